@@ -1,0 +1,91 @@
+#pragma once
+
+#include <memory>
+
+#include "QVRGeoObject.h"
+#include "QVRMathPoint.h"
+#include "QVRTolerance.h"
+
+class QVRFyrPolygon;
+class QVRFyrBody;
+class QVRFyrScan;
+class QVRFyrSetOfScans;
+class QVRGeoPoint;
+class QVRGeoLine;
+
+/// Geometry factory: holds the model's tolerance and creates, owns and removes geometric objects.
+/// It keeps a registry of what it created: removing an object twice, or one it does not own, is a
+/// no-op with a debug line. Objects still alive when the factory is destroyed are deleted with it.
+/// The protected interface (QVRGeoFactoryProtected) is the factory itself.
+class QVRGeoFactory {
+public:
+  explicit QVRGeoFactory(double resolution = 1.0e-3);
+  explicit QVRGeoFactory(const QVRTolerance& tolerance);
+  ~QVRGeoFactory();
+  QVRGeoFactory(const QVRGeoFactory&) = delete;
+  QVRGeoFactory& operator=(const QVRGeoFactory&) = delete;
+
+  /// The protected interface of a factory; null for a null factory.
+  static QVRGeoFactory* GetFactoryProtectedInterface(QVRGeoFactory* factory) { return factory; }
+
+  double GetResolution(int = 0) const { return m_tolerance.GetResolution(); }
+  const QVRTolerance* GetToleranceObject() const { return &m_tolerance; }
+
+  /// New point-cloud polygon; inside `body` when one is given (the body then lists it).
+  QVRFyrPolygon* CreateFyrPolygon(QVRFyrBody* body = nullptr);
+  QVRFyrBody* CreateFyrBody(int = 0);
+  QVRFyrScan* CreateFyrScan();
+  QVRFyrSetOfScans* CreateFyrSetOfScans();
+  /// Debug points and lines (shown by the debug display).
+  QVRGeoPoint* CreatePoint(const QVRMathPoint& p);
+  QVRGeoLine* CreateLine(const QVRMathPoint& a, const QVRMathPoint& b);
+
+  /// Removes an object the factory owns; the flag is accepted for compatibility. Returns false
+  /// (and writes a debug line) for a null object, one already removed or one of another factory.
+  bool Remove(QVRGeoObject* object, int flag = 1);
+  bool RemoveObject(QVRGeoObject* object, int flag = 1) { return Remove(object, flag); }
+  /// Whether the object is alive in this factory.
+  bool Owns(const QVRGeoObject* object) const;
+  /// Number of live objects (for leak checks).
+  int GetLiveCount() const;
+
+  /// Takes ownership of an object built on this factory (used by the creators).
+  template <class T>
+  T* Adopt(T* object) {
+    Register(object);
+    return object;
+  }
+
+private:
+  void Register(QVRGeoObject* object);
+  struct Registry;
+  QVRTolerance m_tolerance;
+  std::unique_ptr<Registry> m_registry;
+};
+
+using QVRGeoFactoryProtected = QVRGeoFactory;
+
+/// Debug point made by the factory.
+class QVRGeoPoint : public QVRGeoObject {
+public:
+  int GetTypeCode() const override { return 0x0D100001; }
+  const QVRMathPoint& GetPoint() const { return m_p; }
+
+private:
+  friend class QVRGeoFactory;
+  QVRGeoPoint(QVRGeoFactory* f, const QVRMathPoint& p) : QVRGeoObject(f), m_p(p) {}
+  QVRMathPoint m_p;
+};
+
+/// Debug line segment made by the factory.
+class QVRGeoLine : public QVRGeoObject {
+public:
+  int GetTypeCode() const override { return 0x0D100002; }
+  const QVRMathPoint& GetStart() const { return m_a; }
+  const QVRMathPoint& GetEnd() const { return m_b; }
+
+private:
+  friend class QVRGeoFactory;
+  QVRGeoLine(QVRGeoFactory* f, const QVRMathPoint& a, const QVRMathPoint& b) : QVRGeoObject(f), m_a(a), m_b(b) {}
+  QVRMathPoint m_a, m_b;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+/// Restarts the process-wide stopwatch of measure slot `measure` (0..15).
+void QVRResetTimes(int measure);
+/// Elapsed wall and CPU time of slot `measure` since its last reset, in milliseconds.
+void QVRGetTimes(int measure, double& elapsedMs, double& cpuMs);
+/// Start-up of the platform's library services; nothing to do in this build.
+inline void QVRStartLibServices() {}

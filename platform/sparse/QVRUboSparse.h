@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+/// Sparse symmetric solver. The matrix is given by its lower triangle in row form: row k
+/// (0-based) holds the entries rowStart[k] .. rowStart[k+1]-1 of `columns` (1-based column
+/// positions, at most k+1) and `values`. Factorise once, then solve any number of times.
+/// Result codes: 0 success; 1 bad arguments; 2 the matrix is singular (no factorisation);
+/// 3 Solve without a successful factorisation of that order; 4 the solution is not finite.
+/// An indefinite matrix (obtuse cotangent weights) is still solved when it is not singular.
+class QVRUboSparse {
+public:
+  QVRUboSparse();
+  ~QVRUboSparse();
+  QVRUboSparse(const QVRUboSparse&) = delete;
+  QVRUboSparse& operator=(const QVRUboSparse&) = delete;
+
+  int Factorize(int n, int entryCount, const int* rowStart, const int* columns, const double* values);
+  /// Solves in place: rhs holds n values and receives the solution.
+  int Solve(int n, double*& rhs);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
