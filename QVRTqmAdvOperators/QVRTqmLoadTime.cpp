@@ -1,1 +1,34 @@
+// Load-time initialisers of the library, in their order. They run on the loader's thread before
+// any caller enters the library; afterwards the values are only read.
 
+#include "QVRTqmMesh2Quad.h"
+#include "QVRTqmSwitches.h"
+
+#include "QVRPWXDebug.h"
+
+#include <string>
+
+namespace {
+
+int ReadIntSwitch(const char* name) { return QVRPWXDebugAvailable() ? QVRMathDebug::_integerGetEnv(name) : 0; }
+
+// The environment's text may be invalidated by a later change of the environment: keep a copy.
+std::string g_useYlmInstantMeshesText;
+
+const char* ReadTextSwitch(const char* name, std::string& copy) {
+  const char* text = QVRPWXDebugAvailable() ? QVRMathDebug::_stringGetEnv(name) : nullptr;
+  if (!text) return nullptr;
+  copy = text;
+  return copy.c_str();
+}
+
+}  // namespace
+
+int Print_For_Tqm_services = ReadIntSwitch(QVRTqmSwitchNames::kPrintForTqmServices);
+int Cancel_NewRefineVersion_Kpl3 = ReadIntSwitch(QVRTqmSwitchNames::kCancelNewRefineVersion);
+
+QVRString QVRTqmMesh2Quad::_OperatorId("QVRTqmMesh2Quad");
+
+const char* USE_Ylm_INSTANTMESHES =
+    ReadTextSwitch(QVRTqmSwitchNames::kUseInstantMeshes, g_useYlmInstantMeshesText);
+int Print_For_Debug_Mesh2Quad = ReadIntSwitch(QVRTqmSwitchNames::kPrintForDebugMesh2Quad);

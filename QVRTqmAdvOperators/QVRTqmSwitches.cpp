@@ -1,0 +1,7 @@
+#include "QVRTqmSwitches.h"
+
+#include "QVRPWXDebug.h"
+
+bool QVRTqmSwitchIsSet(const char* name) { return QVRGetEnv(name) != nullptr; }
+
+bool QVRTqmPrintActive() { return QVRTqmSwitchIsSet(QVRTqmSwitchNames::kActivateTqmPrint); }

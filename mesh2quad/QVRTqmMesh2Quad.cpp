@@ -1,0 +1,3 @@
+#include "QVRTqmMesh2Quad.h"
+
+QVRTqmMesh2Quad::~QVRTqmMesh2Quad() = default;

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs the switch probe with exactly the given environment and returns what it printed.
+std::string RunProbe(const std::vector<std::string>& environment) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "pipe failed";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::vector<char*> envp;
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(QVRTQM_SWITCH_PROBE), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, QVRTQM_SWITCH_PROBE, &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  std::string out;
+  std::array<char, 256> buffer;
+  ssize_t n;
+  while ((n = read(pipeFds[0], buffer.data(), buffer.size())) > 0) out.append(buffer.data(), n);
+  close(pipeFds[0]);
+  if (rc != 0) return "spawn failed";
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
+
+const std::vector<std::string> kAllSet = {"Print_For_Tqm_services=3", "Cancel_NewRefineVersion_Kpl3=1",
+                                          "Print_For_Debug_Mesh2Quad=-2", "USE_Ylm_INSTANTMESHES=qex"};
+
+}  // namespace
+
+TEST(QVRTqmLoadTimeTest, SwitchesAreOffWhenDebuggingIsUnavailable) {
+  std::string out = RunProbe(kAllSet);
+  EXPECT_NE(out.find("load 0 0 0 (null) QVRTqmMesh2Quad\n"), std::string::npos) << out;
+}
+
+TEST(QVRTqmLoadTimeTest, SwitchesAreReadOnceAtLoad) {
+  std::vector<std::string> env = kAllSet;
+  env.push_back("QVRPWX_DEBUG_AVAILABLE=1");
+  std::string out = RunProbe(env);
+  EXPECT_NE(out.find("load 3 1 -2 qex QVRTqmMesh2Quad\n"), std::string::npos) << out;
+  // A change of the environment after load changes nothing, the text switch included.
+  EXPECT_NE(out.find("after 3 1 -2 qex QVRTqmMesh2Quad\n"), std::string::npos) << out;
+}
+
+TEST(QVRTqmLoadTimeTest, UnsetOrNonNumericSwitchesReadAsZero) {
+  std::string out = RunProbe({"QVRPWX_DEBUG_AVAILABLE=1", "Print_For_Tqm_services=yes"});
+  EXPECT_NE(out.find("load 0 0 0 (null) QVRTqmMesh2Quad\n"), std::string::npos) << out;
+}
