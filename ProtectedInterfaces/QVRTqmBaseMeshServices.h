@@ -3,9 +3,13 @@
 #include "QVRTqmExport.h"
 
 #include "QVRDylDiag.h"
+#include "QVRDylLists.h"
+#include "QVRFyrCell.h"
 #include "QVRHTable.h"
 #include "QVRListPtr.h"
+#include "QVRListVal.h"
 #include "QVRMathPoint.h"
+#include "QVRMathVector.h"
 #include "QVRRawColl.h"
 
 class QVRDylMesh;
@@ -17,6 +21,7 @@ class QVRFyrBody;
 class QVRFyrCell;
 class QVRGeoFactory;
 class QVRIPolyMesh;
+class QVRPolyGeoUtil;
 class QVRSoftwareConfiguration;
 class QVRTolerance;
 
@@ -29,4 +34,223 @@ public:
 
   // Each topic of services declares its members in its own section below, in the order of its
   // source file QVRTqmBaseMeshServices_<Topic>.cpp.
+
+  // Conversions between mesh kinds.
+
+  /// Triangulates a base mesh into a new polygon of the factory, which the caller removes through
+  /// the factory. Point k is vertex k of the mesh's vertex list, at its own position (level 0) or
+  /// at the position it reports for `level` (its own when it reports none). Faces are read in list
+  /// order: a triangle (r1, r2, r3) gives itself, a quad (r1, r2, r3, r4) gives (r1, r2, r3) then
+  /// (r3, r4, r1), other faces give nothing. `faceOfTriangle` is a new map, deleted by the caller,
+  /// from each 1-based triangle number to the 1-based position of its face in the face list.
+  /// Both outputs are overwritten first (a map held there is not freed). Returns 0, or 1 for a null
+  /// factory or mesh, a mesh without vertex list, face list or face, or a failed creation; on 1
+  /// both outputs are null.
+  static int ConvertBaseMeshToPolygon(QVRGeoFactory* factory, QVRDylMesh*& mesh, QVRFyrPolygon*& polygon,
+                                      QVRMapOfIntToInt*& faceOfTriangle, int level);
+  /// As ConvertBaseMeshToPolygon at level 0, but a quad gets a new point at its centre, numbered
+  /// after the mesh's vertices in the order of the quads, and gives the four triangles (r1, r2, c),
+  /// (r2, r3, c), (r3, r4, c), (r4, r1, c). A mesh without faces gives a polygon without triangles.
+  static int ConvertOneQuadFaceToFourTr(QVRGeoFactory* factory, QVRDylMesh*& mesh, QVRFyrPolygon*& polygon,
+                                        QVRMapOfIntToInt*& faceOfTriangle);
+  /// New base mesh (one reference, the caller's) from x, y, z triples and a face list: each face is
+  /// its 1-based point numbers followed by -1, the list ends with 0. One edge per distinct side, in
+  /// order of first meeting, from the smaller point number to the larger. Faces are grown from the
+  /// first one across shared sides, in passes over the list; at most `nbFaces` are attempted, and
+  /// faces not reachable from the first one are never made. With `strict` a refused face stops the
+  /// build (53, its edges shown through `factory` when one is given); otherwise it is dropped.
+  /// Returns 0 when the mesh passes QVRDylMesh::Check and CheckValidity. A face list that is not
+  /// well formed is refused before anything is made, with the output null: 54 for a point number
+  /// outside 1..number of points or a negative `nbFaces`, 62 for a face without its -1 or a list
+  /// without its final 0. Other failures leave the mesh made so far in the output, for the caller
+  /// to release: 52 no mesh, the mesh's own diagnostic for a refused vertex or edge, 62 a missing
+  /// list, 54 a side without edge, 53, or the first non-zero check.
+  static QVRDylDiag CreateBaseMesh(unsigned char strict, QVRRawColldouble& coordinates, QVRRawCollint& faces,
+                                   int nbFaces, QVRDylMesh*& mesh, QVRGeoFactory* factory);
+  /// New polygon of the factory holding a copy of the poly mesh (removed by the caller through the
+  /// factory). A negative `normalMode` sets every vertex normal of the polygon's view to the negated
+  /// computed vertex normal; otherwise the copied normals stay. Null output for a null factory or
+  /// mesh, or a failed copy.
+  static void CreateFyrPolygonFromPolyMesh(QVRGeoFactory* factory, QVRIPolyMesh* mesh, int normalMode,
+                                           QVRFyrPolygon*& polygon);
+  /// New poly mesh (one reference, the caller's) holding a copy of the polygon; `normalMode` as in
+  /// CreateFyrPolygonFromPolyMesh. Null output for a null factory or polygon, or a failed copy.
+  static void CreatePolyMeshFromFyrPolygon(QVRGeoFactory* factory, QVRFyrPolygon* polygon, int normalMode,
+                                           QVRIPolyMesh*& mesh);
+  /// New polygon, made by the first cell's factory, holding the points and triangles of every
+  /// polygon cell of the list in turn, each triangle with its second and third corners swapped.
+  /// The cells are not changed. Null for an empty list, a null first cell or no factory.
+  static QVRFyrPolygon* CopyMesh(QVRListPtrQVRFyrCell& cells);
+  /// New polygon, made by the polygon's factory, holding a copy of it; with `reorient` every
+  /// triangle of the copy has its second and third corners swapped. The source is not changed.
+  /// Null for a null polygon, no factory or a failed creation.
+  static QVRFyrPolygon* CopyMesh(QVRFyrPolygon* polygon, unsigned char reorient);
+  /// CopyMesh of the list of the body's polygon cells; null for a null body or one without them.
+  static QVRFyrPolygon* CopyMesh(QVRFyrBody* body);
+  /// For a body of exactly one polygon cell: a new body (handed out in `newBody`) holding a new
+  /// polygon copied as CopyMesh of a cell list does; the polygon is returned. Both belong to the
+  /// factory; removing the body removes the polygon. Null (and `newBody` null) otherwise.
+  static QVRFyrPolygon* CopyMesh(QVRFyrBody* body, QVRFyrBody*& newBody);
+  /// New poly mesh (one reference, the caller's) holding a copy of the mesh, every vertex normal set
+  /// to its computed normal. Null for a null mesh or a failed copy.
+  static QVRIPolyMesh* CopyMesh(QVRIPolyMesh* mesh);
+  /// Debug display of a list of edges through the factory (lines and end points); nothing without
+  /// factory or list.
+  static void DebugFace(QVRGeoFactory* factory, QVRListPtrQVRDylEdge* edges);
+
+ private:
+  /// New polygon of the factory holding a copy of the polygon with the same numbers; null on
+  /// failure.
+  static QVRFyrPolygon* CopyOfFyrPolygon(QVRGeoFactory* factory, QVRFyrPolygon* polygon);
+
+ public:
+  // Connected components and element lists.
+  // Output lists are emptied first and get each element once, in order of first meeting; a null
+  // mesh leaves them empty. Numbers that are not live vertices or triangles are skipped.
+
+  /// The triangles around the listed vertices.
+  static void GetFacetsFromVertices(QVRIPolyMesh* mesh, QVRRawCollint& vertices, QVRRawCollint& triangles);
+  /// The corners of the listed triangles.
+  static void GetVerticesFromFacets(QVRIPolyMesh* mesh, QVRRawCollint& triangles, QVRRawCollint& vertices);
+  /// Same as GetVerticesFromFacets.
+  static void ListOfVerticesFromListOfTriangles(QVRIPolyMesh* mesh, QVRRawCollint const& triangles,
+                                                QVRRawCollint& vertices);
+  /// The edges of the listed faces (null entries skipped).
+  static void SearchListOFEdgesInListOfFaces(QVRListPtrQVRDylFace& faces, QVRListPtrQVRDylEdge& edges);
+  /// The corners of the listed faces (null entries skipped).
+  static void SearchListOFVerticesInListOfFaces(QVRListPtrQVRDylFace& faces, QVRListPtrQVRDylVertex& vertices);
+  /// One new polygon of the factory per connected component (triangles joined by shared sides),
+  /// appended to the emptied list; the caller removes them through the factory.
+  static void SearchAllComponentConnexes(QVRGeoFactory* factory, QVRFyrPolygon* polygon,
+                                         QVRListPtrQVRFyrCell& components);
+  /// One new poly mesh (one reference each, the caller's) per connected component, appended to the
+  /// emptied list. A failed copy ends the list there.
+  static void SearchAllComponentConnexes(QVRIPolyMesh* mesh, QVRRawCollPV& components);
+  /// New polygon of the factory holding the component of largest area (the first of equal ones),
+  /// or null (no component, or all of zero area). A polygon of one component is copied whole, with
+  /// its triangles reversed when `keepOrientation` is 0; the source is not changed.
+  static void SearchLargestComponentConnexe(QVRGeoFactory* factory, QVRFyrPolygon* polygon,
+                                            QVRFyrPolygon*& largest, unsigned char keepOrientation);
+
+  // Borders and hole seeds of base meshes.
+  // A border edge is an edge of one face (tag 999). The services read the mesh without changing it
+  // and free their working maps before returning.
+
+  /// Walks the border loop through `start` into the emptied lists: edges[1] is `start`, vertices[1]
+  /// its start vertex, edge k joins vertex k and k + 1, the last edge comes back to vertex 1. At
+  /// each vertex the walk takes the border edge before the incoming one in the vertex's edge ring,
+  /// or else the one after it. Returns 0; 54 for a null start or a null ring entry, 55 for an edge
+  /// without its ends, 62 for a vertex without ring, 64 when no border edge goes on; on failure
+  /// both lists are empty. When the walk comes back to a vertex other than the start (a pinched
+  /// border), the edges are the closed loop from that vertex's first visit and the vertices those
+  /// of that loop, in the same order.
+  static QVRDylDiag ComputeBorderOfEdges(QVRDylEdge* start, QVRListPtrQVRDylEdge& edges,
+                                         QVRListPtrQVRDylVertex& vertices);
+  /// Appends one border edge per hole to `seeds` (not emptied), holes in the order their first
+  /// edge comes in the mesh's edge list. `longestHole` is the 1-based position in `seeds` of the
+  /// hole of most edges (the earlier on ties), 0 without hole. Returns 0 (also for a closed mesh),
+  /// 52 for a null mesh, 1 without memory, 62 without edge list, 54 for a null entry, or the walk's
+  /// failure; the seeds found before a failure stay.
+  static QVRDylDiag DetectSeedHolesOfBaseMesh(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& seeds, int& longestHole);
+  /// The faces around the listed vertices (null entries skipped), each once, into the emptied list.
+  static void ComputeBorderFacesByVertices(QVRListPtrQVRDylVertex& vertices, QVRListPtrQVRDylFace& faces);
+  /// Appends to `faces` (not emptied) the faces around every border vertex that `taken` does not
+  /// hold yet, and records them in it. A null `taken` is replaced by a new map that the caller
+  /// deletes. Nothing for a null or closed mesh or a failed seed detection.
+  static void ComputeAllBorderFaces(QVRDylMesh* mesh, QVRListPtrQVRDylFace& faces, QVRMapOfPtrToInt*& taken);
+  /// Every border edge once, loop by loop, into the emptied list. Returns 1 for a null mesh, else 0
+  /// (loops whose walk fails are skipped).
+  static int compute_all_border_edges(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& edges);
+  /// Every face around a border vertex once; 1 for a null mesh (or no memory), else 0.
+  static int compute_all_border_faces(QVRDylMesh* mesh, QVRListPtrQVRDylFace& faces);
+  /// Every border vertex once; 1 for a null mesh, else 0.
+  static int compute_all_border_vertices(QVRDylMesh* mesh, QVRListPtrQVRDylVertex& vertices);
+  /// The border vertices (in walk order, a vertex on two borders listed twice), then `rows` rows
+  /// of faces around all borders with their new vertices, into the emptied lists.
+  static void GetNrowsAroundBorders(int rows, QVRDylMesh* mesh, QVRListPtrQVRDylVertex& vertices,
+                                    QVRListPtrQVRDylFace& faces);
+  /// The poly-mesh vertices within `rings` rings of its holes, border vertices excluded, in the
+  /// order found, into the emptied list.
+  static void GetVerticesCloseToBorders(int rings, QVRIPolyMesh* mesh, QVRRawCollint& vertices);
+
+  // Geometric services.
+
+  /// Area of the polygon, volume enclosed by its closed components (origin as reference; open
+  /// components add no volume), number of components (triangles joined by shared sides) and of
+  /// closed ones. With `checkTriangles` dead numbers are skipped and a dead neighbour opens a
+  /// component; without it every number up to the bound is taken as a triangle. All outputs are 0
+  /// for a null polygon.
+  static void ComputePolygonAreaVolumeFromWUD(QVRFyrPolygon* polygon, double& area, double& volume,
+                                              int& components, int& closedComponents, bool checkTriangles);
+  /// Barycentric weights of `point` in the triangle (c0, c1, c2): w0, w1, w2 are the signed areas
+  /// of (P, c1, c2), (P, c2, c0), (P, c0, c1) over `area`, the triangle's area. False (weights not
+  /// written) when `area` is below `minimumArea`.
+  static bool ComputeBarycentricCoordinates(const QVRMathPoint& c0, const QVRMathPoint& c1, const QVRMathPoint& c2,
+                                            const QVRMathPoint& point, double& w0, double& w1, double& w2,
+                                            double& area, double minimumArea);
+  /// Mean unit normal of the triangle and of the triangles reached from it across sides whose
+  /// normal lies within 30 degrees of its own, expanding at most `rings` of them. Nothing without
+  /// mesh or utility.
+  static void ComputeNormalWithNRings(QVRIPolyMesh* mesh, QVRPolyGeoUtil* util, int triangle, int rings,
+                                      QVRMathVector& normal);
+  /// Squared distance from `point` to the segment [start, end] (computed on coordinates divided by
+  /// `scale`, returned in the caller's units), its foot and parameter in [0, 1]. `code`: 1 foot
+  /// inside, -1 parameter clamped to an end, 0 the squared distance is below `squaredTolerance`.
+  static double DistanceMinPtToSegment(double squaredTolerance, double scale, const QVRMathPoint& point,
+                                       const QVRMathPoint& start, const QVRMathPoint& end, QVRMathPoint& foot,
+                                       int& code, double& parameter);
+  /// Nearest segment of the polyline points[0..n-1] to `point` (the later on ties): its foot,
+  /// 0-based number, code and parameter as DistanceMinPtToSegment. `segment` and `code` are -1 and
+  /// `parameter` 0 first; without array nothing else is written; with fewer than 2 points the foot
+  /// is the point itself.
+  static void MinDistancePtToSetPts(double squaredTolerance, double scale, const QVRMathPoint& point, int n,
+                                    QVRMathPoint* points, QVRMathPoint& foot, int& segment, int& code,
+                                    double& parameter);
+  /// Smallest squared distance from `point` to the listed points and the 1-based index of the
+  /// nearest (the later on ties); 0.0 and -1 for an empty list.
+  static double DistancePtToSetOfPoints(QVRListValQVRMathPoint& points, const QVRMathPoint& point, int& index);
+  /// Same over points[0..n-1] (0-based index), skipping the points whose `mask` entry is 0 when a
+  /// mask is given; 0.0 for a null array, the largest double for n below 1 (index -1).
+  static double DistancePtToSetOfPoints(int n, QVRMathPoint* points, int* mask, const QVRMathPoint& point,
+                                        int& index);
+  /// First point of the x, y, z list within the tolerance of `point` (true), else the nearest
+  /// (false); `index` is 1-based (-1 for an empty list) and `distance` the distance to it (the
+  /// largest double for an empty list).
+  static bool LocatePointInListOfPts(double squaredTolerance, QVRRawColldouble& coordinates, double point[3],
+                                     int& index, double& distance);
+  /// Area of a triangle or quad face (a quad as two triangles); 0.0 for other faces, a null face or
+  /// a missing vertex.
+  static double FaceArea(QVRDylFace* face);
+  /// The first vertex of the mesh's list within `tolerance` of `point`, or null. Returns 1 without
+  /// mesh or vertex list, else 0.
+  static int FindCorrespondingQVRDylVertex(double tolerance, const QVRMathPoint& point, QVRDylMesh*& mesh,
+                                           QVRDylVertex*& found);
+  /// The first vertex of the list within `tolerance` of `vertex`, or null. Returns 1 for an empty
+  /// list, else 0.
+  static int FindCorrespondingVertexInListOfVertex(double tolerance, QVRDylVertex& vertex,
+                                                   QVRListPtrQVRDylVertex& vertices, QVRDylVertex*& found);
+  /// The first edge at `a` whose ends both exist and one of them is `b`, or null. The first argument
+  /// is not read.
+  static void FindEdgeInBaseMesh(double unused, QVRDylVertex* a, QVRDylVertex* b, QVRDylEdge*& edge);
+
+ private:
+  friend struct QVRTqmBaseMeshServicesTestAccess;
+  /// Area of the triangle; its volume with the origin, -(n . c0) / 6, when asked.
+  static double ComputeAreaVolume(double corners[3][3], bool withVolume, double* area, double* volume);
+  /// Area of the triangle; its volume with the reference point, n . (reference - c0) / 6, when asked.
+  static double CmputeAreaVolume_wud(double corners[3][3], double reference[3], bool withVolume, double& area,
+                                     double& volume);
+  /// Totals over the polygon as ComputePolygonAreaVolumeFromWUD with live triangles checked, the
+  /// volume taken with the reference point, plus the area moment (sum of centroid x area) and the
+  /// volume moment (sum of (corners + reference) / 4 x volume), not divided by the totals.
+  static void ComputePolygonGeometricalProperties_wud(QVRFyrPolygon* polygon, double areaMoment[3],
+                                                      double volumeMoment[3], double& area, double& volume,
+                                                      int& components, int& closedComponents,
+                                                      double reference[3]);
+  /// The volume total of ComputePolygonGeometricalProperties_wud; always true.
+  static bool SingleClosedMeshVolume_wud(QVRFyrPolygon* polygon, double reference[3], double& volume);
+  /// a modulo m in [0, m); m must be positive.
+  static int Modulo(int a, int m);
+
+ public:
 };

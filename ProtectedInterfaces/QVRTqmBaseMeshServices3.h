@@ -3,6 +3,7 @@
 #include "QVRTqmExport.h"
 
 #include "QVRDylDiag.h"
+#include "QVRDylLists.h"
 #include "QVRHTable.h"
 #include "QVRListPtr.h"
 #include "QVRMathPoint.h"
@@ -29,4 +30,14 @@ public:
 
   // Each topic of services declares its members in its own section below, in the order of its
   // source file QVRTqmBaseMeshServices3_<Topic>.cpp.
+
+  // Copies of base meshes.
+
+  /// New base mesh (one reference, the caller's) copying the vertices, edges (same directions) and
+  /// faces of `source`, in list order. Null when the source lacks a list or the copy fails
+  /// QVRDylMesh::Check or CheckValidity.
+  static void GenerateCopyOfBaseMesh(QVRDylMesh* source, QVRDylMesh*& copy);
+  /// As above for the listed faces only, with the vertices and edges they use, each once, in order
+  /// of first meeting over the faces.
+  static void GenerateCopyOfBaseMesh(QVRDylMesh* source, QVRListPtrQVRDylFace& faces, QVRDylMesh*& copy);
 };
