@@ -1,0 +1,26 @@
+#pragma once
+
+#include "QVRTqmRefHolder.h"
+#include "QVRTqmSwitches.h"
+
+#include "QVRSoftwareConfiguration.h"
+
+#include <new>
+
+/// Context text under which operators read the level of their software configuration.
+constexpr const char kQVRTqmConfigurationContext[] = "Config_rhp::SetSoftwareConfiguration()";
+
+/// The shared rule for the software configuration of an operator. `level` receives the level read
+/// from the given configuration (a null one reads as the default level). The given configuration
+/// is kept, borrowed, when "Config_rhp_subdiv_oper" is set (even when null) or when it is not null
+/// and its level reaches the subdivision-operator level; otherwise a default configuration is
+/// created into `owned` (left empty when memory is exhausted). Returns the configuration to use.
+inline QVRSoftwareConfiguration* QVRTqmSettleConfiguration(QVRSoftwareConfiguration* given,
+                                                           QVRTqmRefHolder<QVRSoftwareConfiguration>& owned,
+                                                           int& level) {
+  level = GetPWXLevel(given, kQVRTqmConfigurationContext);
+  if (QVRTqmSwitchIsSet(QVRTqmSwitchNames::kConfigSubdivOper)) return given;
+  if (given && level >= QVRPWXVersionLevel_SubdivOper) return given;
+  owned = QVRTqmRefHolder<QVRSoftwareConfiguration>::Adopt(new (std::nothrow) QVRSoftwareConfiguration());
+  return owned.Get();
+}

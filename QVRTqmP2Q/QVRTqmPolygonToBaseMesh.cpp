@@ -1,0 +1,3 @@
+#include "QVRTqmPolygonToBaseMesh.h"
+
+QVRTqmPolygonToBaseMesh::~QVRTqmPolygonToBaseMesh() = default;

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "QVRTqmPolygonToBaseMesh.h"
+
+#include "QVRTqmCriticalPointLists.h"
+#include "QVRTqmFieldMeshData.h"
+#include "QVRTqmRefHolder.h"
+#include "QVRTqmTriangleFieldVectors.h"
+
+#include "QVRRawColl.h"
+
+#include <memory>
+
+class QVRTqmHarmonicField;
+
+/// The hidden implementation of QVRTqmPolygonToBaseMesh. It owns the engines it drives and
+/// relays data between them. Each topic of runs keeps its members in a section of its own and
+/// its bodies in QVRTqmPolygonToBaseMeshImpl_<Topic>.cpp.
+class QVRTqmPolygonToBaseMeshImpl : public QVRTqmPolygonToBaseMesh {
+public:
+  QVRTqmPolygonToBaseMeshImpl(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRSoftwareConfiguration* configuration);
+  ~QVRTqmPolygonToBaseMeshImpl() override;
+  QVRTqmPolygonToBaseMeshImpl(const QVRTqmPolygonToBaseMeshImpl&) = delete;
+  QVRTqmPolygonToBaseMeshImpl& operator=(const QVRTqmPolygonToBaseMeshImpl&) = delete;
+
+  void SetAutoConstraintMode(bool mode) override;
+  void SetNbFlows(int type, int number) override;
+  void SetDistance(int type, double distance) override;
+  void SetNbFlowsAndValues(int type, int number, double* values) override;
+  void SetHoleFillingMode(int mode) override;
+  void SetFillOneHoleMode(bool mode) override;
+  void SetDiscretizationBoundary(bool discretize) override;
+  int AddConstraint(QVRTqmP2QConstraint* constraint) override;
+  void AddInsertionPoint(QVRTqmP2QFlowInsertionPoint* point) override;
+  void AddRemovingPoint(QVRTqmP2QFlowRemovingPoint* point) override;
+  int ComputeFlowThroughPoint(const double point[3], int type, int& count, QVRMathPoint*& points) override;
+  int RunImposedFlows(QVRListPtrQVRTqmP2QFlowImposedPoint* points, bool insert) override;
+  void SetScanSet(QVRFyrSetOfScans* scans) override;
+  void SetLocalisationPass(bool pass) override;
+  void SetDiscardHoleFill(bool discard) override;
+  void SetSplitOptions(bool split, double snapDistance) override;
+  void SetFittingMode(bool fitting) override;
+  void SetComputeP2QMapping() override;
+  void SetFittingThreshold(int type, double threshold) override;
+  void SetFlowTypeFlag(int type, bool flag) override;
+  void SetRepairOption() override;
+
+  int Run_ComputeField() override;
+  int Run_ComputeFlowLines() override;
+  int Run_ComputeFlowLinesWithImposedPoints(QVRListPtrQVRTqmP2QFlowImposedPoint* points, bool flag) override;
+  int RunGrd() override;
+  int RunIso() override;
+  int Run_Intersection() override;
+  int Run_CreateBaseMesh(bool withMapping) override;
+  int Run_ComputeMapping() override;
+
+  const double* GetFieldValues(int& vertexCount, QVRRawCollint& fillTriangles) override;
+  void GetHoleFillTriangles(QVRRawCollint& triangles) override;
+  void GetTriangleFieldVectors(int& count, QVRMathVector*& gradients, QVRMathVector*& isoVectors,
+                               QVRMathPoint*& centroids) override;
+  void GetCriticalPoints(QVRRawCollint& maxima, QVRRawCollint& minima, QVRRawCollint& saddles) override;
+  double GetDistance(int type) override;
+  void GetGrdFlows(int& count, int*& pointCounts, QVRMathPoint***& points) override;
+  void GetIsoFlows(int& count, int*& pointCounts, QVRMathPoint***& points) override;
+  void GetInitialFlows(int& count, int*& pointCounts, QVRMathPoint***& points) override;
+  void GetFlowVertexList(QVRRawCollint& vertices) override;
+  void GetValueGroups(int& count, QVRRawColldouble*& groups) override;
+  void GetNodeCoordinates(QVRRawCollfloat& coordinates) override;
+  QVRDylMesh* GetBaseMesh() override;
+  int GetNbHoles() override;
+  int GetNbConstraints() override;
+  void GetAutoConstraints(QVRListPtrQVRTqmP2QConstraint& constraints) override;
+  int GetConstraints(QVRListPtrQVRTqmP2QConstraint& constraints) override;
+  int GetInsertionPoints(QVRListPtrQVRTqmP2QFlowInsertionPoint& points) override;
+  int GetRemovingPoints(QVRListPtrQVRTqmP2QFlowRemovingPoint& points) override;
+  int GetImposedFlowEndPoints(QVRListPtrQVRTqmP2QFlowImposedPoint& points) override;
+  QVRKyvSubdivisionMappingOperator* GetMappingOperator() override;
+  void Reserved() override;
+
+  /// Position of a type in the per-type settings: 0 for gradient (1), 1 for any other value.
+  static int TypeSlot(int type) { return type == 1 ? 0 : 1; }
+
+private:
+  void ChooseConfiguration(QVRSoftwareConfiguration* configuration);
+  void CopyFieldResults();
+  void ReleaseRecords();
+
+  // Borrowed inputs.
+  QVRGeoFactory* m_factory;
+  QVRFyrPolygon* m_polygon;
+
+  // Configuration in use (borrowed, or the one this object created). Declared before the
+  // engines so that they, which may keep it, are destroyed first.
+  QVRTqmRefHolder<QVRSoftwareConfiguration> m_ownedConfiguration;
+  QVRSoftwareConfiguration* m_configuration = nullptr;
+  /// 1 when the engines of the flow run are built with the configuration.
+  int m_engineConfiguration = 0;
+
+  // Field engine and the views of its results (the arrays stay the engine's).
+  std::unique_ptr<QVRTqmHarmonicField> m_field;
+  int m_vertexCount = 0;
+  const double* m_values = nullptr;
+  QVRTqmFieldMeshData m_meshData;
+  QVRTqmTriangleFieldVectors m_fieldVectors;
+  QVRRawCollint m_maxima;
+  QVRRawCollint m_minima;
+  QVRRawCollint m_saddles;
+  QVRRawCollint m_constrainedVertices;
+  /// Hole-fill triangles as the vertex-values getter gives them.
+  QVRRawCollint m_valueFillTriangles;
+  bool m_fieldEngineRan = false;
+  int m_fieldResult = 1;
+
+  // Flow-count settings per type slot (0 gradient, 1 iso).
+  double m_distance[2] = {2.0, 2.0};
+  int m_nbValues[2] = {0, 0};
+  bool m_valuesMode[2] = {false, false};
+  double* m_givenValues[2] = {nullptr, nullptr};
+  bool m_numberMode[2] = {false, false};
+  int m_nbFlows[2] = {0, 0};
+  double m_fittingThreshold[2] = {0.0, 0.0};
+  bool m_flowTypeFlag[2] = {false, false};
+
+  // Done flags.
+  bool m_gradientCountsDone = false;
+  bool m_isoCountsDone = false;
+  bool m_intersectionDone = false;
+  bool m_fieldDone = false;
+  /// Set by the flow run once it has added the field's critical-point groups to the constraints.
+  bool m_criticalGroupsAdded = false;
+
+  // Records; every entry holds one reference of this object.
+  QVRListPtrQVRTqmP2QConstraint m_constraints;
+  QVRListPtrQVRTqmP2QFlowInsertionPoint m_insertionPoints;
+  QVRListPtrQVRTqmP2QFlowRemovingPoint m_removingPoints;
+  QVRListPtrQVRTqmP2QFlowImposedPoint m_imposedPointsCopy;
+  QVRListPtrQVRTqmP2QFlowImposedPoint m_flowEndPoints;
+
+  // Settings.
+  bool m_autoConstraintMode = false;
+  int m_holeFillingMode = 1;
+  bool m_fillOneHoleMode = false;
+  bool m_discretizeBoundary = false;
+  QVRFyrSetOfScans* m_scanSet = nullptr;
+  bool m_localisationPass = true;
+  bool m_discardHoleFill = false;
+  bool m_faceSplit = true;
+  double m_borderSnapDistance = 0.0;
+  bool m_fittingMode = false;
+  bool m_computeP2QMapping = false;
+  bool m_repairOption = false;
+
+  // Imposed-point mode of the flow run; the list is the caller's.
+  bool m_imposedPointMode = false;
+  QVRListPtrQVRTqmP2QFlowImposedPoint* m_imposedPoints = nullptr;
+  unsigned char m_imposedKeptByte = 0;
+};
