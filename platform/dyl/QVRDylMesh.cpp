@@ -240,6 +240,19 @@ void QVRDylMesh::PurgeRemovedCells() {
 // ---------------------------------------------------------------------------------------------
 // Copies
 
+QVRDylVertex* QVRDylMesh::CloneVertex(const QVRDylVertex* source) {
+  QVRDylVertex* v = NewVertex(source->m_point);
+  v->m_value = source->m_value;
+  return v;
+}
+
+QVRDylEdge* QVRDylMesh::CloneEdge(const QVRDylEdge* source, QVRDylVertex* start, QVRDylVertex* end) {
+  QVRDylEdge* e = NewEdge(start, end);
+  e->m_tag = source->m_tag;
+  e->m_value = source->m_value;
+  return e;
+}
+
 QVRDylDiag QVRDylMesh::CopyFaces(const QVRListPtrQVRDylFace& faces) {
   for (const QVRDylFace* f : faces.Vector())
     if (f && f->GetMesh() == this) return Refuse("CopyFaces", QVRDylDiag_SameMesh);
@@ -248,10 +261,7 @@ QVRDylDiag QVRDylMesh::CopyFaces(const QVRListPtrQVRDylFace& faces) {
   std::unordered_set<const QVRDylFace*> done;
   auto copyVertex = [&](const QVRDylVertex* v) {
     QVRDylVertex*& c = vertexCopy[v];
-    if (!c) {
-      c = NewVertex(v->m_point);
-      c->m_value = v->m_value;
-    }
+    if (!c) c = CloneVertex(v);
     return c;
   };
   for (const QVRDylFace* f : faces.Vector()) {
@@ -261,10 +271,7 @@ QVRDylDiag QVRDylMesh::CopyFaces(const QVRListPtrQVRDylFace& faces) {
       QVRDylEdge*& c = edgeCopy[e];
       if (!c) {
         QVRDylVertex* start = copyVertex(e->m_start);
-        QVRDylVertex* end = copyVertex(e->m_end);
-        c = NewEdge(start, end);
-        c->m_tag = e->m_tag;
-        c->m_value = e->m_value;
+        c = CloneEdge(e, start, copyVertex(e->m_end));
       }
       edges.push_back(c);
     }
@@ -276,19 +283,10 @@ QVRDylDiag QVRDylMesh::CopyFaces(const QVRListPtrQVRDylFace& faces) {
 void QVRDylMesh::CopyFrom(const QVRDylMesh& source) {
   std::unordered_map<const QVRDylVertex*, QVRDylVertex*> vertexCopy;
   std::unordered_map<const QVRDylEdge*, QVRDylEdge*> edgeCopy;
-  for (const QVRDylVertex* v : source.m_vertices.all) {
-    if (v->IsRemoved()) continue;
-    QVRDylVertex* c = NewVertex(v->m_point);
-    c->m_value = v->m_value;
-    vertexCopy[v] = c;
-  }
-  for (const QVRDylEdge* e : source.m_edges.all) {
-    if (e->IsRemoved()) continue;
-    QVRDylEdge* c = NewEdge(vertexCopy[e->m_start], vertexCopy[e->m_end]);
-    c->m_tag = e->m_tag;
-    c->m_value = e->m_value;
-    edgeCopy[e] = c;
-  }
+  for (const QVRDylVertex* v : source.m_vertices.all)
+    if (!v->IsRemoved()) vertexCopy[v] = CloneVertex(v);
+  for (const QVRDylEdge* e : source.m_edges.all)
+    if (!e->IsRemoved()) edgeCopy[e] = CloneEdge(e, vertexCopy[e->m_start], vertexCopy[e->m_end]);
   for (const QVRDylFace* f : source.m_faces.all) {
     if (f->IsRemoved()) continue;
     std::vector<QVRDylEdge*> edges;

@@ -120,6 +120,9 @@ private:
   void DetachEdge(QVRDylEdge* edge);
   void DetachVertex(QVRDylVertex* vertex);
   void CopyFrom(const QVRDylMesh& source);
+  /// New cells carrying the position, value, direction and tag of cells of another mesh.
+  QVRDylVertex* CloneVertex(const QVRDylVertex* source);
+  QVRDylEdge* CloneEdge(const QVRDylEdge* source, QVRDylVertex* start, QVRDylVertex* end);
 
   // Edge collapse (QVRDylMesh_Collapse.cpp).
   QVRDylDiag CanCollapse(const QVRDylEdge* edge) const;
