@@ -1,0 +1,314 @@
+#pragma once
+
+#include "QVRTqmExport.h"
+#include "QVRTqmFlowSet.h"
+#include "QVRTqmP2QConstraint.h"
+#include "QVRTqmP2QFlowImposedPoint.h"
+
+#include "QVRMathPoint.h"
+#include "QVRMathVector.h"
+#include "QVRRawColl.h"
+
+#include <vector>
+
+class QVRFyrPolygon;
+class QVRGeoFactory;
+class QVRSoftwareConfiguration;
+
+/// Traces the flow lines of a constraint-value field on a point-cloud polygon: all gradient flows
+/// (type 1, along the field's gradient), all iso flows (type 2, along its level lines) and one
+/// border flow along each border loop of the holes that the field closed. The polygon-to-base-
+/// mesh operator makes one object per flow run, feeds it through the setters, runs
+/// ComputeAllFlowLines once and reads the three flow sets.
+///
+/// Numbers: vertex and triangle numbers are the polygon's (1-based); flow indices are 0-based;
+/// per-triangle arrays are indexed by triangle number minus one. Every pointer given to a setter
+/// is borrowed and must stay valid until the run is over; lists are copied. The flow sets are
+/// shared (QVRTqmFlowSetPtr): the object keeps its own reference to each, so a set handed out
+/// stays valid after the object goes, and a set stored with mode 0 replaces the held one without
+/// leaving it to two owners. A type holds at most as many flows as the polygon has triangles.
+///
+/// Default visibility so that the tests reach it; the header stays private to the library.
+class QVRTQM_API QVRTqmFlowLinesComputation {
+public:
+  /// Factory and polygon are borrowed. With a factory, the tolerance object's length is the
+  /// geometric scale of the tracing and the factory's resolution its closeness tolerance. A
+  /// default software configuration is created and owned when the platform's level reaches the
+  /// subdivision-operator level.
+  QVRTqmFlowLinesComputation(QVRGeoFactory* factory, QVRFyrPolygon* polygon);
+  /// The configuration is kept (borrowed) when "Config_rhp_subdiv_oper" is set or when it is not
+  /// null and its level reaches the subdivision-operator level; otherwise a default one is created
+  /// and owned.
+  QVRTqmFlowLinesComputation(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRSoftwareConfiguration* configuration);
+  ~QVRTqmFlowLinesComputation();
+  QVRTqmFlowLinesComputation(const QVRTqmFlowLinesComputation&) = delete;
+  QVRTqmFlowLinesComputation& operator=(const QVRTqmFlowLinesComputation&) = delete;
+
+  // Inputs, in the order the operator gives them.
+  /// Copies the four lists of vertex numbers.
+  void SetCriticalPoints(const QVRRawCollint& maxima, const QVRRawCollint& minima, const QVRRawCollint& saddles,
+                         const QVRRawCollint& constrained);
+  /// Field value per field index (borrowed).
+  void SetFieldValues(int vertexCount, double* values);
+  /// The field's mesh description: vertex numbers per field index and the inverse map (borrowed),
+  /// the open boundary loops and the polygon's boundary loops (vertex numbers, -1 between loops),
+  /// the hole-fill triangles and vertices (copied), and one vertex list per border loop of a hole
+  /// the field closed (borrowed array of `nbBorderLoops` lists). The triangle count is not used.
+  void SetMeshData(int vertexCount, int* vertexIndices, int indexBound, int* inverseIndices, int triangleCount,
+                   int nbOpenBoundaryLoops, int nbHoles, const QVRRawCollint& openBoundaryLoops,
+                   const QVRRawCollint& polygonBoundaryLoops, const QVRRawCollint& holeFillTriangles,
+                   const QVRRawCollint& holeFillVertices, int nbBorderLoops, QVRRawCollint* borderLoops);
+  /// Keeps the list (borrowed). With a polygon, every non-null constraint of two vertices or fewer,
+  /// or whose first and last vertices share no polygon edge, is set not closed (changed in place).
+  void SetP2QConstraints(QVRListPtrQVRTqmP2QConstraint* constraints);
+  /// Per-triangle unit gradient and iso directions and evaluation points (borrowed, entry t-1 for
+  /// triangle t); the count is the size of every per-triangle table.
+  void SetTriangleFieldVectors(int triangleCount, QVRMathVector* gradients, QVRMathVector* isoVectors,
+                               QVRMathPoint* trianglePoints);
+  /// Per triangle, the number of fixed boundary points and their array (both borrowed); when both
+  /// are given, open flow ends near the boundary are moved onto the nearest of them.
+  void SetFixedBoundaryPoints(int* counts, QVRMathPoint** points);
+  /// Replaces the marked vertices of the imposed-point run.
+  void SetImposedVertices(const QVRRawCollint& vertices);
+  /// Switches to the imposed-point run with that list (borrowed); a non-zero flag is kept.
+  void SetImposedFlowPoints(QVRListPtrQVRTqmP2QFlowImposedPoint* points, unsigned char flag);
+  /// Stores a byte for type 1 or for any other type; nothing reads it.
+  void SetFlowTypeFlag(int type, unsigned char flag);
+
+  /// Traces all gradient flows, then all iso flows, then the border flows. 0 on success; 1 without
+  /// a polygon, for missing or non-finite field vectors, a triangle table smaller than the
+  /// polygon, a type without any flow, or a border edge without a triangle of the polygon's own;
+  /// 1 in the imposed-point run, which this build does not trace. The first failing type leaves
+  /// the later sets empty. The polygon is not changed.
+  int ComputeAllFlowLines();
+
+  // Results. The sets are never null.
+  /// Mode non-zero: `flows` receives the gradient set (shared). Mode 0: the given set (null: an
+  /// empty one) replaces the held set, which is released.
+  void AccessGradientFlows(int mode, QVRTqmFlowSetPtr& flows);
+  /// The same for the iso set, whose third list holds the closed flows.
+  void AccessIsoFlows(int mode, QVRTqmFlowSetPtr& flows);
+  /// The border set: one flow per border loop of a closed hole, two points per crossed triangle.
+  void GetBorderFlows(QVRTqmFlowSetPtr& flows) const;
+  /// Empties the list and appends a list that nothing fills.
+  void GetSpareList(QVRRawCollint& list) const;
+  /// Type 1: set when most gradient flows were closed loops; any other type: the same for iso.
+  unsigned char GetConfusionFlag(int type) const;
+  /// The list becomes a copy of the stop triangles of the last run.
+  void GetStopTriangles(QVRRawCollint& list) const;
+  /// The triangle count and the per-triangle marks of type 1 (gradient) or any other type (iso):
+  /// 1 on the stop triangles. The array stays the object's and is reallocated by every run; null
+  /// before the first run.
+  void GetTriangleMarks(int type, int& count, int*& marks);
+
+private:
+  // Position of a flow head between steps.
+  struct FlowHead {
+    int kind = 0;                 // 1 at a vertex, 2 inside an edge
+    int vertex = 0;               // kind 1
+    int edge[2] = {0, 0};         // the edge the head lies on or came through
+    int nextTriangle = 0;         // kind 2: the triangle beyond the edge
+    QVRMathPoint point;
+    QVRRawCollint stepTriangles;  // triangles crossed by the last step
+    int stepTriangle = 0;
+  };
+  // Outputs of one step.
+  struct StepResult {
+    int found = 0;
+    int kind = 0;
+    int vertex = 0;
+    int nextTriangle = 0;
+    int edge[2] = {0, 0};
+    QVRMathPoint point;
+    int stepTriangle = 0;
+    bool escaped = false;
+  };
+  // Where a continued flow starts again (the continuation record).
+  struct Continuation {
+    int type = 0;
+    QVRRawCollint stepTriangles;
+    int kind = 0;
+    int vertex = 0;
+    QVRMathPoint point;
+    int edge[2] = {0, 0};
+    int nextTriangle = 0;
+    int sign = 1;
+    double snapTolerance = 0.0;
+    int flowIndex = 0;
+    unsigned char followsPreviousFlow = 0;
+    QVRTqmFlowSet* half = nullptr;
+    int targetEdge[2] = {0, 0};
+    QVRMathPoint targetPoint;
+  };
+  // Extra rules of one walk.
+  struct WalkRules {
+    const QVRMathPoint* reference = nullptr;  // stop when the head comes back within the resolution
+    bool endAtExtremumEdge = true;
+    bool isContinuation = false;              // 77 only stops; no reference
+    int closingTriangle = 0;                  // second pass: stop on an edge into this triangle
+    bool closingAtVertex = false;             // ... or at a vertex of it
+    QVRMathPoint closingPoint;                // the point that closes the flow there
+    bool followPrevious = false;              // continuation that keeps to flow index - 1
+    int targetEdge[2] = {0, 0};
+    QVRMathPoint targetPoint;
+  };
+  // How a walk ended.
+  struct WalkEnd {
+    bool ran = false;
+    bool reversal = false;
+    bool extremumEdge = false;
+    bool closed = false;      // came back to the reference or the closing triangle
+    bool leftPrevious = false;
+    StepResult last;          // what the last step produced
+    FlowHead head;            // the head when the walk ended (continuation point)
+    int sign = 1;             // sign of a continuation from here
+  };
+
+  void ReadTolerances();
+  void SettleConfiguration(QVRSoftwareConfiguration* configuration, bool given);
+
+  // Run (ComputeAllFlowLines and its steps).
+  int CheckInputs() const;
+  void AllocateTables();
+  void BuildLookups();
+  int ComputeFlowLinesOfType(int type);
+  void RemoveShortSecondPassFlows(int type, int firstPassCount, int count);
+  int BuildBorderFlows();
+  int ComputeFlowsFromImposedPoints();
+
+  // Steps through the triangles.
+  bool IsOnOpenBoundary(int vertex) const;
+  bool IsExtremum(int vertex) const;
+  const QVRMathVector& FieldDirection(int type, int triangle) const;
+  bool Position(int vertex, QVRMathPoint& p) const;
+  int OtherTriangleOfEdge(int a, int b, int triangle) const;
+  void MarkVisited(const QVRRawCollint& triangles);
+  int StepAlongAlignedEdge(int dir, int type, int vertex, QVRRawCollint& stepTriangles, StepResult& out);
+  int StepInTriangle(int dir, int type, int vertex, QVRRawCollint& stepTriangles, double snap, StepResult& out);
+  int EscapeFromVertex(int sign, int vertex, QVRRawCollint& stepTriangles, double tolerance, StepResult& out);
+  int StepFromEdgePoint(int dir, int type, int triangle, const int edge[2], const QVRMathPoint& x,
+                        QVRRawCollint& stepTriangles, double snap, StepResult& out);
+  void IsFieldReversedAcrossEdge(int type, const int edge[2], int& sign) const;
+  void AddFlowSegment(const QVRMathPoint& p, const QVRMathPoint& q, int flow, const QVRRawCollint& stepTriangles,
+                      QVRTqmFlowSet& half, bool& stop);
+  bool CanAddFlowSegment(double tolerance, int flow, int triangle, const QVRMathPoint& p, const QVRMathPoint& q) const;
+  void ExtendOrAddFlowSegment(const QVRMathPoint& p, const QVRMathPoint& q, int flow,
+                              const QVRRawCollint& stepTriangles, QVRTqmFlowSet& half, bool& stop);
+  void CheckStopPosition(int a, int b, int kind, bool& stop, bool& extremumEdge) const;
+  void ComputeStopTriangles();
+
+  // Whole flows.
+  QVRTqmP2QConstraint* FindConstraintOfVertex(int vertex) const;
+  QVRTqmP2QConstraint* FindClosedConstraintAtEnd(const StepResult& end) const;
+  static bool EndTouchesConstraint(const StepResult& end, const QVRTqmP2QConstraint* constraint);
+  WalkEnd Walk(FlowHead head, int dir, int type, QVRTqmFlowSet& half, int flow, double snap, const WalkRules& rules);
+  void TraceFlowFromVertex(int type, int vertex, double snap, int& count);
+  void TraceFlowFromConstraint(int type, int v, int w, double parameter, QVRTqmP2QConstraint* constraint, int sign,
+                               double snap, int& count);
+  void ContinueFlow();
+  void FillContinuation(int type, const WalkEnd& end, double snap, int flowIndex, QVRTqmFlowSet& half);
+  bool LeavesPreviousFlow(double tolerance, int flow, int triangle, const QVRMathPoint& p,
+                          const QVRMathPoint& q) const;
+  void DropDegenerateFlow(int type, int flow, bool& forwardContinues, bool& backwardContinues);
+  // Continues a flow end as a flow of its own; merged back into `flow` when the end lies on a
+  // closed constraint. True when merged.
+  bool ContinueAndMerge(int type, const WalkEnd& end, double snap, int flow, bool forward, int& count);
+
+  // Seeding along the boundary loops and the closed constraints.
+  std::vector<QVRRawCollint> SplitOpenBoundaryLoops() const;
+  void SeedFlowsOfType(int type, double step, int& count);
+  void SeedBoundaryLoop(int type, const QVRRawCollint& loop, double step, int& count);
+  void SeedGradientFlows(double step, int& count);
+  void SeedIsoFlows(double step, int& count);
+  void SeedFlowsFromClosedConstraints(int& count);
+  void SeedIsoFlowsAlongClosedConstraints(int& count, const QVRRawCollint& critical);
+
+  // Second pass.
+  void SeedUnvisitedTriangles(int type, double step, unsigned char mode, int& count);
+  bool SeedUnvisitedTriangle(int type, int triangle, double snap, int& count, QVRRawCollint& closedGroup,
+                             QVRRawCollint& openGroup);
+
+  // Confusion of coincident flows.
+  int ConfusionFlows(int type, int n, QVRTqmFlowSet& set);
+  void JoinHalves(int n, QVRTqmFlowSet& set) const;
+  void OrientFlows(int type, int n, QVRTqmFlowSet& set) const;
+  void KeepOneKindOfFlow(int type, int n, QVRTqmFlowSet& set);
+  void MergeCoincidentFlows(int n, QVRTqmFlowSet& set) const;
+  void SnapEndsToFixedBoundaryPoints(int n, QVRTqmFlowSet& set) const;
+  bool IsFlowNearlyClosed(const QVRRawCollint& triangles) const;
+
+  // 1. References given at construction.
+  QVRGeoFactory* _Factory = nullptr;
+  QVRFyrPolygon* _Polygon = nullptr;
+  // 2. Mesh description from the harmonic field.
+  int _NbVertices = 0;
+  int _NbTriangles = 0;
+  int* _VertexIndices = nullptr;
+  QVRRawCollint _OpenBoundaryLoops;
+  QVRRawCollint _PolygonBoundaryLoops;
+  int _NbOpenBoundaryLoops = 0;
+  int _NbHoles = 0;
+  double* _FieldValues = nullptr;
+  QVRRawCollint _Maxima, _Minima, _Saddles, _ConstrainedVertices;
+  QVRMathPoint* _TrianglePoints = nullptr;
+  QVRMathVector* _GradientVectors = nullptr;
+  QVRMathVector* _IsoVectors = nullptr;
+  QVRRawCollint _HoleFillTriangles;
+  QVRRawCollint _HoleFillVertices;
+  int* _InverseIndices = nullptr;
+  int _IndexBound = 0;
+  int _NbBorderLoops = 0;
+  QVRRawCollint* _BorderLoops = nullptr;
+  // 3. Output sets.
+  QVRTqmFlowSetPtr _GrdFlows;
+  QVRTqmFlowSetPtr _IsoFlows;
+  QVRTqmFlowSetPtr _BorderFlows;
+  // 4. Working tables of one run.
+  std::vector<int> _VisitedTriangles;
+  QVRTqmFlowSet _FirstHalves;
+  QVRTqmFlowSet _SecondHalves;
+  int _MaxSteps = 10000;
+  QVRRawCollint _StopTriangles;
+  std::vector<int> _GrdTriangleMarks;
+  std::vector<int> _IsoTriangleMarks;
+  std::vector<int>* _TriangleMarks = nullptr;
+  Continuation _Continuation;
+  int _MaxBoundaryFlowSegments = 0;
+  int _SeedsPerFlow = 0;
+  // 5. Run flags.
+  unsigned char _RetryFlag = 0;
+  unsigned char _GrdConfusionFlag = 0;
+  unsigned char _IsoConfusionFlag = 0;
+  unsigned char _ClosedConstraintSeeded = 0;
+  // 6. Options.
+  QVRListPtrQVRTqmP2QConstraint* _Constraints = nullptr;
+  int* _FixedBoundaryPoints = nullptr;
+  QVRMathPoint** _FixedBoundaryPointArrays = nullptr;
+  unsigned char _ImposedPointMode = 0;
+  QVRListPtrQVRTqmP2QFlowImposedPoint* _ImposedPoints = nullptr;
+  QVRRawCollint _ImposedVertices;
+  QVRRawCollint _SpareList;
+  unsigned char _ImposedPointsFlag = 0;
+  unsigned char _GrdTypeFlag = 0;
+  unsigned char _IsoTypeFlag = 0;
+  // 7. Tolerances read at construction.
+  double _Tolerance = 0.0;
+  double _Resolution = 0.0;
+  double _SeedAngleTolerance = 0.0;
+  // 8. Configuration.
+  QVRSoftwareConfiguration* _Configuration = nullptr;
+  unsigned char _OwnsConfiguration = 0;
+  int _Level = 0;
+  unsigned char _KeepsConfiguration = 0;
+
+  // Lookups of one run, indexed by vertex or triangle number: membership flags that replace the
+  // linear searches of the loop and critical lists, and the first closed-capable constraint of
+  // each vertex (1-based position in _Constraints, 0 for none).
+  std::vector<unsigned char> m_onOpenBoundary;
+  std::vector<unsigned char> m_onPolygonBoundary;
+  std::vector<unsigned char> m_isMaximum;
+  std::vector<unsigned char> m_isMinimum;
+  std::vector<unsigned char> m_isSaddle;
+  std::vector<unsigned char> m_isHoleFillTriangle;
+  std::vector<int> m_vertexConstraint;
+};
