@@ -34,7 +34,9 @@ public:
   /// New point-cloud polygon; inside `body` when one is given (the body then lists it).
   QVRFyrPolygon* CreateFyrPolygon(QVRFyrBody* body = nullptr);
   QVRFyrBody* CreateFyrBody(int = 0);
-  QVRFyrScan* CreateFyrScan();
+  /// New empty scan; when `source` is a polygon, the point numbers the scan is given are that
+  /// polygon's (their coordinates are read from it).
+  QVRFyrScan* CreateFyrScan(const QVRGeoObject* source = nullptr);
   QVRFyrSetOfScans* CreateFyrSetOfScans();
   /// Debug points and lines (shown by the debug display).
   QVRGeoPoint* CreatePoint(const QVRMathPoint& p);

@@ -1,0 +1,85 @@
+#include "QVRFyrScan.h"
+
+#include "QVRFyrSetOfScans.h"
+#include "QVRPWXOutput.h"
+#include "QVRPolyMeshStore.h"
+
+#include <algorithm>
+
+QVRFyrScan::~QVRFyrScan() {
+  if (m_set) m_set->ForgetScan(this);
+}
+
+int QVRFyrScan::AddPoint(const QVRMathPoint& p) {
+  if (!m_numbers.empty()) {
+    QVRPWXOutput::GetOut() << "QVRFyrScan::AddPoint: the scan holds polygon point numbers\n";
+    return 0;
+  }
+  m_points.push_back(p);
+  return static_cast<int>(m_points.size());
+}
+
+int QVRFyrScan::AddPointNumber(int point) {
+  if (point < 1 || !m_points.empty()) {
+    QVRPWXOutput::GetOut() << "QVRFyrScan::AddPointNumber: refused point number " << point
+                           << (m_points.empty() ? "\n" : " (the scan holds points of its own)\n");
+    return 0;
+  }
+  m_numbers.push_back(point);
+  return static_cast<int>(m_numbers.size());
+}
+
+int QVRFyrScan::GetNbPoints(bool) const { return static_cast<int>(m_numbers.empty() ? m_points.size() : m_numbers.size()); }
+
+int QVRFyrScan::GetPointNumber(int k) const {
+  if (k < 1 || k > GetNbPoints()) return 0;
+  return m_numbers.empty() ? k : m_numbers[k - 1];
+}
+
+bool QVRFyrScan::GetPointCoordinates(int k, QVRMathPoint& p) const {
+  if (k < 1 || k > GetNbPoints()) return false;
+  if (m_numbers.empty()) {
+    p = m_points[k - 1];
+    return true;
+  }
+  std::shared_ptr<const QVRPolyMeshStore> store = m_source.lock();
+  if (!store || !store->IsPoint(m_numbers[k - 1])) return false;
+  p = store->Position(m_numbers[k - 1]);
+  return true;
+}
+
+bool QVRFyrScan::GetPointNumbers(int& count, int*& numbers) const {
+  count = 0;
+  numbers = nullptr;
+  int n = GetNbPoints();
+  if (n == 0) return false;
+  numbers = new int[n];
+  for (int k = 1; k <= n; ++k) numbers[k - 1] = GetPointNumber(k);
+  count = n;
+  return true;
+}
+
+bool QVRFyrScan::GetPointCoordinates(int& count, double*& xyz) const {
+  count = 0;
+  xyz = nullptr;
+  int n = GetNbPoints();
+  if (n == 0) return false;
+  std::vector<double> values(3 * static_cast<size_t>(n));
+  QVRMathPoint p;
+  for (int k = 1; k <= n; ++k) {
+    if (!GetPointCoordinates(k, p)) return false;
+    p.GetCoord(&values[3 * (k - 1)]);
+  }
+  xyz = new double[values.size()];
+  std::copy(values.begin(), values.end(), xyz);
+  count = n;
+  return true;
+}
+
+QVRMathBox QVRFyrScan::GetBoundingBox() const {
+  QVRMathBox box;
+  QVRMathPoint p;
+  for (int k = 1; k <= GetNbPoints(); ++k)
+    if (GetPointCoordinates(k, p) && p.IsFinite()) box.AddInside(p);
+  return box;
+}

@@ -1,0 +1,227 @@
+#include "QVRPolyMeshStore.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+const std::vector<int> kNoTriangles;
+
+bool HasCorner(const std::array<int, 3>& c, int v) { return c[0] == v || c[1] == v || c[2] == v; }
+
+// Number of sides of c that join a and b (either direction).
+int SidesOn(const std::array<int, 3>& c, int a, int b) {
+  int n = 0;
+  for (int s = 0; s < 3; ++s) {
+    int u = c[s], w = c[(s + 1) % 3];
+    if ((u == a && w == b) || (u == b && w == a)) ++n;
+  }
+  return n;
+}
+
+// Whether c has the directed side a -> b.
+bool HasDirectedSide(const std::array<int, 3>& c, int a, int b) {
+  for (int s = 0; s < 3; ++s)
+    if (c[s] == a && c[(s + 1) % 3] == b) return true;
+  return false;
+}
+
+int ThirdCorner(const std::array<int, 3>& c, int a, int b) {
+  for (int v : c)
+    if (v != a && v != b) return v;
+  return 0;
+}
+
+}  // namespace
+
+void QVRPolyMeshStore::BuildFans() const {
+  m_fans.assign(PointBound(), {});
+  std::vector<int> count(PointBound(), 0);
+  for (int t = 1; t <= TriangleBound(); ++t) {
+    if (!m_triAlive[t - 1]) continue;
+    for (int v : m_tri[t - 1]) ++count[v - 1];
+  }
+  for (int p = 0; p < PointBound(); ++p) m_fans[p].reserve(count[p]);
+  for (int t = 1; t <= TriangleBound(); ++t) {
+    if (!m_triAlive[t - 1]) continue;
+    const std::array<int, 3>& c = m_tri[t - 1];
+    for (int i = 0; i < 3; ++i) {
+      std::vector<int>& fan = m_fans[c[i] - 1];
+      if (fan.empty() || fan.back() != t) fan.push_back(t);  // a repeated corner lists t once
+    }
+  }
+  m_fansValid = true;
+}
+
+void QVRPolyMeshStore::AttachToFans(int t) {
+  for (int v : m_tri[t - 1]) {
+    std::vector<int>& fan = m_fans[v - 1];
+    auto it = std::lower_bound(fan.begin(), fan.end(), t);
+    if (it == fan.end() || *it != t) fan.insert(it, t);
+  }
+}
+
+void QVRPolyMeshStore::DetachFromFans(int t) {
+  for (int v : m_tri[t - 1]) {
+    std::vector<int>& fan = m_fans[v - 1];
+    auto it = std::lower_bound(fan.begin(), fan.end(), t);
+    if (it != fan.end() && *it == t) fan.erase(it);
+  }
+}
+
+void QVRPolyMeshStore::Refresh() const {
+  if (!m_fansValid) BuildFans();
+  if (!m_orientationValid) BuildOrientation();
+}
+
+const std::vector<int>& QVRPolyMeshStore::Fan(int v) const {
+  if (!IsPoint(v)) return kNoTriangles;
+  if (!m_fansValid) BuildFans();
+  return m_fans[v - 1];
+}
+
+void QVRPolyMeshStore::EdgeTriangles(int a, int b, std::vector<int>& out) const {
+  out.clear();
+  if (a == b || !IsPoint(a) || !IsPoint(b)) return;
+  const std::vector<int>& fa = Fan(a);
+  const std::vector<int>& fb = Fan(b);
+  const std::vector<int>& small = fa.size() <= fb.size() ? fa : fb;
+  int other = fa.size() <= fb.size() ? b : a;
+  for (int t : small)
+    if (HasCorner(m_tri[t - 1], other)) out.push_back(t);
+}
+
+int QVRPolyMeshStore::CountOnEdge(int a, int b, int& first, int& second) const {
+  first = second = 0;
+  if (a == b || !IsPoint(a) || !IsPoint(b)) return 0;
+  const std::vector<int>& fa = Fan(a);
+  const std::vector<int>& fb = Fan(b);
+  const std::vector<int>& small = fa.size() <= fb.size() ? fa : fb;
+  int other = fa.size() <= fb.size() ? b : a, n = 0;
+  for (int t : small) {
+    if (!HasCorner(m_tri[t - 1], other)) continue;
+    if (n == 0) first = t;
+    if (n == 1) second = t;
+    ++n;
+  }
+  return n;
+}
+
+int QVRPolyMeshStore::Across(int t, int side) const {
+  if (!IsTriangle(t) || side < 0 || side > 2) return 0;
+  const std::array<int, 3>& c = m_tri[t - 1];
+  int a = c[side], b = c[(side + 1) % 3], first = 0, second = 0;
+  int n = CountOnEdge(a, b, first, second);
+  if (n < 2) return 0;
+  if (n == 2) return first == t ? second : first;
+  std::vector<int> on;
+  EdgeTriangles(a, b, on);
+  auto it = std::find(on.begin(), on.end(), t);
+  ++it;
+  return it == on.end() ? on.front() : *it;
+}
+
+bool QVRPolyMeshStore::IsFreeSide(int t, int side) const {
+  if (!IsTriangle(t) || side < 0 || side > 2) return false;
+  const std::array<int, 3>& c = m_tri[t - 1];
+  int a = c[side], b = c[(side + 1) % 3], first = 0, second = 0;
+  return a != b && CountOnEdge(a, b, first, second) == 1 && SidesOn(c, a, b) == 1;
+}
+
+bool QVRPolyMeshStore::HasFreeSide() const {
+  for (int t = 1; t <= TriangleBound(); ++t)
+    if (m_triAlive[t - 1])
+      for (int s = 0; s < 3; ++s)
+        if (IsFreeSide(t, s)) return true;
+  return false;
+}
+
+void QVRPolyMeshStore::Neighbours(int v, std::vector<int>& out) const {
+  out.clear();
+  std::unordered_set<int> seen;
+  for (int t : Fan(v)) {
+    const std::array<int, 3>& c = m_tri[t - 1];
+    int i = c[0] == v ? 0 : (c[1] == v ? 1 : 2);
+    for (int step : {1, 2}) {
+      int w = c[(i + step) % 3];
+      if (w != v && seen.insert(w).second) out.push_back(w);
+    }
+  }
+}
+
+void QVRPolyMeshStore::Rings(int v, int depth, std::vector<int>& list, std::vector<int>& starts) const {
+  list.assign(1, v);
+  starts.assign(1, 0);
+  std::unordered_set<int> seen{v};
+  std::vector<int> ring{v}, next, around;
+  for (int d = 1; d <= depth; ++d) {
+    starts.push_back(static_cast<int>(list.size()));
+    next.clear();
+    for (int u : ring) {
+      Neighbours(u, around);
+      for (int w : around)
+        if (seen.insert(w).second) next.push_back(w);
+    }
+    list.insert(list.end(), next.begin(), next.end());
+    ring.swap(next);
+  }
+  starts.push_back(static_cast<int>(list.size()));
+}
+
+// Orientation flags. Each component (triangles joined across edges of exactly two triangles) is
+// walked from its lowest triangle; a neighbour that runs the shared edge the same way as its
+// predecessor gets the opposite flag. When more triangles of a component disagree with its seed
+// than agree, the flags of the component are inverted: the majority defines the orientation.
+void QVRPolyMeshStore::BuildOrientation() const {
+  m_agrees.assign(TriangleBound(), 0);
+  std::vector<int> queue;
+  for (int t = 1; t <= TriangleBound(); ++t)
+    if (m_triAlive[t - 1] && m_agrees[t - 1] == 0) OrientComponent(t, queue);
+  m_orientationValid = true;
+}
+
+void QVRPolyMeshStore::OrientComponent(int seed, std::vector<int>& queue) const {
+  queue.assign(1, seed);
+  m_agrees[seed - 1] = 1;
+  int positive = 0;
+  for (size_t k = 0; k < queue.size(); ++k) {
+    int t = queue[k];
+    if (m_agrees[t - 1] > 0) ++positive;
+    const std::array<int, 3>& c = m_tri[t - 1];
+    for (int s = 0; s < 3; ++s) {
+      int a = c[s], b = c[(s + 1) % 3];
+      int first = 0, second = 0;
+      if (CountOnEdge(a, b, first, second) != 2) continue;
+      int n = first == t ? second : first;
+      if (m_agrees[n - 1] != 0) continue;
+      bool consistent = HasDirectedSide(m_tri[n - 1], b, a);
+      m_agrees[n - 1] = static_cast<signed char>(consistent ? m_agrees[t - 1] : -m_agrees[t - 1]);
+      queue.push_back(n);
+    }
+  }
+  if (2 * positive < static_cast<int>(queue.size()))
+    for (int t : queue) m_agrees[t - 1] = static_cast<signed char>(-m_agrees[t - 1]);
+}
+
+bool QVRPolyMeshStore::AgreesWithOrientation(int t) const {
+  if (!IsTriangle(t)) return false;
+  if (!m_orientationValid) BuildOrientation();
+  return m_agrees[t - 1] > 0;
+}
+
+bool QVRPolyMeshStore::FlipEdge(int a, int b) {
+  std::vector<int> on;
+  EdgeTriangles(a, b, on);
+  if (on.size() != 2) return false;
+  int t1 = HasDirectedSide(m_tri[on[0] - 1], a, b) ? on[0] : on[1];
+  int t2 = t1 == on[0] ? on[1] : on[0];
+  if (!HasDirectedSide(m_tri[t1 - 1], a, b) || !HasDirectedSide(m_tri[t2 - 1], b, a)) return false;
+  int c = ThirdCorner(m_tri[t1 - 1], a, b), d = ThirdCorner(m_tri[t2 - 1], a, b);
+  if (c == 0 || d == 0 || c == d) return false;
+  EdgeTriangles(c, d, on);
+  if (!on.empty()) return false;
+  // Diagonal a-b of the quad a, d, b, c becomes c-d:  (a, b, c) + (b, a, d)  ->  (c, a, d) + (d, b, c).
+  SetTriangle(t1, c, a, d);
+  SetTriangle(t2, d, b, c);
+  return true;
+}
