@@ -2,6 +2,7 @@
 // any caller enters the library; afterwards the values are only read.
 
 #include "QVRTqmMesh2Quad.h"
+#include "QVRTqmP2QAttributeIds.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRPWXDebug.h"
@@ -32,3 +33,7 @@ QVRString QVRTqmMesh2Quad::_OperatorId("QVRTqmMesh2Quad");
 const char* USE_Ylm_INSTANTMESHES =
     ReadTextSwitch(QVRTqmSwitchNames::kUseInstantMeshes, g_useYlmInstantMeshesText);
 int Print_For_Debug_Mesh2Quad = ReadIntSwitch(QVRTqmSwitchNames::kPrintForDebugMesh2Quad);
+
+// The P2Q mapping attribute ids are objects of static storage: no allocation can fail at load.
+const QVRDylAttributesIdStatic QVRTqmP2QFaceAttributeId(QVRTqmP2QAttributeTexts::kFace);
+const QVRDylAttributesIdStatic QVRTqmP2QVertexAttributeId(QVRTqmP2QAttributeTexts::kVertex);
