@@ -153,8 +153,10 @@ public:
   int AddFloatPoint(const float xyz[3]);
   /// New triangle number; 0 when a corner is not a live point.
   int AddTriangle(int a, int b, int c);
+  /// False for a number out of range (with a debug line) and, silently, for a removed triangle
+  /// (a triangle may already have gone with one of its points).
   bool RemoveTriangle(int t);
-  /// Removes the point and every triangle that uses it.
+  /// Removes the point and every triangle that uses it; false as RemoveTriangle.
   bool RemovePoint(int p);
   bool RemoveVertex(int v) { return RemovePoint(v); }
 

@@ -81,12 +81,19 @@ QVRPolyTriangleTree::Hit QVRPolyTriangleTree::Closest(const QVRMathPoint& p) con
   Hit best;
   if (m_nodes.empty()) return best;
   best.squareDistance = std::numeric_limits<double>::infinity();
-  std::vector<int> stack{0};
-  while (!stack.empty()) {
-    const Node& n = m_nodes[stack.back()];
-    int index = stack.back();
-    stack.pop_back();
-    if (SquareDistanceToBox(n, p) > best.squareDistance) continue;
+  // Pending nodes with their box distances; the depth of a median-split tree stays far below 64
+  // levels, and each level leaves at most one pending sibling.
+  struct Pending {
+    int node;
+    double d2;
+  };
+  Pending stack[128];
+  int top = 0;
+  stack[top++] = {0, SquareDistanceToBox(m_nodes[0], p)};
+  while (top > 0) {
+    Pending cur = stack[--top];
+    if (cur.d2 > best.squareDistance) continue;
+    const Node& n = m_nodes[cur.node];
     if (n.right < 0) {
       for (int k = n.begin; k < n.end; ++k) {
         int t = m_triangles[k];
@@ -98,10 +105,11 @@ QVRPolyTriangleTree::Hit QVRPolyTriangleTree::Closest(const QVRMathPoint& p) con
       continue;
     }
     // Visit the nearer child first: push it last.
-    int left = index + 1;
-    bool leftFirst = SquareDistanceToBox(m_nodes[left], p) <= SquareDistanceToBox(m_nodes[n.right], p);
-    stack.push_back(leftFirst ? n.right : left);
-    stack.push_back(leftFirst ? left : n.right);
+    Pending left{cur.node + 1, SquareDistanceToBox(m_nodes[cur.node + 1], p)};
+    Pending right{n.right, SquareDistanceToBox(m_nodes[n.right], p)};
+    if (left.d2 <= right.d2) std::swap(left, right);
+    stack[top++] = left;
+    stack[top++] = right;
   }
   return best;
 }
