@@ -253,4 +253,94 @@ public:
   static int Modulo(int a, int m);
 
  public:
+  // Hole filling of base meshes.
+  // A hole is a loop of border edges (tag 999). A loop of at most four edges is closed by one face;
+  // a larger one by the platform's fill operator. `filled` is set to 0 on entry and to 1 when a
+  // hole was closed; a fill that the operator refuses is no failure of the service: it returns 0
+  // with `filled` left 0 and the mesh unchanged. `newVertices` is emptied on entry and receives the
+  // vertices the fills created. Holes filled before a driver stops stay filled.
+
+  /// Fills the hole whose border loop is the one of the first border edge of the mesh's edge list
+  /// whose two ends are both listed in `border`. Returns 0 (also for a closed mesh), 52 for a null
+  /// mesh or a one-face closing that the mesh check rejects (" basic fill error " and the number
+  /// of edges are printed), 53 for a refused face, 54 when no border edge joins two listed
+  /// vertices, 62 without edge list, 50 when the fill operator cannot be made, 1 without memory,
+  /// or the border walk's failure.
+  static QVRDylDiag FillOneHole(QVRTolerance* tolerance, QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh,
+                                unsigned char& filled, QVRListPtrQVRDylVertex& newVertices,
+                                QVRSoftwareConfiguration* configuration);
+  /// Fills every hole of the mesh, each through a one-hole filler (QVRCreatePerformFillOneHole)
+  /// made on the configuration; the seeds are all found first and the int is not read. With a null
+  /// configuration: the pass form below, the int being the maximum number of passes. Returns 0, or
+  /// 52 for a null mesh.
+  static QVRDylDiag DetectHolesAndFill(QVRSoftwareConfiguration* configuration, QVRTolerance* tolerance, int passes,
+                                       QVRDylMesh* mesh, unsigned char& filled, QVRListPtrQVRDylVertex& newVertices);
+  /// As above without new-vertex list; every border edge of every hole treated is recorded in the
+  /// caller's `edges` map with the value 1, whatever the result, and a failure summary is printed.
+  static QVRDylDiag DetectHolesAndFill(QVRSoftwareConfiguration* configuration, QVRTolerance* tolerance, int passes,
+                                       QVRDylMesh* mesh, QVRMapOfPtrToInt* edges, unsigned char& filled);
+  /// Fills the holes one per pass, at most `maximumPasses` passes, each pass taking the first
+  /// border edge of the mesh's edge list that no earlier pass met. Returns 0 (also when no hole is
+  /// left), 52 for a null mesh or a rejected one-face closing, 53 for a refused face, 50 when the
+  /// fill operator cannot be made, 62 without edge list, 54 for a null entry in it, or the border
+  /// walk's failure.
+  static QVRDylDiag DetectHolesAndFill(QVRTolerance* tolerance, int maximumPasses, QVRDylMesh* mesh,
+                                       unsigned char& filled, QVRListPtrQVRDylVertex& newVertices);
+  /// As above without new-vertex list, skipping the border edges that the caller's `edges` map
+  /// holds (may be null) and recording there with the value 1 the edges of every hole the fill
+  /// operator refused, so that a later call leaves that hole alone.
+  static QVRDylDiag DetectHolesAndFill(QVRTolerance* tolerance, int maximumPasses, QVRDylMesh* mesh,
+                                       QVRMapOfPtrToInt* edges, unsigned char& filled);
+  /// Closes a vertex loop of the poly mesh by a fan of triangles (centre, loop[i], loop[i + 1])
+  /// round a new vertex at the mean position of its distinct vertices; a last entry within
+  /// `tolerance` of the first is taken as its closing repeat. Returns 0, or 1 (mesh unchanged) for
+  /// a null mesh, an entry that is not a vertex, or fewer than three distinct vertices.
+  static int FillByInsertionOnePoint(double tolerance, QVRIPolyMesh* mesh, QVRRawCollint& loop);
+
+  // Edge and face edits on base meshes.
+  // They edit the mesh in place and leave it unchanged for null arguments.
+
+  /// Merges two faces into one bounded by the sides they do not share, oriented as the first face.
+  /// Returns 0 (also when an argument is null), the chaining's diagnostic when the sides cannot be
+  /// chained, 28 when they do not close, 53 when the mesh refuses the merged face: then both faces
+  /// are made again on their own sides (as new faces) and the mesh is as it was.
+  static QVRDylDiag MergeFaces(QVRDylMesh* mesh, QVRDylFace* first, QVRDylFace* second);
+  /// Pairs triangles into quads: at each vertex with quads around it, each unpaired triangle with
+  /// the unpaired neighbour triangle whose joint area is closest to the mean area of those quads
+  /// (the lower-numbered side on ties); then merges the pairs as MergeFaces does, leaving a pair
+  /// that cannot be merged as it is.
+  static void MergeTrianglesToQuad(QVRDylMesh* mesh);
+  /// Collapses the unprotected edges shorter than `minimumLength` (and, for an edge between
+  /// `minimumLength` and `treatmentLength`, collapses it or pushes its two ends apart by
+  /// `treatmentLength` along the widest pair of their other edges when both are longer than
+  /// `minimumLength`). Edges with an end in `protectedVertices` are left alone. `removed` is emptied
+  /// and receives every edge selected for collapse; the collapses stop at the first one the mesh
+  /// refuses. Edges are taken in the mesh's list order.
+  static void RemoveSmallEdges(double minimumLength, double treatmentLength,
+                               QVRListPtrQVRDylVertex& protectedVertices, QVRDylMesh* mesh,
+                               QVRListPtrQVRDylEdge& removed);
+  /// Makes consecutive edges of the loop run head to tail (reversing an edge that starts or ends
+  /// where the previous one does), then creates a face on it; when the mesh refuses it, every edge
+  /// is reversed and the face tried once more. `face` is the new face, or null (also when an edge
+  /// or an end is missing).
+  static void TryToReverseEdges(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& loop, QVRDylFace*& face);
+  /// One Jacobi step of umbrella smoothing: every listed vertex moves to the mean of its edge
+  /// neighbours, all means taken from the old positions.
+  static void SmoothBaseMesh(QVRDylMesh* mesh, QVRListPtrQVRDylVertex& vertices);
+  /// Up to `iterations` Gauss-Seidel passes of P = weight A + (1 - weight) P over the listed
+  /// poly-mesh vertices, A the mean of the neighbours; a vertex that has moved more than
+  /// `maximumDisplacement` from its start stops moving. Compacts the mesh, then `positions` holds
+  /// the final positions in list order.
+  static void Smoothing_list_of_points(double weight, QVRIPolyMesh* mesh, int iterations,
+                                       double maximumDisplacement, QVRRawCollint& vertices,
+                                       QVRListValQVRMathPoint& positions);
+
+ private:
+  /// Chains the listed edges from `start` head to tail, reversing those that run backwards, and
+  /// replaces the list by the chain. Returns 0, 54 for a null start, 51 without memory, 55 for a
+  /// start without both ends (list untouched on these), 50 when the chain holds fewer edges than the
+  /// list did.
+  static QVRDylDiag ReorderEdgesQhn(QVRDylEdge* start, QVRListPtrQVRDylEdge& edges);
+
+ public:
 };

@@ -64,4 +64,32 @@ public:
                                              QVRListPtrQVRDylEdge*& edgeLists);
 
  public:
+  // Hole filling of base meshes with the sharp retry.
+  // As the hole filling of QVRTqmBaseMeshServices; a hole that the fill operator refuses is tried
+  // once more in the operator's sharp mode, which makes the border a crease. After a sharp fill the
+  // former border edges, inner edges now, get the value 0; the new-vertex list stays empty.
+
+  /// QVRTqmBaseMeshServices::FillOneHole with the sharp retry; the tolerance is passed to the first
+  /// fill only when one is given (its confusion length, or the default tolerance's, finds the former
+  /// border edges). Returns as FillOneHole; 62 when the mesh gives no edge list after a sharp fill.
+  /// " basic fill error " is printed only under the print switch.
+  static QVRDylDiag FillOneHole_2(QVRTolerance* tolerance, QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh,
+                                  unsigned char& filled, QVRListPtrQVRDylVertex& newVertices,
+                                  QVRSoftwareConfiguration* configuration);
+  /// QVRTqmBaseMeshServices::DetectHolesAndFill with a configuration, the one-hole fillers being
+  /// told to try the sharp mode; with a null configuration the pass form below.
+  static QVRDylDiag DetectHolesAndFill_2(QVRSoftwareConfiguration* configuration, QVRTolerance* tolerance, int passes,
+                                         QVRDylMesh* mesh, unsigned char& filled,
+                                         QVRListPtrQVRDylVertex& newVertices);
+  /// The pass form of QVRTqmBaseMeshServices::DetectHolesAndFill with the sharp retry; the vertices
+  /// of sharp fills are not listed.
+  static QVRDylDiag DetectHolesAndFill_2(QVRTolerance* tolerance, int maximumPasses, QVRDylMesh* mesh,
+                                         unsigned char& filled, QVRListPtrQVRDylVertex& newVertices);
+
+ private:
+  /// The pass form with up to 1000 passes, without filled flag or new-vertex list, the first fill of
+  /// each hole made in the operator's mode `mode`.
+  static QVRDylDiag NewDetectHolesAndFill_2(QVRTolerance* tolerance, QVRDylMesh* mesh, int mode);
+
+ public:
 };
