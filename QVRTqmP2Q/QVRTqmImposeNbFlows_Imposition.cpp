@@ -1,0 +1,552 @@
+#include "QVRTqmImposeNbFlows.h"
+
+#include "QVRTqmFlowGeometry.h"
+#include "QVRTqmSwitches.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRPWXOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kSeparator = -99;
+// Relative slack of the spacing test, so that k gaps summing to the spacing keep the k-th flow
+// whatever the rounding of the sum.
+constexpr double kSpacingSlack = 1.0e-9;
+
+// Closes the polygon's session on every exit of a count run.
+class SessionScope {
+public:
+  explicit SessionScope(QVRFyrPolygon* polygon) : m_polygon(polygon) { m_polygon->BeginSession(); }
+  ~SessionScope() { m_polygon->EndSession(); }
+  SessionScope(const SessionScope&) = delete;
+  SessionScope& operator=(const SessionScope&) = delete;
+
+private:
+  QVRFyrPolygon* m_polygon;
+};
+
+bool Contains(const QVRRawCollint& list, int value) { return list.Locate(value) != 0; }
+
+void AppendIfAbsent(QVRRawCollint& list, int value) {
+  if (!Contains(list, value)) list.Append(value);
+}
+
+int FirstFlow(const QVRRawCollint& list) {
+  for (int e : list.Vector())
+    if (e >= 0) return e;
+  return -1;
+}
+
+// The packs of a flow list (entries between separators); a trailing part without separator is
+// the last pack. `closed` tells whether the last pack was followed by a separator.
+std::vector<std::vector<int>> SplitPacks(const QVRRawCollint& list, bool& closed) {
+  std::vector<std::vector<int>> packs(1);
+  closed = false;
+  for (int e : list.Vector()) {
+    if (e == kSeparator) {
+      packs.emplace_back();
+      closed = true;
+    } else {
+      packs.back().push_back(e);
+      closed = false;
+    }
+  }
+  if (closed) packs.pop_back();
+  return packs;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Count runs.
+
+int QVRTqmImposeNbFlows::RunGrd() { return RunFamily(m_families[0]); }
+
+int QVRTqmImposeNbFlows::RunIso() { return RunFamily(m_families[1]); }
+
+int QVRTqmImposeNbFlows::RunFamily(Family& family) {
+  if (!m_polygon) return 1;
+  int result = 0;
+  {
+    SessionScope session(m_polygon);
+    ClearResults(family);
+    family.keptFlowOfTriangle.assign(m_triangleCount, -1);
+    family.ordered.RemoveAll();
+    for (int f = 0; f < FlowCount(family); ++f) family.ordered.Append(f);
+    if (family.hasMasks) family.masks = ZeroMasks(family);
+    m_currentMarks = &family.triangleMarks;
+    family.packCount = 0;
+    result = ImposeNbFlowsOfType(family);
+    // A failed run hands out nothing: no half-built kept list, no stale masks.
+    if (result != 0) {
+      family.kept.RemoveAll();
+      if (family.hasMasks) family.masks = ZeroMasks(family);
+      family.keptFlowOfTriangle.assign(m_triangleCount, -1);
+    }
+    if (m_fittingMode) TreatBigValence();
+    BuildResultFlows(family);
+  }
+  TakeSnapshot(family);
+  return result;
+}
+
+int QVRTqmImposeNbFlows::ImposeNbFlowsOfType(Family& family) {
+  const QVRRawCollint seeds = family.seeds;
+  if (!family.hasMasks) return 1;
+  if (m_externalData) {
+    KeepEveryFlow(family, seeds);
+    return 0;
+  }
+  int n = FlowCount(family);
+  m_visited.assign(n, 0);
+  m_triangleMask.assign(m_triangleCount, 0);
+  m_returnedFlows.RemoveAll();
+
+  // Ordered flow list: packs of side-by-side flows.
+  int packs = 0;
+  QVRRawCollint list;
+  int result = family.code == 1 ? BuildInitialGrdFlowList(packs, list) : BuildInitialIsoFlowList(packs, list);
+  if (result != 0) return result;
+  for (int i = 1; i <= list.Size();) {
+    if (list[i] >= 0 && Points(family, list[i]).IsEmpty())
+      list.RemovePosition(i);
+    else
+      ++i;
+  }
+  if (packs >= 2) DissolveLonePacks(seeds, list, packs);
+  family.packCount = packs;
+  if (FirstFlow(list) < 0) return 1;
+  std::vector<unsigned char> startFlags(n, 1);
+  OrderFlowPacks(family, packs, list, startFlags);
+  if (packs >= 2) JoinLonePacks(seeds, list, packs);
+  family.packCount = packs;
+  family.ordered = list;
+
+  // Selection.
+  QVRRawCollint kept;
+  double spacing = family.distance;
+  if (family.valuesMode) {
+    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " IMPOSITION DU NOMBRE DE FLUX " << "\n";
+    result = TracingWithImposedNbFlows(family, family.nbWithValues, seeds, list, kept);
+  } else if (family.numberMode) {
+    double floorValue = 0.0;
+    int count = 0;
+    result = ComputeDefaultValues(family, family.imposedNumber, seeds, startFlags, list, spacing, floorValue, count);
+    if (result == 0 && count <= 1) {
+      // One flow asked (or only one available): keep the first, whatever its spacing.
+      KeepFlow(family, FirstFlow(list), kept, true);
+      spacing = family.distance;
+    } else if (result == 0) {
+      family.distance = spacing;
+      result = SelectFlowsByDistance(family, spacing, seeds, startFlags, list, kept);
+    }
+  } else {
+    result = SelectFlowsByDistance(family, spacing, seeds, startFlags, list, kept);
+  }
+  if (result != 0) return result;
+  family.kept = kept;
+  if (family.code != 1)
+    for (int f : family.closedFlows.Vector()) SetMask(family, f, 1);
+
+  TestFlowsAroundExtrema(family, spacing * spacing * 0.0625, seeds);
+  if (m_localisationPass && !m_skipLocalisationPass) LocalisationPass(family);
+  if (m_fittingMode) FittingPass(family, false);
+  if (family.fittingThreshold > 0.0) FittingPass(family, true);
+  IndexKeptFlowsByTriangle(family);
+  if (QVRTqmPrintActive())
+    QVRPWXOutput::GetOut() << (family.code == 1 ? " Nb de Grd-flux calcules   " : " Nb de Iso-flux calcules   ")
+                           << family.kept.Size() << "\n";
+  return 0;
+}
+
+// Imposed-point mode: every flow is kept (the seed flows first and last), nothing is ordered.
+void QVRTqmImposeNbFlows::KeepEveryFlow(Family& family, const QVRRawCollint& seeds) {
+  int n = FlowCount(family);
+  int k = family.nbWithValues != 0 ? family.nbWithValues : n;
+  // A number beyond the set would list flows that do not exist.
+  k = std::clamp(k, 0, n);
+  QVRRawCollint kept;
+  if (seeds.Size() < 2) {
+    for (int f = 0; f < k; ++f) kept.Append(f);
+  } else {
+    kept.Append(seeds[1]);
+    for (int f = 2; f < k; ++f) kept.Append(f);
+    kept.Append(seeds[2]);
+  }
+  for (int f : kept.Vector()) SetMask(family, f, 1);
+  family.kept = kept;
+  family.ordered = kept;
+}
+
+// A pack of a single flow that is not a seed flow is removed with its separator. Every pack is
+// examined whole; the part after the last separator is left as it is.
+void QVRTqmImposeNbFlows::DissolveLonePacks(const QVRRawCollint& seeds, QVRRawCollint& list, int& packs) const {
+  QVRRawCollint result;
+  QVRRawCollint pack;
+  for (int e : list.Vector()) {
+    if (e != kSeparator) {
+      pack.Append(e);
+      continue;
+    }
+    if (pack.Size() == 1 && pack[1] >= 0 && !Contains(seeds, pack[1])) {
+      --packs;
+    } else {
+      result.Append(pack);
+      result.Append(kSeparator);
+    }
+    pack.RemoveAll();
+  }
+  result.Append(pack);
+  list.Swap(result);
+}
+
+// After ordering (no trailing separator): a lone flow that is not a seed flow is removed with a
+// separator; a lone seed flow joins the next pack (the previous one when it is the last).
+void QVRTqmImposeNbFlows::JoinLonePacks(const QVRRawCollint& seeds, QVRRawCollint& list, int& packs) const {
+  bool closed = false;
+  std::vector<std::vector<int>> parts = SplitPacks(list, closed);
+  for (size_t i = 0; i < parts.size() && parts.size() >= 2;) {
+    if (parts[i].size() != 1 || parts[i][0] < 0) {
+      ++i;
+      continue;
+    }
+    int f = parts[i][0];
+    if (Contains(seeds, f)) {
+      if (i + 1 < parts.size())
+        parts[i + 1].insert(parts[i + 1].begin(), f);
+      else
+        parts[i - 1].push_back(f);
+    }
+    parts.erase(parts.begin() + static_cast<long>(i));
+  }
+  list.RemoveAll();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) list.Append(kSeparator);
+    for (int e : parts[i]) list.Append(e);
+  }
+  packs = static_cast<int>(parts.size());
+}
+
+void QVRTqmImposeNbFlows::KeepFlow(Family& family, int f, QVRRawCollint& kept, bool setMask) {
+  if (f < 0) return;
+  AppendIfAbsent(kept, f);
+  if (setMask) SetMask(family, f, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection modes.
+
+int QVRTqmImposeNbFlows::TracingWithImposedNbFlows(Family& family, int number, const QVRRawCollint& seeds,
+                                                   QVRRawCollint& list, QVRRawCollint& kept) {
+  if (list.IsEmpty()) return 1;
+  if (number < 1) {
+    QVRPWXOutput::GetOut() << " TracingWithImposedNbFlows : number of flows " << number << " refused (at least 1)\n";
+    return 1;
+  }
+  SetMask(family, FirstFlow(list), 1);
+  if (QVRTqmPrintActive())
+    QVRPWXOutput::GetOut() << " NbPack TracingWithImposedNbFlows = " << family.packCount << "\n";
+  list.RemoveDuplicates();
+
+  // Drop list: what lies after the last seed flow, and short flows and separators before it.
+  int longest = 0;
+  for (int e : list.Vector())
+    if (e >= 0) longest = std::max(longest, Points(family, e).Size());
+  QVRRawCollint drop;
+  int seedsMet = 0;
+  for (int e : list.Vector()) {
+    if (seedsMet >= seeds.Size()) {
+      drop.Append(e);
+    } else if (Contains(seeds, e)) {
+      ++seedsMet;
+    } else if (e == kSeparator || Points(family, e).Size() < longest / 3) {
+      drop.Append(e);
+    }
+  }
+  if (drop.Size() > list.Size() / 10) drop.RemoveAll();
+  for (int e : drop.Vector()) list.RemoveValue(e);
+  if (list.IsEmpty()) return 1;
+
+  int step = static_cast<int>(static_cast<double>(list.Size()) / number + 0.5);
+  if (step < 2) step = 1;
+  for (int i = 1; i <= list.Size(); i += step) {
+    if (i - step >= 0)
+      for (int j = std::max(i - step + 1, 1); j <= i - 1; ++j)
+        if (Contains(seeds, list[j])) KeepFlow(family, list[j], kept, true);
+    if (step / 2 <= list.Size() - i && list[i] >= 0) KeepFlow(family, list[i], kept, true);
+  }
+  KeepFlow(family, list[list.Size()], kept, true);
+  kept.RemoveDuplicates();
+  return 0;
+}
+
+// Number mode: the spacing that leaves `number` flows along the walk of the distance mode. The
+// walk adds the gap lengths between consecutive flows; the spacing is their total over the
+// number of intervals. `count` is the number of flows the spacing was computed for.
+int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const QVRRawCollint& seeds,
+                                              const std::vector<unsigned char>& startFlags, const QVRRawCollint& list,
+                                              double& spacing, double& floorValue, int& count) {
+  if (list.IsEmpty()) return 1;
+  bool iso = family.code != 1;
+  double total = 0.0;
+  double floorMean = std::numeric_limits<double>::infinity();
+  double stretchSum = 0.0;
+  int stretchCount = 0;
+  auto closeStretch = [&]() {
+    if (stretchCount > 0) floorMean = std::min(floorMean, stretchSum / stretchCount);
+    stretchSum = 0.0;
+    stretchCount = 0;
+  };
+  int prev = list[1];
+  for (int i = 2; i <= list.Size(); ++i) {
+    int e = list[i];
+    if (e == kSeparator) {
+      if (prev >= 0 && prev < static_cast<int>(startFlags.size()) && startFlags[prev] == 0 && i + 1 <= list.Size()) {
+        closeStretch();
+        int skip = i + 2 <= list.Size() ? 2 : 1;
+        prev = list[i + skip];
+        i += skip;
+      }
+      continue;
+    }
+    if (iso && Contains(family.closedFlows, e)) {
+      prev = e;
+      continue;
+    }
+    GapStatistics gap = FlowDistanceStatistics(family, prev, e);
+    total += std::sqrt(std::max(gap.mean, 0.0));
+    stretchSum += gap.mean;
+    ++stretchCount;
+    if (Contains(seeds, e)) closeStretch();
+    prev = e;
+  }
+  closeStretch();
+  floorValue = std::sqrt(std::max(floorMean * 0.0625, 10.0 * m_resolution));
+
+  count = number;
+  if (number == 0) {
+    count = 0;
+    for (int e : list.Vector())
+      if (e >= 0) ++count;
+    if (m_families[1].packCount == 1 && (iso || m_families[0].packCount == 1)) count = std::min(count, 40);
+  }
+  spacing = count > 1 ? total / (count - 1) : family.distance;
+  if (QVRTqmPrintActive())
+    QVRPWXOutput::GetOut() << (iso ? " Iso_DefaultValue = " : " Grd_DefaultValue = ") << static_cast<int>(spacing)
+                           << (iso ? "                , Iso_DefaultValueNull = "
+                                   : "                , Grd_DefaultValueNull = ")
+                           << static_cast<int>(floorValue) << "\n";
+  return 0;
+}
+
+// Distance mode: walks the ordered flows adding the gap lengths and keeps a flow each time the
+// sum reaches the spacing. Seed flows are always kept; the flow kept just before a seed flow is
+// dropped when it lies closer to it than half the spacing.
+int QVRTqmImposeNbFlows::SelectFlowsByDistance(Family& family, double spacing, const QVRRawCollint& seeds,
+                                               const std::vector<unsigned char>& startFlags,
+                                               const QVRRawCollint& list, QVRRawCollint& kept) {
+  if (list.IsEmpty() || FirstFlow(list) < 0) return 1;
+  bool iso = family.code != 1;
+  double reach = spacing * (1.0 - kSpacingSlack);
+  KeepFlow(family, list[1], kept, true);
+  double acc = 0.0;
+  double q = spacing <= 1.0 ? spacing / 3.0 : spacing / 4.0;
+  if (q <= m_resolution) q = m_resolution;
+  int prev = list[1];
+  bool restart = false;
+  auto isSeed = [&](int f) { return Contains(seeds, f); };
+  for (int i = 2; i <= list.Size(); ++i) {
+    int e = list[i];
+    if (iso && Contains(family.closedFlows, e)) {
+      AppendIfAbsent(kept, e);
+      prev = e;
+      continue;
+    }
+    bool lastOfPack = i == list.Size() || list[i + 1] == kSeparator;
+    if (!lastOfPack && restart) {
+      acc = 0.0;
+      if (isSeed(e)) KeepFlow(family, e, kept, true);
+      e = list[i + 1];
+      KeepFlow(family, e, kept, true);
+      prev = e;
+      restart = false;
+    }
+    if (e == kSeparator) {
+      restart = prev >= 0 && prev < static_cast<int>(startFlags.size()) && startFlags[prev] == 0;
+      continue;
+    }
+    acc += MeanGapLength(family, prev, e);
+    if (isSeed(e)) {
+      if (!kept.IsEmpty()) {
+        int last = kept[kept.Size()];
+        if (last != e && !isSeed(last) && !(iso && Contains(family.closedFlows, last)) && acc < 0.5 * spacing)
+          kept.RemoveLast();
+      }
+      acc = spacing + 1.0;
+      KeepFlow(family, e, kept, true);
+    }
+    if (acc >= reach) {
+      if (kept.IsEmpty()) {
+        kept.Append(e);
+      } else if (kept[kept.Size()] != e && !Contains(kept, e)) {
+        int last = kept[kept.Size()];
+        kept.Append(e);
+        TrimFlowNear(family, last, e, q);
+      }
+      acc = 0.0;
+    }
+    prev = e;
+    if (lastOfPack) {
+      TrimFlowNear(family, kept[kept.Size()], list[1], q);
+      if (isSeed(list[1])) SetMask(family, list[1], 1);
+    }
+  }
+  return 0;
+}
+
+// b keeps its segments up to the last stretch that stays farther than q from a.
+void QVRTqmImposeNbFlows::TrimFlowNear(Family& family, int a, int b, double q) {
+  // A flow is never near itself.
+  if (a == b || !IsFlow(family, a) || !IsFlow(family, b)) return;
+  GapStatistics stats = FlowDistanceStatistics(family, a, b);
+  int samples = static_cast<int>(stats.gaps.size());
+  if (samples == 0 || b >= static_cast<int>(family.masks.size())) return;
+  double limit = q * q;
+  int k = 1;
+  for (int j = 1; j <= samples - 1; ++j)
+    if (stats.gaps[j - 1] >= limit && stats.gaps[j] >= limit) k = j;
+  QVRRawCollint& mask = family.masks[b];
+  for (int j = 1; j <= std::min(samples - 1, mask.Size()); ++j) mask[j] = j <= k ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flows circling an interior extremum.
+
+void QVRTqmImposeNbFlows::TestFlowsAroundExtrema(Family& family, double limit, const QVRRawCollint& seeds) {
+  if (!m_polygon || m_interiorExtrema.IsEmpty()) return;
+  std::vector<unsigned char> nearExtremum(m_triangleCount, 0);
+  QVRRawCollint around;
+  for (int v : m_interiorExtrema.Vector()) {
+    m_polygon->GetTrianglesAroundVertex(v, around);
+    for (int t : around.Vector())
+      if (t >= 1 && t <= m_triangleCount) nearExtremum[t - 1] = 1;
+  }
+  QVRRawCollint selected;
+  for (int f : family.kept.Vector()) {
+    if (f < 0 || Contains(seeds, f)) continue;
+    if (family.code != 1 && Contains(family.closedFlows, f)) continue;
+    TestFlowAroundExtremum(family, limit, f, nearExtremum, selected);
+  }
+  for (int f : selected.Vector()) SetMask(family, f, 0);
+}
+
+void QVRTqmImposeNbFlows::TestFlowAroundExtremum(const Family& family, double limit, int f,
+                                                 const std::vector<unsigned char>& nearExtremum,
+                                                 QVRRawCollint& selected) const {
+  if (f < 0 || !m_polygon || !IsFlowClosed(m_resolution, f, *family.flows)) return;
+  const QVRRawCollint& triangles = Triangles(family, f);
+  bool touches = false;
+  for (int t : triangles.Vector())
+    if (t >= 1 && t <= static_cast<int>(nearExtremum.size()) && nearExtremum[t - 1]) touches = true;
+  if (!touches) return;
+  std::vector<std::pair<int, int>> pairs;
+  for (int t : triangles.Vector()) {
+    int v[3] = {0, 0, 0};
+    if (!m_polygon->GetTriangle(t, v)) continue;
+    for (int c = 0; c < 3; ++c)
+      if (Contains(m_interiorExtrema, v[c])) {
+        pairs.emplace_back(v[c], t);
+        break;
+      }
+  }
+  if (pairs.empty()) return;
+  double scale = m_tolerance > 0.0 ? m_tolerance : 1.0;
+  int near = 0;
+  for (const auto& [vertex, t] : pairs) {
+    QVRMathPoint a, b, x;
+    if (!SegmentInTriangle(family, f, t, a, b) || !m_polygon->GetVertexCoordinates(vertex, x)) continue;
+    if (PointSegmentSquareDistance(scale, x, a, b) < limit) ++near;
+  }
+  if (2 * near > static_cast<int>(pairs.size())) {
+    selected.Append(f);
+    return;
+  }
+  bool single = std::all_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == pairs[0].first; });
+  QVRRawCollint around;
+  if (single && m_polygon->GetTrianglesAroundVertex(pairs[0].first, around) == triangles.Size()) selected.Append(f);
+}
+
+void QVRTqmImposeNbFlows::IndexKeptFlowsByTriangle(Family& family) {
+  for (int f : family.kept.Vector()) {
+    if (f < 0) continue;
+    const QVRRawCollint& triangles = Triangles(family, f);
+    for (int k = 1; k <= triangles.Size(); ++k) {
+      int t = triangles[k];
+      if (QVRTqmIsSegmentKept(family.masks, f, k) && t >= 1 && t <= static_cast<int>(family.keptFlowOfTriangle.size()))
+        family.keptFlowOfTriangle[t - 1] = f;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gap statistics on the flows' samples (polyline vertices: the first point, the start of every
+// later segment and the last point).
+
+const QVRMathPointSetTree& QVRTqmImposeNbFlows::SampleTree(Family& family, int f) {
+  static const QVRMathPointSetTree kEmpty;
+  if (!IsFlow(family, f)) return kEmpty;
+  if (static_cast<int>(family.sampleTrees.size()) <= f) family.sampleTrees.resize(FlowCount(family));
+  std::unique_ptr<QVRMathPointSetTree>& tree = family.sampleTrees[f];
+  if (!tree) {
+    std::vector<QVRMathPoint> samples;
+    int n = NbPoints(family, f);
+    for (int u = 1; u <= n; u += 2) samples.push_back(PointOf(family, f, u));
+    if (n > 1 && n % 2 == 0) samples.push_back(PointOf(family, f, n));
+    tree = std::make_unique<QVRMathPointSetTree>(std::move(samples));
+  }
+  return *tree;
+}
+
+void QVRTqmImposeNbFlows::DropSampleTree(Family& family, int f) {
+  if (f >= 0 && f < static_cast<int>(family.sampleTrees.size())) family.sampleTrees[f].reset();
+}
+
+void QVRTqmImposeNbFlows::ReverseFamilyFlow(Family& family, int f) {
+  if (!IsFlow(family, f)) return;
+  ReverseFlow(f, *family.flows);
+  DropSampleTree(family, f);
+  // The mask follows its segments.
+  if (f < static_cast<int>(family.masks.size())) family.masks[f].Reverse();
+}
+
+QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::FlowDistanceStatistics(Family& family, int a, int b) {
+  GapStatistics stats;
+  if (a < 0 || b < 0) return stats;
+  const QVRMathPointSetTree& treeA = SampleTree(family, a);
+  const QVRMathPointSetTree& treeB = SampleTree(family, b);
+  int nb = treeB.GetNbPoints();
+  if (treeA.GetNbPoints() == 0 || nb == 0) return stats;
+  stats.min = 1.0e20;
+  stats.gaps.reserve(nb);
+  double sum = 0.0;
+  for (int k = 0; k < nb; ++k) {
+    double d1 = 0.0, d2 = 0.0;
+    int nearA = treeA.Nearest(treeB.GetPoint(k), d1);
+    treeB.Nearest(treeA.GetPoint(nearA), d2);
+    double g = std::min(d1, d2);
+    stats.gaps.push_back(g);
+    stats.max = std::max(stats.max, g);
+    stats.min = std::min(stats.min, g);
+    sum += g;
+  }
+  stats.mean = nb > 2 ? sum / (nb - 2) : sum;
+  return stats;
+}
+
+double QVRTqmImposeNbFlows::MeanGapLength(Family& family, int a, int b) {
+  return std::sqrt(std::max(FlowDistanceStatistics(family, a, b).mean, 0.0));
+}
