@@ -74,7 +74,8 @@ public:
   static void CreateFyrPolygonFromPolyMesh(QVRGeoFactory* factory, QVRIPolyMesh* mesh, int normalMode,
                                            QVRFyrPolygon*& polygon);
   /// New poly mesh (one reference, the caller's) holding a copy of the polygon; `normalMode` as in
-  /// CreateFyrPolygonFromPolyMesh. Null output for a null factory or polygon, or a failed copy.
+  /// CreateFyrPolygonFromPolyMesh. The factory is not read. Null output for a null polygon or a
+  /// failed copy.
   static void CreatePolyMeshFromFyrPolygon(QVRGeoFactory* factory, QVRFyrPolygon* polygon, int normalMode,
                                            QVRIPolyMesh*& mesh);
   /// New polygon, made by the first cell's factory, holding the points and triangles of every
@@ -138,8 +139,10 @@ public:
 
   /// Walks the border loop through `start` into the emptied lists: edges[1] is `start`, vertices[1]
   /// its start vertex, edge k joins vertex k and k + 1, the last edge comes back to vertex 1. At
-  /// each vertex the walk takes the border edge before the incoming one in the vertex's edge ring,
-  /// or else the one after it. Returns 0; 54 for a null start or a null ring entry, 55 for an edge
+  /// each vertex the walk takes a border edge beside the incoming one in the vertex's edge ring: on
+  /// the side of the gap the border runs along (before it when its face leaves the vertex along
+  /// it, after it otherwise), or else on the other side; so where two borders touch at a vertex
+  /// the walk stays on its own. Returns 0; 54 for a null start or a null ring entry, 55 for an edge
   /// without its ends, 62 for a vertex without ring, 64 when no border edge goes on; on failure
   /// both lists are empty. When the walk comes back to a vertex other than the start (a pinched
   /// border), the edges are the closed loop from that vertex's first visit and the vertices those
@@ -155,8 +158,8 @@ public:
   /// The faces around the listed vertices (null entries skipped), each once, into the emptied list.
   static void ComputeBorderFacesByVertices(QVRListPtrQVRDylVertex& vertices, QVRListPtrQVRDylFace& faces);
   /// Appends to `faces` (not emptied) the faces around every border vertex that `taken` does not
-  /// hold yet, and records them in it. A null `taken` is replaced by a new map that the caller
-  /// deletes. Nothing for a null or closed mesh or a failed seed detection.
+  /// hold yet, and records them in it. When the mesh has a hole, a null `taken` is replaced by a
+  /// new map that the caller deletes. Nothing for a null or closed mesh or a failed seed detection.
   static void ComputeAllBorderFaces(QVRDylMesh* mesh, QVRListPtrQVRDylFace& faces, QVRMapOfPtrToInt*& taken);
   /// Every border edge once, loop by loop, into the emptied list. Returns 1 for a null mesh, else 0
   /// (loops whose walk fails are skipped).
@@ -177,7 +180,9 @@ public:
 
   /// Area of the polygon, volume enclosed by its closed components (origin as reference; open
   /// components add no volume), number of components (triangles joined by shared sides) and of
-  /// closed ones. With `checkTriangles` dead numbers are skipped and a dead neighbour opens a
+  /// closed ones. Each triangle adds -(n . c0) / 6 with n = (c1 - c0) x (c2 - c0), corners taken in
+  /// the orientation of its component: the volume is positive for triangles that turn clockwise
+  /// seen from outside. With `checkTriangles` dead numbers are skipped and a dead neighbour opens a
   /// component; without it every number up to the bound is taken as a triangle. All outputs are 0
   /// for a null polygon.
   static void ComputePolygonAreaVolumeFromWUD(QVRFyrPolygon* polygon, double& area, double& volume,

@@ -55,6 +55,7 @@ public:
 
 private:
   friend class QVRFyrPolygon;
+  friend class QVRPolyGetHolesOper;
   explicit QVRPolyMeshImpl(std::shared_ptr<QVRPolyMeshStore> store);
   ~QVRPolyMeshImpl() override;
 
