@@ -6,6 +6,13 @@
 #include "QVRTqmP2QFlowRemovingPoint.h"
 #include "QVRTqmP2QParameters.h"
 
+#include "QVRTestMeshes.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+
+#include <vector>
+
 namespace {
 
 // Counts destructions of a record type through a derived probe.
@@ -141,4 +148,49 @@ TEST(QVRTqmP2QParametersTest, PairsAreExclusive) {
   EXPECT_EQ(p.SetDensificationParam(1, 1), 0);
   EXPECT_EQ(p.GetDistanceParam(d1, d2), 1);
   EXPECT_EQ(d2, 0.7);
+}
+
+namespace {
+
+struct CheckCase {
+  const char* name;
+  std::vector<int> vertices;
+  bool closed;
+  unsigned char expected;
+};
+
+}  // namespace
+
+class QVRTqmP2QConstraintCheckTest : public ::testing::TestWithParam<CheckCase> {};
+
+// On the 2 x 2 grid (points 1 2 3 / 4 5 6 / 7 8 9 from the bottom, diagonals 1-5, 2-6, 4-8, 5-9).
+TEST_P(QVRTqmP2QConstraintCheckTest, StepsMustFollowPolygonEdges) {
+  const CheckCase& c = GetParam();
+  QVRGeoFactory factory;
+  QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, QVRTestMeshes::Grid(2));
+  QVRTqmP2QConstraint* constraint = new QVRTqmP2QConstraint;
+  for (int v : c.vertices) constraint->AddVertex(v);
+  constraint->SetClosed(c.closed ? 1 : 0);
+  EXPECT_EQ(constraint->Check(polygon), c.expected);
+  EXPECT_FALSE(polygon->IsInSession());
+  constraint->Release();
+  factory.Remove(polygon);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QVRTqmP2QConstraintCheckTest,
+    ::testing::Values(CheckCase{"open_chain", {5, 6, 9}, false, 1}, CheckCase{"closed_by_an_edge", {5, 6, 9}, true, 1},
+                      CheckCase{"closing_step_not_an_edge", {4, 5, 6}, true, 0},
+                      CheckCase{"open_step_not_an_edge", {1, 3}, false, 0},
+                      CheckCase{"anti_diagonal_is_no_edge", {2, 4}, false, 0},
+                      CheckCase{"single_open_vertex", {5}, false, 1},
+                      CheckCase{"single_closed_vertex", {5}, true, 0}, CheckCase{"empty", {}, false, 0},
+                      CheckCase{"unknown_vertex", {5, 42}, false, 0}, CheckCase{"negative_vertex", {-3, 5}, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QVRTqmP2QConstraintTest, CheckWithoutPolygonFails) {
+  QVRTqmP2QConstraint* c = new QVRTqmP2QConstraint;
+  c->AddVertex(1);
+  EXPECT_EQ(c->Check(nullptr), 0);
+  c->Release();
 }
