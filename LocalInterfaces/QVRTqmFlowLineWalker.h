@@ -103,6 +103,11 @@ public:
   /// Whether a continuation segment in t leaves the flow f - 1 it must follow.
   bool SegmentLeavesFlow(double resolution, int f, int t, const QVRMathPoint& p, const QVRMathPoint& q) const;
 
+  /// Index maps of the inputs (border positions, extrema, fill and stop triangles) that the steps
+  /// read. Run builds them; a caller of the steps alone builds them first. False, with a line on
+  /// the debug stream, without polygon or when the field vectors do not cover its triangles.
+  bool BuildLookups();
+
   /// The forward and backward working sets of the last run (empty before).
   const QVRTqmFlowSet& GetForwardSet() const { return m_forward; }
   const QVRTqmFlowSet& GetBackwardSet() const { return m_backward; }
@@ -136,9 +141,6 @@ protected:
   void StoreListedFlows(int existingCount, const QVRTqmFlowSet* existing, const QVRRawCollint& listed,
                         double distance, unsigned char confusion);
 
-  /// Index maps of one run (border positions, extrema, fill, stop and loop flags). False with a
-  /// debug line when the field vectors do not cover the polygon's triangles.
-  bool BuildLookups(const char* who);
   bool IsOnOpenLoops(int v) const;
   bool IsOnInitialLoops(int v) const;
   bool IsFillTriangle(int t) const;
@@ -147,8 +149,11 @@ protected:
   bool IsMinimum(int v) const;
   QVRMathVector FieldVector(int type, int t, int sign) const;
   bool Position(int v, QVRMathPoint& p) const;
+  bool IsListedFlow(int f) const;
   /// Number of points (coordinates / 3) of both halves of flow f.
   int HalfPointCount(int f) const;
+  /// The triangle beside edge (a, b) that is not t.
+  int OtherTriangle(int a, int b, int t) const;
 
   // Working sets.
   void FreeWorkingSets();
@@ -164,13 +169,11 @@ protected:
   /// Removes the shorter half of flow f when both halves start the same way.
   void DropDuplicateHalf(int f, bool& forwardPending, bool& backwardPending);
 
-  // Joining of the halves into the result set, orientation and the closed / open choice (the
-  // first six steps of the post-processing, shared by both tracers). 1 when nothing can be built.
-  int JoinHalves(int type, int n);
-  /// Number of closed flows among the flows with points; the others are open.
-  int CountClosedFlows(int n) const;
-  /// Keeps either the closed or the open flows of the result set.
-  void KeepClosedOrOpenFlows(int n);
+  // Joining of the halves into the result set, orientation of the open flows and the choice
+  // between closed and open flows (the post-processing steps both tracers share). 1 when there
+  // is nothing to join (no flow, no triangle, more flows than triangles, no memory); the number of
+  // closed flows goes to `closedCount` when given.
+  int JoinHalves(int type, int n, int* closedCount);
 
   /// The existing-flow part of the conflict test.
   virtual bool ExistingFlowsAllow(int f, int t, const QVRMathPoint& p, const QVRMathPoint& q) const = 0;
@@ -201,6 +204,7 @@ protected:
   const QVRTqmFlowSet* m_existing = nullptr;
   std::vector<int> m_listedMarks;
   QVRRawCollint m_listed;
+  std::vector<unsigned char> m_isListed;
   double m_proximity = 0.0;
   unsigned char m_confusion = 0;
   bool m_fillTriangleFlag = false;
@@ -242,18 +246,19 @@ protected:
 
 private:
   struct Half;
-  void StartHalfAtExit(Half& half, const QVRTqmFlowPosition& exit, int t0);
-  void WalkHalf(int type, double tolerance, Half& half);
-  void RecordStep(Half& half, const QVRTqmFlowPosition& from, const QVRTqmFlowPosition& to,
-                  const QVRRawCollint& triangles);
-  void MakePending(Half& half, const QVRTqmFlowPosition& at, const QVRRawCollint& lastStep);
-  void RunPendingContinuation(int type, int flow, Half& half, Half& other, int& count);
-  void SelectClosedOrOther(const QVRRawCollint& closedFlows, const QVRRawCollint& otherFlows);
-  bool StepFromVertexOnce(int sign, int type, int v, QVRRawCollint& lastStep, double tolerance,
-                          QVRTqmFlowPosition& out, bool& passed, int& result);
   int FirstExits(int t0, double tolerance, const QVRMathVector& f, QVRTqmFlowPosition exits[2]);
+  void StartHalfAtExit(Half& half, const QVRTqmFlowPosition& exit, int t0);
+  void ArriveAt(Half& half, const QVRTqmFlowPosition& at, const QVRRawCollint& lastStep);
+  void MakePending(Half& half, const QVRTqmFlowPosition& at, const QVRRawCollint& lastStep);
+  void WalkHalf(int type, double tolerance, Half& half);
+  void FinishFlow(int type, double tolerance, int n, Half& forward, Half& backward, const QVRRawCollint& closedFlows,
+                  const QVRRawCollint& otherFlows, int& count);
+  bool RunPendingContinuation(int type, double tolerance, int n, Half& half, Half& other, int count);
+  void SelectClosedOrOther(const QVRRawCollint& closedFlows, const QVRRawCollint& otherFlows);
+  void OrientOpenFlows(int type, int n);
+  int KeepClosedOrOpenFlows(int n);
   void Warn(const char* text) const;
-  void CollectRingExclusions(const QVRRawCollint& lastStep, std::vector<int>& excluded) const;
+  void CollectExcludedVertices(const QVRRawCollint& lastStep, QVRRawCollint& excluded) const;
   void SetTrianglesOfEdge(int a, int b, QVRRawCollint& triangles) const;
 
   // Index maps (vertex or triangle number -> value), rebuilt by BuildLookups.

@@ -40,7 +40,7 @@ protected:
 
 private:
   bool StartFlow();
-  void SnapNearBorder(int& kind, int first, int second, QVRMathPoint& projection) const;
+  void SnapNearBorder(int& kind, int& first, int second, QVRMathPoint& projection) const;
   int TraceFlow(int type);
   int PostProcess(int type, int n);
   void RemoveRepeatedFlows();

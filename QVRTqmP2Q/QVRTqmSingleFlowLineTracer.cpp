@@ -1,0 +1,240 @@
+#include "QVRTqmSingleFlowLineTracer.h"
+
+#include "QVRTqmFlowGeometry.h"
+#include "QVRTqmSwitches.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRPWXOutput.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr double kParameterTolerance = 1.0e-4;
+constexpr int kBizarreFlowPoints = 5000;
+
+// Opens a session of the polygon for the run and closes it on every exit.
+class SessionGuard {
+public:
+  explicit SessionGuard(QVRFyrPolygon* polygon) : m_polygon(polygon) { m_polygon->BeginSession(); }
+  ~SessionGuard() { m_polygon->EndSession(); }
+  SessionGuard(const SessionGuard&) = delete;
+  SessionGuard& operator=(const SessionGuard&) = delete;
+
+private:
+  QVRFyrPolygon* m_polygon;
+};
+
+}  // namespace
+
+QVRTqmSingleFlowLineTracer::QVRTqmSingleFlowLineTracer(QVRGeoFactory* factory, QVRFyrPolygon* polygon)
+    : QVRTqmFlowLineWalker(factory, polygon, true) {}
+
+QVRTqmSingleFlowLineTracer::~QVRTqmSingleFlowLineTracer() = default;
+
+void QVRTqmSingleFlowLineTracer::SetMeshData(const QVRTqmFieldMeshData& data) { StoreInputs(data); }
+
+void QVRTqmSingleFlowLineTracer::SetP2QConstraints(QVRListPtrQVRTqmP2QConstraint* constraints) {
+  StoreConstraints(constraints);
+}
+
+void QVRTqmSingleFlowLineTracer::SetInsertionPoint(const double point[3], int type) {
+  m_insertionPoint = QVRMathPoint(point);
+  m_typeOfFlow = type;
+  if (!QVRTqmPrintActive()) return;
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  out << " point a inserer " << point[0] << " " << point[1] << " " << point[2];
+  if (type == 0) out << "            UNE ISO  \n";
+  if (type == 1) out << "            UN  GRD " << "\n";
+}
+
+void QVRTqmSingleFlowLineTracer::SetFlowSet(int existingCount, const QVRTqmFlowSet* existing,
+                                            const QVRRawCollint& listed, double distance, unsigned char confusion) {
+  StoreListedFlows(existingCount, existing, listed, distance, confusion);
+  int longest = 0;
+  for (int f : listed.Vector())
+    if (existing && f >= 0 && existing->HasFlowSlot(f)) longest = std::max(longest, existing->points[f].Size() / 3);
+  m_minimumLength = static_cast<int>(longest * 0.25);
+}
+
+int QVRTqmSingleFlowLineTracer::Run() {
+  if (!m_polygon) return 1;
+  SessionGuard session(m_polygon);
+  if (!BuildLookups()) return 1;
+  // A point the polygon cannot project leaves no working set to trace on.
+  if (!StartFlow()) {
+    QVRPWXOutput::GetOut() << "QVRTqmSingleFlowLineTracer::Run: the insertion point cannot be located\n";
+    return 1;
+  }
+  auto started = std::chrono::steady_clock::now();
+  int result = 1;
+  if (m_typeOfFlow == 1)
+    result = TraceFlow(1);
+  else if (m_typeOfFlow == 0)
+    result = TraceFlow(2);
+  else
+    return 1;
+  if (QVRTqmPrintActive()) {
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    QVRPWXOutput::GetOut() << "\n"
+                           << " Nb of Triangles   " << m_triangleCount
+                           << "      Time for Computing One FlowLine  = " << ms / 1000.0 << "\n"
+                           << "\n";
+  }
+  return result;
+}
+
+void QVRTqmSingleFlowLineTracer::GetResult(int& count, const QVRTqmFlowSet*& flows) const {
+  count = m_resultCount;
+  flows = &m_result;
+}
+
+bool QVRTqmSingleFlowLineTracer::ExistingFlowsAllow(int f, int t, const QVRMathPoint& p,
+                                                    const QVRMathPoint& q) const {
+  if (!m_existing || t < 1 || t > static_cast<int>(m_listedMarks.size()) || !m_listedMarks[t - 1] || m_confusion ||
+      m_fillTriangleFlag || !m_existing->HasTriangle(t) || HalfPointCount(f) <= m_minimumLength)
+    return true;
+  const QVRRawCollint& entries = m_existing->segmentFlows[t - 1];
+  const QVRRawColldouble& segments = m_existing->segments[t - 1];
+  const double pq[6] = {p[0], p[1], p[2], q[0], q[1], q[2]};
+  QVRMathVector d = q - p;
+  for (int e = 1; e <= entries.Size() && segments.Size() >= 6 * e; ++e) {
+    if (m_startOnBoundary && !IsListedFlow(entries[e])) continue;
+    const double* s = segments.Data() + 6 * (e - 1);
+    double u = 0.0, v = 0.0;
+    QVRMathPoint s0(s), s1(s + 3);
+    if (IntersectSegments(m_tolerance, p, d, s0, s1 - s0, u, v)) return false;
+    if (SegmentEndsSquareDistance(pq, s) <= m_proximity * m_proximity) return false;
+  }
+  return true;
+}
+
+// A projection near a border vertex moves onto it: within a tenth of a border edge, or a
+// thirtieth of the perimeter of a triangle beside the border.
+void QVRTqmSingleFlowLineTracer::SnapNearBorder(int& kind, int& first, int second, QVRMathPoint& projection) const {
+  if (kind == 1) {
+    int t1 = 0, t2 = 0;
+    m_polygon->GetTrianglesAroundEdge(first, second, t1, t2);
+    if (t1 != 0 && t2 != 0) return;
+    QVRMathPoint p, q;
+    Position(first, p);
+    Position(second, q);
+    double d = p.DistanceTo(q) / 10.0;
+    if (projection.DistanceTo(p) < d) {
+      projection = p;
+      kind = 0;
+    } else if (projection.DistanceTo(q) < d) {
+      projection = q;
+      kind = 0;
+      first = second;
+    }
+  } else if (kind == 2) {
+    int v[3], neighbours[3];
+    if (!m_polygon->GetTriangleNeighbours(first, v, neighbours)) return;
+    if (neighbours[0] != 0 && neighbours[1] != 0 && neighbours[2] != 0) return;
+    QVRMathPoint x[3];
+    for (int k = 0; k < 3; ++k) Position(v[k], x[k]);
+    double d = (x[0].DistanceTo(x[1]) + x[1].DistanceTo(x[2]) + x[2].DistanceTo(x[0])) / 30.0;
+    for (int k = 0; k < 3; ++k) {
+      if (projection.DistanceTo(x[k]) >= d) continue;
+      projection = x[k];
+      kind = 0;
+      first = v[k];
+    }
+  }
+}
+
+bool QVRTqmSingleFlowLineTracer::StartFlow() {
+  FreeWorkingSets();
+  if (!m_polygon) return false;
+  QVRMathPoint projection;
+  int kind = -1, first = 0, second = 0;
+  if (m_polygon->ProjectPoint(projection, m_insertionPoint, kind, first, second) < 0 || kind < 0) return false;
+  SnapNearBorder(kind, first, second, projection);
+
+  m_startPoint = projection;
+  m_startOnVertex = false;
+  m_startOnBoundary = false;
+  m_startVertex = 0;
+  m_startTriangles.RemoveAll();
+  if (kind == 1) {
+    int t1 = 0, t2 = 0;
+    m_polygon->GetTrianglesAroundEdge(first, second, t1, t2);
+    m_startCount = 2;
+    m_startTriangle = std::max(t1, t2);
+    m_startOnBoundary = t1 == 0 || t2 == 0;
+  } else if (kind == 2) {
+    int v[3], neighbours[3];
+    m_polygon->GetTriangleNeighbours(first, v, neighbours);
+    m_startCount = 2;
+    m_startTriangle = first;
+    m_startOnBoundary = neighbours[0] == 0 || neighbours[1] == 0 || neighbours[2] == 0;
+  } else {
+    m_startOnVertex = true;
+    m_startVertex = first;
+    m_polygon->GetTrianglesAroundVertex(first, m_startTriangles);
+    m_startCount = m_startTriangles.Size();
+    m_startOnBoundary = IsOnInitialLoops(first);
+  }
+  if (m_startOnBoundary && QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "_StartOnBoundary Active " << "\n";
+  if (m_startCount < 1 || (!m_startOnVertex && m_startTriangle < 1)) return false;
+  m_startCount *= 2;
+  return AllocateWorkingSets(m_startCount);
+}
+
+int QVRTqmSingleFlowLineTracer::TraceFlow(int type) {
+  EmptyWorkingSets();
+  if (m_startOnBoundary) m_proximity = std::min(m_proximity, 10.0 * m_resolution);
+  int n = 0;
+  if (m_startOnVertex) {
+    TraceFromVertex(type, m_startVertex, kParameterTolerance, n);
+  } else {
+    TraceFromPoint(type, kParameterTolerance, n);
+    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Compteur = " << n << "\n";
+  }
+  if (QVRTqmPrintActive())
+    for (int i = 0; i < n; ++i)
+      if (HalfPointCount(i) > kBizarreFlowPoints) QVRPWXOutput::GetOut() << " Flow bizarre = " << i << "\n";
+  return PostProcess(type, n);
+}
+
+int QVRTqmSingleFlowLineTracer::PostProcess(int type, int n) {
+  int closed = 0;
+  if (JoinHalves(type, n, &closed) != 0) return 1;
+  if (QVRTqmPrintActive())
+    QVRPWXOutput::GetOut() << " Nbr de flux calcules = " << n << "          Nbre de flux fermes " << closed << "\n";
+  if (m_factory) RemoveRepeatedFlows();
+  bool any = false;
+  for (int i = 0; i < m_resultCount && !any; ++i) any = m_result.HasPoints(i) && !m_result.triangles[i].IsEmpty();
+  if (!any) m_resultCount = 0;
+  return 0;
+}
+
+// A traced flow whose middle segment lies on a listed flow repeats it and is dropped.
+void QVRTqmSingleFlowLineTracer::RemoveRepeatedFlows() {
+  if (!m_existing) return;
+  for (int i = 0; i < m_resultCount; ++i) {
+    const QVRRawCollint& triangles = m_result.triangles[i];
+    if (!m_result.HasPoints(i) || triangles.IsEmpty()) continue;
+    int middle = std::max(triangles.Size() / 2, 1);
+    int t = triangles[middle];
+    if (!m_result.HasTriangle(t) || !m_existing->HasTriangle(t)) continue;
+    const QVRRawCollint& mine = m_result.segmentFlows[t - 1];
+    const QVRRawCollint& theirs = m_existing->segmentFlows[t - 1];
+    const QVRRawColldouble& mineSegments = m_result.segments[t - 1];
+    const QVRRawColldouble& theirSegments = m_existing->segments[t - 1];
+    int repeated = -1;
+    for (int a = 1; a <= mine.Size() && mineSegments.Size() >= 6 * a && repeated < 0; ++a) {
+      for (int b = 1; b <= theirs.Size() && theirSegments.Size() >= 6 * b; ++b) {
+        if (!IsListedFlow(theirs[b])) continue;
+        if (SegmentEndsSquareDistance(mineSegments.Data() + 6 * (a - 1), theirSegments.Data() + 6 * (b - 1)) <
+            m_resolution2) {
+          repeated = mine[a];
+          break;
+        }
+      }
+    }
+    if (repeated >= 0) RemoveFlowFromTriangles(repeated, m_result);
+  }
+}
