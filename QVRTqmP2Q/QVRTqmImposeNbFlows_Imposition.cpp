@@ -317,9 +317,8 @@ int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const 
       prev = e;
       continue;
     }
-    GapStatistics gap = FlowDistanceStatistics(family, prev, e);
-    total += std::sqrt(std::max(gap.mean, 0.0));
-    stretchSum += gap.mean;
+    total += MeanGapLength(family, prev, e);
+    stretchSum += FlowDistanceStatistics(family, prev, e).mean;
     ++stretchCount;
     if (Contains(seeds, e)) closeStretch();
     prev = e;
@@ -547,6 +546,11 @@ QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::FlowDistanceStatistics(F
   return stats;
 }
 
+// The gap length of two flows: the root of their squared gaps averaged over b's samples.
 double QVRTqmImposeNbFlows::MeanGapLength(Family& family, int a, int b) {
-  return std::sqrt(std::max(FlowDistanceStatistics(family, a, b).mean, 0.0));
+  GapStatistics stats = FlowDistanceStatistics(family, a, b);
+  if (stats.gaps.empty()) return 0.0;
+  double sum = 0.0;
+  for (double g : stats.gaps) sum += g;
+  return std::sqrt(sum / static_cast<double>(stats.gaps.size()));
 }

@@ -606,10 +606,17 @@ void QVRTqmImposeNbFlows::NearestFlowSegment(Family& family, const QVRMathPoint&
     q1 = tree.GetPoint(k + 1);
     return;
   }
+  // At the last sample: a closed flow goes on with its second sample; an open one is read
+  // along its last segment, so that the pair keeps the flow's direction.
   double epsilon = m_squareResolution;
   bool closed = tree.GetPoint(0).SquareDistanceTo(tree.GetPoint(n - 1)) < epsilon * epsilon;
-  q0 = tree.GetPoint(n - 1);
-  q1 = tree.GetPoint(closed && n > 1 ? 1 : 0);
+  if (closed || n == 1) {
+    q0 = tree.GetPoint(n - 1);
+    q1 = tree.GetPoint(n > 1 ? 1 : 0);
+  } else {
+    q0 = tree.GetPoint(n - 2);
+    q1 = tree.GetPoint(n - 1);
+  }
 }
 
 int QVRTqmImposeNbFlows::CountOpposedSegments(Family& family, int a, int b) {
@@ -619,13 +626,17 @@ int QVRTqmImposeNbFlows::CountOpposedSegments(Family& family, int a, int b) {
   if (na == 0 || nb == 0) return 0;
   int ia0 = 0, ia1 = na - 1, ib0 = 0, ib1 = nb - 1;
   double d = 0.0;
+  // The overlap of the two flows, each range taken in its own flow's order (b running against
+  // a maps its ends onto a backwards).
   if (!IsFlowClosed(m_resolution, a, *family.flows)) {
     ia0 = treeA.Nearest(treeB.GetPoint(0), d);
     ia1 = treeA.Nearest(treeB.GetPoint(nb - 1), d);
+    if (ia0 > ia1) std::swap(ia0, ia1);
   }
   if (!IsFlowClosed(m_resolution, b, *family.flows)) {
     ib0 = treeB.Nearest(treeA.GetPoint(ia0), d);
     ib1 = treeB.Nearest(treeA.GetPoint(ia1), d);
+    if (ib0 > ib1) std::swap(ib0, ib1);
   }
   if (ia1 - ia0 <= 1 || ib1 - ib0 <= 1) return 0;
   std::vector<QVRMathPoint> partB;
