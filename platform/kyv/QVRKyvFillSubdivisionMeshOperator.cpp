@@ -82,6 +82,25 @@ int QVRKyvFillSubdivisionMeshOperator::FindLoop(Loop& loop) const {
   return (m_mode == 1 && !m_edges.IsEmpty()) ? ChainListedEdges(loop) : WalkFromSeed(loop);
 }
 
+namespace {
+
+// The border edge at v other than `incoming` when v has exactly two border edges, else null (a
+// pinched vertex, where several holes meet, or a dead end).
+QVRDylEdge* OtherBorderEdge(const QVRDylVertex* v, const QVRDylEdge* incoming) {
+  QVRListPtrQVRDylEdge* ring = nullptr;
+  v->GetEdges(ring);
+  QVRDylEdge* other = nullptr;
+  int border = 0;
+  for (QVRDylEdge* e : ring->Vector()) {
+    if (e->GetNbFaces() != 1) continue;
+    ++border;
+    if (e != incoming) other = e;
+  }
+  return border == 2 ? other : nullptr;
+}
+
+}  // namespace
+
 // Walks from the seed along border edges; every vertex on the way must have exactly two.
 int QVRKyvFillSubdivisionMeshOperator::WalkFromSeed(Loop& loop) const {
   if (!m_seed) return QVRDylDiag_NullEdge;
@@ -89,21 +108,13 @@ int QVRKyvFillSubdivisionMeshOperator::WalkFromSeed(Loop& loop) const {
   QVRDylVertex* start = m_seed->GetStartVertex();
   QVRDylVertex* current = m_seed->GetEndVertex();
   if (!start || !current) return QVRDylDiag_MissingVertex;
+  if (!OtherBorderEdge(start, m_seed)) return QVRDylDiag_BorderWalkBlocked;
   loop.vertices = {start};
   loop.edges = {m_seed};
   const int most = GetMesh()->GetNbEdges();
   while (current != start) {
-    if (static_cast<int>(loop.edges.size()) > most) return QVRDylDiag_BorderWalkBlocked;
-    QVRListPtrQVRDylEdge* ring = nullptr;
-    current->GetEdges(ring);
-    QVRDylEdge* next = nullptr;
-    int found = 0;
-    for (QVRDylEdge* e : ring->Vector())
-      if (e != loop.edges.back() && e->GetNbFaces() == 1) {
-        next = e;
-        ++found;
-      }
-    if (found != 1) return QVRDylDiag_BorderWalkBlocked;
+    QVRDylEdge* next = OtherBorderEdge(current, loop.edges.back());
+    if (!next || static_cast<int>(loop.edges.size()) > most) return QVRDylDiag_BorderWalkBlocked;
     if (!next->GetStartVertex() || !next->GetEndVertex()) return QVRDylDiag_MissingVertex;
     loop.vertices.push_back(current);
     loop.edges.push_back(next);

@@ -43,11 +43,9 @@ private:
   std::vector<Chord> Candidates(const std::vector<int>& loop) const;
   int ChordSegments(int n, int a, double ideal) const;
   double AnglePenalty(const std::vector<int>& loop, int i, int j) const;
+  double ReflexBonus(const std::vector<int>& loop, int k) const;
   bool ChordInside(const std::vector<int>& loop, int i, int j) const;
   bool PointInside(const std::vector<int>& loop, double x, double y) const;
-  double Turn(const std::vector<int>& loop, int k) const;
-  bool QuadIsConvex(const std::vector<int>& q) const;
-  int ReflexCorner(const std::vector<int>& q) const;
 
   const QVRKyvJoinedTest& m_joined;
   QVRKyvHolePatch& m_patch;
@@ -64,14 +62,8 @@ bool PatchBuilder::Build() {
   while (!work.empty()) {
     std::vector<int> loop = std::move(work.back());
     work.pop_back();
-    if (loop.size() == 3 || (loop.size() == 4 && QuadIsConvex(loop))) {
+    if (loop.size() <= 4) {
       m_patch.faces.push_back(loop);
-      continue;
-    }
-    if (loop.size() == 4) {  // a reflex corner: cut from it into two triangles
-      const int r = ReflexCorner(loop);
-      m_patch.faces.push_back({loop[r], loop[(r + 1) % 4], loop[(r + 2) % 4]});
-      m_patch.faces.push_back({loop[r], loop[(r + 2) % 4], loop[(r + 3) % 4]});
       continue;
     }
     std::vector<int> a, b;
@@ -114,27 +106,6 @@ void PatchBuilder::Project(const QVRMathPoint& p) {
   m_v.push_back(v);
 }
 
-// Turn at corner k of a projected loop: positive when the loop turns left there.
-double PatchBuilder::Turn(const std::vector<int>& loop, int k) const {
-  const int n = static_cast<int>(loop.size());
-  const int a = loop[(k + n - 1) % n], b = loop[k], c = loop[(k + 1) % n];
-  return Cross2(m_u[b] - m_u[a], m_v[b] - m_v[a], m_u[c] - m_u[b], m_v[c] - m_v[b]);
-}
-
-bool PatchBuilder::QuadIsConvex(const std::vector<int>& q) const {
-  if (!m_use2D) return true;
-  for (int k = 0; k < 4; ++k)
-    if (Turn(q, k) <= 0.0) return false;
-  return true;
-}
-
-int PatchBuilder::ReflexCorner(const std::vector<int>& q) const {
-  int r = 0;
-  for (int k = 1; k < 4; ++k)
-    if (Turn(q, k) < Turn(q, r)) r = k;
-  return r;
-}
-
 // Number of segments of a chord between loop positions a apart on a loop of n sides: the one
 // nearest to `ideal` among 1..min(a, n - a) - 1 that keeps both sub-loops even when n is even;
 // 0 when there is none.
@@ -146,6 +117,16 @@ int PatchBuilder::ChordSegments(int n, int a, double ideal) const {
     if (best == 0 || std::fabs(m - ideal) < std::fabs(best - ideal)) best = m;
   }
   return best;
+}
+
+// A chord from a reflex corner of the projected loop cuts that corner into convex ones: such
+// chords are preferred.
+double PatchBuilder::ReflexBonus(const std::vector<int>& loop, int k) const {
+  if (!m_use2D) return 1.0;
+  const int n = static_cast<int>(loop.size());
+  const int a = loop[(k + n - 1) % n], b = loop[k], c = loop[(k + 1) % n];
+  const double turn = Cross2(m_u[b] - m_u[a], m_v[b] - m_v[a], m_u[c] - m_u[b], m_v[c] - m_v[b]);
+  return turn < 0.0 ? 0.5 : 1.0;
 }
 
 // Penalty for a chord that leaves i or j at a small angle to the loop's sides there.
@@ -180,8 +161,8 @@ std::vector<Chord> PatchBuilder::Candidates(const std::vector<int>& loop) const 
       const int m = ChordSegments(n, a, ideal);
       if (m == 0) continue;
       if (m == 1 && loop[i] < m_patch.loopSize && loop[j] < m_patch.loopSize && m_joined(loop[i], loop[j])) continue;
-      const double score =
-          d / shorter * AnglePenalty(loop, i, j) * (1.0 + 0.25 * std::fabs(m - ideal) / std::max(1.0, ideal));
+      const double score = d / shorter * AnglePenalty(loop, i, j) * ReflexBonus(loop, i) * ReflexBonus(loop, j) *
+                           (1.0 + 0.25 * std::fabs(m - ideal) / std::max(1.0, ideal));
       chords.push_back({score, i, j, m});
     }
   std::sort(chords.begin(), chords.end());
@@ -290,13 +271,13 @@ bool MergeAroundValenceTwo(QVRKyvHolePatch& patch) {
 
 // Drops the points no face uses and renumbers the others in their order.
 void DropUnusedPoints(QVRKyvHolePatch& patch) {
-  std::vector<int> number(patch.points.size(), -1);
-  for (int k = 0; k < patch.loopSize; ++k) number[k] = k;
+  std::vector<bool> used(patch.points.size(), false);
   for (const std::vector<int>& face : patch.faces)
-    for (int v : face) number[v] = 0;
-  std::vector<QVRMathPoint> kept(patch.points.begin(), patch.points.begin() + patch.loopSize);
-  for (std::size_t v = patch.loopSize; v < patch.points.size(); ++v)
-    if (number[v] == 0) {
+    for (int v : face) used[v] = true;
+  std::vector<int> number(patch.points.size(), -1);
+  std::vector<QVRMathPoint> kept;
+  for (std::size_t v = 0; v < patch.points.size(); ++v)
+    if (static_cast<int>(v) < patch.loopSize || used[v]) {
       number[v] = static_cast<int>(kept.size());
       kept.push_back(patch.points[v]);
     }

@@ -43,8 +43,8 @@ bool QVRKyvFairHolePatch(QVRKyvHolePatch& patch, const std::vector<std::vector<Q
 /// Newell normal of a polygon of points (twice its vector area).
 QVRMathVector QVRKyvPolygonNormal(const std::vector<QVRMathPoint>& corners);
 
-/// Whether no face of the patch is folded: every face has an area, the triangles of every
-/// quad (both diagonals) face the same way, faces sharing a side face the same way, and the face on
+/// Whether no face of the patch is folded: every face has an area, every quad has a diagonal that
+/// cuts it into two triangles facing its way (no bow-tie), faces sharing a side face the same way, and the face on
 /// loop side k (from point k to k + 1) makes with `borderNormals[k]`, the normal of the mesh face
 /// across that side, an angle whose cosine exceeds `minBorderCosine`.
 bool QVRKyvPatchIsUnfolded(const QVRKyvHolePatch& patch, const std::vector<QVRMathVector>& borderNormals,

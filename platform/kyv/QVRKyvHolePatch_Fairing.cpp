@@ -105,17 +105,20 @@ QVRMathVector UnitNormal(const QVRKyvHolePatch& patch, const std::vector<int>& f
   return n;
 }
 
-// A face with an area whose corner triangles all face its way (a quad is not bent over).
+bool FacesWay(const QVRKyvHolePatch& patch, int a, int b, int c, const QVRMathVector& n) {
+  const QVRMathPoint& pa = patch.points[a];
+  return (patch.points[b] - pa).Cross(patch.points[c] - pa).Dot(n) > 0.0;
+}
+
+// A face with an area that is not bent over itself: a quad is sound when one of its diagonals
+// cuts it into two triangles facing its way (a quad with one reflex corner passes, a bow-tie
+// does not).
 bool FaceIsSound(const QVRKyvHolePatch& patch, const std::vector<int>& face, const QVRMathVector& n) {
   if (n.SquareNorm() == 0.0) return false;
-  const std::size_t size = face.size();
-  for (std::size_t k = 0; k < size; ++k) {
-    const QVRMathPoint& a = patch.points[face[(k + size - 1) % size]];
-    const QVRMathPoint& b = patch.points[face[k]];
-    const QVRMathPoint& c = patch.points[face[(k + 1) % size]];
-    if ((b - a).Cross(c - b).Dot(n) <= 0.0) return false;
-  }
-  return true;
+  if (face.size() == 3) return FacesWay(patch, face[0], face[1], face[2], n);
+  const int a = face[0], b = face[1], c = face[2], d = face[3];
+  return (FacesWay(patch, a, b, c, n) && FacesWay(patch, a, c, d, n)) ||
+         (FacesWay(patch, b, c, d, n) && FacesWay(patch, b, d, a, n));
 }
 
 }  // namespace
