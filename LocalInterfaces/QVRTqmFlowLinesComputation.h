@@ -4,16 +4,17 @@
 #include "QVRTqmFlowSet.h"
 #include "QVRTqmP2QConstraint.h"
 #include "QVRTqmP2QFlowImposedPoint.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
 #include "QVRRawColl.h"
+#include "QVRSoftwareConfiguration.h"
 
 #include <vector>
 
 class QVRFyrPolygon;
 class QVRGeoFactory;
-class QVRSoftwareConfiguration;
 
 /// Traces the flow lines of a constraint-value field on a point-cloud polygon: all gradient flows
 /// (type 1, along the field's gradient), all iso flows (type 2, along its level lines) and one
@@ -40,7 +41,7 @@ public:
   /// null and its level reaches the subdivision-operator level; otherwise a default one is created
   /// and owned.
   QVRTqmFlowLinesComputation(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRSoftwareConfiguration* configuration);
-  ~QVRTqmFlowLinesComputation();
+  ~QVRTqmFlowLinesComputation() = default;
   QVRTqmFlowLinesComputation(const QVRTqmFlowLinesComputation&) = delete;
   QVRTqmFlowLinesComputation& operator=(const QVRTqmFlowLinesComputation&) = delete;
 
@@ -49,25 +50,25 @@ public:
   void SetCriticalPoints(const QVRRawCollint& maxima, const QVRRawCollint& minima, const QVRRawCollint& saddles,
                          const QVRRawCollint& constrained);
   /// Field value per field index (borrowed).
-  void SetFieldValues(int vertexCount, double* values);
+  void SetFieldValues(int vertexCount, const double* values);
   /// The field's mesh description: vertex numbers per field index and the inverse map (borrowed),
   /// the open boundary loops and the polygon's boundary loops (vertex numbers, -1 between loops),
   /// the hole-fill triangles and vertices (copied), and one vertex list per border loop of a hole
   /// the field closed (borrowed array of `nbBorderLoops` lists). The triangle count is not used.
-  void SetMeshData(int vertexCount, int* vertexIndices, int indexBound, int* inverseIndices, int triangleCount,
-                   int nbOpenBoundaryLoops, int nbHoles, const QVRRawCollint& openBoundaryLoops,
+  void SetMeshData(int vertexCount, const int* vertexIndices, int indexBound, const int* inverseIndices,
+                   int triangleCount, int nbOpenBoundaryLoops, int nbHoles, const QVRRawCollint& openBoundaryLoops,
                    const QVRRawCollint& polygonBoundaryLoops, const QVRRawCollint& holeFillTriangles,
-                   const QVRRawCollint& holeFillVertices, int nbBorderLoops, QVRRawCollint* borderLoops);
+                   const QVRRawCollint& holeFillVertices, int nbBorderLoops, const QVRRawCollint* borderLoops);
   /// Keeps the list (borrowed). With a polygon, every non-null constraint of two vertices or fewer,
   /// or whose first and last vertices share no polygon edge, is set not closed (changed in place).
   void SetP2QConstraints(QVRListPtrQVRTqmP2QConstraint* constraints);
   /// Per-triangle unit gradient and iso directions and evaluation points (borrowed, entry t-1 for
   /// triangle t); the count is the size of every per-triangle table.
-  void SetTriangleFieldVectors(int triangleCount, QVRMathVector* gradients, QVRMathVector* isoVectors,
-                               QVRMathPoint* trianglePoints);
+  void SetTriangleFieldVectors(int triangleCount, const QVRMathVector* gradients, const QVRMathVector* isoVectors,
+                               const QVRMathPoint* trianglePoints);
   /// Per triangle, the number of fixed boundary points and their array (both borrowed); when both
   /// are given, open flow ends near the boundary are moved onto the nearest of them.
-  void SetFixedBoundaryPoints(int* counts, QVRMathPoint** points);
+  void SetFixedBoundaryPoints(const int* counts, const QVRMathPoint* const* points);
   /// Replaces the marked vertices of the imposed-point run.
   void SetImposedVertices(const QVRRawCollint& vertices);
   /// Switches to the imposed-point run with that list (borrowed); a non-zero flag is kept.
@@ -243,22 +244,22 @@ private:
   // 2. Mesh description from the harmonic field.
   int _NbVertices = 0;
   int _NbTriangles = 0;
-  int* _VertexIndices = nullptr;
+  const int* _VertexIndices = nullptr;
   QVRRawCollint _OpenBoundaryLoops;
   QVRRawCollint _PolygonBoundaryLoops;
   int _NbOpenBoundaryLoops = 0;
   int _NbHoles = 0;
-  double* _FieldValues = nullptr;
+  const double* _FieldValues = nullptr;
   QVRRawCollint _Maxima, _Minima, _Saddles, _ConstrainedVertices;
-  QVRMathPoint* _TrianglePoints = nullptr;
-  QVRMathVector* _GradientVectors = nullptr;
-  QVRMathVector* _IsoVectors = nullptr;
+  const QVRMathPoint* _TrianglePoints = nullptr;
+  const QVRMathVector* _GradientVectors = nullptr;
+  const QVRMathVector* _IsoVectors = nullptr;
   QVRRawCollint _HoleFillTriangles;
   QVRRawCollint _HoleFillVertices;
-  int* _InverseIndices = nullptr;
+  const int* _InverseIndices = nullptr;
   int _IndexBound = 0;
   int _NbBorderLoops = 0;
-  QVRRawCollint* _BorderLoops = nullptr;
+  const QVRRawCollint* _BorderLoops = nullptr;
   // 3. Output sets.
   QVRTqmFlowSetPtr _GrdFlows;
   QVRTqmFlowSetPtr _IsoFlows;
@@ -282,8 +283,8 @@ private:
   unsigned char _ClosedConstraintSeeded = 0;
   // 6. Options.
   QVRListPtrQVRTqmP2QConstraint* _Constraints = nullptr;
-  int* _FixedBoundaryPoints = nullptr;
-  QVRMathPoint** _FixedBoundaryPointArrays = nullptr;
+  const int* _FixedBoundaryPoints = nullptr;
+  const QVRMathPoint* const* _FixedBoundaryPointArrays = nullptr;
   unsigned char _ImposedPointMode = 0;
   QVRListPtrQVRTqmP2QFlowImposedPoint* _ImposedPoints = nullptr;
   QVRRawCollint _ImposedVertices;
@@ -295,8 +296,9 @@ private:
   double _Tolerance = 0.0;
   double _Resolution = 0.0;
   double _SeedAngleTolerance = 0.0;
-  // 8. Configuration.
+  // 8. Configuration (an owned one is held by m_ownedConfiguration).
   QVRSoftwareConfiguration* _Configuration = nullptr;
+  QVRTqmRefHolder<QVRSoftwareConfiguration> m_ownedConfiguration;
   unsigned char _OwnsConfiguration = 0;
   int _Level = 0;
   unsigned char _KeepsConfiguration = 0;

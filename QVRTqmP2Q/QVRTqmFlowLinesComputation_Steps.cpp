@@ -1,0 +1,546 @@
+#include "QVRTqmFlowLinesComputation.h"
+
+#include "QVRTqmFlowGeometry.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRPWXOutput.h"
+
+#include <vector>
+
+namespace {
+
+constexpr double kAlignedEdgeAngle = 0.01;  // radians
+
+void ReportInconsistentFan() { QVRPWXOutput::GetOut() << " CouCou : Erreur Bizarre ====================== " << "\n"; }
+
+// The edge of triangle (k0, k1, k2) opposite its corner v; false when v is not a corner.
+bool OppositeEdge(const int k[3], int v, int& a, int& b) {
+  if (v == k[0]) {
+    a = k[1];
+    b = k[2];
+  } else if (v == k[1]) {
+    a = k[2];
+    b = k[0];
+  } else if (v == k[2]) {
+    a = k[0];
+    b = k[1];
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void AppendNonZeroOnce(QVRRawCollint& list, int t) {
+  if (t != 0 && !list.Locate(t)) list.Append(t);
+}
+
+bool SameEdge(const int e[2], int a, int b) { return (e[0] == a && e[1] == b) || (e[0] == b && e[1] == a); }
+
+}  // namespace
+
+bool QVRTqmFlowLinesComputation::IsOnOpenBoundary(int vertex) const {
+  return vertex > 0 && vertex < static_cast<int>(m_onOpenBoundary.size()) && m_onOpenBoundary[vertex];
+}
+
+bool QVRTqmFlowLinesComputation::IsExtremum(int vertex) const {
+  if (vertex <= 0) return false;
+  bool isMax = vertex < static_cast<int>(m_isMaximum.size()) && m_isMaximum[vertex];
+  bool isMin = vertex < static_cast<int>(m_isMinimum.size()) && m_isMinimum[vertex];
+  return isMax || isMin;
+}
+
+const QVRMathVector& QVRTqmFlowLinesComputation::FieldDirection(int type, int triangle) const {
+  static const QVRMathVector zero;
+  if (triangle < 1 || triangle > _NbTriangles) return zero;
+  const QVRMathVector* field = type == 1 ? _GradientVectors : _IsoVectors;
+  return field ? field[triangle - 1] : zero;
+}
+
+bool QVRTqmFlowLinesComputation::Position(int vertex, QVRMathPoint& p) const {
+  return _Polygon && _Polygon->GetVertexCoordinates(vertex, p);
+}
+
+int QVRTqmFlowLinesComputation::OtherTriangleOfEdge(int a, int b, int triangle) const {
+  int t1 = 0, t2 = 0;
+  _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+  return t1 == triangle ? t2 : t1;
+}
+
+void QVRTqmFlowLinesComputation::MarkVisited(const QVRRawCollint& triangles) {
+  for (int t : triangles.Vector())
+    if (t >= 1 && t <= static_cast<int>(_VisitedTriangles.size())) _VisitedTriangles[t - 1] = 1;
+}
+
+int QVRTqmFlowLinesComputation::StepAlongAlignedEdge(int dir, int type, int vertex, QVRRawCollint& stepTriangles,
+                                                     StepResult& out) {
+  out = StepResult();
+  if (!_Polygon) return 1;
+  QVRMathPoint p;
+  Position(vertex, p);
+  QVRRawCollint ring;
+  int* ringStarts = nullptr;
+  int size = _Polygon->GetNeighbourVertices(vertex, 1, ring, ringStarts);
+  delete[] ringStarts;
+  if (size <= 0) return 1;
+  for (int i = 2; i <= ring.Size(); ++i) {
+    int w = ring[i];
+    QVRMathPoint q;
+    if (!Position(w, q)) continue;
+    QVRMathVector e = q - p;
+    e.Normalize();
+    int t[2] = {0, 0};
+    _Polygon->GetTrianglesAroundEdge(vertex, w, t[0], t[1]);
+    for (int k = 0; k < 2; ++k) {
+      if (t[k] == 0 || stepTriangles.Locate(t[k])) continue;
+      QVRMathVector f = FieldDirection(type, t[k]) * dir;
+      if (!(e.Dot(f) > 0.0 && f.GetAngleTo(e) < kAlignedEdgeAngle)) continue;
+      out.found = 1;
+      out.kind = 1;
+      out.vertex = w;
+      out.edge[0] = vertex;
+      out.edge[1] = w;
+      out.point = q;
+      stepTriangles.RemoveAll();
+      AppendNonZeroOnce(stepTriangles, t[0]);
+      AppendNonZeroOnce(stepTriangles, t[1]);
+      MarkVisited(stepTriangles);
+      return 0;
+    }
+  }
+  return 0;
+}
+
+int QVRTqmFlowLinesComputation::StepInTriangle(int dir, int type, int vertex, QVRRawCollint& stepTriangles,
+                                               double snap, StepResult& out) {
+  out = StepResult();
+  if (!_Polygon) return 1;
+  StepResult aligned;
+  if (StepAlongAlignedEdge(dir, type, vertex, stepTriangles, aligned) == 0 && aligned.found) {
+    out = aligned;
+    out.stepTriangle = stepTriangles.Size() >= 2 ? stepTriangles[2] : stepTriangles[1];
+    return 0;
+  }
+  QVRMathPoint p;
+  Position(vertex, p);
+  QVRRawCollint ring;
+  int* ringStarts = nullptr;
+  int size = _Polygon->GetNeighbourVertices(vertex, 1, ring, ringStarts);
+  delete[] ringStarts;
+  if (size <= 0) return 1;
+
+  // One candidate per triangle around the vertex (a vertex where several fans meet has more
+  // triangles than neighbours).
+  struct Candidate {
+    double u;
+    QVRMathPoint x;
+    int a, b, triangle, beyond;
+  };
+  std::vector<Candidate> candidates;
+  QVRRawCollint around;
+  _Polygon->GetTrianglesAroundVertex(vertex, around);
+  candidates.reserve(around.Size());
+  int clean = 0, cleanIndex = -1;
+  for (int t : around.Vector()) {
+    if (stepTriangles.Locate(t)) continue;
+    int k[3];
+    _Polygon->GetTriangle(t, k);
+    int a = 0, b = 0;
+    if (!OppositeEdge(k, vertex, a, b)) {
+      ReportInconsistentFan();
+      return 1;
+    }
+    QVRMathPoint pa, pb;
+    Position(a, pa);
+    Position(b, pb);
+    QVRMathVector f = FieldDirection(type, t) * dir;
+    double u = 0.0;
+    QVRMathPoint x;
+    if (!IntersectLineWithTriangle(_Tolerance, snap, pa, pb, p, f, u, x, true)) continue;
+    candidates.push_back({u, x, a, b, t, OtherTriangleOfEdge(a, b, t)});
+    if (snap <= u && u <= 1.0 - snap && (x - p).Dot(f) > 0.0) {
+      ++clean;
+      cleanIndex = static_cast<int>(candidates.size()) - 1;
+    }
+  }
+
+  int chosen = -1, chosenKind = 0, chosenVertex = 0;
+  QVRMathPoint chosenPoint;
+  double best = -1.0;
+  for (int i = 0; i < static_cast<int>(candidates.size()); ++i) {
+    if (clean == 1 && i != cleanIndex) continue;
+    const Candidate& c = candidates[i];
+    QVRMathVector f = FieldDirection(type, c.triangle) * dir;
+    QVRMathVector d = c.x - p;
+    d.Normalize();
+    QVRMathPoint x = c.x;
+    int kind = 2, end = 0;
+    if (c.u < snap) {
+      Position(c.a, x);
+      kind = 1;
+      end = c.a;
+    } else if (c.u > 1.0 - snap) {
+      Position(c.b, x);
+      kind = 1;
+      end = c.b;
+    }
+    if (!(d.Dot(f) > 0.0)) continue;
+    double dist = x.SquareDistanceTo(p);
+    if (chosen < 0 || dist > best) {
+      chosen = i;
+      best = dist;
+      chosenKind = kind;
+      chosenVertex = end;
+      chosenPoint = x;
+    }
+  }
+
+  if (chosen < 0) {
+    out.escaped = true;
+    int r = EscapeFromVertex(-dir, vertex, stepTriangles, 10.0 * _Resolution, out);
+    out.escaped = true;
+    if (out.vertex == 0 || IsOnOpenBoundary(out.vertex)) return 1;
+    return r;
+  }
+
+  const Candidate& c = candidates[chosen];
+  out.found = 1;
+  out.point = chosenPoint;
+  out.kind = chosenKind;
+  out.edge[0] = c.a;
+  out.edge[1] = c.b;
+  out.stepTriangle = c.triangle;
+  stepTriangles.RemoveAll();
+  if (chosenKind == 1) {
+    out.vertex = chosenVertex;
+    int t1 = 0, t2 = 0;
+    _Polygon->GetTrianglesAroundEdge(vertex, chosenVertex, t1, t2);
+    AppendNonZeroOnce(stepTriangles, t1);
+    AppendNonZeroOnce(stepTriangles, t2);
+  } else {
+    out.nextTriangle = c.beyond;
+    stepTriangles.Append(c.triangle);
+  }
+  MarkVisited(stepTriangles);
+  if (chosenKind == 1) return (chosenVertex == 0 || IsOnOpenBoundary(chosenVertex)) ? 1 : 0;
+  return (c.beyond == 0 || (IsOnOpenBoundary(c.a) && IsOnOpenBoundary(c.b))) ? 1 : 0;
+}
+
+int QVRTqmFlowLinesComputation::EscapeFromVertex(int sign, int vertex, QVRRawCollint& stepTriangles,
+                                                 double tolerance, StepResult& out) {
+  out = StepResult();
+  if (!_Polygon) return 1;
+  QVRRawCollint excluded;
+  for (int t : stepTriangles.Vector()) {
+    int k[3];
+    if (!_Polygon->GetTriangle(t, k)) continue;
+    for (int v : k) AppendNonZeroOnce(excluded, v);
+  }
+  QVRRawCollint ring;
+  int* ringStarts = nullptr;
+  _Polygon->GetNeighbourVertices(vertex, 1, ring, ringStarts);
+  delete[] ringStarts;
+  for (int i = 2; i <= ring.Size(); ++i) {
+    int w = ring[i];
+    if (excluded.Locate(w)) continue;
+    int u[2] = {0, 0};
+    _Polygon->GetTrianglesAroundEdge(w, vertex, u[0], u[1]);
+    if (u[0] == 0 || u[1] == 0) continue;
+    QVRMathPoint pw;
+    Position(w, pw);
+    bool counts[2] = {false, false};
+    for (int s = 0; s < 2; ++s) {
+      int k[3];
+      _Polygon->GetTriangle(u[s], k);
+      int a = 0, b = 0;
+      if (!OppositeEdge(k, w, a, b)) {
+        ReportInconsistentFan();
+        return 1;
+      }
+      QVRMathPoint pa, pb, x;
+      Position(a, pa);
+      Position(b, pb);
+      QVRMathVector f = FieldDirection(1, u[s]) * sign;
+      double t = 0.0;
+      if (!IntersectLineWithTriangle(_Tolerance, tolerance, pa, pb, pw, f, t, x, true)) continue;
+      bool inside = t > 0.0 && t < 1.0;
+      counts[s] = t >= 0.0 && t <= 1.0 && (!inside || (x - pw).Dot(f) >= 0.0);
+    }
+    if (!(counts[0] && counts[1])) continue;
+    out.found = 1;
+    out.kind = 1;
+    out.edge[0] = vertex;
+    out.edge[1] = w;
+    out.vertex = w;
+    out.point = pw;
+    out.stepTriangle = u[1];
+    stepTriangles.RemoveAll();
+    stepTriangles.Append(u[0]);
+    stepTriangles.Append(u[1]);
+    MarkVisited(stepTriangles);
+    return 0;
+  }
+  return 1;
+}
+
+int QVRTqmFlowLinesComputation::StepFromEdgePoint(int dir, int type, int triangle, const int edge[2],
+                                                  const QVRMathPoint& x, QVRRawCollint& stepTriangles, double snap,
+                                                  StepResult& out) {
+  QVRMathPoint kept = out.point;
+  out = StepResult();
+  out.point = kept;
+  if (!_Polygon || triangle < 1 || stepTriangles.Locate(triangle)) return 1;
+  int c[3];
+  if (!_Polygon->GetTriangle(triangle, c)) return 1;
+  QVRMathVector f = FieldDirection(type, triangle) * dir;
+  const int a = edge[0], b = edge[1];
+
+  bool haveExit = false, haveHit = false;
+  int e0 = 0, e1 = 0;
+  double u = 0.0;
+  QVRMathPoint y;
+  for (int i = 0; i < 3 && !haveExit; ++i) {
+    int p = c[i], q = c[(i + 1) % 3];
+    if (SameEdge(edge, p, q)) continue;
+    QVRMathPoint pp, pq, hit;
+    Position(p, pp);
+    Position(q, pq);
+    double t = 0.0;
+    if (!IntersectLineWithTriangle(_Tolerance, snap, pp, pq, x, f, t, hit, true)) continue;
+    if ((hit - x).Dot(f) > 0.0 && snap <= t && t <= 1.0 - snap) haveExit = true;
+    haveHit = true;
+    e0 = p;
+    e1 = q;
+    u = t;
+    y = hit;
+  }
+  if (!haveExit && !haveHit) {
+    int t1 = 0, t2 = 0;
+    _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+    return (t1 == 0 || t2 == 0) ? 1 : 2;
+  }
+
+  out.found = 1;
+  bool inside = snap <= u && u <= 1.0 - snap;
+  if (inside && (y - x).Dot(f) >= 0.0) {
+    out.kind = 2;
+    out.point = y;
+    out.edge[0] = e0;
+    out.edge[1] = e1;
+    out.nextTriangle = OtherTriangleOfEdge(e0, e1, triangle);
+  } else {
+    QVRMathPoint pa, pb;
+    Position(a, pa);
+    Position(b, pb);
+    int head = 0;
+    if (inside) {
+      if (type == 2) {
+        out.found = 0;
+        return 66;
+      }
+      int sign = dir;
+      IsFieldReversedAcrossEdge(1, edge, sign);
+      if (sign != dir) {
+        out.found = 0;
+        out.kind = 2;
+        out.edge[0] = a;
+        out.edge[1] = b;
+        out.nextTriangle = triangle;
+        return 77;
+      }
+      head = (pa - x).Dot(f) < 0.0 ? b : a;
+    } else {
+      head = u > 1.0 - snap ? e1 : e0;
+      QVRMathPoint ph;
+      Position(head, ph);
+      if ((ph - x).Dot(f) < 0.0) head = (pa - x).Dot(f) < 0.0 ? b : a;
+    }
+    out.kind = 1;
+    out.vertex = head;
+    Position(head, out.point);
+    out.edge[0] = a;
+    out.edge[1] = b;
+    out.nextTriangle = triangle;
+  }
+
+  stepTriangles.RemoveAll();
+  stepTriangles.Append(triangle);
+  if (out.kind == 1 && (out.vertex == a || out.vertex == b)) {
+    int t1 = 0, t2 = 0;
+    _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+    AppendNonZeroOnce(stepTriangles, t1);
+    AppendNonZeroOnce(stepTriangles, t2);
+  }
+  out.stepTriangle = triangle;
+  MarkVisited(stepTriangles);
+  if (out.kind == 1) return (out.vertex == 0 || IsOnOpenBoundary(out.vertex)) ? 1 : 0;
+  return out.nextTriangle == 0 ? 1 : 0;
+}
+
+void QVRTqmFlowLinesComputation::IsFieldReversedAcrossEdge(int type, const int edge[2], int& sign) const {
+  const int a = edge[0], b = edge[1];
+  if (!_Polygon || a == 0 || b == 0) return;
+  int t[2] = {0, 0};
+  _Polygon->GetTrianglesAroundEdge(a, b, t[0], t[1]);
+  if (t[0] == 0 || t[1] == 0) return;
+  QVRMathPoint pa, pb;
+  Position(a, pa);
+  Position(b, pb);
+  QVRMathPoint m = (pa + pb) * 0.5;
+  QVRMathVector n[2], d[2];
+  for (int s = 0; s < 2; ++s) {
+    int k[3];
+    _Polygon->GetTriangle(t[s], k);
+    QVRMathPoint p0, p1, p2;
+    Position(k[0], p0);
+    Position(k[1], p1);
+    Position(k[2], p2);
+    n[s] = (p1 - p0).Cross(p2 - p0);
+    n[s].Normalize();
+    int third = k[0];
+    for (int v : k)
+      if (v != a && v != b) third = v;
+    QVRMathPoint pt;
+    Position(third, pt);
+    d[s] = pt - m;
+  }
+  if (n[0].Dot(n[1]) > 0.0 && d[0].Dot(d[1]) < 0.0 && FieldDirection(type, t[0]).Dot(FieldDirection(type, t[1])) < 0.0)
+    sign = -sign;
+}
+
+void QVRTqmFlowLinesComputation::AddFlowSegment(const QVRMathPoint& p, const QVRMathPoint& q, int flow,
+                                                const QVRRawCollint& stepTriangles, QVRTqmFlowSet& half,
+                                                bool& stop) {
+  if (flow < 0 || flow >= _NbTriangles) {
+    stop = true;
+    return;
+  }
+  for (int t : stepTriangles.Vector()) {
+    if (t != 0 && !CanAddFlowSegment(_Resolution, flow, t, p, q)) {
+      stop = true;
+      return;
+    }
+  }
+  const double segment[6] = {p[0], p[1], p[2], q[0], q[1], q[2]};
+  half.EnsureFlowSlot(flow);
+  for (int t : stepTriangles.Vector()) {
+    if (t == 0 || !half.HasTriangle(t)) continue;
+    half.triangles[flow].Append(t);
+    half.flowsPerTriangle[t - 1].Append(flow);
+    half.segmentFlows[t - 1].Append(flow);
+    std::vector<double>& segs = half.segments[t - 1].Vector();
+    segs.insert(segs.end(), segment, segment + 6);
+    std::vector<double>& points = half.points[flow].Vector();
+    points.insert(points.end(), segment, segment + 6);
+  }
+}
+
+bool QVRTqmFlowLinesComputation::CanAddFlowSegment(double, int flow, int triangle, const QVRMathPoint& p,
+                                                   const QVRMathPoint& q) const {
+  QVRMathVector pq = q - p;
+  for (const QVRTqmFlowSet* half : {&_FirstHalves, &_SecondHalves}) {
+    if (!half->HasTriangle(triangle)) continue;
+    const QVRRawCollint& flows = half->segmentFlows[triangle - 1];
+    const QVRRawColldouble& segs = half->segments[triangle - 1];
+    for (int i = 1; i <= flows.Size(); ++i) {
+      if (flows[i] == flow || segs.Size() < 6 * i) continue;
+      const double* s = segs.Data() + 6 * (i - 1);
+      QVRMathPoint a(s), b(s + 3);
+      double u = 0.0, v = 0.0;
+      if (IntersectSegments(_Tolerance, p, pq, a, b - a, u, v)) return false;
+    }
+  }
+  return true;
+}
+
+void QVRTqmFlowLinesComputation::ExtendOrAddFlowSegment(const QVRMathPoint& p, const QVRMathPoint& q, int flow,
+                                                        const QVRRawCollint& stepTriangles, QVRTqmFlowSet& half,
+                                                        bool& stop) {
+  if (flow < 0 || flow >= _NbTriangles) {
+    stop = true;
+    return;
+  }
+  bool extend = half.HasFlowSlot(flow) && !half.triangles[flow].IsEmpty() && !stepTriangles.IsEmpty() &&
+                half.triangles[flow].Locate(stepTriangles[1]);
+  if (!extend) {
+    AddFlowSegment(p, q, flow, stepTriangles, half, stop);
+    return;
+  }
+  // The flow's last segment now ends at q: its own entry in its last triangle (the last one of the
+  // flow there) and the last point of the flow.
+  QVRRawCollint& triangles = half.triangles[flow];
+  int last = triangles[triangles.Size()];
+  if (half.HasTriangle(last)) {
+    const QVRRawCollint& flows = half.segmentFlows[last - 1];
+    int pos = 0;
+    for (int i = flows.Size(); i >= 1 && !pos; --i)
+      if (flows[i] == flow) pos = i;
+    std::vector<double>& segs = half.segments[last - 1].Vector();
+    if (pos && static_cast<int>(segs.size()) >= 6 * pos)
+      for (int c = 0; c < 3; ++c) segs[6 * pos - 3 + c] = q[c];
+  }
+  std::vector<double>& points = half.points[flow].Vector();
+  if (points.size() >= 3)
+    for (int c = 0; c < 3; ++c) points[points.size() - 3 + c] = q[c];
+}
+
+void QVRTqmFlowLinesComputation::CheckStopPosition(int a, int b, int kind, bool& stop, bool& extremumEdge) const {
+  extremumEdge = false;
+  if (kind == 1) {
+    if (IsExtremum(a) || IsOnOpenBoundary(a)) stop = true;
+    extremumEdge = IsExtremum(a) && !IsOnOpenBoundary(a);
+    return;
+  }
+  bool ea = IsExtremum(a), eb = IsExtremum(b);
+  bool ba = IsOnOpenBoundary(a), bb = IsOnOpenBoundary(b);
+  int t1 = 0, t2 = 0;
+  if (_Polygon && a != 0 && b != 0) _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+  bool inner = a != 0 && b != 0 && t1 != 0 && t2 != 0;
+  int onBoundary = (ba ? 1 : 0) + (bb ? 1 : 0);
+  if (onBoundary == 0) {
+    if (ea && eb) stop = true;
+  } else if (onBoundary == 1) {
+    if (inner)
+      stop = ea && eb;
+    else if (ea && eb)
+      stop = true;
+  } else if (!inner) {
+    stop = true;
+  } else {
+    auto isMax = [this](int v) { return v > 0 && v < static_cast<int>(m_isMaximum.size()) && m_isMaximum[v]; };
+    auto isMin = [this](int v) { return v > 0 && v < static_cast<int>(m_isMinimum.size()) && m_isMinimum[v]; };
+    if ((isMax(a) && isMin(b)) || (isMin(a) && isMax(b)))
+      stop = true;
+    else if ((isMax(a) && isMax(b)) || (isMin(a) && isMin(b)))
+      stop = false;
+  }
+  extremumEdge = ea && eb && !ba && !bb;
+}
+
+void QVRTqmFlowLinesComputation::ComputeStopTriangles() {
+  _StopTriangles.RemoveAll();
+  if (!_Polygon) return;
+  QVRRawCollint around;
+  for (int i = 0; _VertexIndices && i < _NbVertices; ++i) {
+    int v = _VertexIndices[i];
+    bool onLoop = v > 0 && v < static_cast<int>(m_onPolygonBoundary.size()) && m_onPolygonBoundary[v];
+    if (onLoop) continue;
+    bool saddle = v > 0 && v < static_cast<int>(m_isSaddle.size()) && m_isSaddle[v];
+    if (!IsExtremum(v) && !saddle) continue;
+    _Polygon->GetTrianglesAroundVertex(v, around);
+    _StopTriangles.Append(around);
+  }
+  for (int type : {2, 1}) {
+    for (int t = 1; t <= _NbTriangles; ++t) {
+      int k[3], n[3];
+      if (!_Polygon->GetTriangleNeighbours(t, k, n)) continue;
+      for (int j = 0; j < 3; ++j) {
+        if (n[j] == 0 || n[j] > _NbTriangles) continue;
+        if (FieldDirection(type, t).Dot(FieldDirection(type, n[j])) < 0.0) {
+          _StopTriangles.Append(t);
+          _StopTriangles.Append(n[j]);
+        }
+      }
+    }
+  }
+  _StopTriangles.RemoveDuplicates();
+}
