@@ -67,6 +67,12 @@ public:
   /// list, 54 a side without edge, 53, or the first non-zero check.
   static QVRDylDiag CreateBaseMesh(unsigned char strict, QVRRawColldouble& coordinates, QVRRawCollint& faces,
                                    int nbFaces, QVRDylMesh*& mesh, QVRGeoFactory* factory);
+  /// Debug display of a list of edges through the factory (lines and end points); nothing without
+  /// factory or list.
+  static void DebugFace(QVRGeoFactory* factory, QVRListPtrQVRDylEdge* edges);
+
+  // Conversions between polygons and poly meshes, and copies of polygons, bodies and poly meshes.
+
   /// New polygon of the factory holding a copy of the poly mesh (removed by the caller through the
   /// factory). A negative `normalMode` sets every vertex normal of the polygon's view to the negated
   /// computed vertex normal; otherwise the copied normals stay. Null output for a null factory or
@@ -95,9 +101,6 @@ public:
   /// New poly mesh (one reference, the caller's) holding a copy of the mesh, every vertex normal set
   /// to its computed normal. Null for a null mesh or a failed copy.
   static QVRIPolyMesh* CopyMesh(QVRIPolyMesh* mesh);
-  /// Debug display of a list of edges through the factory (lines and end points); nothing without
-  /// factory or list.
-  static void DebugFace(QVRGeoFactory* factory, QVRListPtrQVRDylEdge* edges);
 
  private:
   /// New polygon of the factory holding a copy of the polygon with the same numbers; null on

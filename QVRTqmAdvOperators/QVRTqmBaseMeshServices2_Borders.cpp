@@ -3,6 +3,7 @@
 #include "QVRTqmBaseMeshBorderWalk.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRDylMesh.h"
 
@@ -56,7 +57,10 @@ QVRMathPoint EdgeMidpoint(const QVRDylEdge* edge) {
 
 void QVRTqmBaseMeshServices2::GetNRingOfAllHoles(int rows, QVRDylMesh* mesh, QVRListPtrDylMesh& rings) {
   rings.RemoveAll(1);
-  if (!mesh) return;
+  if (!mesh) {
+    QVRTqmReportBadInput("GetNRingOfAllHoles", "no mesh");
+    return;
+  }
   QVRListPtrQVRDylEdge seeds;
   int longest = 0;
   if (QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(mesh, seeds, longest) != QVRDylDiag_OK) return;
@@ -79,7 +83,10 @@ QVRDylDiag QVRTqmBaseMeshServices2::ComputeBordersOfBaseMesh(QVRDylMesh* mesh, i
   midpoints = nullptr;
   vertexLists = nullptr;
   edgeLists = nullptr;
-  if (!mesh) return QVRDylDiag_MissingArgument;
+  if (!mesh) {
+    QVRTqmReportBadInput("ComputeBordersOfBaseMesh", "no mesh");
+    return QVRDylDiag_MissingArgument;
+  }
   QVRListPtrQVRDylEdge seeds;
   int longest = 0;
   QVRDylDiag diag = QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(mesh, seeds, longest);

@@ -68,7 +68,10 @@ QVRDylMesh* ComponentMesh(QVRDylMesh* mesh, QVRListPtrQVRDylFace& faces) {
 void QVRTqmBaseMeshServices2::ExpandMethodOnBaseMesh_2(QVRDylMesh* mesh, QVRDylFace* seed,
                                                        QVRListPtrQVRDylFace& faces) {
   faces.RemoveAll(1);
-  if (!mesh || !seed) return;
+  if (!mesh || !seed) {
+    QVRTqmReportBadInput("ExpandMethodOnBaseMesh_2", "no mesh or no seed face");
+    return;
+  }
   FaceGrowth().Grow(seed, faces);
 }
 
@@ -76,6 +79,7 @@ void QVRTqmBaseMeshServices2::SearchAllComponentConnexe_2(QVRDylMesh* mesh, QVRL
                                                           int& largest) {
   largest = -1;
   components.RemoveAll(1);
+  if (!mesh) QVRTqmReportBadInput("SearchAllComponentConnexe_2", "no mesh");
   int most = 0;
   ForEachComponent(mesh, [&](QVRListPtrQVRDylFace& faces) {
     components.Append(ComponentMesh(mesh, faces));
@@ -87,6 +91,7 @@ void QVRTqmBaseMeshServices2::SearchAllComponentConnexe_2(QVRDylMesh* mesh, QVRL
 }
 
 void QVRTqmBaseMeshServices2::SearchLargestComponentConnexe_2(QVRDylMesh* mesh, QVRListPtrQVRDylFace& faces) {
+  if (!mesh) QVRTqmReportBadInput("SearchLargestComponentConnexe_2", "no mesh");
   int most = 0;
   ForEachComponent(mesh, [&](QVRListPtrQVRDylFace& component) {
     if (component.Size() <= most) return;

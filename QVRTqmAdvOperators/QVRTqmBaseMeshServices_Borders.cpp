@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshBorders.h"
 #include "QVRTqmBaseMeshBorderWalk.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRIPolyMesh.h"
@@ -93,6 +94,7 @@ bool HoleSeeds(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& seeds) {
 QVRDylDiag QVRTqmWalkBorderLoop(QVRDylEdge* start, QVRTqmBorderLoop& loop) {
   QVRDylDiag diag = Walk(start, loop);
   if (diag != QVRDylDiag_OK) {
+    QVRTqmReportBadInput("ComputeBorderOfEdges", start ? ToString(diag) : "no start edge");
     loop.edges.clear();
     loop.vertices.clear();
   }
@@ -111,7 +113,10 @@ QVRDylDiag QVRTqmBaseMeshServices::ComputeBorderOfEdges(QVRDylEdge* start, QVRLi
 }
 
 QVRDylDiag ComputeBorderOfEdges_(QVRDylEdge* start, QVRListPtrQVRDylEdge& edges, QVRDylMesh* /*mesh*/) {
-  if (!start) return QVRDylDiag_NullEdge;
+  if (!start) {
+    QVRTqmReportBadInput("ComputeBorderOfEdges_", "no start edge");
+    return QVRDylDiag_NullEdge;
+  }
   edges.RemoveAll(1);
   QVRTqmBorderLoop loop;
   QVRDylDiag diag = QVRTqmWalkBorderLoop(start, loop);
@@ -122,7 +127,10 @@ QVRDylDiag ComputeBorderOfEdges_(QVRDylEdge* start, QVRListPtrQVRDylEdge& edges,
 QVRDylDiag QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& seeds,
                                                              int& longestHole) {
   longestHole = 0;
-  if (!mesh) return QVRDylDiag_NoMesh;
+  if (!mesh) {
+    QVRTqmReportBadInput("DetectSeedHolesOfBaseMesh", "no mesh");
+    return QVRDylDiag_NoMesh;
+  }
   if (mesh->IsClosed()) return QVRDylDiag_OK;
   QVRListPtrQVRDylEdge* edges = nullptr;
   mesh->GetEdges(edges);
@@ -175,6 +183,7 @@ void QVRTqmBaseMeshServices::ComputeBorderFacesByVertices(QVRListPtrQVRDylVertex
 void QVRTqmBaseMeshServices::ComputeAllBorderFaces(QVRDylMesh* mesh, QVRListPtrQVRDylFace& faces,
                                                    QVRMapOfPtrToInt*& taken) {
   QVRListPtrQVRDylEdge seeds;
+  if (!mesh) QVRTqmReportBadInput("ComputeAllBorderFaces", "no mesh");
   if (!mesh || mesh->IsClosed() || !HoleSeeds(mesh, seeds)) return;
   if (!taken) taken = new QVRMapOfPtrToInt;
   QVRListPtrQVRDylFace around;
@@ -190,7 +199,10 @@ void QVRTqmBaseMeshServices::ComputeAllBorderFaces(QVRDylMesh* mesh, QVRListPtrQ
 
 int QVRTqmBaseMeshServices::compute_all_border_edges(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& edges) {
   edges.RemoveAll(1);
-  if (!mesh) return 1;
+  if (!mesh) {
+    QVRTqmReportBadInput("compute_all_border_edges", "no mesh");
+    return 1;
+  }
   QVRListPtrQVRDylEdge seeds;
   if (!HoleSeeds(mesh, seeds)) return 0;
   QVRMapOfPtrToInt taken;
@@ -203,7 +215,10 @@ int QVRTqmBaseMeshServices::compute_all_border_edges(QVRDylMesh* mesh, QVRListPt
 
 int QVRTqmBaseMeshServices::compute_all_border_vertices(QVRDylMesh* mesh, QVRListPtrQVRDylVertex& vertices) {
   vertices.RemoveAll(1);
-  if (!mesh) return 1;
+  if (!mesh) {
+    QVRTqmReportBadInput("compute_all_border_vertices", "no mesh");
+    return 1;
+  }
   QVRListPtrQVRDylEdge seeds;
   if (!HoleSeeds(mesh, seeds)) return 0;
   QVRMapOfPtrToInt taken;
@@ -216,7 +231,10 @@ int QVRTqmBaseMeshServices::compute_all_border_vertices(QVRDylMesh* mesh, QVRLis
 
 int QVRTqmBaseMeshServices::compute_all_border_faces(QVRDylMesh* mesh, QVRListPtrQVRDylFace& faces) {
   faces.RemoveAll(1);
-  if (!mesh) return 1;
+  if (!mesh) {
+    QVRTqmReportBadInput("compute_all_border_faces", "no mesh");
+    return 1;
+  }
   QVRMapOfPtrToInt* taken = nullptr;
   ComputeAllBorderFaces(mesh, faces, taken);
   delete taken;
@@ -249,6 +267,7 @@ void QVRTqmBaseMeshServices::GetNrowsAroundBorders(int rows, QVRDylMesh* mesh, Q
   vertices.RemoveAll(1);
   faces.RemoveAll(1);
   QVRListPtrQVRDylEdge seeds;
+  if (!mesh) QVRTqmReportBadInput("GetNrowsAroundBorders", "no mesh");
   if (!mesh || !HoleSeeds(mesh, seeds)) return;
   QVRTqmBorderRows growth(vertices, faces);
   for (QVRDylEdge* seed : seeds.Vector()) {
@@ -259,7 +278,10 @@ void QVRTqmBaseMeshServices::GetNrowsAroundBorders(int rows, QVRDylMesh* mesh, Q
 
 void QVRTqmBaseMeshServices::GetVerticesCloseToBorders(int rings, QVRIPolyMesh* mesh, QVRRawCollint& vertices) {
   vertices.RemoveAll(1);
-  if (!mesh) return;
+  if (!mesh) {
+    QVRTqmReportBadInput("GetVerticesCloseToBorders", "no mesh");
+    return;
+  }
   QVRPolyGetHolesOper holes(mesh);
   if (holes.Run() < 0 || holes.GetNbHoles() < 1) return;
   QVRRawCollint found;

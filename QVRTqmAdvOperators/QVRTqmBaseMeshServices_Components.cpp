@@ -38,6 +38,7 @@ void VerticesOfTriangles(QVRIPolyMesh* mesh, const QVRRawCollint& triangles, QVR
   QVRRawCollint out;
   QVRMapOfIntToInt taken;
   int corners[3];
+  if (!mesh) QVRTqmReportBadInput("GetVerticesFromFacets", "no mesh");
   if (mesh)
     for (int t : triangles.Vector())
       if (mesh->GetTriangle(t, corners))
@@ -93,6 +94,7 @@ void QVRTqmBaseMeshServices::GetFacetsFromVertices(QVRIPolyMesh* mesh, QVRRawCol
                                                    QVRRawCollint& triangles) {
   QVRRawCollint out, around;
   QVRMapOfIntToInt taken;
+  if (!mesh) QVRTqmReportBadInput("GetFacetsFromVertices", "no mesh");
   if (mesh)
     for (int v : vertices.Vector())
       if (mesh->GetTrianglesAroundVertex(v, around))
@@ -134,7 +136,10 @@ void QVRTqmBaseMeshServices::SearchAllComponentConnexes(QVRGeoFactory* factory, 
                                                         QVRListPtrQVRFyrCell& components) {
   components.RemoveAll(1);
   QVRGeoFactoryProtected* protectedFactory = QVRGeoFactory::GetFactoryProtectedInterface(factory);
-  if (!protectedFactory || !polygon) return;
+  if (!protectedFactory || !polygon) {
+    QVRTqmReportBadInput("SearchAllComponentConnexes", "no factory or no polygon");
+    return;
+  }
   QVRTqmPolygonSession session(polygon);
   MeshHolder view = ViewOf(polygon);
   DomainsHolder domains = view ? FindDomains(view.Get()) : DomainsHolder();
@@ -146,7 +151,10 @@ void QVRTqmBaseMeshServices::SearchAllComponentConnexes(QVRGeoFactory* factory, 
 
 void QVRTqmBaseMeshServices::SearchAllComponentConnexes(QVRIPolyMesh* mesh, QVRRawCollPV& components) {
   components.RemoveAll(1);
-  if (!mesh) return;
+  if (!mesh) {
+    QVRTqmReportBadInput("SearchAllComponentConnexes", "no mesh");
+    return;
+  }
   DomainsHolder domains = FindDomains(mesh);
   if (!domains) return;
   for (int d = 1; d <= domains->GetNbDomains(); ++d) {
@@ -162,7 +170,10 @@ void QVRTqmBaseMeshServices::SearchLargestComponentConnexe(QVRGeoFactory* factor
                                                            QVRFyrPolygon*& largest, unsigned char keepOrientation) {
   largest = nullptr;
   QVRGeoFactoryProtected* protectedFactory = QVRGeoFactory::GetFactoryProtectedInterface(factory);
-  if (!protectedFactory || !polygon) return;
+  if (!protectedFactory || !polygon) {
+    QVRTqmReportBadInput("SearchLargestComponentConnexe", "no factory or no polygon");
+    return;
+  }
   QVRTqmPolygonSession session(polygon);
   MeshHolder view = ViewOf(polygon);
   DomainsHolder domains = view ? FindDomains(view.Get()) : DomainsHolder();

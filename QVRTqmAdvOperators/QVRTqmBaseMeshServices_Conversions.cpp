@@ -2,6 +2,7 @@
 
 #include "QVRTqmCenterFace.h"
 #include "QVRTqmFactoryObjectGuard.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
@@ -88,18 +89,23 @@ QVRFyrPolygon* MakePolygon(QVRGeoFactory* factory, const TriangleArrays& arrays)
 
 // Shared steps of the two triangulations; `split` turns one face into triangles.
 template <class Split>
-int Triangulate(QVRGeoFactory* factory, QVRDylMesh* mesh, int level, bool needFaces, QVRFyrPolygon*& polygon,
-                QVRMapOfIntToInt*& faceOfTriangle, Split split) {
+int Triangulate(const char* service, QVRGeoFactory* factory, QVRDylMesh* mesh, int level, bool needFaces,
+                QVRFyrPolygon*& polygon, QVRMapOfIntToInt*& faceOfTriangle, Split split) {
   polygon = nullptr;
   faceOfTriangle = nullptr;
   QVRGeoFactoryProtected* protectedFactory = QVRGeoFactory::GetFactoryProtectedInterface(factory);
-  if (!mesh || !protectedFactory) return 1;
+  if (!mesh || !protectedFactory) {
+    QVRTqmReportBadInput(service, "no mesh or no factory");
+    return 1;
+  }
   QVRListPtrQVRDylFace* faces = nullptr;
   QVRListPtrQVRDylVertex* vertices = nullptr;
   int nbFaces = mesh->GetFaces(faces);
-  if (!faces || (needFaces && nbFaces < 1)) return 1;
   mesh->GetVertices(vertices);
-  if (!vertices) return 1;
+  if (!faces || !vertices || (needFaces && nbFaces < 1)) {
+    QVRTqmReportBadInput(service, "the mesh gives no face");
+    return 1;
+  }
   std::unique_ptr<QVRMapOfIntToInt> map(new QVRMapOfIntToInt);
   TriangleArrays arrays;
   arrays.faceOfTriangle = map.get();
@@ -123,7 +129,7 @@ int Triangulate(QVRGeoFactory* factory, QVRDylMesh* mesh, int level, bool needFa
 int QVRTqmBaseMeshServices::ConvertBaseMeshToPolygon(QVRGeoFactory* factory, QVRDylMesh*& mesh,
                                                      QVRFyrPolygon*& polygon, QVRMapOfIntToInt*& faceOfTriangle,
                                                      int level) {
-  return Triangulate(factory, mesh, level, true, polygon, faceOfTriangle,
+  return Triangulate("ConvertBaseMeshToPolygon", factory, mesh, level, true, polygon, faceOfTriangle,
                      [](const QVRDylFace*, int sides, const int r[4], int f, TriangleArrays& arrays) {
                        arrays.AddTriangle(r[0], r[1], r[2], f);
                        if (sides == 4) arrays.AddTriangle(r[2], r[3], r[0], f);
@@ -134,7 +140,7 @@ int QVRTqmBaseMeshServices::ConvertOneQuadFaceToFourTr(QVRGeoFactory* factory, Q
                                                        QVRFyrPolygon*& polygon, QVRMapOfIntToInt*& faceOfTriangle) {
   // Every vertex is numbered before the faces are read, so the centres come after all of them,
   // in the order of the quads.
-  return Triangulate(factory, mesh, 0, false, polygon, faceOfTriangle,
+  return Triangulate("ConvertOneQuadFaceToFourTr", factory, mesh, 0, false, polygon, faceOfTriangle,
                      [](const QVRDylFace* face, int sides, const int r[4], int f, TriangleArrays& arrays) {
                        if (sides == 3) {
                          arrays.AddTriangle(r[0], r[1], r[2], f);

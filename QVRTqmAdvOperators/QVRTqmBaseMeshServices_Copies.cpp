@@ -113,7 +113,10 @@ void QVRTqmBaseMeshServices::CreateFyrPolygonFromPolyMesh(QVRGeoFactory* factory
                                                           QVRFyrPolygon*& polygon) {
   polygon = nullptr;
   QVRGeoFactoryProtected* protectedFactory = QVRGeoFactory::GetFactoryProtectedInterface(factory);
-  if (!protectedFactory || !mesh) return;
+  if (!protectedFactory || !mesh) {
+    QVRTqmReportBadInput("CreateFyrPolygonFromPolyMesh", "no factory or no mesh");
+    return;
+  }
   QVRTqmFactoryObjectGuard<QVRFyrPolygon> made(protectedFactory, protectedFactory->CreateFyrPolygon(nullptr));
   MeshHolder view = ViewOf(made.Get());
   if (!view || !CopyWithVertexRange(mesh, view.Get())) return;
@@ -130,7 +133,10 @@ void QVRTqmBaseMeshServices::CreateFyrPolygonFromPolyMesh(QVRGeoFactory* factory
 void QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(QVRGeoFactory* /*factory*/, QVRFyrPolygon* polygon,
                                                           int normalMode, QVRIPolyMesh*& mesh) {
   mesh = nullptr;
-  if (!polygon) return;
+  if (!polygon) {
+    QVRTqmReportBadInput("CreatePolyMeshFromFyrPolygon", "no polygon");
+    return;
+  }
   MeshHolder result;
   {
     QVRTqmPolygonSession session(polygon);
@@ -143,9 +149,11 @@ void QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(QVRGeoFactory* /*facto
 }
 
 QVRFyrPolygon* QVRTqmBaseMeshServices::CopyMesh(QVRListPtrQVRFyrCell& cells) {
-  if (cells.IsEmpty() || !cells[1]) return nullptr;
-  QVRGeoFactory* factory = cells[1]->GetFactory(1, 8);
-  if (!factory) return nullptr;
+  QVRGeoFactory* factory = cells.IsEmpty() || !cells[1] ? nullptr : cells[1]->GetFactory(1, 8);
+  if (!factory) {
+    QVRTqmReportBadInput("CopyMesh", "no first cell or no factory");
+    return nullptr;
+  }
   QVRTqmFactoryObjectGuard<QVRFyrPolygon> copy(factory, factory->CreateFyrPolygon(nullptr));
   if (!copy || !FillFromCells(cells, copy.Get())) return nullptr;
   return copy.Release();
@@ -153,7 +161,10 @@ QVRFyrPolygon* QVRTqmBaseMeshServices::CopyMesh(QVRListPtrQVRFyrCell& cells) {
 
 QVRFyrPolygon* QVRTqmBaseMeshServices::CopyMesh(QVRFyrPolygon* polygon, unsigned char reorient) {
   QVRGeoFactory* factory = polygon ? polygon->GetFactory(1, 8) : nullptr;
-  if (!factory) return nullptr;
+  if (!factory) {
+    QVRTqmReportBadInput("CopyMesh", "no polygon or no factory");
+    return nullptr;
+  }
   QVRTqmFactoryObjectGuard<QVRFyrPolygon> copy(factory, factory->CreateFyrPolygon(nullptr));
   if (!copy) return nullptr;
   // The copy is reoriented, never the source: callers keep their polygon as they gave it.
@@ -164,18 +175,24 @@ QVRFyrPolygon* QVRTqmBaseMeshServices::CopyMesh(QVRFyrPolygon* polygon, unsigned
 }
 
 QVRFyrPolygon* QVRTqmBaseMeshServices::CopyMesh(QVRFyrBody* body) {
-  if (!body) return nullptr;
+  if (!body) {
+    QVRTqmReportBadInput("CopyMesh", "no body");
+    return nullptr;
+  }
   QVRListPtrQVRFyrCell cells = body->GetCells(QVRFyrPolygon::kTypeCode, 0);
   return CopyMesh(cells);
 }
 
 QVRFyrPolygon* QVRTqmBaseMeshServices::CopyMesh(QVRFyrBody* body, QVRFyrBody*& newBody) {
   newBody = nullptr;
-  if (!body) return nullptr;
-  QVRListPtrQVRFyrCell cells = body->GetCells(QVRFyrPolygon::kTypeCode, 0);
+  QVRListPtrQVRFyrCell cells;
+  if (body) cells = body->GetCells(QVRFyrPolygon::kTypeCode, 0);
   QVRFyrPolygon* source = cells.Size() == 1 ? AsPolygon(cells[1]) : nullptr;
-  QVRGeoFactory* factory = body->GetFactory(1, 8);
-  if (!source || !factory) return nullptr;
+  QVRGeoFactory* factory = body ? body->GetFactory(1, 8) : nullptr;
+  if (!source || !factory) {
+    QVRTqmReportBadInput("CopyMesh", "no body of exactly one polygon cell");
+    return nullptr;
+  }
   QVRTqmFactoryObjectGuard<QVRFyrBody> made(factory, factory->CreateFyrBody(0));
   QVRFyrPolygon* polygon = made ? factory->CreateFyrPolygon(made.Get()) : nullptr;
   if (!polygon) return nullptr;
@@ -189,7 +206,10 @@ QVRFyrPolygon* QVRTqmBaseMeshServices::CopyMesh(QVRFyrBody* body, QVRFyrBody*& n
 }
 
 QVRIPolyMesh* QVRTqmBaseMeshServices::CopyMesh(QVRIPolyMesh* mesh) {
-  if (!mesh) return nullptr;
+  if (!mesh) {
+    QVRTqmReportBadInput("CopyMesh", "no poly mesh");
+    return nullptr;
+  }
   MeshHolder copy = MeshHolder::Adopt(QVRPolyMeshImpl::New(1, 1, 0));
   if (!copy || !CopyWithVertexRange(mesh, copy.Get())) return nullptr;
   ResetNormals(copy.Get(), false, false);

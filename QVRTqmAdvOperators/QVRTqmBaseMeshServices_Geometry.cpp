@@ -100,7 +100,10 @@ void QVRTqmBaseMeshServices::ComputePolygonAreaVolumeFromWUD(QVRFyrPolygon* poly
                                                              bool checkTriangles) {
   area = volume = 0.0;
   components = closedComponents = 0;
-  if (!polygon) return;
+  if (!polygon) {
+    QVRTqmReportBadInput("ComputePolygonAreaVolumeFromWUD", "no polygon");
+    return;
+  }
   ComponentWalk walk(polygon, checkTriangles);
   QVRTqmPagedIntArray component;
   double corners[3][3];
@@ -188,10 +191,13 @@ bool QVRTqmBaseMeshServices::ComputeBarycentricCoordinates(const QVRMathPoint& c
 
 void QVRTqmBaseMeshServices::ComputeNormalWithNRings(QVRIPolyMesh* mesh, QVRPolyGeoUtil* util, int triangle,
                                                      int rings, QVRMathVector& normal) {
-  if (!mesh || !util) return;
   QVRMathVector first;
+  if (!mesh || !util) {
+    QVRTqmReportBadInput("ComputeNormalWithNRings", "no mesh or no geometric utility");
+    return;
+  }
   if (!util->GetTriangleNormal(triangle, first)) {
-    QVRPWXOutput::GetOut() << " ComputeNormalWithNRings : " << triangle << " is not a triangle of the mesh\n";
+    QVRTqmReportBadInput("ComputeNormalWithNRings", "the number is not a triangle of the mesh");
     return;
   }
   constexpr double kMaxBend = 30.0 * QVRPI / 180.0;
@@ -256,7 +262,10 @@ void QVRTqmBaseMeshServices::MinDistancePtToSetPts(double squaredTolerance, doub
                                                    int& code, double& parameter) {
   segment = code = -1;
   parameter = 0.0;
-  if (!points) return;
+  if (!points) {
+    QVRTqmReportBadInput("MinDistancePtToSetPts", "no points");
+    return;
+  }
   if (n < 2) {
     foot = point;
     return;
@@ -295,7 +304,10 @@ double QVRTqmBaseMeshServices::DistancePtToSetOfPoints(QVRListValQVRMathPoint& p
 double QVRTqmBaseMeshServices::DistancePtToSetOfPoints(int n, QVRMathPoint* points, int* mask,
                                                        const QVRMathPoint& point, int& index) {
   index = -1;
-  if (!points) return 0.0;
+  if (!points) {
+    QVRTqmReportBadInput("DistancePtToSetOfPoints", "no points");
+    return 0.0;
+  }
   double best = QVRdoubleMax;
   for (int i = 0; i < n; ++i) {
     if (mask && mask[i] == 0) continue;
@@ -332,7 +344,10 @@ bool QVRTqmBaseMeshServices::LocatePointInListOfPts(double squaredTolerance, QVR
 }
 
 double QVRTqmBaseMeshServices::FaceArea(QVRDylFace* face) {
-  if (!face) return 0.0;
+  if (!face) {
+    QVRTqmReportBadInput("FaceArea", "no face");
+    return 0.0;
+  }
   int sides = face->GetNbEdges();
   if (sides != 3 && sides != 4) {
     if (QVRPWXOutput* out = QVRTqmServicesOut()) *out << " il faut une tri-face quad " << "\n";
@@ -353,9 +368,11 @@ int QVRTqmBaseMeshServices::FindCorrespondingQVRDylVertex(double tolerance, cons
                                                           QVRDylMesh*& mesh, QVRDylVertex*& found) {
   found = nullptr;
   QVRListPtrQVRDylVertex* vertices = nullptr;
-  if (!mesh) return 1;
-  mesh->GetVertices(vertices);
-  if (!vertices) return 1;
+  if (mesh) mesh->GetVertices(vertices);
+  if (!vertices) {
+    QVRTqmReportBadInput("FindCorrespondingQVRDylVertex", "no mesh or no vertex list");
+    return 1;
+  }
   double tolerance2 = tolerance * tolerance;
   for (QVRDylVertex* v : vertices->Vector()) {
     if (v && v->GetPoint().SquareDistanceTo(point) < tolerance2) {
@@ -384,7 +401,10 @@ int QVRTqmBaseMeshServices::FindCorrespondingVertexInListOfVertex(double toleran
 void QVRTqmBaseMeshServices::FindEdgeInBaseMesh(double /*unused*/, QVRDylVertex* a, QVRDylVertex* b,
                                                 QVRDylEdge*& edge) {
   edge = nullptr;
-  if (!a || !b) return;
+  if (!a || !b) {
+    QVRTqmReportBadInput("FindEdgeInBaseMesh", "a vertex is missing");
+    return;
+  }
   QVRListPtrQVRDylEdge* edges = nullptr;
   a->GetIncidentEdges(edges);
   if (!edges) return;

@@ -3,6 +3,7 @@
 #include "QVRTqmFactoryObjectGuard.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
@@ -154,7 +155,10 @@ bool CleanBorders(QVRGeoFactoryProtected* factory, QVRFyrPolygon* copy) {
 
 void PolyMeshToFyrPolygon_(QVRGeoFactoryProtected* factory, QVRIPolyMesh* mesh, QVRFyrPolygon*& polygon) {
   polygon = nullptr;
-  if (!factory || !mesh) return;
+  if (!factory || !mesh) {
+    QVRTqmReportBadInput("PolyMeshToFyrPolygon_", "no factory or no mesh");
+    return;
+  }
   PolygonGuard made(factory, factory->CreateFyrPolygon(nullptr));
   QVRIPolyMesh* rawView = nullptr;
   if (!made || !made->GetPolyMesh(rawView, 0)) return;
@@ -180,7 +184,10 @@ void PolyMeshToFyrPolygon_(QVRGeoFactoryProtected* factory, QVRIPolyMesh* mesh, 
 int CopyFyrPolygon_(QVRGeoFactory* factory, QVRFyrPolygon* source, QVRFyrPolygon*& copy, unsigned char clean) {
   copy = nullptr;
   QVRGeoFactoryProtected* protectedFactory = QVRGeoFactory::GetFactoryProtectedInterface(factory);
-  if (!protectedFactory || !source) return 1;
+  if (!protectedFactory || !source) {
+    QVRTqmReportBadInput("CopyFyrPolygon_", "no factory or no source");
+    return 1;
+  }
   PolygonGuard made(protectedFactory, protectedFactory->CreateFyrPolygon(nullptr));
   if (!made || !CopyArrays(source, made.Get())) return 1;
   if (!clean) {

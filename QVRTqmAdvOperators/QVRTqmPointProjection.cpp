@@ -1,5 +1,7 @@
 #include "QVRTqmPointProjection.h"
 
+#include "QVRTqmServicesPrint.h"
+
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRPWXOutput.h"
@@ -89,14 +91,18 @@ void SnapOnEdge(const QVRFyrPolygon* polygon, Located& at, double ratio) {
 int ProjectPointOnPolygon(QVRFyrPolygon* polygon, QVRMathPoint& point, int& kind, int& number, int& second,
                           QVRMathPoint& projection, double ratio) {
   kind = number = second = -1;
-  if (!polygon) return 1;
+  if (!polygon) {
+    QVRTqmReportBadInput("ProjectPointOnPolygon", "no polygon");
+    return 1;
+  }
   if (!point.IsFinite() || !std::isfinite(ratio) || ratio <= 0.0) {
-    QVRPWXOutput::GetOut() << " ProjectPointOnPolygon : point or ratio is not a finite positive number\n";
+    QVRTqmReportBadInput("ProjectPointOnPolygon", "the point or the ratio is not a finite number, or the ratio not positive");
     return 1;
   }
   QVRMathPoint foot;
   int located = polygon->LocatePoint(foot, point, kind, number, second, 0.0);
   if (located < 0 || kind < 0) {
+    QVRTqmReportBadInput("ProjectPointOnPolygon", "the point cannot be located on the polygon");
     kind = number = second = -1;
     return 1;
   }

@@ -5,20 +5,16 @@
 #include <vector>
 
 #include "QVRTestBaseMeshes.h"
+#include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
 #include "QVRTqmBaseMeshBorders.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices2.h"
+#include "QVRTqmServicesTestAccess.h"
 
 #include "QVRDylMesh.h"
 #include "QVRIPolyMesh.h"
 
-struct QVRTqmBaseMeshServicesTestAccess {
-  static QVRDylDiag ComputeBordersOfBaseMesh(QVRDylMesh* mesh, int& count, int*& sizes, QVRMathPoint**& midpoints,
-                                             QVRListPtrQVRDylVertex*& vertexLists, QVRListPtrQVRDylEdge*& edgeLists) {
-    return QVRTqmBaseMeshServices2::ComputeBordersOfBaseMesh(mesh, count, sizes, midpoints, vertexLists, edgeLists);
-  }
-};
 
 namespace {
 
@@ -197,7 +193,9 @@ TEST_F(BaseMeshTest, WalkRefusals) {
     QVRListPtrQVRDylEdge edges;
     QVRListPtrQVRDylVertex walked;
     edges.Append(inward);
+    QVRTestDebugCapture debug;
     EXPECT_EQ(Services::ComputeBorderOfEdges(c.start, edges, walked), c.diag);
+    EXPECT_EQ(debug.Contains("ComputeBorderOfEdges"), c.diag != QVRDylDiag_OK);
     EXPECT_EQ(edges.Size(), c.size);
     EXPECT_EQ(walked.Size(), c.size);
   }

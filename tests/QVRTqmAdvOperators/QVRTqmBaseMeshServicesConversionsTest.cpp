@@ -13,6 +13,7 @@
 #include "QVRTestMeshes.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmServicesTestAccess.h"
 
 #include "QVRDylMesh.h"
 #include "QVRFyrBody.h"
@@ -415,6 +416,23 @@ TEST_F(ConversionsTest, PolygonCopiesReorientTheCopyOnly) {
   EXPECT_EQ(Services::CopyMesh(empty), nullptr);
   EXPECT_EQ(Services::CopyMesh(static_cast<QVRFyrPolygon*>(nullptr), 1), nullptr);
   for (QVRFyrPolygon* p : {polygon, same, reversed, second, joined}) m_factory.Remove(p);
+  EXPECT_EQ(m_factory.GetLiveCount(), 0);
+}
+
+TEST_F(ConversionsTest, PrivateCopyKeepsTheNumbers) {
+  QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(m_factory, QVRTestMeshes::OpenCube());
+  QVRFyrPolygon* copy = QVRTqmBaseMeshServicesTestAccess::CopyOfFyrPolygon(&m_factory, polygon);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->GetNbTriangles(true), polygon->GetNbTriangles(true));
+  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t) {
+    int a[3], b[3];
+    polygon->GetTriangle(t, a);
+    copy->GetTriangle(t, b);
+    EXPECT_EQ(std::vector<int>(a, a + 3), std::vector<int>(b, b + 3));
+  }
+  EXPECT_EQ(QVRTqmBaseMeshServicesTestAccess::CopyOfFyrPolygon(nullptr, polygon), nullptr);
+  m_factory.Remove(copy);
+  m_factory.Remove(polygon);
   EXPECT_EQ(m_factory.GetLiveCount(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "QVRTestBaseMeshes.h"
 #include "QVRTestMeshes.h"
 #include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmServicesTestAccess.h"
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
@@ -16,17 +17,6 @@
 #include "QVRMathConstants.h"
 #include "QVRPolyGeoUtil.h"
 
-struct QVRTqmBaseMeshServicesTestAccess {
-  static void Properties(QVRFyrPolygon* polygon, double areaMoment[3], double volumeMoment[3], double& area,
-                         double& volume, int& components, int& closed, double reference[3]) {
-    QVRTqmBaseMeshServices::ComputePolygonGeometricalProperties_wud(polygon, areaMoment, volumeMoment, area, volume,
-                                                                    components, closed, reference);
-  }
-  static bool Volume(QVRFyrPolygon* polygon, double reference[3], double& volume) {
-    return QVRTqmBaseMeshServices::SingleClosedMeshVolume_wud(polygon, reference, volume);
-  }
-  static int Modulo(int a, int m) { return QVRTqmBaseMeshServices::Modulo(a, m); }
-};
 
 namespace {
 

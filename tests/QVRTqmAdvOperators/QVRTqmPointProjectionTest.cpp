@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
 #include "QVRTqmPointProjection.h"
 
@@ -78,7 +79,9 @@ TEST_F(QVRTqmPointProjectionTest, BadInput) {
     SCOPED_TRACE(c.name);
     QVRMathPoint point = c.point, projection(7, 7, 7);
     int kind = 0, number = 0, second = 0;
+    QVRTestDebugCapture debug;
     EXPECT_EQ(ProjectPointOnPolygon(c.polygon, point, kind, number, second, projection, c.ratio), 1);
+    EXPECT_TRUE(debug.Contains("ProjectPointOnPolygon")) << "bad input is reported";
     EXPECT_EQ(kind, -1);
     EXPECT_EQ(number, -1);
     EXPECT_EQ(second, -1);
