@@ -242,6 +242,8 @@ private:
   void IndexKeptFlowsByTriangle(Family& family);
   const QVRMathPointSetTree& SampleTree(Family& family, int f);
   GapStatistics FlowDistanceStatistics(Family& family, int a, int b);
+  GapStatistics SampleGaps(const QVRMathPointSetTree& treeA, const QVRMathPointSetTree& treeB,
+                           double minimumStart) const;
   double MeanGapLength(Family& family, int a, int b);
 
   // Flow packs (QVRTqmImposeNbFlows_Packs.cpp).

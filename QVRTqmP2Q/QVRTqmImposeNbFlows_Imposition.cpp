@@ -1,6 +1,7 @@
 #include "QVRTqmImposeNbFlows.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
@@ -16,18 +17,6 @@ constexpr int kSeparator = -99;
 // Relative slack of the spacing test, so that k gaps summing to the spacing keep the k-th flow
 // whatever the rounding of the sum.
 constexpr double kSpacingSlack = 1.0e-9;
-
-// Closes the polygon's session on every exit of a count run.
-class SessionScope {
-public:
-  explicit SessionScope(QVRFyrPolygon* polygon) : m_polygon(polygon) { m_polygon->BeginSession(); }
-  ~SessionScope() { m_polygon->EndSession(); }
-  SessionScope(const SessionScope&) = delete;
-  SessionScope& operator=(const SessionScope&) = delete;
-
-private:
-  QVRFyrPolygon* m_polygon;
-};
 
 bool Contains(const QVRRawCollint& list, int value) { return list.Locate(value) != 0; }
 
@@ -72,7 +61,7 @@ int QVRTqmImposeNbFlows::RunFamily(Family& family) {
   if (!m_polygon) return 1;
   int result = 0;
   {
-    SessionScope session(m_polygon);
+    QVRTqmPolygonSession session(m_polygon);
     ClearResults(family);
     family.keptFlowOfTriangle.assign(m_triangleCount, -1);
     family.ordered.RemoveAll();
@@ -523,13 +512,19 @@ void QVRTqmImposeNbFlows::ReverseFamilyFlow(Family& family, int f) {
 }
 
 QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::FlowDistanceStatistics(Family& family, int a, int b) {
+  if (a < 0 || b < 0) return GapStatistics();
+  return SampleGaps(SampleTree(family, a), SampleTree(family, b), 1.0e20);
+}
+
+// For each sample p of b: the smaller of the squared distances from p to its nearest sample of a
+// and from that sample to its nearest sample of b.
+QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::SampleGaps(const QVRMathPointSetTree& treeA,
+                                                                   const QVRMathPointSetTree& treeB,
+                                                                   double minimumStart) const {
   GapStatistics stats;
-  if (a < 0 || b < 0) return stats;
-  const QVRMathPointSetTree& treeA = SampleTree(family, a);
-  const QVRMathPointSetTree& treeB = SampleTree(family, b);
   int nb = treeB.GetNbPoints();
   if (treeA.GetNbPoints() == 0 || nb == 0) return stats;
-  stats.min = 1.0e20;
+  stats.min = minimumStart;
   stats.gaps.reserve(nb);
   double sum = 0.0;
   for (int k = 0; k < nb; ++k) {

@@ -399,22 +399,6 @@ QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::KeptFlowDistanceStatisti
   for (int s = 0; s < samplesA.GetNbPoints(); ++s)
     if (QVRTqmIsSegmentKept(family.masks, a, std::clamp(s, 1, std::max(segments, 1))))
       kept.push_back(samplesA.GetPoint(s));
-  int nb = treeB.GetNbPoints();
-  if (kept.empty() || nb == 0) return stats;
-  QVRMathPointSetTree treeA(std::move(kept));
-  stats.min = 1.0e40;
-  stats.gaps.reserve(nb);
-  double sum = 0.0;
-  for (int k = 0; k < nb; ++k) {
-    double d1 = 0.0, d2 = 0.0;
-    int nearA = treeA.Nearest(treeB.GetPoint(k), d1);
-    treeB.Nearest(treeA.GetPoint(nearA), d2);
-    double g = std::min(d1, d2);
-    stats.gaps.push_back(g);
-    stats.max = std::max(stats.max, g);
-    stats.min = std::min(stats.min, g);
-    sum += g;
-  }
-  stats.mean = nb > 2 ? sum / (nb - 2) : sum;
-  return stats;
+  if (kept.empty()) return stats;
+  return SampleGaps(QVRMathPointSetTree(std::move(kept)), treeB, 1.0e40);
 }

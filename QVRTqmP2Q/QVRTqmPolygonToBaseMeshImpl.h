@@ -4,6 +4,7 @@
 
 #include "QVRTqmCriticalPointLists.h"
 #include "QVRTqmFieldMeshData.h"
+#include "QVRTqmImposeNbFlows.h"
 #include "QVRTqmRefHolder.h"
 #include "QVRTqmTriangleFieldVectors.h"
 
@@ -154,4 +155,15 @@ private:
   bool m_imposedPointMode = false;
   QVRListPtrQVRTqmP2QFlowImposedPoint* m_imposedPoints = nullptr;
   unsigned char m_imposedKeptByte = 0;
+
+  // Flow counts: the flow-count engine of the last flow run (its bodies in _Counts.cpp).
+  /// Forgets the counts of an earlier flow run: deletes the flow-count engine and clears the
+  /// gradient, iso and intersection done flags. The flow run calls it before anything else.
+  void DiscardCounts();
+  /// Creates the flow-count engine and feeds it the flow sets of the flow run; 1 when memory
+  /// fails (no engine then).
+  int CreateFlowCountEngine();
+  /// The count run of one internal flow code (1 gradient, 2 iso).
+  int RunCounts(int code);
+  std::unique_ptr<QVRTqmImposeNbFlows> m_flowCount;
 };
