@@ -15,6 +15,7 @@
 
 class QVRFyrPolygon;
 class QVRGeoFactory;
+class QVRTqmFlowLinesTracer;
 
 /// Traces the flow lines of a constraint-value field on a point-cloud polygon: all gradient flows
 /// (type 1, along the field's gradient), all iso flows (type 2, along its level lines) and one
@@ -79,8 +80,11 @@ public:
   /// Traces all gradient flows, then all iso flows, then the border flows. 0 on success; 1 without
   /// a polygon, for missing or non-finite field vectors, a triangle table smaller than the
   /// polygon, a type without any flow, or a border edge without a triangle of the polygon's own;
-  /// 1 in the imposed-point run, which this build does not trace. The first failing type leaves
-  /// the later sets empty. The polygon is not changed.
+  /// in the imposed-point run also for a null or empty list or a point that cannot be
+  /// projected. There each imposed point adds one flow of its type after the flows with points of
+  /// the first seeding (moved to the lowest slots), and the first list of a type holds the two
+  /// seeded flows nearest to its first imposed point. The first failing type leaves the later sets
+  /// empty. The polygon is not changed.
   int ComputeAllFlowLines();
 
   // Results. The sets are never null.
@@ -176,6 +180,13 @@ private:
   void RemoveShortSecondPassFlows(int type, int firstPassCount, int count);
   int BuildBorderFlows();
   int ComputeFlowsFromImposedPoints();
+  // Flows through imposed points (QVRTqmFlowLinesComputation_Imposed.cpp).
+  int TraceImposedPoints(QVRRawCollint pairs[2], unsigned char closing[2], const bool twoNearest[2]);
+  void MoveOffTheBoundary(int kind, int first, int second, int index, QVRMathPoint& start) const;
+  void FeedImposedTracer(QVRTqmFlowLinesTracer& tracer, const QVRMathPoint& start, int publicType,
+                         const QVRRawCollint& pairs, bool marked);
+  void TraceFlowFromImposedPoint(int type, const QVRMathPoint& point, int publicType, QVRRawCollint& grdPairs,
+                                 QVRRawCollint& isoPairs, unsigned char grdInsert, unsigned char isoInsert);
 
   // Steps through the triangles.
   bool IsOnOpenBoundary(int vertex) const;

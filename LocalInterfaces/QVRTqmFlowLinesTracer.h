@@ -33,7 +33,7 @@ public:
   void SetMarkedTriangles(const QVRRawCollint& triangles);
   /// Per-triangle boundary points (entry t-1 for triangle t: count and array; borrowed). Used only
   /// when both are given.
-  void SetPointTables(const int* counts, QVRMathPoint* const* points);
+  void SetPointTables(const int* counts, const QVRMathPoint* const* points);
   /// The existing flows of the traced type (borrowed; may be null). Flows with an index of at
   /// least `firstKeptAway` are kept away from the new flow near the `listed` flows; a start on a
   /// segment end of an `excluded` flow is refused. The proximity distance is the larger of
@@ -83,6 +83,6 @@ private:
   double m_startEnd[3] = {0.0, 0.0, 0.0};
   double m_farEnd[3] = {0.0, 0.0, 0.0};
   const int* m_pointCounts = nullptr;
-  QVRMathPoint* const* m_points = nullptr;
+  const QVRMathPoint* const* m_points = nullptr;
   QVRRawCollint m_markedTriangles;
 };

@@ -73,6 +73,49 @@ struct QVRTqmFlowSet {
   }
   /// Whether flow f has at least one point.
   bool HasPoints(int f) const { return HasFlowSlot(f) && !points[f].IsEmpty(); }
+  /// Moves the flows with points to the slots 0 .. k-1, keeping their order, renumbers every
+  /// per-triangle entry and index list that names them (entries of flows without points go), and
+  /// sets the count to k, which it returns. Flows appended afterwards start at slot k.
+  int CompactFlows() {
+    std::vector<int> index(GetNbFlowSlots(), -1);
+    int k = 0;
+    for (int f = 0; f < count && f < GetNbFlowSlots(); ++f) {
+      if (points[f].IsEmpty()) continue;
+      index[f] = k;
+      if (f != k) {
+        points[k].Swap(points[f]);
+        triangles[k].Swap(triangles[f]);
+        points[f].RemoveAll();
+        triangles[f].RemoveAll();
+      }
+      ++k;
+    }
+    auto renumber = [&index](int f) { return f >= 0 && f < static_cast<int>(index.size()) ? index[f] : -1; };
+    for (std::size_t t = 0; t < segmentFlows.size(); ++t) {
+      std::vector<int> flows, crossing;
+      std::vector<double> kept;
+      const std::vector<double>& s = segments[t].Vector();
+      const std::vector<int>& entries = segmentFlows[t].Vector();
+      for (std::size_t e = 0; e < entries.size() && s.size() >= 6 * e + 6; ++e) {
+        if (renumber(entries[e]) < 0) continue;
+        flows.push_back(renumber(entries[e]));
+        kept.insert(kept.end(), s.begin() + 6 * e, s.begin() + 6 * e + 6);
+      }
+      for (int f : flowsPerTriangle[t].Vector())
+        if (renumber(f) >= 0) crossing.push_back(renumber(f));
+      segmentFlows[t].Vector().swap(flows);
+      segments[t].Vector().swap(kept);
+      flowsPerTriangle[t].Vector().swap(crossing);
+    }
+    for (QVRRawCollint* list : {&firstList, &secondList, &closedFlows}) {
+      std::vector<int> kept;
+      for (int f : list->Vector())
+        if (renumber(f) >= 0) kept.push_back(renumber(f));
+      list->Vector().swap(kept);
+    }
+    count = k;
+    return k;
+  }
 };
 
 using QVRTqmFlowSetPtr = std::shared_ptr<QVRTqmFlowSet>;

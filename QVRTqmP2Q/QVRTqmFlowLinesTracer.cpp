@@ -1,6 +1,7 @@
 #include "QVRTqmFlowLinesTracer.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmPolygonSession.h"
 #include "QVRTqmPointProjection.h"
 
 #include "QVRFyrPolygon.h"
@@ -15,22 +16,6 @@ namespace {
 constexpr double kSnapDivisor = 100.0;
 constexpr double kParameterTolerance = 1.0e-6;
 constexpr int kBizarreFlowPoints = 5000;
-
-// Closes the session that Run opened, on every exit.
-class SessionGuard {
-public:
-  explicit SessionGuard(QVRFyrPolygon* polygon) : m_polygon(polygon->IsInSession() ? nullptr : polygon) {
-    if (m_polygon) m_polygon->BeginSession();
-  }
-  ~SessionGuard() {
-    if (m_polygon) m_polygon->EndSession();
-  }
-  SessionGuard(const SessionGuard&) = delete;
-  SessionGuard& operator=(const SessionGuard&) = delete;
-
-private:
-  QVRFyrPolygon* m_polygon;
-};
 
 bool NearSegmentEnd(const QVRMathPoint& p, const double* segment, double resolution2) {
   return p.SquareDistanceTo(QVRMathPoint(segment)) < resolution2 ||
@@ -59,7 +44,7 @@ void QVRTqmFlowLinesTracer::SetStopTriangles(const QVRRawCollint& triangles) { m
 
 void QVRTqmFlowLinesTracer::SetMarkedTriangles(const QVRRawCollint& triangles) { m_markedTriangles = triangles; }
 
-void QVRTqmFlowLinesTracer::SetPointTables(const int* counts, QVRMathPoint* const* points) {
+void QVRTqmFlowLinesTracer::SetPointTables(const int* counts, const QVRMathPoint* const* points) {
   m_pointCounts = counts;
   m_points = points;
 }
@@ -77,7 +62,7 @@ void QVRTqmFlowLinesTracer::InitTracing(int firstKeptAway, int existingCount, co
 
 int QVRTqmFlowLinesTracer::Run() {
   if (!m_polygon) return 1;
-  SessionGuard session(m_polygon);
+  QVRTqmPolygonSession session(m_polygon);
   if (!BuildLookups()) return 1;
   int result = Prepare();
   if (result != 0) return result;

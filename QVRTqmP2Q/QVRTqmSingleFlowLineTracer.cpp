@@ -1,30 +1,20 @@
 #include "QVRTqmSingleFlowLineTracer.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRPWXOutput.h"
+#include "QVRTimes.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
 constexpr double kParameterTolerance = 1.0e-4;
 constexpr int kBizarreFlowPoints = 5000;
-
-// Opens a session of the polygon for the run and closes it on every exit.
-class SessionGuard {
-public:
-  explicit SessionGuard(QVRFyrPolygon* polygon) : m_polygon(polygon) { m_polygon->BeginSession(); }
-  ~SessionGuard() { m_polygon->EndSession(); }
-  SessionGuard(const SessionGuard&) = delete;
-  SessionGuard& operator=(const SessionGuard&) = delete;
-
-private:
-  QVRFyrPolygon* m_polygon;
-};
+constexpr int kFlowTimer = 13;
 
 }  // namespace
 
@@ -60,14 +50,14 @@ void QVRTqmSingleFlowLineTracer::SetFlowSet(int existingCount, const QVRTqmFlowS
 
 int QVRTqmSingleFlowLineTracer::Run() {
   if (!m_polygon) return 1;
-  SessionGuard session(m_polygon);
+  QVRTqmPolygonSession session(m_polygon);
   if (!BuildLookups()) return 1;
   // A point the polygon cannot project leaves no working set to trace on.
   if (!StartFlow()) {
     QVRPWXOutput::GetOut() << "QVRTqmSingleFlowLineTracer::Run: the insertion point cannot be located\n";
     return 1;
   }
-  auto started = std::chrono::steady_clock::now();
+  QVRResetTimes(kFlowTimer);
   int result = 1;
   if (m_typeOfFlow == 1)
     result = TraceFlow(1);
@@ -76,10 +66,11 @@ int QVRTqmSingleFlowLineTracer::Run() {
   else
     return 1;
   if (QVRTqmPrintActive()) {
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    double wall = 0.0, cpu = 0.0;
+    QVRGetTimes(kFlowTimer, wall, cpu);
     QVRPWXOutput::GetOut() << "\n"
                            << " Nb of Triangles   " << m_triangleCount
-                           << "      Time for Computing One FlowLine  = " << ms / 1000.0 << "\n"
+                           << "      Time for Computing One FlowLine  = " << cpu / 1000.0 << "\n"
                            << "\n";
   }
   return result;

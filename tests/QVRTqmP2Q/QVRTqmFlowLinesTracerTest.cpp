@@ -17,27 +17,11 @@ namespace {
 
 constexpr double kEps = 1.0e-9;
 
-std::vector<QVRMathPoint> FlowPoints(const QVRTqmFlowSet& set, int f) {
-  std::vector<QVRMathPoint> points;
-  const QVRRawColldouble& p = set.points[f];
-  for (int k = 0; k + 2 < p.Size(); k += 3) points.emplace_back(p.Data() + k);
-  return points;
-}
-
 std::vector<int> LiveFlows(const QVRTqmFlowSet& set, int count) {
   std::vector<int> live;
   for (int f = 0; f < count; ++f)
     if (set.HasPoints(f)) live.push_back(f);
   return live;
-}
-
-// Squared distance from p to the polyline of flow f.
-double DistanceToFlow(const QVRTqmFlowSet& set, int f, const QVRMathPoint& p) {
-  const QVRRawColldouble& pts = set.points[f];
-  double best = std::numeric_limits<double>::max();
-  for (int k = 0; k + 5 < pts.Size(); k += 6)
-    best = std::min(best, PointSegmentSquareDistance(1.0, p, QVRMathPoint(pts.Data() + k), QVRMathPoint(pts.Data() + k + 3)));
-  return std::sqrt(best);
 }
 
 // Feeds a tracer in the order of its users.
@@ -57,7 +41,7 @@ std::vector<QVRMathPoint> SingleFlow(const QVRTqmFlowLinesTracer& tracer) {
   tracer.GetFlows(count, flows);
   std::vector<int> live = LiveFlows(*flows, count);
   EXPECT_EQ(live.size(), 1u);
-  return live.empty() ? std::vector<QVRMathPoint>() : FlowPoints(*flows, live.front());
+  return live.empty() ? std::vector<QVRMathPoint>() : QVRTestFlowPoints(*flows, live.front());
 }
 
 class QVRTqmFlowLinesTracerTest : public ::testing::Test {
@@ -99,7 +83,7 @@ TEST_F(QVRTqmFlowLinesTracerTest, FlowThroughPointRunsBorderToBorderAlongTheFiel
     int count = 0;
     const QVRTqmFlowSet* flows = nullptr;
     tracer.GetFlows(count, flows);
-    EXPECT_LT(DistanceToFlow(*flows, LiveFlows(*flows, count).front(), c.start), m_field->Factory().GetResolution());
+    EXPECT_LT(QVRTestDistanceToFlow(*flows, LiveFlows(*flows, count).front(), c.start), m_field->Factory().GetResolution());
   }
 }
 
@@ -176,7 +160,7 @@ TEST_F(QVRTqmFlowLinesTracerTest, StartOnExistingFlows) {
   first.GetFlows(count, existing);
   ASSERT_EQ(count, 1);
   // The flow's fourth point is a segment end inside the rectangle.
-  QVRMathPoint onFlow = FlowPoints(*existing, 0)[3];
+  QVRMathPoint onFlow = QVRTestFlowPoints(*existing, 0)[3];
 
   struct Case {
     const char* name;
@@ -231,7 +215,7 @@ TEST_F(QVRTqmFlowLinesTracerTest, KeepsAwayFromListedFlowsFromTheFirstKeptAwayIn
     int n = 0;
     const QVRTqmFlowSet* flows = nullptr;
     tracer.GetFlows(n, flows);
-    std::vector<QVRMathPoint> points = n == 1 ? FlowPoints(*flows, 0) : std::vector<QVRMathPoint>();
+    std::vector<QVRMathPoint> points = n == 1 ? QVRTestFlowPoints(*flows, 0) : std::vector<QVRMathPoint>();
     bool full = !points.empty() && std::fabs(points.front().x()) < 1.0e-6 && std::fabs(points.back().x() - 8.0) < 1.0e-6;
     EXPECT_EQ(full, c.full);
   }

@@ -1,6 +1,8 @@
 #include "QVRTestFlowField.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
@@ -39,6 +41,26 @@ QVRTestMesh Tube(int sectors, int rings, double r, double h) {
 }
 
 }  // namespace QVRTestMeshes
+
+std::vector<QVRMathPoint> QVRTestFlowPoints(const QVRTqmFlowSet& set, int f) {
+  std::vector<QVRMathPoint> points;
+  if (!set.HasFlowSlot(f)) return points;
+  const QVRRawColldouble& p = set.points[f];
+  for (int k = 0; k + 2 < p.Size(); k += 3) points.emplace_back(p.Data() + k);
+  return points;
+}
+
+double QVRTestDistanceToFlow(const QVRTqmFlowSet& set, int f, const QVRMathPoint& p) {
+  std::vector<QVRMathPoint> points = QVRTestFlowPoints(set, f);
+  double best = std::numeric_limits<double>::max();
+  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+    QVRMathVector d = points[k + 1] - points[k];
+    double l2 = d.SquareNorm();
+    double u = l2 > 0.0 ? std::clamp((p - points[k]).Dot(d) / l2, 0.0, 1.0) : 0.0;
+    best = std::min(best, p.DistanceTo(points[k] + d * u));
+  }
+  return best;
+}
 
 QVRTestFlowField::QVRTestFlowField(const QVRTestMesh& mesh, const Direction& gradient, double resolution)
     : m_factory(resolution) {

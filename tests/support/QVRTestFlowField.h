@@ -6,6 +6,7 @@
 #include "QVRTestMeshes.h"
 
 #include "QVRTqmFieldMeshData.h"
+#include "QVRTqmFlowSet.h"
 #include "QVRTqmP2QConstraint.h"
 
 #include "QVRGeoFactory.h"
@@ -25,6 +26,11 @@ QVRTestMesh Rectangle(int nx, int ny, double hx, double hy);
 QVRTestMesh Tube(int sectors, int rings, double r, double h);
 
 }  // namespace QVRTestMeshes
+
+/// The points of flow f of a flow set, in order (each inner point twice).
+std::vector<QVRMathPoint> QVRTestFlowPoints(const QVRTqmFlowSet& set, int f);
+/// Distance from p to the polyline of flow f of a flow set.
+double QVRTestDistanceToFlow(const QVRTqmFlowSet& set, int f, const QVRMathPoint& p);
 
 /// A polygon with a field known in closed form, in the form the harmonic field hands to the flow
 /// engines: per triangle the unit gradient (the given direction projected on its plane), the iso
