@@ -5,6 +5,9 @@ const char* ToString(QVRDylDiag diag) {
     case QVRDylDiag_OK: return "QVRDylDiag_OK";
     case QVRDylDiag_MissingArgument: return "QVRDylDiag_MissingArgument";
     case QVRDylDiag_MissingMesh: return "QVRDylDiag_MissingMesh";
+    case QVRDylDiag_NullFaceArgument: return "QVRDylDiag_NullFaceArgument";
+    case QVRDylDiag_NullEdgeArgument: return "QVRDylDiag_NullEdgeArgument";
+    case QVRDylDiag_NullVertexArgument: return "QVRDylDiag_NullVertexArgument";
     case QVRDylDiag_OpenEdgeChain: return "QVRDylDiag_OpenEdgeChain";
     case QVRDylDiag_EdgeLenghtMin: return "QVRDylDiag_EdgeLenghtMin";
     case QVRDylDiag_UnexpectedConfiguration: return "QVRDylDiag_UnexpectedConfiguration";
@@ -19,7 +22,10 @@ const char* ToString(QVRDylDiag diag) {
     case QVRDylDiag_MissingList: return "QVRDylDiag_MissingList";
     case QVRDylDiag_CountMismatch: return "QVRDylDiag_CountMismatch";
     case QVRDylDiag_BorderWalkBlocked: return "QVRDylDiag_BorderWalkBlocked";
+    case QVRDylDiag_CellNotFound: return "QVRDylDiag_CellNotFound";
+    case QVRDylDiag_MissingOperator: return "QVRDylDiag_MissingOperator";
     case QVRDylDiag_OperatorNotCreated: return "QVRDylDiag_OperatorNotCreated";
+    case QVRDylDiag_NotImplemented: return "QVRDylDiag_NotImplemented";
     case QVRDylDiag_InvalidPoint: return "QVRDylDiag_InvalidPoint";
     case QVRDylDiag_CellNotInMesh: return "QVRDylDiag_CellNotInMesh";
     case QVRDylDiag_TooFewEdges: return "QVRDylDiag_TooFewEdges";

@@ -7,6 +7,9 @@ enum QVRDylDiag : int {
   QVRDylDiag_OK = 0,
   QVRDylDiag_MissingArgument = 1,        ///< a missing input (or no memory for a working map)
   QVRDylDiag_MissingMesh = 2,            ///< no mesh given
+  QVRDylDiag_NullFaceArgument = 3,       ///< a null face given to a query
+  QVRDylDiag_NullEdgeArgument = 4,       ///< a null edge given to a query
+  QVRDylDiag_NullVertexArgument = 5,     ///< a null vertex given to a query
   QVRDylDiag_OpenEdgeChain = 28,         ///< edges that should close into a loop do not
   QVRDylDiag_EdgeLenghtMin = 29,         ///< an edge shorter than QVRDylMesh::kMinEdgeLength
   QVRDylDiag_UnexpectedConfiguration = 33,
@@ -21,7 +24,10 @@ enum QVRDylDiag : int {
   QVRDylDiag_MissingList = 62,
   QVRDylDiag_CountMismatch = 63,
   QVRDylDiag_BorderWalkBlocked = 64,     ///< a border walk cannot go on
+  QVRDylDiag_CellNotFound = 66,          ///< a cell looked for (a corner on its patch) is not there
+  QVRDylDiag_MissingOperator = 72,       ///< an operator the step needs was not given
   QVRDylDiag_OperatorNotCreated = 73,
+  QVRDylDiag_NotImplemented = 89,        ///< a requested method this build does not have
 
   // Refusals of the mesh's own edits (the mesh and the caller's cells are left unchanged).
   QVRDylDiag_InvalidPoint = 100,         ///< a coordinate is NaN or infinite

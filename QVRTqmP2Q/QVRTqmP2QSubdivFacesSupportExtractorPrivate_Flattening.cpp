@@ -1,0 +1,222 @@
+// Faces-support extraction: flattening of a face's patch onto its parameter domain.
+
+#include "QVRTqmP2QSubdivFacesSupportExtractorPrivate.h"
+
+#include "QVRTqmP2QSubdivisionMappingFaceAttribute.h"
+
+#include "QVRIPolyMesh.h"
+#include "QVRMathSparseNxNMatrix.h"
+#include "QVRPWXOutput.h"
+#include "QVRParamOperator.h"
+#include "QVRPolyGeoUtil.h"
+#include "QVRPolyMeshImpl.h"
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+// A border side is a side of exactly one triangle.
+bool IsBorderSide(const QVRIPolyMesh& mesh, int a, int b) {
+  int t1 = 0, t2 = 0;
+  return mesh.GetTrianglesAroundEdge(a, b, t1, t2) && t1 != 0 && t2 == 0;
+}
+
+bool IsBorderVertex(const QVRIPolyMesh& mesh, int v) {
+  QVRRawCollint neighbours;
+  mesh.GetVertexNeighbours(v, neighbours);
+  for (int i = 1; i <= neighbours.Size(); ++i)
+    if (IsBorderSide(mesh, v, neighbours[i])) return true;
+  return false;
+}
+
+// The corner of triangle t opposite the side a-b.
+int Opposite(const QVRIPolyMesh& mesh, int t, int a, int b) {
+  int v[3] = {0, 0, 0};
+  mesh.GetTriangle(t, v);
+  for (int c : v)
+    if (c != a && c != b) return c;
+  return 0;
+}
+
+QVRMathPoint Position(const QVRIPolyMesh& mesh, int v) {
+  QVRMathPoint p;
+  mesh.GetVertexPosition(v, p);
+  return p;
+}
+
+// Corner targets of the parameter domain: the unit square, or the equilateral triangle with a
+// corner at the origin.
+void CornerTarget(bool quad, int corner, double& u, double& v) {
+  static const double square[4][2] = {{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}};
+  const double k = QVRTqmP2QSubdivisionMappingFaceAttribute::kTwoMinusSqrt3;
+  const double triangle[3][2] = {{0.0, 0.0}, {1.0, k}, {k, 1.0}};
+  u = quad ? square[corner][0] : triangle[corner][0];
+  v = quad ? square[corner][1] : triangle[corner][1];
+}
+
+}  // namespace
+
+QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::ExtractOrderedBorderVertices(QVRIPolyMesh& mesh, int start,
+                                                                                    QVRRawCollint& border) {
+  border.RemoveAll();
+  if (!IsBorderVertex(mesh, start)) {
+    QVRPWXOutput::GetOut() << "@@@@@ Erreur: le vertex " << start << " n'est pas sur un bord de maillage\n";
+    return QVRDylDiag_OperationFailed;
+  }
+  std::vector<unsigned char> marked(mesh.GetMaxVertexNumber() + 1, 0);
+  marked[start] = 1;
+  border.Append(start);
+  QVRRawCollint neighbours;
+  for (int current = start; current;) {
+    mesh.GetVertexNeighbours(current, neighbours);
+    int next = 0;
+    for (int i = 1; i <= neighbours.Size() && !next; ++i) {
+      const int w = neighbours[i];
+      if (!marked[w] && IsBorderSide(mesh, current, w)) next = w;
+    }
+    if (next) {
+      marked[next] = 1;
+      border.Append(next);
+    }
+    current = next;
+  }
+  return QVRDylDiag_OK;
+}
+
+QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::BuildParameterisationConstraints(
+    QVRIPolyMesh& support, const std::vector<QVRRawCollint>& sides, bool quad, QVRRawCollint& fixed,
+    QVRRawColldouble& targets) {
+  const int n = quad ? 4 : 3;
+  if (static_cast<int>(sides.size()) < n) return QVRDylDiag_MissingArgument;
+  fixed.RemoveAll();
+  targets.RemoveAll();
+  for (int s = 0; s < n; ++s) {
+    const QVRRawCollint& side = sides[s];
+    double u0, v0, u1, v1;
+    CornerTarget(quad, s, u0, v0);
+    CornerTarget(quad, (s + 1) % n, u1, v1);
+    std::vector<double> along(side.Size() + 1, 0.0);  // arc length at each vertex (1-based)
+    for (int i = 2; i <= side.Size(); ++i)
+      along[i] = along[i - 1] + Position(support, side[i - 1]).DistanceTo(Position(support, side[i]));
+    const double length = along[side.Size() > 0 ? side.Size() : 0];
+    for (int i = 1; i <= side.Size() - 1; ++i) {
+      const double t = i == 1 || !(length > 0.0) ? 0.0 : along[i] / length;
+      fixed.Append(side[i]);
+      targets.Append((1.0 - t) * u0 + t * u1);
+      targets.Append((1.0 - t) * v0 + t * v1);
+    }
+  }
+  return QVRDylDiag_OK;
+}
+
+// Free vertices follow mean-value weights: for the neighbour j of i, w_ij = (tan(a/2) + tan(b/2))
+// / |p_j - p_i| with a and b the angles at i between the side i-j and the sides to the corners
+// opposite it; each row says u_i = sum of (w_ij / W) u_j.
+QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::ImposeUVParamInMesh2D(QVRIPolyMesh& support,
+                                                                             QVRIPolyMesh& mesh2D,
+                                                                             const QVRRawCollint& fixed,
+                                                                             const QVRRawColldouble& targets,
+                                                                             bool& twisted) {
+  if (QVRDylDiag diag = CheckTwistsInFlattenMesh(mesh2D, twisted)) return diag;
+  if (twisted) {
+    QVRPWXOutput::GetOut() << "@@@@ le mesh 2D est twisté\n";
+    return QVRDylDiag_OperationFailed;
+  }
+  const int bound = mesh2D.GetMaxVertexNumber();
+  if (targets.Size() != 2 * fixed.Size()) return QVRDylDiag_MissingArgument;
+  std::vector<int> fixedIndex(bound + 1, 0);  // 1-based position in `fixed`, 0 for a free vertex
+  for (int k = 1; k <= fixed.Size(); ++k)
+    if (fixed[k] >= 1 && fixed[k] <= bound) fixedIndex[fixed[k]] = k;
+  std::vector<int> freeRank(bound + 1, 0);
+  std::vector<int> freeVertices;
+  for (int v = 1; v <= bound; ++v)
+    if (mesh2D.IsAVertex(v) && !fixedIndex[v]) {
+      freeVertices.push_back(v);
+      freeRank[v] = static_cast<int>(freeVertices.size());
+    }
+  const int m = static_cast<int>(freeVertices.size());
+  std::vector<double> rhs(2 * static_cast<std::size_t>(m), 0.0);
+  if (m > 0) {
+    QVRMathSparseNxNMatrix system(m);
+    QVRRawCollint neighbours;
+    for (int r = 0; r < m; ++r) {
+      const int i = freeVertices[r];
+      const QVRMathPoint pi = Position(support, i);
+      support.GetVertexNeighbours(i, neighbours);
+      std::vector<double> w(neighbours.Size() + 1, 0.0);
+      double total = 0.0;
+      for (int k = 1; k <= neighbours.Size(); ++k) {
+        const int j = neighbours[k];
+        int t1 = 0, t2 = 0;
+        if (!support.GetTrianglesAroundEdge(i, j, t1, t2) || t1 == 0 || t2 == 0) return QVRDylDiag_OperationFailed;
+        const QVRMathVector e = Position(support, j) - pi;
+        const double a = e.GetAngleTo(Position(support, Opposite(support, t1, i, j)) - pi);
+        const double b = e.GetAngleTo(Position(support, Opposite(support, t2, i, j)) - pi);
+        w[k] = (std::tan(0.5 * a) + std::tan(0.5 * b)) / e.Norm();
+        if (!std::isfinite(w[k])) return QVRDylDiag_OperationFailed;
+        total += w[k];
+      }
+      if (!(total > 0.0)) return QVRDylDiag_OperationFailed;
+      system.SetCoef(r, r, -1.0);
+      for (int k = 1; k <= neighbours.Size(); ++k) {
+        const int j = neighbours[k];
+        const double lambda = w[k] / total;
+        if (freeRank[j]) {
+          system.AddCoef(r, freeRank[j] - 1, lambda);
+        } else if (fixedIndex[j]) {
+          rhs[r] -= lambda * targets[2 * fixedIndex[j] - 1];
+          rhs[m + r] -= lambda * targets[2 * fixedIndex[j]];
+        }
+      }
+    }
+    if (system.Solve(rhs, 2) != 0) {
+      QVRPWXOutput::GetOut() << "@@@@ Erreur dans QVRMathNxNMatrix::Solve(...)\n";
+      return QVRDylDiag_OperationFailed;
+    }
+  }
+  for (int k = 1; k <= fixed.Size(); ++k)
+    mesh2D.SetVertexPosition(fixed[k], QVRMathPoint(targets[2 * k - 1], targets[2 * k], 0.0));
+  for (int r = 0; r < m; ++r) mesh2D.SetVertexPosition(freeVertices[r], QVRMathPoint(rhs[r], rhs[m + r], 0.0));
+  return QVRDylDiag_OK;
+}
+
+QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CheckTwistsInFlattenMesh(QVRIPolyMesh& mesh, bool& twisted) {
+  twisted = false;
+  QVRIPolySurfaceIterator* triangles = nullptr;
+  if (mesh.GetTriangleIterator(triangles) != 0 || !triangles) return QVRDylDiag_NoMemory;
+  const QVRPolyGeoUtil geometry(&mesh);
+  for (triangles->Begin(); !triangles->End() && !twisted; triangles->Next()) {
+    const int t = triangles->Get();
+    int v[3], n[3];
+    QVRMathVector nt, nn;
+    if (!mesh.GetTriangleNeighbours(t, v, n) || !geometry.GetTriangleNormal(t, nt)) continue;
+    for (int k = 0; k < 3 && !twisted; ++k)
+      if (n[k] > t && geometry.GetTriangleNormal(n[k], nn) && nt.Dot(nn) < 0.0) twisted = true;
+  }
+  triangles->Release();
+  return QVRDylDiag_OK;
+}
+
+QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::BuildFlattenMesh(const int* triangles, int triangleCount,
+                                                                        int vertexCount,
+                                                                        const QVRParamOperator* parameterisation,
+                                                                        QVRIPolyMesh*& mesh) {
+  mesh = nullptr;
+  if (!triangles) return QVRDylDiag_MissingArgument;
+  if (!parameterisation) return QVRDylDiag_MissingOperator;
+  QVRTqmRefHolder<QVRIPolyMesh> flat = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
+  if (!flat) return QVRDylDiag_NoMemory;
+  for (int k = 0; k < vertexCount; ++k) {
+    double u = 0.0, v = 0.0;
+    if (!parameterisation->GetUVforVertex(k, u, v)) {
+      QVRPWXOutput::GetOut() << "@@@@ Erreur dans QVRParamOperator::GetUVforVertex(...)\n";
+      return QVRDylDiag_OperationFailed;
+    }
+    flat->AddVertex(QVRMathPoint(u, v, 0.0));
+  }
+  for (int t = 0; t < triangleCount; ++t)
+    flat->AddTriangle(triangles[3 * t] + 1, triangles[3 * t + 1] + 1, triangles[3 * t + 2] + 1);
+  mesh = flat.Detach();
+  return QVRDylDiag_OK;
+}

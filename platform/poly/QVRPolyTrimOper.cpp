@@ -1,0 +1,48 @@
+#include "QVRPolyTrimOper.h"
+
+#include <utility>
+
+#include "QVRIPolyMesh.h"
+#include "QVRMathSetOfPoints.h"
+#include "QVRPolyAttributeDomains.h"
+#include "QVRPolyCurveCutter.h"
+#include "QVRTolerance.h"
+
+QVRPolyTrimOper::QVRPolyTrimOper(QVRIPolyMesh* mesh, const QVRTolerance* tolerance) : m_mesh(mesh) {
+  if (m_mesh) m_mesh->AddRef();
+  const QVRTolerance* tol = tolerance ? tolerance : QVRGetDefaultTolerance();
+  m_snap = 1e-3 * tol->GetLength();
+}
+
+QVRPolyTrimOper::~QVRPolyTrimOper() {
+  if (m_domains) m_domains->Release();
+  if (m_mesh) m_mesh->Release();
+}
+
+int QVRPolyTrimOper::AddTrimPoints(const QVRMathSetOfPoints* sets, int count) {
+  if (count < 0 || (count > 0 && !sets)) return 1;
+  for (int k = 0; k < count; ++k) m_curves.push_back(sets[k].Vector());
+  return 0;
+}
+
+int QVRPolyTrimOper::Run() {
+  m_ran = false;
+  if (m_domains) std::exchange(m_domains, nullptr)->Release();
+  m_intersections.RemoveAll();
+  QVRPolyCurveCutter cutter(m_mesh, m_snap);
+  if (int code = cutter.Run(m_curves)) return code;
+  m_domains = cutter.NewDomains();
+  m_intersections = cutter.GetIntersections();
+  m_ran = true;
+  return 0;
+}
+
+QVRPolyAttributeDomains* QVRPolyTrimOper::GetAllDomains() const {
+  if (!m_ran || !m_domains) return nullptr;
+  m_domains->AddRef();
+  return m_domains;
+}
+
+const QVRRawCollint* QVRPolyTrimOper::GetCurvesIntersections() const {
+  return m_ran && m_extractIntersections ? &m_intersections : nullptr;
+}
