@@ -147,7 +147,7 @@ void QVRTqmImposeNbFlows::PlaceGradientSeedFlows(int packs, QVRRawCollint& list)
     int f = list[1];
     for (int guard = 0; guard < n; ++guard) {
       int q = FindNeighbourFlow(grd, f, -1);
-      if (q <= 0 || q == f || Contains(list, q)) break;
+      if (q < 0 || q == f || Contains(list, q)) break;
       list.InsertAt(1, q);
       f = q;
     }
@@ -168,7 +168,7 @@ void QVRTqmImposeNbFlows::PlaceGradientSeedFlows(int packs, QVRRawCollint& list)
         placed = true;
       } else {
         int forward = FindNeighbourFlow(grd, g, 1);
-        if (forward > 0 && Contains(list, forward)) {
+        if (forward >= 0 && Contains(list, forward)) {
           list.InsertAt(1, g);
           placed = true;
         }

@@ -301,7 +301,7 @@ void QVRTqmImposeNbFlows::TreatBigValence() {
           f = iso.keptFlowOfTriangle[t - 1];
           break;
         }
-      if (f <= 0) {
+      if (f < 0) {
         QVRRawCollint wider = around;
         for (int t : around.Vector()) addNeighbours(t, wider);
         if (wider.Size() == around.Size()) break;

@@ -529,3 +529,89 @@ TEST(QVRTqmImposeNbFlowsTest, RemoveFlowsKeepsTwoIsoFlowsWhenItCan) {
   rectangle.Engine().GetIsoFlowList(kept);
   EXPECT_EQ(kept.Size(), 1);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Passes.
+
+// The fitting pass cuts the end of a kept flow where its neighbour runs into it.
+TEST(QVRTqmImposeNbFlowsTest, FittingPassTrimsTheEndThatRunsIntoANeighbour) {
+  for (bool fitting : {false, true}) {
+    SCOPED_TRACE(fitting ? "fitting" : "no fitting");
+    RectangleFlows rectangle(12, 10, {5.5}, {0.25, 3.25, 6.25, 9.25});
+    // It rises from 4 and runs at 0.04 below the flow at 5.5 from x = 10 on.
+    int slanted = rectangle.Grid().AddFlow(
+        rectangle.Gradient(), {QVRMathPoint(0, 4.0, 0), QVRMathPoint(10, 5.46, 0), QVRMathPoint(12, 5.46, 0)});
+    std::unique_ptr<QVRTqmImposeNbFlows> engine = rectangle.MakeEngine();
+    if (fitting) engine->SetFittingMode(1);
+    engine->SetDistance(1, 0.1);
+    ASSERT_EQ(engine->RunIso(), 0);
+    ASSERT_EQ(engine->RunGrd(), 0);
+    QVRRawCollint kept;
+    QVRTqmSegmentMasks masks;
+    engine->GetGrdFlowList(kept, &masks);
+    ASSERT_EQ(kept.Vector(), (std::vector<int>{0, slanted, 2, 1}));
+    const QVRRawCollint& mask = masks[2];
+    EXPECT_EQ(mask[1], 1);
+    for (int k = mask.Size() - 3; k <= mask.Size(); ++k) EXPECT_EQ(mask[k], fitting ? 0 : 1) << "segment " << k;
+    EXPECT_EQ(mask[mask.Size() - 6], 1);
+    for (int k = 1; k <= masks[slanted].Size(); ++k) EXPECT_EQ(masks[slanted][k], 1) << "segment " << k;
+  }
+}
+
+// A closed hole border that at most two kept flows reach gets, in their place, the flows
+// nearest to four vertices spread along it.
+TEST(QVRTqmImposeNbFlowsTest, LocalisationPassMovesFlowsOntoAPoorlyReachedBorder) {
+  RectangleFlows rectangle(12, 10, HalfRows(10), {0.25, 3.25, 6.25, 9.25});
+  // The border of the cells [4, 8] x [3, 7], as a vertex loop and as a border flow along it.
+  auto vertex = [](int i, int j) { return j * 13 + i + 1; };
+  QVRRawCollint loop;
+  for (int i = 4; i < 8; ++i) loop.Append(vertex(i, 3));
+  for (int j = 3; j < 7; ++j) loop.Append(vertex(8, j));
+  for (int i = 8; i > 4; --i) loop.Append(vertex(i, 7));
+  for (int j = 7; j > 3; --j) loop.Append(vertex(4, j));
+  QVRTqmFlowSetPtr border = rectangle.Grid().NewSet();
+  rectangle.Grid().AddFlow(*border, {QVRMathPoint(4, 3, 0), QVRMathPoint(8, 3, 0), QVRMathPoint(8, 7, 0),
+                                     QVRMathPoint(4, 7, 0), QVRMathPoint(4, 3, 0)});
+  QVRTqmImposeNbFlows& engine = rectangle.Engine();
+  engine.SetBoundaryData(QVRRawCollint(), 1, rectangle.Field().MeshData().m_initialLoops, 1, &loop);
+  engine.SetInitialFlows(border);
+  engine.SetLocalisationPass(1);
+  engine.SetDistance(1, 3.0);
+  RunBoth(engine);
+  // Distance 3 keeps 3.5 and 6.5, the only two reaching the border: they make way for 2.5 and
+  // 6.5, nearest to the corners (4, 3) and (8, 3), and (8, 7) and (4, 7).
+  EXPECT_EQ(rectangle.KeptHeights(), (std::vector<double>{0.0, 2.5, 6.5, 10.0}));
+
+  RectangleFlows dense(12, 10, HalfRows(10), {0.25, 3.25, 6.25, 9.25});
+  dense.Engine().SetBoundaryData(QVRRawCollint(), 1, dense.Field().MeshData().m_initialLoops, 1, &loop);
+  dense.Engine().SetInitialFlows(border);
+  dense.Engine().SetLocalisationPass(1);
+  dense.Engine().SetDistance(1, 1.0);
+  RunBoth(dense.Engine());
+  EXPECT_EQ(dense.KeptHeights(), (std::vector<double>{0.0, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.0}))
+      << "a border reached by more than two kept flows is left alone";
+}
+
+// A point constraint that kept gradient flows reach but no kept iso flow surrounds gets an iso
+// flow of the ordered list inserted next to it.
+TEST(QVRTqmImposeNbFlowsTest, BigValenceInsertsAnIsoFlowNearAPointConstraint) {
+  RectangleFlows rectangle(12, 10, HalfRows(10), HalfRows(12));
+  QVRTqmP2QConstraint* point = rectangle.Field().AddConstraint({5 * 13 + 6 + 1}, 0.5, false);
+  ASSERT_NE(point, nullptr);
+  QVRTqmImposeNbFlows& engine = rectangle.Engine();
+  engine.SetP2QConstraints(&rectangle.Field().Constraints());
+  engine.SetFittingMode(1);
+  engine.SetDistance(1, 3.0);
+  engine.SetDistance(2, 8.0);
+  ASSERT_EQ(engine.RunIso(), 0);
+  QVRRawCollint iso;
+  engine.GetIsoFlowList(iso);
+  ASSERT_EQ(iso.Vector(), (std::vector<int>{0, 1})) << "only the border iso flows are kept";
+  ASSERT_EQ(engine.RunGrd(), 0);
+  engine.GetIsoFlowList(iso);
+  ASSERT_GE(iso.Size(), 3);
+  ASSERT_LE(iso.Size(), 2 + 5);
+  std::set<int> distinct(iso.Vector().begin(), iso.Vector().end());
+  EXPECT_EQ(static_cast<int>(distinct.size()), iso.Size());
+  EXPECT_TRUE(distinct.count(0) && distinct.count(1)) << "the border iso flows stay";
+}
