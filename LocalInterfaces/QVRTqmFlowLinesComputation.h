@@ -247,6 +247,8 @@ private:
   void KeepOneKindOfFlow(int type, int n, QVRTqmFlowSet& set);
   void MergeCoincidentFlows(int n, QVRTqmFlowSet& set) const;
   void SnapEndsToFixedBoundaryPoints(int n, QVRTqmFlowSet& set) const;
+  void MoveFlowEnd(QVRTqmFlowSet& set, int flow, int segment, bool start, const QVRMathPoint& old,
+                   const QVRMathPoint& moved) const;
   bool IsFlowNearlyClosed(const QVRRawCollint& triangles) const;
 
   // 1. References given at construction.

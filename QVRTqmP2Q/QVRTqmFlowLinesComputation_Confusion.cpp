@@ -8,6 +8,7 @@
 #include "QVRPWXOutput.h"
 #include "QVRTimes.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -165,7 +166,6 @@ void QVRTqmFlowLinesComputation::MergeCoincidentFlows(int n, QVRTqmFlowSet& set)
 }
 
 void QVRTqmFlowLinesComputation::SnapEndsToFixedBoundaryPoints(int n, QVRTqmFlowSet& set) const {
-  const double res2 = _Resolution * _Resolution;
   auto onPolygonLoop = [this](int v) {
     return v > 0 && v < static_cast<int>(m_onPolygonBoundary.size()) && m_onPolygonBoundary[v];
   };
@@ -194,16 +194,39 @@ void QVRTqmFlowLinesComputation::SnapEndsToFixedBoundaryPoints(int n, QVRTqmFlow
       if (fixed.empty()) continue;
       QVRMathPoint snapped = old;
       ResearchOfTheClosestPoint(_Resolution, static_cast<int>(fixed.size()), fixed.data(), snapped);
-      for (int c = 0; c < 3; ++c) points[offset + 1 + c] = snapped[c];
-      if (!set.HasTriangle(t)) continue;
-      int pos = set.segmentFlows[t - 1].Locate(k);
-      std::vector<double>& segs = set.segments[t - 1].Vector();
-      if (!pos || static_cast<int>(segs.size()) < 6 * pos) continue;
-      double* s = segs.data() + 6 * (pos - 1);
-      double* target = old.SquareDistanceTo(QVRMathPoint(s)) < res2 ? s : s + 3;
-      for (int c = 0; c < 3; ++c) target[c] = snapped[c];
+      // The end segment, and its copy when a step along a mesh edge recorded it twice.
+      const int segments = triangles.Size();
+      const int last = end == 0 ? 1 : segments;
+      const int neighbour = end == 0 ? 2 : segments - 1;
+      const bool twice = neighbour >= 1 && neighbour <= segments &&
+                         std::equal(points.Data() + 6 * (last - 1), points.Data() + 6 * last,
+                                    points.Data() + 6 * (neighbour - 1));
+      MoveFlowEnd(set, k, last, end == 0, old, snapped);
+      if (twice) MoveFlowEnd(set, k, neighbour, end == 0, old, snapped);
     }
   }
+}
+
+void QVRTqmFlowLinesComputation::MoveFlowEnd(QVRTqmFlowSet& set, int flow, int segment, bool start,
+                                             const QVRMathPoint& old, const QVRMathPoint& moved) const {
+  double* s = set.points[flow].Data() + 6 * (segment - 1) + (start ? 0 : 3);
+  for (int c = 0; c < 3; ++c) s[c] = moved[c];
+  // Its entry in the segment's triangle: the occurrence of the triangle at that position of the
+  // flow, whose end near the old point moves (per-triangle segments keep their own direction).
+  const QVRRawCollint& triangles = set.triangles[flow];
+  const int t = triangles[segment];
+  if (!set.HasTriangle(t)) return;
+  int occurrence = 0;
+  for (int j = 1; j <= segment; ++j) occurrence += triangles[j] == t ? 1 : 0;
+  const QVRRawCollint& list = set.segmentFlows[t - 1];
+  int pos = 0;
+  for (int i = 1; i <= list.Size() && occurrence > 0; ++i)
+    if (list[i] == flow && --occurrence == 0) pos = i;
+  std::vector<double>& segs = set.segments[t - 1].Vector();
+  if (!pos || static_cast<int>(segs.size()) < 6 * pos) return;
+  double* entry = segs.data() + 6 * (pos - 1);
+  double* target = old.SquareDistanceTo(QVRMathPoint(entry)) < _Resolution * _Resolution ? entry : entry + 3;
+  for (int c = 0; c < 3; ++c) target[c] = moved[c];
 }
 
 bool QVRTqmFlowLinesComputation::IsFlowNearlyClosed(const QVRRawCollint& triangles) const {

@@ -7,19 +7,18 @@
 #include "QVRPWXOutput.h"
 
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
-// Vertices of one loop already walked, by vertex number.
+// Vertices of one loop already walked.
 class HandledVertices {
 public:
-  bool Has(int v) const { return m_list.Locate(v) != 0; }
-  void Mark(int v) {
-    if (!Has(v)) m_list.Append(v);
-  }
+  bool Has(int v) const { return m_set.count(v) != 0; }
+  void Mark(int v) { m_set.insert(v); }
 
 private:
-  QVRRawCollint m_list;
+  std::unordered_set<int> m_set;
 };
 
 }  // namespace

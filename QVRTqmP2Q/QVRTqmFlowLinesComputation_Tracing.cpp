@@ -135,7 +135,12 @@ QVRTqmFlowLinesComputation::WalkEnd QVRTqmFlowLinesComputation::Walk(FlowHead he
       ExtendOrAddFlowSegment(head.point, q, flow, head.stepTriangles, half, refused);
     else
       AddFlowSegment(head.point, q, flow, head.stepTriangles, half, refused);
-    if (refused) stop = true;
+    if (refused) {
+      // Another flow runs there: the flow ends at its last recorded point, which is where any
+      // test of its end looks.
+      end.last = StepResult();
+      break;
+    }
     if (rules.reference && !rules.isContinuation && q.SquareDistanceTo(*rules.reference) < res2) {
       stop = true;
       end.closed = true;
@@ -436,7 +441,11 @@ void QVRTqmFlowLinesComputation::TraceFlowFromConstraint(int type, int v, int w,
 
   // Assembly into one polyline in the first halves.
   if (EndTouchesConstraint(two.last, constraint)) {
-    if (!_FirstHalves.HasPoints(count)) return;
+    if (!_FirstHalves.HasPoints(count)) {
+      // The slot is not taken: what the first walk left in it must not join the next flow.
+      RemoveFlowFromTriangles(count, _SecondHalves);
+      return;
+    }
     ReplaceLastPoint(_FirstHalves, count, p0);
     AppendFlowPoints(count, _FirstHalves, count, _SecondHalves);
     RemoveFlowFromTriangles(count, _SecondHalves);
@@ -449,6 +458,12 @@ void QVRTqmFlowLinesComputation::TraceFlowFromConstraint(int type, int v, int w,
     RemoveFlowFromTriangles(count, _SecondHalves);
   }
   if (crossed || FindClosedConstraintAtEnd(two.last)) {
+    if (crossed) {
+      // The second walk goes on from where the first one reached the other constraint: it joins
+      // the first walk before the continuation, so that the polyline has no gap.
+      AppendFlowPoints(count, _SecondHalves, count, _FirstHalves);
+      RemoveFlowFromTriangles(count, _FirstHalves);
+    }
     FillContinuation(type, two, snap, count, _SecondHalves);
     ContinueFlow();
     ReverseFlow(count, _FirstHalves);

@@ -146,11 +146,28 @@ void ExpectAlongField(const QVRTqmFlowSet& set, const QVRMathVector* field, cons
   }
 }
 
+// A flow is one polyline: each segment starts where the one before ends, or repeats it (a step
+// along a mesh edge records its segment in both triangles of the edge).
+void ExpectContinuous(const QVRTqmFlowSet& set) {
+  for (int f = 0; f < set.count; ++f) {
+    const QVRRawColldouble& p = set.points[f];
+    for (int k = 6; k + 6 <= p.Size(); k += 6) {
+      const double* before = p.Data() + k - 6;
+      const double* s = p.Data() + k;
+      bool follows = std::equal(s, s + 3, before + 3);
+      bool repeats = std::equal(s, s + 3, before);
+      EXPECT_TRUE(follows || repeats) << "flow " << f << " breaks at segment " << k / 6 + 1 << " (" << s[0]
+                                      << ", " << s[1] << ", " << s[2] << ")";
+    }
+  }
+}
+
 // All the checks that hold for any flow set of a run.
 void ExpectSound(QVRTestFlowField& field, const QVRTqmFlowSet& set, const QVRMathVector* vectors) {
   ExpectConsistent(set, field.TriangleCount());
+  ExpectContinuous(set);
   ExpectInsideTriangles(field.Polygon(), set);
-  ExpectAlongField(set, vectors, field.MeshData().m_fillTriangles);
+  if (vectors) ExpectAlongField(set, vectors, field.MeshData().m_fillTriangles);
 }
 
 TEST(QVRTqmFlowLinesComputationTest, LinearFieldOnRectangleGivesStraightFlowsFromBorderToBorder) {
@@ -493,6 +510,7 @@ TEST(QVRTqmFlowLinesComputationTest, FlowEndsMoveOntoFixedBoundaryPoints) {
     ASSERT_EQ(flows.ComputeAllFlowLines(), 0);
     for (const QVRTqmFlowSetPtr& set : {Gradients(flows), Isos(flows)}) {
       ExpectConsistent(*set, n);
+      ExpectContinuous(*set);
       for (int f : LiveFlows(*set)) {
         std::vector<QVRMathPoint> points = FlowPoints(*set, f);
         if (IsFlowClosed(kResolution, f, *set)) {
@@ -509,6 +527,48 @@ TEST(QVRTqmFlowLinesComputationTest, FlowEndsMoveOntoFixedBoundaryPoints) {
       }
     }
   }
+}
+
+TEST(QVRTqmFlowLinesComputationTest, FlowsCrossAClosedConstraintAndIsoFlowsRunAlongIt) {
+  // A valley of the field along the square of points (3..7, 3..7): the gradient points away from
+  // the square on both sides (towards the centre inside), so the level lines are squares.
+  auto valley = [](const QVRMathPoint& c) {
+    double dx = c.x() - 5.0, dy = c.y() - 5.0;
+    QVRMathVector g = std::fabs(dx) > std::fabs(dy) ? QVRMathVector(dx > 0 ? 1 : -1, 0, 0)
+                                                    : QVRMathVector(0, dy > 0 ? 1 : -1, 0);
+    return std::max(std::fabs(dx), std::fabs(dy)) < 2.0 ? g * -1.0 : g;
+  };
+  QVRTestFlowField field(QVRTestMeshes::Rectangle(10, 10, 1.0, 1.0), valley);
+  auto num = [](int i, int j) { return 11 * j + i + 1; };
+  std::vector<int> square;
+  for (int i = 3; i < 7; ++i) square.push_back(num(i, 3));
+  for (int j = 3; j < 7; ++j) square.push_back(num(7, j));
+  for (int i = 7; i > 3; --i) square.push_back(num(i, 7));
+  for (int j = 7; j > 3; --j) square.push_back(num(3, j));
+  field.AddConstraint(square, 0.0, true);
+  for (int v : square) field.Minima().Append(v);
+  field.Maxima().Append(num(5, 5));
+  QVRTqmFlowLinesComputation flows(&field.Factory(), field.Polygon());
+  Feed(field, flows);
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(flows.ComputeAllFlowLines(), 0);
+  EXPECT_TRUE(capture.Contains(" ClosedConstraint ")) << "written whatever the switches";
+  QVRTqmFlowSetPtr grd = Gradients(flows), iso = Isos(flows);
+  ExpectSound(field, *grd, nullptr);
+  ExpectSound(field, *iso, nullptr);
+  EXPECT_FALSE(iso->closedFlows.IsEmpty()) << "an iso loop was laid along the constraint";
+  // Some gradient flow runs from inside the square, through it, to the outside.
+  auto chebyshev = [](const QVRMathPoint& p) { return std::max(std::fabs(p.x() - 5.0), std::fabs(p.y() - 5.0)); };
+  bool crosses = false;
+  for (int f : LiveFlows(*grd)) {
+    double least = 10.0, most = 0.0;
+    for (const QVRMathPoint& p : FlowPoints(*grd, f)) {
+      least = std::min(least, chebyshev(p));
+      most = std::max(most, chebyshev(p));
+    }
+    crosses = crosses || (least < 2.0 - 1e-9 && most > 2.0 + 1e-9);
+  }
+  EXPECT_TRUE(crosses);
 }
 
 TEST(QVRTqmFlowLinesComputationTest, AFullFlowTableStartsNoFlowInLaterLoops) {
