@@ -13,6 +13,7 @@
 #include "QVRRawColl.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class QVRFyrPolygon;
@@ -85,15 +86,19 @@ public:
 
 private:
   // Steps of Run.
+  int RunSteps();
   void FindHoles();
   void RemoveNonManifoldVertices();
   int ComputeVertexOnBoundary(QVRRawCollint& loops);
   int DensificationOfMesh();
   void ClosedPolygone();
+  void CloseLoop(const QVRRawCollint& points);
   int FillHole(QVRRawCollint& loop, int pointCount, float* coordinates);
   int FillHoleWithFillHoleOper(QVRRawCollint& loop, int pointCount, float* coordinates);
   int FillHoleWithOneHoleFiller(QVRRawCollint& loop);
+  int WriteConstraintValues();
   int ChooseAndRunSolve();
+  bool ConstraintsWithoutContrast() const;
   int RunSkyLine();
   int RunSkyLine_AutoOpen();
   void ReportSolveFailure(int result);
@@ -102,10 +107,15 @@ private:
   int ComputeAutoConstraintValues();
   int ComputeFlattestVertex(QVRRawCollint& result, bool& flag);
   int ComputeAutoOpeningVertex(int vertex, double value, int mode);
+  struct FieldVectorSweep;
   void ComputeFieldVectors();
+  bool SweepTriangle(int t, FieldVectorSweep& sweep);
+  QVRMathVector IsoAlongOpenLoop(const int corners[3], const int neighbours[3], const std::unordered_set<int>& openLoops,
+                                 const QVRMathVector& iso) const;
   void CheckFieldOrientation(QVRMathVector* vectors);
   void ShowCriticalPoints(QVRGeoFactory* factory);
-  void Renumber(const std::vector<int>& vertexMap);
+  void CompactPolygon();
+  void Renumber(const std::vector<int>& vertexMap, const std::vector<int>& triangleMap);
   bool IsConstrained(int vertex) const;
 
   QVRGeoFactory* m_factory;
@@ -115,6 +125,7 @@ private:
 
   QVRRawCollint m_constrainedVertices;
   QVRRawColldouble m_constrainedValues;
+  std::unordered_set<int> m_constrainedSet;
   QVRRawCollint m_openingSet;
   QVRRawCollint m_openLoops;
   QVRRawCollint m_initialLoops;
@@ -135,7 +146,6 @@ private:
   QVRRawCollint m_densificationTriangles;
   int m_closedBorderCount = 0;
   std::vector<QVRRawCollint> m_closedBorders;
-  bool m_closedBordersHandedOut = false;
   int m_openingVertex = 0;
   QVRListPtrQVRTqmP2QConstraint* m_constraints = nullptr;
   bool m_discardHoleFill = false;

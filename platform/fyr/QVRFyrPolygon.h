@@ -132,6 +132,9 @@ public:
   QVRFyrSetOfScans* GetBorders();
   /// Whether the polygon has triangles and no border side.
   bool IsClosed213() const;
+  /// Whether every edge has at most two triangles and the triangles at every vertex form a
+  /// single fan; false as well for a triangle with a repeated corner.
+  bool IsManifold() const;
 
   // Location on a bounding-volume tree, built on first use after an edit.
   /// Closest point of the polygon to p: foot, kind 0 vertex (number), 1 edge (number < second),

@@ -1,0 +1,99 @@
+#include "QVRTqmCotangentField.h"
+
+#include "QVRTqmSwitches.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRMathPoint.h"
+
+#include <algorithm>
+#include <cmath>
+
+QVRTqmCotangentField::QVRTqmCotangentField(QVRFyrPolygon* polygon, bool printAlways)
+    : m_polygon(polygon), m_printAlways(printAlways) {}
+
+bool QVRTqmCotangentField::PrintActive() const { return m_printAlways || QVRTqmPrintActive(); }
+
+int QVRTqmCotangentField::Number() {
+  if (!m_polygon) return 1;
+  const int count = m_polygon->GetNbVertices();
+  m_vertexNumbers.assign(count, 0);
+  if (count > 0) m_polygon->GetVertices(m_vertexNumbers.data());
+  const int largest = m_vertexNumbers.empty() ? 0 : *std::max_element(m_vertexNumbers.begin(), m_vertexNumbers.end());
+  m_inverse.assign(largest + 1, -1);
+  for (int i = 0; i < count; ++i) m_inverse[m_vertexNumbers[i]] = i;
+  m_triangleCount = m_polygon->GetNbTriangles(true);
+  m_values.assign(count, 0.0);
+  return 0;
+}
+
+double QVRTqmCotangentField::GetValue(int vertexNum) const { return ValueOf(GetValues(), vertexNum); }
+
+double QVRTqmCotangentField::ValueOf(const double* values, int vertexNum) const {
+  const int idx = FieldIndex(vertexNum);
+  return idx >= 0 && values ? values[idx] : 0.0;
+}
+
+void QVRTqmCotangentField::SetValue(int vertexNum, double value) {
+  const int idx = FieldIndex(vertexNum);
+  if (idx >= 0) m_values[idx] = value;
+}
+
+void QVRTqmCotangentField::SetAllValues(double value) { std::fill(m_values.begin(), m_values.end(), value); }
+
+bool QVRTqmCotangentField::ReadRing(int vertexNum, QVRRawCollint& ring) const {
+  int* ringStarts = nullptr;
+  const int size = m_polygon ? m_polygon->GetNeighbourVertices(vertexNum, 1, ring, ringStarts) : 0;
+  delete[] ringStarts;
+  return size > 0;
+}
+
+bool QVRTqmCotangentField::GetOppositeAngle(int i, int j, const int triangle[3], double& angle) const {
+  if (!m_polygon) return false;
+  int third = 0;
+  int found = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (triangle[k] == i || triangle[k] == j)
+      ++found;
+    else
+      third = triangle[k];
+  }
+  if (found != 2 || third == 0 || i == j) return false;
+  QVRMathPoint pi, pj, pc;
+  if (!m_polygon->GetVertexCoordinates(i, pi) || !m_polygon->GetVertexCoordinates(j, pj) ||
+      !m_polygon->GetVertexCoordinates(third, pc))
+    return false;
+  angle = (pi - pc).GetAngleTo(pj - pc);
+  return true;
+}
+
+double QVRTqmCotangentField::GetWeightOnEdge(int i, int j, bool halve) const {
+  if (!m_polygon) return 0.0;
+  int t[2] = {0, 0};
+  m_polygon->GetTrianglesAroundEdge(i, j, t[0], t[1]);
+  if (t[0] == 0 && t[1] == 0) return 0.0;
+  double weight = 0.0;
+  for (int side = 0; side < 2; ++side) {
+    if (t[side] == 0) continue;
+    int corners[3];
+    double angle = 0.0;
+    if (!m_polygon->GetTriangle(t[side], corners) || !GetOppositeAngle(i, j, corners, angle)) return 0.0;
+    // An opposite angle of 0 or pi (a flat triangle) would give an infinite cotangent.
+    if (std::fabs(std::tan(angle)) <= 1e-6) continue;
+    weight += 1.0 / std::tan(halve ? angle / 2.0 : angle);
+  }
+  return weight;
+}
+
+bool QVRTqmCotangentField::GetOneRingVector(int vertexNum, QVRMathVector& vector) const {
+  QVRRawCollint ring;
+  if (!ReadRing(vertexNum, ring)) return false;
+  QVRMathPoint pv;
+  m_polygon->GetVertexCoordinates(vertexNum, pv);
+  vector = QVRMathVector();
+  for (int j = 2; j <= ring.Size(); ++j) {
+    QVRMathPoint pu;
+    if (!m_polygon->GetVertexCoordinates(ring[j], pu)) continue;
+    vector += (pu - pv) * std::fabs(0.5 * GetWeightOnEdge(vertexNum, ring[j], false));
+  }
+  return true;
+}

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include "QVRTqmCotangentField.h"
+#include "QVRTqmFieldTestCase.h"
+#include "QVRTqmPolygonGeometry.h"
+#include "QVRTestSurfaces.h"
+
+#include "QVRMathConstants.h"
+
+#include <cmath>
+#include <map>
+#include <unordered_set>
+
+namespace {
+
+// The system matrix of a solve as a dense map (row, column) -> value over the lower triangle,
+// built by scanning every earlier column of every row, as the plain description reads.
+std::map<std::pair<int, int>, double> ScannedMatrix(QVRTqmCotangentField& field, QVRFyrPolygon* polygon,
+                                                    const QVRTqmFieldSystem& system) {
+  std::map<std::pair<int, int>, double> entries;
+  const int* numbers = field.GetVertexNumbers();
+  for (int k = 1; k <= system.m_unknownCount; ++k) {
+    const int v = numbers[system.m_order[k - 1] - 1];
+    QVRRawCollint ring;
+    int* starts = nullptr;
+    polygon->GetNeighbourVertices(v, 1, ring, starts);
+    delete[] starts;
+    double sum = 0.0;
+    for (int j = 2; j <= ring.Size(); ++j) sum += 0.5 * field.GetWeightOnEdge(v, ring[j], false);
+    for (int c = 1; c <= k; ++c) {
+      const int x = numbers[system.m_order[c - 1] - 1];
+      const int p = ring.Locate(x);
+      if (p == 0) continue;
+      entries[{k, c}] = c == k ? sum : -0.5 * field.GetWeightOnEdge(v, ring[p], false);
+    }
+  }
+  return entries;
+}
+
+}  // namespace
+
+TEST(QVRTqmCotangentFieldTest, EdgeWeights) {
+  // Triangles (1, 2, 3) and (2, 1, 4) on the edge 1-2; the far corners vary per case.
+  struct Case {
+    const char* name;
+    QVRMathPoint third;
+    QVRMathPoint fourth;
+    bool withFourth;
+    double expected;
+  };
+  const double s3 = std::sqrt(3.0);
+  const Case cases[] = {
+      {"equilateral pair", {0.5, s3 / 2, 0}, {0.5, -s3 / 2, 0}, true, 2.0 / s3},
+      {"border edge, right angle opposite", {0.5, 0.5, 0}, {}, false, 0.0},
+      {"border edge, 45 degrees opposite", {1.0, 1.0, 0}, {}, false, 1.0},
+      {"border edge of a flat triangle", {0.5, 0.0, 0}, {}, false, 0.0},
+      {"one flat side takes only the other term", {0.5, 0.0, 0}, {0.5, -s3 / 2, 0}, true, 1.0 / s3},
+      {"two right angles", {0.5, 0.5, 0}, {0.5, -0.5, 0}, true, 0.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    QVRTestMesh mesh{k.name, {{0, 0, 0}, {1, 0, 0}, k.third}, {{1, 2, 3}}};
+    if (k.withFourth) {
+      mesh.points.push_back(k.fourth);
+      mesh.triangles.push_back({2, 1, 4});
+    }
+    QVRTqmFieldCase c(mesh);
+    QVRTqmCotangentField field(c.Polygon(), false);
+    const double w = field.GetWeightOnEdge(1, 2, false);
+    EXPECT_TRUE(std::isfinite(w));
+    EXPECT_NEAR(w, k.expected, 1e-12);
+    EXPECT_EQ(field.GetWeightOnEdge(1, 2, false), field.GetWeightOnEdge(2, 1, false));
+  }
+}
+
+TEST(QVRTqmCotangentFieldTest, WeightOfAMissingEdgeIsZero) {
+  QVRTqmFieldCase c(QVRTestMeshes::Grid(2));
+  QVRTqmCotangentField field(c.Polygon(), false);
+  EXPECT_EQ(field.GetWeightOnEdge(1, 9, false), 0.0);
+  EXPECT_EQ(field.GetWeightOnEdge(1, 77, false), 0.0);
+  QVRTqmCotangentField none(nullptr, false);
+  EXPECT_EQ(none.GetWeightOnEdge(1, 2, false), 0.0);
+}
+
+TEST(QVRTqmCotangentFieldTest, AssemblyFromNeighbourListsEqualsTheColumnScan) {
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    std::vector<int> fixed;
+  };
+  const Case cases[] = {
+      {"sphere, one pole held", QVRTestSurfaces::Sphere(10, 7, 1.0), {1}},
+      {"cylinder, both circles held", QVRTestSurfaces::Cylinder(9, 4, 1.0, 2.0), {1, 2, 3, 4, 5, 6, 7, 8, 9, 37, 38, 39}},
+      {"torus, scattered vertices held", QVRTestSurfaces::Torus(9, 6, 3.0, 1.0), {3, 17, 40, 41}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    QVRTqmFieldCase c(k.mesh);
+    QVRTqmCotangentField field(c.Polygon(), false);
+    ASSERT_EQ(field.Number(), 0);
+    QVRRawCollint fixed;
+    for (int v : k.fixed) fixed.Append(v);
+    for (QVRTqmCotangentField::Kind kind : {QVRTqmCotangentField::Kind::Dirichlet, QVRTqmCotangentField::Kind::Opening}) {
+      QVRTqmFieldSystem system;
+      ASSERT_EQ(field.Assemble(kind, fixed, system), 0);
+      const std::map<std::pair<int, int>, double> scanned = ScannedMatrix(field, c.Polygon(), system);
+      std::map<std::pair<int, int>, double> assembled;
+      for (int row = 0; row < system.m_unknownCount; ++row) {
+        for (int e = system.m_rowStart[row]; e < system.m_rowStart[row + 1]; ++e) {
+          if (e > system.m_rowStart[row]) {
+            EXPECT_LT(system.m_columns[e - 1], system.m_columns[e]) << "ascending columns";
+          }
+          assembled[{row + 1, system.m_columns[e]}] = system.m_values[e];
+        }
+        EXPECT_EQ(system.m_columns[system.m_rowStart[row + 1] - 1], row + 1) << "diagonal last";
+      }
+      ASSERT_EQ(assembled.size(), scanned.size());
+      for (const auto& [key, value] : scanned) EXPECT_NEAR(assembled[key], value, 1e-14);
+    }
+  }
+}
+
+TEST(QVRTqmCotangentFieldTest, OpeningRightSideVanishesOnAPlanarInterior) {
+  QVRTqmFieldCase c(QVRTestSurfaces::Rectangle(5, 4, 5.0, 4.0));
+  QVRTqmCotangentField field(c.Polygon(), false);
+  ASSERT_EQ(field.Number(), 0);
+  QVRRawCollint fixed;
+  fixed.Append(1);
+  QVRTqmFieldSystem system;
+  ASSERT_EQ(field.Assemble(QVRTqmCotangentField::Kind::Opening, fixed, system), 0);
+  const int* numbers = field.GetVertexNumbers();
+  for (int k = 1; k <= system.m_unknownCount; ++k) {
+    const QVRMathPoint p = c.Position(numbers[system.m_order[k - 1] - 1]);
+    const bool interior = p.x() > 0.0 && p.x() < 5.0 && p.y() > 0.0 && p.y() < 4.0;
+    if (interior) {
+      EXPECT_NEAR(system.m_rightSide[k - 1], 0.0, 1e-12);
+    } else {
+      EXPECT_GT(system.m_rightSide[k - 1], 0.1) << "a border fan does not close";
+    }
+  }
+}
+
+TEST(QVRTqmCotangentFieldTest, SolvesNeedTwoUnknowns) {
+  QVRTqmFieldCase c(QVRTestMeshes::TwoTrianglesSharingAnEdge());
+  QVRTqmCotangentField field(c.Polygon(), false);
+  ASSERT_EQ(field.Number(), 0);
+  QVRRawCollint fixed;
+  for (int v : {1, 2, 3}) fixed.Append(v);
+  EXPECT_EQ(field.Solve(QVRTqmCotangentField::Kind::Dirichlet, fixed, true), 1);
+  EXPECT_EQ(field.Solve(QVRTqmCotangentField::Kind::Opening, fixed, true), 1);
+  fixed.RemoveLast();
+  EXPECT_EQ(field.Solve(QVRTqmCotangentField::Kind::Dirichlet, fixed, false), 0);
+}
+
+// Critical points on hand-set values.
+
+TEST(QVRTqmCotangentFieldTest, ExtremaOfHandSetValues) {
+  QVRTqmFieldCase c(QVRTestMeshes::Grid(2));
+  QVRTqmCotangentField field(c.Polygon(), false);
+  ASSERT_EQ(field.Number(), 0);
+  const std::unordered_set<int> border = {1, 2, 3, 4, 6, 7, 8, 9};
+  struct Case {
+    const char* name;
+    std::vector<double> values;  // per vertex 1..9
+    std::vector<int> maxima;
+    std::vector<int> minima;
+  };
+  const Case cases[] = {
+      // The centre 5 with some neighbours lower and the others equal is a maximum.
+      {"lower and equal neighbours", {0, 1, 1, 0, 1, 1, 1, 1, 1}, {5}, {1, 4}},
+      {"all neighbours equal: nothing", {0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, {}},
+      {"a peak in the middle", {0, 0, 0, 0, 1, 0, 0, 0, 0}, {5}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<double> values(field.GetVertexCount());
+    for (int v = 1; v <= 9; ++v) values[field.FieldIndex(v)] = k.values[v - 1];
+    QVRRawCollint maxima, minima, saddles;
+    field.ComputeExtrema(values.data(), border, maxima, minima, saddles);
+    for (int m : k.maxima) EXPECT_TRUE(maxima.Locate(m)) << "maximum " << m;
+    for (int m : k.minima) EXPECT_TRUE(minima.Locate(m)) << "minimum " << m;
+    if (k.maxima.empty()) {
+      EXPECT_FALSE(maxima.Locate(5));
+    }
+    EXPECT_TRUE(saddles.IsEmpty());
+  }
+}
+
+TEST(QVRTqmCotangentFieldTest, BorderVertexCountsOnlyTheInnerPairsOfItsFan) {
+  QVRTqmFieldCase c(QVRTestMeshes::Grid(2));
+  QVRTqmCotangentField field(c.Polygon(), false);
+  ASSERT_EQ(field.Number(), 0);
+  // Vertex 2, in the middle of the bottom side, has four neighbours along an open fan.
+  QVRRawCollint ring;
+  ASSERT_FALSE(GetOneRingVertices_(c.Polygon(), 2, ring));
+  ASSERT_EQ(ring.Size(), 5);
+  std::vector<double> values(field.GetVertexCount(), 5.0);
+  const double around[4] = {-1.0, 1.0, -1.0, 1.0};
+  for (int j = 2; j <= 5; ++j) values[field.FieldIndex(ring[j])] = around[j - 2];
+  values[field.FieldIndex(2)] = 0.0;
+  QVRRawCollint maxima, minima, saddles;
+  field.ComputeExtrema(values.data(), {}, maxima, minima, saddles);
+  EXPECT_FALSE(saddles.Locate(2)) << "two changes only: the first and the closing pair are skipped";
+}
+
+TEST(QVRTqmCotangentFieldTest, ExtremumRingedByTheBorderIsRemovedUnlessKept) {
+  QVRTqmFieldCase c(QVRTestMeshes::Grid(2));
+  QVRTqmCotangentField field(c.Polygon(), false);
+  ASSERT_EQ(field.Number(), 0);
+  const std::unordered_set<int> border = {1, 2, 3, 4, 6, 7, 8, 9};
+  struct Case {
+    const char* name;
+    std::unordered_set<int> kept;
+    bool removed;
+  };
+  const Case cases[] = {{"free", {}, true}, {"constrained", {5}, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    QVRRawCollint extrema;
+    extrema.Append(5);
+    extrema.Append(1);
+    field.RemoveExtremaWithBoundaryRing(extrema, border, k.kept);
+    EXPECT_EQ(extrema.Locate(5) == 0, k.removed);
+    EXPECT_TRUE(extrema.Locate(1)) << "a border vertex stays";
+  }
+}

@@ -1,0 +1,133 @@
+#include "QVRTestSurfaces.h"
+
+#include "QVRMathConstants.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace QVRTestSurfaces {
+
+namespace {
+
+// The triangles of a band between two circles of `sectors` points, the first circle starting at
+// point `first` and the second right after it; oriented by (along the circle) x (towards the
+// second circle), or the other way with `reversed`.
+void Band(QVRTestMesh& m, int first, int sectors, bool reversed) {
+  for (int i = 0; i < sectors; ++i) {
+    const int a = first + i, b = first + (i + 1) % sectors;
+    const int c = b + sectors, d = a + sectors;
+    if (reversed) {
+      m.triangles.push_back({a, c, b});
+      m.triangles.push_back({a, d, c});
+    } else {
+      m.triangles.push_back({a, b, c});
+      m.triangles.push_back({a, c, d});
+    }
+  }
+}
+
+}  // namespace
+
+QVRTestMesh Rectangle(int nx, int ny, double width, double height) {
+  QVRTestMesh m{"rectangle " + std::to_string(nx) + "x" + std::to_string(ny), {}, {}};
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i) m.points.emplace_back(width * i / nx, height * j / ny, 0.0);
+  auto num = [nx](int i, int j) { return j * (nx + 1) + i + 1; };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const int a = num(i, j), b = num(i + 1, j), c = num(i + 1, j + 1), d = num(i, j + 1);
+      m.triangles.push_back({a, b, c});
+      m.triangles.push_back({a, c, d});
+    }
+  return m;
+}
+
+QVRTestMesh SquareWithHole(int n, int start, int hole) {
+  QVRTestMesh m{"square with a hole", {}, {}};
+  auto inHole = [&](int i, int j) { return i >= start && i < start + hole && j >= start && j < start + hole; };
+  // Grid points strictly inside the hole carry no triangle: they are left out.
+  auto isPoint = [&](int i, int j) { return !(i > start && i < start + hole && j > start && j < start + hole); };
+  std::map<std::pair<int, int>, int> number;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i)
+      if (isPoint(i, j)) {
+        m.points.emplace_back(i, j, 0.0);
+        number[{i, j}] = static_cast<int>(m.points.size());
+      }
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      if (inHole(i, j)) continue;
+      const int a = number[{i, j}], b = number[{i + 1, j}], c = number[{i + 1, j + 1}], d = number[{i, j + 1}];
+      m.triangles.push_back({a, b, c});
+      m.triangles.push_back({a, c, d});
+    }
+  return m;
+}
+
+QVRTestMesh Annulus(int sectors, int rings, double r0, double r1) {
+  QVRTestMesh m{"annulus " + std::to_string(sectors) + "x" + std::to_string(rings), {}, {}};
+  for (int k = 0; k <= rings; ++k) {
+    const double r = r0 + (r1 - r0) * k / rings;
+    for (int i = 0; i < sectors; ++i) {
+      const double a = 2.0 * QVRPI * i / sectors;
+      m.points.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
+    }
+  }
+  for (int k = 0; k < rings; ++k) Band(m, k * sectors + 1, sectors, true);
+  return m;
+}
+
+QVRTestMesh Cylinder(int sectors, int rings, double r, double height) {
+  QVRTestMesh m{"cylinder " + std::to_string(sectors) + "x" + std::to_string(rings), {}, {}};
+  for (int k = 0; k <= rings; ++k)
+    for (int i = 0; i < sectors; ++i) {
+      const double a = 2.0 * QVRPI * i / sectors;
+      m.points.emplace_back(r * std::cos(a), r * std::sin(a), height * k / rings);
+    }
+  for (int k = 0; k < rings; ++k) Band(m, k * sectors + 1, sectors, false);
+  return m;
+}
+
+QVRTestMesh Sphere(int sectors, int stacks, double r) {
+  QVRTestMesh m{"sphere " + std::to_string(sectors) + "x" + std::to_string(stacks), {}, {}};
+  m.points.emplace_back(0.0, 0.0, r);
+  for (int k = 1; k < stacks; ++k) {
+    const double polar = QVRPI * k / stacks;
+    for (int i = 0; i < sectors; ++i) {
+      const double a = 2.0 * QVRPI * i / sectors;
+      m.points.emplace_back(r * std::sin(polar) * std::cos(a), r * std::sin(polar) * std::sin(a), r * std::cos(polar));
+    }
+  }
+  m.points.emplace_back(0.0, 0.0, -r);
+  const int south = static_cast<int>(m.points.size());
+  // Circles run north to south: (towards the south) x (along a circle) points outwards.
+  for (int i = 0; i < sectors; ++i) m.triangles.push_back({1, 2 + i, 2 + (i + 1) % sectors});
+  for (int k = 0; k + 2 < stacks; ++k) Band(m, 2 + k * sectors, sectors, true);
+  const int last = 2 + (stacks - 2) * sectors;
+  for (int i = 0; i < sectors; ++i) m.triangles.push_back({south, last + (i + 1) % sectors, last + i});
+  return m;
+}
+
+QVRTestMesh Torus(int sectors, int tubeSectors, double R, double r) {
+  QVRTestMesh m{"torus " + std::to_string(sectors) + "x" + std::to_string(tubeSectors), {}, {}};
+  for (int i = 0; i < sectors; ++i) {
+    const double u = 2.0 * QVRPI * i / sectors;
+    for (int j = 0; j < tubeSectors; ++j) {
+      const double v = 2.0 * QVRPI * j / tubeSectors;
+      const double w = R + r * std::cos(v);
+      m.points.emplace_back(w * std::cos(u), w * std::sin(u), r * std::sin(v));
+    }
+  }
+  auto num = [&](int i, int j) { return (i % sectors) * tubeSectors + (j % tubeSectors) + 1; };
+  for (int i = 0; i < sectors; ++i)
+    for (int j = 0; j < tubeSectors; ++j) {
+      const int a = num(i, j), b = num(i + 1, j), c = num(i + 1, j + 1), d = num(i, j + 1);
+      m.triangles.push_back({a, b, c});
+      m.triangles.push_back({a, c, d});
+    }
+  return m;
+}
+
+}  // namespace QVRTestSurfaces

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "QVRTestMeshes.h"
+
+/// Parametric surfaces meshed in code, for tests whose oracle is a closed form. Points and
+/// triangles are numbered from 1 in the order stated; planar meshes lie in z = 0 and are oriented
+/// counter-clockwise seen from +z, closed ones outwards.
+namespace QVRTestSurfaces {
+
+/// [0, width] x [0, height] in nx x ny cells; point (i, j) is number j (nx + 1) + i + 1, cell
+/// (i, j) gives (a, b, c) and (a, c, d) as in QVRTestMeshes::Grid.
+QVRTestMesh Rectangle(int nx, int ny, double width, double height);
+/// The rectangle of `n` x `n` unit cells without the `hole` x `hole` cells from cell (start,
+/// start): one outer border and one inner border of 4 `hole` vertices. The vertices left without
+/// a triangle inside the hole are not points of the mesh; numbers are consecutive in row order.
+QVRTestMesh SquareWithHole(int n, int start, int hole);
+/// The ring between radii r0 and r1 around the z axis: `rings` + 1 circles of `sectors` points,
+/// circle k (from 0, radius r0 + (r1 - r0) k / rings) holding points k sectors + 1 .. (k + 1) sectors.
+QVRTestMesh Annulus(int sectors, int rings, double r0, double r1);
+/// The open tube of radius r around the z axis from z = 0 to z = height: `rings` + 1 circles of
+/// `sectors` points, circle k at z = height k / rings holding points k sectors + 1 .. (k + 1) sectors.
+QVRTestMesh Cylinder(int sectors, int rings, double r, double height);
+/// The sphere of radius r about the origin: point 1 is the north pole (0, 0, r), then `stacks` - 1
+/// circles of `sectors` points from north to south, and last the south pole (0, 0, -r).
+QVRTestMesh Sphere(int sectors, int stacks, double r);
+/// The torus of radii R (centre circle, in z = 0) and r (tube): `sectors` x `tubeSectors` points,
+/// point (i, j) number i tubeSectors + j + 1 at angles 2 pi i / sectors and 2 pi j / tubeSectors.
+QVRTestMesh Torus(int sectors, int tubeSectors, double R, double r);
+
+}  // namespace QVRTestSurfaces
