@@ -10,10 +10,14 @@
 #include "QVRDylDiag.h"
 #include "QVRDylLists.h"
 #include "QVRMathPoint.h"
+#include "QVRMathPointSetTree.h"
 #include "QVRMathVector.h"
 #include "QVRRawColl.h"
 #include "QVRSoftwareConfiguration.h"
 
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QVRDylEdge;
@@ -213,7 +217,8 @@ public:
   /// Turns the node graph into faces: node numbers, -1 after each face, 0 at the end; `count`
   /// faces. An empty list with 0 faces when no cell is found or fanning triples the faces.
   void ComputeListeOfFaces(QVRRawCollint& faces, int& count);
-  /// Extra faces of a border cell that follow sharp corners of the polygon's border (nodes only).
+  /// Extra faces of a border cell that follow sharp corners of the polygon's border (nodes, -1
+  /// between two faces).
   void AddTwoPoints(double splitAngle, const QVRRawCollint& cell, QVRRawCollint& extra);
   /// Templates of five- and six-sided cells with T-junctions, and the fan of a large cell around
   /// a new centre node; each face is followed by -1 and counted.
@@ -254,15 +259,27 @@ public:
 
 private:
   struct WalkState;
+  struct ChordHalves;
+  /// One side-parity case: its message, the chain places whose valence is checked first (k for
+  /// A_k, -k for B_k), the chord position before the first step, the steps and whether the spine
+  /// split follows.
+  struct CaseFill {
+    const char* message;
+    std::vector<int> checks;
+    std::pair<int, int> start;
+    std::vector<std::pair<int, int>> moves;
+    bool spine;
+  };
 
   void Init();
   void ChooseConfiguration(QVRSoftwareConfiguration* configuration, bool given);
   /// Drops the reference held on the mapping operator (QVRTqmBaseMeshGeneration_Mapping.cpp).
   void ReleaseMappingOperator();
 
-  // Node data.
+  // Node data and flow families (family 0 gradient, 1 iso).
   int NodeCount() const { return m_nodes.GetNbNodes(); }
   int NodeType(int node) const;
+  /// Record field 1..4 of a node (type, first flow, second flow, scan flag); -1 when none.
   int NodeField(int node, int field) const;
   int ConstraintMark(int node) const;
   int HoleFillMark(int node) const;
@@ -270,32 +287,64 @@ private:
   bool IsGradientBorderSeeded(int flow) const;
   bool IsIsoBorderSeeded(int flow) const;
   bool IsIsoClosedConstraint(int flow) const;
+  const QVRRawCollint& KeptList(int family) const;
+  const std::vector<QVRRawCollint>& NodeLists(int family) const;
+  bool IsFamilyFlowClosed(int family, int flow) const;
 
-  // Cell walk (QVRTqmBaseMeshGeneration_CellWalk.cpp).
-  bool IsGradientFlowClosed(int flow) const;
-  bool IsIsoFlowClosed(int flow) const;
-  void WalkClosedIsoCells(WalkState& s, QVRRawCollint& cell);
-  int WalkLoop(WalkState& s);
-  int WalkPassThrough(WalkState& s, int& node);
-  int WalkTurn(WalkState& s, int node);
-  int WalkTurnOut(WalkState& s, int node, int crossing, int entry, int q);
-  int WalkTurnBack(WalkState& s, int crossing, int entry, int q);
-  int WalkJunction(WalkState& s, bool atTurnOut, int crossing);
-  bool WalkRewind(WalkState& s);
+  // Cell walk (QVRTqmBaseMeshGeneration_CellWalk.cpp); the steps return the next step.
+  void WalkClosedIsoCells(WalkState& s, int entry, int position, int start, QVRRawCollint& cell);
   void WalkPushHistory(WalkState& s) const;
-  bool JunctionStops(const WalkState& s, bool atTurnOut, int crossing) const;
-  void WalkEnding(WalkState& s, bool firstKeepTest, QVRRawCollint& cell);
+  int WalkLoop(WalkState& s);
+  int WalkProcessNode(WalkState& s, bool turnOut);
   int WalkFinishOnRevisit(WalkState& s, int place);
+  bool WalkRewind(WalkState& s);
+  int WalkTurn(WalkState& s);
+  int WalkJunction(WalkState& s, int crossing);
+  bool JunctionStops(int family, int flow, int crossing) const;
+  int WalkTurnOut(WalkState& s, int crossing, int entry, int q);
+  int WalkTurnBack(WalkState& s, int crossing, int entry, int q, int from);
   int WalkEndCheck(WalkState& s);
+  void WalkEnding(WalkState& s, bool firstKeepTest, QVRRawCollint& cell);
 
-  // Base-mesh creation (QVRTqmBaseMeshGeneration_Creation.cpp).
+  // Face listing (QVRTqmBaseMeshGeneration_Faces.cpp).
+  void DropRepeatedFaces(std::vector<QVRRawCollint>& faces) const;
+  std::vector<int> BoundaryArc(int va, int vb) const;
+  bool TriangleAroundHoldsNode(int vertex) const;
+  void AddCornerFaces(double splitAngle, const QVRMathVector& normal, int a, int b, QVRRawCollint& extra);
+
+  // Base-mesh creation and its hole phase.
   int RunRepairSequence(QVRDylMesh* mesh, QVRDylDiag& diag);
   QVRDylDiag RunHolePhase();
   QVRDylDiag CloseLayoutHoles(double proximity, QVRListPtrQVRDylFace& holeFaces);
   QVRDylDiag RemeshLayoutHoles(QVRListPtrQVRDylFace& holeFaces);
   int CountHoles(QVRDylMesh* mesh) const;
   int ExpectedHoleCount() const;
-  bool IsBoundarySideVertex(int entry) const;
+  void PrepareBorderSides(double distance) const;
+  /// Check, then the quality check when the structure is sound.
+  static QVRDylDiag CheckMesh(const QVRDylMesh* mesh);
+  /// Creates the face on the loop, in the order that runs an edge with one face against that
+  /// face, so that the new face agrees with its neighbours.
+  static QVRDylFace* CreateConsistentFace(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& loop);
+  /// The inner points of the polyline moved to even arc-length steps; false without length.
+  static bool RespacePolyline(const std::vector<QVRMathPoint>& polyline, std::vector<QVRMathPoint>& out);
+  void SnapBorderEdge(QVRDylMesh* mesh, QVRFyrPolygon* polygon, QVRDylEdge* edge, const QVRRawCollint& hole);
+
+  // Hole remeshing.
+  int FillWithOneHoleFiller(QVRListPtrQVRDylVertex& vertices, const QVRListPtrQVRDylEdge& edges, QVRDylMesh* mesh);
+  bool CutIntoChains(const std::vector<QVRMathPoint>& positions, const QVRMathPoint& centroid, QVRRawCollint& chainA,
+                     QVRRawCollint& chainB) const;
+  int RespaceChains(QVRListPtrQVRDylVertex& vertices, const std::vector<QVRMathPoint>& old,
+                    const QVRRawCollint& chainA, const QVRRawCollint& chainB);
+  int FillHoleByFan(const QVRListPtrQVRDylVertex& vertices, const QVRListPtrQVRDylEdge& edges, QVRDylMesh* mesh,
+                    int constraintIndex);
+  int BuildCaseFill(const CaseFill& fill, QVRListPtrQVRDylVertex& vertices, QVRListPtrQVRDylEdge& edges,
+                    const QVRRawCollint& chainA, const QVRRawCollint& chainB, QVRDylMesh* mesh, bool& taken,
+                    int constraintIndex);
+  int SplitFillFace(QVRDylMesh* mesh, QVRDylFace*& face, QVRDylEdge* before, const ChordHalves* beforeHalves,
+                    QVRDylEdge* after, const ChordHalves* afterHalves, QVRDylEdge* spineEdge, QVRDylVertex* extreme);
+  void LaySpineOnConstraint(const std::vector<QVRDylVertex*>& spine, int constraintIndex);
+  int PrepareConstraint(int j, QVRGeoFactory* factory);
+  void AssignConstraints(const QVRListPtrQVRDylFace& holeFaces);
 
   // Borrowed inputs.
   QVRGeoFactory* m_factory = nullptr;
@@ -368,4 +417,14 @@ private:
   std::vector<int> m_holeConstraint;
   std::vector<QVRMathPoint> m_constraintPoints;
   std::vector<QVRFyrScan*> m_constraintScans;
+
+  // Lookups over the boundary loops, built on first use: the sides on a grid of the proximity
+  // distance, and a tree of the vertices.
+  mutable bool m_sidesReady = false;
+  mutable double m_sideGridCell = 0.0;
+  mutable std::vector<std::pair<QVRMathPoint, QVRMathPoint>> m_sides;
+  mutable std::unordered_map<std::uint64_t, std::vector<int>> m_sideGrid;
+  mutable bool m_boundaryTreeReady = false;
+  mutable QVRMathPointSetTree m_boundaryTree;
+  mutable std::vector<int> m_boundaryTreeVertices;
 };

@@ -83,3 +83,29 @@ QVRMathBox QVRFyrScan::GetBoundingBox() const {
     if (GetPointCoordinates(k, p) && p.IsFinite()) box.AddInside(p);
   return box;
 }
+
+bool QVRFyrScan::ProjectPoint(const QVRMathPoint& p, QVRMathPoint& foot, int, int, int) const {
+  const int n = GetNbPoints();
+  if (n == 0 || !p.IsFinite()) return false;
+  std::vector<QVRMathPoint> points(n);
+  for (int k = 1; k <= n; ++k)
+    if (!GetPointCoordinates(k, points[k - 1])) return false;
+  if (m_closed && n > 2) points.push_back(points.front());
+  QVRMathPoint best = points.front();
+  double bestDistance = p.SquareDistanceTo(best);
+  for (size_t k = 1; k < points.size(); ++k) {
+    const QVRMathPoint& a = points[k - 1];
+    const QVRMathVector ab = points[k] - a;
+    const double length = ab.SquareNorm();
+    double t = length > 0.0 ? (p - a).Dot(ab) / length : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QVRMathPoint q = a + ab * t;
+    const double d = p.SquareDistanceTo(q);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = q;
+    }
+  }
+  foot = best;
+  return true;
+}

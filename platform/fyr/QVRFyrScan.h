@@ -46,6 +46,11 @@ public:
   bool GetPointNumbers(int& count, int*& numbers) const override;
   bool GetPointCoordinates(int& count, double*& xyz) const override;
   QVRMathBox GetBoundingBox() const override;
+  /// Closest point to `p` of the polyline through the scan's points (closed back to the first
+  /// point when the scan is closed): `foot`, true. A scan of one point gives that point. False
+  /// (foot untouched) for an empty scan, a point whose coordinates cannot be read or a non-finite
+  /// `p`. The last three arguments are accepted for compatibility.
+  bool ProjectPoint(const QVRMathPoint& p, QVRMathPoint& foot, int = 1, int = 0, int = 0) const;
 
 private:
   friend class QVRGeoFactory;

@@ -31,6 +31,7 @@ QVRGeoFactory::~QVRGeoFactory() {
 void QVRGeoFactory::Register(QVRGeoObject* object) {
   if (!object) return;
   std::uint64_t stamp = m_registry->next++;
+  object->m_identifier = static_cast<int>(stamp + 1);
   m_registry->live.emplace(object, stamp);
   m_registry->order.emplace(stamp, object);
 }

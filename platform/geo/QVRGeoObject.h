@@ -16,6 +16,8 @@ public:
   /// Display mode of the debug viewer; kept, not used.
   void SetShowMode(int mode) { m_showMode = mode; }
   int GetTag() const { return m_tag; }
+  /// Creation number of the object in its factory, from 1; 0 for an object no factory adopted.
+  int GetIdentifier() const { return m_identifier; }
   void SetTag(int tag) { m_tag = tag; }
 
 protected:
@@ -27,4 +29,5 @@ private:
   QVRGeoFactory* m_factory;
   int m_showMode = 0;
   int m_tag = 0;
+  int m_identifier = 0;
 };

@@ -1,0 +1,144 @@
+#include "QVRTqmBaseMeshGeneration.h"
+
+#include "QVRTqmBaseMeshGenerationLayoutCase.h"
+
+#include "QVRDylMesh.h"
+#include "QVRTestDebugCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace {
+
+using NodeSet = std::vector<int>;
+
+// The faces of a face list (-1 after each, 0 at the end) as sorted node sets.
+std::multiset<NodeSet> FacesOf(const QVRRawCollint& list) {
+  std::multiset<NodeSet> faces;
+  NodeSet face;
+  for (int n : list.Vector()) {
+    if (n == 0) break;
+    if (n != -1) {
+      face.push_back(n);
+      continue;
+    }
+    std::sort(face.begin(), face.end());
+    faces.insert(face);
+    face.clear();
+  }
+  return faces;
+}
+
+// Bounded faces of the planar graph whose edges join consecutive nodes of every node list,
+// found by turning at each node to the next edge clockwise (faces on the left, outer face left
+// out): an extraction that knows nothing of the walk.
+std::multiset<NodeSet> PlanarFaces(const QVRTqmIntersectionNodes& nodes) {
+  std::map<int, std::set<int>> around;
+  for (const std::vector<QVRRawCollint>& family : nodes.nodeLists)
+    for (const QVRRawCollint& list : family)
+      for (int k = 1; k < list.Size(); ++k)
+        if (list[k] != list[k + 1]) {
+          around[list[k]].insert(list[k + 1]);
+          around[list[k + 1]].insert(list[k]);
+        }
+  auto angle = [&nodes](int from, int to) {
+    const QVRMathVector d = nodes.GetNode(to) - nodes.GetNode(from);
+    return std::atan2(d.y(), d.x());
+  };
+  std::map<int, std::vector<int>> sorted;
+  for (const auto& [n, others] : around) {
+    std::vector<int> ring(others.begin(), others.end());
+    std::sort(ring.begin(), ring.end(), [&](int a, int b) { return angle(n, a) < angle(n, b); });
+    sorted[n] = ring;
+  }
+  std::set<std::pair<int, int>> used;
+  std::multiset<NodeSet> faces;
+  for (const auto& [u, ring] : sorted)
+    for (int v : ring) {
+      if (used.count({u, v})) continue;
+      NodeSet face;
+      double area = 0.0;
+      int a = u, b = v;
+      while (!used.count({a, b})) {
+        used.insert({a, b});
+        face.push_back(a);
+        const QVRMathPoint pa = nodes.GetNode(a), pb = nodes.GetNode(b);
+        area += pa.x() * pb.y() - pb.x() * pa.y();
+        const std::vector<int>& next = sorted[b];
+        const int at = static_cast<int>(std::find(next.begin(), next.end(), a) - next.begin());
+        const int c = next[(at + next.size() - 1) % next.size()];
+        a = b;
+        b = c;
+      }
+      if (area <= 0.0) continue;
+      std::sort(face.begin(), face.end());
+      faces.insert(face);
+    }
+  return faces;
+}
+
+int CountFacesOfSize(QVRDylMesh* mesh, int size) {
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  int count = 0;
+  for (QVRDylFace* f : faces->Vector()) count += f->GetNbEdges() == size ? 1 : 0;
+  return count;
+}
+
+// Inner vertices (every edge with two faces) whose valence is not `valence`.
+int CountInnerVerticesNotOfValence(QVRDylMesh* mesh, int valence) {
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  int count = 0;
+  for (QVRDylVertex* v : vertices->Vector()) count += v->IsInner() && v->GetValence() != valence ? 1 : 0;
+  return count;
+}
+
+struct GridCase {
+  const char* name;
+  std::vector<double> ys;
+  std::vector<double> xs;
+};
+
+class BaseMeshGenerationGridTest : public ::testing::TestWithParam<GridCase> {};
+
+// A regular layout of gradient and iso flows gives one quad per cell of the flow grid, each found
+// once, and the base mesh is that grid.
+TEST_P(BaseMeshGenerationGridTest, EveryCellOfTheLayoutIsOneQuad) {
+  const GridCase& c = GetParam();
+  QVRTestDebugCapture capture;
+  QVRTestLayoutCase layout(8, 6);
+  layout.AddLines(c.ys, c.xs);
+  ASSERT_EQ(layout.Intersect(), 0) << capture.Text();
+  QVRTqmBaseMeshGeneration& engine = layout.Engine();
+
+  QVRRawCollint list;
+  int count = 0;
+  engine.ComputeListeOfFaces(list, count);
+  const int cells = static_cast<int>((c.ys.size() - 1) * (c.xs.size() - 1));
+  EXPECT_EQ(count, cells);
+  EXPECT_EQ(FacesOf(list), PlanarFaces(engine.GetNodes()));
+
+  ASSERT_EQ(engine.BuildBaseMesh(), 0) << capture.Text();
+  QVRDylMesh* mesh = engine.GetBaseMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->GetNbFaces(), cells);
+  EXPECT_EQ(CountFacesOfSize(mesh, 4), cells);
+  EXPECT_EQ(CountInnerVerticesNotOfValence(mesh, 4), 0);
+  EXPECT_EQ(engine.GetNbHoles(), 1);
+  mesh->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BaseMeshGenerationGridTest,
+                         ::testing::Values(GridCase{"TwoByTwo", {0.0, 2.5, 6.0}, {0.0, 3.5, 8.0}},
+                                           GridCase{"FourByThree", {0.0, 1.5, 3.5, 6.0}, {0.0, 1.5, 3.5, 5.5, 8.0}},
+                                           GridCase{"Uneven", {0.0, 0.7, 1.3, 4.9, 6.0},
+                                                    {0.0, 0.4, 2.2, 2.9, 6.1, 7.3, 8.0}}),
+                         [](const ::testing::TestParamInfo<GridCase>& info) { return info.param.name; });
+
+}  // namespace
