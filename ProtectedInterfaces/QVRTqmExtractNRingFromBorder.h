@@ -35,7 +35,8 @@ public:
   int Run();
   /// The band, or null. From this call on the caller owns it and removes it through the factory.
   QVRFyrPolygon* GetPolygon();
-  /// Appends the input triangle numbers of the band, band triangle j being the j-th.
+  /// Appends the input triangle numbers of the band in the order the band received them (band
+  /// triangle j was the j-th, before its non-manifold vertices were removed).
   void GetListOfFacets(QVRRawCollint& facets) const;
 
 private:

@@ -33,7 +33,8 @@ using QVRKyvJoinedTest = std::function<bool(int, int)>;
 bool QVRKyvBuildHolePatch(const std::vector<QVRMathPoint>& loop, const QVRKyvJoinedTest& joined,
                           QVRKyvHolePatch& patch);
 
-/// Moves the inner points of the patch onto a fair surface through the loop. `ring[k]` holds the
+/// Moves the inner points of the patch onto a fair surface through the loop (Laplacians weighted by
+/// the inverse lengths of the sides in the patch's first positions). `ring[k]` holds the
 /// positions of the mesh neighbours of loop point k outside the patch. With `smooth` the inner
 /// points solve the discrete bi-Laplace equation with the loop and its outer ring fixed, so that
 /// the patch continues the surface round the hole; without, the Laplace equation with the loop

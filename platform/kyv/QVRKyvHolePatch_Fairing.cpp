@@ -1,4 +1,4 @@
-// Positions of the hole patch: discrete Laplace or bi-Laplace fairing with uniform weights, and the
+// Positions of the hole patch: discrete Laplace or bi-Laplace fairing with inverse-length weights, and the
 // fold test of the result.
 
 #include "QVRKyvHolePatch.h"
@@ -6,6 +6,7 @@
 #include <Eigen/Sparse>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <vector>
@@ -43,11 +44,20 @@ FairingGraph MakeGraph(const QVRKyvHolePatch& patch, const std::vector<std::vect
   return g;
 }
 
-// Adds factor x (uniform Laplacian at v) to the coefficients.
+// Adds factor x (Laplacian at v) to the coefficients. Each neighbour weighs the inverse of its
+// distance in the first positions (the chords of the patch), so that sides of different lengths
+// round a vertex do not pull the surface flat.
 void AddLaplacian(const FairingGraph& g, int v, double factor, std::map<int, double>& row) {
   const std::vector<int>& nb = g.neighbours[v];
   if (nb.empty()) return;
-  for (int w : nb) row[w] += factor / nb.size();
+  double total = 0.0;
+  std::vector<double> w(nb.size());
+  for (std::size_t k = 0; k < nb.size(); ++k) {
+    const double len = g.position[v].DistanceTo(g.position[nb[k]]);
+    w[k] = 1.0 / std::max(len, 1e-12);
+    total += w[k];
+  }
+  for (std::size_t k = 0; k < nb.size(); ++k) row[nb[k]] += factor * w[k] / total;
   row[v] -= factor;
 }
 
@@ -65,9 +75,11 @@ std::map<int, double> EquationRow(const FairingGraph& g, int u, bool smooth) {
 
 }  // namespace
 
-bool QVRKyvFairHolePatch(QVRKyvHolePatch& patch, const std::vector<std::vector<QVRMathPoint>>& ring, bool smooth) {
+namespace {
+
+// One solve with the weights taken from the current positions.
+bool SolveOnce(QVRKyvHolePatch& patch, const std::vector<std::vector<QVRMathPoint>>& ring, bool smooth) {
   const int inner = static_cast<int>(patch.points.size()) - patch.loopSize;
-  if (inner <= 0) return true;
   const FairingGraph g = MakeGraph(patch, ring, smooth);
   std::vector<Eigen::Triplet<double>> entries;
   Eigen::MatrixXd rhs = Eigen::MatrixXd::Zero(inner, 3);
@@ -88,6 +100,16 @@ bool QVRKyvFairHolePatch(QVRKyvHolePatch& patch, const std::vector<std::vector<Q
   const Eigen::MatrixXd x = solver.solve(rhs);
   if (solver.info() != Eigen::Success || !x.allFinite()) return false;
   for (int r = 0; r < inner; ++r) patch.points[patch.loopSize + r] = QVRMathPoint(x(r, 0), x(r, 1), x(r, 2));
+  return true;
+}
+
+}  // namespace
+
+bool QVRKyvFairHolePatch(QVRKyvHolePatch& patch, const std::vector<std::vector<QVRMathPoint>>& ring, bool smooth) {
+  if (static_cast<int>(patch.points.size()) <= patch.loopSize) return true;
+  QVRKyvHolePatch work = patch;
+  if (!SolveOnce(work, ring, smooth)) return false;
+  patch = work;
   return true;
 }
 
