@@ -159,6 +159,29 @@ TEST(QVRTqmHarmonicFieldTest, CriticalPointsOfATorusSatisfyTheEulerCharacteristi
   EXPECT_GE(critical.m_saddles.Size(), 2);
 }
 
+TEST(QVRTqmHarmonicFieldTest, ObtuseTrianglesStillGiveTheLinearField) {
+  // Interior vertices pushed left and right in turn: many angles above 90 degrees, negative
+  // cotangent weights; the cotangent Laplacian still reproduces linear functions of a plane.
+  QVRTestMesh mesh = QVRTestSurfaces::Rectangle(8, 8, 8.0, 8.0);
+  for (QVRMathPoint& p : mesh.points) {
+    const bool interior = p.x() > 0.0 && p.x() < 8.0 && p.y() > 0.0 && p.y() < 8.0;
+    const int parity = static_cast<int>(p.x() + p.y()) % 2;
+    if (interior) p[0] += parity ? 0.45 : -0.45;
+  }
+  QVRTqmFieldCase c(mesh);
+  c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 0.0; }), 0.0);
+  c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 8.0; }), 1.0);
+  QVRTqmCotangentField weights(c.Polygon(), false);
+  bool negative = false;
+  for (const auto& t : mesh.triangles)
+    for (int k = 0; k < 3; ++k) negative = negative || weights.GetWeightOnEdge(t[k], t[(k + 1) % 3], false) < 0.0;
+  ASSERT_TRUE(negative) << "the mesh must have obtuse pairs";
+  QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
+  GiveConstraints(field, c);
+  ASSERT_EQ(field.Run(), 0);
+  EXPECT_LE(MaxError(field, c, [](const QVRMathPoint& p) { return p.x() / 8.0; }), 1e-9);
+}
+
 // Choice of the solve.
 
 TEST(QVRTqmHarmonicFieldTest, ConstraintsWithoutContrastTakeTheOpeningSolve) {
@@ -465,6 +488,39 @@ TEST(QVRTqmHarmonicFieldTest, CleanUpRenumberingKeepsTheConstraintsOnTheirVertic
     ASSERT_EQ(record->GetVerticesNum(vertices), 3);
     for (int v : vertices->Vector()) EXPECT_EQ(c.Position(v).x(), record == left ? 10.0 : 12.0) << "vertex " << v;
   }
+}
+
+TEST(QVRTqmHarmonicFieldTest, CleanUpRenumberingKeepsTheHolesOnTheirVertices) {
+  // A bow-tie numbered first, then a bowl (a sphere without its south cap) whose border is a
+  // hole found before the clean-up renumbers the polygon.
+  QVRTestMesh mesh = QVRTestMeshes::PinchedVertex();
+  QVRTestMesh bowl = QVRTestSurfaces::Sphere(12, 6, 1.0);
+  const int south = static_cast<int>(bowl.points.size());
+  const int offset = static_cast<int>(mesh.points.size());
+  for (const QVRMathPoint& p : bowl.points) mesh.points.emplace_back(p.x() + 10.0, p.y(), p.z());
+  for (const auto& t : bowl.triangles)
+    if (t[0] != south && t[1] != south && t[2] != south)
+      mesh.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+  QVRTqmFieldCase c(mesh);
+  const double rim = c.Position(offset + south - 1).z();
+  QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
+  field.SetAutoConstraintMode(true);
+  field.SetP2QConstraints(c.Constraints());
+  ASSERT_EQ(field.Run(), 0);
+  int count = 0;
+  QVRRawCollint* groups = nullptr;
+  double* values = nullptr;
+  field.GetCriticalPointConstraints(count, groups, values);
+  ASSERT_EQ(count, 2) << "the rim as one hole, the pole alone";
+  ASSERT_EQ(groups[0].Size(), 12);
+  for (int v : groups[0].Vector()) {
+    ASSERT_TRUE(c.Polygon()->IsAVertex(v)) << "vertex " << v;
+    EXPECT_NEAR(c.Position(v).z(), rim, 1e-12) << "vertex " << v << " is on the rim";
+  }
+  ASSERT_EQ(groups[1].Size(), 1);
+  EXPECT_EQ(c.Position(groups[1][1]), QVRMathPoint(10.0, 0.0, 1.0));
+  delete[] groups;
+  delete[] values;
 }
 
 TEST(QVRTqmHarmonicFieldTest, FailingSolveClosesTheSessionAndReportsTheCode) {
