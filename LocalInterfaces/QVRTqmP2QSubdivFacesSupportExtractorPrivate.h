@@ -42,6 +42,12 @@ public:
   QVRKyvSubdivisionMappingOperator* GetMappingOperator() override;
   void SetFactory(QVRGeoFactory* factory) override { m_factory = factory; }
 
+  /// The trim polyline of a flow stored segment by segment (six doubles each): its first point,
+  /// each junction of two segments (once when their points are equal, their midpoint when they
+  /// lie closer than `resolution`, else both), its last point. 63 (with a message) for an odd
+  /// point count.
+  static QVRDylDiag AddTrimPolyline(const QVRRawColldouble& flow, double resolution, QVRMathSetOfPoints& set);
+
   // Flattening routines of the mapping passes, on poly meshes numbered without gaps.
 
   /// Border walk from `start`: the start, then repeatedly the first neighbour (in the mesh's
@@ -95,8 +101,6 @@ protected:
                                                               const double* coordinates, int triangleCount,
                                                               int vertexCount) const = 0;
 
-  /// Fills one point set from a flow: first point, junctions, last point (see the .cpp).
-  QVRDylDiag AddTrimPolyline(const QVRRawColldouble& flow, QVRMathSetOfPoints& set) const;
   /// Point sets of every selected flow with at least one segment, family by family; 64 when none.
   QVRDylDiag CollectTrimPolylines(std::vector<QVRMathSetOfPoints>& sets) const;
   /// The factory's resolution, or the default tolerance's without factory.

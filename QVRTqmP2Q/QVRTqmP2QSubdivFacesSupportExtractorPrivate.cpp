@@ -152,7 +152,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CreateWorkingPolyMesh() 
 // (their midpoint when they lie closer than the resolution), so the polyline stays on the
 // surface.
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::AddTrimPolyline(const QVRRawColldouble& flow,
-                                                                       QVRMathSetOfPoints& set) const {
+                                                                       double resolution, QVRMathSetOfPoints& set) {
   const QVRDylHighResTimer timer;
   const int n = flow.Size() / 3;
   if (n % 2 != 0) {
@@ -162,7 +162,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::AddTrimPolyline(const QV
   const auto point = [&flow](int k) {  // 1-based point k
     return QVRMathPoint(flow[3 * k - 2], flow[3 * k - 1], flow[3 * k]);
   };
-  const double res = GetResolution();
+  const double res = resolution;
   std::vector<QVRMathPoint>& points = set.Vector();
   points.clear();
   points.push_back(point(1));
@@ -208,7 +208,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CollectTrimPolylines(
       const QVRRawColldouble& points = (*family.flows)[flow];
       if (points.Size() < 6) continue;
       sets.emplace_back();
-      if (QVRDylDiag diag = AddTrimPolyline(points, sets.back())) return diag;
+      if (QVRDylDiag diag = AddTrimPolyline(points, GetResolution(), sets.back())) return diag;
     }
   }
   return sets.empty() ? QVRDylDiag_BorderWalkBlocked : QVRDylDiag_OK;
