@@ -11,8 +11,10 @@
 #include "QVRRawColl.h"
 
 #include <memory>
+#include <vector>
 
 class QVRTqmHarmonicField;
+class QVRTqmFlowLinesTracer;
 
 /// The hidden implementation of QVRTqmPolygonToBaseMesh. It owns the engines it drives and
 /// relays data between them. Each topic of runs keeps its members in a section of its own and
@@ -151,7 +153,7 @@ private:
   bool m_computeP2QMapping = false;
   bool m_repairOption = false;
 
-  // Imposed-point mode of the flow run; the list is the caller's.
+  // Imposed-point mode of the flow run; the list is the copy held in m_imposedModeList.
   bool m_imposedPointMode = false;
   QVRListPtrQVRTqmP2QFlowImposedPoint* m_imposedPoints = nullptr;
   unsigned char m_imposedKeptByte = 0;
@@ -166,4 +168,35 @@ private:
   /// The count run of one internal flow code (1 gradient, 2 iso).
   int RunCounts(int code);
   std::unique_ptr<QVRTqmImposeNbFlows> m_flowCount;
+
+  // Inserted, removed and imposed flows (their bodies in _FlowPoints.cpp).
+  /// The field's mesh description as the tracers take it (number bound 0).
+  QVRTqmFieldMeshData TracerMeshData() const;
+  /// The stop triangles of the flow-lines computation; empty without it.
+  void ReadStopTriangles(QVRRawCollint& triangles) const;
+  /// Feeds a newer tracer the field results, the start point of the QVRTqmTypeOfFlow type and the
+  /// stop triangles, and the boundary points when `pointTables` and they exist.
+  void PrepareTracer(QVRTqmFlowLinesTracer& tracer, const QVRMathPoint& point, int type,
+                     const QVRRawCollint& stopTriangles, bool pointTables);
+  /// The kept-flow lists of the flow-count engine; empty without it.
+  void ReadKeptFlows(QVRRawCollint& grdKept, QVRRawCollint& isoKept) const;
+  /// Gives the tracer the flows of the internal code as existing flows.
+  void GiveExistingFlows(QVRTqmFlowLinesTracer& tracer, int code, int firstKeptAway);
+  void TakeDistancesFromFlowCount();
+  /// The flow-count engine's flow sets to the object, then to the base-mesh engine and the
+  /// flow-lines computation.
+  void RefreshFlowSets();
+  void ReleaseFlowEndPoints();
+  void RecordFlowEnds(const QVRTqmFlowLinesTracer& tracer);
+  /// Whether a start at that cell may be traced for the QVRTqmTypeOfFlow type.
+  bool PassesBorderRule(int type, int kind, int first, int second) const;
+  /// Replaces the imposed-point copy, taking one reference per non-null entry.
+  void CopyImposedPoints(const QVRListPtrQVRTqmP2QFlowImposedPoint& points);
+  bool TraceImposedPoint(const QVRTqmP2QFlowImposedPoint& point, const QVRRawCollint& stopTriangles,
+                         int firstKeptAway, QVRTqmFlowLinesTracer& tracer, int& result);
+  int RunImposedFlowsWithInsertion(QVRListPtrQVRTqmP2QFlowImposedPoint* points);
+  int ComputeImposedFlowEnds(QVRListPtrQVRTqmP2QFlowImposedPoint* points);
+  /// The imposed-point list of the flow runs: a copy whose records are held here.
+  std::vector<QVRTqmRefHolder<QVRTqmP2QFlowImposedPoint>> m_imposedModeReferences;
+  QVRListPtrQVRTqmP2QFlowImposedPoint m_imposedModeList;
 };
