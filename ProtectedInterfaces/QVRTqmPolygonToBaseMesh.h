@@ -90,8 +90,9 @@ public:
   /// otherwise the field's failure code. Done once: a later call returns the first result.
   virtual int Run_ComputeField() = 0;
   virtual int Run_ComputeFlowLines() = 0;
-  /// Keeps the list (borrowed) when it holds 4 points or more, else none; a true flag is kept.
-  /// Then the flow run; its result.
+  /// Keeps a copy of the list, holding one reference on each record until the next call or the
+  /// operator's end, when it holds 4 points or more, else none; a true flag is kept. Then the
+  /// flow run; its result. Later flow runs use the kept copy.
   virtual int Run_ComputeFlowLinesWithImposedPoints(QVRListPtrQVRTqmP2QFlowImposedPoint* points, bool flag) = 0;
   virtual int RunGrd() = 0;
   virtual int RunIso() = 0;
