@@ -83,7 +83,15 @@ public:
   void SetFittingThreshold(int code, double threshold);
 
   // Count mode of one run; each clears the family's results and kept-flow list.
+  /// Distance mode: walking the ordered flows, a flow is kept each time the gap lengths summed
+  /// since the last kept flow reach the distance (a length in model units). The gap length of
+  /// two flows is the root of their squared sample gaps averaged over the second flow's samples.
+  /// Seed flows (along the open boundary) are always kept; the flow kept just before one is
+  /// dropped when it lies closer to it than half the distance.
   void SetDistance(int code, double distance);
+  /// Number mode: the distance becomes the total gap length of the family over (number - 1), so
+  /// that evenly spaced flows keep exactly `number`; a number of 1 keeps the first flow only, 0
+  /// every flow (at most 40 in a single iso pack).
   void SetNbFlows(int code, int number);
   /// `number` flows picked evenly along the ordered flows; the values are kept, not read.
   void SetNbFlowsAndValues(int code, int number, double* values);

@@ -335,8 +335,12 @@ bool QVRTqmFlowIntersection::IsTriangleOnScanSet(int t) const {
 // lowest-numbered such node, as a scan of all nodes in number order would.
 
 QVRTqmFlowIntersection::CellKey QVRTqmFlowIntersection::Cell(const QVRMathPoint& p, int dx, int dy, int dz) const {
+  // Cells wrap every 2^21 along each axis: distant cells may share a key, which only costs a
+  // distance test. Non-finite or huge coordinates fall in cell 0.
   auto index = [&](double c, int d) {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(c / m_resolution)) + d) & 0x1FFFFFu;
+    double cell = std::floor(c / m_resolution);
+    std::int64_t i = std::isfinite(cell) && std::fabs(cell) < 4.0e18 ? static_cast<std::int64_t>(cell) : 0;
+    return static_cast<std::uint64_t>(i + d) & 0x1FFFFFu;
   };
   return (index(p.x(), dx) << 42) | (index(p.y(), dy) << 21) | index(p.z(), dz);
 }

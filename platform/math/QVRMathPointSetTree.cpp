@@ -1,6 +1,7 @@
 #include "QVRMathPointSetTree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -32,8 +33,12 @@ int QVRMathPointSetTree::BuildNode(int first, int last, int depth) {
     if (high[c] - low[c] > high[axis] - low[axis]) axis = c;
   if (!(high[axis] > low[axis])) return index;
   int middle = first + (last - first) / 2;
-  std::nth_element(m_order.begin() + first, m_order.begin() + middle, m_order.begin() + last,
-                   [&](int a, int b) { return m_points[a][axis] < m_points[b][axis]; });
+  // A total order, non-finite coordinates last, so that the partition stays well defined.
+  auto less = [&](int a, int b) {
+    double x = m_points[a][axis], y = m_points[b][axis];
+    return std::isnan(y) ? !std::isnan(x) : x < y;
+  };
+  std::nth_element(m_order.begin() + first, m_order.begin() + middle, m_order.begin() + last, less);
   double split = m_points[m_order[middle]][axis];
   int left = BuildNode(first, middle, depth + 1);
   int right = BuildNode(middle, last, depth + 1);
