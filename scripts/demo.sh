@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the library and its driver, and runs the driver on the bundled example.
+# Installs what is missing, builds the library and its driver, and runs the driver on the bundled examples:
+# a report on each mesh and its conversion to a quad-dominant base mesh, both written under out/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${BUILD_DIR:-"$root/build"}
@@ -11,4 +12,7 @@ for mesh in "$root"/examples/*.obj; do
   echo "demo: qvrtqm info $mesh"
   "$dir/tools/qvrtqm" info "$mesh" | tee "$out/$name.info.txt"
   echo "demo: report written to $out/$name.info.txt"
+  echo "demo: qvrtqm convert $mesh $out/$name.base.obj"
+  "$dir/tools/qvrtqm" convert "$mesh" "$out/$name.base.obj" | tee "$out/$name.convert.txt"
+  echo "demo: base mesh written to $out/$name.base.obj, report to $out/$name.convert.txt"
 done
