@@ -10,32 +10,7 @@ QVRDylDiag QVRTqmBaseMeshServices2::FillOneHole_2(QVRTolerance* tolerance, QVRLi
                                                   QVRDylMesh* mesh, unsigned char& filled,
                                                   QVRListPtrQVRDylVertex& newVertices,
                                                   QVRSoftwareConfiguration* configuration) {
-  filled = 0;
-  newVertices.RemoveAll();
-  if (!mesh) return QVRDylDiag_NoMesh;
-  const double confusion = QVRTqmConfusionLength(tolerance);
-  if (mesh->IsClosed()) return QVRDylDiag_OK;
-  QVRDylEdge* seed = nullptr;
-  QVRListPtrQVRDylEdge loop;
-  const QVRDylDiag found = QVRTqmFindHoleLoop(border, mesh, seed, loop);
-  if (found != QVRDylDiag_OK) return found;
-  if (loop.Size() <= 4) {
-    const QVRDylDiag d = QVRTqmCloseWithOneFace(mesh, loop, false, false);
-    if (d == QVRDylDiag_OK) filled = 1;
-    return d;
-  }
-  QVRTqmFillOperatorSetup setup;
-  setup.configuration = configuration;
-  setup.context = "QVRTqmBaseMeshServices2::FillOneHole_2";
-  setup.tolerance = tolerance;
-  setup.setTolerance = tolerance != nullptr;
-  const int result = QVRTqmRunFillOperator(mesh, seed, setup, &newVertices);
-  if (result < 0) return QVRDylDiag_OperationFailed;
-  if (result == 0) {
-    filled = 1;
-    return QVRDylDiag_OK;
-  }
-  return QVRTqmSharpRetry(mesh, seed, loop, confusion, filled);
+  return QVRTqmFillOneHole(tolerance, border, mesh, filled, newVertices, configuration, true);
 }
 
 QVRDylDiag QVRTqmBaseMeshServices2::DetectHolesAndFill_2(QVRSoftwareConfiguration* configuration,
@@ -49,10 +24,6 @@ QVRDylDiag QVRTqmBaseMeshServices2::DetectHolesAndFill_2(QVRSoftwareConfiguratio
 QVRDylDiag QVRTqmBaseMeshServices2::DetectHolesAndFill_2(QVRTolerance* tolerance, int maximumPasses,
                                                          QVRDylMesh* mesh, unsigned char& filled,
                                                          QVRListPtrQVRDylVertex& newVertices) {
-  filled = 0;
-  newVertices.RemoveAll();
-  if (!mesh) return QVRDylDiag_NoMesh;
-  if (mesh->IsClosed()) return QVRDylDiag_OK;
   QVRTqmPassFill passes;
   passes.tolerance = tolerance;
   passes.maximumPasses = maximumPasses;
@@ -64,8 +35,6 @@ QVRDylDiag QVRTqmBaseMeshServices2::DetectHolesAndFill_2(QVRTolerance* tolerance
 }
 
 QVRDylDiag QVRTqmBaseMeshServices2::NewDetectHolesAndFill_2(QVRTolerance* tolerance, QVRDylMesh* mesh, int mode) {
-  if (!mesh) return QVRDylDiag_NoMesh;
-  if (mesh->IsClosed()) return QVRDylDiag_OK;
   unsigned char filled = 0;
   QVRTqmPassFill passes;
   passes.tolerance = tolerance;

@@ -14,27 +14,7 @@ QVRDylDiag QVRTqmBaseMeshServices::FillOneHole(QVRTolerance* tolerance, QVRListP
                                                QVRDylMesh* mesh, unsigned char& filled,
                                                QVRListPtrQVRDylVertex& newVertices,
                                                QVRSoftwareConfiguration* configuration) {
-  filled = 0;
-  newVertices.RemoveAll();
-  if (!mesh) return QVRDylDiag_NoMesh;
-  if (mesh->IsClosed()) return QVRDylDiag_OK;
-  QVRDylEdge* seed = nullptr;
-  QVRListPtrQVRDylEdge loop;
-  const QVRDylDiag found = QVRTqmFindHoleLoop(border, mesh, seed, loop);
-  if (found != QVRDylDiag_OK) return found;
-  if (loop.Size() <= 4) {
-    const QVRDylDiag d = QVRTqmCloseWithOneFace(mesh, loop, true, false);
-    if (d == QVRDylDiag_OK) filled = 1;
-    return d;
-  }
-  QVRTqmFillOperatorSetup setup;
-  setup.configuration = configuration;
-  setup.context = "QVRTqmBaseMeshServices::FillOneHole";
-  setup.tolerance = tolerance;
-  const int result = QVRTqmRunFillOperator(mesh, seed, setup, &newVertices);
-  if (result < 0) return QVRDylDiag_OperationFailed;
-  if (result == 0) filled = 1;
-  return QVRDylDiag_OK;
+  return QVRTqmFillOneHole(tolerance, border, mesh, filled, newVertices, configuration, false);
 }
 
 QVRDylDiag QVRTqmBaseMeshServices::DetectHolesAndFill(QVRSoftwareConfiguration* configuration,
@@ -54,10 +34,6 @@ QVRDylDiag QVRTqmBaseMeshServices::DetectHolesAndFill(QVRSoftwareConfiguration* 
 
 QVRDylDiag QVRTqmBaseMeshServices::DetectHolesAndFill(QVRTolerance* tolerance, int maximumPasses, QVRDylMesh* mesh,
                                                       unsigned char& filled, QVRListPtrQVRDylVertex& newVertices) {
-  filled = 0;
-  newVertices.RemoveAll();
-  if (!mesh) return QVRDylDiag_NoMesh;
-  if (mesh->IsClosed()) return QVRDylDiag_OK;
   QVRTqmPassFill passes;
   passes.tolerance = tolerance;
   passes.maximumPasses = maximumPasses;
@@ -68,9 +44,6 @@ QVRDylDiag QVRTqmBaseMeshServices::DetectHolesAndFill(QVRTolerance* tolerance, i
 
 QVRDylDiag QVRTqmBaseMeshServices::DetectHolesAndFill(QVRTolerance* tolerance, int maximumPasses, QVRDylMesh* mesh,
                                                       QVRMapOfPtrToInt* edges, unsigned char& filled) {
-  filled = 0;
-  if (!mesh) return QVRDylDiag_NoMesh;
-  if (mesh->IsClosed()) return QVRDylDiag_OK;
   QVRTqmPassFill passes;
   passes.tolerance = tolerance;
   passes.maximumPasses = maximumPasses;

@@ -14,35 +14,6 @@
 #include "QVRSoftwareConfiguration.h"
 #include "QVRTolerance.h"
 
-double QVRTqmConfusionLength(const QVRTolerance* tolerance) {
-  if (!tolerance) tolerance = QVRGetDefaultTolerance();
-  if (!tolerance->IsValid()) QVRToleranceError(tolerance);
-  return tolerance->GetLength();
-}
-
-QVRDylEdge* QVRTqmFindHoleSeed(const QVRListPtrQVRDylEdge& edges, const QVRMapOfPtrToInt& border) {
-  for (QVRDylEdge* e : edges.Vector()) {
-    if (!e || (e->GetFirstFace() && e->GetSecondFace())) continue;
-    if (border.Contains(e->GetStartVertex()) && border.Contains(e->GetEndVertex())) return e;
-  }
-  return nullptr;
-}
-
-QVRDylDiag QVRTqmFindHoleLoop(QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh, QVRDylEdge*& seed,
-                              QVRListPtrQVRDylEdge& loop) {
-  QVRListPtrQVRDylEdge* edges = nullptr;
-  mesh->GetEdges(edges);
-  if (!edges) return QVRDylDiag_MissingList;
-  QVRMapOfPtrToInt onBorder;
-  for (int k = 1; k <= border.Size(); ++k)
-    if (border[k]) onBorder.Insert(border[k], k);
-  if (edges->IsEmpty()) return QVRDylDiag_NullEdge;
-  seed = QVRTqmFindHoleSeed(*edges, onBorder);
-  if (!seed) return QVRDylDiag_NullEdge;
-  QVRListPtrQVRDylVertex vertices;
-  return QVRTqmBaseMeshServices::ComputeBorderOfEdges(seed, loop, vertices);
-}
-
 QVRDylFace* QVRTqmCreateFaceOnLoop(QVRDylMesh* mesh, const QVRListPtrQVRDylEdge& loop) {
   // The loop leaves its first edge through the end it shares with the second; the face already on
   // that edge must run it the other way.
@@ -61,15 +32,64 @@ QVRDylFace* QVRTqmCreateFaceOnLoop(QVRDylMesh* mesh, const QVRListPtrQVRDylEdge&
   return mesh->CreateFace(reversed);
 }
 
-QVRDylDiag QVRTqmCloseWithOneFace(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& loop, bool alwaysPrint, bool quiet) {
+namespace {
+
+// The confusion length of the tolerance, or of the default tolerance without one; an invalid
+// tolerance is reported first.
+double ConfusionLength(const QVRTolerance* tolerance) {
+  if (!tolerance) tolerance = QVRGetDefaultTolerance();
+  if (!tolerance->IsValid()) QVRToleranceError(tolerance);
+  return tolerance->GetLength();
+}
+
+// The first non-null edge with a missing face whose two ends are both border vertices.
+QVRDylEdge* FindHoleSeed(const QVRListPtrQVRDylEdge& edges, const QVRMapOfPtrToInt& border) {
+  for (QVRDylEdge* e : edges.Vector()) {
+    if (!e || (e->GetFirstFace() && e->GetSecondFace())) continue;
+    if (border.Contains(e->GetStartVertex()) && border.Contains(e->GetEndVertex())) return e;
+  }
+  return nullptr;
+}
+
+// How the fill operator is set up for one run.
+struct FillOperatorSetup {
+  const QVRSoftwareConfiguration* configuration = nullptr;  // levels the operator when given
+  const char* context = "";                                 // context text of the level
+  const QVRTolerance* tolerance = nullptr;
+  bool setTolerance = true;  // set the tolerance, even a null one
+  int mode = 0;
+};
+
+// The hole of FillOneHole: its seed and the border loop walked from it. 0, 62 without edge list,
+// 54 for an empty list or no seed, or the walk's failure.
+QVRDylDiag FindHoleLoop(QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh, QVRDylEdge*& seed,
+                              QVRListPtrQVRDylEdge& loop) {
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh->GetEdges(edges);
+  if (!edges) return QVRDylDiag_MissingList;
+  QVRMapOfPtrToInt onBorder;
+  for (int k = 1; k <= border.Size(); ++k)
+    if (border[k]) onBorder.Insert(border[k], k);
+  if (edges->IsEmpty()) return QVRDylDiag_NullEdge;
+  seed = FindHoleSeed(*edges, onBorder);
+  if (!seed) return QVRDylDiag_NullEdge;
+  QVRListPtrQVRDylVertex vertices;
+  return QVRTqmBaseMeshServices::ComputeBorderOfEdges(seed, loop, vertices);
+}
+
+// One face on the loop: 0, 53 when refused, 52 when the mesh check then fails (" basic fill error "
+// printed always, or only under the print switch).
+QVRDylDiag CloseWithOneFace(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& loop, bool alwaysPrint) {
   if (!QVRTqmCreateFaceOnLoop(mesh, loop)) return QVRDylDiag_FaceRefused;
   if (mesh->Check() == QVRDylDiag_OK) return QVRDylDiag_OK;
-  QVRPWXOutput* out = quiet ? nullptr : (alwaysPrint ? &QVRPWXOutput::GetOut() : QVRTqmServicesOut());
+  QVRPWXOutput* out = alwaysPrint ? &QVRPWXOutput::GetOut() : QVRTqmServicesOut();
   if (out) *out << " basic fill error " << loop.Size() << "\n";
   return QVRDylDiag_NoMesh;
 }
 
-int QVRTqmRunFillOperator(QVRDylMesh* mesh, QVRDylEdge* seed, const QVRTqmFillOperatorSetup& setup,
+// One run of the fill operator on the hole of `seed`: 0 filled (the new vertices appended when a
+// list is given), -1 when no operator could be made, else the operator's refusal (mesh unchanged).
+int RunFillOperator(QVRDylMesh* mesh, QVRDylEdge* seed, const FillOperatorSetup& setup,
                           QVRListPtrQVRDylVertex* newVertices) {
   std::unique_ptr<QVRKyvFillSubdivisionMeshOperator> fill(QVRKyvCreateFillSubdivisionMeshOperator(mesh, nullptr));
   if (!fill) return -1;
@@ -85,7 +105,11 @@ int QVRTqmRunFillOperator(QVRDylMesh* mesh, QVRDylEdge* seed, const QVRTqmFillOp
   return result;
 }
 
-QVRDylDiag QVRTqmSharpRetry(QVRDylMesh* mesh, QVRDylEdge* seed, const QVRListPtrQVRDylEdge& loop, double confusion,
+// The sharp retry of a refused fill: the operator in sharp mode on the loop's edges; afterwards the
+// former border edges (inner now, found by their midpoints within the confusion length) get the
+// value 0 and `filled` becomes 1 when the mesh check passes. 0 (also for a refused sharp fill),
+// 50 when no operator could be made, 62 without edge list.
+QVRDylDiag SharpRetry(QVRDylMesh* mesh, QVRDylEdge* seed, const QVRListPtrQVRDylEdge& loop, double confusion,
                             unsigned char& filled) {
   std::vector<QVRMathPoint> midpoints;
   for (const QVRDylEdge* e : loop.Vector())
@@ -123,8 +147,6 @@ QVRDylDiag QVRTqmSharpRetry(QVRDylMesh* mesh, QVRDylEdge* seed, const QVRListPtr
   return QVRDylDiag_OK;
 }
 
-namespace {
-
 bool IsBorderTag(const QVRDylEdge* e) { return e->GetTag() == QVRDylEdge::kBorderTag; }
 
 void Record(QVRMapOfPtrToInt* map, const QVRDylEdge* e) {
@@ -133,11 +155,46 @@ void Record(QVRMapOfPtrToInt* map, const QVRDylEdge* e) {
 
 }  // namespace
 
+QVRDylDiag QVRTqmFillOneHole(QVRTolerance* tolerance, QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh,
+                             unsigned char& filled, QVRListPtrQVRDylVertex& newVertices,
+                             QVRSoftwareConfiguration* configuration, bool sharpRetry) {
+  filled = 0;
+  newVertices.RemoveAll();
+  if (!mesh) return QVRDylDiag_NoMesh;
+  const double confusion = sharpRetry ? ConfusionLength(tolerance) : 0.0;
+  if (mesh->IsClosed()) return QVRDylDiag_OK;
+  QVRDylEdge* seed = nullptr;
+  QVRListPtrQVRDylEdge loop;
+  const QVRDylDiag found = FindHoleLoop(border, mesh, seed, loop);
+  if (found != QVRDylDiag_OK) return found;
+  if (loop.Size() <= 4) {
+    const QVRDylDiag d = CloseWithOneFace(mesh, loop, !sharpRetry);
+    if (d == QVRDylDiag_OK) filled = 1;
+    return d;
+  }
+  FillOperatorSetup setup;
+  setup.configuration = configuration;
+  setup.context = sharpRetry ? "QVRTqmBaseMeshServices2::FillOneHole_2" : "QVRTqmBaseMeshServices::FillOneHole";
+  setup.tolerance = tolerance;
+  setup.setTolerance = !sharpRetry || tolerance;
+  const int result = RunFillOperator(mesh, seed, setup, &newVertices);
+  if (result < 0) return QVRDylDiag_OperationFailed;
+  if (result == 0) {
+    filled = 1;
+    return QVRDylDiag_OK;
+  }
+  return sharpRetry ? SharpRetry(mesh, seed, loop, confusion, filled) : QVRDylDiag_OK;
+}
+
 QVRDylDiag QVRTqmPassFill::Run(QVRDylMesh* mesh) const {
+  *filled = 0;
+  if (newVertices) newVertices->RemoveAll();
+  if (!mesh) return QVRDylDiag_NoMesh;
+  if (mesh->IsClosed()) return QVRDylDiag_OK;
   QVRListPtrQVRDylEdge* edges = nullptr;
   mesh->GetEdges(edges);
   if (!edges) return QVRDylDiag_MissingList;
-  const double confusion = QVRTqmConfusionLength(tolerance);
+  const double confusion = ConfusionLength(tolerance);
   QVRMapOfPtrToInt visited;
   int holes = 0, failures = 0;
   // Each pass takes up the scan where the last one stopped: the fills only add faces, so no edge
@@ -173,16 +230,16 @@ QVRDylDiag QVRTqmPassFill::Run(QVRDylMesh* mesh) const {
       if (mesh->Check() != QVRDylDiag_OK) return QVRDylDiag_NoMesh;
       *filled = 1;
     } else {
-      QVRTqmFillOperatorSetup setup;
+      FillOperatorSetup setup;
       setup.tolerance = tolerance;
       setup.setTolerance = toleranceAlways || tolerance;
       setup.mode = firstMode;
-      const int result = QVRTqmRunFillOperator(mesh, seed, setup, newVertices);
+      const int result = RunFillOperator(mesh, seed, setup, newVertices);
       if (result < 0) return QVRDylDiag_OperationFailed;
       if (result == 0) {
         *filled = 1;
       } else if (sharpRetry) {
-        const QVRDylDiag d = QVRTqmSharpRetry(mesh, seed, loop, confusion, *filled);
+        const QVRDylDiag d = SharpRetry(mesh, seed, loop, confusion, *filled);
         if (d != QVRDylDiag_OK) return d;
       } else if (edgeMapVariant) {
         ++failures;

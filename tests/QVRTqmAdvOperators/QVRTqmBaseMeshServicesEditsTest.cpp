@@ -181,6 +181,20 @@ TEST(QVRTqmBaseMeshServicesEditsTest, ProtectedEndsKeepTheirEdgeAndMediumEdgesAr
   EXPECT_TRUE(kept.IsEmpty()) << "the output is emptied even without a mesh";
 }
 
+TEST(QVRTqmBaseMeshServicesEditsTest, MediumEdgeIsCollapsedWhenItsNeighboursAreShorterThanTheMinimum) {
+  // Minimum 0.1, treatment 0.2: the sides 0.15 and 0.17 long are medium edges whose other edges at
+  // their ends are only 0.051 long, shorter than the minimum (though longer than its square): they
+  // cannot be pushed apart along those and are collapsed like the short edges.
+  MeshHolder h({"narrow quad", {{0, 0, 0}, {0.15, 0, 0}, {0.16, 0.05, 0}, {-0.01, 0.05, 0}}, {{1, 2, 3, 4}}});
+  QVRListPtrQVRDylVertex none;
+  QVRListPtrQVRDylEdge removed;
+  {
+    QVRTestDebugCapture quiet;
+    Services::RemoveSmallEdges(0.1, 0.2, none, h.mesh, removed);
+  }
+  EXPECT_EQ(removed.Size(), 4) << "two short and two medium edges";
+}
+
 TEST(QVRTqmBaseMeshServicesEditsTest, LoopWithEveryOtherEdgeReversedBecomesAFace) {
   QVRDylMesh* mesh = QVRDylCreateMesh();
   QVRDylVertex* v[4];

@@ -43,19 +43,7 @@ QVRTestFaceMesh FourEdgeHole() { return SphereWithHoles(3, 0.9); }
 QVRTestFaceMesh EightEdgeHole() { return SphereWithHoles(4, 0.85); }
 QVRTestFaceMesh TwoEightEdgeHoles() { return SphereWithHoles(4, 0.85, 0.85); }
 
-// The vertices of the border loop whose edges have a midpoint that `inHole` accepts.
-QVRListPtrQVRDylVertex HoleBorder(QVRDylMesh* mesh, const std::function<bool(const QVRMathPoint&)>& inHole) {
-  QVRListPtrQVRDylEdge* edges = nullptr;
-  mesh->GetEdges(edges);
-  QVRListPtrQVRDylVertex border;
-  for (const QVRDylEdge* e : edges->Vector()) {
-    if (!e->IsOnBorder() || !inHole((e->GetStartVertex()->GetPoint() + e->GetEndVertex()->GetPoint()) * 0.5)) continue;
-    for (QVRDylVertex* v : {e->GetStartVertex(), e->GetEndVertex()})
-      if (!border.Locate(v)) border.Append(v);
-  }
-  return border;
-}
-
+// Border edges of the north hole.
 bool Above(const QVRMathPoint& p) { return p.z() > 0.0; }
 
 void ExpectSound(QVRDylMesh* mesh) {
@@ -73,7 +61,7 @@ TEST(QVRTqmBaseMeshServicesHoleFillingTest, HoleOfFourEdgesGetsOneFaceAndLargerO
     SCOPED_TRACE(c.name);
     for (bool sharpFamily : {false, true}) {
       MeshHolder h(c.mesh);
-      QVRListPtrQVRDylVertex border = HoleBorder(h.mesh, Above);
+      QVRListPtrQVRDylVertex border = QVRTestHoleMeshes::BorderVertices(h.mesh, Above);
       const int faces = h.mesh->GetNbFaces();
       unsigned char filled = 7;
       QVRListPtrQVRDylVertex created;
@@ -126,7 +114,7 @@ TEST(QVRTqmBaseMeshServicesHoleFillingTest, RefusedFillIsNoFailureAndTheSharpRet
   // retry is made without the tolerance.
   QVRTolerance wide(0.001, 5.0);
   MeshHolder plain(EightEdgeHole());
-  QVRListPtrQVRDylVertex border = HoleBorder(plain.mesh, Above);
+  QVRListPtrQVRDylVertex border = QVRTestHoleMeshes::BorderVertices(plain.mesh, Above);
   const int faces = plain.mesh->GetNbFaces();
   unsigned char filled = 1;
   QVRListPtrQVRDylVertex created;
@@ -135,7 +123,7 @@ TEST(QVRTqmBaseMeshServicesHoleFillingTest, RefusedFillIsNoFailureAndTheSharpRet
   EXPECT_EQ(plain.mesh->GetNbFaces(), faces) << "the refused fill leaves the mesh as it was";
 
   MeshHolder sharp(EightEdgeHole());
-  border = HoleBorder(sharp.mesh, Above);
+  border = QVRTestHoleMeshes::BorderVertices(sharp.mesh, Above);
   QVRListPtrQVRDylEdge* edges = nullptr;
   sharp.mesh->GetEdges(edges);
   std::vector<QVRDylEdge*> rim;

@@ -21,18 +21,6 @@ struct MeshHolder {
   ~MeshHolder() { mesh->Release(); }
 };
 
-QVRListPtrQVRDylVertex HoleBorder(QVRDylMesh* mesh, const std::function<bool(const QVRMathPoint&)>& inHole) {
-  QVRListPtrQVRDylEdge* edges = nullptr;
-  mesh->GetEdges(edges);
-  QVRListPtrQVRDylVertex border;
-  for (const QVRDylEdge* e : edges->Vector()) {
-    if (!e->IsOnBorder() || !inHole((e->GetStartVertex()->GetPoint() + e->GetEndVertex()->GetPoint()) * 0.5)) continue;
-    for (QVRDylVertex* v : {e->GetStartVertex(), e->GetEndVertex()})
-      if (!border.Locate(v)) border.Append(v);
-  }
-  return border;
-}
-
 // The border vertices of the hole in loop order (so that consecutive ones share an edge).
 QVRListPtrQVRDylVertex InLoopOrder(QVRDylMesh* mesh, QVRListPtrQVRDylVertex border) {
   QVRListPtrQVRDylVertex loop;
@@ -91,7 +79,7 @@ TEST(QVRTqmPerformFillOneHoleTest, SmallMeshesAreFilledInPlaceAndLargeOnesOnABan
     SCOPED_TRACE(c.name);
     MeshHolder h(c.mesh);
     ASSERT_EQ(h.mesh->GetNbFaces(), c.faces);
-    QVRListPtrQVRDylVertex border = HoleBorder(h.mesh, [&](const QVRMathPoint& p) {
+    QVRListPtrQVRDylVertex border = QVRTestHoleMeshes::BorderVertices(h.mesh, [&](const QVRMathPoint& p) {
       return p.x() > 3.9 * c.size && p.x() < 6.1 * c.size && p.y() > 3.9 * c.size && p.y() < 6.1 * c.size;
     });
     ASSERT_EQ(border.Size(), 8);
@@ -106,7 +94,7 @@ TEST(QVRTqmPerformFillOneHoleTest, SmallMeshesAreFilledInPlaceAndLargeOnesOnABan
 
 TEST(QVRTqmPerformFillOneHoleTest, BandedFillReusesTheBorderEdgesOfTheHost) {
   MeshHolder h(ScaledSheetWithHole(16, 1.0, 4, 6));
-  QVRListPtrQVRDylVertex border = HoleBorder(h.mesh, [](const QVRMathPoint& p) {
+  QVRListPtrQVRDylVertex border = QVRTestHoleMeshes::BorderVertices(h.mesh, [](const QVRMathPoint& p) {
     return p.x() > 3.9 && p.x() < 6.1 && p.y() > 3.9 && p.y() < 6.1;
   });
   QVRListPtrQVRDylEdge* edges = nullptr;
@@ -120,7 +108,7 @@ TEST(QVRTqmPerformFillOneHoleTest, BandedFillReusesTheBorderEdgesOfTheHost) {
 TEST(QVRTqmPerformFillOneHoleTest, HoleOfFourEdgesOnALargeMeshGetsOneFace) {
   MeshHolder h(ScaledSheetWithHole(16, 1.0, 4, 5));
   QVRListPtrQVRDylVertex border =
-      InLoopOrder(h.mesh, HoleBorder(h.mesh, [](const QVRMathPoint& p) { return p.x() > 3.9 && p.x() < 5.1 && p.y() > 3.9 && p.y() < 5.1; }));
+      InLoopOrder(h.mesh, QVRTestHoleMeshes::BorderVertices(h.mesh, [](const QVRMathPoint& p) { return p.x() > 3.9 && p.x() < 5.1 && p.y() > 3.9 && p.y() < 5.1; }));
   ASSERT_EQ(border.Size(), 4);
   const Outcome o = Fill(h.mesh, border);
   EXPECT_EQ(o.result, QVRDylDiag_OK);
@@ -133,7 +121,7 @@ TEST(QVRTqmPerformFillOneHoleTest, BandedFillOfASphereFollowsTheRemovedSurface) 
   const double radius = 5.0;
   MeshHolder h(QVRTestHoleMeshes::Without(QVRTestHoleMeshes::CubeSphere(12, radius),
                                           [=](const QVRMathPoint& p) { return p.z() > 0.8 * radius; }));
-  QVRListPtrQVRDylVertex border = HoleBorder(h.mesh, [](const QVRMathPoint&) { return true; });
+  QVRListPtrQVRDylVertex border = QVRTestHoleMeshes::BorderVertices(h.mesh, [](const QVRMathPoint&) { return true; });
   double holeSize = 0.0;
   for (const QVRDylVertex* a : border.Vector())
     for (const QVRDylVertex* b : border.Vector()) holeSize = std::max(holeSize, a->GetPoint().DistanceTo(b->GetPoint()));
@@ -154,7 +142,7 @@ TEST(QVRTqmPerformFillOneHoleTest, HoleLeftOpenIsAFailureOfTheRun) {
   // A confusion length above the hole's size makes the fill operator refuse it.
   QVRTolerance wide(0.001, 50.0);
   MeshHolder h(ScaledSheetWithHole(8, 1.0, 2, 5));
-  QVRListPtrQVRDylVertex border = HoleBorder(h.mesh, [](const QVRMathPoint& p) { return p.x() > 1.9 && p.x() < 5.1 && p.y() > 1.9 && p.y() < 5.1; });
+  QVRListPtrQVRDylVertex border = QVRTestHoleMeshes::BorderVertices(h.mesh, [](const QVRMathPoint& p) { return p.x() > 1.9 && p.x() < 5.1 && p.y() > 1.9 && p.y() < 5.1; });
   const Outcome o = Fill(h.mesh, border, &wide);
   EXPECT_EQ(o.result, QVRDylDiag_OperationFailed) << "not 0: the hole is still open";
   EXPECT_EQ(o.addedFaces, 0);

@@ -5,6 +5,8 @@
 #include <string>
 #include <tuple>
 
+#include "QVRDylMesh.h"
+
 namespace QVRTestHoleMeshes {
 
 QVRTestFaceMesh Sheet(int n, int m, const std::function<double(double, double)>& height) {
@@ -81,6 +83,18 @@ QVRTestFaceMesh CubeSphere(int n, double r) {
           mesh.faces.push_back(face);
         }
   return mesh;
+}
+
+QVRListPtrQVRDylVertex BorderVertices(QVRDylMesh* mesh, const std::function<bool(const QVRMathPoint&)>& pick) {
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh->GetEdges(edges);
+  QVRListPtrQVRDylVertex border;
+  for (const QVRDylEdge* e : edges->Vector()) {
+    if (!e->IsOnBorder() || !pick((e->GetStartVertex()->GetPoint() + e->GetEndVertex()->GetPoint()) * 0.5)) continue;
+    for (QVRDylVertex* v : {e->GetStartVertex(), e->GetEndVertex()})
+      if (!border.Locate(v)) border.Append(v);
+  }
+  return border;
 }
 
 }  // namespace QVRTestHoleMeshes

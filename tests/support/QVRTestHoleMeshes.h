@@ -4,6 +4,8 @@
 
 #include "QVRTestBaseMeshes.h"
 
+#include "QVRDylLists.h"
+
 /// Quad meshes with holes for the hole-filling tests, as QVRTestFaceMesh (see QVRTestBaseMeshes),
 /// oriented so that their faces run counter-clockwise seen from outside (+z for the sheets).
 namespace QVRTestHoleMeshes {
@@ -20,5 +22,9 @@ QVRTestFaceMesh PolarRing(int sectors, int rings, double r0, double r1);
 /// The sphere of radius r about the origin as the six faces of a cube split into n x n quads each,
 /// projected onto the sphere, oriented outwards (closed).
 QVRTestFaceMesh CubeSphere(int n, double r);
+
+/// The ends of the border edges of a base mesh whose midpoint `pick` accepts, each once, in the
+/// order of the mesh's edge list.
+QVRListPtrQVRDylVertex BorderVertices(QVRDylMesh* mesh, const std::function<bool(const QVRMathPoint&)>& pick);
 
 }  // namespace QVRTestHoleMeshes
