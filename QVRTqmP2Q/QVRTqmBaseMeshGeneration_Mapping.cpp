@@ -2,16 +2,24 @@
 
 #include "QVRTqmBaseMeshGeneration.h"
 
+#include "QVRTqmP2QSubdivFacesSupportExtractor.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
+#include "QVRKyvSubdivisionMappingOperator.h"
 #include "QVRPWXOutput.h"
 
-// No faces-support extractor is part of the library yet: the mapping cannot be made, so the step
-// reports that the extractor could not be created and no mapping operator is ever kept.
+#include <memory>
 
+namespace {
+
+const std::vector<QVRRawColldouble>* FlowPoints(const QVRTqmFlowSetPtr& set) { return set ? &set->points : nullptr; }
+
+}  // namespace
+
+// The extractor's own failures only leave the engine without a mapping operator.
 int QVRTqmBaseMeshGeneration::ComputeP2QMapping() {
   if (!m_polygon || !m_baseMesh) return QVRDylDiag_NoMemory;
   ReleaseMappingOperator();
@@ -20,12 +28,30 @@ int QVRTqmBaseMeshGeneration::ComputeP2QMapping() {
                            << "\n";
     QVRPWXOutput::GetOut() << "Nbre de faces du base mesh à mapper: " << m_baseMesh->GetNbFaces() << "\n";
   }
+  QVRGeoFactory* factory = m_polygon->GetFactory(1, 8);
   QVRIPolyMesh* polyMesh = nullptr;
   if (!m_polygon->GetPolyMesh(polyMesh, 0) || !polyMesh) return QVRDylDiag_NoMemory;
+  std::unique_ptr<QVRTqmP2QSubdivFacesSupportExtractor> extractor(QVRTqmCreateP2QSubdivFacesSupportExtractor(
+      m_configuration, m_baseMesh.Get(), polyMesh, FlowPoints(m_grdFlows), &m_grdKept, FlowPoints(m_isoFlows),
+      &m_isoKept, FlowPoints(m_constraintFlows), &m_constraintKept));
+  if (!extractor) {
+    polyMesh->Release();
+    return QVRDylDiag_OperatorNotCreated;
+  }
+  extractor->SetFactory(factory);
+  extractor->Run();
+  m_mappingOperator = extractor->GetMappingOperator();
+  extractor.reset();
   polyMesh->Release();
-  return QVRDylDiag_OperatorNotCreated;
+  return QVRDylDiag_OK;
 }
 
-QVRKyvSubdivisionMappingOperator* QVRTqmBaseMeshGeneration::GetMappingOperator() { return m_mappingOperator; }
+QVRKyvSubdivisionMappingOperator* QVRTqmBaseMeshGeneration::GetMappingOperator() {
+  if (m_mappingOperator) m_mappingOperator->AddRef();
+  return m_mappingOperator;
+}
 
-void QVRTqmBaseMeshGeneration::ReleaseMappingOperator() { m_mappingOperator = nullptr; }
+void QVRTqmBaseMeshGeneration::ReleaseMappingOperator() {
+  if (m_mappingOperator) m_mappingOperator->Release();
+  m_mappingOperator = nullptr;
+}

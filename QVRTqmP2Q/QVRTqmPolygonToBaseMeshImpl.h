@@ -8,6 +8,7 @@
 #include "QVRTqmRefHolder.h"
 #include "QVRTqmTriangleFieldVectors.h"
 
+#include "QVRKyvSubdivisionMappingOperator.h"
 #include "QVRRawColl.h"
 
 #include <memory>
@@ -168,6 +169,10 @@ private:
   /// The count run of one internal flow code (1 gradient, 2 iso).
   int RunCounts(int code);
   std::unique_ptr<QVRTqmImposeNbFlows> m_flowCount;
+
+  // Mapping run (its bodies in _Mapping.cpp): the kept mapping operator, with the reference this
+  // object holds on it; empty when none is kept.
+  QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator> m_mappingOperator;
 
   // Inserted, removed and imposed flows (their bodies in _FlowPoints.cpp).
   /// The field's mesh description as the tracers take it (number bound 0).

@@ -7,12 +7,8 @@
 
 int QVRTqmPolygonToBaseMeshImpl::Run_CreateBaseMesh(bool) { return 1; }
 
-int QVRTqmPolygonToBaseMeshImpl::Run_ComputeMapping() { return 1; }
-
 void QVRTqmPolygonToBaseMeshImpl::GetNodeCoordinates(QVRRawCollfloat&) {}
 
 QVRDylMesh* QVRTqmPolygonToBaseMeshImpl::GetBaseMesh() { return nullptr; }
 
 int QVRTqmPolygonToBaseMeshImpl::GetNbHoles() { return 0; }
-
-QVRKyvSubdivisionMappingOperator* QVRTqmPolygonToBaseMeshImpl::GetMappingOperator() { return nullptr; }

@@ -1,0 +1,153 @@
+#include "QVRTqmPolygonToBaseMesh.h"
+
+#include "QVRTqmFieldTestCase.h"
+
+#include "QVRDylMesh.h"
+#include "QVRKyvSubdivisionMappingOperator.h"
+#include "QVRTestDebugCapture.h"
+#include "QVRTestFlowField.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// References held on an object, read without changing them.
+template <class T>
+long References(T* object) {
+  const long n = object->AddRef();
+  object->Release();
+  return n - 1;
+}
+
+// The rectangle [0, 8] x [0, 5] of unit cells, left side 0 and right side 1, taken to the
+// intersection run with flows every 2.0.
+class MappingRun {
+public:
+  explicit MappingRun(bool mapping, bool mappingAfterFlows = false)
+      : m_case(QVRTestMeshes::Rectangle(8, 5, 1.0, 1.0)) {
+    m_op.reset(QVRTqmCreatePolygonToBaseMesh(m_case.Factory(), m_case.Polygon(), nullptr));
+    m_op->AddConstraint(m_case.AddConstraint(m_case.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 0.0; }), 0.0));
+    m_op->AddConstraint(m_case.AddConstraint(m_case.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 8.0; }), 1.0));
+    if (mapping && !mappingAfterFlows) m_op->SetComputeP2QMapping();
+    m_flows = m_op->Run_ComputeFlowLines();
+    if (mapping && mappingAfterFlows) m_op->SetComputeP2QMapping();
+    m_op->SetDistance(1, 2.0);
+    m_op->SetDistance(2, 2.0);
+    m_counts = m_op->RunGrd() + m_op->RunIso() + m_op->Run_Intersection();
+  }
+  QVRTqmPolygonToBaseMesh& Op() { return *m_op; }
+  void Delete() { m_op.reset(); }
+  bool Ready() const { return m_flows == 0 && m_counts == 0; }
+
+private:
+  QVRTqmFieldCase m_case;
+  std::unique_ptr<QVRTqmPolygonToBaseMesh> m_op;
+  int m_flows = 1;
+  int m_counts = 1;
+};
+
+// The bilinear interpolation of a quad face's corners.
+QVRMathPoint Bilinear(QVRDylFace* face, double s, double t) {
+  const QVRMathPoint c1 = face->GetVertex(1)->GetPoint(), c2 = face->GetVertex(2)->GetPoint();
+  const QVRMathPoint c3 = face->GetVertex(3)->GetPoint(), c4 = face->GetVertex(4)->GetPoint();
+  return c1 * ((1 - s) * (1 - t)) + c2 * (s * (1 - t)) + c3 * (s * t) + c4 * ((1 - s) * t);
+}
+
+// The conversion's mapping on the planar rectangle: each base vertex maps onto itself and the
+// quads bilinearly (up to the single precision of the intersection nodes); the operator outlives
+// the conversion that made it.
+TEST(QVRTqmPolygonToBaseMeshImplMappingTest, BaseMeshRunWithMappingKeepsAWorkingOperator) {
+  QVRTestDebugCapture capture;
+  MappingRun run(true);
+  ASSERT_TRUE(run.Ready());
+  ASSERT_EQ(run.Op().Run_CreateBaseMesh(true), 0) << capture.Text();
+  QVRKyvSubdivisionMappingOperator* op = run.Op().GetMappingOperator();
+  ASSERT_NE(op, nullptr) << capture.Text();
+  QVRDylMesh* mesh = run.Op().GetBaseMesh();
+  ASSERT_NE(mesh, nullptr);
+  run.Delete();
+  EXPECT_EQ(References(op), 1);  // the caller's only
+
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetVertices(vertices);
+  mesh->GetFaces(faces);
+  for (int k = 1; k <= vertices->Size(); ++k) {
+    double out[3];
+    ASSERT_EQ(op->GetMappingPoint((*vertices)[k], 0, out), 0);
+    EXPECT_NEAR(QVRMathPoint(out[0], out[1], out[2]).DistanceTo((*vertices)[k]->GetPoint()), 0.0, 1e-3) << k;
+  }
+  for (int f = 1; f <= faces->Size(); ++f) {
+    QVRDylFace* face = (*faces)[f];
+    for (int i = 0; i <= 4; ++i)
+      for (int j = 0; j <= 4; ++j) {
+        double out[3];
+        const int diag = face->IsQuad() ? op->GetMappingPoint(face, i, j, 2, out)
+                                        : op->GetMappingPoint(face, i / 2, j / 2, 1 + (i + j) % 3, 2, out);
+        ASSERT_EQ(diag, 0);
+        if (face->IsQuad()) {
+          EXPECT_NEAR(QVRMathPoint(out[0], out[1], out[2]).DistanceTo(Bilinear(face, i / 4.0, j / 4.0)), 0.0, 1e-4);
+        }
+        EXPECT_NEAR(out[2], 0.0, 1e-9);
+        EXPECT_TRUE(out[0] > -1e-9 && out[0] < 8 + 1e-9 && out[1] > -1e-9 && out[1] < 5 + 1e-9);
+      }
+  }
+  op->Release();
+  mesh->Release();
+}
+
+TEST(QVRTqmPolygonToBaseMeshImplMappingTest, MappingRunKeepsOneOperatorAtATime) {
+  QVRTestDebugCapture capture;
+  MappingRun run(true);
+  ASSERT_TRUE(run.Ready());
+  ASSERT_EQ(run.Op().Run_CreateBaseMesh(false), 0);
+  EXPECT_EQ(run.Op().GetMappingOperator(), nullptr);  // the base-mesh run alone keeps none
+  ASSERT_EQ(run.Op().Run_ComputeMapping(), 0);
+  QVRKyvSubdivisionMappingOperator* first = run.Op().GetMappingOperator();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(References(first), 3);  // the caller's, the conversion's and its engine's
+  ASSERT_EQ(run.Op().Run_ComputeMapping(), 0) << capture.Text();
+  QVRKyvSubdivisionMappingOperator* second = run.Op().GetMappingOperator();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(References(first), 1);
+  EXPECT_EQ(References(second), 3);
+  // Both answer, although the second extraction took the first one's attributes off the cells.
+  QVRDylMesh* mesh = run.Op().GetBaseMesh();
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  double a[3], b[3];
+  ASSERT_EQ(first->GetMappingPoint((*faces)[1], 1, 1, 1, a), 0);
+  ASSERT_EQ(second->GetMappingPoint((*faces)[1], 1, 1, 1, b), 0);
+  EXPECT_NEAR(QVRMathPoint(a[0], a[1], a[2]).DistanceTo(QVRMathPoint(b[0], b[1], b[2])), 0.0, 1e-9);
+  first->Release();
+  second->Release();
+  mesh->Release();
+}
+
+TEST(QVRTqmPolygonToBaseMeshImplMappingTest, MappingRunWithoutWhatItNeeds) {
+  QVRTestDebugCapture capture;
+  {
+    QVRTqmFieldCase fresh(QVRTestMeshes::Rectangle(2, 2, 1.0, 1.0));
+    std::unique_ptr<QVRTqmPolygonToBaseMesh> op(QVRTqmCreatePolygonToBaseMesh(fresh.Factory(), fresh.Polygon(), nullptr));
+    op->SetComputeP2QMapping();
+    EXPECT_EQ(op->Run_ComputeMapping(), 1);  // no base-mesh engine
+    EXPECT_EQ(op->GetMappingOperator(), nullptr);
+  }
+  MappingRun off(false);
+  ASSERT_TRUE(off.Ready());
+  ASSERT_EQ(off.Op().Run_CreateBaseMesh(true), 0);
+  EXPECT_EQ(off.Op().Run_ComputeMapping(), 0);  // the setting is off
+  EXPECT_EQ(off.Op().GetMappingOperator(), nullptr);
+
+  // Turned on after the flow run: the engine was made without the mapping.
+  MappingRun late(true, true);
+  ASSERT_TRUE(late.Ready());
+  ASSERT_EQ(late.Op().Run_CreateBaseMesh(false), 0);
+  EXPECT_EQ(late.Op().Run_ComputeMapping(), 0);
+  EXPECT_EQ(late.Op().GetMappingOperator(), nullptr);
+}
+
+}  // namespace
