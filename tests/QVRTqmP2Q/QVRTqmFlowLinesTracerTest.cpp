@@ -281,6 +281,36 @@ TEST_F(QVRTqmFlowLinesTracerTest, OpenEndsSnapToBoundaryPoints) {
   EXPECT_NEAR(points.front().y(), 2.3, 1.0e-6);
 }
 
+// A segment of a flow the working set has no slot for stops the walk and records nothing; the
+// limit is the set's flow capacity, not the triangle count.
+TEST_F(QVRTqmFlowLinesTracerTest, SegmentOfAFlowOutsideTheSetStopsTheWalk) {
+  QVRTqmFlowLinesTracer tracer(&m_field->Factory(), m_field->Polygon());
+  Feed(tracer, *m_field, {1.0, 1.0, 0.0}, 1);
+  ASSERT_TRUE(tracer.BuildLookups());
+  QVRTqmFlowSet set;
+  set.Reset(2, m_field->TriangleCount());
+  QVRRawCollint triangles;
+  triangles.Append(12);  // the upper triangle of cell (5, 0)
+  struct Case {
+    int flow;
+    bool stop;
+  };
+  for (const Case& c : {Case{2, true}, Case{-1, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.flow);
+    bool stop = false;
+    tracer.AppendSegment({5.1, 0.5, 0.0}, {5.3, 0.6, 0.0}, c.flow, triangles, set, stop);
+    EXPECT_EQ(stop, c.stop);
+    stop = false;
+    tracer.RecordSegment({5.3, 0.6, 0.0}, {5.35, 0.65, 0.0}, c.flow, triangles, set, stop);
+    EXPECT_EQ(stop, c.stop);
+  }
+  EXPECT_EQ(set.GetNbFlowSlots(), 2);
+  EXPECT_EQ(set.segmentFlows[11].Vector(), std::vector<int>{1});
+  EXPECT_EQ(set.points[1].Size(), 6);
+  EXPECT_DOUBLE_EQ(set.points[1][4], 5.35);
+  EXPECT_DOUBLE_EQ(set.segments[11][5], 0.65);
+}
+
 // On the tube with the field z an iso flow goes once around the axis at the height of its start
 // point and comes back to where it left the start triangle.
 TEST(QVRTqmFlowLinesTracerTubeTest, IsoFlowGoesAroundTheTube) {
