@@ -121,6 +121,7 @@ private:
   bool GetSegment(int family, int f, int k, double segment[6]) const;
   int FindNode(const QVRMathPoint& p) const;
   int CreateNode(const QVRMathPoint& p, const int record[4], int t);
+  /// Key of the cell holding p, or (offsets 1) of its neighbour on p's nearer side per axis.
   CellKey Cell(const QVRMathPoint& p, int dx, int dy, int dz) const;
 
   const QVRTqmIntersectionInput& m_input;
@@ -130,6 +131,6 @@ private:
   // in each of its triangles.
   std::vector<unsigned char> m_kept[3];
   std::unordered_map<std::uint64_t, int> m_firstPosition[3];
-  // Nodes by cell of a grid of the resolution's size, for the search of an existing node.
+  // Nodes by cell of a grid twice the resolution wide, for the search of an existing node.
   std::unordered_map<CellKey, std::vector<int>> m_grid;
 };

@@ -332,26 +332,46 @@ bool QVRTqmFlowIntersection::IsTriangleOnScanSet(int t) const {
 
 // ---------------------------------------------------------------------------------------------
 // Nodes. An existing node closer than the resolution is reused: the grid answers with the
-// lowest-numbered such node, as a scan of all nodes in number order would.
+// lowest-numbered such node, as a scan of all nodes in number order would. Its cells are twice
+// the resolution wide, so that the ball of the resolution around a point meets at most two
+// cells along each axis: the point's own and the neighbour on its nearer side.
 
+namespace {
+
+// Cell index of a coordinate and the neighbour on the side nearer to it (-1 or +1). Non-finite
+// or huge coordinates fall in cell 0.
+std::int64_t CellIndex(double c, double width, int& nearSide) {
+  double scaled = c / width;
+  double cell = std::floor(scaled);
+  if (!std::isfinite(cell) || std::fabs(cell) >= 4.0e18) {
+    nearSide = 1;
+    return 0;
+  }
+  nearSide = scaled - cell < 0.5 ? -1 : 1;
+  return static_cast<std::int64_t>(cell);
+}
+
+}  // namespace
+
+// Cells wrap every 2^21 along each axis: distant cells may share a key, which only costs a
+// distance test.
 QVRTqmFlowIntersection::CellKey QVRTqmFlowIntersection::Cell(const QVRMathPoint& p, int dx, int dy, int dz) const {
-  // Cells wrap every 2^21 along each axis: distant cells may share a key, which only costs a
-  // distance test. Non-finite or huge coordinates fall in cell 0.
-  auto index = [&](double c, int d) {
-    double cell = std::floor(c / m_resolution);
-    std::int64_t i = std::isfinite(cell) && std::fabs(cell) < 4.0e18 ? static_cast<std::int64_t>(cell) : 0;
-    return static_cast<std::uint64_t>(i + d) & 0x1FFFFFu;
-  };
-  return (index(p.x(), dx) << 42) | (index(p.y(), dy) << 21) | index(p.z(), dz);
+  const double width = 2.0 * m_resolution;
+  int side[3];
+  std::uint64_t index[3];
+  const int offset[3] = {dx, dy, dz};
+  for (int c = 0; c < 3; ++c)
+    index[c] = static_cast<std::uint64_t>(CellIndex(p[c], width, side[c]) + offset[c] * side[c]) & 0x1FFFFFu;
+  return (index[0] << 42) | (index[1] << 21) | index[2];
 }
 
 int QVRTqmFlowIntersection::FindNode(const QVRMathPoint& p) const {
   if (!(m_resolution > 0.0)) return 0;
   double limit = m_resolution * m_resolution;
   int best = 0;
-  for (int dx = -1; dx <= 1; ++dx)
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dz = -1; dz <= 1; ++dz) {
+  for (int dx = 0; dx <= 1; ++dx)
+    for (int dy = 0; dy <= 1; ++dy)
+      for (int dz = 0; dz <= 1; ++dz) {
         auto it = m_grid.find(Cell(p, dx, dy, dz));
         if (it == m_grid.end()) continue;
         for (int n : it->second)
