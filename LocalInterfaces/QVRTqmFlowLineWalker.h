@@ -9,6 +9,7 @@
 #include "QVRMathVector.h"
 #include "QVRRawColl.h"
 
+#include <functional>
 #include <vector>
 
 class QVRFyrPolygon;
@@ -177,6 +178,10 @@ protected:
 
   /// The existing-flow part of the conflict test.
   virtual bool ExistingFlowsAllow(int f, int t, const QVRMathPoint& p, const QVRMathPoint& q) const = 0;
+  /// False when segment p-q meets, or comes within the proximity distance of, the segment in t of
+  /// an existing flow for which `tested` holds.
+  bool KeptAwayFromExisting(int t, const QVRMathPoint& p, const QVRMathPoint& q,
+                            const std::function<bool(int)>& tested) const;
 
   // 1. - 9.
   QVRGeoFactory* m_factory;
@@ -260,6 +265,7 @@ private:
   void Warn(const char* text) const;
   void CollectExcludedVertices(const QVRRawCollint& lastStep, QVRRawCollint& excluded) const;
   void SetTrianglesOfEdge(int a, int b, QVRRawCollint& triangles) const;
+  void PassToNeighbour(int v, int w, QVRRawCollint& lastStep, QVRTqmFlowPosition& out) const;
 
   // Index maps (vertex or triangle number -> value), rebuilt by BuildLookups.
   std::vector<int> m_openLoopPosition;      // first 1-based position in the open loops, 0 none

@@ -588,15 +588,7 @@ int QVRTqmFlowLineWalker::PassVertexStraight(int v, QVRRawCollint& lastStep, QVR
     double angle = m_lastSegment.GetAngleTo(d);
     if (angle >= best) continue;
     best = angle;
-    out = QVRTqmFlowPosition();
-    out.kind = 1;
-    out.vertex = w;
-    out.point = pw;
-    out.edge[0] = v;
-    out.edge[1] = w;
-    out.found = 1;
-    SetTrianglesOfEdge(v, w, lastStep);
-    out.crossedTriangle = lastStep.IsEmpty() ? 0 : lastStep[1];
+    PassToNeighbour(v, w, lastStep, out);
   }
   return 0;
 }
@@ -634,18 +626,41 @@ int QVRTqmFlowLineWalker::PassVertexAlongValley(int sign, int v, QVRRawCollint& 
       both = meets && !(u > 0.0 && u < 1.0 && (x - pw).Dot(g) < 0.0);
     }
     if (!both) continue;
-    out = QVRTqmFlowPosition();
-    out.kind = 1;
-    out.vertex = w;
-    out.point = pw;
-    out.edge[0] = v;
-    out.edge[1] = w;
-    out.found = 1;
-    SetTrianglesOfEdge(v, w, lastStep);
-    out.crossedTriangle = lastStep.IsEmpty() ? 0 : lastStep[1];
+    PassToNeighbour(v, w, lastStep, out);
     return 0;
   }
   return 1;
+}
+
+// A pass from v lands on its neighbour w, along the edge (v, w).
+void QVRTqmFlowLineWalker::PassToNeighbour(int v, int w, QVRRawCollint& lastStep, QVRTqmFlowPosition& out) const {
+  out = QVRTqmFlowPosition();
+  out.kind = 1;
+  out.vertex = w;
+  Position(w, out.point);
+  out.edge[0] = v;
+  out.edge[1] = w;
+  out.found = 1;
+  SetTrianglesOfEdge(v, w, lastStep);
+  out.crossedTriangle = lastStep.IsEmpty() ? 0 : lastStep[1];
+}
+
+bool QVRTqmFlowLineWalker::KeptAwayFromExisting(int t, const QVRMathPoint& p, const QVRMathPoint& q,
+                                                const std::function<bool(int)>& tested) const {
+  if (!m_existing || !m_existing->HasTriangle(t)) return true;
+  const QVRRawCollint& entries = m_existing->segmentFlows[t - 1];
+  const QVRRawColldouble& segments = m_existing->segments[t - 1];
+  const double pq[6] = {p[0], p[1], p[2], q[0], q[1], q[2]};
+  const QVRMathVector d = q - p;
+  for (int e = 1; e <= entries.Size() && segments.Size() >= 6 * e; ++e) {
+    if (!tested(entries[e])) continue;
+    const double* s = segments.Data() + 6 * (e - 1);
+    double u = 0.0, v = 0.0;
+    QVRMathPoint s0(s), s1(s + 3);
+    if (IntersectSegments(m_tolerance, p, d, s0, s1 - s0, u, v)) return false;
+    if (SegmentEndsSquareDistance(pq, s) <= m_proximity * m_proximity) return false;
+  }
+  return true;
 }
 
 void QVRTqmFlowLineWalker::CheckArrival(int kind, int a, int b, bool& stop, bool& interiorExtremum) const {

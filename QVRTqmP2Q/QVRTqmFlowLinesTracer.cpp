@@ -95,22 +95,10 @@ void QVRTqmFlowLinesTracer::GetLastPointPosition(const double*& startEnd, const 
 
 bool QVRTqmFlowLinesTracer::ExistingFlowsAllow(int f, int t, const QVRMathPoint& p, const QVRMathPoint& q) const {
   (void)f;
-  if (!m_existing || t < 1 || t > static_cast<int>(m_listedMarks.size()) || !m_listedMarks[t - 1] || m_confusion ||
-      m_fillTriangleFlag || !m_existing->HasTriangle(t))
+  if (t < 1 || t > static_cast<int>(m_listedMarks.size()) || !m_listedMarks[t - 1] || m_confusion ||
+      m_fillTriangleFlag)
     return true;
-  const QVRRawCollint& entries = m_existing->segmentFlows[t - 1];
-  const QVRRawColldouble& segments = m_existing->segments[t - 1];
-  const double pq[6] = {p[0], p[1], p[2], q[0], q[1], q[2]};
-  QVRMathVector d = q - p;
-  for (int e = 1; e <= entries.Size() && segments.Size() >= 6 * e; ++e) {
-    if (entries[e] < m_firstKeptAway) continue;
-    const double* s = segments.Data() + 6 * (e - 1);
-    double u = 0.0, v = 0.0;
-    QVRMathPoint s0(s), s1(s + 3);
-    if (IntersectSegments(m_tolerance, p, d, s0, s1 - s0, u, v)) return false;
-    if (SegmentEndsSquareDistance(pq, s) <= m_proximity * m_proximity) return false;
-  }
-  return true;
+  return KeptAwayFromExisting(t, p, q, [this](int g) { return g >= m_firstKeptAway; });
 }
 
 // ---------------------------------------------------------------------------------------------
