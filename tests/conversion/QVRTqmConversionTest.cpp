@@ -1,0 +1,345 @@
+// The whole conversion, as a caller runs it: field, flows, counts, intersection and base mesh.
+
+#include "QVRTqmP2QConstraint.h"
+#include "QVRTqmPolygonToBaseMesh.h"
+
+#include "QVRDylMesh.h"
+#include "QVRFyrPolygon.h"
+#include "QVRFyrScan.h"
+#include "QVRFyrSetOfScans.h"
+#include "QVRGeoFactory.h"
+#include "QVRObjPolygonIO.h"
+#include "QVRTestDebugCapture.h"
+#include "QVRTestFlowField.h"
+#include "QVRTestMeshes.h"
+#include "QVRTestSurfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Loop = std::vector<int>;
+
+// A polygon converted through the operator; the base mesh is held with one reference.
+class Conversion {
+public:
+  explicit Conversion(QVRFyrPolygon* polygon) : m_polygon(polygon) {}
+  ~Conversion() {
+    if (m_mesh) m_mesh->Release();
+    m_operator.reset();
+    for (QVRTqmP2QConstraint* c : m_constraints) c->Release();
+    if (m_polygon) m_factory.Remove(m_polygon);
+  }
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+
+  static std::unique_ptr<Conversion> Of(const QVRTestMesh& mesh) {
+    auto c = std::make_unique<Conversion>(nullptr);
+    c->m_polygon = QVRTestMeshes::ToPolygon(c->m_factory, mesh);
+    return c;
+  }
+  static std::unique_ptr<Conversion> OfFile(const std::string& path) {
+    auto c = std::make_unique<Conversion>(nullptr);
+    std::string error;
+    c->m_polygon = QVRObjPolygonIO::Read(&c->m_factory, path, error);
+    return c;
+  }
+
+  QVRFyrPolygon* Polygon() const { return m_polygon; }
+  void AddConstraint(const Loop& vertices, double value, bool closed) {
+    auto* c = new QVRTqmP2QConstraint;
+    for (int v : vertices) c->AddVertex(v);
+    c->SetValue(value);
+    c->SetClosed(closed ? 1 : 0);
+    m_constraints.push_back(c);
+  }
+  /// Every border loop a closed constraint, the first of value 0, the others 1.
+  void ConstrainBorders() {
+    for (const Loop& loop : BorderLoops()) AddConstraint(loop, m_constraints.empty() ? 0.0 : 1.0, true);
+  }
+  /// The border loops, each vertex once.
+  std::vector<Loop> BorderLoops() const {
+    std::vector<Loop> loops;
+    QVRFyrSetOfScans* borders = m_polygon->GetBorders();
+    for (int k = 1; borders && k <= borders->GetNbScans(); ++k) {
+      const QVRFyrScan* scan = borders->GetScan(k);
+      Loop loop;
+      for (int p = 1; p < scan->GetNbPoints(); ++p) loop.push_back(m_polygon->GetVertexOfPoint(scan->GetPointNumber(p)));
+      loops.push_back(loop);
+    }
+    if (borders) m_factory.Remove(borders);
+    return loops;
+  }
+
+  /// Runs the conversion with the given numbers of gradient and iso flows; the first failing
+  /// run's code, 0 on success.
+  int Run(int gradients, int isos) {
+    m_operator.reset(QVRTqmCreatePolygonToBaseMesh(&m_factory, m_polygon, nullptr));
+    m_operator->SetNbFlows(1, gradients);
+    m_operator->SetNbFlows(2, isos);
+    for (QVRTqmP2QConstraint* c : m_constraints) m_operator->AddConstraint(c);
+    for (int (QVRTqmPolygonToBaseMesh::*run)() :
+         {&QVRTqmPolygonToBaseMesh::Run_ComputeFlowLines, &QVRTqmPolygonToBaseMesh::RunIso,
+          &QVRTqmPolygonToBaseMesh::RunGrd, &QVRTqmPolygonToBaseMesh::Run_Intersection})
+      if (int r = (m_operator.get()->*run)()) return r;
+    if (int r = m_operator->Run_CreateBaseMesh(false)) return r;
+    m_mesh = m_operator->GetBaseMesh();
+    return m_mesh ? 0 : -100;
+  }
+  QVRDylMesh* Mesh() const { return m_mesh; }
+  QVRTqmPolygonToBaseMesh& Operator() const { return *m_operator; }
+
+  /// Kept flows of the type (1 gradient, 2 iso) that have points.
+  int KeptFlows(int type) const {
+    int count = 0;
+    int* pointCounts = nullptr;
+    QVRMathPoint*** points = nullptr;
+    if (type == 1)
+      m_operator->GetGrdFlows(count, pointCounts, points);
+    else
+      m_operator->GetIsoFlows(count, pointCounts, points);
+    int kept = 0;
+    for (int k = 0; k < count; ++k) kept += pointCounts[k] > 0 ? 1 : 0;
+    return kept;
+  }
+
+private:
+  mutable QVRGeoFactory m_factory;
+  QVRFyrPolygon* m_polygon;
+  std::vector<QVRTqmP2QConstraint*> m_constraints;
+  std::unique_ptr<QVRTqmPolygonToBaseMesh> m_operator;
+  QVRDylMesh* m_mesh = nullptr;
+};
+
+std::vector<QVRDylVertex*> Vertices(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylVertex* list = nullptr;
+  mesh->GetVertices(list);
+  return list->Vector();
+}
+
+std::vector<QVRDylFace*> Faces(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylFace* list = nullptr;
+  mesh->GetFaces(list);
+  return list->Vector();
+}
+
+int CountFacesOfSize(QVRDylMesh* mesh, int size) {
+  int count = 0;
+  for (QVRDylFace* f : Faces(mesh)) count += f->GetNbEdges() == size ? 1 : 0;
+  return count;
+}
+
+int CountVertices(QVRDylMesh* mesh, bool inner, int valence) {
+  int count = 0;
+  for (QVRDylVertex* v : Vertices(mesh))
+    count += v->GetValence() > 0 && v->IsInner() == inner && v->GetValence() == valence ? 1 : 0;
+  return count;
+}
+
+int CountInnerVerticesNotOfValence(QVRDylMesh* mesh, int valence) {
+  int count = 0;
+  for (QVRDylVertex* v : Vertices(mesh)) count += v->IsInner() && v->GetValence() != valence ? 1 : 0;
+  return count;
+}
+
+int BorderLoops(QVRDylMesh* mesh) {
+  // Each loop of a mesh whose border vertices all have two border edges: border edges / loops
+  // are counted through the vertices walked.
+  std::vector<QVRDylEdge*> border;
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh->GetEdges(edges);
+  for (QVRDylEdge* e : edges->Vector())
+    if (e->IsOnBorder()) border.push_back(e);
+  std::vector<unsigned char> seen(border.size(), 0);
+  int loops = 0;
+  for (size_t s = 0; s < border.size(); ++s) {
+    if (seen[s]) continue;
+    ++loops;
+    std::vector<size_t> stack{s};
+    seen[s] = 1;
+    while (!stack.empty()) {
+      const QVRDylEdge* e = border[stack.back()];
+      stack.pop_back();
+      for (size_t o = 0; o < border.size(); ++o) {
+        if (seen[o]) continue;
+        QVRDylVertex *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+        e->GetVertices(a, b);
+        border[o]->GetVertices(c, d);
+        if (a == c || a == d || b == c || b == d) {
+          seen[o] = 1;
+          stack.push_back(o);
+        }
+      }
+    }
+  }
+  return loops;
+}
+
+double BoxDiagonal(QVRFyrPolygon* polygon) { return polygon->GetBoundingBox().GetDiagonal(); }
+
+// Distance from p to the polygon, and the unit normal of the triangle it projects into.
+double DistanceToSurface(QVRFyrPolygon* polygon, const QVRMathPoint& p, QVRMathVector* normal = nullptr) {
+  QVRMathPoint foot;
+  int kind = -1, number = -1, second = -1;
+  if (polygon->ProjectPoint(foot, p, kind, number, second) < 0) return 1e300;
+  if (normal) {
+    QVRRawCollint triangles;
+    int t = number;
+    if (kind == 0) polygon->GetTrianglesAroundVertex(number, triangles);
+    if (kind == 1) {
+      int t2 = 0;
+      polygon->GetTrianglesAroundEdge(number, second, t, t2);
+    }
+    if (kind == 0 && !triangles.IsEmpty()) t = triangles[1];
+    polygon->GetTriangleNormal(t, *normal);
+  }
+  return p.DistanceTo(foot);
+}
+
+// Distance from p to the border sides of the polygon.
+double DistanceToBorder(const std::vector<std::pair<QVRMathPoint, QVRMathPoint>>& sides, const QVRMathPoint& p) {
+  double best = 1e300;
+  for (const auto& [a, b] : sides) {
+    const QVRMathVector ab = b - a;
+    const double t = ab.SquareNorm() > 0 ? std::clamp((p - a).Dot(ab) / ab.SquareNorm(), 0.0, 1.0) : 0.0;
+    best = std::min(best, p.DistanceTo(a + ab * t));
+  }
+  return best;
+}
+
+std::vector<std::pair<QVRMathPoint, QVRMathPoint>> BorderSides(const Conversion& c) {
+  std::vector<std::pair<QVRMathPoint, QVRMathPoint>> sides;
+  for (const Loop& loop : c.BorderLoops())
+    for (size_t k = 0; k < loop.size(); ++k) {
+      QVRMathPoint a, b;
+      c.Polygon()->GetVertexCoordinates(loop[k], a);
+      c.Polygon()->GetVertexCoordinates(loop[(k + 1) % loop.size()], b);
+      sides.emplace_back(a, b);
+    }
+  return sides;
+}
+
+// A sound base mesh of the surface: both checks pass, faces are quads (or the triangles of split
+// cells and remeshed holes), no face folds against the surface, every vertex lies on the surface
+// and every border vertex on its border.
+void ExpectSoundBaseMesh(const Conversion& c, double minimumQuadShare) {
+  QVRDylMesh* mesh = c.Mesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+  EXPECT_EQ(mesh->CheckValidity(), QVRDylDiag_OK);
+  const double tolerance = 1e-3 * BoxDiagonal(c.Polygon());
+  const std::vector<QVRDylFace*> faces = Faces(mesh);
+  ASSERT_FALSE(faces.empty());
+  int quads = 0;
+  for (QVRDylFace* f : faces) {
+    EXPECT_TRUE(f->GetNbEdges() == 3 || f->GetNbEdges() == 4) << "face " << f->GetIdentifier();
+    quads += f->GetNbEdges() == 4 ? 1 : 0;
+    // At each corner (a point of the surface) the face turns the surface's way.
+    const int n = f->GetNbEdges();
+    for (int k = 1; k <= n; ++k) {
+      const QVRMathPoint p = f->GetVertex(k)->GetPoint();
+      const QVRMathVector corner =
+          (f->GetVertex(k % n + 1)->GetPoint() - p).Cross(f->GetVertex((k + n - 2) % n + 1)->GetPoint() - p);
+      QVRMathVector surfaceNormal;
+      DistanceToSurface(c.Polygon(), p, &surfaceNormal);
+      EXPECT_GT(corner.Dot(surfaceNormal), 0.0) << "face " << f->GetIdentifier() << " folds at corner " << k;
+    }
+  }
+  EXPECT_GE(quads, minimumQuadShare * faces.size());
+  const auto sides = BorderSides(c);
+  for (QVRDylVertex* v : Vertices(mesh)) {
+    EXPECT_LT(DistanceToSurface(c.Polygon(), v->GetPoint()), tolerance) << "vertex " << v->GetIdentifier();
+    if (v->IsOnBorder()) {
+      EXPECT_LT(DistanceToBorder(sides, v->GetPoint()), tolerance) << "vertex " << v->GetIdentifier();
+    }
+  }
+}
+
+// The planar rectangle with its left side at 0 and its right side at 1: the base mesh is a grid
+// of quads, one row per pair of neighbouring kept gradient flows and one column per pair of
+// neighbouring kept iso flows.
+TEST(ConversionTest, PlanarRectangleGivesAGridOfQuads) {
+  const int nx = 16, ny = 10;
+  auto c = Conversion::Of(QVRTestMeshes::Rectangle(nx, ny, 0.5, 0.5));
+  Loop left, right;
+  for (int j = 0; j <= ny; ++j) {
+    left.push_back(j * (nx + 1) + 1);
+    right.push_back(j * (nx + 1) + nx + 1);
+  }
+  c->AddConstraint(left, 0.0, false);
+  c->AddConstraint(right, 1.0, false);
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(c->Run(5, 4), 0) << capture.Text();
+  QVRDylMesh* mesh = c->Mesh();
+  const int n = c->KeptFlows(2) - 1, m = c->KeptFlows(1) - 1;
+  ASSERT_GE(n, 1);
+  ASSERT_GE(m, 1);
+  EXPECT_EQ(mesh->GetNbFaces(), n * m);
+  EXPECT_EQ(CountFacesOfSize(mesh, 4), n * m);
+  EXPECT_EQ(mesh->GetNbVertices(), (n + 1) * (m + 1));
+  EXPECT_EQ(CountInnerVerticesNotOfValence(mesh, 4), 0);
+  EXPECT_EQ(CountVertices(mesh, false, 2), 4);
+  EXPECT_EQ(c->Operator().GetNbHoles(), 1);
+  ExpectSoundBaseMesh(*c, 1.0);
+}
+
+// The open tube with its two border circles at 0 and 1: quads only, closed around the tube (no
+// corner), so the mesh keeps the tube's two borders.
+TEST(ConversionTest, TubeGivesQuadsClosedAround) {
+  auto c = Conversion::Of(QVRTestMeshes::Tube(24, 12, 2.0, 0.5));
+  c->ConstrainBorders();
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(c->Run(10, 6), 0) << capture.Text();
+  QVRDylMesh* mesh = c->Mesh();
+  const int columns = c->KeptFlows(1), rows = c->KeptFlows(2) - 1;
+  EXPECT_EQ(mesh->GetNbFaces(), columns * rows);
+  EXPECT_EQ(CountFacesOfSize(mesh, 4), columns * rows);
+  EXPECT_EQ(CountInnerVerticesNotOfValence(mesh, 4), 0);
+  EXPECT_EQ(CountVertices(mesh, false, 2), 0);
+  EXPECT_EQ(BorderLoops(mesh), 2);
+  EXPECT_EQ(c->Operator().GetNbHoles(), 2);
+  ExpectSoundBaseMesh(*c, 1.0);
+}
+
+struct SurfaceCase {
+  const char* name;
+  int gradients, isos;
+};
+
+class ConversionSurfaceTest : public ::testing::TestWithParam<SurfaceCase> {};
+
+// A disc with a hole, outer border at 0 and inner border at 1, at several flow numbers.
+TEST_P(ConversionSurfaceTest, DiscWithAHoleGivesASoundBaseMesh) {
+  const SurfaceCase& s = GetParam();
+  auto c = Conversion::Of(QVRTestSurfaces::Annulus(32, 8, 1.0, 2.0));
+  c->ConstrainBorders();
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(c->Run(s.gradients, s.isos), 0) << capture.Text();
+  EXPECT_EQ(BorderLoops(c->Mesh()), 2);
+  ExpectSoundBaseMesh(*c, 0.9);
+}
+
+// The bundled bent tube, its two border circles at 0 and 1.
+TEST_P(ConversionSurfaceTest, BentTubeGivesASoundBaseMesh) {
+  const SurfaceCase& s = GetParam();
+  auto c = Conversion::OfFile(std::string(QVRTQM_EXAMPLES_DIR) + "/bent_tube.obj");
+  ASSERT_NE(c->Polygon(), nullptr);
+  c->ConstrainBorders();
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(c->Run(s.gradients, s.isos), 0) << capture.Text();
+  EXPECT_EQ(BorderLoops(c->Mesh()), 2);
+  ExpectSoundBaseMesh(*c, 0.9);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlowNumbers, ConversionSurfaceTest,
+                         ::testing::Values(SurfaceCase{"Coarse", 6, 3}, SurfaceCase{"Medium", 12, 6},
+                                           SurfaceCase{"Fine", 20, 10}),
+                         [](const ::testing::TestParamInfo<SurfaceCase>& info) { return info.param.name; });
+
+}  // namespace
