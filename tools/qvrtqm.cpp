@@ -1,12 +1,13 @@
 // Command-line driver of the library: reads a triangle mesh and reports on it, or converts it to a
 // quad-dominant base mesh.
 //   qvrtqm info IN.obj
-//   qvrtqm convert IN.obj OUT.obj [options]
+//   qvrtqm convert IN.obj OUT.obj [options] [--mapping FILE]
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmP2QConstraint.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,8 +26,13 @@
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRDylMesh.h"
+#include "QVRIPolyMesh.h"
+#include "QVRKyvSubdivisionMappingOperator.h"
 #include "QVRObjBaseMeshIO.h"
 #include "QVRObjPolygonIO.h"
+#include "QVRPolyMeshImpl.h"
+#include "QVRPolyPointMeshDistance.h"
+#include "QVRPolyPointMeshDistanceAccelerator.h"
 
 namespace {
 
@@ -38,7 +44,7 @@ void PrintUsage(FILE* out) {
   std::fprintf(out,
                "usage: qvrtqm info IN.obj\n"
                "       qvrtqm convert IN.obj OUT.obj [--constraints FILE] [--gradient N | --gradient-spacing D]\n"
-               "                                     [--iso N | --iso-spacing D]\n"
+               "                                     [--iso N | --iso-spacing D] [--mapping FILE]\n"
                "  info      read a triangle mesh (Wavefront OBJ) and report its vertices, triangles, border loops,\n"
                "            connected components and area\n"
                "  convert   convert a triangle mesh into a quad-dominant base mesh written as OBJ (quads as quads)\n"
@@ -48,7 +54,12 @@ void PrintUsage(FILE* out) {
                "                                the others 1\n"
                "            --gradient N, --iso N             number of gradient (iso) flow lines kept\n"
                "            --gradient-spacing D, --iso-spacing D  their spacing in model units (default: a\n"
-               "                                sixteenth of the bounding box diagonal)\n");
+               "                                sixteenth of the bounding box diagonal)\n"
+               "            --mapping FILE      also write the mapping between the base mesh and the triangles:\n"
+               "                                per vertex 'VERTEX FACE U V', FACE the number of the base-mesh\n"
+               "                                face it lies on in OUT.obj, (U, V) its parameters on that face:\n"
+               "                                (s, t) from corner 1 along edges 1 and 4 of a quad, the weights\n"
+               "                                of corners 2 and 3 on a triangle\n");
 }
 
 // Border loops of the polygon: their number and the number of distinct vertices of each.
@@ -106,7 +117,7 @@ int RunInfo(const char* path) {
 
 // Conversion settings of the command line.
 struct ConvertOptions {
-  std::string input, output, constraints;
+  std::string input, output, constraints, mapping;
   // Per type (0 gradient, 1 iso): a number of flows (> 0) or a spacing (> 0), else the default.
   int number[2] = {0, 0};
   double spacing[2] = {0.0, 0.0};
@@ -132,6 +143,8 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& options, std::st
     double value = 0.0;
     if (name == "--constraints") {
       options.constraints = text;
+    } else if (name == "--mapping") {
+      options.mapping = text;
     } else if (name == "--gradient" || name == "--iso") {
       if (!ParsePositive(text, value) || value != std::floor(value)) {
         error = name + " needs a positive whole number, not '" + text + "'";
@@ -222,7 +235,7 @@ void BorderConstraints(QVRGeoFactory& factory, QVRFyrPolygon* polygon, std::vect
 }
 
 // The runs of the conversion, in order; the name of the first that fails and its code.
-bool RunConversion(QVRTqmPolygonToBaseMesh& conversion, std::string& failed, int& code) {
+bool RunConversion(QVRTqmPolygonToBaseMesh& conversion, bool withMapping, std::string& failed, int& code) {
   const std::pair<const char*, int (QVRTqmPolygonToBaseMesh::*)()> runs[] = {
       {"field", &QVRTqmPolygonToBaseMesh::Run_ComputeField},
       {"flow lines", &QVRTqmPolygonToBaseMesh::Run_ComputeFlowLines},
@@ -236,7 +249,7 @@ bool RunConversion(QVRTqmPolygonToBaseMesh& conversion, std::string& failed, int
       return false;
     }
   }
-  code = conversion.Run_CreateBaseMesh(false);
+  code = conversion.Run_CreateBaseMesh(withMapping);
   failed = "base mesh";
   return code == 0;
 }
@@ -251,6 +264,132 @@ void ReportBaseMesh(QVRDylMesh* mesh, int holes) {
   std::printf("faces by sides:");
   for (const auto& [sides, count] : bySides) std::printf(" %d: %d", sides, count);
   std::printf("\n");
+}
+
+// The mapped base mesh sampled as triangles, each corner with its face and face parameters.
+class MappedSamples {
+public:
+  // Grid points per side of a quad, and per side of each sub-quad of a triangle.
+  static constexpr int kLevel = 3;
+
+  MappedSamples() : m_mesh(QVRPolyMeshImpl::New()) {}
+  ~MappedSamples() {
+    if (m_accelerator) m_accelerator->Release();
+    m_mesh->Release();
+  }
+  MappedSamples(const MappedSamples&) = delete;
+  MappedSamples& operator=(const MappedSamples&) = delete;
+
+  /// Samples every face; false when a mapping query fails.
+  bool Build(QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* base) {
+    QVRListPtrQVRDylFace* faces = nullptr;
+    base->GetFaces(faces);
+    for (int f = 1; f <= faces->Size(); ++f) {
+      QVRDylFace* face = (*faces)[f];
+      const bool quad = face->IsQuad() != 0;
+      for (int subQuad = quad ? 0 : 1; subQuad <= (quad ? 0 : 3); ++subQuad)
+        if (!AddGrid(op, face, f, subQuad)) return false;
+    }
+    m_accelerator = QVRPolyPointMeshDistanceAccelerator::New(m_mesh, nullptr);
+    return m_accelerator != nullptr;
+  }
+  /// Face number and parameters of the sample nearest to p; false when there is none.
+  bool Locate(const QVRMathPoint& p, int& face, double& u, double& v) const {
+    QVRPolyPointMeshDistanceRecord record;
+    if (!m_accelerator || QVRPolyPointMeshDistance(0.0, 0.0).Run(p, *m_accelerator, record) < 0) return false;
+    const Triangle& t = m_triangles[record.triangle - 1];
+    face = t.face;
+    u = v = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      u += record.weights[k] * t.uv[k][0];
+      v += record.weights[k] * t.uv[k][1];
+    }
+    return true;
+  }
+
+private:
+  struct Triangle {
+    int face;
+    double uv[3][2];
+  };
+
+  // Parameters of grid point (s, t) of a quad, or of a sub-quad of a triangle as the weights of
+  // its corners 2 and 3 (the sub-quads' closed forms).
+  static void Parameters(int subQuad, double s, double t, double& u, double& v) {
+    switch (subQuad) {
+      case 0: u = s; v = t; return;
+      case 1: u = (3 * s - s * t) / 6; v = (3 * t - s * t) / 6; return;
+      case 2: u = (3 + 3 * s - t - 2 * s * t) / 6; v = (2 * t + s * t) / 6; return;
+      default: u = (2 + s - 2 * t - s * t) / 6; v = (2 + s + t + 2 * s * t) / 6; return;
+    }
+  }
+
+  bool AddGrid(QVRKyvSubdivisionMappingOperator& op, QVRDylFace* face, int number, int subQuad) {
+    const int n = subQuad == 0 ? 1 << kLevel : 1 << (kLevel - 1);
+    std::vector<int> vertex((n + 1) * (n + 1));
+    std::vector<std::array<double, 2>> uv((n + 1) * (n + 1));
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) {
+        double out[3];
+        const QVRDylDiag diag = subQuad == 0 ? op.GetMappingPoint(face, i, j, kLevel, out)
+                                             : op.GetMappingPoint(face, i, j, subQuad, kLevel, out);
+        if (diag != 0) return false;
+        vertex[j * (n + 1) + i] = m_mesh->AddVertex(QVRMathPoint(out[0], out[1], out[2]));
+        Parameters(subQuad, static_cast<double>(i) / n, static_cast<double>(j) / n, uv[j * (n + 1) + i][0],
+                   uv[j * (n + 1) + i][1]);
+      }
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const int a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+        for (const std::array<int, 3>& corners : {std::array<int, 3>{a, b, c}, std::array<int, 3>{a, c, d}}) {
+          m_mesh->AddTriangle(vertex[corners[0]], vertex[corners[1]], vertex[corners[2]]);
+          Triangle t{number, {}};
+          for (int k = 0; k < 3; ++k) {
+            t.uv[k][0] = uv[corners[k]][0];
+            t.uv[k][1] = uv[corners[k]][1];
+          }
+          m_triangles.push_back(t);
+        }
+      }
+    return true;
+  }
+
+  QVRIPolyMesh* m_mesh;
+  QVRPolyPointMeshDistanceAccelerator* m_accelerator = nullptr;
+  std::vector<Triangle> m_triangles;
+};
+
+// Each vertex of the polygon located on the mapped base mesh, one line per vertex.
+bool WriteMapping(QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* base, QVRFyrPolygon* polygon,
+                  const ConvertOptions& options, std::string& error) {
+  MappedSamples samples;
+  if (!samples.Build(op, base)) {
+    error = "the mapping could not be evaluated on every face";
+    return false;
+  }
+  std::ofstream out(options.mapping);
+  if (!out) {
+    error = options.mapping + ": cannot be written";
+    return false;
+  }
+  out << "# P2Q mapping of " << options.input << " onto the faces of " << options.output << "\n"
+      << "# VERTEX FACE U V: (U, V) = (s, t) on a quad, the weights of corners 2 and 3 on a triangle\n";
+  out.precision(12);
+  int written = 0;
+  for (int v = 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+    QVRMathPoint p;
+    int face = 0;
+    double s = 0.0, t = 0.0;
+    if (!polygon->IsAVertex(v) || !polygon->GetVertexCoordinates(v, p) || !samples.Locate(p, face, s, t)) continue;
+    out << v << ' ' << face << ' ' << s << ' ' << t << '\n';
+    ++written;
+  }
+  if (!out) {
+    error = options.mapping + ": cannot be written";
+    return false;
+  }
+  std::printf("mapping: %d vertices on %d faces\nwritten: %s\n", written, base->GetNbFaces(), options.mapping.c_str());
+  return true;
 }
 
 int RunConvert(const ConvertOptions& options) {
@@ -287,9 +426,11 @@ int RunConvert(const ConvertOptions& options) {
       conversion->SetDistance(type, options.spacing[slot] > 0.0 ? options.spacing[slot] : diagonal / 16.0);
   }
   for (ConstraintHolder& constraint : constraints) conversion->AddConstraint(constraint.get());
+  const bool withMapping = !options.mapping.empty();
+  if (withMapping) conversion->SetComputeP2QMapping();
   std::string failed;
   int code = 0;
-  QVRDylMesh* mesh = RunConversion(*conversion, failed, code) ? conversion->GetBaseMesh() : nullptr;
+  QVRDylMesh* mesh = RunConversion(*conversion, withMapping, failed, code) ? conversion->GetBaseMesh() : nullptr;
   int result = 0;
   if (!mesh) {
     std::fprintf(stderr, "qvrtqm: conversion failed in the %s run (code %d)\n", failed.c_str(), code);
@@ -301,6 +442,15 @@ int RunConvert(const ConvertOptions& options) {
       result = kInputError;
     } else {
       std::printf("written: %s\n", options.output.c_str());
+    }
+    if (withMapping && result == 0) {
+      QVRKyvSubdivisionMappingOperator* mapping = conversion->GetMappingOperator();
+      if (!mapping) error = "the conversion made no mapping";
+      if (!mapping || !WriteMapping(*mapping, mesh, polygon, options, error)) {
+        std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
+        result = kConversionError;
+      }
+      if (mapping) mapping->Release();
     }
     mesh->Release();
   }
