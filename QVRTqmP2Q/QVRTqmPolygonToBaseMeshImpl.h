@@ -4,6 +4,8 @@
 
 #include "QVRTqmCriticalPointLists.h"
 #include "QVRTqmFieldMeshData.h"
+#include "QVRTqmFlowLinesComputation.h"
+#include "QVRTqmFlowSet.h"
 #include "QVRTqmImposeNbFlows.h"
 #include "QVRTqmRefHolder.h"
 #include "QVRTqmTriangleFieldVectors.h"
@@ -12,6 +14,7 @@
 #include "QVRRawColl.h"
 
 #include <memory>
+#include <vector>
 #include <vector>
 
 class QVRTqmHarmonicField;
@@ -86,6 +89,11 @@ public:
 
 private:
   void ChooseConfiguration(QVRSoftwareConfiguration* configuration);
+  // Steps of the flow run.
+  void BuildInteriorExtrema();
+  void DiscretizeBoundary();
+  int RunFlowLinesComputation();
+  void AppendCriticalPointConstraints();
   void CopyFieldResults();
   void ReleaseRecords();
 
@@ -153,6 +161,21 @@ private:
   bool m_fittingMode = false;
   bool m_computeP2QMapping = false;
   bool m_repairOption = false;
+
+  // Flow run: the flow-lines computation of the last flow run and its three flow sets (shared
+  // with the engines that read them), the interior extrema, and the boundary discretisation
+  // (points per triangle, made once).
+  std::unique_ptr<QVRTqmFlowLinesComputation> m_flowLines;
+  QVRTqmFlowSetPtr m_grdFlows;
+  QVRTqmFlowSetPtr m_isoFlows;
+  QVRTqmFlowSetPtr m_borderFlows;
+  unsigned char m_grdConfusionFlag = 0;
+  unsigned char m_isoConfusionFlag = 0;
+  QVRRawCollint m_interiorExtrema;
+  bool m_boundaryDiscretized = false;
+  std::vector<int> m_boundaryPointCounts;
+  std::vector<std::vector<QVRMathPoint>> m_boundaryPointStore;
+  std::vector<const QVRMathPoint*> m_boundaryPoints;
 
   // Imposed-point mode of the flow run; the list is the copy held in m_imposedModeList.
   bool m_imposedPointMode = false;

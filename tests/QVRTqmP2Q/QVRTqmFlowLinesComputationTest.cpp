@@ -571,6 +571,23 @@ TEST(QVRTqmFlowLinesComputationTest, FlowsCrossAClosedConstraintAndIsoFlowsRunAl
   EXPECT_TRUE(crosses);
 }
 
+TEST(QVRTqmFlowLinesComputationTest, RepeatedTrianglesAtASeedVertexAreStepsLikeAnyOther) {
+  // Five copies of a triangle at the left border point (0, 2): more triangles around that
+  // vertex than it has neighbours.
+  QVRTestMesh mesh = QVRTestMeshes::Rectangle(8, 5, 1.0, 1.0);
+  const std::array<int, 3> corner = mesh.triangles[2 * 8 * 2 + 1];  // (a, c, d) of cell (0, 2)
+  ASSERT_EQ(corner[0], 19);
+  for (int copy = 0; copy < 5; ++copy) mesh.triangles.push_back(corner);
+  QVRTestFlowField field(mesh, [](const QVRMathPoint&) { return QVRMathVector(1, 0, 0); });
+  QVRTqmFlowLinesComputation flows(&field.Factory(), field.Polygon());
+  Feed(field, flows);
+  EXPECT_EQ(flows.ComputeAllFlowLines(), 0);
+  for (const QVRTqmFlowSetPtr& set : {Gradients(flows), Isos(flows)}) {
+    ExpectConsistent(*set, field.TriangleCount());
+    ExpectInsideTriangles(field.Polygon(), *set);
+  }
+}
+
 TEST(QVRTqmFlowLinesComputationTest, AFullFlowTableStartsNoFlowInLaterLoops) {
   // A column of cells with a split bottom edge, whose left and right seeds fill the flow table,
   // then a separate triangle whose loop would start one more boundary flow.

@@ -1,0 +1,163 @@
+#include "QVRTqmPolygonToBaseMesh.h"
+
+#include "QVRTqmFieldTestCase.h"
+#include "QVRTqmFlowLinesComputation.h"
+#include "QVRTqmHarmonicField.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRTestDebugCapture.h"
+#include "QVRTestFlowField.h"
+#include "QVRTestMeshes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool OnLeft(const QVRMathPoint& p) { return p.x() == 0.0; }
+bool OnRight(const QVRMathPoint& p) { return p.x() == 8.0; }
+
+// The rectangle [0, 8] x [0, 5] with its left side at 0 and its right side at 1.
+std::unique_ptr<QVRTqmFieldCase> ConstrainedRectangle() {
+  auto fieldCase = std::make_unique<QVRTqmFieldCase>(QVRTestMeshes::Rectangle(8, 5, 1.0, 1.0));
+  fieldCase->AddConstraint(fieldCase->VerticesWhere(OnLeft), 0.0);
+  fieldCase->AddConstraint(fieldCase->VerticesWhere(OnRight), 1.0);
+  return fieldCase;
+}
+
+// Sets an environment switch for the life of the object.
+class ScopedSwitch {
+public:
+  explicit ScopedSwitch(const char* name) : m_name(name) { setenv(name, "1", 1); }
+  ~ScopedSwitch() { unsetenv(m_name.c_str()); }
+  ScopedSwitch(const ScopedSwitch&) = delete;
+  ScopedSwitch& operator=(const ScopedSwitch&) = delete;
+
+private:
+  std::string m_name;
+};
+
+std::vector<QVRMathPoint> FlowPoints(const QVRTqmFlowSet& set, int f) {
+  std::vector<QVRMathPoint> points;
+  for (int k = 0; k + 2 < set.points[f].Size(); k += 3) points.emplace_back(set.points[f].Data() + k);
+  return points;
+}
+
+TEST(QVRTqmPolygonToBaseMeshImplFlowsTest, FlowsOfTheHarmonicFieldRunStraightAcrossARectangle) {
+  auto fieldCase = ConstrainedRectangle();
+  QVRTqmHarmonicField field(fieldCase->Factory(), fieldCase->Polygon(), nullptr);
+  for (QVRTqmP2QConstraint* c : fieldCase->Constraints()->Vector()) {
+    const QVRRawCollint* vertices = nullptr;
+    c->GetVerticesNum(vertices);
+    for (int v : vertices->Vector()) field.SetConstraintValue(v, c->GetValue(), true);
+  }
+  field.SetP2QConstraints(fieldCase->Constraints());
+  ASSERT_EQ(field.Run(), 0);
+  QVRTqmCriticalPointLists critical;
+  field.GetCriticalPoints(critical);
+  int vertexCount = 0;
+  double* values = nullptr;
+  QVRRawCollint fill;
+  field.GetVertexValues(vertexCount, values, fill);
+  QVRTqmFieldMeshData mesh;
+  field.GetMeshData(mesh);
+  QVRTqmTriangleFieldVectors vectors;
+  field.GetTriangleFieldVectors(vectors);
+
+  QVRTqmFlowLinesComputation flows(fieldCase->Factory(), fieldCase->Polygon());
+  flows.SetCriticalPoints(critical.m_maxima, critical.m_minima, critical.m_saddles, critical.m_constrainedVertices);
+  flows.SetFieldValues(vertexCount, values);
+  flows.SetMeshData(mesh.m_vertexCount, mesh.m_vertexNumbers, mesh.m_numberBound, mesh.m_inverseMap,
+                    mesh.m_triangleCount, mesh.m_openLoopCount, mesh.m_borderCount, mesh.m_openLoops,
+                    mesh.m_initialLoops, mesh.m_fillTriangles, mesh.m_fillVertices, mesh.m_closedBorderCount,
+                    mesh.m_closedBorders);
+  flows.SetP2QConstraints(fieldCase->Constraints());
+  flows.SetTriangleFieldVectors(vectors.m_triangleCount, vectors.m_gradients, vectors.m_isoVectors,
+                                vectors.m_centroids);
+  ASSERT_EQ(flows.ComputeAllFlowLines(), 0);
+  QVRTqmFlowSetPtr grd, iso;
+  flows.AccessGradientFlows(1, grd);
+  flows.AccessIsoFlows(1, iso);
+  struct Family {
+    const char* name;
+    QVRTqmFlowSetPtr set;
+    int along;
+    double length;
+  };
+  for (const Family& family : {Family{"gradient", grd, 0, 8.0}, Family{"iso", iso, 1, 5.0}}) {
+    SCOPED_TRACE(family.name);
+    const int across = 1 - family.along;
+    int live = 0;
+    for (int f = 0; f < family.set->count; ++f) {
+      if (family.set->points[f].IsEmpty()) continue;
+      ++live;
+      std::vector<QVRMathPoint> points = FlowPoints(*family.set, f);
+      for (const QVRMathPoint& p : points) EXPECT_NEAR(p[across], points.front()[across], 1e-6) << "flow " << f;
+      EXPECT_NEAR(points.front()[family.along], 0.0, 1e-6) << "flow " << f;
+      EXPECT_NEAR(points.back()[family.along], family.length, 1e-6) << "flow " << f;
+    }
+    EXPECT_GE(live, 2);
+  }
+}
+
+TEST(QVRTqmPolygonToBaseMeshImplFlowsTest, FlowRunStartsTheFieldAndPassesItsFailureOn) {
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    bool constrained;
+    int result;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"constrained rectangle", QVRTestMeshes::Rectangle(8, 5, 1.0, 1.0), true, 0, nullptr},
+      {"pinched vertex", QVRTestMeshes::PinchedVertex(), false, 1, "Polygon Non Manifold"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    QVRTqmFieldCase fieldCase(k.mesh);
+    std::unique_ptr<QVRTqmPolygonToBaseMesh> op(
+        QVRTqmCreatePolygonToBaseMesh(fieldCase.Factory(), fieldCase.Polygon(), nullptr));
+    ASSERT_TRUE(op);
+    if (k.constrained) {
+      op->AddConstraint(fieldCase.AddConstraint(fieldCase.VerticesWhere(OnLeft), 0.0));
+      op->AddConstraint(fieldCase.AddConstraint(fieldCase.VerticesWhere(OnRight), 1.0));
+    }
+    QVRTestDebugCapture capture;
+    EXPECT_EQ(op->Run_ComputeFlowLines(), k.result);
+    if (k.message) {
+      EXPECT_TRUE(capture.Contains(k.message)) << capture.Text();
+    }
+    int count = 0;
+    QVRRawCollint fill;
+    const bool fieldRan = op->GetFieldValues(count, fill) != nullptr;
+    EXPECT_EQ(fieldRan, k.result == 0);
+    QVRRawCollint spare;
+    spare.Append(7);
+    op->GetFlowVertexList(spare);
+    EXPECT_EQ(spare.IsEmpty(), k.result == 0) << "emptied only when a flow computation exists";
+  }
+}
+
+TEST(QVRTqmPolygonToBaseMeshImplFlowsTest, BoundaryIsDiscretizedOnceForEveryFlowRun) {
+  auto fieldCase = ConstrainedRectangle();
+  std::unique_ptr<QVRTqmPolygonToBaseMesh> op(
+      QVRTqmCreatePolygonToBaseMesh(fieldCase->Factory(), fieldCase->Polygon(), nullptr));
+  for (QVRTqmP2QConstraint* c : fieldCase->Constraints()->Vector()) op->AddConstraint(c);
+  op->SetDiscretizationBoundary(true);
+  ScopedSwitch print("Activate_TqmPrint");
+  QVRTestDebugCapture capture;
+  EXPECT_EQ(op->Run_ComputeFlowLines(), 0);
+  EXPECT_EQ(op->Run_ComputeFlowLines(), 0);
+  const std::string text = capture.Text();
+  const std::string line = "Time for DiscretizationBoundary";
+  std::size_t first = text.find(line);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(text.find(line, first + 1), std::string::npos) << "written at every flow run";
+  EXPECT_NE(text.find("_FixedBoundaryPoints Active"), std::string::npos) << "the points reach the flows";
+}
+
+}  // namespace
