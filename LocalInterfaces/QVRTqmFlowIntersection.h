@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QVRFyrPolygon;
@@ -110,6 +111,8 @@ private:
   using CellKey = std::uint64_t;
 
   void IntersectFlowFamilies(const int types[2], int x, int y, int z, QVRRawCollint* newGradientIso);
+  int MergeLocalNodes(const LocalNodes& local, const QVRMathPoint& p, double length, int t, int nY,
+                      QVRRawCollint& list, std::unordered_set<int>& inList, QVRRawCollint* newGradientIso);
   void CrossFamily(int type, int f, int t, const double segment[6], int y, bool secondNext, LocalNodes& local);
   void IntersectFlowsAtTriangleVertices(int type, int t, int f, int x, int y, LocalNodes& local);
   void AddLocalNode(LocalNodes& local, const QVRMathPoint& p, int type, int f, int g, int scanTriangle) const;

@@ -265,6 +265,9 @@ private:
   int FindNeighbourFlowByRings(Family& family, int k, double d);
   void MarkTriangles(const QVRRawCollint& triangles, std::vector<int>& table, int value) const;
   void OrderFlowPacks(Family& family, int& packs, QVRRawCollint& list, std::vector<unsigned char>& startFlags);
+  void ChainPacks(Family& family, int packs, QVRRawCollint& list, std::vector<unsigned char>& startFlags);
+  bool ContinuesFrom(const Family& family, int f, int s) const;
+  void OrientFlows(Family& family, const QVRRawCollint& list, const std::vector<unsigned char>& startFlags);
   double FlowSquareGap(Family& family, int a, int b);
   bool AreFlowsOpposed(Family& family, int a, int b);
   int CountOpposedSegments(Family& family, int a, int b);
@@ -276,13 +279,27 @@ private:
   void SampleBorderLoop(int border, int k, QVRRawCollint& vertices) const;
   void FittingPass(Family& family, bool useThreshold);
   void TrimAgainst(Family& family, int a, int b, bool useThreshold);
+  /// A point constraint that kept gradient flows reach and no kept iso flow surrounds.
+  struct ValenceRecord {
+    QVRMathPoint centre;
+    QVRMathPoint middle;
+    int triangle = 0;
+  };
   void TreatBigValence();
+  bool HasKeptFlow(const Family& family, int t) const;
+  QVRRawCollint TrianglesWithinRings(const QVRRawCollint& vertices, int rings) const;
+  bool FindValenceRecord(const QVRRawCollint& vertices, std::vector<unsigned char>& claimed, ValenceRecord& record);
+  int FindNearestKeptIso(int triangle) const;
+  void InsertIsoFlowsNear(const ValenceRecord& record, const QVRRawCollint& ordered, QVRRawCollint& inserted);
   double PointFlowSquareDistance(const Family& family, int f, const QVRMathPoint& point) const;
   GapStatistics KeptFlowDistanceStatistics(Family& family, int a, int b);
   void InsertKeptIsoFlow(int g, int position);
 
   // Adding and removing flows (QVRTqmImposeNbFlows_Edit.cpp).
   void AddFlowToTables(Family& family, const QVRTqmFlowSet& added, int hint);
+  int OrderedPlace(const Family& family, const QVRRawCollint& triangles, int oldCount, int hint) const;
+  bool PlaceInKeptList(Family& family, int e, int p, int& neighbour);
+  void RegisterAddedFlow(QVRTqmFlowSet& set, const QVRTqmFlowSet& added, int k, int e) const;
   int PlaceByBreadthFirst(const Family& family, int start, int oldCount, const QVRRawCollint& ordered) const;
   void RemoveFlowFromTables(Family& family, const double point[3]);
   void MergeFlowsAtTypeValues(Family& family);

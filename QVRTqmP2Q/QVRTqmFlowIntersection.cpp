@@ -194,35 +194,8 @@ void QVRTqmFlowIntersection::IntersectFlowFamilies(const int types[2], int x, in
         CrossFamily(types[1], f, t, segment, z, false, local);
         IntersectFlowsAtTriangleVertices(types[1], t, f, x, z, local);
       }
-      if (local.points.empty()) continue;
-      // Local nodes in their order along the segment.
-      const int m = static_cast<int>(local.points.size());
-      QVRRawCollint items;
-      std::vector<double> keys(m);
-      double length = std::sqrt(length2);
-      for (int j = 0; j < m; ++j) {
-        items.Append(j + 1);
-        keys[j] = local.points[j].DistanceTo(p) / length;
-      }
-      QVRRawCollint order;
-      QVRRawColldouble sortedKeys;
-      SortItemsByKey(1, items, m, keys.data(), order, sortedKeys);
-      for (int j : order.Vector()) {
-        const QVRMathPoint& c = local.points[j - 1];
-        int node = FindNode(c);
-        if (node) {
-          if (inList.insert(node).second) {
-            list.Append(node);
-            ++counted;
-          }
-          continue;
-        }
-        node = CreateNode(c, &local.records[4 * (j - 1)], t);
-        list.Append(node);
-        inList.insert(node);
-        if (newGradientIso && j <= nY) newGradientIso->Append(node);
-        ++counted;
-      }
+      if (!local.points.empty())
+        counted += MergeLocalNodes(local, p, std::sqrt(length2), t, nY, list, inList, newGradientIso);
     }
     if (closed && list.Size() >= 3) list.Append(list[1]);
     if (counted < 2) {
@@ -230,6 +203,39 @@ void QVRTqmFlowIntersection::IntersectFlowFamilies(const int types[2], int x, in
       m_nodes.rejected[x].Append(f);
     }
   }
+}
+
+// The local nodes of a segment starting at p, in their order along it, join the flow's list:
+// an existing node closer than the resolution is taken (once), otherwise a node is made in
+// triangle t. Nodes made from the first family crossed (local index up to nY) are listed as
+// gradient-iso nodes in the gradient sweep. Returns the number of nodes the list gained.
+int QVRTqmFlowIntersection::MergeLocalNodes(const LocalNodes& local, const QVRMathPoint& p, double length, int t,
+                                            int nY, QVRRawCollint& list, std::unordered_set<int>& inList,
+                                            QVRRawCollint* newGradientIso) {
+  const int m = static_cast<int>(local.points.size());
+  QVRRawCollint items;
+  std::vector<double> keys(m);
+  for (int j = 0; j < m; ++j) {
+    items.Append(j + 1);
+    keys[j] = local.points[j].DistanceTo(p) / length;
+  }
+  QVRRawCollint order;
+  QVRRawColldouble sortedKeys;
+  SortItemsByKey(1, items, m, keys.data(), order, sortedKeys);
+  int counted = 0;
+  for (int j : order.Vector()) {
+    const QVRMathPoint& c = local.points[j - 1];
+    int node = FindNode(c);
+    if (!node) {
+      node = CreateNode(c, &local.records[4 * (j - 1)], t);
+      if (newGradientIso && j <= nY) newGradientIso->Append(node);
+    }
+    if (inList.insert(node).second) {
+      list.Append(node);
+      ++counted;
+    }
+  }
+  return counted;
 }
 
 // The crossings of segment (f, k) of family x in triangle t with the kept flows of family y that

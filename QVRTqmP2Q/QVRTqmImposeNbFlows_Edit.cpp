@@ -92,89 +92,19 @@ void QVRTqmImposeNbFlows::AddFlowToTables(Family& family, const QVRTqmFlowSet& a
     for (int& entry : masks[n + k].Vector()) entry = 1;
   }
   PolyMeshScope polyMesh(m_polygon, m_polyMesh);
-  QVRRawCollint& ordered = family.ordered;
-  QVRRawCollint& kept = family.kept;
   std::vector<std::pair<int, int>> orientation;
-
   for (int k = 0; k < m; ++k) {
-    const QVRRawCollint& triangles = added.triangles[k];
-    if (triangles.IsEmpty()) continue;
-    const int e = n + k;
-    // Place in the ordered list: next to the first old flow met along the new one.
-    int p = -1;
-    if (hint >= 0) {
-      p = ordered.Locate(hint);
-    } else {
-      std::unordered_map<int, int> firstPosition;
-      for (int i = ordered.Size(); i >= 1; --i)
-        if (ordered[i] >= 0 && ordered[i] < n) firstPosition[ordered[i]] = i;
-      for (int i = 1; i <= triangles.Size() && p < 0; ++i)
-        for (int g : SegmentFlows(family, triangles[i]).Vector()) {
-          auto it = firstPosition.find(g);
-          if (g < n && it != firstPosition.end() && (p < 0 || it->second < p)) p = it->second;
-        }
-    }
-    if (p < 0 && m_fittingMode) {
-      int start = std::max(static_cast<int>(triangles.Size() * 0.5), 1);
-      int found = PlaceByBreadthFirst(family, triangles[start], n, ordered);
-      if (found > 0) p = found;
-    }
+    if (added.triangles[k].IsEmpty()) continue;
+    int p = OrderedPlace(family, added.triangles[k], n, hint);
     if (p < 0) {
       if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " AddFlow : On n'a pas trouve le flux " << "\n";
       continue;
     }
-    // Place in the kept list: before the first kept flow after p, else after the last before p.
-    int v = -1;
-    for (int i = p + 1; i <= ordered.Size() && v < 0; ++i)
-      if (ordered[i] >= 0)
-        if (int s = kept.Locate(ordered[i])) v = s - 1;
-    if (v < 0) {
-      int s = 0;
-      for (int i = std::min(p - 1, ordered.Size()); i >= 1 && !s; --i)
-        if (ordered[i] >= 0) s = kept.Locate(ordered[i]);
-      if (!s) {
-        if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " PROBLEME DE LOCALISATION " << "\n";
-        continue;
-      }
-      ordered.InsertAt(std::clamp(p + 1, 1, ordered.Size() + 1), e);
-      if (s == 1 && kept.Size() > 1) continue;
-      v = s == kept.Size() ? s - 1 : s;
-    } else {
-      ordered.InsertAt(std::clamp(p + 1, 1, ordered.Size() + 1), e);
-    }
-    // Never before a first seed flow nor after a last one.
-    int neighbour = v == 0 ? kept[1] : (v == kept.Size() ? kept[v] : kept[v + 1]);
-    if (v == 0 && Contains(family.seeds, neighbour)) {
-      if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " num_1 non definie : " << 0 << "         " << kept.Size() << "\n";
-      v = 1;
-    } else if (v == kept.Size() - 1 && Contains(family.seeds, neighbour)) {
-      if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " num_1 non definie : " << v << "         " << kept.Size() << "\n";
-      --v;
-    }
-    int ins = v + 1;
-    if (ins < 1 || ins > kept.Size()) {
-      if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Taille depassee " << "\n";
-      ins = std::clamp(ins, 1, kept.Size() + 1);
-    }
-    orientation.emplace_back(kept[std::min(ins, kept.Size())], e);
-    kept.InsertAt(ins, e);
-    // Registration in the per-triangle lists, with the new flow's own entries and segments.
-    std::unordered_set<int> done;
-    for (int t : triangles.Vector()) {
-      if (!done.insert(t).second || !set.HasTriangle(t) || t > static_cast<int>(added.segmentFlows.size())) continue;
-      const QVRRawCollint& first = added.segmentFlows[t - 1];
-      const QVRRawColldouble& segments = added.segments[t - 1];
-      for (int j = 1; j <= first.Size(); ++j) {
-        if (first[j] != k || 6 * j > segments.Size()) continue;
-        set.segmentFlows[t - 1].Append(e);
-        for (int c = 6 * j - 5; c <= 6 * j; ++c) set.segments[t - 1].Append(segments[c]);
-      }
-      if (t <= static_cast<int>(added.flowsPerTriangle.size()))
-        for (int g : added.flowsPerTriangle[t - 1].Vector())
-          if (g == k) set.flowsPerTriangle[t - 1].Append(e);
-    }
+    int neighbour = -1;
+    if (!PlaceInKeptList(family, n + k, p, neighbour)) continue;
+    orientation.emplace_back(neighbour, n + k);
+    RegisterAddedFlow(set, added, k, n + k);
   }
-
   set.EnsureFlowSlot(n + m - 1);
   for (int k = 0; k < m; ++k) {
     set.points[n + k] = added.points[k];
@@ -185,6 +115,92 @@ void QVRTqmImposeNbFlows::AddFlowToTables(Family& family, const QVRTqmFlowSet& a
   family.sampleTrees.resize(n + m);
   for (const auto& [neighbour, e] : orientation)
     if (AreFlowsOpposed(family, neighbour, e)) ReverseFamilyFlow(family, e);
+}
+
+// The position of the ordered list next to which a new flow goes: that of the hint when one is
+// given (0 when it is not listed), else that of the first old flow met along the new flow's
+// triangles, else, in the fitting mode, the nearest one by a breadth-first search; -1 for none.
+int QVRTqmImposeNbFlows::OrderedPlace(const Family& family, const QVRRawCollint& triangles, int oldCount,
+                                      int hint) const {
+  const QVRRawCollint& ordered = family.ordered;
+  if (hint >= 0) return ordered.Locate(hint);
+  std::unordered_map<int, int> firstPosition;
+  for (int i = ordered.Size(); i >= 1; --i)
+    if (ordered[i] >= 0 && ordered[i] < oldCount) firstPosition[ordered[i]] = i;
+  for (int i = 1; i <= triangles.Size(); ++i) {
+    int p = -1;
+    for (int g : SegmentFlows(family, triangles[i]).Vector()) {
+      auto it = firstPosition.find(g);
+      if (it != firstPosition.end() && (p < 0 || it->second < p)) p = it->second;
+    }
+    if (p >= 0) return p;
+  }
+  if (!m_fittingMode) return -1;
+  int start = std::max(static_cast<int>(triangles.Size() * 0.5), 1);
+  int found = PlaceByBreadthFirst(family, triangles[start], oldCount, ordered);
+  return found > 0 ? found : -1;
+}
+
+// Inserts flow e into the ordered list after position p and into the kept list before the first
+// kept flow that follows it there (else after the last kept flow before it), never before a
+// first seed flow nor after a last one. `neighbour` gets the kept flow next to which it went.
+// False when the kept list has no place for it.
+bool QVRTqmImposeNbFlows::PlaceInKeptList(Family& family, int e, int p, int& neighbour) {
+  QVRRawCollint& ordered = family.ordered;
+  QVRRawCollint& kept = family.kept;
+  int v = -1;
+  for (int i = p + 1; i <= ordered.Size() && v < 0; ++i)
+    if (ordered[i] >= 0)
+      if (int s = kept.Locate(ordered[i])) v = s - 1;
+  int s = 0;
+  if (v < 0) {
+    for (int i = std::min(p - 1, ordered.Size()); i >= 1 && !s; --i)
+      if (ordered[i] >= 0) s = kept.Locate(ordered[i]);
+    if (!s) {
+      if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " PROBLEME DE LOCALISATION " << "\n";
+      return false;
+    }
+  }
+  ordered.InsertAt(std::clamp(p + 1, 1, ordered.Size() + 1), e);
+  if (v < 0) {
+    if (s == 1 && kept.Size() > 1) return false;
+    v = s == kept.Size() ? s - 1 : s;
+  }
+  int next = v == 0 ? kept[1] : (v == kept.Size() ? kept[v] : kept[v + 1]);
+  if (v == 0 && Contains(family.seeds, next)) {
+    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " num_1 non definie : " << 0 << "         " << kept.Size() << "\n";
+    v = 1;
+  } else if (v == kept.Size() - 1 && Contains(family.seeds, next)) {
+    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " num_1 non definie : " << v << "         " << kept.Size() << "\n";
+    --v;
+  }
+  int ins = v + 1;
+  if (ins < 1 || ins > kept.Size()) {
+    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Taille depassee " << "\n";
+    ins = std::clamp(ins, 1, kept.Size() + 1);
+  }
+  neighbour = kept[std::min(ins, kept.Size())];
+  kept.InsertAt(ins, e);
+  return true;
+}
+
+// Registers new flow k of `added` as flow e of the set: its own entries of the per-triangle lists
+// of each of its triangles, with their segments.
+void QVRTqmImposeNbFlows::RegisterAddedFlow(QVRTqmFlowSet& set, const QVRTqmFlowSet& added, int k, int e) const {
+  std::unordered_set<int> done;
+  for (int t : added.triangles[k].Vector()) {
+    if (!done.insert(t).second || !set.HasTriangle(t) || t > static_cast<int>(added.segmentFlows.size())) continue;
+    const QVRRawCollint& first = added.segmentFlows[t - 1];
+    const QVRRawColldouble& segments = added.segments[t - 1];
+    for (int j = 1; j <= first.Size(); ++j) {
+      if (first[j] != k || 6 * j > segments.Size()) continue;
+      set.segmentFlows[t - 1].Append(e);
+      for (int c = 6 * j - 5; c <= 6 * j; ++c) set.segments[t - 1].Append(segments[c]);
+    }
+    if (t <= static_cast<int>(added.flowsPerTriangle.size()))
+      for (int g : added.flowsPerTriangle[t - 1].Vector())
+        if (g == k) set.flowsPerTriangle[t - 1].Append(e);
+  }
 }
 
 // Breadth-first search over edge neighbours from `start`: the smallest position of the ordered

@@ -469,76 +469,88 @@ void QVRTqmImposeNbFlows::OrderFlowPacks(Family& family, int& packs, QVRRawColli
                                          std::vector<unsigned char>& startFlags) {
   if (!m_polygon) return;
   std::fill(startFlags.begin(), startFlags.end(), 1);
-  auto startFlag = [&](int f) -> unsigned char {
-    return f >= 0 && f < static_cast<int>(startFlags.size()) ? startFlags[f] : 0;
-  };
-  if (packs >= 2) {
-    std::vector<std::vector<int>> parts(1);
-    int separators = 0;
-    for (int e : list.Vector()) {
-      if (separators >= packs) break;
-      if (e == kSeparator) {
-        ++separators;
-        if (separators < packs) parts.emplace_back();
-      } else {
-        parts.back().push_back(e);
-      }
-    }
-    std::vector<bool> taken(parts.size(), false);
-    std::vector<std::vector<int>> ordered{parts[0]};
-    taken[0] = true;
-    int cur = parts[0].empty() ? -1 : parts[0].back();
-    for (;;) {
-      double best = 1.0e20;
-      int winner = -1;
-      bool reversed = false;
-      for (size_t p = 1; p < parts.size(); ++p) {
-        if (taken[p] || parts[p].empty() || parts[p].front() < 0) continue;
-        double g1 = FlowSquareGap(family, cur, parts[p].front());
-        if (g1 < best) {
-          best = g1;
-          winner = static_cast<int>(p);
-          reversed = false;
-        }
-        double g2 = FlowSquareGap(family, cur, parts[p].back());
-        if (g2 < best) {
-          best = g2;
-          winner = static_cast<int>(p);
-          reversed = true;
-        }
-      }
-      if (winner < 0) break;
-      taken[winner] = true;
-      std::vector<int> pack = parts[winner];
-      if (reversed) std::reverse(pack.begin(), pack.end());
-      int s = pack.front();
-      // Does the new pack continue from the neighbourhood of cur?
-      bool continues = false;
-      for (int t : Triangles(family, cur).Vector()) {
-        int v[3], nb[3] = {0, 0, 0};
-        if (!m_polygon->GetTriangleNeighbours(t, v, nb)) continue;
-        for (int u : nb)
-          if (u != 0 && Contains(SegmentFlows(family, u), s)) continues = true;
-        if (continues) break;
-      }
-      if (!continues && cur >= 0 && cur < static_cast<int>(startFlags.size())) startFlags[cur] = 0;
-      cur = pack.back();
-      ordered.push_back(std::move(pack));
-    }
-    list.RemoveAll();
-    for (const std::vector<int>& pack : ordered) {
-      for (int e : pack) list.Append(e);
-      list.Append(kSeparator);
-    }
-  }
+  if (packs >= 2) ChainPacks(family, packs, list, startFlags);
   if (!list.IsEmpty() && list[list.Size()] == kSeparator) list.RemoveLast();
   packs = 1;
   for (int e : list.Vector())
     if (e == kSeparator) ++packs;
   family.packCount = packs;
-  if (list.IsEmpty()) return;
+  if (!list.IsEmpty()) OrientFlows(family, list, startFlags);
+}
 
-  // First pass: a flow running against the first flow turns with the rest of its pack.
+// Packs in chain order: after the first, each time the pack whose end lies nearest the last
+// flow so far, turned when its last flow is the nearer end. A pack that does not start in the
+// neighbourhood of the flow before it clears that flow's start flag.
+void QVRTqmImposeNbFlows::ChainPacks(Family& family, int packs, QVRRawCollint& list,
+                                     std::vector<unsigned char>& startFlags) {
+  std::vector<std::vector<int>> parts(1);
+  int separators = 0;
+  for (int e : list.Vector()) {
+    if (separators >= packs) break;
+    if (e == kSeparator) {
+      ++separators;
+      if (separators < packs) parts.emplace_back();
+    } else {
+      parts.back().push_back(e);
+    }
+  }
+  std::vector<bool> taken(parts.size(), false);
+  std::vector<std::vector<int>> ordered{parts[0]};
+  taken[0] = true;
+  int cur = parts[0].empty() ? -1 : parts[0].back();
+  for (;;) {
+    double best = 1.0e20;
+    int winner = -1;
+    bool reversed = false;
+    for (size_t p = 1; p < parts.size(); ++p) {
+      if (taken[p] || parts[p].empty() || parts[p].front() < 0) continue;
+      double g1 = FlowSquareGap(family, cur, parts[p].front());
+      if (g1 < best) {
+        best = g1;
+        winner = static_cast<int>(p);
+        reversed = false;
+      }
+      double g2 = FlowSquareGap(family, cur, parts[p].back());
+      if (g2 < best) {
+        best = g2;
+        winner = static_cast<int>(p);
+        reversed = true;
+      }
+    }
+    if (winner < 0) break;
+    taken[winner] = true;
+    std::vector<int> pack = parts[winner];
+    if (reversed) std::reverse(pack.begin(), pack.end());
+    if (!ContinuesFrom(family, cur, pack.front()) && cur >= 0 && cur < static_cast<int>(startFlags.size()))
+      startFlags[cur] = 0;
+    cur = pack.back();
+    ordered.push_back(std::move(pack));
+  }
+  list.RemoveAll();
+  for (const std::vector<int>& pack : ordered) {
+    for (int e : pack) list.Append(e);
+    list.Append(kSeparator);
+  }
+}
+
+// Whether flow s crosses an edge neighbour of a triangle of flow f.
+bool QVRTqmImposeNbFlows::ContinuesFrom(const Family& family, int f, int s) const {
+  for (int t : Triangles(family, f).Vector()) {
+    int v[3], nb[3] = {0, 0, 0};
+    if (!m_polygon->GetTriangleNeighbours(t, v, nb)) continue;
+    for (int u : nb)
+      if (u != 0 && Contains(SegmentFlows(family, u), s)) return true;
+  }
+  return false;
+}
+
+// Flows running against their neighbours turn: first a flow opposed to the first flow turns
+// with the rest of its pack, then each flow follows the one before it.
+void QVRTqmImposeNbFlows::OrientFlows(Family& family, const QVRRawCollint& list,
+                                      const std::vector<unsigned char>& startFlags) {
+  auto startFlag = [&](int f) -> unsigned char {
+    return f >= 0 && f < static_cast<int>(startFlags.size()) ? startFlags[f] : 0;
+  };
   int f = list[1];
   for (int i = 2; i <= list.Size(); ++i) {
     int e = list[i];
@@ -551,7 +563,6 @@ void QVRTqmImposeNbFlows::OrderFlowPacks(Family& family, int& packs, QVRRawColli
     f = list[end + 1];
     i = end + 1;
   }
-  // Second pass: each flow follows the one before it.
   int prev = list[1];
   for (int i = 2; i <= list.Size(); ++i) {
     int e = list[i];

@@ -196,177 +196,178 @@ void QVRTqmImposeNbFlows::TreatBigValence() {
     return;
   if (QVRTqmPrintActive())
     QVRPWXOutput::GetOut() << " On rentre dans Traitement des BigValence ................ " << "\n";
-  auto keptIn = [&](const Family& family, int t) {
-    return t >= 1 && t <= static_cast<int>(family.keptFlowOfTriangle.size()) && family.keptFlowOfTriangle[t - 1] >= 0;
-  };
-  // The triangles around the vertices within `rings` rings of the constraint's last vertex.
-  auto trianglesWithinRings = [&](const QVRRawCollint& vertices, int rings) {
-    QVRRawCollint ring;
-    int* starts = nullptr;
-    m_polygon->GetNeighbourVertices(vertices[vertices.Size()], rings, ring, starts);
-    delete[] starts;
-    QVRRawCollint triangles, around;
-    std::unordered_set<int> seen;
-    for (int v : ring.Vector()) {
-      m_polygon->GetTrianglesAroundVertex(v, around);
-      for (int t : around.Vector()) AppendUnique(triangles, seen, t);
-    }
-    return triangles;
-  };
-  struct Record {
-    QVRMathPoint centre;
-    QVRMathPoint middle;
-    int triangle;
-  };
-  std::vector<Record> records;
+  std::vector<ValenceRecord> records;
   std::vector<unsigned char> claimed(m_triangleCount, 0);
   for (int c = 1; c <= m_constraints->Size(); ++c) {
     const QVRTqmP2QConstraint* constraint = (*m_constraints)[c];
     const QVRRawCollint* vertices = nullptr;
     if (!constraint) continue;
     int count = constraint->GetVerticesNum(vertices);
-    if (count < 1 || count >= 3 || !vertices) continue;
-    QVRMathPoint centre, p;
-    QVRRawCollint triangles, around;
-    std::unordered_set<int> seen;
-    for (int v : vertices->Vector()) {
-      if (m_polygon->GetVertexCoordinates(v, p)) centre += p;
-      m_polygon->GetTrianglesAroundVertex(v, around);
-      for (int t : around.Vector()) AppendUnique(triangles, seen, t);
-    }
-    centre /= count;
-    for (int r = 1;;) {
-      int g = 0, h = 0;
-      for (int t : triangles.Vector()) {
-        g += keptIn(grd, t);
-        h += keptIn(iso, t);
-      }
-      bool grow = g == 0;
-      if (g >= 1 && h >= 1) break;
-      if (g >= 1) {
-        if (std::any_of(triangles.Vector().begin(), triangles.Vector().end(),
-                        [&](int t) { return t >= 1 && t <= m_triangleCount && claimed[t - 1]; }))
-          break;
-        double farthest = -1.0;
-        int tw = 0;
-        QVRMathPoint w;
-        for (int t : triangles.Vector()) {
-          int v[3] = {0, 0, 0};
-          if (SegmentFlows(iso, t).IsEmpty() || !m_polygon->GetTriangle(t, v)) continue;
-          for (int corner : v) {
-            QVRMathPoint q;
-            if (!m_polygon->GetVertexCoordinates(corner, q)) continue;
-            double d = q.SquareDistanceTo(centre);
-            if (d > farthest) {
-              farthest = d;
-              w = q;
-              tw = t;
-            }
-          }
-        }
-        if (tw == 0) {
-          grow = true;
-        } else {
-          const QVRRawCollint claim = trianglesWithinRings(*vertices, kClaimRings);
-          for (int t : claim.Vector())
-            if (t >= 1 && t <= m_triangleCount) claimed[t - 1] = 1;
-          records.push_back({centre, (centre + w) * 0.5, tw});
-          break;
-        }
-      }
-      if (!grow || ++r > kMaxValenceRings) break;
-      triangles = trianglesWithinRings(*vertices, r);
-    }
+    ValenceRecord record;
+    if (count >= 1 && count < 3 && vertices && FindValenceRecord(*vertices, claimed, record)) records.push_back(record);
   }
-
   const QVRRawCollint ordered = iso.ordered;
   QVRRawCollint inserted;
-  for (const Record& record : records) {
-    const QVRRawCollint& isoHere = SegmentFlows(iso, record.triangle);
-    if (isoHere.IsEmpty()) continue;
-    int a = isoHere[1];
-    QVRRawCollint around;
-    std::unordered_set<int> seen;
-    auto addNeighbours = [&](int t, QVRRawCollint& into) {
-      int v[3], nb[3] = {0, 0, 0};
-      if (!m_polygon->GetTriangleNeighbours(t, v, nb)) return;
-      for (int u : nb)
-        if (u != 0) AppendUnique(into, seen, u);
-    };
-    addNeighbours(record.triangle, around);
-    for (int attempt = 0; attempt < kMaxNeighbourSearches && !around.IsEmpty(); ++attempt) {
-      int f = -1;
-      for (int t : around.Vector())
-        if (keptIn(iso, t)) {
-          f = iso.keptFlowOfTriangle[t - 1];
-          break;
-        }
-      if (f < 0) {
-        QVRRawCollint wider = around;
-        for (int t : around.Vector()) addNeighbours(t, wider);
-        if (wider.Size() == around.Size()) break;
-        around.Swap(wider);
-        continue;
-      }
-      double dist = PointFlowSquareDistance(iso, f, record.middle);
-      int q = iso.kept.Locate(f);
-      double mean = 0.0;
-      if (q && q < iso.kept.Size() && iso.kept[q + 1] >= 0)
-        mean = KeptFlowDistanceStatistics(iso, f, iso.kept[q + 1]).mean;
-      else if (q > 1 && iso.kept[q - 1] >= 0)
-        mean = KeptFlowDistanceStatistics(iso, f, iso.kept[q - 1]).mean;
-      int ia = ordered.Locate(a), ib = ordered.Locate(f);
-      if (!ia || !ib || !q) break;
-      int n = mean > 0.0 ? std::min(static_cast<int>(dist / mean), 5) : 1;
-      if (n < 1) n = 1;
-      if (n == 1) {
-        int g = ordered[std::max(static_cast<int>((ia + ib) * 0.5), 1)];
-        if (ib < ia) ++q;
-        if (g >= 0 && !Contains(iso.kept, g)) {
-          InsertKeptIsoFlow(g, q);
-          inserted.Append(g);
-        }
-        break;
-      }
-      if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Nbre de flux a inserer pour le fitting = " << n << "\n";
-      if (ia == ordered.Size()) {
-        int back = 0;
-        for (int j = ordered.Size(); j >= 1 && ordered[j] >= 0; --j) ++back;
-        ib = ordered.Size() - back + 1;
-      }
-      int first = -1, last = -1;
-      if (ib < ia) {
-        int step = std::max((ia - ib + 1) / (n + 1), 1);
-        for (int j = ib + step; j < ia; j += step) {
-          int g = ordered[j];
-          if (g < 0 || Contains(iso.kept, g)) continue;
-          if (q > 1 && q < iso.kept.Size()) ++q;
-          InsertKeptIsoFlow(g, q);
-          last = g;
-        }
-        if (last >= 0) inserted.Append(last);
-      } else {
-        int step = std::max((ib - ia + 1) / (n + 1), 1);
-        for (int j = ia + step; j < ib; j += step) {
-          int g = ordered[j];
-          if (g < 0 || Contains(iso.kept, g)) continue;
-          InsertKeptIsoFlow(g, q);
-          ++q;
-          if (first < 0) first = g;
-        }
-        if (first >= 0) inserted.Append(first);
-      }
-      break;
-    }
-  }
+  for (const ValenceRecord& record : records) InsertIsoFlowsNear(record, ordered, inserted);
   BuildResultFlows(iso);
   if (!QVRTqmPrintActive()) return;
   for (int f : inserted.Vector()) {
     std::unordered_set<int> gradients;
     for (int t : Triangles(iso, f).Vector())
-      if (keptIn(grd, t)) gradients.insert(grd.keptFlowOfTriangle[t - 1]);
+      if (HasKeptFlow(grd, t)) gradients.insert(grd.keptFlowOfTriangle[t - 1]);
     QVRPWXOutput::GetOut() << " NbGrad proche de la contrainte = " << static_cast<int>(gradients.size()) << "\n";
   }
+}
+
+bool QVRTqmImposeNbFlows::HasKeptFlow(const Family& family, int t) const {
+  return t >= 1 && t <= static_cast<int>(family.keptFlowOfTriangle.size()) && family.keptFlowOfTriangle[t - 1] >= 0;
+}
+
+// The triangles around the vertices within `rings` rings of the last vertex of the list.
+QVRRawCollint QVRTqmImposeNbFlows::TrianglesWithinRings(const QVRRawCollint& vertices, int rings) const {
+  QVRRawCollint ring, triangles, around;
+  int* starts = nullptr;
+  m_polygon->GetNeighbourVertices(vertices[vertices.Size()], rings, ring, starts);
+  delete[] starts;
+  std::unordered_set<int> seen;
+  for (int v : ring.Vector()) {
+    m_polygon->GetTrianglesAroundVertex(v, around);
+    for (int t : around.Vector()) AppendUnique(triangles, seen, t);
+  }
+  return triangles;
+}
+
+// Rings grow around a point constraint until a kept gradient flow is met. When no kept iso
+// flow is met there too, the record names the farthest vertex of an iso-crossed triangle, and
+// the triangles within five rings are claimed so that no other constraint uses them.
+bool QVRTqmImposeNbFlows::FindValenceRecord(const QVRRawCollint& vertices, std::vector<unsigned char>& claimed,
+                                            ValenceRecord& record) {
+  const Family& grd = m_families[0];
+  const Family& iso = m_families[1];
+  QVRMathPoint centre, p;
+  QVRRawCollint triangles, around;
+  std::unordered_set<int> seen;
+  for (int v : vertices.Vector()) {
+    if (m_polygon->GetVertexCoordinates(v, p)) centre += p;
+    m_polygon->GetTrianglesAroundVertex(v, around);
+    for (int t : around.Vector()) AppendUnique(triangles, seen, t);
+  }
+  centre /= vertices.Size();
+  auto isClaimed = [&](int t) { return t >= 1 && t <= m_triangleCount && claimed[t - 1]; };
+  for (int r = 1;; triangles = TrianglesWithinRings(vertices, r)) {
+    if (r++ > kMaxValenceRings) return false;
+    int g = 0, h = 0;
+    for (int t : triangles.Vector()) {
+      g += HasKeptFlow(grd, t);
+      h += HasKeptFlow(iso, t);
+    }
+    if (g == 0) continue;
+    if (h >= 1 || std::any_of(triangles.Vector().begin(), triangles.Vector().end(), isClaimed)) return false;
+    double farthest = -1.0;
+    int tw = 0;
+    QVRMathPoint w;
+    for (int t : triangles.Vector()) {
+      int v[3] = {0, 0, 0};
+      if (SegmentFlows(iso, t).IsEmpty() || !m_polygon->GetTriangle(t, v)) continue;
+      for (int corner : v) {
+        QVRMathPoint q;
+        if (m_polygon->GetVertexCoordinates(corner, q) && q.SquareDistanceTo(centre) > farthest) {
+          farthest = q.SquareDistanceTo(centre);
+          w = q;
+          tw = t;
+        }
+      }
+    }
+    if (tw == 0) continue;
+    const QVRRawCollint claim = TrianglesWithinRings(vertices, kClaimRings);
+    for (int t : claim.Vector())
+      if (t >= 1 && t <= m_triangleCount) claimed[t - 1] = 1;
+    record = ValenceRecord{centre, (centre + w) * 0.5, tw};
+    return true;
+  }
+}
+
+// The kept iso flow of the nearest triangle around `triangle` that has one, widening the
+// neighbourhood by edge neighbours up to a hundred times; -1 when none is met.
+int QVRTqmImposeNbFlows::FindNearestKeptIso(int triangle) const {
+  const Family& iso = m_families[1];
+  QVRRawCollint around;
+  std::unordered_set<int> seen;
+  auto addNeighbours = [&](int t, QVRRawCollint& into) {
+    int v[3], nb[3] = {0, 0, 0};
+    if (!m_polygon->GetTriangleNeighbours(t, v, nb)) return;
+    for (int u : nb)
+      if (u != 0) AppendUnique(into, seen, u);
+  };
+  addNeighbours(triangle, around);
+  for (int attempt = 0; attempt < kMaxNeighbourSearches && !around.IsEmpty(); ++attempt) {
+    for (int t : around.Vector())
+      if (HasKeptFlow(iso, t)) return iso.keptFlowOfTriangle[t - 1];
+    QVRRawCollint wider = around;
+    for (int t : around.Vector()) addNeighbours(t, wider);
+    if (wider.Size() == around.Size()) break;
+    around.Swap(wider);
+  }
+  return -1;
+}
+
+// Iso flows of the ordered list between the one crossing the record's triangle and the nearest
+// kept iso flow, as many as the distance to the constraint holds mean gaps (one to five).
+void QVRTqmImposeNbFlows::InsertIsoFlowsNear(const ValenceRecord& record, const QVRRawCollint& ordered,
+                                             QVRRawCollint& inserted) {
+  Family& iso = m_families[1];
+  const QVRRawCollint& isoHere = SegmentFlows(iso, record.triangle);
+  if (isoHere.IsEmpty()) return;
+  int a = isoHere[1];
+  int f = FindNearestKeptIso(record.triangle);
+  if (f < 0) return;
+  double dist = PointFlowSquareDistance(iso, f, record.middle);
+  int q = iso.kept.Locate(f);
+  double mean = 0.0;
+  if (q && q < iso.kept.Size() && iso.kept[q + 1] >= 0)
+    mean = KeptFlowDistanceStatistics(iso, f, iso.kept[q + 1]).mean;
+  else if (q > 1 && iso.kept[q - 1] >= 0)
+    mean = KeptFlowDistanceStatistics(iso, f, iso.kept[q - 1]).mean;
+  int ia = ordered.Locate(a), ib = ordered.Locate(f);
+  if (!ia || !ib || !q) return;
+  // A zero mean gap gives one flow.
+  int n = mean > 0.0 ? std::min(static_cast<int>(dist / mean), 5) : 1;
+  if (n < 1) n = 1;
+  if (n == 1) {
+    int g = ordered[std::max(static_cast<int>((ia + ib) * 0.5), 1)];
+    if (ib < ia) ++q;
+    if (g >= 0 && !Contains(iso.kept, g)) {
+      InsertKeptIsoFlow(g, q);
+      inserted.Append(g);
+    }
+    return;
+  }
+  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Nbre de flux a inserer pour le fitting = " << n << "\n";
+  if (ia == ordered.Size()) {
+    int back = 0;
+    for (int j = ordered.Size(); j >= 1 && ordered[j] >= 0; --j) ++back;
+    ib = ordered.Size() - back + 1;
+  }
+  int recorded = -1;
+  if (ib < ia) {
+    int step = std::max((ia - ib + 1) / (n + 1), 1);
+    for (int j = ib + step; j < ia; j += step) {
+      int g = ordered[j];
+      if (g < 0 || Contains(iso.kept, g)) continue;
+      if (q > 1 && q < iso.kept.Size()) ++q;
+      InsertKeptIsoFlow(g, q);
+      recorded = g;
+    }
+  } else {
+    int step = std::max((ib - ia + 1) / (n + 1), 1);
+    for (int j = ia + step; j < ib; j += step) {
+      int g = ordered[j];
+      if (g < 0 || Contains(iso.kept, g)) continue;
+      InsertKeptIsoFlow(g, q++);
+      if (recorded < 0) recorded = g;
+    }
+  }
+  if (recorded >= 0) inserted.Append(recorded);
 }
 
 // Inserts g into the iso kept list at a position clamped to the list, keeps all its segments
