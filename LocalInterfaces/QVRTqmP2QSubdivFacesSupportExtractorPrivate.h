@@ -17,6 +17,7 @@ class QVRDylFace;
 class QVRMathSetOfPoints;
 class QVRParamOperator;
 class QVRPolyAttributeDomains;
+class QVRPolyMeshCopyOper;
 class QVRPolyMeshProjectionOperator;
 class QVRTolerance;
 class QVRTqmP2QDebugFactory;
@@ -120,6 +121,14 @@ protected:
   QVRDylDiag MapDylFaceOnPolyDomains();
   QVRDylDiag MapDylFaceOnSimplePolyDomains();
   QVRDylDiag MapSimpleFace(QVRDylFace* face, QVRTqmP2QMappingDomain& domain);
+  /// The sides of a simple face's support between its corners; `ordered` false when the corners
+  /// do not come in one turning order along the border.
+  QVRDylDiag SimpleFaceSides(QVRDylFace* face, QVRIPolyMesh& support, const QVRPolyMeshCopyOper& copy,
+                             std::vector<QVRRawCollint>& sides, bool& ordered);
+  /// The 2D copy of the support flattened onto the face's parameter domain; `flattened` false
+  /// when the flattening is invalid or twisted.
+  QVRDylDiag FlattenSimpleFace(QVRIPolyMesh& support, const std::vector<QVRRawCollint>& sides, bool quad,
+                               QVRTqmRefHolder<QVRIPolyMesh>& mesh2D, bool& flattened);
   QVRDylDiag MapDylFaceOnSharedPolyDomains();
   QVRDylDiag MapSharedDomain(QVRTqmP2QMappingDomain& domain, int position);
   QVRDylDiag MapSharedFace(QVRDylFace* face, QVRTqmP2QMappingDomain& domain, int position,

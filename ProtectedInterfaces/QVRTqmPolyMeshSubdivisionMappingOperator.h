@@ -74,7 +74,8 @@ private:
   QVRDylDiag RankFaces();
   /// Target of the vertex of that rank, or null.
   const double* Target(int rank) const;
-  QVRDylDiag ProjectInterpolation(const double* point, double* out);
+  /// Targets of the first `count` corners of a face's record; 51 before a Run that ranked it.
+  QVRDylDiag FaceTargets(const QVRDylFace* face, int count, const double* targets[4]) const;
   bool RayTracingRefused();
 
   QVRIPolyMesh* m_polyMesh;

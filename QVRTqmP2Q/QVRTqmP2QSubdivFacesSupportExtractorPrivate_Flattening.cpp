@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -53,6 +54,32 @@ void CornerTarget(bool quad, int corner, double& u, double& v) {
   const double triangle[3][2] = {{0.0, 0.0}, {1.0, k}, {k, 1.0}};
   u = quad ? square[corner][0] : triangle[corner][0];
   v = quad ? square[corner][1] : triangle[corner][1];
+}
+
+// Normalised mean-value weights of the neighbours of an inner vertex i: for the neighbour j,
+// w_ij = (tan(a/2) + tan(b/2)) / |p_j - p_i| with a and b the angles at i between the side i-j and
+// the sides to the corners opposite it. False for a vertex on a border or degenerate geometry.
+bool MeanValueRow(const QVRIPolyMesh& support, int i, std::vector<std::pair<int, double>>& row) {
+  row.clear();
+  const QVRMathPoint pi = Position(support, i);
+  QVRRawCollint neighbours;
+  support.GetVertexNeighbours(i, neighbours);
+  double total = 0.0;
+  for (int k = 1; k <= neighbours.Size(); ++k) {
+    const int j = neighbours[k];
+    int t1 = 0, t2 = 0;
+    if (!support.GetTrianglesAroundEdge(i, j, t1, t2) || t1 == 0 || t2 == 0) return false;
+    const QVRMathVector e = Position(support, j) - pi;
+    const double a = e.GetAngleTo(Position(support, Opposite(support, t1, i, j)) - pi);
+    const double b = e.GetAngleTo(Position(support, Opposite(support, t2, i, j)) - pi);
+    const double w = (std::tan(0.5 * a) + std::tan(0.5 * b)) / e.Norm();
+    if (!std::isfinite(w)) return false;
+    row.emplace_back(j, w);
+    total += w;
+  }
+  if (!(total > 0.0)) return false;
+  for (auto& entry : row) entry.second /= total;
+  return true;
 }
 
 }  // namespace
@@ -110,9 +137,8 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::BuildParameterisationCon
   return QVRDylDiag_OK;
 }
 
-// Free vertices follow mean-value weights: for the neighbour j of i, w_ij = (tan(a/2) + tan(b/2))
-// / |p_j - p_i| with a and b the angles at i between the side i-j and the sides to the corners
-// opposite it; each row says u_i = sum of (w_ij / W) u_j.
+// Each free vertex is the mean-value average of its neighbours: u_i = sum of w_ij u_j, the fixed
+// neighbours' part on the right-hand side.
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::ImposeUVParamInMesh2D(QVRIPolyMesh& support,
                                                                              QVRIPolyMesh& mesh2D,
                                                                              const QVRRawCollint& fixed,
@@ -139,29 +165,11 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::ImposeUVParamInMesh2D(QV
   std::vector<double> rhs(2 * static_cast<std::size_t>(m), 0.0);
   if (m > 0) {
     QVRMathSparseNxNMatrix system(m);
-    QVRRawCollint neighbours;
+    std::vector<std::pair<int, double>> row;
     for (int r = 0; r < m; ++r) {
-      const int i = freeVertices[r];
-      const QVRMathPoint pi = Position(support, i);
-      support.GetVertexNeighbours(i, neighbours);
-      std::vector<double> w(neighbours.Size() + 1, 0.0);
-      double total = 0.0;
-      for (int k = 1; k <= neighbours.Size(); ++k) {
-        const int j = neighbours[k];
-        int t1 = 0, t2 = 0;
-        if (!support.GetTrianglesAroundEdge(i, j, t1, t2) || t1 == 0 || t2 == 0) return QVRDylDiag_OperationFailed;
-        const QVRMathVector e = Position(support, j) - pi;
-        const double a = e.GetAngleTo(Position(support, Opposite(support, t1, i, j)) - pi);
-        const double b = e.GetAngleTo(Position(support, Opposite(support, t2, i, j)) - pi);
-        w[k] = (std::tan(0.5 * a) + std::tan(0.5 * b)) / e.Norm();
-        if (!std::isfinite(w[k])) return QVRDylDiag_OperationFailed;
-        total += w[k];
-      }
-      if (!(total > 0.0)) return QVRDylDiag_OperationFailed;
+      if (!MeanValueRow(support, freeVertices[r], row)) return QVRDylDiag_OperationFailed;
       system.SetCoef(r, r, -1.0);
-      for (int k = 1; k <= neighbours.Size(); ++k) {
-        const int j = neighbours[k];
-        const double lambda = w[k] / total;
+      for (const auto& [j, lambda] : row) {
         if (freeRank[j]) {
           system.AddCoef(r, freeRank[j] - 1, lambda);
         } else if (fixedIndex[j]) {

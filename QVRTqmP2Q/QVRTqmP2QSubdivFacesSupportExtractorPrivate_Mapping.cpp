@@ -50,6 +50,30 @@ bool BuildSides(const QVRRawCollint& border, const std::vector<int>& positions, 
   return true;
 }
 
+// A mesh numbered without gaps as 0-based arrays: three corners and three neighbours (-1 for
+// none) per triangle, three coordinates per vertex. False without triangle iterator.
+bool SupportArrays(QVRIPolyMesh& support, std::vector<int>& triangles, std::vector<int>& neighbours,
+                   std::vector<double>& coordinates) {
+  QVRIPolySurfaceIterator* iterator = nullptr;
+  if (support.GetTriangleIterator(iterator) != 0 || !iterator) return false;
+  for (iterator->Begin(); !iterator->End(); iterator->Next()) {
+    int v[3], n[3];
+    support.GetTriangleNeighbours(iterator->Get(), v, n);
+    for (int c = 0; c < 3; ++c) {
+      triangles.push_back(v[c] - 1);
+      neighbours.push_back(n[c] - 1);
+    }
+  }
+  iterator->Release();
+  coordinates.assign(3 * static_cast<std::size_t>(support.GetMaxVertexNumber()), 0.0);
+  for (int v = 1; v <= support.GetMaxVertexNumber(); ++v) {
+    QVRMathPoint p;
+    support.GetVertexPosition(v, p);
+    p.GetCoord(&coordinates[3 * (v - 1)]);
+  }
+  return true;
+}
+
 }  // namespace
 
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapDylFaceOnPolyDomains() {
@@ -112,7 +136,6 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapSimpleFace(QVRDylFace
                                                                       QVRTqmP2QMappingDomain& domain) {
   QVRPWXOutput& out = QVRPWXOutput::GetOut();
   const bool quad = face->IsQuad() != 0;
-  const int n = quad ? 4 : 3;
   QVRIPolyMesh* support = QVRPolyMeshImpl::New();
   if (!support) return QVRDylDiag_NoMemory;
   domain.SetSupportMesh(support);
@@ -121,6 +144,31 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapSimpleFace(QVRDylFace
     out << "@@@@ Erreur dans QVRPolyMeshCopyOper::Run()\n";
     return QVRDylDiag_OperationFailed;
   }
+  std::vector<QVRRawCollint> sides;
+  bool flattened = false;
+  if (QVRDylDiag diag = SimpleFaceSides(face, *support, copy, sides, flattened)) return diag;
+  QVRTqmRefHolder<QVRIPolyMesh> mesh2D;
+  if (flattened)
+    if (QVRDylDiag diag = FlattenSimpleFace(*support, sides, quad, mesh2D, flattened)) return diag;
+  if (flattened)
+    return Attach(face, new (std::nothrow) QVRTqmP2QSubdivisionMappingFaceAttribute(support, mesh2D.Get(), quad,
+                                                                                    face->GetIdentifier()));
+  out << kFallback;
+  if (QVRDylDiag diag = Create3DProjectionMappingForFace(face, support, nullptr)) {
+    out << "@@@@ Erreur dans " << ClassName() << "::Create3DProjectionMappingForFace(...), Diag = " << ToString(diag)
+        << "\n";
+    return diag;
+  }
+  return QVRDylDiag_OK;
+}
+
+// The border is walked from corner 1 and closed on it again; the sides run between the corners'
+// positions along it, forward or backward as corner 2 comes before corner 3 or after it.
+QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::SimpleFaceSides(QVRDylFace* face, QVRIPolyMesh& support,
+                                                                        const QVRPolyMeshCopyOper& copy,
+                                                                        std::vector<QVRRawCollint>& sides,
+                                                                        bool& ordered) {
+  const int n = face->IsQuad() ? 4 : 3;
   std::vector<int> corners(n, 0);
   for (int k = 1; k <= n; ++k) {
     QVRDylVertex* vertex = face->GetVertex(k);
@@ -132,11 +180,10 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapSimpleFace(QVRDylFace
     corners[k - 1] = point > 0 ? copy.GetNewVertex(point) : 0;
     if (corners[k - 1] < 1) return QVRDylDiag_CellNotFound;
   }
-
   QVRRawCollint border;
-  if (QVRDylDiag diag = ExtractOrderedBorderVertices(*support, corners[0], border)) {
-    out << "@@@@ Erreur dans " << ClassName() << "::ExtractOrderedBorderVertices(...), Diag = " << ToString(diag)
-        << "\n";
+  if (QVRDylDiag diag = ExtractOrderedBorderVertices(support, corners[0], border)) {
+    QVRPWXOutput::GetOut() << "@@@@ Erreur dans " << ClassName() << "::ExtractOrderedBorderVertices(...), Diag = "
+                           << ToString(diag) << "\n";
     return diag;
   }
   border.Append(corners[0]);
@@ -146,43 +193,42 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapSimpleFace(QVRDylFace
     if (p == 0) return QVRDylDiag_CellNotFound;
     positions.push_back(p);
   }
-  std::vector<QVRRawCollint> sides;
-  bool flattened = BuildSides(border, positions, sides);
+  ordered = BuildSides(border, positions, sides);
+  return QVRDylDiag_OK;
+}
 
-  QVRTqmRefHolder<QVRIPolyMesh> mesh2D;
-  if (flattened) {
-    QVRRawCollint fixed;
-    QVRRawColldouble targets;
-    if (QVRDylDiag diag = BuildParameterisationConstraints(*support, sides, quad, fixed, targets)) {
-      out << "@@@@ Erreur dans " << ClassName() << "::BuildParameterisationConstraints(...), Diag = "
-          << ToString(diag) << "\n";
-      return diag;
-    }
-    mesh2D = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
-    if (!mesh2D) return QVRDylDiag_NoMemory;
-    if (!QVRPolyMeshCopyOper().Run(support, mesh2D.Get())) return QVRDylDiag_OperationFailed;
-    bool twisted = false;
-    if (ImposeUVParamInMesh2D(*support, *mesh2D.Get(), fixed, targets, twisted) != QVRDylDiag_OK) {
-      out << "@@@@ Erreur dans QVRTqmP2QSubdivFacesSupportExtractorPrivate::ImposeUVParamInMesh2D(...), la "
-             "paramétrisation est considérée comme invalide\n";
-      flattened = false;
-    } else if (QVRDylDiag diag = CheckTwistsInFlattenMesh(*mesh2D.Get(), twisted)) {
-      out << "@@@@ Erreur dans " << ClassName() << "::CheckTwistsInFlattenMesh(...)\n";
-      return diag;
-    } else if (twisted) {
-      out << "Une mise à plat est twistée, mesh 2D invalide\n";
-      flattened = false;
-    }
-  }
-  if (flattened)
-    return Attach(face, new (std::nothrow) QVRTqmP2QSubdivisionMappingFaceAttribute(support, mesh2D.Get(), quad,
-                                                                                    face->GetIdentifier()));
-  out << kFallback;
-  if (QVRDylDiag diag = Create3DProjectionMappingForFace(face, support, nullptr)) {
-    out << "@@@@ Erreur dans " << ClassName() << "::Create3DProjectionMappingForFace(...), Diag = " << ToString(diag)
+QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::FlattenSimpleFace(QVRIPolyMesh& support,
+                                                                          const std::vector<QVRRawCollint>& sides,
+                                                                          bool quad,
+                                                                          QVRTqmRefHolder<QVRIPolyMesh>& mesh2D,
+                                                                          bool& flattened) {
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  flattened = false;
+  QVRRawCollint fixed;
+  QVRRawColldouble targets;
+  if (QVRDylDiag diag = BuildParameterisationConstraints(support, sides, quad, fixed, targets)) {
+    out << "@@@@ Erreur dans " << ClassName() << "::BuildParameterisationConstraints(...), Diag = " << ToString(diag)
         << "\n";
     return diag;
   }
+  mesh2D = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
+  if (!mesh2D) return QVRDylDiag_NoMemory;
+  if (!QVRPolyMeshCopyOper().Run(&support, mesh2D.Get())) return QVRDylDiag_OperationFailed;
+  bool twisted = false;
+  if (ImposeUVParamInMesh2D(support, *mesh2D.Get(), fixed, targets, twisted) != QVRDylDiag_OK) {
+    out << "@@@@ Erreur dans QVRTqmP2QSubdivFacesSupportExtractorPrivate::ImposeUVParamInMesh2D(...), la "
+           "paramétrisation est considérée comme invalide\n";
+    return QVRDylDiag_OK;
+  }
+  if (QVRDylDiag diag = CheckTwistsInFlattenMesh(*mesh2D.Get(), twisted)) {
+    out << "@@@@ Erreur dans " << ClassName() << "::CheckTwistsInFlattenMesh(...)\n";
+    return diag;
+  }
+  if (twisted) {
+    out << "Une mise à plat est twistée, mesh 2D invalide\n";
+    return QVRDylDiag_OK;
+  }
+  flattened = true;
   return QVRDylDiag_OK;
 }
 
@@ -220,23 +266,8 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapSharedDomain(QVRTqmP2
   QVRIPolyMesh& support = *domain.GetSupportMesh();
   const int vertexCount = support.GetMaxVertexNumber();
   std::vector<int> triangles, neighbours;
-  std::vector<double> coordinates(3 * static_cast<std::size_t>(vertexCount), 0.0);
-  QVRIPolySurfaceIterator* iterator = nullptr;
-  if (support.GetTriangleIterator(iterator) != 0 || !iterator) return QVRDylDiag_NoMemory;
-  for (iterator->Begin(); !iterator->End(); iterator->Next()) {
-    int v[3], n[3];
-    support.GetTriangleNeighbours(iterator->Get(), v, n);
-    for (int c = 0; c < 3; ++c) {
-      triangles.push_back(v[c] - 1);
-      neighbours.push_back(n[c] - 1);
-    }
-  }
-  iterator->Release();
-  for (int v = 1; v <= vertexCount; ++v) {
-    QVRMathPoint p;
-    support.GetVertexPosition(v, p);
-    p.GetCoord(&coordinates[3 * (v - 1)]);
-  }
+  std::vector<double> coordinates;
+  if (!SupportArrays(support, triangles, neighbours, coordinates)) return QVRDylDiag_NoMemory;
   const int triangleCount = static_cast<int>(triangles.size()) / 3;
   const QVRPolyMeshProjectionOperator projection(&support, UsesProjectionTolerance() ? GetFactoryTolerance() : nullptr);
   std::unique_ptr<QVRParamOperator> parameterisation =

@@ -114,10 +114,6 @@ QVRDylDiag QVRTqmPolyMeshSubdivisionMappingOperator::ComputeTargetAndNormalOfPoi
   return QVRDylDiag_OK;
 }
 
-QVRDylDiag QVRTqmPolyMeshSubdivisionMappingOperator::ProjectInterpolation(const double* point, double* out) {
-  return ProjectPoint(point, out);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Run
 
@@ -208,6 +204,17 @@ const double* QVRTqmPolyMeshSubdivisionMappingOperator::Target(int rank) const {
   return rank >= 1 && 3 * static_cast<std::size_t>(rank) <= m_targets.size() ? &m_targets[3 * (rank - 1)] : nullptr;
 }
 
+QVRDylDiag QVRTqmPolyMeshSubdivisionMappingOperator::FaceTargets(const QVRDylFace* face, int count,
+                                                                 const double* targets[4]) const {
+  const int rank = face->GetCellRank(nullptr);
+  if (rank < 1 || rank > static_cast<int>(m_faceRecords.size())) return QVRDylDiag_NoMemory;
+  const int* ranks = nullptr;
+  m_faceRecords[rank - 1].GetRanks(&ranks, nullptr);
+  for (int k = 0; k < count; ++k)
+    if (!(targets[k] = Target(ranks[k]))) return QVRDylDiag_NoMemory;
+  return QVRDylDiag_OK;
+}
+
 bool QVRTqmPolyMeshSubdivisionMappingOperator::RayTracingRefused() {
   if (!m_rayTracing) return false;
   QVRPWXOutput::GetOut() << "@@@ RayTracing non implémenté.\n";
@@ -237,7 +244,7 @@ QVRDylDiag QVRTqmPolyMeshSubdivisionMappingOperator::GetMappingPoint(QVRDylEdge*
   if (!a || !b) return QVRDylDiag_NoMemory;
   const double t = std::ldexp(i, -level);
   const QVRMathPoint p = At(a) * (1.0 - t) + At(b) * t;
-  return ProjectInterpolation(p.GetCoordinates(), out);
+  return ProjectPoint(p.GetCoordinates(), out);
 }
 
 QVRDylDiag QVRTqmPolyMeshSubdivisionMappingOperator::GetMappingPoint(QVRDylFace* face, int i, int j, int level,
@@ -245,16 +252,11 @@ QVRDylDiag QVRTqmPolyMeshSubdivisionMappingOperator::GetMappingPoint(QVRDylFace*
   if (!face) return QVRDylDiag_NullFaceArgument;
   if (RayTracingRefused()) return QVRDylDiag_NotImplemented;
   if (!out || level < 0 || level > kMaxLevel) return QVRDylDiag_MissingArgument;
-  const int rank = face->GetCellRank(nullptr);
-  if (rank < 1 || rank > static_cast<int>(m_faceRecords.size())) return QVRDylDiag_NoMemory;
-  const int* ranks = nullptr;
-  m_faceRecords[rank - 1].GetRanks(&ranks, nullptr);
   const double* c[4];
-  for (int k = 0; k < 4; ++k)
-    if (!(c[k] = Target(ranks[k]))) return QVRDylDiag_NoMemory;
+  if (QVRDylDiag diag = FaceTargets(face, 4, c)) return diag;
   const QVRMathPoint p =
       Bilinear(std::ldexp(i, -level), std::ldexp(j, -level), At(c[0]), At(c[1]), At(c[2]), At(c[3]));
-  return ProjectInterpolation(p.GetCoordinates(), out);
+  return ProjectPoint(p.GetCoordinates(), out);
 }
 
 // The triangle is split through its edge midpoints and centroid; sub-quads other than 1 and 2
@@ -269,13 +271,8 @@ QVRDylDiag QVRTqmPolyMeshSubdivisionMappingOperator::GetMappingPoint(QVRDylFace*
                            << " invalide pour une face triangulaire\n";
     return QVRDylDiag_MissingArgument;
   }
-  const int rank = face->GetCellRank(nullptr);
-  if (rank < 1 || rank > static_cast<int>(m_faceRecords.size())) return QVRDylDiag_NoMemory;
-  const int* ranks = nullptr;
-  m_faceRecords[rank - 1].GetRanks(&ranks, nullptr);
-  const double* c[3];
-  for (int k = 0; k < 3; ++k)
-    if (!(c[k] = Target(ranks[k]))) return QVRDylDiag_NoMemory;
+  const double* c[4];
+  if (QVRDylDiag diag = FaceTargets(face, 3, c)) return diag;
   const QVRMathPoint c1 = At(c[0]), c2 = At(c[1]), c3 = At(c[2]);
   const QVRMathPoint g = (c1 + c2 + c3) / 3.0, m12 = (c1 + c2) * 0.5, m23 = (c2 + c3) * 0.5, m13 = (c1 + c3) * 0.5;
   const double s = std::ldexp(i, 1 - level), t = std::ldexp(j, 1 - level);
@@ -286,5 +283,5 @@ QVRDylDiag QVRTqmPolyMeshSubdivisionMappingOperator::GetMappingPoint(QVRDylFace*
     p = Bilinear(s, t, m12, c2, m23, g);
   else
     p = Bilinear(s, t, g, m23, c3, m13);
-  return ProjectInterpolation(p.GetCoordinates(), out);
+  return ProjectPoint(p.GetCoordinates(), out);
 }

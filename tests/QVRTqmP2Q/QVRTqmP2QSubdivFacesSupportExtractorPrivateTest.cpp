@@ -145,6 +145,29 @@ TEST(QVRTqmP2QSubdivFacesSupportExtractorPrivateTest, ImposedParameterisationHas
   flat->Release();
 }
 
+// A patch of over 20 000 free vertices: the system is solved sparse (dense, it would take 3 GB).
+TEST(QVRTqmP2QSubdivFacesSupportExtractorPrivateTest, LargePatchIsSolvedSparse) {
+  const int n = 150;
+  QVRIPolyMesh* support = QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Rectangle(n, n, 1.0, 1.0));
+  QVRIPolyMesh* flat = Copy(support);
+  QVRRawCollint fixed;
+  QVRRawColldouble targets;
+  for (int v = 1; v <= support->GetMaxVertexNumber(); ++v) {
+    const int i = (v - 1) % (n + 1), j = (v - 1) / (n + 1);
+    if (i != 0 && j != 0 && i != n && j != n) continue;
+    fixed.Append(v);
+    targets.Append(static_cast<double>(i) / n);
+    targets.Append(static_cast<double>(j) / n);
+  }
+  bool twisted = true;
+  ASSERT_EQ(Extractor::ImposeUVParamInMesh2D(*support, *flat, fixed, targets, twisted), 0);
+  QVRMathPoint uv;
+  flat->GetVertexPosition((n / 3) * (n + 1) + n / 2 + 1, uv);  // point (n/2, n/3)
+  EXPECT_NEAR(uv.DistanceTo(QVRMathPoint(0.5, static_cast<double>(n / 3) / n, 0.0)), 0.0, 1e-9);
+  support->Release();
+  flat->Release();
+}
+
 TEST(QVRTqmP2QSubdivFacesSupportExtractorPrivateTest, ImposedParameterisationRefusals) {
   QVRTestDebugCapture capture;
   // A patch without inner vertex: the border targets alone.
