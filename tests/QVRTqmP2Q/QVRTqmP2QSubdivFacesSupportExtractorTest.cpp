@@ -59,13 +59,13 @@ public:
 
   /// An iso flow x = 3 from y = 0 to y = 1.3: it cuts the lower right face's patch in two.
   void AddPartialIsoFlow() { m_isoKept.Append(m_grid.AddFlow(*m_iso, {{3, 0, 0}, {3, 1.3, 0}})); }
-  /// A vertex far from the rectangle, on no face.
-  void AddLoneVertex() { m_loneVertex = true; }
+  /// A vertex on no face.
+  void AddLoneVertex(const QVRMathPoint& p) { m_loneVertex = {p}; }
 
   QVRDylMesh* Base() {
     if (!m_base) {
       m_base = QVRTestBaseMeshes::ToBaseMesh(m_faceMesh);
-      if (m_loneVertex) m_base->CreateVertex(QVRMathPoint(10, 10, 0));
+      for (const QVRMathPoint& p : m_loneVertex) m_base->CreateVertex(p);
     }
     return m_base;
   }
@@ -90,7 +90,7 @@ private:
   QVRRawCollint m_gradientKept, m_isoKept;
   QVRTestFaceMesh m_faceMesh;
   QVRDylMesh* m_base = nullptr;
-  bool m_loneVertex = false;
+  std::vector<QVRMathPoint> m_loneVertex;
   QVRGeoFactory m_factory;
 };
 
@@ -248,17 +248,23 @@ TEST(QVRTqmP2QSubdivFacesSupportExtractorTest, SharedDomainFacesKeepTheirCorners
 }
 
 // A run that fails after attaching attributes takes them off again and hands out no operator.
+// The lone vertex (on no face) gets no vertex attribute: far from every intersection point, or on
+// one that vertex 5, first in rank order, took.
 TEST(QVRTqmP2QSubdivFacesSupportExtractorTest, FailedRunLeavesNoAttribute) {
-  QVRTestDebugCapture capture;
-  RectangleCase rectangle;
-  rectangle.AddLoneVertex();  // matched to no intersection point and on no face: no vertex attribute
-  auto extractor = rectangle.NewExtractor();
-  extractor->SetFactory(&rectangle.Factory());
-  EXPECT_EQ(extractor->Run(), 51);
-  EXPECT_TRUE(capture.Contains("impossible d'identifier le point multiple associé au vertex #10"));
-  EXPECT_TRUE(capture.Contains("@@@@ Erreur dans QVRTqmP2QSubdivisionMappingOperator::Run(), Diag = QVRDylDiag_NoMemory"));
-  EXPECT_EQ(extractor->GetMappingOperator(), nullptr);
-  EXPECT_EQ(CountAttributes(rectangle.Base()), 0);
+  for (const QVRMathPoint& lone : {QVRMathPoint(10, 10, 0), QVRMathPoint(1.7, 1.3, 0)}) {
+    SCOPED_TRACE(lone.x());
+    QVRTestDebugCapture capture;
+    RectangleCase rectangle;
+    rectangle.AddLoneVertex(lone);
+    auto extractor = rectangle.NewExtractor();
+    extractor->SetFactory(&rectangle.Factory());
+    EXPECT_EQ(extractor->Run(), 51);
+    EXPECT_TRUE(capture.Contains("impossible d'identifier le point multiple associé au vertex #10\n"));
+    EXPECT_FALSE(capture.Contains("associé au vertex #5\n"));
+    EXPECT_TRUE(capture.Contains("@@@@ Erreur dans QVRTqmP2QSubdivisionMappingOperator::Run(), Diag = QVRDylDiag_NoMemory"));
+    EXPECT_EQ(extractor->GetMappingOperator(), nullptr);
+    EXPECT_EQ(CountAttributes(rectangle.Base()), 0);
+  }
 }
 
 // A second extraction on the same base mesh while the first operator is still held: both
