@@ -128,6 +128,21 @@ private:
     int stepTriangle = 0;
     bool escaped = false;
   };
+  // Where the line of a step from a vertex leaves one of its triangles: parameter u on the
+  // opposite edge (a, b), the point, the triangle and the triangle beyond the edge.
+  struct TriangleExit {
+    double u;
+    QVRMathPoint x;
+    int a, b, triangle, beyond;
+  };
+  // One end of the seed segment of a triangle of the second pass: at a vertex (kind 1) or on an
+  // edge (kind 2), with the edge it was found on.
+  struct SeedEnd {
+    int kind = 2;
+    int vertex = 0;
+    int edge[2] = {0, 0};
+    QVRMathPoint point;
+  };
   // Where a continued flow starts again (the continuation record).
   struct Continuation {
     int type = 0;
@@ -194,9 +209,17 @@ private:
   const QVRMathVector& FieldDirection(int type, int triangle) const;
   bool Position(int vertex, QVRMathPoint& p) const;
   int OtherTriangleOfEdge(int a, int b, int triangle) const;
+  /// The vertex itself, then its neighbours; false when the polygon cannot list them.
+  bool NeighbourRing(int vertex, QVRRawCollint& ring) const;
   void MarkVisited(const QVRRawCollint& triangles);
   int StepAlongAlignedEdge(int dir, int type, int vertex, QVRRawCollint& stepTriangles, StepResult& out);
   int StepInTriangle(int dir, int type, int vertex, QVRRawCollint& stepTriangles, double snap, StepResult& out);
+  /// 1 on a triangle around the vertex that does not hold it; `clean` is the only clean exit or -1.
+  int CollectTriangleExits(int dir, int type, int vertex, const QVRRawCollint& stepTriangles, double snap,
+                           std::vector<TriangleExit>& exits, int& clean) const;
+  /// Index of the chosen exit, -1 for none; its kind, vertex reached (kind 1) and point.
+  int ChooseTriangleExit(int dir, int type, int vertex, const std::vector<TriangleExit>& exits, int clean,
+                         double snap, int& kind, int& reached, QVRMathPoint& point) const;
   int EscapeFromVertex(int sign, int vertex, QVRRawCollint& stepTriangles, double tolerance, StepResult& out);
   int StepFromEdgePoint(int dir, int type, int triangle, const int edge[2], const QVRMathPoint& x,
                         QVRRawCollint& stepTriangles, double snap, StepResult& out);
@@ -210,13 +233,25 @@ private:
   void ComputeStopTriangles();
 
   // Whole flows.
+  /// The head a step produced, with the triangles it crossed.
+  static FlowHead HeadAfter(const StepResult& step, const QVRRawCollint& steps);
   QVRTqmP2QConstraint* FindConstraintOfVertex(int vertex) const;
   QVRTqmP2QConstraint* FindClosedConstraintAtEnd(const StepResult& end) const;
   static bool EndTouchesConstraint(const StepResult& end, const QVRTqmP2QConstraint* constraint);
+  /// One step from the head (StepInTriangle or StepFromEdgePoint, the latter again the other way
+  /// on 66); the step's result.
+  int TakeStep(int dir, int type, FlowHead& head, double snap, StepResult& out);
+  /// The extra stops of a walk's rules on a new head; may move the new point q. True to stop.
+  bool ApplyWalkRules(const WalkRules& rules, const FlowHead& head, const StepResult& out, int flow, QVRMathPoint& q,
+                      WalkEnd& end) const;
   WalkEnd Walk(FlowHead head, int dir, int type, QVRTqmFlowSet& half, int flow, double snap, const WalkRules& rules);
   void TraceFlowFromVertex(int type, int vertex, double snap, int& count);
   void TraceFlowFromConstraint(int type, int v, int w, double parameter, QVRTqmP2QConstraint* constraint, int sign,
                                double snap, int& count);
+  /// The start point p0 on a closed constraint (vertex v when w < 0, else the point of edge v-w at
+  /// the parameter) and the first step from it; false when no step leaves it.
+  bool StartOnConstraint(int type, int v, int w, double parameter, int sign, double snap, QVRMathPoint& p0,
+                         StepResult& first, QVRRawCollint& steps, int& farTriangle);
   void ContinueFlow();
   void FillContinuation(int type, const WalkEnd& end, double snap, int flowIndex, QVRTqmFlowSet& half);
   bool LeavesPreviousFlow(double tolerance, int flow, int triangle, const QVRMathPoint& p,
@@ -239,6 +274,13 @@ private:
   void SeedUnvisitedTriangles(int type, double step, unsigned char mode, int& count);
   bool SeedUnvisitedTriangle(int type, int triangle, double snap, int& count, QVRRawCollint& closedGroup,
                              QVRRawCollint& openGroup);
+  /// The seed segment e0-e1 of a triangle, e1 ahead along the field; false when there is none.
+  bool FindSeedSegment(int type, int triangle, double snap, SeedEnd& e0, SeedEnd& e1) const;
+  void WalkSeedForward(int type, int triangle, double snap, int flow, const SeedEnd& e0, const SeedEnd& e1,
+                       WalkEnd& forward, bool& continues);
+  /// Continues an end of the seed flow `flow` up to the target; true when merged into the flow.
+  bool ContinueSeedFlowEnd(int type, const WalkEnd& end, bool fromForward, int flow, const Continuation& target,
+                           double snap, int& count);
 
   // Confusion of coincident flows.
   int ConfusionFlows(int type, int n, QVRTqmFlowSet& set);

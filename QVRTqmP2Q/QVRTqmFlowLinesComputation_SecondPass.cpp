@@ -4,17 +4,7 @@
 
 #include "QVRFyrPolygon.h"
 
-namespace {
-
-// One end of the seed segment of a triangle.
-struct SeedEnd {
-  int kind = 2;  // 1 at a vertex, 2 on an edge
-  int vertex = 0;
-  int edge[2] = {0, 0};
-  QVRMathPoint point;
-};
-
-}  // namespace
+#include <utility>
 
 void QVRTqmFlowLinesComputation::SeedUnvisitedTriangles(int type, double step, unsigned char, int& count) {
   if (!_Polygon || count < 0 || count >= _NbTriangles) return;
@@ -45,8 +35,8 @@ void QVRTqmFlowLinesComputation::SeedUnvisitedTriangles(int type, double step, u
   }
 }
 
-bool QVRTqmFlowLinesComputation::SeedUnvisitedTriangle(int type, int triangle, double snap, int& count,
-                                                       QVRRawCollint& closedGroup, QVRRawCollint& openGroup) {
+bool QVRTqmFlowLinesComputation::FindSeedSegment(int type, int triangle, double snap, SeedEnd& e0,
+                                                 SeedEnd& e1) const {
   int c[3];
   if (!_Polygon->GetTriangle(triangle, c)) return false;
   QVRMathPoint pc[3];
@@ -74,18 +64,18 @@ bool QVRTqmFlowLinesComputation::SeedUnvisitedTriangle(int type, int triangle, d
   int counted = 0;
   bool vertexHitSkipped = false;
   for (int i = 0; i < 3 && counted < 2; ++i) {
-    const int a = c[i], b = c[(i + 1) % 3];
+    const int j = (i + 1) % 3;
     double u = 0.0;
     QVRMathPoint x;
-    if (!IntersectLineWithTriangle(_Tolerance, snap, pc[i], pc[(i + 1) % 3], seed, f, u, x, false)) continue;
+    if (!IntersectLineWithTriangle(_Tolerance, snap, pc[i], pc[j], seed, f, u, x, false)) continue;
     SeedEnd e;
-    e.edge[0] = a;
-    e.edge[1] = b;
+    e.edge[0] = c[i];
+    e.edge[1] = c[j];
     e.point = x;
     if (u < snap || u > 1.0 - snap) {
       e.kind = 1;
-      e.vertex = u < snap ? a : b;
-      e.point = u < snap ? pc[i] : pc[(i + 1) % 3];
+      e.vertex = u < snap ? c[i] : c[j];
+      e.point = u < snap ? pc[i] : pc[j];
       // The line passes through that corner on two sides; the other hit stands for it.
       if (!vertexHitSkipped) {
         vertexHitSkipped = true;
@@ -95,10 +85,17 @@ bool QVRTqmFlowLinesComputation::SeedUnvisitedTriangle(int type, int triangle, d
     ends[counted++] = e;
   }
   if (counted < 2) return false;
+  // e1 is the end the family's direction points to.
   if ((ends[0].point - ends[1].point).Dot(f) > 0.0) std::swap(ends[0], ends[1]);
-  const SeedEnd& e0 = ends[0];
-  const SeedEnd& e1 = ends[1];
+  e0 = ends[0];
+  e1 = ends[1];
+  return true;
+}
 
+bool QVRTqmFlowLinesComputation::SeedUnvisitedTriangle(int type, int triangle, double snap, int& count,
+                                                       QVRRawCollint& closedGroup, QVRRawCollint& openGroup) {
+  SeedEnd e0, e1;
+  if (!FindSeedSegment(type, triangle, snap, e0, e1)) return false;
   if (TestPointAgainstFlow(e0.point, e1.point, _SecondHalves.segments[triangle - 1],
                            _FirstHalves.segments[triangle - 1], _Resolution))
     return false;
@@ -106,37 +103,9 @@ bool QVRTqmFlowLinesComputation::SeedUnvisitedTriangle(int type, int triangle, d
   if ((e0.kind == 1 && IsOnOpenBoundary(e0.vertex)) || (e1.kind == 1 && IsOnOpenBoundary(e1.vertex))) return false;
 
   const int flow = count;
-  FlowHead forwardHead;
-  forwardHead.kind = e1.kind;
-  forwardHead.vertex = e1.vertex;
-  forwardHead.edge[0] = e1.edge[0];
-  forwardHead.edge[1] = e1.edge[1];
-  forwardHead.nextTriangle = e1.kind == 2 ? OtherTriangleOfEdge(e1.edge[0], e1.edge[1], triangle) : 0;
-  forwardHead.point = e1.point;
-  forwardHead.stepTriangles.Append(triangle);
-  bool stop = false, extremumEdge = false;
-  if (e1.kind == 1)
-    CheckStopPosition(e1.vertex, 0, 1, stop, extremumEdge);
-  else
-    CheckStopPosition(e1.edge[0], e1.edge[1], 2, stop, extremumEdge);
-  bool forwardContinues = extremumEdge;
-  if (e0.point.SquareDistanceTo(e1.point) > _Resolution * _Resolution)
-    AddFlowSegment(e0.point, e1.point, flow, forwardHead.stepTriangles, _SecondHalves, stop);
-
-  // Forward walk; coming back into the seed triangle closes the flow at e0.
-  WalkRules forwardRules;
-  forwardRules.reference = &e0.point;
-  forwardRules.closingTriangle = triangle;
-  forwardRules.closingAtVertex = true;
-  forwardRules.closingPoint = e0.point;
-  WalkEnd forward;
-  forward.head = forwardHead;
-  forward.sign = -1;
-  if (!stop) forward = Walk(forwardHead, +1, type, _SecondHalves, flow, snap, forwardRules);
-  forwardContinues = forwardContinues || forward.reversal || forward.extremumEdge;
-
-  WalkEnd backward;
-  bool backwardContinues = false;
+  WalkEnd forward, backward;
+  bool forwardContinues = false, backwardContinues = false;
+  WalkSeedForward(type, triangle, snap, flow, e0, e1, forward, forwardContinues);
   const int beyondE0 = OtherTriangleOfEdge(e0.edge[0], e0.edge[1], triangle);
   if (forward.closed) {
     closedGroup.Append(flow);
@@ -149,6 +118,8 @@ bool QVRTqmFlowLinesComputation::SeedUnvisitedTriangle(int type, int triangle, d
     head.edge[1] = e0.edge[1];
     head.nextTriangle = beyondE0;
     head.point = e0.point;
+    // Coming back beyond e0's edge closes the flow at e0, or beyond e1's edge at e1 when that
+    // edge joins two extrema.
     WalkRules rules;
     rules.reference = &e0.point;
     rules.closingTriangle = beyondE0;
@@ -175,55 +146,77 @@ bool QVRTqmFlowLinesComputation::SeedUnvisitedTriangle(int type, int triangle, d
 
   // Continuations keep to the seed flow and end where its backward walk ended (or at e0).
   Continuation target;
-  if (backward.ran && (backward.reversal || backward.extremumEdge)) {
-    target.targetEdge[0] = backward.head.edge[0];
-    target.targetEdge[1] = backward.head.edge[1];
-    target.targetPoint = backward.head.point;
-  } else {
-    target.targetEdge[0] = e0.edge[0];
-    target.targetEdge[1] = e0.edge[1];
-    target.targetPoint = e0.point;
+  const bool backwardTarget = backward.ran && (backward.reversal || backward.extremumEdge);
+  target.targetEdge[0] = backwardTarget ? backward.head.edge[0] : e0.edge[0];
+  target.targetEdge[1] = backwardTarget ? backward.head.edge[1] : e0.edge[1];
+  target.targetPoint = backwardTarget ? backward.head.point : e0.point;
+  bool forwardMerged = forwardContinues && ContinueSeedFlowEnd(type, forward, true, flow, target, snap, count);
+  if (!forwardMerged && backwardContinues) ContinueSeedFlowEnd(type, backward, false, flow, target, snap, count);
+  return true;
+}
+
+void QVRTqmFlowLinesComputation::WalkSeedForward(int type, int triangle, double snap, int flow, const SeedEnd& e0,
+                                                 const SeedEnd& e1, WalkEnd& forward, bool& continues) {
+  FlowHead head;
+  head.kind = e1.kind;
+  head.vertex = e1.vertex;
+  head.edge[0] = e1.edge[0];
+  head.edge[1] = e1.edge[1];
+  head.nextTriangle = e1.kind == 2 ? OtherTriangleOfEdge(e1.edge[0], e1.edge[1], triangle) : 0;
+  head.point = e1.point;
+  head.stepTriangles.Append(triangle);
+  bool stop = false, extremumEdge = false;
+  if (e1.kind == 1)
+    CheckStopPosition(e1.vertex, 0, 1, stop, extremumEdge);
+  else
+    CheckStopPosition(e1.edge[0], e1.edge[1], 2, stop, extremumEdge);
+  if (e0.point.SquareDistanceTo(e1.point) > _Resolution * _Resolution)
+    AddFlowSegment(e0.point, e1.point, flow, head.stepTriangles, _SecondHalves, stop);
+  // Coming back into the seed triangle closes the flow at e0.
+  WalkRules rules;
+  rules.reference = &e0.point;
+  rules.closingTriangle = triangle;
+  rules.closingAtVertex = true;
+  rules.closingPoint = e0.point;
+  forward = WalkEnd();
+  forward.head = head;
+  forward.sign = -1;
+  if (!stop) forward = Walk(head, +1, type, _SecondHalves, flow, snap, rules);
+  continues = extremumEdge || forward.reversal || forward.extremumEdge;
+}
+
+bool QVRTqmFlowLinesComputation::ContinueSeedFlowEnd(int type, const WalkEnd& end, bool fromForward, int flow,
+                                                     const Continuation& target, double snap, int& count) {
+  QVRTqmFlowSet& record = fromForward ? _FirstHalves : _SecondHalves;
+  QVRTqmFlowSet& own = fromForward ? _SecondHalves : _FirstHalves;
+  FillContinuation(type, end, snap, count, record);
+  _Continuation.followsPreviousFlow = 1;
+  _Continuation.targetEdge[0] = target.targetEdge[0];
+  _Continuation.targetEdge[1] = target.targetEdge[1];
+  _Continuation.targetPoint = target.targetPoint;
+  const int before = count;
+  ContinueFlow();
+  count = _Continuation.flowIndex;
+  if (count <= before || !record.HasPoints(count - 1)) return false;
+  bool merge = false;
+  for (int v : {end.head.vertex, end.head.edge[0], end.head.edge[1]}) {
+    QVRTqmP2QConstraint* constraint = v ? FindConstraintOfVertex(v) : nullptr;
+    merge = merge || (constraint && constraint->IsClosed());
   }
-  auto continueEnd = [&](const WalkEnd& end, bool fromForward) {
-    QVRTqmFlowSet& record = fromForward ? _FirstHalves : _SecondHalves;
-    QVRTqmFlowSet& own = fromForward ? _SecondHalves : _FirstHalves;
-    FillContinuation(type, end, snap, count, record);
-    _Continuation.followsPreviousFlow = 1;
-    _Continuation.targetEdge[0] = target.targetEdge[0];
-    _Continuation.targetEdge[1] = target.targetEdge[1];
-    _Continuation.targetPoint = target.targetPoint;
-    const int before = count;
-    ContinueFlow();
-    count = _Continuation.flowIndex;
-    if (count <= before || !record.HasPoints(count - 1)) return false;
-    bool merge = false;
-    for (int v : {end.head.vertex, end.head.edge[0], end.head.edge[1]}) {
-      QVRTqmP2QConstraint* cst = v ? FindConstraintOfVertex(v) : nullptr;
-      merge = merge || (cst && cst->IsClosed());
-    }
-    if (!merge) {
-      // The seed flow's far end on the side the continuation heads for.
-      const QVRRawColldouble& far = fromForward ? _FirstHalves.points[flow] : _SecondHalves.points[flow];
-      const QVRRawColldouble& near = fromForward ? _SecondHalves.points[flow] : _FirstHalves.points[flow];
-      QVRMathPoint farEnd;
-      bool haveFar = true;
-      if (far.Size() >= 3)
-        farEnd = QVRMathPoint(far.Data() + far.Size() - 3);
-      else if (near.Size() >= 3)
-        farEnd = QVRMathPoint(near.Data());
-      else
-        haveFar = false;
-      const QVRRawColldouble& cont = record.points[count - 1];
-      QVRMathPoint last(cont.Data() + cont.Size() - 3);
-      merge = haveFar && last.SquareDistanceTo(farEnd) < _Resolution * _Resolution;
-    }
-    if (!merge) return false;
-    AppendFlowPoints(flow, own, count - 1, record);
-    RemoveFlowFromTriangles(count - 1, record);
-    --count;
-    return true;
-  };
-  bool forwardMerged = forwardContinues && continueEnd(forward, true);
-  if (!forwardMerged && backwardContinues) continueEnd(backward, false);
+  if (!merge) {
+    // The seed flow's far end on the side the continuation heads for.
+    const QVRRawColldouble& far = fromForward ? _FirstHalves.points[flow] : _SecondHalves.points[flow];
+    const QVRRawColldouble& near = fromForward ? _SecondHalves.points[flow] : _FirstHalves.points[flow];
+    const QVRRawColldouble& continuation = record.points[count - 1];
+    const QVRMathPoint last(continuation.Data() + continuation.Size() - 3);
+    if (far.Size() >= 3)
+      merge = last.SquareDistanceTo(QVRMathPoint(far.Data() + far.Size() - 3)) < _Resolution * _Resolution;
+    else if (near.Size() >= 3)
+      merge = last.SquareDistanceTo(QVRMathPoint(near.Data())) < _Resolution * _Resolution;
+  }
+  if (!merge) return false;
+  AppendFlowPoints(flow, own, count - 1, record);
+  RemoveFlowFromTriangles(count - 1, record);
+  --count;
   return true;
 }

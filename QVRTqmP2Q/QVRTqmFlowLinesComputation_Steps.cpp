@@ -66,6 +66,13 @@ int QVRTqmFlowLinesComputation::OtherTriangleOfEdge(int a, int b, int triangle) 
   return t1 == triangle ? t2 : t1;
 }
 
+bool QVRTqmFlowLinesComputation::NeighbourRing(int vertex, QVRRawCollint& ring) const {
+  int* ringStarts = nullptr;
+  int size = _Polygon->GetNeighbourVertices(vertex, 1, ring, ringStarts);
+  delete[] ringStarts;
+  return size > 0;
+}
+
 void QVRTqmFlowLinesComputation::MarkVisited(const QVRRawCollint& triangles) {
   for (int t : triangles.Vector())
     if (t >= 1 && t <= static_cast<int>(_VisitedTriangles.size())) _VisitedTriangles[t - 1] = 1;
@@ -78,10 +85,7 @@ int QVRTqmFlowLinesComputation::StepAlongAlignedEdge(int dir, int type, int vert
   QVRMathPoint p;
   Position(vertex, p);
   QVRRawCollint ring;
-  int* ringStarts = nullptr;
-  int size = _Polygon->GetNeighbourVertices(vertex, 1, ring, ringStarts);
-  delete[] ringStarts;
-  if (size <= 0) return 1;
+  if (!NeighbourRing(vertex, ring)) return 1;
   for (int i = 2; i <= ring.Size(); ++i) {
     int w = ring[i];
     QVRMathPoint q;
@@ -120,26 +124,55 @@ int QVRTqmFlowLinesComputation::StepInTriangle(int dir, int type, int vertex, QV
     out.stepTriangle = stepTriangles.Size() >= 2 ? stepTriangles[2] : stepTriangles[1];
     return 0;
   }
+  QVRRawCollint ring;
+  if (!NeighbourRing(vertex, ring)) return 1;
+  std::vector<TriangleExit> exits;
+  int clean = -1;
+  if (CollectTriangleExits(dir, type, vertex, stepTriangles, snap, exits, clean)) return 1;
+  int kind = 0, reached = 0;
+  QVRMathPoint point;
+  const int chosen = ChooseTriangleExit(dir, type, vertex, exits, clean, snap, kind, reached, point);
+  if (chosen < 0) {
+    int r = EscapeFromVertex(-dir, vertex, stepTriangles, 10.0 * _Resolution, out);
+    out.escaped = true;
+    if (out.vertex == 0 || IsOnOpenBoundary(out.vertex)) return 1;
+    return r;
+  }
+
+  const TriangleExit& c = exits[chosen];
+  out.found = 1;
+  out.point = point;
+  out.kind = kind;
+  out.edge[0] = c.a;
+  out.edge[1] = c.b;
+  out.stepTriangle = c.triangle;
+  stepTriangles.RemoveAll();
+  if (kind == 1) {
+    out.vertex = reached;
+    int t1 = 0, t2 = 0;
+    _Polygon->GetTrianglesAroundEdge(vertex, reached, t1, t2);
+    AppendNonZeroOnce(stepTriangles, t1);
+    AppendNonZeroOnce(stepTriangles, t2);
+  } else {
+    out.nextTriangle = c.beyond;
+    stepTriangles.Append(c.triangle);
+  }
+  MarkVisited(stepTriangles);
+  if (kind == 1) return (reached == 0 || IsOnOpenBoundary(reached)) ? 1 : 0;
+  return (c.beyond == 0 || (IsOnOpenBoundary(c.a) && IsOnOpenBoundary(c.b))) ? 1 : 0;
+}
+
+int QVRTqmFlowLinesComputation::CollectTriangleExits(int dir, int type, int vertex,
+                                                     const QVRRawCollint& stepTriangles, double snap,
+                                                     std::vector<TriangleExit>& exits, int& clean) const {
+  // One exit per triangle around the vertex: a vertex where fans meet, or a triangle repeated,
+  // gives more triangles than neighbours.
   QVRMathPoint p;
   Position(vertex, p);
-  QVRRawCollint ring;
-  int* ringStarts = nullptr;
-  int size = _Polygon->GetNeighbourVertices(vertex, 1, ring, ringStarts);
-  delete[] ringStarts;
-  if (size <= 0) return 1;
-
-  // One candidate per triangle around the vertex (a vertex where several fans meet has more
-  // triangles than neighbours).
-  struct Candidate {
-    double u;
-    QVRMathPoint x;
-    int a, b, triangle, beyond;
-  };
-  std::vector<Candidate> candidates;
   QVRRawCollint around;
   _Polygon->GetTrianglesAroundVertex(vertex, around);
-  candidates.reserve(around.Size());
-  int clean = 0, cleanIndex = -1;
+  exits.reserve(around.Size());
+  int cleanCount = 0;
   for (int t : around.Vector()) {
     if (stepTriangles.Locate(t)) continue;
     int k[3];
@@ -156,73 +189,46 @@ int QVRTqmFlowLinesComputation::StepInTriangle(int dir, int type, int vertex, QV
     double u = 0.0;
     QVRMathPoint x;
     if (!IntersectLineWithTriangle(_Tolerance, snap, pa, pb, p, f, u, x, true)) continue;
-    candidates.push_back({u, x, a, b, t, OtherTriangleOfEdge(a, b, t)});
+    exits.push_back({u, x, a, b, t, OtherTriangleOfEdge(a, b, t)});
     if (snap <= u && u <= 1.0 - snap && (x - p).Dot(f) > 0.0) {
-      ++clean;
-      cleanIndex = static_cast<int>(candidates.size()) - 1;
+      ++cleanCount;
+      clean = static_cast<int>(exits.size()) - 1;
     }
   }
+  if (cleanCount != 1) clean = -1;
+  return 0;
+}
 
-  int chosen = -1, chosenKind = 0, chosenVertex = 0;
-  QVRMathPoint chosenPoint;
+int QVRTqmFlowLinesComputation::ChooseTriangleExit(int dir, int type, int vertex,
+                                                   const std::vector<TriangleExit>& exits, int clean, double snap,
+                                                   int& kind, int& reached, QVRMathPoint& point) const {
+  // The only clean exit when there is one, else the farthest exit ahead (snapped to a vertex near
+  // an end of its edge).
+  QVRMathPoint p;
+  Position(vertex, p);
+  int chosen = -1;
   double best = -1.0;
-  for (int i = 0; i < static_cast<int>(candidates.size()); ++i) {
-    if (clean == 1 && i != cleanIndex) continue;
-    const Candidate& c = candidates[i];
-    QVRMathVector f = FieldDirection(type, c.triangle) * dir;
+  for (int i = 0; i < static_cast<int>(exits.size()); ++i) {
+    if (clean >= 0 && i != clean) continue;
+    const TriangleExit& c = exits[i];
     QVRMathVector d = c.x - p;
     d.Normalize();
+    if (!(d.Dot(FieldDirection(type, c.triangle) * dir) > 0.0)) continue;
     QVRMathPoint x = c.x;
-    int kind = 2, end = 0;
-    if (c.u < snap) {
-      Position(c.a, x);
-      kind = 1;
-      end = c.a;
-    } else if (c.u > 1.0 - snap) {
-      Position(c.b, x);
-      kind = 1;
-      end = c.b;
-    }
-    if (!(d.Dot(f) > 0.0)) continue;
+    int end = 0;
+    if (c.u < snap) end = c.a;
+    if (c.u > 1.0 - snap) end = c.b;
+    if (end) Position(end, x);
     double dist = x.SquareDistanceTo(p);
     if (chosen < 0 || dist > best) {
       chosen = i;
       best = dist;
-      chosenKind = kind;
-      chosenVertex = end;
-      chosenPoint = x;
+      kind = end ? 1 : 2;
+      reached = end;
+      point = x;
     }
   }
-
-  if (chosen < 0) {
-    out.escaped = true;
-    int r = EscapeFromVertex(-dir, vertex, stepTriangles, 10.0 * _Resolution, out);
-    out.escaped = true;
-    if (out.vertex == 0 || IsOnOpenBoundary(out.vertex)) return 1;
-    return r;
-  }
-
-  const Candidate& c = candidates[chosen];
-  out.found = 1;
-  out.point = chosenPoint;
-  out.kind = chosenKind;
-  out.edge[0] = c.a;
-  out.edge[1] = c.b;
-  out.stepTriangle = c.triangle;
-  stepTriangles.RemoveAll();
-  if (chosenKind == 1) {
-    out.vertex = chosenVertex;
-    int t1 = 0, t2 = 0;
-    _Polygon->GetTrianglesAroundEdge(vertex, chosenVertex, t1, t2);
-    AppendNonZeroOnce(stepTriangles, t1);
-    AppendNonZeroOnce(stepTriangles, t2);
-  } else {
-    out.nextTriangle = c.beyond;
-    stepTriangles.Append(c.triangle);
-  }
-  MarkVisited(stepTriangles);
-  if (chosenKind == 1) return (chosenVertex == 0 || IsOnOpenBoundary(chosenVertex)) ? 1 : 0;
-  return (c.beyond == 0 || (IsOnOpenBoundary(c.a) && IsOnOpenBoundary(c.b))) ? 1 : 0;
+  return chosen;
 }
 
 int QVRTqmFlowLinesComputation::EscapeFromVertex(int sign, int vertex, QVRRawCollint& stepTriangles,
@@ -236,9 +242,7 @@ int QVRTqmFlowLinesComputation::EscapeFromVertex(int sign, int vertex, QVRRawCol
     for (int v : k) AppendNonZeroOnce(excluded, v);
   }
   QVRRawCollint ring;
-  int* ringStarts = nullptr;
-  _Polygon->GetNeighbourVertices(vertex, 1, ring, ringStarts);
-  delete[] ringStarts;
+  NeighbourRing(vertex, ring);
   for (int i = 2; i <= ring.Size(); ++i) {
     int w = ring[i];
     if (excluded.Locate(w)) continue;

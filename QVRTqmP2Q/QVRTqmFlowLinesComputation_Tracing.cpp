@@ -29,6 +29,20 @@ void ReplaceLastPoint(QVRTqmFlowSet& half, int flow, const QVRMathPoint& q) {
 
 }  // namespace
 
+QVRTqmFlowLinesComputation::FlowHead QVRTqmFlowLinesComputation::HeadAfter(const StepResult& step,
+                                                                           const QVRRawCollint& steps) {
+  FlowHead head;
+  head.kind = step.kind;
+  head.vertex = step.vertex;
+  head.edge[0] = step.edge[0];
+  head.edge[1] = step.edge[1];
+  head.nextTriangle = step.nextTriangle;
+  head.point = step.point;
+  head.stepTriangles = steps;
+  head.stepTriangle = step.stepTriangle;
+  return head;
+}
+
 QVRTqmP2QConstraint* QVRTqmFlowLinesComputation::FindConstraintOfVertex(int vertex) const {
   if (!_Constraints || vertex <= 0 || vertex >= static_cast<int>(m_vertexConstraint.size())) return nullptr;
   int position = m_vertexConstraint[vertex];
@@ -59,6 +73,51 @@ bool QVRTqmFlowLinesComputation::EndTouchesConstraint(const StepResult& end, con
   return false;
 }
 
+int QVRTqmFlowLinesComputation::TakeStep(int dir, int type, FlowHead& head, double snap, StepResult& out) {
+  out = StepResult();
+  out.point = head.point;
+  if (head.kind != 2) return StepInTriangle(dir, type, head.vertex, head.stepTriangles, snap, out);
+  int r = StepFromEdgePoint(dir, type, head.nextTriangle, head.edge, head.point, head.stepTriangles, snap, out);
+  if (r != 66) return r;
+  // The iso field points back in that triangle: the step is made the other way.
+  out.point = head.point;
+  return StepFromEdgePoint(-dir, type, head.nextTriangle, head.edge, head.point, head.stepTriangles, snap, out);
+}
+
+bool QVRTqmFlowLinesComputation::ApplyWalkRules(const WalkRules& rules, const FlowHead& head, const StepResult& out,
+                                                int flow, QVRMathPoint& q, WalkEnd& end) const {
+  bool stops = false;
+  if (rules.closingTriangle) {
+    bool back = out.kind == 2 && out.nextTriangle == rules.closingTriangle;
+    if (!back && rules.closingAtVertex && out.kind == 1) {
+      QVRRawCollint around;
+      _Polygon->GetTrianglesAroundVertex(out.vertex, around);
+      back = around.Locate(rules.closingTriangle) != 0;
+    }
+    if (back) {
+      q = rules.closingPoint;
+      end.closed = true;
+      stops = true;
+    }
+  }
+  if (rules.followPrevious) {
+    for (int t : head.stepTriangles.Vector()) {
+      if (LeavesPreviousFlow(_Resolution, flow, t, head.point, q)) {
+        end.leftPrevious = true;
+        stops = true;
+        break;
+      }
+    }
+    bool atTarget = out.kind == 2 ? SameEdge(rules.targetEdge, out.edge[0], out.edge[1])
+                                  : (out.vertex == rules.targetEdge[0] || out.vertex == rules.targetEdge[1]);
+    if (atTarget) {
+      q = rules.targetPoint;
+      stops = true;
+    }
+  }
+  return stops;
+}
+
 QVRTqmFlowLinesComputation::WalkEnd QVRTqmFlowLinesComputation::Walk(FlowHead head, int dir, int type,
                                                                      QVRTqmFlowSet& half, int flow, double snap,
                                                                      const WalkRules& rules) {
@@ -69,18 +128,8 @@ QVRTqmFlowLinesComputation::WalkEnd QVRTqmFlowLinesComputation::Walk(FlowHead he
   bool stop = false;
   for (int iteration = 0; iteration < _MaxSteps && !stop; ++iteration) {
     StepResult out;
-    out.point = head.point;
     const bool fromEdge = head.kind == 2;
-    int r = 0;
-    if (fromEdge) {
-      r = StepFromEdgePoint(dir, type, head.nextTriangle, head.edge, head.point, head.stepTriangles, snap, out);
-      if (r == 66) {
-        out.point = head.point;
-        r = StepFromEdgePoint(-dir, type, head.nextTriangle, head.edge, head.point, head.stepTriangles, snap, out);
-      }
-    } else {
-      r = StepInTriangle(dir, type, head.vertex, head.stepTriangles, snap, out);
-    }
+    const int r = TakeStep(dir, type, head, snap, out);
     end.last = out;
     if (r == 77) {
       if (!rules.isContinuation) {
@@ -101,34 +150,8 @@ QVRTqmFlowLinesComputation::WalkEnd QVRTqmFlowLinesComputation::Walk(FlowHead he
       CheckStopPosition(out.vertex, 0, 1, stop, extremumEdge);
     else
       CheckStopPosition(out.edge[0], out.edge[1], 2, stop, extremumEdge);
-    const bool endsAtExtremum = out.kind == 2 && extremumEdge && rules.endAtExtremumEdge;
-
     QVRMathPoint q = out.point;
-    bool closedHere = false;
-    if (rules.closingTriangle) {
-      bool back = out.kind == 2 && out.nextTriangle == rules.closingTriangle;
-      if (!back && rules.closingAtVertex && out.kind == 1) {
-        QVRRawCollint around;
-        _Polygon->GetTrianglesAroundVertex(out.vertex, around);
-        back = around.Locate(rules.closingTriangle) != 0;
-      }
-      if (back) {
-        q = rules.closingPoint;
-        closedHere = true;
-      }
-    }
-    bool atTarget = false;
-    if (rules.followPrevious) {
-      for (int t : head.stepTriangles.Vector()) {
-        if (LeavesPreviousFlow(_Resolution, flow, t, head.point, q)) {
-          end.leftPrevious = true;
-          break;
-        }
-      }
-      atTarget = out.kind == 2 ? SameEdge(rules.targetEdge, out.edge[0], out.edge[1])
-                               : (out.vertex == rules.targetEdge[0] || out.vertex == rules.targetEdge[1]);
-      if (atTarget) q = rules.targetPoint;
-    }
+    if (ApplyWalkRules(rules, head, out, flow, q, end)) stop = true;
 
     bool refused = false;
     if (fromEdge && out.kind == 1)
@@ -139,26 +162,16 @@ QVRTqmFlowLinesComputation::WalkEnd QVRTqmFlowLinesComputation::Walk(FlowHead he
       // Another flow runs there: the flow ends at its last recorded point, which is where any
       // test of its end looks.
       end.last = StepResult();
+      end.closed = false;
       break;
     }
     if (rules.reference && !rules.isContinuation && q.SquareDistanceTo(*rules.reference) < res2) {
       stop = true;
       end.closed = true;
     }
-
-    head.kind = out.kind;
-    head.vertex = out.vertex;
-    head.edge[0] = out.edge[0];
-    head.edge[1] = out.edge[1];
-    head.nextTriangle = out.nextTriangle;
+    head = HeadAfter(out, head.stepTriangles);
     head.point = q;
-    head.stepTriangle = out.stepTriangle;
-    if (closedHere) {
-      end.closed = true;
-      stop = true;
-    }
-    if (end.leftPrevious || atTarget) stop = true;
-    if (endsAtExtremum) {
+    if (out.kind == 2 && extremumEdge && rules.endAtExtremumEdge) {
       end.extremumEdge = true;
       break;
     }
@@ -322,16 +335,7 @@ void QVRTqmFlowLinesComputation::TraceFlowFromVertex(int type, int vertex, doubl
   WalkEnd forward, backward;
   bool forwardContinues = false, backwardContinues = false;
   if (!forwardEnded) {
-    FlowHead head;
-    head.kind = first.kind;
-    head.vertex = first.vertex;
-    head.edge[0] = first.edge[0];
-    head.edge[1] = first.edge[1];
-    head.nextTriangle = first.nextTriangle;
-    head.point = first.point;
-    head.stepTriangles = steps;
-    head.stepTriangle = first.stepTriangle;
-    forward = Walk(head, d, type, _SecondHalves, count, snap, rules);
+    forward = Walk(HeadAfter(first, steps), d, type, _SecondHalves, count, snap, rules);
     forwardContinues = forward.reversal || forward.extremumEdge || FindClosedConstraintAtEnd(forward.last);
   }
   if (!onBoundary) {
@@ -352,6 +356,33 @@ void QVRTqmFlowLinesComputation::TraceFlowFromVertex(int type, int vertex, doubl
   if (backwardContinues) ContinueAndMerge(type, backward, snap, flow, false, count);
 }
 
+bool QVRTqmFlowLinesComputation::StartOnConstraint(int type, int v, int w, double parameter, int sign, double snap,
+                                                   QVRMathPoint& p0, StepResult& first, QVRRawCollint& steps,
+                                                   int& farTriangle) {
+  int r = 1;
+  if (w < 0) {
+    if (!Position(v, p0)) return false;
+    r = StepInTriangle(sign, type, v, steps, snap, first);
+    return r == 0 && first.found;
+  }
+  QVRMathPoint pv, pw;
+  if (v < 1 || w < 1 || !Position(v, pv) || !Position(w, pw)) return false;
+  p0 = pv * (1.0 - parameter) + pw * parameter;
+  int t[2] = {0, 0};
+  _Polygon->GetTrianglesAroundEdge(v, w, t[0], t[1]);
+  const int edge[2] = {v, w};
+  // Into the first triangle of the edge, else into the second; the other one is the far triangle.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    steps.RemoveAll();
+    first = StepResult();
+    first.point = p0;
+    r = StepFromEdgePoint(sign, type, t[attempt], edge, p0, steps, snap, first);
+    farTriangle = t[1 - attempt];
+    if (r == 0 && first.found) return true;
+  }
+  return false;
+}
+
 void QVRTqmFlowLinesComputation::TraceFlowFromConstraint(int type, int v, int w, double parameter,
                                                          QVRTqmP2QConstraint* constraint, int sign, double snap,
                                                          int& count) {
@@ -362,28 +393,7 @@ void QVRTqmFlowLinesComputation::TraceFlowFromConstraint(int type, int v, int w,
   QVRRawCollint steps;
   StepResult first;
   int farTriangle = 0;
-  int r = 1;
-  if (vertexStart) {
-    if (!Position(v, p0)) return;
-    r = StepInTriangle(d, type, v, steps, snap, first);
-  } else {
-    if (v < 1 || w < 1) return;
-    QVRMathPoint pv, pw;
-    if (!Position(v, pv) || !Position(w, pw)) return;
-    p0 = pv * (1.0 - parameter) + pw * parameter;
-    int t[2] = {0, 0};
-    _Polygon->GetTrianglesAroundEdge(v, w, t[0], t[1]);
-    const int edge[2] = {v, w};
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      steps.RemoveAll();
-      first = StepResult();
-      first.point = p0;
-      r = StepFromEdgePoint(d, type, t[attempt], edge, p0, steps, snap, first);
-      farTriangle = t[1 - attempt];
-      if (r == 0 && first.found) break;
-    }
-  }
-  if (r != 0 || !first.found) return;
+  if (!StartOnConstraint(type, v, w, parameter, d, snap, p0, first, steps, farTriangle)) return;
   const QVRRawCollint firstSteps = steps;
   bool refused = false;
   AddFlowSegment(p0, first.point, count, steps, _SecondHalves, refused);
@@ -396,16 +406,7 @@ void QVRTqmFlowLinesComputation::TraceFlowFromConstraint(int type, int v, int w,
   // First walk; a reversal or an extremum edge simply ends it.
   WalkRules rules;
   rules.reference = &p0;
-  FlowHead head;
-  head.kind = first.kind;
-  head.vertex = first.vertex;
-  head.edge[0] = first.edge[0];
-  head.edge[1] = first.edge[1];
-  head.nextTriangle = first.nextTriangle;
-  head.point = first.point;
-  head.stepTriangles = steps;
-  head.stepTriangle = first.stepTriangle;
-  WalkEnd one = Walk(head, d, type, _SecondHalves, count, snap, rules);
+  WalkEnd one = Walk(HeadAfter(first, steps), d, type, _SecondHalves, count, snap, rules);
   if (one.closed && !one.reversal) {
     ++count;
     return;
