@@ -194,7 +194,6 @@ QVRDylDiag QVRTqmPassFill::Run(QVRDylMesh* mesh) const {
   QVRListPtrQVRDylEdge* edges = nullptr;
   mesh->GetEdges(edges);
   if (!edges) return QVRDylDiag_MissingList;
-  const double confusion = ConfusionLength(tolerance);
   QVRMapOfPtrToInt visited;
   int holes = 0, failures = 0;
   // Each pass takes up the scan where the last one stopped: the fills only add faces, so no edge
@@ -214,41 +213,12 @@ QVRDylDiag QVRTqmPassFill::Run(QVRDylMesh* mesh) const {
     QVRListPtrQVRDylVertex loopVertices;
     const QVRDylDiag walk = QVRTqmBaseMeshServices::ComputeBorderOfEdges(seed, loop, loopVertices);
     if (walk != QVRDylDiag_OK) return walk;
-    if (loop[1] != seed) {
-      visited.Insert(seed, 1);
-      if (edgeMapVariant) {
-        Record(callerEdges, seed);
-        for (const QVRDylEdge* e : loop.Vector()) Record(callerEdges, e);
-      }
-    }
+    MarkVisited(seed, loop, visited);
     if (newVertices && !edgeMapVariant && !sharpRetry)
       if (QVRPWXOutput* out = QVRTqmServicesOut()) *out << " Traitement iter = " << pass << "      " << loop.Size() << "\n";
-    for (const QVRDylEdge* e : loop.Vector()) visited.Insert(e, 1);
     ++holes;
-    if (loop.Size() <= 4) {
-      if (!QVRTqmCreateFaceOnLoop(mesh, loop)) return QVRDylDiag_FaceRefused;
-      if (mesh->Check() != QVRDylDiag_OK) return QVRDylDiag_NoMesh;
-      *filled = 1;
-    } else {
-      FillOperatorSetup setup;
-      setup.tolerance = tolerance;
-      setup.setTolerance = toleranceAlways || tolerance;
-      setup.mode = firstMode;
-      const int result = RunFillOperator(mesh, seed, setup, newVertices);
-      if (result < 0) return QVRDylDiag_OperationFailed;
-      if (result == 0) {
-        *filled = 1;
-      } else if (sharpRetry) {
-        const QVRDylDiag d = SharpRetry(mesh, seed, loop, confusion, *filled);
-        if (d != QVRDylDiag_OK) return d;
-      } else if (edgeMapVariant) {
-        ++failures;
-        for (const QVRDylEdge* e : loop.Vector()) Record(callerEdges, e);
-      } else if (newVertices) {
-        if (QVRPWXOutput* out = QVRTqmServicesOut())
-          *out << "Error QVRKyvFillSubdivisionMeshOperator : " << loop.Size() << "\n";
-      }
-    }
+    const QVRDylDiag d = FillHole(mesh, seed, loop, failures);
+    if (d != QVRDylDiag_OK) return d;
     ++pass;
     if (pass == maximumPasses)
       if (QVRPWXOutput* out = QVRTqmServicesOut())
@@ -257,6 +227,49 @@ QVRDylDiag QVRTqmPassFill::Run(QVRDylMesh* mesh) const {
   if (edgeMapVariant && failures > 0)
     if (QVRPWXOutput* out = QVRTqmServicesOut())
       *out << " Erreur dans QVRKyvFillSubdivisionMeshOperator : " << failures << "        NbHoles = " << holes << "\n";
+  return QVRDylDiag_OK;
+}
+
+// The loop's edges are met; a seed that only leads into the loop is met too (and the edge-map
+// variant records it with the loop in the caller's map).
+void QVRTqmPassFill::MarkVisited(const QVRDylEdge* seed, const QVRListPtrQVRDylEdge& loop,
+                                 QVRMapOfPtrToInt& visited) const {
+  if (loop[1] != seed) {
+    visited.Insert(seed, 1);
+    if (edgeMapVariant) {
+      Record(callerEdges, seed);
+      for (const QVRDylEdge* e : loop.Vector()) Record(callerEdges, e);
+    }
+  }
+  for (const QVRDylEdge* e : loop.Vector()) visited.Insert(e, 1);
+}
+
+// One hole: a face up to four edges, else the fill operator, with what each variant does when
+// the operator refuses it.
+QVRDylDiag QVRTqmPassFill::FillHole(QVRDylMesh* mesh, QVRDylEdge* seed, const QVRListPtrQVRDylEdge& loop,
+                                    int& failures) const {
+  if (loop.Size() <= 4) {
+    if (!QVRTqmCreateFaceOnLoop(mesh, loop)) return QVRDylDiag_FaceRefused;
+    if (mesh->Check() != QVRDylDiag_OK) return QVRDylDiag_NoMesh;
+    *filled = 1;
+    return QVRDylDiag_OK;
+  }
+  FillOperatorSetup setup;
+  setup.tolerance = tolerance;
+  setup.setTolerance = toleranceAlways || tolerance;
+  setup.mode = firstMode;
+  const int result = RunFillOperator(mesh, seed, setup, newVertices);
+  if (result < 0) return QVRDylDiag_OperationFailed;
+  if (result == 0) {
+    *filled = 1;
+  } else if (sharpRetry) {
+    return SharpRetry(mesh, seed, loop, ConfusionLength(tolerance), *filled);
+  } else if (edgeMapVariant) {
+    ++failures;
+    for (const QVRDylEdge* e : loop.Vector()) Record(callerEdges, e);
+  } else if (newVertices) {
+    if (QVRPWXOutput* out = QVRTqmServicesOut()) *out << "Error QVRKyvFillSubdivisionMeshOperator : " << loop.Size() << "\n";
+  }
   return QVRDylDiag_OK;
 }
 

@@ -41,6 +41,10 @@ struct QVRTqmPassFill {
   /// Clears `filled` and the new-vertex list and runs the passes. Returns 0 (also for a closed
   /// mesh), 52 for a null mesh, or the first failure that stops the driver.
   QVRDylDiag Run(QVRDylMesh* mesh) const;
+
+private:
+  void MarkVisited(const QVRDylEdge* seed, const QVRListPtrQVRDylEdge& loop, QVRMapOfPtrToInt& visited) const;
+  QVRDylDiag FillHole(QVRDylMesh* mesh, QVRDylEdge* seed, const QVRListPtrQVRDylEdge& loop, int& failures) const;
 };
 
 /// The driver of the hole fills given a configuration: one one-hole filler per hole. Returns 0,

@@ -138,8 +138,7 @@ void QVRTqmPerformFillOneHoleImp::FindHoleEdges(QVRListPtrQVRDylEdge& edges) con
 }
 
 // Fills the hole on a copy of the two rows of faces round it and carries the new faces into the
-// host mesh. The host is changed only once the copy holds the patch, and a face it refuses takes
-// back everything carried so far.
+// host mesh. The host is changed only once the copy holds the patch.
 QVRDylDiag QVRTqmPerformFillOneHoleImp::BandedFill() {
   QVRListPtrQVRDylVertex rowVertices;
   QVRListPtrQVRDylFace rowFaces;
@@ -147,24 +146,12 @@ QVRDylDiag QVRTqmPerformFillOneHoleImp::BandedFill() {
   std::vector<QVRDylVertex*> border;
   for (QVRDylVertex* v : m_border.Vector())
     if (v) border.push_back(v);
+  if (border.empty()) return QVRDylDiag_OperationFailed;
   rows.Grow(border, kBandRows);
   MeshReference copy{QVRDylCreateMesh()};
   if (!copy.mesh || copy.mesh->CopyFaces(rowFaces) != QVRDylDiag_OK) return QVRDylDiag_OperationFailed;
-  // The copy's hole that matches the border.
-  QVRListPtrQVRDylEdge seeds;
-  int longest = 0;
-  if (QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(copy.mesh, seeds, longest) != QVRDylDiag_OK || seeds.IsEmpty())
-    return QVRDylDiag_OperationFailed;
   QVRListPtrQVRDylVertex matched;
-  for (int k = 1; k <= seeds.Size() && matched.IsEmpty() && !border.empty(); ++k) {
-    QVRListPtrQVRDylEdge loopEdges;
-    QVRListPtrQVRDylVertex loopVertices;
-    if (QVRTqmBaseMeshServices::ComputeBorderOfEdges(seeds[k], loopEdges, loopVertices) != QVRDylDiag_OK) continue;
-    QVRDylVertex* found = nullptr;
-    QVRTqmBaseMeshServices::FindCorrespondingVertexInListOfVertex(m_confusion, *border.front(), loopVertices, found);
-    if (found) matched = loopVertices;
-  }
-  if (matched.IsEmpty()) return QVRDylDiag_OperationFailed;
+  if (!MatchBandHole(copy.mesh, *border.front(), matched)) return QVRDylDiag_OperationFailed;
   QVRListPtrQVRDylFace* before = nullptr;
   if (!copy.mesh->GetFaces(before) || !before) return QVRDylDiag_OperationFailed;
   QVRMapOfPtrToInt old;
@@ -181,8 +168,35 @@ QVRDylDiag QVRTqmPerformFillOneHoleImp::BandedFill() {
   for (QVRDylFace* f : after->Vector())
     if (f && !old.Locate(f)) patch.Append(f);
   if (patch.IsEmpty()) return QVRDylDiag_OperationFailed;
+  return CarryPatch(patch);
+}
 
-  // Vertices: a copy vertex on the border is the host's border vertex, any other a new one.
+// The loop of the band copy that has a vertex within the confusion length of `first`, the first
+// in the order of the copy's seeds.
+bool QVRTqmPerformFillOneHoleImp::MatchBandHole(QVRDylMesh* copy, QVRDylVertex& first,
+                                                QVRListPtrQVRDylVertex& matched) const {
+  QVRListPtrQVRDylEdge seeds;
+  int longest = 0;
+  if (QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(copy, seeds, longest) != QVRDylDiag_OK) return false;
+  for (int k = 1; k <= seeds.Size(); ++k) {
+    QVRListPtrQVRDylEdge loopEdges;
+    QVRListPtrQVRDylVertex loopVertices;
+    if (QVRTqmBaseMeshServices::ComputeBorderOfEdges(seeds[k], loopEdges, loopVertices) != QVRDylDiag_OK) continue;
+    QVRDylVertex* found = nullptr;
+    QVRTqmBaseMeshServices::FindCorrespondingVertexInListOfVertex(m_confusion, first, loopVertices, found);
+    if (found) {
+      matched = loopVertices;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Carries the patch's vertices, edges and faces into the host: a copy vertex on the border is the
+// host's border vertex (the first of the border list within the confusion length), any other is
+// made anew, and so are the edges the host lacks. A face the host refuses takes back everything
+// carried.
+QVRDylDiag QVRTqmPerformFillOneHoleImp::CarryPatch(QVRListPtrQVRDylFace& patch) {
   HostAdditions added;
   QVRTqmPointGrid grid(m_confusion);
   for (int k = 1; k <= m_border.Size(); ++k)
@@ -208,7 +222,6 @@ QVRDylDiag QVRTqmPerformFillOneHoleImp::BandedFill() {
     }
     if (partner) hostVertex[v] = partner;
   }
-  // Edges: the host's edge between the partners, or a new one.
   std::unordered_map<const QVRDylEdge*, QVRDylEdge*> hostEdge;
   QVRListPtrQVRDylEdge patchEdges;
   QVRTqmBaseMeshServices::SearchListOFEdgesInListOfFaces(patch, patchEdges);
@@ -219,7 +232,6 @@ QVRDylDiag QVRTqmPerformFillOneHoleImp::BandedFill() {
     if (!h && (h = m_mesh->CreateEdge(a->second, b->second))) added.edges.push_back(h);
     if (h) hostEdge[e] = h;
   }
-  // Faces, side by side as in the copy.
   for (const QVRDylFace* f : patch.Vector()) {
     QVRListPtrQVRDylEdge sides;
     for (int i = 1; i <= f->GetNbEdges(); ++i) {

@@ -3,6 +3,7 @@
 #include "QVRTqmPerformFillOneHole.h"
 
 class QVRDylEdge;
+class QVRDylVertex;
 class QVRDylFace;
 class QVRMathBox;
 class QVRMathPoint;
@@ -35,6 +36,8 @@ private:
   QVRDylDiag FillInPlace(QVRDylMesh* mesh, QVRListPtrQVRDylVertex& border);
   void FindHoleEdges(QVRListPtrQVRDylEdge& edges) const;
   QVRDylDiag BandedFill();
+  bool MatchBandHole(QVRDylMesh* copy, QVRDylVertex& first, QVRListPtrQVRDylVertex& matched) const;
+  QVRDylDiag CarryPatch(QVRListPtrQVRDylFace& patch);
 
   QVRSoftwareConfiguration* m_configuration;
   QVRTolerance* m_tolerance;
