@@ -16,6 +16,7 @@
 #include "QVRSoftwareConfiguration.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -325,6 +326,7 @@ private:
   /// Creates the face on the loop, in the order that runs an edge with one face against that
   /// face, so that the new face agrees with its neighbours.
   static QVRDylFace* CreateConsistentFace(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& loop);
+  static QVRDylFace* MakeFace(QVRDylMesh* mesh, std::initializer_list<QVRDylEdge*> edges);
   /// The inner points of the polyline moved to even arc-length steps; false without length.
   static bool RespacePolyline(const std::vector<QVRMathPoint>& polyline, std::vector<QVRMathPoint>& out);
   void SnapBorderEdge(QVRDylMesh* mesh, QVRFyrPolygon* polygon, QVRDylEdge* edge, const QVRRawCollint& hole);

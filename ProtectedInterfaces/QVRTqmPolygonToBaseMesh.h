@@ -97,6 +97,10 @@ public:
   virtual int RunGrd() = 0;
   virtual int RunIso() = 0;
   virtual int Run_Intersection() = 0;
+  /// Base-mesh run: 1 before a successful intersection run, or when a platform error is raised
+  /// inside; otherwise the creation's result (0; 1; -1 for a mesh refused or failing its final
+  /// checks) or, with `withMapping` and the mapping setting on, the mapping step's (0, or the
+  /// diagnostic of a mapping that could not be made). The base mesh is read with GetBaseMesh.
   virtual int Run_CreateBaseMesh(bool withMapping) = 0;
   virtual int Run_ComputeMapping() = 0;
 

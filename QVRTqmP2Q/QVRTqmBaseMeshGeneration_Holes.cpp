@@ -172,7 +172,7 @@ QVRDylDiag QVRTqmBaseMeshGeneration::CloseLayoutHoles(double proximity, QVRListP
       for (QVRDylEdge* e : loop.Vector()) skipped.insert(e);
       continue;
     }
-    QVRDylFace* face = mesh->CreateFace(loop);
+    QVRDylFace* face = CreateConsistentFace(mesh, loop);
     if (!face) return QVRDylDiag_FaceRefused;
     holeFaces.Append(face);
   }

@@ -19,7 +19,8 @@ const std::vector<QVRRawColldouble>* FlowPoints(const QVRTqmFlowSetPtr& set) { r
 
 }  // namespace
 
-// The extractor's own failures only leave the engine without a mapping operator.
+// A failed extraction is the step's failure: no mapping operator is kept and its diagnostic is the
+// result, so that the runs that ask for the mapping do not report success without one.
 int QVRTqmBaseMeshGeneration::ComputeP2QMapping() {
   if (!m_polygon || !m_baseMesh) return QVRDylDiag_NoMemory;
   ReleaseMappingOperator();
@@ -39,11 +40,12 @@ int QVRTqmBaseMeshGeneration::ComputeP2QMapping() {
     return QVRDylDiag_OperatorNotCreated;
   }
   extractor->SetFactory(factory);
-  extractor->Run();
-  m_mappingOperator = extractor->GetMappingOperator();
+  QVRDylDiag diag = extractor->Run();
+  if (diag == QVRDylDiag_OK) m_mappingOperator = extractor->GetMappingOperator();
+  if (diag == QVRDylDiag_OK && !m_mappingOperator) diag = QVRDylDiag_OperatorNotCreated;
   extractor.reset();
   polyMesh->Release();
-  return QVRDylDiag_OK;
+  return diag;
 }
 
 QVRKyvSubdivisionMappingOperator* QVRTqmBaseMeshGeneration::GetMappingOperator() {

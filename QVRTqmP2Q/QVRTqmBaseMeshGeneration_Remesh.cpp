@@ -31,13 +31,13 @@ QVRDylVertex* SharedVertex(const QVRDylEdge* a, const QVRDylEdge* b) {
   return nullptr;
 }
 
-QVRDylFace* MakeFace(QVRDylMesh* mesh, std::initializer_list<QVRDylEdge*> edges) {
+}  // namespace
+
+QVRDylFace* QVRTqmBaseMeshGeneration::MakeFace(QVRDylMesh* mesh, std::initializer_list<QVRDylEdge*> edges) {
   QVRListPtrQVRDylEdge loop;
   for (QVRDylEdge* e : edges) loop.Append(e);
-  return mesh->CreateFace(loop);
+  return CreateConsistentFace(mesh, loop);
 }
-
-}  // namespace
 
 bool QVRTqmBaseMeshGeneration::RespacePolyline(const std::vector<QVRMathPoint>& polyline,
                                                std::vector<QVRMathPoint>& out) {

@@ -47,6 +47,17 @@ QVRTestFaceMesh CubeSurface() {
           {{1, 4, 3, 2}, {5, 6, 7, 8}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}}};
 }
 
+QVRTestFaceMesh HoleRing(const std::vector<QVRMathPoint>& loop, double scale) {
+  const int n = static_cast<int>(loop.size());
+  QVRMathPoint centroid;
+  for (const QVRMathPoint& p : loop) centroid += p;
+  centroid /= n;
+  QVRTestFaceMesh mesh{"hole ring", loop, {}};
+  for (const QVRMathPoint& p : loop) mesh.points.push_back(centroid + (p - centroid) * scale);
+  for (int k = 1; k <= n; ++k) mesh.faces.push_back({k, n + k, n + k % n + 1, k % n + 1});
+  return mesh;
+}
+
 QVRDylMesh* ToBaseMesh(const QVRTestFaceMesh& mesh, unsigned seed) {
   QVRDylMesh* base = QVRDylCreateMesh();
   std::vector<QVRDylVertex*> vertices;

@@ -31,6 +31,10 @@ QVRTestFaceMesh Annulus();
 QVRTestFaceMesh TwoHolesSharingAVertex();
 /// The closed surface of the cube [0, 1]^3 as 6 quads, oriented outwards.
 QVRTestFaceMesh CubeSurface();
+/// One ring of quads round an open hole: points 1..n are the hole's loop as given (counter-
+/// clockwise seen from +z), points n+1..2n the same loop scaled by `scale` about its centroid;
+/// quad k is (k, n + k, n + k + 1, k + 1). Every hole vertex has three edges.
+QVRTestFaceMesh HoleRing(const std::vector<QVRMathPoint>& loop, double scale);
 
 /// A new base mesh (one reference, the caller's): one vertex per point in order, one edge per
 /// distinct side, faces in list order. With a non-zero seed the faces are made in an order
