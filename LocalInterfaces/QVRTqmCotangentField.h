@@ -112,6 +112,9 @@ public:
   int FanFill(QVRRawCollint& loop, int pointCount, const float* coordinates, QVRRawCollint& fillVertices,
               QVRRawCollint& fillTriangles);
 
+  /// The numbers of a vertex list, without its -1 loop separators.
+  static std::unordered_set<int> VertexSet(const QVRRawCollint& list);
+
   /// Whether debug lines are due now.
   bool PrintActive() const;
 

@@ -1,6 +1,7 @@
 #include "QVRTqmComputeAutoConstraints.h"
 
 #include "QVRTqmCotangentField.h"
+#include "QVRTqmPolygonSession.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
@@ -9,29 +10,6 @@
 
 #include <cmath>
 #include <unordered_set>
-
-namespace {
-
-// Keeps a polygon session open for the scope.
-class SessionScope {
-public:
-  explicit SessionScope(QVRFyrPolygon* polygon) : m_polygon(polygon) { m_polygon->BeginSession(); }
-  ~SessionScope() { m_polygon->EndSession(); }
-  SessionScope(const SessionScope&) = delete;
-  SessionScope& operator=(const SessionScope&) = delete;
-
-private:
-  QVRFyrPolygon* m_polygon;
-};
-
-std::unordered_set<int> SetOf(const QVRRawCollint& list) {
-  std::unordered_set<int> set;
-  for (int v : list.Vector())
-    if (v != -1) set.insert(v);
-  return set;
-}
-
-}  // namespace
 
 QVRTqmComputeAutoConstraints::QVRTqmComputeAutoConstraints(QVRGeoFactory* factory, QVRFyrPolygon* polygon)
     : m_factory(factory), m_polygon(polygon), m_field(new QVRTqmCotangentField(polygon, true)) {
@@ -54,7 +32,7 @@ QVRTqmComputeAutoConstraints::~QVRTqmComputeAutoConstraints() {
 void QVRTqmComputeAutoConstraints::SetP2QConstraints(QVRListPtrQVRTqmP2QConstraint* constraints) {
   m_constraints = constraints;
   if (!constraints) return;
-  std::unordered_set<int> listed = SetOf(m_fixedVertices);
+  std::unordered_set<int> listed = QVRTqmCotangentField::VertexSet(m_fixedVertices);
   for (const QVRTqmP2QConstraint* c : constraints->Vector()) {
     const QVRRawCollint* vertices = nullptr;
     if (!c || c->GetVerticesNum(vertices) == 0) continue;
@@ -70,13 +48,13 @@ int QVRTqmComputeAutoConstraints::Run() {
   if (!m_polygon || !m_factory) return 1;
   if (m_field->ListBorders(m_boundaryVertices, m_nbBorders) != 0) return 1;
   if (m_constraints) {
-    if (m_field->SplitConstraintEdges(m_fixedVertices, SetOf(m_fixedVertices), *m_constraints, m_splitTriangles) != 0)
+    if (m_field->SplitConstraintEdges(m_fixedVertices, QVRTqmCotangentField::VertexSet(m_fixedVertices), *m_constraints, m_splitTriangles) != 0)
       return 1;
     m_polygon->Refresh();
     m_polygon->Compact();
   }
   ClosedPolygone();
-  SessionScope session(m_polygon);
+  QVRTqmPolygonSession session(m_polygon);
   return RunSteps();
 }
 
@@ -102,7 +80,7 @@ void QVRTqmComputeAutoConstraints::ClosedPolygone() {
   }
   m_nbClosedHoles = 0;
   m_borderLoops.assign(loops.size(), QVRRawCollint());
-  const std::unordered_set<int> fixed = SetOf(m_fixedVertices);
+  const std::unordered_set<int> fixed = QVRTqmCotangentField::VertexSet(m_fixedVertices);
   for (const QVRRawCollint& loop : loops) {
     bool constrained = false;
     std::vector<float> coordinates;
@@ -155,7 +133,7 @@ int QVRTqmComputeAutoConstraints::ChooseAndSolve() {
       result = RunSkyLine_AutoOpen();
     }
     if (result == 0) {
-      m_field->ComputeExtrema(m_field->GetValues(), SetOf(m_boundaryVertices), m_maxima, m_minima, m_saddles);
+      m_field->ComputeExtrema(m_field->GetValues(), QVRTqmCotangentField::VertexSet(m_boundaryVertices), m_maxima, m_minima, m_saddles);
       if (m_maxima.Size() >= 2) {
         // Restart from the highest peak, the first on a tie.
         int peak = m_maxima[1];
@@ -174,8 +152,8 @@ int QVRTqmComputeAutoConstraints::ChooseAndSolve() {
 }
 
 void QVRTqmComputeAutoConstraints::MakeAutoConstraints() {
-  const std::unordered_set<int> border = SetOf(m_boundaryVertices);
-  const std::unordered_set<int> fixed = SetOf(m_fixedVertices);
+  const std::unordered_set<int> border = QVRTqmCotangentField::VertexSet(m_boundaryVertices);
+  const std::unordered_set<int> fixed = QVRTqmCotangentField::VertexSet(m_fixedVertices);
   m_field->ComputeExtrema(m_field->GetValues(), border, m_maxima, m_minima, m_saddles);
   m_field->RemoveExtremaWithBoundaryRing(m_maxima, border, fixed);
   m_field->RemoveExtremaWithBoundaryRing(m_minima, border, fixed);

@@ -141,12 +141,10 @@ int QVRTqmComputeAutoConstraints::ChooseByBending(int& vertex) {
     if (!m_field->GetOneRingVector(numbers[i], bending)) return 1;
     measure[i] = bending.Norm() < 1e-9 ? 0.0 : bending.Norm();
   }
-  std::unordered_set<int> border;
-  for (int v : m_boundaryVertices.Vector())
-    if (v != -1) border.insert(v);
+  const std::unordered_set<int> border = QVRTqmCotangentField::VertexSet(m_boundaryVertices);
   QVRRawCollint maxima, minima, saddles;
   m_field->ComputeExtrema(measure.data(), border, maxima, minima, saddles);
-  std::unordered_set<int> fixed(m_fixedVertices.Vector().begin(), m_fixedVertices.Vector().end());
+  const std::unordered_set<int> fixed = QVRTqmCotangentField::VertexSet(m_fixedVertices);
   m_field->RemoveExtremaWithBoundaryRing(maxima, border, fixed);
   m_field->RemoveExtremaWithBoundaryRing(minima, border, fixed);
   auto measureOf = [&](int v) { return measure[m_field->FieldIndex(v)]; };

@@ -11,6 +11,13 @@
 QVRTqmCotangentField::QVRTqmCotangentField(QVRFyrPolygon* polygon, bool printAlways)
     : m_polygon(polygon), m_printAlways(printAlways) {}
 
+std::unordered_set<int> QVRTqmCotangentField::VertexSet(const QVRRawCollint& list) {
+  std::unordered_set<int> set;
+  for (int v : list.Vector())
+    if (v != -1) set.insert(v);
+  return set;
+}
+
 bool QVRTqmCotangentField::PrintActive() const { return m_printAlways || QVRTqmPrintActive(); }
 
 int QVRTqmCotangentField::Number() {

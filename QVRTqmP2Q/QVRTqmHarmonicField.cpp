@@ -2,6 +2,7 @@
 
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmCotangentField.h"
+#include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
@@ -17,18 +18,6 @@
 namespace {
 
 constexpr int kFieldVectorTimer = 4;
-
-// Keeps a polygon session open for the scope.
-class SessionScope {
-public:
-  explicit SessionScope(QVRFyrPolygon* polygon) : m_polygon(polygon) { m_polygon->BeginSession(); }
-  ~SessionScope() { m_polygon->EndSession(); }
-  SessionScope(const SessionScope&) = delete;
-  SessionScope& operator=(const SessionScope&) = delete;
-
-private:
-  QVRFyrPolygon* m_polygon;
-};
 
 template <class T>
 T* DataOrNull(std::vector<T>& v) {
@@ -98,7 +87,7 @@ int QVRTqmHarmonicField::RunSteps() {
   if (DensificationOfMesh() != 0) return 1;
   ClosedPolygone();
 
-  SessionScope session(m_polygon);
+  QVRTqmPolygonSession session(m_polygon);
   m_field->Number();
   if (ComputeVertexOnBoundary(m_openLoops) != 0) return 1;
   if (m_constrainedVertices.Size() != m_constrainedValues.Size()) return 1;

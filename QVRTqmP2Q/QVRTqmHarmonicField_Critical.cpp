@@ -16,13 +16,6 @@
 
 namespace {
 
-std::unordered_set<int> SetOfLoops(const QVRRawCollint& loops) {
-  std::unordered_set<int> set;
-  for (int v : loops.Vector())
-    if (v != -1) set.insert(v);
-  return set;
-}
-
 bool ShowCriticalPointsSwitch() {
   static std::once_flag once;
   static bool set = false;
@@ -33,14 +26,14 @@ bool ShowCriticalPointsSwitch() {
 }  // namespace
 
 void QVRTqmHarmonicField::ComputeExtrema(QVRRawCollint& maxima, QVRRawCollint& minima, QVRRawCollint& saddles) {
-  const std::unordered_set<int> border = SetOfLoops(m_initialLoops);
+  const std::unordered_set<int> border = QVRTqmCotangentField::VertexSet(m_initialLoops);
   m_field->ComputeExtrema(m_field->GetValues(), border, maxima, minima, saddles);
   RemoveExtremaWithBoundaryRing(maxima);
   RemoveExtremaWithBoundaryRing(minima);
 }
 
 void QVRTqmHarmonicField::RemoveExtremaWithBoundaryRing(QVRRawCollint& extrema) {
-  m_field->RemoveExtremaWithBoundaryRing(extrema, SetOfLoops(m_initialLoops), m_constrainedSet);
+  m_field->RemoveExtremaWithBoundaryRing(extrema, QVRTqmCotangentField::VertexSet(m_initialLoops), m_constrainedSet);
 }
 
 int QVRTqmHarmonicField::ComputeAutoConstraintValues() {

@@ -5,6 +5,7 @@
 
 #include "QVRTqmCotangentField.h"
 #include "QVRTqmPlatformGuard.h"
+#include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
@@ -119,7 +120,7 @@ void QVRTqmHarmonicField::RemoveNonManifoldVertices() {
       if (c && c->GetVerticesNum(list) > 0) kept.insert(list->Vector().begin(), list->Vector().end());
     }
   }
-  m_polygon->BeginSession();
+  QVRTqmPolygonSession session(m_polygon);
   int count = 0;
   int* vertices = nullptr;
   m_polygon->GetVertices(count, vertices);
@@ -148,7 +149,6 @@ void QVRTqmHarmonicField::RemoveNonManifoldVertices() {
   m_polygon->SetShowMode(8);
   QVRPWXDebug::Show(m_polygon);
   m_polygon->Complete();
-  m_polygon->EndSession();
 }
 
 int QVRTqmHarmonicField::ComputeVertexOnBoundary(QVRRawCollint& loops) {

@@ -14,13 +14,6 @@ namespace {
 
 constexpr double kTiny = 1e-9;
 
-std::unordered_set<int> SetOf(const QVRRawCollint& list) {
-  std::unordered_set<int> set;
-  for (int v : list.Vector())
-    if (v != -1) set.insert(v);
-  return set;
-}
-
 }  // namespace
 
 // Triangle sets of one computation of the field vectors and the state of its sweeps.
@@ -37,7 +30,7 @@ void QVRTqmHarmonicField::ComputeFieldVectors() {
   m_centroids.assign(count, QVRMathPoint());
   m_gradients.assign(count, QVRMathVector());
   m_isoVectors.assign(count, QVRMathVector());
-  FieldVectorSweep sweep{SetOf(m_fillTriangles), SetOf(m_densificationTriangles), SetOf(m_openLoops),
+  FieldVectorSweep sweep{QVRTqmCotangentField::VertexSet(m_fillTriangles), QVRTqmCotangentField::VertexSet(m_densificationTriangles), QVRTqmCotangentField::VertexSet(m_openLoops),
                          std::vector<unsigned char>(count, 0), std::vector<unsigned char>(count, 0)};
   // A triangle that finds no direction around it waits for the next sweep, once.
   bool deferred = true;
@@ -133,7 +126,7 @@ QVRMathVector QVRTqmHarmonicField::IsoAlongOpenLoop(const int corners[3], const 
 
 void QVRTqmHarmonicField::CheckFieldOrientation(QVRMathVector* vectors) {
   if (!m_polygon || !vectors || !m_factory) return;
-  const std::unordered_set<int> openLoops = SetOf(m_openLoops);
+  const std::unordered_set<int> openLoops = QVRTqmCotangentField::VertexSet(m_openLoops);
   const int count = static_cast<int>(m_gradients.size());
   for (int t = 1; t <= count; ++t) {
     const QVRMathVector x = vectors[t - 1];

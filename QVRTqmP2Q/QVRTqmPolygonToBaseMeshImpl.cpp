@@ -215,35 +215,31 @@ double QVRTqmPolygonToBaseMeshImpl::GetDistance(int type) {
 // Records.
 
 int QVRTqmPolygonToBaseMeshImpl::GetNbConstraints() {
-  int count = m_constraints.Size();
   // Once the flow run has added the critical-point groups they are in the list already.
-  if (m_field && !m_criticalGroupsAdded) {
-    int groupCount = 0;
-    QVRRawCollint* groups = nullptr;
-    double* values = nullptr;
-    m_field->GetCriticalPointConstraints(groupCount, groups, values);
-    delete[] groups;
-    delete[] values;
-    count += groupCount;
-  }
-  return count;
+  const int groups = m_criticalGroupsAdded ? 0 : CriticalPointGroups().count;
+  return m_constraints.Size() + groups;
 }
 
 void QVRTqmPolygonToBaseMeshImpl::GetAutoConstraints(QVRListPtrQVRTqmP2QConstraint& constraints) {
-  if (!m_field) return;
-  int groupCount = 0;
-  QVRRawCollint* groups = nullptr;
-  double* values = nullptr;
-  m_field->GetCriticalPointConstraints(groupCount, groups, values);
-  for (int g = 0; g < groupCount; ++g) {
+  const CriticalGroups found = CriticalPointGroups();
+  for (int g = 0; g < found.count; ++g) {
     QVRTqmP2QConstraint* constraint = new (std::nothrow) QVRTqmP2QConstraint;
     if (!constraint) continue;
-    for (int v : groups[g].Vector()) constraint->AddVertex(v);
-    constraint->SetValue(values[g]);
+    for (int v : found.groups[g].Vector()) constraint->AddVertex(v);
+    constraint->SetValue(found.values[g]);
     constraints.Append(constraint);
   }
-  delete[] groups;
-  delete[] values;
+}
+
+QVRTqmPolygonToBaseMeshImpl::CriticalGroups QVRTqmPolygonToBaseMeshImpl::CriticalPointGroups() const {
+  CriticalGroups found;
+  if (!m_field) return found;
+  QVRRawCollint* groups = nullptr;
+  double* values = nullptr;
+  m_field->GetCriticalPointConstraints(found.count, groups, values);
+  found.groups.reset(groups);
+  found.values.reset(values);
+  return found;
 }
 
 int QVRTqmPolygonToBaseMeshImpl::GetConstraints(QVRListPtrQVRTqmP2QConstraint& constraints) {

@@ -96,6 +96,13 @@ private:
   void AppendCriticalPointConstraints();
   void CopyFieldResults();
   void ReleaseRecords();
+  /// The field's critical-point constraint groups and their values, freed with the holder.
+  struct CriticalGroups {
+    int count = 0;
+    std::unique_ptr<QVRRawCollint[]> groups;
+    std::unique_ptr<double[]> values;
+  };
+  CriticalGroups CriticalPointGroups() const;
 
   // Borrowed inputs.
   QVRGeoFactory* m_factory;

@@ -58,6 +58,15 @@ struct Problem {
   }
 };
 
+// The assembled system of the problem's solve.
+QVRTqmFieldSystem AssembledSystem(const Problem& problem) {
+  QVRTqmCotangentField field(problem.polygon, false);
+  problem.Prepare(field);
+  QVRTqmFieldSystem system;
+  field.Assemble(problem.kind, problem.fixed, system);
+  return system;
+}
+
 void BM_Assembly(benchmark::State& state, Shape shape) {
   Problem problem(shape, static_cast<int>(state.range(0)));
   QVRTqmCotangentField field(problem.polygon, false);
@@ -73,10 +82,7 @@ void BM_Assembly(benchmark::State& state, Shape shape) {
 
 void BM_SolverSolve(benchmark::State& state, Shape shape) {
   Problem problem(shape, static_cast<int>(state.range(0)));
-  QVRTqmCotangentField field(problem.polygon, false);
-  problem.Prepare(field);
-  QVRTqmFieldSystem assembled;
-  field.Assemble(problem.kind, problem.fixed, assembled);
+  const QVRTqmFieldSystem assembled = AssembledSystem(problem);
   for (auto _ : state) {
     state.PauseTiming();
     QVRTqmFieldSystem system = assembled;
@@ -91,10 +97,7 @@ void BM_SolverSolve(benchmark::State& state, Shape shape) {
 // The same lower triangle handed to Eigen's SimplicialLDLT directly.
 void BM_EigenLdltReference(benchmark::State& state, Shape shape) {
   Problem problem(shape, static_cast<int>(state.range(0)));
-  QVRTqmCotangentField field(problem.polygon, false);
-  problem.Prepare(field);
-  QVRTqmFieldSystem system;
-  field.Assemble(problem.kind, problem.fixed, system);
+  const QVRTqmFieldSystem system = AssembledSystem(problem);
   const int n = system.m_unknownCount;
   std::vector<Eigen::Triplet<double>> triplets;
   for (int k = 0; k < n; ++k)

@@ -154,11 +154,23 @@ TEST(QVRTqmCotangentFieldTest, SolvesNeedTwoUnknowns) {
 
 // Critical points on hand-set values.
 
-TEST(QVRTqmCotangentFieldTest, ExtremaOfHandSetValues) {
-  QVRTqmFieldCase c(QVRTestMeshes::Grid(2));
-  QVRTqmCotangentField field(c.Polygon(), false);
-  ASSERT_EQ(field.Number(), 0);
-  const std::unordered_set<int> border = {1, 2, 3, 4, 6, 7, 8, 9};
+class QVRTqmCotangentFieldExtremaTest : public ::testing::Test {
+protected:
+  explicit QVRTqmCotangentFieldExtremaTest(int n = 2) : m_case(QVRTestMeshes::Grid(n)), m_field(m_case.Polygon(), false) {}
+  void SetUp() override { ASSERT_EQ(m_field.Number(), 0); }
+  // Values by vertex number 1..count into an array by field index.
+  std::vector<double> ByFieldIndex(const std::vector<double>& byVertex) {
+    std::vector<double> values(m_field.GetVertexCount());
+    for (size_t v = 1; v <= byVertex.size(); ++v) values[m_field.FieldIndex(static_cast<int>(v))] = byVertex[v - 1];
+    return values;
+  }
+  QVRTqmFieldCase m_case;
+  QVRTqmCotangentField m_field;
+  // The border of the 2 x 2 grid: every vertex but the centre 5.
+  const std::unordered_set<int> m_border = {1, 2, 3, 4, 6, 7, 8, 9};
+};
+
+TEST_F(QVRTqmCotangentFieldExtremaTest, ExtremaOfHandSetValues) {
   struct Case {
     const char* name;
     std::vector<double> values;  // per vertex 1..9
@@ -173,10 +185,9 @@ TEST(QVRTqmCotangentFieldTest, ExtremaOfHandSetValues) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    std::vector<double> values(field.GetVertexCount());
-    for (int v = 1; v <= 9; ++v) values[field.FieldIndex(v)] = k.values[v - 1];
+    const std::vector<double> values = ByFieldIndex(k.values);
     QVRRawCollint maxima, minima, saddles;
-    field.ComputeExtrema(values.data(), border, maxima, minima, saddles);
+    m_field.ComputeExtrema(values.data(), m_border, maxima, minima, saddles);
     for (int m : k.maxima) EXPECT_TRUE(maxima.Locate(m)) << "maximum " << m;
     for (int m : k.minima) EXPECT_TRUE(minima.Locate(m)) << "minimum " << m;
     if (k.maxima.empty()) {
@@ -186,28 +197,7 @@ TEST(QVRTqmCotangentFieldTest, ExtremaOfHandSetValues) {
   }
 }
 
-TEST(QVRTqmCotangentFieldTest, BorderVertexCountsOnlyTheInnerPairsOfItsFan) {
-  QVRTqmFieldCase c(QVRTestMeshes::Grid(2));
-  QVRTqmCotangentField field(c.Polygon(), false);
-  ASSERT_EQ(field.Number(), 0);
-  // Vertex 2, in the middle of the bottom side, has four neighbours along an open fan.
-  QVRRawCollint ring;
-  ASSERT_FALSE(GetOneRingVertices_(c.Polygon(), 2, ring));
-  ASSERT_EQ(ring.Size(), 5);
-  std::vector<double> values(field.GetVertexCount(), 5.0);
-  const double around[4] = {-1.0, 1.0, -1.0, 1.0};
-  for (int j = 2; j <= 5; ++j) values[field.FieldIndex(ring[j])] = around[j - 2];
-  values[field.FieldIndex(2)] = 0.0;
-  QVRRawCollint maxima, minima, saddles;
-  field.ComputeExtrema(values.data(), {}, maxima, minima, saddles);
-  EXPECT_FALSE(saddles.Locate(2)) << "two changes only: the first and the closing pair are skipped";
-}
-
-TEST(QVRTqmCotangentFieldTest, ExtremumRingedByTheBorderIsRemovedUnlessKept) {
-  QVRTqmFieldCase c(QVRTestMeshes::Grid(2));
-  QVRTqmCotangentField field(c.Polygon(), false);
-  ASSERT_EQ(field.Number(), 0);
-  const std::unordered_set<int> border = {1, 2, 3, 4, 6, 7, 8, 9};
+TEST_F(QVRTqmCotangentFieldExtremaTest, ExtremumRingedByTheBorderIsRemovedUnlessKept) {
   struct Case {
     const char* name;
     std::unordered_set<int> kept;
@@ -219,8 +209,39 @@ TEST(QVRTqmCotangentFieldTest, ExtremumRingedByTheBorderIsRemovedUnlessKept) {
     QVRRawCollint extrema;
     extrema.Append(5);
     extrema.Append(1);
-    field.RemoveExtremaWithBoundaryRing(extrema, border, k.kept);
+    m_field.RemoveExtremaWithBoundaryRing(extrema, m_border, k.kept);
     EXPECT_EQ(extrema.Locate(5) == 0, k.removed);
     EXPECT_TRUE(extrema.Locate(1)) << "a border vertex stays";
   }
+}
+
+TEST(QVRTqmCotangentFieldTest, BorderVertexCountsOnlyTheInnerPairsOfItsFan) {
+  // A half disc: vertex 1 on the border, its five neighbours 2..6 on a half circle, and an outer
+  // half circle 7..12 so that the sides between the neighbours carry two triangles.
+  QVRTestMesh mesh{"half disc", {{0, 0, 0}}, {}};
+  for (double r : {1.0, 2.0})
+    for (int i = 0; i < (r == 1.0 ? 5 : 6); ++i) {
+      const double a = QVRPI * i / (r == 1.0 ? 4 : 5);
+      mesh.points.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
+    }
+  for (int i = 0; i < 4; ++i) mesh.triangles.push_back({1, 2 + i, 3 + i});
+  for (int i = 0; i < 5; ++i) {
+    mesh.triangles.push_back({7 + i, 8 + i, 2 + std::min(i, 4)});
+    if (i < 4) mesh.triangles.push_back({8 + i, 3 + i, 2 + i});
+  }
+  QVRTqmFieldCase c(mesh);
+  QVRTqmCotangentField field(c.Polygon(), false);
+  ASSERT_EQ(field.Number(), 0);
+  QVRRawCollint ring;
+  ASSERT_FALSE(GetOneRingVertices_(c.Polygon(), 1, ring));
+  ASSERT_EQ(ring.Size(), 6);
+  // Around 1 (at 0): -, +, -, +, - along the open fan; the outer circle alternates far off.
+  std::vector<double> values(field.GetVertexCount(), 0.0);
+  for (int j = 2; j <= 6; ++j) values[field.FieldIndex(ring[j])] = j % 2 ? 1.0 : -1.0;
+  for (int w = 7; w <= 12; ++w) values[field.FieldIndex(w)] = w % 2 ? 5.0 : -5.0;
+  for (int j = 2; j <= 6; ++j) ASSERT_FALSE(field.IsMinimumOrMaximum(ring[j], values.data())) << ring[j];
+  QVRRawCollint maxima, minima, saddles;
+  field.ComputeExtrema(values.data(), {}, maxima, minima, saddles);
+  // Round a closed fan the four inner sides would give the four changes of a saddle.
+  EXPECT_FALSE(saddles.Locate(1)) << "the first and the last pair of an open fan are skipped";
 }

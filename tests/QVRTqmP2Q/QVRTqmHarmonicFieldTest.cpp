@@ -61,6 +61,13 @@ double MaxError(QVRTqmHarmonicField& field, QVRTqmFieldCase& c, const std::funct
 
 bool Near(const QVRMathVector& a, const QVRMathVector& b, double tol) { return (a - b).Norm() <= tol; }
 
+// Vertex numbers of circle k (from 0) of an annulus or cylinder of `sectors` points per circle.
+std::vector<int> Circle(int k, int sectors) {
+  std::vector<int> circle;
+  for (int i = 1; i <= sectors; ++i) circle.push_back(k * sectors + i);
+  return circle;
+}
+
 }  // namespace
 
 // Closed forms.
@@ -93,13 +100,8 @@ TEST(QVRTqmHarmonicFieldTest, AnnulusConvergesToTheLogarithmicProfile) {
   for (int level = 0; level < 2; ++level) {
     const int sectors = 24 << level, rings = 6 << level;
     QVRTqmFieldCase c(QVRTestSurfaces::Annulus(sectors, rings, r0, r1));
-    std::vector<int> inner, outer;
-    for (int i = 1; i <= sectors; ++i) {
-      inner.push_back(i);
-      outer.push_back(rings * sectors + i);
-    }
-    c.AddConstraint(inner, 0.0);
-    c.AddConstraint(outer, 1.0);
+    c.AddConstraint(Circle(0, sectors), 0.0);
+    c.AddConstraint(Circle(rings, sectors), 1.0);
     QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
     GiveConstraints(field, c);
     ASSERT_EQ(field.Run(), 0);
@@ -112,13 +114,8 @@ TEST(QVRTqmHarmonicFieldTest, AnnulusConvergesToTheLogarithmicProfile) {
 TEST(QVRTqmHarmonicFieldTest, CylinderFieldIsLinearAlongItsAxis) {
   const int sectors = 16, rings = 6;
   QVRTqmFieldCase c(QVRTestSurfaces::Cylinder(sectors, rings, 1.0, 3.0));
-  std::vector<int> bottom, top;
-  for (int i = 1; i <= sectors; ++i) {
-    bottom.push_back(i);
-    top.push_back(rings * sectors + i);
-  }
-  c.AddConstraint(bottom, 0.0);
-  c.AddConstraint(top, 1.0);
+  c.AddConstraint(Circle(0, sectors), 0.0);
+  c.AddConstraint(Circle(rings, sectors), 1.0);
   QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
   GiveConstraints(field, c);
   ASSERT_EQ(field.Run(), 0);
@@ -203,11 +200,7 @@ TEST(QVRTqmHarmonicFieldTest, ConstraintsWithoutContrastTakeTheOpeningSolve) {
     SCOPED_TRACE(k.name);
     QVRTqmFieldCase c(QVRTestSurfaces::Cylinder(sectors, rings, 1.0, 3.0));
     if (k.leadingNull) c.AddNullEntry();
-    for (size_t i = 0; i < k.values.size(); ++i) {
-      std::vector<int> circle;
-      for (int s = 1; s <= sectors; ++s) circle.push_back(static_cast<int>(i) * rings * sectors + s);
-      c.AddConstraint(circle, k.values[i]);
-    }
+    for (size_t i = 0; i < k.values.size(); ++i) c.AddConstraint(Circle(static_cast<int>(i) * rings, sectors), k.values[i]);
     QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
     GiveConstraints(field, c);
     ASSERT_EQ(field.Run(), 0);
@@ -251,12 +244,7 @@ TEST(QVRTqmHarmonicFieldTest, AutomaticConstraintTakesItsMeanOpeningValue) {
   const int sectors = 12, rings = 6;
   const QVRTestMesh mesh = QVRTestSurfaces::Cylinder(sectors, rings, 1.0, 3.0);
   QVRTqmFieldCase c(mesh);
-  std::vector<int> bottom, middle, top;
-  for (int s = 1; s <= sectors; ++s) {
-    bottom.push_back(s);
-    middle.push_back(2 * sectors + s);
-    top.push_back(rings * sectors + s);
-  }
+  const std::vector<int> bottom = Circle(0, sectors), middle = Circle(2, sectors), top = Circle(rings, sectors);
   c.AddConstraint(bottom, 0.0);
   c.AddConstraint(top, 10.0);
   QVRTqmP2QConstraint* automatic = c.AddConstraint(middle, 0.0, true);
