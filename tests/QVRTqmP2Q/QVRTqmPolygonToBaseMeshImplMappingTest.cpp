@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -26,10 +27,15 @@ long References(T* object) {
 class MappingRun {
 public:
   explicit MappingRun(bool mapping, bool mappingAfterFlows = false)
-      : m_case(QVRTestMeshes::Rectangle(8, 5, 1.0, 1.0)) {
+      : MappingRun(QVRTestMeshes::Rectangle(8, 5, 1.0, 1.0), 0, 8.0, mapping, mappingAfterFlows) {}
+  /// The mesh with the value 0 where coordinate `axis` is 0 and 1 where it is `high`.
+  MappingRun(const QVRTestMesh& mesh, int axis, double high, bool mapping, bool mappingAfterFlows = false)
+      : m_case(mesh) {
     m_op.reset(QVRTqmCreatePolygonToBaseMesh(m_case.Factory(), m_case.Polygon(), nullptr));
-    m_op->AddConstraint(m_case.AddConstraint(m_case.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 0.0; }), 0.0));
-    m_op->AddConstraint(m_case.AddConstraint(m_case.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 8.0; }), 1.0));
+    m_op->AddConstraint(
+        m_case.AddConstraint(m_case.VerticesWhere([axis](const QVRMathPoint& p) { return p[axis] == 0.0; }), 0.0));
+    m_op->AddConstraint(
+        m_case.AddConstraint(m_case.VerticesWhere([=](const QVRMathPoint& p) { return p[axis] == high; }), 1.0));
     if (mapping && !mappingAfterFlows) m_op->SetComputeP2QMapping();
     m_flows = m_op->Run_ComputeFlowLines();
     if (mapping && mappingAfterFlows) m_op->SetComputeP2QMapping();
@@ -92,6 +98,43 @@ TEST(QVRTqmPolygonToBaseMeshImplMappingTest, BaseMeshRunWithMappingKeepsAWorking
         }
         EXPECT_NEAR(out[2], 0.0, 1e-9);
         EXPECT_TRUE(out[0] > -1e-9 && out[0] < 8 + 1e-9 && out[1] > -1e-9 && out[1] < 5 + 1e-9);
+      }
+  }
+  op->Release();
+  mesh->Release();
+}
+
+// On the tube of radius 2 (16 sectors, height 6) each base vertex maps onto itself and every face
+// point onto the faceted surface: between the radius of its flat sides and 2, within its height.
+TEST(QVRTqmPolygonToBaseMeshImplMappingTest, TubeMappingStaysOnTheSurface) {
+  QVRTestDebugCapture capture;
+  MappingRun run(QVRTestMeshes::Tube(16, 6, 2.0, 1.0), 2, 6.0, true);
+  ASSERT_TRUE(run.Ready());
+  ASSERT_EQ(run.Op().Run_CreateBaseMesh(true), 0) << capture.Text();
+  QVRKyvSubdivisionMappingOperator* op = run.Op().GetMappingOperator();
+  ASSERT_NE(op, nullptr) << capture.Text();
+  QVRDylMesh* mesh = run.Op().GetBaseMesh();
+  const double inner = 2.0 * std::cos(3.14159265358979323846 / 16);
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  for (int k = 1; k <= vertices->Size(); ++k) {
+    double out[3];
+    ASSERT_EQ(op->GetMappingPoint((*vertices)[k], 0, out), 0);
+    EXPECT_NEAR(QVRMathPoint(out[0], out[1], out[2]).DistanceTo((*vertices)[k]->GetPoint()), 0.0, 1e-3) << k;
+  }
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  for (int f = 1; f <= faces->Size(); ++f) {
+    QVRDylFace* face = (*faces)[f];
+    for (int i = 0; i <= 4; ++i)
+      for (int j = 0; j <= 4; ++j) {
+        double out[3];
+        const int diag = face->IsQuad() ? op->GetMappingPoint(face, i, j, 2, out)
+                                        : op->GetMappingPoint(face, i / 2, j / 2, 1 + (i + j) % 3, 2, out);
+        ASSERT_EQ(diag, 0);
+        const double r = std::hypot(out[0], out[1]);
+        EXPECT_TRUE(r > inner - 1e-9 && r < 2.0 + 1e-9) << r;
+        EXPECT_TRUE(out[2] > -1e-9 && out[2] < 6.0 + 1e-9) << out[2];
       }
   }
   op->Release();
