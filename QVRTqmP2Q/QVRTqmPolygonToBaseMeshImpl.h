@@ -200,8 +200,8 @@ private:
   int RunCounts(int code);
   std::unique_ptr<QVRTqmImposeNbFlows> m_flowCount;
 
-  // Mapping run (its bodies in _Mapping.cpp): the kept mapping operator, with the reference this
-  // object holds on it; empty when none is kept.
+  // Mapping run (its bodies in _Mapping.cpp).
+  /// The kept mapping operator, with the reference this object holds on it; empty when none is kept.
   QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator> m_mappingOperator;
 
   // Inserted, removed and imposed flows (their bodies in _FlowPoints.cpp).

@@ -141,4 +141,109 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BaseMeshGenerationGridTest,
                                                     {0.0, 0.4, 2.2, 2.9, 6.1, 7.3, 8.0}}),
                          [](const ::testing::TestParamInfo<GridCase>& info) { return info.param.name; });
 
+int NodeAt(const QVRTqmIntersectionNodes& nodes, double x, double y) {
+  for (int n = 1; n <= nodes.GetNbNodes(); ++n)
+    if (nodes.GetNode(n).DistanceTo(QVRMathPoint(x, y, 0)) < 1e-6) return n;
+  return 0;
+}
+
+NodeSet FaceAt(const QVRTqmIntersectionNodes& nodes, std::initializer_list<std::pair<double, double>> corners) {
+  NodeSet face;
+  for (const auto& [x, y] : corners) face.push_back(NodeAt(nodes, x, y));
+  std::sort(face.begin(), face.end());
+  return face;
+}
+
+// Gradient flows y = 0, 3, 6 and iso flows x = 0, 2, 6, 8 over the whole 8 x 6 rectangle, plus
+// iso flows that stop on the gradient flow y = 3 at the abscissae given.
+void PartialIsoLayout(QVRTestLayoutCase& layout, const std::vector<double>& partial) {
+  layout.AddLines({0.0, 3.0, 6.0}, {0.0, 2.0, 6.0, 8.0});
+  for (double x : partial) layout.AddIso(x, 0.0, 3.0);
+}
+
+// One iso flow stopping at the middle gradient flow: the cell above it has five nodes with a
+// T-junction and is split into a triangle and a quad.
+TEST(FaceListingTest, FiveSidedCellIsSplitAtItsJunction) {
+  QVRTestLayoutCase layout(8, 6);
+  PartialIsoLayout(layout, {4.0});
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(layout.Intersect(), 0) << capture.Text();
+  QVRTqmBaseMeshGeneration& engine = layout.Engine();
+  QVRRawCollint list;
+  int count = 0;
+  engine.ComputeListeOfFaces(list, count);
+  const QVRTqmIntersectionNodes& n = engine.GetNodes();
+  const std::multiset<NodeSet> faces = FacesOf(list);
+  EXPECT_EQ(count, 8);
+  EXPECT_EQ(faces.count(FaceAt(n, {{2, 3}, {4, 3}, {2, 6}})), 1u);
+  EXPECT_EQ(faces.count(FaceAt(n, {{4, 3}, {6, 3}, {6, 6}, {2, 6}})), 1u);
+  EXPECT_EQ(engine.GetLargestFaceSize(), 5);
+  ASSERT_EQ(engine.BuildBaseMesh(), 0) << capture.Text();
+  QVRDylMesh* mesh = engine.GetBaseMesh();
+  EXPECT_EQ(CountFacesOfSize(mesh, 3), 1);
+  EXPECT_EQ(CountFacesOfSize(mesh, 4), 7);
+  mesh->Release();
+}
+
+// Two iso flows stopping side by side: the six-sided cell above them becomes four quads round two
+// new nodes on the chord between the middles of its sides, at a third and two thirds of it.
+TEST(FaceListingTest, SixSidedCellBecomesFourQuads) {
+  QVRTestLayoutCase layout(8, 6);
+  PartialIsoLayout(layout, {3.0, 5.0});
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(layout.Intersect(), 0) << capture.Text();
+  QVRTqmBaseMeshGeneration& engine = layout.Engine();
+  ASSERT_EQ(engine.BuildBaseMesh(), 0) << capture.Text();
+  QVRDylMesh* mesh = engine.GetBaseMesh();
+  EXPECT_EQ(mesh->GetNbFaces(), 11);
+  EXPECT_EQ(CountFacesOfSize(mesh, 4), 11);
+  const QVRTqmIntersectionNodes& n = engine.GetNodes();
+  EXPECT_NE(NodeAt(n, 10.0 / 3.0, 4.5), 0);
+  EXPECT_NE(NodeAt(n, 14.0 / 3.0, 4.5), 0);
+  EXPECT_EQ(CountInnerVerticesNotOfValence(mesh, 4), 2);  // the two ends of the chord have three
+  mesh->Release();
+}
+
+// Three iso flows stopping side by side: the seven-node cell is fanned round its centre into three
+// quads and a triangle.
+TEST(FaceListingTest, LargeCellIsFannedRoundItsCentre) {
+  QVRTestLayoutCase layout(8, 6);
+  PartialIsoLayout(layout, {3.0, 4.0, 5.0});
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(layout.Intersect(), 0) << capture.Text();
+  QVRTqmBaseMeshGeneration& engine = layout.Engine();
+  QVRRawCollint list;
+  int count = 0;
+  engine.ComputeListeOfFaces(list, count);
+  const QVRTqmIntersectionNodes& n = engine.GetNodes();
+  const int centre = NodeAt(n, 4.0, 27.0 / 7.0);
+  ASSERT_NE(centre, 0);
+  const std::multiset<NodeSet> faces = FacesOf(list);
+  int aroundCentre = 0, triangles = 0;
+  for (const NodeSet& f : faces)
+    if (std::count(f.begin(), f.end(), centre)) {
+      ++aroundCentre;
+      triangles += f.size() == 3 ? 1 : 0;
+    }
+  EXPECT_EQ(aroundCentre, 4);
+  EXPECT_EQ(triangles, 1);
+  EXPECT_EQ(count, 6 + 2 + 4);
+}
+
+// A constraint flow across a row of cells: its nodes are walked through and each cell is cut into
+// the parts on either side of it, as a planar extraction of the same graph finds them.
+TEST(FaceListingTest, ConstraintFlowCutsTheCellsItCrosses) {
+  QVRTestLayoutCase layout(8, 6);
+  layout.AddLines({0.0, 3.0, 6.0}, {0.0, 4.0, 8.0});
+  layout.AddConstraint({{2, 0, 0}, {2, 6, 0}});
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(layout.Intersect(), 0) << capture.Text();
+  QVRTqmBaseMeshGeneration& engine = layout.Engine();
+  QVRRawCollint list;
+  int count = 0;
+  engine.ComputeListeOfFaces(list, count);
+  EXPECT_EQ(count, 6);
+  EXPECT_EQ(FacesOf(list), PlanarFaces(engine.GetNodes()));
+}
+
 }  // namespace

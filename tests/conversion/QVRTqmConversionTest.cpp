@@ -307,6 +307,34 @@ TEST(ConversionTest, TubeGivesQuadsClosedAround) {
   ExpectSoundBaseMesh(*c, 1.0);
 }
 
+// A second flow run recreates the engines after the field: the base mesh of the first run goes
+// from the operator (the caller's reference stays valid), and the counts, the intersection and the
+// base mesh must be run again before there is a new one.
+TEST(ConversionTest, SecondFlowRunStartsTheLaterRunsAgain) {
+  auto c = Conversion::Of(QVRTestMeshes::Tube(24, 12, 2.0, 0.5));
+  c->ConstrainBorders();
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(c->Run(10, 6), 0) << capture.Text();
+  QVRTqmPolygonToBaseMesh& op = c->Operator();
+  const int faces = c->Mesh()->GetNbFaces();
+  ASSERT_EQ(op.Run_ComputeFlowLines(), 0) << capture.Text();
+  EXPECT_EQ(op.GetBaseMesh(), nullptr);
+  EXPECT_EQ(op.GetNbHoles(), 0);
+  EXPECT_EQ(op.Run_Intersection(), 1);
+  EXPECT_EQ(op.Run_CreateBaseMesh(false), 1);
+  EXPECT_EQ(c->Mesh()->GetNbFaces(), faces);
+  EXPECT_EQ(c->Mesh()->Check(), QVRDylDiag_OK);
+  ASSERT_EQ(op.RunIso(), 0);
+  ASSERT_EQ(op.RunGrd(), 0);
+  ASSERT_EQ(op.Run_Intersection(), 0);
+  ASSERT_EQ(op.Run_CreateBaseMesh(false), 0);
+  QVRDylMesh* again = op.GetBaseMesh();
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, c->Mesh());
+  EXPECT_EQ(again->GetNbFaces(), faces);
+  again->Release();
+}
+
 struct SurfaceCase {
   const char* name;
   int gradients, isos;
