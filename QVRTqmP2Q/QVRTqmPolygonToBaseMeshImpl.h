@@ -201,6 +201,8 @@ private:
   std::unique_ptr<QVRTqmImposeNbFlows> m_flowCount;
 
   // Mapping run (its bodies in _Mapping.cpp).
+  /// Keeps the base-mesh engine's mapping operator, releasing the one kept before.
+  void KeepMappingOperator();
   /// The kept mapping operator, with the reference this object holds on it; empty when none is kept.
   QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator> m_mappingOperator;
 
