@@ -2,6 +2,7 @@
 
 #include "QVRTqmPolygonToBaseMesh.h"
 
+#include "QVRTqmBaseMeshGeneration.h"
 #include "QVRTqmCriticalPointLists.h"
 #include "QVRTqmFieldMeshData.h"
 #include "QVRTqmFlowLinesComputation.h"
@@ -205,6 +206,14 @@ private:
   void KeepMappingOperator();
   /// The kept mapping operator, with the reference this object holds on it; empty when none is kept.
   QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator> m_mappingOperator;
+
+  // Base mesh: the base-mesh generation engine of the last flow run (its bodies in _BaseMesh.cpp).
+  /// Deletes the base-mesh engine of an earlier flow run; the flow run calls it before anything else.
+  void DiscardBaseMeshEngine();
+  /// Creates the base-mesh engine and feeds it the field data, the flow sets and the settings of the
+  /// flow run; 1 when memory fails (no engine then).
+  int CreateBaseMeshEngine();
+  std::unique_ptr<QVRTqmBaseMeshGeneration> m_baseMeshEngine;
 
   // Inserted, removed and imposed flows (their bodies in _FlowPoints.cpp).
   /// The field's mesh description as the tracers take it (number bound 0).

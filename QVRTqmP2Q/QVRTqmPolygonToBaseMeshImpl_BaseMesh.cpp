@@ -1,14 +1,57 @@
-// Base-mesh and mapping runs of the operator.
+// Base-mesh engine of the operator: its creation by the flow run, the base-mesh run and the getters
+// of what it made.
 
 #include "QVRTqmPolygonToBaseMeshImpl.h"
 
-// The base-mesh generation engine is not part of the library yet: the runs miss what they need
-// and the getters have nothing to give.
+#include "QVRTqmPlatformGuard.h"
 
-int QVRTqmPolygonToBaseMeshImpl::Run_CreateBaseMesh(bool) { return 1; }
+#include "QVRDylMesh.h"
+#include "QVRMathConstants.h"
 
-void QVRTqmPolygonToBaseMeshImpl::GetNodeCoordinates(QVRRawCollfloat&) {}
+#include <new>
 
-QVRDylMesh* QVRTqmPolygonToBaseMeshImpl::GetBaseMesh() { return nullptr; }
+void QVRTqmPolygonToBaseMeshImpl::DiscardBaseMeshEngine() { m_baseMeshEngine.reset(); }
 
-int QVRTqmPolygonToBaseMeshImpl::GetNbHoles() { return 0; }
+int QVRTqmPolygonToBaseMeshImpl::CreateBaseMeshEngine() {
+  m_baseMeshEngine.reset(m_engineConfiguration == 1
+                             ? new (std::nothrow) QVRTqmBaseMeshGeneration(m_factory, m_polygon, m_configuration)
+                             : new (std::nothrow) QVRTqmBaseMeshGeneration(m_factory, m_polygon));
+  if (!m_baseMeshEngine) return 1;
+  QVRTqmBaseMeshGeneration& engine = *m_baseMeshEngine;
+  const QVRTqmFieldMeshData& mesh = m_meshData;
+  if (m_computeP2QMapping) engine.SetComputeP2QMapping();
+  engine.SetVertexIndices(mesh.m_vertexCount, mesh.m_vertexNumbers);
+  engine.SetBoundaryLoops(mesh.m_initialLoops);
+  engine.SetInteriorExtrema(m_interiorExtrema);
+  engine.SetTriangleFields(m_fieldVectors.m_triangleCount, m_fieldVectors.m_gradients, m_fieldVectors.m_isoVectors,
+                           m_fieldVectors.m_centroids);
+  engine.SetMarkedTriangles(mesh.m_fillTriangles, mesh.m_fillVertices);
+  engine.SetGradientFlows(m_grdFlows);
+  engine.SetIsoFlows(m_isoFlows);
+  engine.SetConstraintFlows(m_borderFlows);
+  engine.SetSplitOptions(m_faceSplit, QVRPI * 0.25, 0.0);
+  if (m_faceSplit && m_fittingMode) engine.SetSplitOptions(true, QVRPI / 6.0, m_borderSnapDistance);
+  if (m_scanSet) engine.SetScanSet(m_scanSet);
+  if (m_repairOption) engine.SetRepairOption();
+  return 0;
+}
+
+int QVRTqmPolygonToBaseMeshImpl::Run_CreateBaseMesh(bool withMapping) {
+  if (!m_intersectionDone || !m_baseMeshEngine) return 1;
+  QVRTqmBaseMeshGeneration& engine = *m_baseMeshEngine;
+  engine.SetP2QConstraints(&m_constraints);
+  if (m_fillOneHoleMode) engine.SetFillOneHoleMode(1);
+  const int result = QVRTqmGuardedCall(1, [&engine, withMapping] { return engine.RunCreateBaseMesh(withMapping); });
+  if (withMapping && m_computeP2QMapping) KeepMappingOperator();
+  return result;
+}
+
+void QVRTqmPolygonToBaseMeshImpl::GetNodeCoordinates(QVRRawCollfloat& coordinates) {
+  if (m_baseMeshEngine) m_baseMeshEngine->GetNodeCoordinates(coordinates);
+}
+
+QVRDylMesh* QVRTqmPolygonToBaseMeshImpl::GetBaseMesh() {
+  return m_baseMeshEngine ? m_baseMeshEngine->GetBaseMesh() : nullptr;
+}
+
+int QVRTqmPolygonToBaseMeshImpl::GetNbHoles() { return m_baseMeshEngine ? m_baseMeshEngine->GetNbHoles() : 0; }

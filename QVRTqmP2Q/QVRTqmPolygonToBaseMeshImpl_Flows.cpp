@@ -21,6 +21,7 @@ constexpr int kPointsPerBoundaryEdge = 25;
 
 int QVRTqmPolygonToBaseMeshImpl::Run_ComputeFlowLines() {
   if (!m_polygon) return 1;
+  DiscardBaseMeshEngine();
   // The counts of an earlier flow run go with it, whatever happens next.
   DiscardCounts();
   if (!m_fieldDone) {
@@ -38,6 +39,7 @@ int QVRTqmPolygonToBaseMeshImpl::Run_ComputeFlowLines() {
   }
   if (int r = RunFlowLinesComputation()) return r;
   if (int r = CreateFlowCountEngine()) return r;
+  if (int r = CreateBaseMeshEngine()) return r;
   if (!m_field) return 0;
   AppendCriticalPointConstraints();
   return 0;
