@@ -295,6 +295,8 @@ private:
   // Cell walk (QVRTqmBaseMeshGeneration_CellWalk.cpp); the steps return the next step.
   void WalkClosedIsoCells(WalkState& s, int entry, int position, int start, QVRRawCollint& cell);
   void WalkPushHistory(WalkState& s) const;
+  bool TakeStart(int entry, int start, unsigned char* startMarks) const;
+  int WalkSteps(WalkState& s, int first);
   int WalkLoop(WalkState& s);
   int WalkProcessNode(WalkState& s, bool turnOut);
   int WalkFinishOnRevisit(WalkState& s, int place);
@@ -308,12 +310,20 @@ private:
   void WalkEnding(WalkState& s, bool firstKeepTest, QVRRawCollint& cell);
 
   // Face listing (QVRTqmBaseMeshGeneration_Faces.cpp).
+  void ListCells(QVRRawCollint& faces, int& count);
   void DropRepeatedFaces(std::vector<QVRRawCollint>& faces) const;
   std::vector<int> BoundaryArc(int va, int vb) const;
   bool TriangleAroundHoldsNode(int vertex) const;
   void AddCornerFaces(double splitAngle, const QVRMathVector& normal, int a, int b, QVRRawCollint& extra);
+  QVRMathPoint PolygonVertex(int vertex) const;
+  std::vector<int> CornerCandidates(double splitAngle, const std::vector<int>& arc, const QVRMathPoint& pa,
+                                    const QVRMathPoint& pb) const;
+  int FarthestFromChord(const std::vector<QVRMathPoint>& points, const QVRMathPoint& pa, const QVRMathPoint& pb,
+                        double& best) const;
+  void MakeCornerFaces(const std::vector<int>& chosen, int a, int b, QVRRawCollint& extra);
 
   // Base-mesh creation and its hole phase.
+  bool IsScanEdge(int a, int b, const std::vector<QVRDylVertex*>& vertices) const;
   int RunRepairSequence(QVRDylMesh* mesh, QVRDylDiag& diag);
   QVRDylDiag RunHolePhase();
   QVRDylDiag CloseLayoutHoles(double proximity, QVRListPtrQVRDylFace& holeFaces);

@@ -237,27 +237,36 @@ void QVRTqmBaseMeshGeneration::WalkCell(int entry, int position, unsigned char* 
     else
       s.stop = true;
   }
-  // A node that also lies on a nearby gradient list may start once from each of them.
-  auto onNearbyList = [&](int from, int to) {
-    for (int k = from; k <= to; ++k)
-      if (k >= 1 && k <= static_cast<int>(gradientLists.size()) && k != entry && gradientLists[k - 1].Locate(start))
-        return true;
-    return false;
-  };
-  if (onNearbyList(entry + 1, std::min(entry + 3, m_grdKept.Size())) || onNearbyList(entry - 3, entry - 1))
-    startMarks[start - 1] = 0;
-  if (startMarks[start - 1]) return;
-  startMarks[start - 1] = 1;
+  if (!TakeStart(entry, start, startMarks)) return;
   WalkPushHistory(s);
   cell.Append(start);
   touched = IsNodeOnListedFlow(start) ? 1 : 0;
   s.node = start;
-  Next next = s.stop ? Next::End : Next::Loop;
+  const Next next = static_cast<Next>(WalkSteps(s, s.stop ? static_cast<int>(Next::End) : static_cast<int>(Next::Loop)));
+  WalkEnding(s, next == Next::End, cell);
+}
+
+// A start is used once, unless it also lies on one of the three gradient lists before or after
+// its own, from each of which it may start again.
+bool QVRTqmBaseMeshGeneration::TakeStart(int entry, int start, unsigned char* startMarks) const {
+  const std::vector<QVRRawCollint>& lists = NodeLists(kGradient);
+  auto onNearbyList = [&](int from, int to) {
+    for (int k = from; k <= to; ++k)
+      if (k >= 1 && k <= static_cast<int>(lists.size()) && k != entry && lists[k - 1].Locate(start)) return true;
+    return false;
+  };
+  if (onNearbyList(entry + 1, std::min(entry + 3, m_grdKept.Size())) || onNearbyList(entry - 3, entry - 1))
+    startMarks[start - 1] = 0;
+  if (startMarks[start - 1]) return false;
+  startMarks[start - 1] = 1;
+  return true;
+}
+
+// Runs the steps from `first` until an ending; the ending reached.
+int QVRTqmBaseMeshGeneration::WalkSteps(WalkState& s, int first) {
+  Next next = static_cast<Next>(first);
   while (next != Next::End && next != Next::EndNoFirstTest) {
-    if (--s.budget < 0) {
-      next = Next::End;
-      break;
-    }
+    if (--s.budget < 0) return static_cast<int>(Next::End);
     switch (next) {
       case Next::Loop: next = static_cast<Next>(WalkLoop(s)); break;
       case Next::Turn: next = static_cast<Next>(WalkTurn(s)); break;
@@ -266,7 +275,7 @@ void QVRTqmBaseMeshGeneration::WalkCell(int entry, int position, unsigned char* 
       default: next = Next::End; break;
     }
   }
-  WalkEnding(s, next == Next::End, cell);
+  return static_cast<int>(next);
 }
 
 void QVRTqmBaseMeshGeneration::WalkPushHistory(WalkState& s) const {
@@ -579,29 +588,16 @@ void QVRTqmBaseMeshGeneration::WalkClosedIsoCells(WalkState& s, int entry, int p
   cell.Append(second);
 }
 
-// A cell crossed by constraint flows, split into the parts on either side of them.
-void QVRTqmBaseMeshGeneration::CutConstraintEars(QVRRawCollint& cell) const {
+namespace {
+
+// The ears of a cell: a node on no constraint between two constraint nodes gives the triangle of
+// the three, in increasing cell places, and leaves the remainder; the pair (successor, node) of an
+// ear at the last place but one is kept for the remainder.
+template <class Mark>
+bool CutEars(const QVRRawCollint& cell, const Mark& mark, QVRRawCollint& result, QVRRawCollint& remainder,
+             std::pair<int, int>& pair) {
   const int n = cell.Size();
-  if (n < 4) return;
-  auto mark = [this](int node) { return ConstraintMark(node); };
-  // Constraint nodes and whether they belong to two different constraint flows.
-  QVRRawCollint constraintNodes;
-  bool crossing = false;
-  int firstFlow = -2;
-  for (int node : cell.Vector()) {
-    if (mark(node) == 0) continue;
-    constraintNodes.Append(node);
-    const int flow = GetNodeOtherIndex(node);
-    if (firstFlow == -2)
-      firstFlow = flow;
-    else if (firstFlow != -1 && flow != -1 && flow != firstFlow)
-      crossing = true;
-  }
-  int markedOnce = 0;
-  for (int node : cell.Vector()) markedOnce += mark(node) == 1 ? 1 : 0;
-  QVRRawCollint result, remainder = cell;
   bool ears = false;
-  int pairFirst = 0, pairSecond = 0;
   for (int i = 1; i <= n; ++i) {
     const int p = cell[i == 1 ? n : i - 1], x = cell[i], s = cell[i == n ? 1 : i + 1];
     if (mark(p) == 0 || mark(x) != 0 || mark(s) == 0) continue;
@@ -610,25 +606,58 @@ void QVRTqmBaseMeshGeneration::CutConstraintEars(QVRRawCollint& cell) const {
     const int* triangle = i == 1 ? ear[0] : i == n ? ear[1] : ear[2];
     for (int k = 0; k < 3; ++k) result.Append(triangle[k]);
     result.Append(-1);
-    if (i == n - 1) pairFirst = s, pairSecond = x;
+    if (i == n - 1) pair = {s, x};
     for (int node : {p, x, s}) remainder.RemoveValue(node);
   }
-  if (!ears) {
-    if (markedOnce == 0) return;
-    for (int i = 1; i <= n; ++i) {
-      if (mark(cell[i]) == 0) continue;
-      QVRRawCollint piece;
-      piece.Append(cell[i]);
-      for (int k = 1; k < 2 * n; ++k) {
-        const int node = cell[(i - 1 + k) % n + 1];
-        piece.Append(node);
-        if (mark(node) != 0) break;
-      }
-      piece.RemoveDuplicates();
-      if (piece.Size() <= 2) continue;
-      result.Append(piece);
-      result.Append(-1);
+  return ears;
+}
+
+// Without ears: from every constraint node, the cell read on (twice round) up to the next
+// constraint node; each piece of more than two nodes is a face.
+template <class Mark>
+void CutBetweenConstraintNodes(const QVRRawCollint& cell, const Mark& mark, QVRRawCollint& result) {
+  const int n = cell.Size();
+  for (int i = 1; i <= n; ++i) {
+    if (mark(cell[i]) == 0) continue;
+    QVRRawCollint piece;
+    piece.Append(cell[i]);
+    for (int k = 1; k < 2 * n; ++k) {
+      const int node = cell[(i - 1 + k) % n + 1];
+      piece.Append(node);
+      if (mark(node) != 0) break;
     }
+    piece.RemoveDuplicates();
+    if (piece.Size() <= 2) continue;
+    result.Append(piece);
+    result.Append(-1);
+  }
+}
+
+}  // namespace
+
+// A cell crossed by constraint flows, split into the parts on either side of them.
+void QVRTqmBaseMeshGeneration::CutConstraintEars(QVRRawCollint& cell) const {
+  if (cell.Size() < 4) return;
+  auto mark = [this](int node) { return ConstraintMark(node); };
+  // Constraint nodes and whether they belong to two different constraint flows.
+  QVRRawCollint constraintNodes;
+  bool crossing = false;
+  int firstFlow = -2, markedOnce = 0;
+  for (int node : cell.Vector()) {
+    markedOnce += mark(node) == 1 ? 1 : 0;
+    if (mark(node) == 0) continue;
+    constraintNodes.Append(node);
+    const int flow = GetNodeOtherIndex(node);
+    if (firstFlow == -2)
+      firstFlow = flow;
+    else if (firstFlow != -1 && flow != -1 && flow != firstFlow)
+      crossing = true;
+  }
+  QVRRawCollint result, remainder = cell;
+  std::pair<int, int> pair{0, 0};
+  if (!CutEars(cell, mark, result, remainder, pair)) {
+    if (markedOnce == 0) return;
+    CutBetweenConstraintNodes(cell, mark, result);
     if (!result.IsEmpty()) {
       result.RemoveLast();
       cell = result;
@@ -636,14 +665,14 @@ void QVRTqmBaseMeshGeneration::CutConstraintEars(QVRRawCollint& cell) const {
   } else {
     result.RemoveLast();
     cell = result;
+    int marked = 0;
+    for (int node : remainder.Vector()) marked += mark(node) != 0 ? 1 : 0;
     if (remainder.Size() > 2) {
       cell.Append(-1);
       cell.Append(remainder);
-      int marked = 0;
-      for (int node : remainder.Vector()) marked += mark(node) != 0 ? 1 : 0;
-      if (marked == 1 && pairFirst) {
-        cell.Append(pairFirst);
-        cell.Append(pairSecond);
+      if (marked == 1 && pair.first) {
+        cell.Append(pair.first);
+        cell.Append(pair.second);
       }
     }
   }

@@ -65,6 +65,39 @@ bool ReadFaceTable(const QVRRawCollint& list, int nodeCount, FaceTable& table) {
   return face.empty();
 }
 
+// Faces grow across shared edges, sweep after sweep; a piece that touches none of the faces made
+// is started on its own from its first face. 0, or 53 for a face the mesh refuses.
+QVRDylDiag GrowFaces(const QVRTqmBaseMeshGeneration& engine, QVRDylMesh* mesh, const FaceTable& table,
+                     const std::vector<QVRDylEdge*>& edges, int target) {
+  std::vector<unsigned char> made(table.faces.size(), 0);
+  int madeCount = 0;
+  bool seed = true;
+  while (madeCount < target) {
+    int sweep = 0;
+    for (size_t f = 0; f < table.faces.size() && madeCount < target; ++f) {
+      if (made[f]) continue;
+      QVRListPtrQVRDylEdge loop;
+      bool touches = false;
+      for (int e : table.faceEdges[f]) {
+        loop.Append(edges[e]);
+        touches = touches || edges[e]->GetFirstFace() != nullptr;
+      }
+      if (!seed && !touches) continue;
+      if (!mesh->CreateFace(loop)) {
+        mesh->GetLastDiagnostic();
+        engine.ShowRefusedFaceEdges(loop);
+        return QVRDylDiag_FaceRefused;
+      }
+      made[f] = 1;
+      seed = false;
+      ++madeCount;
+      ++sweep;
+    }
+    if (sweep == 0) seed = true;
+  }
+  return QVRDylDiag_OK;
+}
+
 void Print(const char* text, QVRDylDiag diag) { QVRPWXOutput::GetOut() << text << ToString(diag) << "\n"; }
 
 
@@ -188,46 +221,13 @@ QVRDylDiag QVRTqmBaseMeshGeneration::CreateBaseMesh(const QVRRawCollfloat& nodes
   for (const std::pair<int, int>& ends : table.edges) {
     QVRDylEdge* edge = mesh->CreateEdge(vertices[ends.first], vertices[ends.second]);
     if (!edge) return mesh->GetLastDiagnostic();
-    const bool scanned = std::fabs(vertices[ends.first]->GetValue() - 1.0) < 0.001 &&
-                         std::fabs(vertices[ends.second]->GetValue() - 1.0) < 0.001;
-    if (scanned && GetNodeOtherIndex(ends.first) == -1 && GetNodeOtherIndex(ends.second) == -1) {
-      const int isoA = NodeType(ends.first) == 1 ? NodeField(ends.first, 3) : NodeType(ends.first) == 3 ? NodeField(ends.first, 2) : -1;
-      const int isoB = NodeType(ends.second) == 1 ? NodeField(ends.second, 3) : NodeType(ends.second) == 3 ? NodeField(ends.second, 2) : -1;
-      if (isoA >= 0 && isoA == isoB && IsIsoClosedConstraint(isoA)) edge->SetValue(kScanValue);
-    }
+    if (IsScanEdge(ends.first, ends.second, vertices)) edge->SetValue(kScanValue);
     edges.push_back(edge);
   }
   for (QVRDylVertex* v : flagged) v->SetValue(0.0);
 
-  // Faces grow across shared edges, sweep after sweep; a piece that touches none of the faces made
-  // is started on its own from its first face.
-  std::vector<unsigned char> made(table.faces.size(), 0);
-  int madeCount = 0;
-  bool seed = true;
-  const int target = std::min<int>(faceCount, static_cast<int>(table.faces.size()));
-  while (madeCount < target) {
-    int sweep = 0;
-    for (size_t f = 0; f < table.faces.size() && madeCount < target; ++f) {
-      if (made[f]) continue;
-      QVRListPtrQVRDylEdge loop;
-      bool touches = false;
-      for (int e : table.faceEdges[f]) {
-        loop.Append(edges[e]);
-        touches = touches || edges[e]->GetFirstFace() != nullptr;
-      }
-      if (!seed && !touches) continue;
-      if (!mesh->CreateFace(loop)) {
-        mesh->GetLastDiagnostic();
-        ShowRefusedFaceEdges(loop);
-        return QVRDylDiag_FaceRefused;
-      }
-      made[f] = 1;
-      seed = false;
-      ++madeCount;
-      ++sweep;
-    }
-    if (sweep == 0) seed = true;
-  }
+  if (QVRDylDiag d = GrowFaces(*this, mesh, table, edges, std::min<int>(faceCount, static_cast<int>(table.faces.size()))))
+    return d;
   QVRDylDiag d = CheckMesh(mesh);
   if (d != QVRDylDiag_OK) return d;
   QVRListPtrQVRDylFace* faceList = nullptr;
@@ -236,6 +236,15 @@ QVRDylDiag QVRTqmBaseMeshGeneration::CreateBaseMesh(const QVRRawCollfloat& nodes
   QVRPWXOutput::GetOut() << "Infos Base Mesh: " << mesh->GetNbFaces() << " faces, " << mesh->GetNbEdges()
                          << " edges, " << mesh->GetNbVertices() << " vertex\n";
   return QVRDylDiag_OK;
+}
+
+// An edge between two scan-flagged nodes (value 1 while the edges are made) that lie on no
+// constraint flow and on the same iso flow traced along a closed constraint.
+bool QVRTqmBaseMeshGeneration::IsScanEdge(int a, int b, const std::vector<QVRDylVertex*>& vertices) const {
+  const bool scanned = std::fabs(vertices[a]->GetValue() - 1.0) < 0.001 && std::fabs(vertices[b]->GetValue() - 1.0) < 0.001;
+  if (!scanned || GetNodeOtherIndex(a) != -1 || GetNodeOtherIndex(b) != -1) return false;
+  auto iso = [this](int n) { return NodeType(n) == 1 ? NodeField(n, 3) : NodeType(n) == 3 ? NodeField(n, 2) : -1; };
+  return iso(a) >= 0 && iso(a) == iso(b) && IsIsoClosedConstraint(iso(a));
 }
 
 void QVRTqmBaseMeshGeneration::ShowRefusedFaceEdges(const QVRListPtrQVRDylEdge& edges) const {

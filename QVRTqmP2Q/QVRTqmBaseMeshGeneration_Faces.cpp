@@ -59,6 +59,38 @@ double Parameter(const QVRMathPoint& p, const QVRMathPoint& a, const QVRMathPoin
 
 void QVRTqmBaseMeshGeneration::ComputeListeOfFaces(QVRRawCollint& faces, int& count) {
   if (!m_factory) return;
+  ListCells(faces, count);
+  std::vector<QVRRawCollint> listed = CutFaces(faces);
+  const int listedCount = static_cast<int>(listed.size());
+  bool abandoned = false;
+  if (listedCount == count) {
+    DropRepeatedFaces(listed);
+    faces.RemoveAll();
+    count = 0;
+    for (const QVRRawCollint& face : listed) {
+      if (face.Size() >= 5)
+        SplitLargeCell(face, faces, count);
+      else if (face.Size() >= 3)
+        AppendFace(faces, count, face);
+    }
+    // Fanning that multiplies the faces by three or more abandons the listing.
+    const double ratio = listedCount >= 1 ? (count - 1) / static_cast<double>(listedCount) : 0.0;
+    if (listedCount >= 1 && ratio >= kFanRatioLimit) {
+      QVRPWXOutput::GetOut() << " nb faces comp = " << listedCount << "      comp_f  = " << count - 1
+                             << "     ratio sur nb faces " << ratio << "\n";
+      abandoned = true;
+    }
+  }
+  faces.Append(0);
+  if (abandoned) {
+    faces.RemoveAll();
+    count = 0;
+  }
+}
+
+// The cells walked from every usable position of every kept gradient flow, with their corner
+// faces and the templates of their T-junctions.
+void QVRTqmBaseMeshGeneration::ListCells(QVRRawCollint& faces, int& count) {
   std::vector<unsigned char> startMarks(NodeCount(), 0);
   const std::vector<QVRRawCollint>& gradientLists = m_nodes.nodeLists[QVRTqmIntersectGradient];
   QVRRawCollint cell, junctions, extra;
@@ -96,32 +128,6 @@ void QVRTqmBaseMeshGeneration::ComputeListeOfFaces(QVRRawCollint& faces, int& co
       else if (cell.Size() >= 3)
         AppendFace(faces, count, cell);
     }
-  }
-
-  std::vector<QVRRawCollint> listed = CutFaces(faces);
-  const int listedCount = static_cast<int>(listed.size());
-  bool abandoned = false;
-  if (listedCount == count) {
-    DropRepeatedFaces(listed);
-    faces.RemoveAll();
-    count = 0;
-    for (const QVRRawCollint& face : listed) {
-      if (face.Size() >= 5)
-        SplitLargeCell(face, faces, count);
-      else if (face.Size() >= 3)
-        AppendFace(faces, count, face);
-    }
-    const double ratio = listedCount >= 1 ? (count - 1) / static_cast<double>(listedCount) : 0.0;
-    if (listedCount >= 1 && ratio >= kFanRatioLimit) {
-      QVRPWXOutput::GetOut() << " nb faces comp = " << listedCount << "      comp_f  = " << count - 1
-                             << "     ratio sur nb faces " << ratio << "\n";
-      abandoned = true;
-    }
-  }
-  faces.Append(0);
-  if (abandoned) {
-    faces.RemoveAll();
-    count = 0;
   }
 }
 
@@ -317,59 +323,84 @@ bool QVRTqmBaseMeshGeneration::TriangleAroundHoldsNode(int vertex) const {
   return false;
 }
 
-// The extra border-corner face of the cell edge (a, b), after a -1 when `extra` holds a face
-// already: the boundary arc between the two nodes is scanned for corners sharper than the split
-// angle lying away from the edge on the outer side.
-void QVRTqmBaseMeshGeneration::AddCornerFaces(double splitAngle, const QVRMathVector& normal, int a, int b,
-                                              QVRRawCollint& extra) {
+QVRMathPoint QVRTqmBaseMeshGeneration::PolygonVertex(int vertex) const {
+  QVRMathPoint p;
+  m_polygon->GetVertexCoordinates(vertex, p);
+  return p;
+}
+
+// Corners of the boundary arc between the nodes at pa and pb: the vertices where the arc turns by
+// more than the split angle away from the chord's ends, scanned until a vertex whose triangles hold
+// a node; failing that, the vertex farthest from the chord when it lies far enough.
+std::vector<int> QVRTqmBaseMeshGeneration::CornerCandidates(double splitAngle, const std::vector<int>& arc,
+                                                            const QVRMathPoint& pa, const QVRMathPoint& pb) const {
   const double res = m_factory->GetResolution(0);
-  const QVRMathPoint pa = m_nodes.GetNode(a), pb = m_nodes.GetNode(b);
-  int va = -1, vb = -1;
-  FindNearestBoundaryVertex(pa, va);
-  FindNearestBoundaryVertex(pb, vb);
-  const std::vector<int> arc = BoundaryArc(va, vb);
   const int size = static_cast<int>(arc.size());
-  if (size == 0) return;
-  auto position = [this](int v) {
-    QVRMathPoint p;
-    m_polygon->GetVertexCoordinates(v, p);
-    return p;
-  };
-  const double chord = pb.SquareDistanceTo(pa);
   std::vector<int> candidates;
   int last = size;
   if (size > 2) {
-    QVRMathPoint q2 = position(arc[0]), q1 = position(arc[1]);
+    QVRMathPoint q2 = PolygonVertex(arc[0]), q1 = PolygonVertex(arc[1]);
     for (int j = 3; j <= size; ++j) {
       if (TriangleAroundHoldsNode(arc[j - 1])) {
         last = j - 1;
         break;
       }
-      const QVRMathPoint vj = position(arc[j - 1]);
+      const QVRMathPoint vj = PolygonVertex(arc[j - 1]);
       double angle = (vj - q1).GetAngleTo(q1 - q2);
       if (std::fabs(angle - QVRPI) < 0.01) angle = 0.0;
-      const double t = Parameter(q1, pa, pb);
       if (angle > splitAngle) {
-        if (!(res < std::fabs(t) && std::fabs(t) < 1.0 - res)) continue;
+        const double t = std::fabs(Parameter(q1, pa, pb));
+        // A corner too near an end of the chord holds the window where it is.
+        if (!(res < t && t < 1.0 - res)) continue;
         candidates.push_back(arc[j - 2]);
       }
       q2 = q1;
       q1 = vj;
     }
   }
-  if (candidates.empty() && last > 2) {
-    double best = -1e6;
-    int chosen = 0;
-    for (int j = 1; j <= last; ++j) {
-      if (j <= 2 && TriangleAroundHoldsNode(arc[j - 1])) continue;
-      double d = 0.0;
-      const double t = Parameter(position(arc[j - 1]), pa, pb, &d);
-      if (t > 0.1 && t < 0.9 && d > best) best = d, chosen = arc[j - 1];
-    }
-    if (chosen && best > kFarFromChord * chord) candidates.push_back(chosen);
+  if (!candidates.empty() || last <= 2) return candidates;
+  double best = -1e6;
+  int chosen = 0;
+  for (int j = 1; j <= last; ++j) {
+    if (j <= 2 && TriangleAroundHoldsNode(arc[j - 1])) continue;
+    double d = 0.0;
+    const double t = Parameter(PolygonVertex(arc[j - 1]), pa, pb, &d);
+    if (t > 0.1 && t < 0.9 && d > best) best = d, chosen = arc[j - 1];
   }
-  auto passes = [&](int c) {
-    QVRMathVector m = (pb - pa).Cross(pa - position(c));
+  if (chosen && best > kFarFromChord * pb.SquareDistanceTo(pa)) candidates.push_back(chosen);
+  return candidates;
+}
+
+// The node farthest from the chord pa-pb among those strictly inside it (res < t < 1 - res), with
+// its squared distance; 0 when none.
+int QVRTqmBaseMeshGeneration::FarthestFromChord(const std::vector<QVRMathPoint>& points, const QVRMathPoint& pa,
+                                                const QVRMathPoint& pb, double& best) const {
+  const double res = m_factory->GetResolution(0);
+  best = -1e6;
+  int far = 0;
+  for (size_t k = 0; k < points.size(); ++k) {
+    double d = 0.0;
+    const double t = Parameter(points[k], pa, pb, &d);
+    if (res < t && t < 1.0 - res && d > best) best = d, far = static_cast<int>(k) + 1;
+  }
+  return far;
+}
+
+// The extra border-corner face of the cell edge (a, b), after a -1 when `extra` holds a face
+// already: the boundary arc between the two nodes is scanned for corners sharper than the split
+// angle lying away from the edge on the outer side.
+void QVRTqmBaseMeshGeneration::AddCornerFaces(double splitAngle, const QVRMathVector& normal, int a, int b,
+                                              QVRRawCollint& extra) {
+  const QVRMathPoint pa = m_nodes.GetNode(a), pb = m_nodes.GetNode(b);
+  int va = -1, vb = -1;
+  FindNearestBoundaryVertex(pa, va);
+  FindNearestBoundaryVertex(pb, vb);
+  const std::vector<int> arc = BoundaryArc(va, vb);
+  if (arc.empty()) return;
+  const std::vector<int> candidates = CornerCandidates(splitAngle, arc, pa, pb);
+  const double chord = pb.SquareDistanceTo(pa);
+  auto outer = [&](int c) {
+    QVRMathVector m = (pb - pa).Cross(pa - PolygonVertex(c));
     m.Normalize();
     const double angle = normal.GetAngleTo(m);
     return normal.Dot(m) < 0.0 && (angle < QVRPI * 0.25 || angle > 3.0 * QVRPI * 0.25);
@@ -377,45 +408,45 @@ void QVRTqmBaseMeshGeneration::AddCornerFaces(double splitAngle, const QVRMathVe
   std::vector<int> chosen;
   if (candidates.size() <= 2) {
     for (int c : candidates)
-      if (passes(c)) chosen.push_back(c);
+      if (outer(c)) chosen.push_back(c);
   } else {
-    double best = -1e6;
-    int far = 0;
-    for (int c : candidates) {
-      double d = 0.0;
-      const double t = Parameter(position(c), pa, pb, &d);
-      if (res < t && t < 1.0 - res && d > best) best = d, far = c;
-    }
-    if (far && best > kFarFromChord * chord && passes(far)) chosen.push_back(far);
+    std::vector<QVRMathPoint> points;
+    for (int c : candidates) points.push_back(PolygonVertex(c));
+    double best = 0.0;
+    const int far = FarthestFromChord(points, pa, pb, best);
+    if (far && best > kFarFromChord * chord && outer(candidates[far - 1])) chosen.push_back(candidates[far - 1]);
   }
+  MakeCornerFaces(chosen, a, b, extra);
+}
+
+// New nodes at the chosen corners (none within res of an existing node) and the face they make
+// with the cell edge (a, b).
+void QVRTqmBaseMeshGeneration::MakeCornerFaces(const std::vector<int>& chosen, int a, int b, QVRRawCollint& extra) {
+  const double res = m_factory->GetResolution(0);
+  const QVRMathPoint pa = m_nodes.GetNode(a), pb = m_nodes.GetNode(b);
   std::vector<int> made;
   for (int v : chosen) {
-    const QVRMathPoint p = position(v);
+    const QVRMathPoint p = PolygonVertex(v);
     bool near = false;
     for (int node = 1; node <= NodeCount() && !near; ++node) near = m_nodes.GetNode(node).SquareDistanceTo(p) < res * res;
     if (!near && made.size() < 2) made.push_back(AppendNode(p, a));
   }
-  if (!made.empty() && !extra.IsEmpty()) extra.Append(-1);
+  if (made.empty()) return;
+  QVRRawCollint face;
   if (made.size() == 1) {
-    for (int node : {a, made[0], b}) extra.Append(node);
-  } else if (made.size() == 2) {
+    for (int node : {a, made[0], b}) face.Append(node);
+  } else {
     QVRPWXOutput::GetOut() << " AJOUT 2 POINTS " << "\n";
-    QVRRawCollint quad;
-    for (int node : {a, made[0], made[1], b}) quad.Append(node);
-    if (IsCellConvex(quad)) {
-      extra.Append(quad);
-      return;
+    for (int node : {a, made[0], made[1], b}) face.Append(node);
+    if (!IsCellConvex(face)) {
+      face.RemoveAll();
+      double best = 0.0;
+      const int far = FarthestFromChord({m_nodes.GetNode(made[0]), m_nodes.GetNode(made[1])}, pa, pb, best);
+      if (far && best >= kFarFromChord * pb.SquareDistanceTo(pa))
+        for (int node : {a, made[far - 1], b}) face.Append(node);
     }
-    double best = -1e6;
-    int far = 0;
-    for (int node : made) {
-      double d = 0.0;
-      const double t = Parameter(m_nodes.GetNode(node), pa, pb, &d);
-      if (res < t && t < 1.0 - res && d > best) best = d, far = node;
-    }
-    if (far && best >= kFarFromChord * chord)
-      for (int node : {a, far, b}) extra.Append(node);
-    else if (!extra.IsEmpty() && extra[extra.Size()] == -1)
-      extra.RemoveLast();
   }
+  if (face.IsEmpty()) return;
+  if (!extra.IsEmpty()) extra.Append(-1);
+  extra.Append(face);
 }

@@ -16,11 +16,19 @@ constexpr std::pair<int, int> kBoth{1, -1};
 constexpr std::pair<int, int> kAOnly{1, 0};
 constexpr std::pair<int, int> kBOnly{0, -1};
 
-using Moves = std::vector<std::pair<int, int>>;
+using Movements = std::vector<std::pair<int, int>>;
 
-void Repeat(Moves& moves, int count, std::pair<int, int> move) {
-  for (int k = 0; k < count; ++k) moves.push_back(move);
+// Runs of moves, each repeated its count of times (none for a count below 1).
+Movements Moves(std::initializer_list<std::pair<int, std::pair<int, int>>> runs) {
+  Movements moves;
+  for (const auto& [count, move] : runs)
+    for (int k = 0; k < count; ++k) moves.push_back(move);
+  return moves;
 }
+
+// The chain-A places checked by every case but the five-vertex one: both ends of chain A and
+// their neighbours.
+std::vector<int> EndChecks(int l1) { return {1, 2, l1 - 1, l1}; }
 
 // The boundary edges of a chain between its positions `from` and `to` (from <= to), in chain order.
 void ChainEdges(const QVRListPtrQVRDylEdge& edges, const QVRRawCollint& chain, int from, int to,
@@ -112,36 +120,25 @@ int QVRTqmBaseMeshGeneration::FillMeshHoleSymetric(QVRListPtrQVRDylVertex& verti
                                                    const QVRRawCollint& chainA, const QVRRawCollint& chainB,
                                                    QVRDylMesh* mesh, bool& taken, int constraintIndex) {
   const int l = chainA.Size();
-  CaseFill fill{"INFO: Remaillage par FillMeshHoleSymetric\n", {1, l}, {1, l}, {}, true};
-  Repeat(fill.moves, l - 2, kBoth);
+  const CaseFill fill{"INFO: Remaillage par FillMeshHoleSymetric\n", {1, l}, {1, l}, Moves({{l - 2, kBoth}}), true};
   return BuildCaseFill(fill, vertices, edges, chainA, chainB, mesh, taken, constraintIndex);
 }
 
 int QVRTqmBaseMeshGeneration::FillMeshHoleEvenEven(QVRListPtrQVRDylVertex& vertices, QVRListPtrQVRDylEdge& edges,
                                                    const QVRRawCollint& chainA, const QVRRawCollint& chainB,
                                                    QVRDylMesh* mesh, bool& taken, int constraintIndex) {
-  const int l1 = chainA.Size(), l2 = chainB.Size();
-  const int m = (l2 - 2) / 2, f = (l1 - l2 - 2) / 2;
-  CaseFill fill{"INFO: Remaillage par FillMeshHoleEvenEven\n", {1, 2, l1 - 1, l1}, {2, l2}, {}, true};
-  Repeat(fill.moves, m, kBoth);
-  Repeat(fill.moves, f, kAOnly);
-  Repeat(fill.moves, 1, kBoth);
-  Repeat(fill.moves, f, kAOnly);
-  Repeat(fill.moves, m - 1, kBoth);
+  const int l1 = chainA.Size(), l2 = chainB.Size(), m = (l2 - 2) / 2, f = (l1 - l2 - 2) / 2;
+  const CaseFill fill{"INFO: Remaillage par FillMeshHoleEvenEven\n", EndChecks(l1), {2, l2},
+                      Moves({{m, kBoth}, {f, kAOnly}, {1, kBoth}, {f, kAOnly}, {m - 1, kBoth}}), true};
   return BuildCaseFill(fill, vertices, edges, chainA, chainB, mesh, taken, constraintIndex);
 }
 
 int QVRTqmBaseMeshGeneration::FillMeshHoleOddEven(QVRListPtrQVRDylVertex& vertices, QVRListPtrQVRDylEdge& edges,
                                                   const QVRRawCollint& chainA, const QVRRawCollint& chainB,
                                                   QVRDylMesh* mesh, bool& taken, int constraintIndex) {
-  const int l1 = chainA.Size(), l2 = chainB.Size();
-  const int m = (l2 - 2) / 2, f = (l1 - l2 - 1) / 2;
-  CaseFill fill{"INFO: Remaillage par FillMeshHoleOddEven\n", {1, 2, l1 - 1, l1}, {2, l2}, {}, true};
-  Repeat(fill.moves, m, kBoth);
-  Repeat(fill.moves, f, kAOnly);
-  Repeat(fill.moves, 1, kBOnly);
-  Repeat(fill.moves, f, kAOnly);
-  Repeat(fill.moves, m - 1, kBoth);
+  const int l1 = chainA.Size(), l2 = chainB.Size(), m = (l2 - 2) / 2, f = (l1 - l2 - 1) / 2;
+  const CaseFill fill{"INFO: Remaillage par FillMeshHoleOddEven\n", EndChecks(l1), {2, l2},
+                      Moves({{m, kBoth}, {f, kAOnly}, {1, kBOnly}, {f, kAOnly}, {m - 1, kBoth}}), true};
   return BuildCaseFill(fill, vertices, edges, chainA, chainB, mesh, taken, constraintIndex);
 }
 
@@ -149,37 +146,23 @@ int QVRTqmBaseMeshGeneration::FillMeshHoleEvenOdd(QVRListPtrQVRDylVertex& vertic
                                                   const QVRRawCollint& chainA, const QVRRawCollint& chainB,
                                                   QVRDylMesh* mesh, bool& taken, int constraintIndex) {
   const int l1 = chainA.Size(), l2 = chainB.Size();
-  CaseFill fill{"INFO: Remaillage par FillMeshHoleEvenOdd\n", {1, 2, l1 - 1, l1}, {2, l2}, {}, true};
-  if (l1 == 4 && l2 == 3) {
-    // Five vertices: the chord X-Y, the quad on chain A and the triangle on chain B.
-    fill.checks = {2, 3, -2};
-    fill.start = {1, 1};
-    fill.moves = {{0, 0}};
-    fill.spine = false;
-  } else if (l1 - l2 == 1) {
-    const int m = (l1 - 4) / 2;
-    Repeat(fill.moves, m, kBoth);
-    Repeat(fill.moves, 1, kBOnly);
-    Repeat(fill.moves, 1, kAOnly);
-    Repeat(fill.moves, 1, kBOnly);
-    Repeat(fill.moves, m - 1, kBoth);
-  } else {
-    const int m = (l2 - 1) / 2, f = l1 - l2 - 2;
-    Repeat(fill.moves, m, kBoth);
-    Repeat(fill.moves, f, kAOnly);
-    Repeat(fill.moves, m - 1, kBoth);
-  }
-  return BuildCaseFill(fill, vertices, edges, chainA, chainB, mesh, taken, constraintIndex);
+  const char* message = "INFO: Remaillage par FillMeshHoleEvenOdd\n";
+  // Five vertices: the chord X-Y, the quad on chain A and the triangle on chain B.
+  if (l1 == 4 && l2 == 3)
+    return BuildCaseFill({message, {2, 3, -2}, {1, 1}, {{0, 0}}, false}, vertices, edges, chainA, chainB, mesh, taken,
+                         constraintIndex);
+  const int m = l1 - l2 == 1 ? (l1 - 4) / 2 : (l2 - 1) / 2, f = l1 - l2 - 2;
+  const Movements moves = l1 - l2 == 1 ? Moves({{m, kBoth}, {1, kBOnly}, {1, kAOnly}, {1, kBOnly}, {m - 1, kBoth}})
+                                       : Moves({{m, kBoth}, {f, kAOnly}, {m - 1, kBoth}});
+  return BuildCaseFill({message, EndChecks(l1), {2, l2}, moves, true}, vertices, edges, chainA, chainB, mesh, taken,
+                       constraintIndex);
 }
 
 int QVRTqmBaseMeshGeneration::FillMeshHoleOddOdd(QVRListPtrQVRDylVertex& vertices, QVRListPtrQVRDylEdge& edges,
                                                  const QVRRawCollint& chainA, const QVRRawCollint& chainB,
                                                  QVRDylMesh* mesh, bool& taken, int constraintIndex) {
-  const int l1 = chainA.Size(), l2 = chainB.Size();
-  const int m = (l2 - 1) / 2, f = l1 - l2 - 2;
-  CaseFill fill{"INFO: Remaillage par FillMeshHoleOddOdd\n", {1, 2, l1 - 1, l1}, {2, l2}, {}, true};
-  Repeat(fill.moves, m, kBoth);
-  Repeat(fill.moves, f, kAOnly);
-  Repeat(fill.moves, m - 1, kBoth);
+  const int l1 = chainA.Size(), l2 = chainB.Size(), m = (l2 - 1) / 2, f = l1 - l2 - 2;
+  const CaseFill fill{"INFO: Remaillage par FillMeshHoleOddOdd\n", EndChecks(l1), {2, l2},
+                      Moves({{m, kBoth}, {f, kAOnly}, {m - 1, kBoth}}), true};
   return BuildCaseFill(fill, vertices, edges, chainA, chainB, mesh, taken, constraintIndex);
 }

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +93,9 @@ struct FaceListCase {
   QVRDylDiag expected;
 };
 
+// The case's name in the test listings.
+void PrintTo(const FaceListCase& c, std::ostream* out) { *out << c.name; }
+
 class CreateBaseMeshListTest : public ::testing::TestWithParam<FaceListCase> {};
 
 // A face list that is not well formed is refused before any mesh is made.
@@ -156,6 +161,9 @@ struct ValenceCase {
   int valence;  // of point 1 after the repair
   int faces_after;
 };
+
+// The case's name in the test listings.
+void PrintTo(const ValenceCase& c, std::ostream* out) { *out << c.name; }
 
 class ValenceTwoRepairTest : public ::testing::TestWithParam<ValenceCase> {};
 
@@ -228,6 +236,9 @@ struct SnapCase {
   double distance;
   int faces;
 };
+
+// The case's name in the test listings.
+void PrintTo(const SnapCase& c, std::ostream* out) { *out << c.name; }
 
 class BorderSnapTest : public ::testing::TestWithParam<SnapCase> {};
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -198,6 +200,9 @@ struct FillCase {
   std::multiset<std::string> faces;
 };
 
+// The case's name in the test listings.
+void PrintTo(const FillCase& c, std::ostream* out) { *out << c.name; }
+
 class SideParityFillTest : public ::testing::TestWithParam<FillCase> {};
 
 // The worked fills: chords from the X end to the Y end and the faces between them.
@@ -283,6 +288,9 @@ struct VertexConstraintCase {
   int chords;  // of that fill
 };
 
+// The case's name in the test listings.
+void PrintTo(const VertexConstraintCase& c, std::ostream* out) { *out << c.name; }
+
 class SpineVertexConstraintTest : public ::testing::TestWithParam<VertexConstraintCase> {};
 
 // A single-vertex constraint Q: with an odd number of chords the middle spine vertex lies on Q
@@ -330,6 +338,9 @@ struct DispatchCase {
   std::vector<QVRMathPoint> loop;
   const char* message;  // null: the centre fan
 };
+
+// The case's name in the test listings.
+void PrintTo(const DispatchCase& c, std::ostream* out) { *out << c.name; }
 
 class HoleDispatchTest : public ::testing::TestWithParam<DispatchCase> {};
 

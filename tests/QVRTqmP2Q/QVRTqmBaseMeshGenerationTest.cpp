@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -104,6 +106,9 @@ struct GridCase {
   std::vector<double> ys;
   std::vector<double> xs;
 };
+
+// The case's name in the test listings.
+void PrintTo(const GridCase& c, std::ostream* out) { *out << c.name; }
 
 class BaseMeshGenerationGridTest : public ::testing::TestWithParam<GridCase> {};
 
@@ -244,6 +249,33 @@ TEST(FaceListingTest, ConstraintFlowCutsTheCellsItCrosses) {
   engine.ComputeListeOfFaces(list, count);
   EXPECT_EQ(count, 6);
   EXPECT_EQ(FacesOf(list), PlanarFaces(engine.GetNodes()));
+}
+
+// A border cell edge from (6, 0) to (8, 3) cuts off the polygon's corner (8, 0), where no flows
+// cross: the corner gets the triangle (a, corner, b) as an extra face at a new node, found as a
+// turn sharper than the split angle or, with a wide split angle, as the vertex farthest from the
+// edge. Once the node exists no second one is made.
+TEST(FaceListingTest, SharpBorderCornerGetsAnExtraFace) {
+  for (double angle : {0.7853981633974483, 3.1}) {
+    SCOPED_TRACE(angle);
+    QVRTestLayoutCase layout(8, 6);
+    layout.AddLines({0.0, 3.0, 6.0}, {0.0, 6.0});
+    layout.AddIso(8.0, 3.0, 6.0);
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(layout.Intersect(), 0) << capture.Text();
+    QVRTqmBaseMeshGeneration& engine = layout.Engine();
+    const QVRTqmIntersectionNodes& n = engine.GetNodes();
+    ASSERT_EQ(NodeAt(n, 8, 0), 0);
+    QVRRawCollint cell, extra;
+    for (int node : {NodeAt(n, 6, 0), NodeAt(n, 8, 3), NodeAt(n, 6, 3)}) cell.Append(node);
+    engine.AddTwoPoints(angle, cell, extra);
+    ASSERT_EQ(extra.Size(), 3);
+    EXPECT_EQ(extra[1], cell[1]);
+    EXPECT_EQ(n.GetNode(extra[2]), QVRMathPoint(8, 0, 0));
+    EXPECT_EQ(extra[3], cell[2]);
+    engine.AddTwoPoints(angle, cell, extra);
+    EXPECT_TRUE(extra.IsEmpty());
+  }
 }
 
 }  // namespace

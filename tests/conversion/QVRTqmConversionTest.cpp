@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -339,6 +341,9 @@ struct SurfaceCase {
   const char* name;
   int gradients, isos;
 };
+
+// The case's name in the test listings.
+void PrintTo(const SurfaceCase& c, std::ostream* out) { *out << c.name; }
 
 class ConversionSurfaceTest : public ::testing::TestWithParam<SurfaceCase> {};
 
