@@ -9,6 +9,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRGeoFactory.h"
+#include "QVRKyvSubdivisionMappingOperator.h"
 #include "QVRPWXError.h"
 #include "QVRTestBaseMeshes.h"
 #include "QVRTestDebugCapture.h"
@@ -85,6 +86,27 @@ TEST(BaseMeshGenerationTest, MissingInputsGiveTheStepsCodes) {
   EXPECT_EQ(engine.FillHoleByCases(vertices, edges, nullptr, -1, true, taken), QVRDylDiag_MissingMesh);
   EXPECT_FALSE(taken);
   EXPECT_EQ(engine.ConstraintDistance(nullptr, nullptr), -1.0);
+}
+
+// The mapping of a base mesh made from a layout: a working mapping operator when the faces-support
+// extraction succeeds; a failed extraction (here: no flow to cut the polygon along) is the step's
+// failure, with no mapping operator kept, instead of a success without one.
+TEST(BaseMeshGenerationTest, MappingReportsAFailedExtraction) {
+  QVRTestLayoutCase layout(8, 6);
+  layout.AddLines({0.0, 3.0, 6.0}, {0.0, 4.0, 8.0});
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(layout.Intersect(), 0);
+  QVRTqmBaseMeshGeneration& engine = layout.Engine();
+  engine.SetComputeP2QMapping();
+  ASSERT_EQ(engine.RunCreateBaseMesh(true), 0) << capture.Text();
+  QVRKyvSubdivisionMappingOperator* mapping = engine.GetMappingOperator();
+  EXPECT_NE(mapping, nullptr);
+  if (mapping) mapping->Release();
+  engine.SetGradientFlowSelection(QVRRawCollint(), QVRTqmSegmentMasks());
+  engine.SetIsoFlowSelection(QVRRawCollint(), QVRTqmSegmentMasks());
+  EXPECT_NE(engine.ComputeP2QMapping(), 0);
+  EXPECT_EQ(engine.GetMappingOperator(), nullptr);
+  EXPECT_EQ(engine.RunComputeP2QMappingOperator(), 1);
 }
 
 struct FaceListCase {

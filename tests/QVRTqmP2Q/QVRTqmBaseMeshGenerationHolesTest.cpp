@@ -387,6 +387,36 @@ INSTANTIATE_TEST_SUITE_P(
                       DispatchCase{"NeighbourExtremes", ElongatedLoop(2, 7), nullptr}),
     [](const ::testing::TestParamInfo<DispatchCase>& info) { return info.param.name; });
 
+// One-hole mode: the filler closes a hole it can fill; one it refuses (all its points at one place)
+// is left as it was in the same mesh, whose boundary lists still hold, and the hole is filled by
+// the other fills.
+TEST(RemeshHoleTest, OneHoleModeKeepsTheMeshWhenTheFillerFails) {
+  struct Case {
+    const char* name;
+    std::vector<QVRMathPoint> loop;
+    const char* message;
+  };
+  for (const Case& c : {Case{"fillable", ElongatedLoop(8, 4), " QVRTqmBaseMeshServices::FillOneHole ----- OK ----- "},
+                        Case{"degenerate", std::vector<QVRMathPoint>(6, QVRMathPoint(8, 4, 0)),
+                             " Erreur dans QVRTqmBaseMeshServices::FillOneHole "}}) {
+    SCOPED_TRACE(c.name);
+    HoleCase hole(c.loop);
+    hole.Engine().SetFillOneHoleMode(1);
+    QVRDylMesh* before = hole.Mesh();
+    QVRDylFace* face = hole.CloseHole();
+    QVRTestDebugCapture capture;
+    EXPECT_EQ(hole.Engine().RemeshHole(face, -1, hole.MeshReference()), 0) << capture.Text();
+    EXPECT_TRUE(capture.Contains(c.message)) << capture.Text();
+    EXPECT_EQ(hole.Mesh(), before);
+    EXPECT_EQ(hole.Mesh()->Check(), QVRDylDiag_OK);
+    QVRListPtrQVRDylEdge* edges = nullptr;
+    hole.Mesh()->GetEdges(edges);
+    int border = 0;
+    for (QVRDylEdge* e : edges->Vector()) border += e->IsOnBorder() ? 1 : 0;
+    EXPECT_EQ(border, hole.Size());
+  }
+}
+
 // A hole face of three or four edges is no hole to remesh; missing inputs give 52.
 TEST(RemeshHoleTest, SmallFacesAndMissingInputs) {
   HoleCase hole(RoundLoop(4));
