@@ -8,6 +8,7 @@
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
+#include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRKyvSubdivisionMappingOperator.h"
 #include "QVRPWXError.h"
@@ -107,6 +108,38 @@ TEST(BaseMeshGenerationTest, MappingReportsAFailedExtraction) {
   EXPECT_NE(engine.ComputeP2QMapping(), 0);
   EXPECT_EQ(engine.GetMappingOperator(), nullptr);
   EXPECT_EQ(engine.RunComputeP2QMappingOperator(), 1);
+}
+
+// Every polygon vertex on a scan: the edges of the base mesh that run along the iso flow traced on
+// a closed constraint, between nodes on no constraint, get the value 100; the others keep 0.
+TEST(CreateBaseMeshTest, EdgesAlongTheScannedClosedIsoFlowGetTheValue100) {
+  QVRTestLayoutCase layout(8, 6);
+  layout.AddLines({0.0, 3.0, 6.0}, {0.0, 8.0});
+  layout.Iso().closedFlows.Append(layout.AddIso(4.0));
+  QVRGeoFactory& factory = layout.Field().Factory();
+  QVRFyrSetOfScans* scans = factory.CreateFyrSetOfScans();
+  QVRFyrScan* scan = factory.CreateFyrScan(layout.Field().Polygon());
+  for (int p = 1; p <= layout.Field().Polygon()->GetNbPoints(); ++p) scan->AddPointNumber(p);
+  scans->AddScan(scan);
+  layout.Engine().SetScanSet(scans);
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(layout.Intersect(), 0) << capture.Text();
+  ASSERT_EQ(layout.Engine().BuildBaseMesh(), 0) << capture.Text();
+  MeshHolder mesh(layout.Engine().GetBaseMesh());
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh.mesh->GetEdges(edges);
+  int marked = 0;
+  for (QVRDylEdge* e : edges->Vector()) {
+    if (e->GetValue() != 100) continue;
+    ++marked;
+    EXPECT_EQ(e->GetStartVertex()->GetPoint().x(), 4.0);
+    EXPECT_EQ(e->GetEndVertex()->GetPoint().x(), 4.0);
+  }
+  EXPECT_EQ(marked, 2);
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh.mesh->GetVertices(vertices);
+  for (QVRDylVertex* v : vertices->Vector()) EXPECT_EQ(v->GetValue(), 0.0);
+  factory.Remove(scans);
 }
 
 struct FaceListCase {
