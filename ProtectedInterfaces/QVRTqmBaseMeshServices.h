@@ -21,6 +21,7 @@ class QVRFyrBody;
 class QVRFyrCell;
 class QVRGeoFactory;
 class QVRIPolyMesh;
+class QVRPolyExactArithmetic;
 class QVRPolyGeoUtil;
 class QVRSoftwareConfiguration;
 class QVRTolerance;
@@ -349,6 +350,126 @@ public:
   /// start without both ends (list untouched on these), 50 when the chain holds fewer edges than the
   /// list did.
   static QVRDylDiag ReorderEdgesQhn(QVRDylEdge* start, QVRListPtrQVRDylEdge& edges);
+
+ public:
+  // Checks and cleaning of triangle meshes.
+  // They change the mesh they are given in place unless stated otherwise and print under the
+  // services' switch, apart from the counts of non-manifold and unreferenced vertices of the input
+  // cleaning, which are always printed.
+
+  /// Cleans the poly mesh of zero-area needles, then of the triangles around non-manifold bars and
+  /// vertices and unreferenced vertices and of degenerate, bad and duplicate triangles; optionally
+  /// removes self-intersecting triangles, and fills the holes the cleaning opened (a mesh without
+  /// hole on entry gets every hole filled; otherwise only holes away from the entry's holes). The
+  /// tolerance (the default one when null) gives the length threshold, its square the area one.
+  /// On success `mesh` is a new mesh (one reference, the caller's) and the caller's reference of
+  /// the old one has been released. Unchanged (not even copied) for a null mesh, one of fewer than
+  /// two triangles, or when the final copy fails (then the cleaning done in place stays).
+  static void CheckAndCleanInputs_Tqm(QVRIPolyMesh*& mesh, QVRTolerance* tolerance, unsigned char fillNewHoles,
+                                      unsigned char checkIntersections);
+  /// As above on a copy of the polygon with the factory's tolerance; the cleaned mesh goes into a
+  /// new polygon of the factory, the old polygon is removed through the factory and `polygon`
+  /// points to the new one, or is null when it could not be made. Nothing happens without factory
+  /// or polygon, and the polygon is left untouched when the first copy fails.
+  static void CheckAndCleanInputs_Tqm(QVRGeoFactory* factory, QVRFyrPolygon*& polygon, unsigned char fillNewHoles,
+                                      unsigned char checkIntersections);
+  /// Self-intersections of the poly mesh: `nbPairs` intersecting triangle pairs, both triangles of
+  /// each pair listed once in `triangles` (emptied first), in pair order. The mesh's positions are
+  /// snapped in place to the exact-arithmetic grid of its bounding box first. With `remove` the
+  /// listed triangles are removed, then the triangles around the vertices that became non-manifold
+  /// or unreferenced (appended to the list), and the mesh is compacted. A debug factory shows the
+  /// listed triangles. Returns 0, also when the intersection run fails (empty list, `nbPairs` 0);
+  /// 1 when nothing could be checked (null mesh, no finite bounding box), mesh untouched.
+  static int CheckIntersectionOnFyrMesh(QVRIPolyMesh*& mesh, int& nbPairs, QVRRawCollint& triangles,
+                                        unsigned char remove, QVRGeoFactory* debugFactory);
+  /// As above on the polygon's poly-mesh view, inside a session opened only when none is open.
+  /// Returns 1 also for a null factory or polygon or a polygon without view.
+  static int CheckIntersectionOnFyrMesh(QVRGeoFactory* factory, QVRFyrPolygon*& polygon, int& nbPairs,
+                                        QVRRawCollint& triangles, unsigned char remove,
+                                        QVRGeoFactory* debugFactory);
+  /// Removes every triangle around the non-manifold vertices, then around the unreferenced ones
+  /// (their vertices no other triangle uses go too), compacting after each sweep, and appends the
+  /// removed triangle numbers (numbers before the sweep's compaction) to `removed`. A debug
+  /// factory shows them. Nothing is removed for a null mesh or a failed checker run.
+  static void CheckNonManifoldVertices(QVRIPolyMesh* mesh, QVRRawCollint& removed, QVRGeoFactory* debugFactory);
+  /// Removes every connected zone of triangles (joined by shared sides) that reaches a border,
+  /// whatever its size, then refreshes and compacts the polygon; only zones without border stay.
+  static void clean_small_open_area(QVRFyrPolygon* polygon);
+
+ private:
+  /// Kept for the callers of the exact-arithmetic set-up: performs no test. Always 1.
+  static unsigned char CheckMesh(QVRIPolyMesh* mesh, QVRPolyExactArithmetic* arithmetic);
+
+ public:
+  // Checks of base meshes and debug output.
+
+  /// Diagnostic of the mesh through the topology operator; an inner vertex of valence two (41) is
+  /// repaired by the valence-two operator, an edge too short (29) by RemoveSmallEdges with ten
+  /// times `minimumLength` as both lengths (edges at `protectedVertices` kept, `removed` receives
+  /// the collapsed edges; emptied first). Returns the diagnostic after the clean-up, 0 for a clean
+  /// mesh; 1 without mesh or operator.
+  static QVRDylDiag BasicCheckandCleanBaseMesh(double minimumLength, QVRListPtrQVRDylVertex& protectedVertices,
+                                               QVRDylMesh* mesh, QVRListPtrQVRDylEdge& removed);
+  /// 1 when every edge has two faces (also for a mesh without edges); 0 for a null mesh, a mesh
+  /// without edge list or one with a border edge.
+  static unsigned char CheckIfABaseMeshIsClosed(QVRDylMesh* mesh);
+  /// Triangulates the mesh into a working polygon of the factory (removed before returning) and
+  /// looks for self-intersecting triangles. 1 when none is found, also when the mesh cannot be
+  /// converted; 0 otherwise. The mesh is not changed.
+  static unsigned char CheckIntersectionOnBaseMesh(QVRGeoFactory* factory, QVRDylMesh* mesh);
+  /// Writes the polygon to a Wavefront OBJ file at `path` (created or truncated): a header line,
+  /// the points with 15 significant digits, the triangles with 1-based point numbers. The polygon
+  /// is compacted first. Returns 0 written, 1 for a polygon without point or triangle (the file
+  /// then holds the header only) or a file that cannot be opened (nothing written), -1 for a
+  /// missing factory, polygon or path (nothing written).
+  static int ExportInOBJFile(QVRGeoFactory* factory, QVRFyrPolygon* polygon, const char* path);
+
+  // Size and face-count estimates.
+
+  /// Mean length of the bars of the polygon's poly mesh, read inside a session opened only when
+  /// none is open; 0 for a null polygon, a missing poly mesh or a mesh without edges.
+  static void EstimateMeanEdgeOfMesh(QVRFyrPolygon* polygon, double& mean);
+  /// Mean chordal deviation of the mesh against its point-normal triangle surface: for each
+  /// triangle the distance between its centroid and the surface point at (0.33, 0.33, 0.34),
+  /// averaged over the triangles whose value lies within [lower, upper] (a bound of 0 or less is
+  /// not applied); `lower` when none does. `sag` is 0 first. Returns 0, or 1 (sag 0) for a null
+  /// mesh, a mesh whose vertex or triangle numbers have gaps, or a failed read.
+  static int EstimateSagByPNT(double lower, double upper, QVRIPolyMesh* mesh, double& sag);
+  /// As above on the polygon's poly mesh, inside a session opened only when none is open; 1 also
+  /// for a null polygon or one without poly mesh.
+  static int EstimateSagByPNT(double lower, double upper, QVRFyrPolygon* polygon, double& sag);
+  /// Proposed number of faces of a base mesh for the mesh: the sum over its connected components
+  /// of their proposals, each given a share of `maximum` by its bounding-box diagonal over the
+  /// mesh's, bounded by the larger of 16 and the component's (and then the mesh's) triangle count,
+  /// and by `maximum`. 0 for a null mesh.
+  static void compute_default_value_for_nbfaces(QVRIPolyMesh* mesh, int maximum, int& faces);
+
+ private:
+  /// Proposal for one connected component, from its area, mean edge length, genus and functional
+  /// border loops, at most `maximum`, then clamped to [120, 12000]; -1 for a null mesh. The
+  /// component is not changed.
+  static void compute_default_value_for_ManifoldMesh(QVRIPolyMesh* component, int maximum, int& faces);
+
+ public:
+  // Face regularisation.
+  // The outline is meshed in the x-y plane of its points by the planar contour mesher; the
+  // triangles the mesher lays across concave parts are trimmed, and what remains must be bounded by
+  // exactly the outline, in its order. Working objects are made and removed through the factory.
+
+  /// Triangulates the outline of `n` points. `indexTable` is emptied and receives, for each vertex
+  /// number of the meshed polygon, the 1-based outline position of that vertex; `triangles`
+  /// receives for each triangle its three outline positions (1..n) followed by -1, and
+  /// `nbTriangles` is raised by the number of triangles. Returns 0; 3 for a null outline; 1 for a
+  /// null factory, a failed creation or meshing, or a meshed border that is not the outline (two
+  /// outline points at one x and y, for instance); on failure the outputs are as they were.
+  static QVRDylDiag RegularizeFace1(QVRGeoFactory* factory, int n, QVRMathPoint* outline, QVRRawCollint& indexTable,
+                                    int& nbTriangles, QVRRawCollint& triangles);
+  /// Replaces the face by triangles on its corners (one trimming pass). Returns 0; 2 for a null
+  /// mesh; 3 for a null face or factory; 55 for a face with a null corner; 1 when the meshing or
+  /// the trimming fails (the mesh is not changed); the replacement's diagnostic when the mesh
+  /// refuses the triangles: the face is then made again on its own edges (a new face) and the mesh
+  /// is as it was.
+  static QVRDylDiag RegularizeFace(QVRGeoFactory* factory, QVRDylMesh* mesh, QVRDylFace* face);
 
  public:
 };
