@@ -472,4 +472,99 @@ public:
   static QVRDylDiag RegularizeFace(QVRGeoFactory* factory, QVRDylMesh* mesh, QVRDylFace* face);
 
  public:
+ public:
+  // Refinement.
+  // Triangles are split one at a time by the platform's bisector (QVRPolyMeshBisector: the longest
+  // side is halved together with the triangles on its other side), largest area first; a size
+  // estimate counts three more triangles per split. The triangle area is half the length of the
+  // cross product of two side vectors. Debug lines are printed under the print switch.
+
+  /// Refines a copy of the polygon and, when a refinement was made, hands the caller a new polygon
+  /// of the factory in `polygon`; the old one is then removed through its own factory. Triangles
+  /// whose area is below r^2 (r the larger of the factory's resolution and a thousandth of the
+  /// bounding-box diagonal) are never split. With `target` 0 one pass splits every other triangle
+  /// once. Otherwise, while the copy has at most `target` triangles, each pass splits the triangles
+  /// whose area reaches the pass's mean area, largest first; `stopAtTarget` ends a pass as soon as
+  /// the size estimate exceeds the target (the result may then hold fewer triangles than asked),
+  /// without it a pass may overshoot. `newerPath` takes a pass's candidates from a heap, equal
+  /// areas lower triangle number first; the load-time switch "Cancel_NewRefineVersion_Kpl3"
+  /// forces the older path. The caller's polygon is unchanged for a null factory or polygon, a
+  /// polygon that already has `target` triangles (target not 0), or any failure on the way.
+  static void RefineMesh(QVRGeoFactory* factory, QVRFyrPolygon*& polygon, int target, unsigned char stopAtTarget,
+                         unsigned char newerPath);
+  /// Refines the poly mesh in place while it has at most `target` triangles (so a target of 0
+  /// leaves a non-empty mesh unchanged): each pass splits, largest first, the triangles whose area
+  /// reaches the mean area of those above the square of the factory's resolution, and compacts the
+  /// mesh. `stopAtTarget` as in the polygon form. Nothing for a null factory or mesh.
+  static void RefineMesh(QVRGeoFactory* factory, QVRIPolyMesh*& mesh, int target, unsigned char stopAtTarget);
+  /// As the poly-mesh RefineMesh, with the square of the factory's confusion length as the area
+  /// floor and only the triangles whose area reaches the mean split in a pass, equal areas higher
+  /// triangle number first, so that the result does not depend on the order in which the platform
+  /// lists triangles. Returns 0 (also when there is nothing to do), QVR_E_FAIL for a null factory or
+  /// mesh.
+  static long StableRefineMesh(QVRGeoFactory* factory, QVRIPolyMesh*& mesh, int target, unsigned char stopAtTarget);
+  /// Repeats one-pass refinements of the polygon (RefineMesh with target 0, older path) until its
+  /// mean edge length is at most 0.9 x `length` or a pass changes nothing; `polygon` may be replaced
+  /// as by RefineMesh. Nothing for a null factory or polygon or a `length` not above the factory's
+  /// resolution.
+  static void RefineMeshByEdgeLength(QVRGeoFactory* factory, QVRFyrPolygon*& polygon, double length);
+  /// Removes to `level` the level-of-detail data of every vertex, edge and face of the mesh that
+  /// reports some. Nothing for a null mesh.
+  static void RemoveLevelOfDetailsOnbasemesh(int level, QVRDylMesh*& mesh);
+
+ public:
+  // Distance, projection and deformation between meshes.
+  // Polygons are read through their poly-mesh views inside sessions opened only when none is open.
+  // Projections go to the nearest point of the reference polygon (QVRTqmDirProjectOper, mode 0).
+
+  /// For each vertex of `measured` in increasing number: the distance to its projection on
+  /// `reference`; `largest` and `mean` of those distances, and the vertices within `threshold`
+  /// into the emptied `closeVertices`. Returns 0; 1 (outputs 0 and empty) for a null polygon, a
+  /// polygon without poly mesh or a reference without triangles, or when no vertex projects.
+  static int DistanceMeshOnMesh(QVRFyrPolygon* reference, QVRFyrPolygon* measured, double threshold,
+                                QVRRawCollint& closeVertices, double& largest, double& mean);
+  /// The share, in percent, of the triangles of `measured` whose centroid projects on `reference`
+  /// closer than `tolerance` (strictly), among those whose centroid projects; 0 for a null polygon,
+  /// a polygon without poly mesh or when no centroid projects.
+  static void ProjectMeshOnMesh(QVRFyrPolygon* reference, QVRFyrPolygon* measured, double tolerance,
+                                double& percentage);
+  /// Moves every vertex of `deformed` by `distance` along its unit vertex normal (all normals taken
+  /// on the undeformed mesh; a negative distance moves against them), except the listed vertices
+  /// and, with `freezeBorders`, the border vertices. The reference is only checked. Returns 0; 1
+  /// (nothing moved) for a null polygon or one without poly mesh.
+  static int DeformMeshAccordingDistance(QVRFyrPolygon* reference, QVRFyrPolygon* deformed,
+                                         QVRRawCollint& fixedVertices, double distance, unsigned char freezeBorders);
+  /// Number of smooth sectors around the vertex, the fan of its edges being cut by the edges whose
+  /// tag is at least 1 (a border edge counts as tag 0), starting from the first edge whose tag
+  /// reaches `sharpTag`: 1 to 31; 0 when undetermined (null vertex, no edge or a single one, or
+  /// more than 31 sectors); 1 when the vertex's edge list holds a null entry.
+  static int NumberOfSmoothAreaOnAVertex(QVRDylVertex* vertex, int sharpTag);
+  /// Whether the triangles of a closed polygon turn their normals outwards: `outward` is true when
+  /// the signed volume against a point outside the bounding box is positive. With
+  /// `requireOneClosedComponent` the polygon must be a single closed component. Returns false
+  /// (`outward` false) when that cannot be decided: null polygon, no triangle, an open polygon.
+  static unsigned char OutwardsOrientation_wud(QVRFyrPolygon* polygon, unsigned char requireOneClosedComponent,
+                                               unsigned char& outward);
+
+ public:
+  // Intersection and splitting of two meshes.
+  // Both work on copies made through the factory and removed before returning; the caller's
+  // polygons are not changed. Pairs of coplanar triangles and triangles without area give no
+  // crossing.
+
+  /// The curves along which the surfaces of `first` and `second` cross, as scans of points of their
+  /// own (in curve order, a closed curve repeating its first point at the end) in a new body of the
+  /// factory handed out in `body` (null when the surfaces do not cross); the caller removes it
+  /// through the factory. Returns 0; QVR_E_FAIL for a null factory or polygon or a failed copy; a
+  /// negative code when the meshes cannot be put in one exact-arithmetic frame (no finite vertex).
+  static long Intersection2Meshes(QVRGeoFactory* factory, QVRFyrPolygon* first, QVRFyrPolygon* second,
+                                  QVRFyrBody*& body);
+  /// Cuts a copy of `first` along its crossings with `second` and appends to `out` the connected
+  /// piece of most triangles (the first of equal ones) as a new polygon of the factory, removed by
+  /// the caller through it. With `option` the cuts that leave their piece in one part stay closed.
+  /// Returns 1 for a null factory or polygon or a failed copy (nothing appended); 0 otherwise,
+  /// nothing being appended when the split failed or left no point.
+  static int CallPolySplitOperator(QVRGeoFactory* factory, QVRFyrPolygon* first, QVRFyrPolygon* second, bool option,
+                                   QVRListPtrQVRFyrCell& out);
+
 };

@@ -81,4 +81,15 @@ public:
   /// min(floor(base x f), maximum) with f growing from 1.1 (complexity 2 or 3) to 2.0 (30 or
   /// more); 0 for a complexity below 2.
   static void heuristic_on_the_number_of_faces(int complexity, int maximum, int base, int& faces);
+
+  // Refinement of triangle lists and borders.
+  // Splits go through the platform's bisector (QVRPolyMeshBisector) as in
+  // QVRTqmBaseMeshServices::RefineMesh; the mesh is changed in place and compacted after a batch.
+
+  /// Splits, in list order, the listed live triangles whose area reaches `minimumArea`; `count` is
+  /// the number of them. Nothing (count untouched) for a null mesh.
+  static void refine_list_of_triangles(double minimumArea, QVRIPolyMesh* mesh, QVRRawCollint& triangles, int& count);
+  /// `passes` times: splits, as refine_list_of_triangles, the triangles that touch a border of the
+  /// mesh. Nothing for a null mesh.
+  static void refine_onering_borders_of_polymesh(double minimumArea, QVRIPolyMesh* mesh, int passes);
 };
