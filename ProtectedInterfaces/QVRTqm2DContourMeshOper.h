@@ -1,0 +1,65 @@
+#pragma once
+
+#include "QVRTqmExport.h"
+
+#include "QVRRawColl.h"
+
+class QVRFyrBody;
+class QVRFyrPolygon;
+class QVRGeoFactory;
+class QVRIPolyMesh;
+class QVRMathPoint2D;
+class QVRPolyExactArithmetic;
+class QVRPolyPolygon2D;
+
+/// Planar contour mesher: triangulates, in the x-y plane, the region inside a frame slightly
+/// larger than the box of a set of contours, with every contour segment as an edge, then drops the
+/// frame. Each vertex keeps its point's z as its height. The contours are the scan cells
+/// (0x0D212005) of a body, read in order; a point met twice (same x and y in single precision) is
+/// kept once, and the next new point of a contour is joined to the last new one. Triangles whose
+/// three points have one height are flipped or removed where a neighbour steps across them.
+/// The result holds every triangle among contour points, including those inside closed contours
+/// and in their concave pockets; callers trim what they do not want.
+///   QVRTqm2DContourMeshOper mesher(factory);
+///   mesher.SetScan(body);
+///   QVRFyrPolygon* mesh = nullptr;
+///   if (mesher.Run(mesh) == 0) { ... factory->Remove(mesh); }
+class QVRTQM_API QVRTqm2DContourMeshOper {
+public:
+  /// Keeps the factory (not owned), the source of the flatness tolerance and of the result.
+  explicit QVRTqm2DContourMeshOper(QVRGeoFactory* factory);
+  /// Copies every field, the two lists by value.
+  QVRTqm2DContourMeshOper(const QVRTqm2DContourMeshOper& other);
+  QVRTqm2DContourMeshOper& operator=(const QVRTqm2DContourMeshOper& other);
+  ~QVRTqm2DContourMeshOper();
+
+  /// The body whose contour cells are meshed (not owned).
+  void SetScan(QVRFyrBody* body);
+  /// Meshes the contours. Returns 0 with `out` a new polygon of the factory (its vertices are the
+  /// distinct contour points, numbered from 1 in the order met; the caller removes it through the
+  /// factory). On failure `out` is null and the result is QVR_E_FAIL (no factory or body, no point,
+  /// no contour cell, a non-finite coordinate, contours whose frame has no area, a failed overlay
+  /// or triangulation) or the failure of a platform step. The body is only read.
+  long Run(QVRFyrPolygon*& out);
+
+private:
+  long ComputeOverlayNDO(QVRMathPoint2D* points, int size, int count, QVRPolyExactArithmetic* arithmetic,
+                         QVRPolyPolygon2D* polygon);
+  long CheckPolygonIsTriangular(QVRPolyPolygon2D* polygon, QVRPolyExactArithmetic* arithmetic);
+  long RunPolygon2DToMesh(QVRPolyPolygon2D* polygon, QVRPolyExactArithmetic* arithmetic, QVRIPolyMesh* view);
+  long AddTriangles(QVRPolyPolygon2D* polygon, QVRIPolyMesh* view);
+  long FlipEdges(QVRIPolyMesh* view);
+
+  long MeshContours(QVRMathPoint2D* points, int size, QVRPolyExactArithmetic* arithmetic, QVRFyrPolygon*& out);
+  void ReadContours(QVRMathPoint2D* points, int size);
+
+  QVRGeoFactory* m_factory;
+  QVRGeoFactory* m_protectedFactory;
+  QVRFyrBody* m_body = nullptr;
+  double m_xOffset = 0.0;
+  double m_yOffset = 0.0;
+  /// One height per 2D point, in point order, the four frame points first.
+  QVRRawColldouble _ListeZ;
+  /// Pairs of 0-based point indices, two entries per contour segment.
+  QVRRawCollint m_segments;
+};
