@@ -48,7 +48,8 @@ class QVRKyvSubdivisionMappingOperator;
 /// to the library (default visibility for the same reason).
 class QVRTQM_API QVRTqmBaseMeshGeneration {
 public:
-  /// Without configuration the engine creates and owns a default one.
+  /// Without configuration the engine creates and owns a default one when the platform's level
+  /// reaches the subdivision-operator level.
   QVRTqmBaseMeshGeneration(QVRGeoFactory* factory, QVRFyrPolygon* polygon);
   /// The configuration is kept (borrowed) when "Config_rhp_subdiv_oper" is set or when it is not
   /// null and its level reaches the subdivision-operator level; otherwise a default one is owned.
@@ -365,7 +366,6 @@ private:
   // Configuration: declared first so that it goes last.
   QVRTqmRefHolder<QVRSoftwareConfiguration> m_ownedConfiguration;
   QVRSoftwareConfiguration* m_configuration = nullptr;
-  int m_configurationLevel = 0;
   /// 1: the one-hole mode fills through the filler made with the configuration.
   int m_improvedFill = 0;
 

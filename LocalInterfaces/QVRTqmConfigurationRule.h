@@ -24,3 +24,19 @@ inline QVRSoftwareConfiguration* QVRTqmSettleConfiguration(QVRSoftwareConfigurat
   owned = QVRTqmRefHolder<QVRSoftwareConfiguration>::Adopt(new (std::nothrow) QVRSoftwareConfiguration());
   return owned.Get();
 }
+
+/// The same rule for a caller that does not need the level.
+inline QVRSoftwareConfiguration* QVRTqmSettleConfiguration(QVRSoftwareConfiguration* given,
+                                                           QVRTqmRefHolder<QVRSoftwareConfiguration>& owned) {
+  int level = 0;
+  return QVRTqmSettleConfiguration(given, owned, level);
+}
+
+/// The rule for an operator made without a configuration: a default configuration is created into
+/// `owned` when the default level reaches the subdivision-operator level (left empty when memory
+/// is exhausted). Returns the configuration to use, null below that level.
+inline QVRSoftwareConfiguration* QVRTqmDefaultConfiguration(QVRTqmRefHolder<QVRSoftwareConfiguration>& owned) {
+  if (GetPWXLevel(nullptr, kQVRTqmConfigurationContext) < QVRPWXVersionLevel_SubdivOper) return nullptr;
+  owned = QVRTqmRefHolder<QVRSoftwareConfiguration>::Adopt(new (std::nothrow) QVRSoftwareConfiguration());
+  return owned.Get();
+}

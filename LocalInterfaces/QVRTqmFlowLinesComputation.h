@@ -185,7 +185,6 @@ private:
   };
 
   void ReadTolerances();
-  void SettleConfiguration(QVRSoftwareConfiguration* configuration, bool given);
 
   // Run (ComputeAllFlowLines and its steps).
   int CheckInputs() const;
@@ -354,9 +353,6 @@ private:
   // 8. Configuration (an owned one is held by m_ownedConfiguration).
   QVRSoftwareConfiguration* _Configuration = nullptr;
   QVRTqmRefHolder<QVRSoftwareConfiguration> m_ownedConfiguration;
-  unsigned char _OwnsConfiguration = 0;
-  int _Level = 0;
-  unsigned char _KeepsConfiguration = 0;
 
   // Lookups of one run, indexed by vertex or triangle number: membership flags that replace the
   // linear searches of the loop and critical lists, and the first closed-capable constraint of

@@ -158,7 +158,6 @@ private:
 
   QVRTqmRefHolder<QVRSoftwareConfiguration> m_ownedConfiguration;
   QVRSoftwareConfiguration* m_configuration = nullptr;
-  int m_configurationLevel = 0;
 
   bool m_runDone = false;
   int m_runResult = 1;

@@ -349,5 +349,4 @@ private:
   // Configuration.
   QVRTqmRefHolder<QVRSoftwareConfiguration> m_ownedConfiguration;
   QVRSoftwareConfiguration* m_configuration = nullptr;
-  int m_level = 0;
 };

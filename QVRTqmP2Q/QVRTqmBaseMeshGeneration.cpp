@@ -15,7 +15,6 @@
 #include "QVRTimes.h"
 
 #include <algorithm>
-#include <new>
 
 namespace {
 
@@ -71,16 +70,8 @@ void QVRTqmBaseMeshGeneration::Init() {
 }
 
 void QVRTqmBaseMeshGeneration::ChooseConfiguration(QVRSoftwareConfiguration* configuration, bool given) {
-  if (given) {
-    m_configuration = QVRTqmSettleConfiguration(configuration, m_ownedConfiguration, m_configurationLevel);
-  } else {
-    m_configurationLevel = GetPWXLevel(nullptr, kQVRTqmConfigurationContext);
-    if (m_configurationLevel >= QVRPWXVersionLevel_SubdivOper) {
-      m_ownedConfiguration =
-          QVRTqmRefHolder<QVRSoftwareConfiguration>::Adopt(new (std::nothrow) QVRSoftwareConfiguration());
-      m_configuration = m_ownedConfiguration.Get();
-    }
-  }
+  m_configuration = given ? QVRTqmSettleConfiguration(configuration, m_ownedConfiguration)
+                          : QVRTqmDefaultConfiguration(m_ownedConfiguration);
   const int level = GetPWXLevel(m_configuration, kImproveFillContext);
   m_improvedFill = QVRTqmSwitchIsSet(QVRTqmSwitchNames::kImprovePerformanceInGenerateShape) ||
                            level >= QVRPWXVersionLevel_Improve_Performance_In_Generate_Shape

@@ -6,19 +6,17 @@
 #include "QVRGeoFactory.h"
 #include "QVRTolerance.h"
 
-#include <new>
-
 QVRTqmFlowLinesComputation::QVRTqmFlowLinesComputation(QVRGeoFactory* factory, QVRFyrPolygon* polygon)
     : _Factory(factory), _Polygon(polygon) {
   ReadTolerances();
-  SettleConfiguration(nullptr, false);
+  _Configuration = QVRTqmDefaultConfiguration(m_ownedConfiguration);
 }
 
 QVRTqmFlowLinesComputation::QVRTqmFlowLinesComputation(QVRGeoFactory* factory, QVRFyrPolygon* polygon,
                                                        QVRSoftwareConfiguration* configuration)
     : _Factory(factory), _Polygon(polygon) {
   ReadTolerances();
-  SettleConfiguration(configuration, true);
+  _Configuration = QVRTqmSettleConfiguration(configuration, m_ownedConfiguration);
 }
 
 void QVRTqmFlowLinesComputation::ReadTolerances() {
@@ -31,21 +29,6 @@ void QVRTqmFlowLinesComputation::ReadTolerances() {
   if (tolerance) _Tolerance = tolerance->GetLength();
   _Resolution = _Factory->GetResolution(0);
   _SeedAngleTolerance = 0.01;
-}
-
-void QVRTqmFlowLinesComputation::SettleConfiguration(QVRSoftwareConfiguration* configuration, bool given) {
-  if (given) {
-    _Configuration = QVRTqmSettleConfiguration(configuration, m_ownedConfiguration, _Level);
-  } else {
-    _Level = GetPWXLevel(nullptr, kQVRTqmConfigurationContext);
-    if (_Level >= QVRPWXVersionLevel_SubdivOper) {
-      m_ownedConfiguration =
-          QVRTqmRefHolder<QVRSoftwareConfiguration>::Adopt(new (std::nothrow) QVRSoftwareConfiguration());
-      _Configuration = m_ownedConfiguration.Get();
-    }
-  }
-  _OwnsConfiguration = m_ownedConfiguration ? 1 : 0;
-  _KeepsConfiguration = given && !m_ownedConfiguration ? 1 : 0;
 }
 
 void QVRTqmFlowLinesComputation::SetCriticalPoints(const QVRRawCollint& maxima, const QVRRawCollint& minima,

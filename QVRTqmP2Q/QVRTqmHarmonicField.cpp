@@ -35,7 +35,7 @@ void ShowDebugPoint(QVRGeoFactory* factory, QVRFyrPolygon* polygon, int vertex, 
 QVRTqmHarmonicField::QVRTqmHarmonicField(QVRGeoFactory* factory, QVRFyrPolygon* polygon,
                                          QVRSoftwareConfiguration* configuration)
     : m_factory(factory), m_polygon(polygon), m_field(new QVRTqmCotangentField(polygon, false)) {
-  m_configuration = QVRTqmSettleConfiguration(configuration, m_ownedConfiguration, m_configurationLevel);
+  m_configuration = QVRTqmSettleConfiguration(configuration, m_ownedConfiguration);
 }
 
 QVRTqmHarmonicField::~QVRTqmHarmonicField() {

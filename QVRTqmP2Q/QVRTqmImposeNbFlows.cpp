@@ -7,7 +7,6 @@
 #include "QVRTolerance.h"
 
 #include <algorithm>
-#include <new>
 
 namespace {
 const QVRRawColldouble kNoPoints;
@@ -23,18 +22,13 @@ void QVRTqmImposeNbFlows::ResultFlows::Clear() {
 
 QVRTqmImposeNbFlows::QVRTqmImposeNbFlows(QVRGeoFactory* factory, QVRFyrPolygon* polygon) {
   Init(factory, polygon);
-  m_level = GetPWXLevel(nullptr, kQVRTqmConfigurationContext);
-  if (m_level >= QVRPWXVersionLevel_SubdivOper) {
-    m_ownedConfiguration =
-        QVRTqmRefHolder<QVRSoftwareConfiguration>::Adopt(new (std::nothrow) QVRSoftwareConfiguration());
-    m_configuration = m_ownedConfiguration.Get();
-  }
+  m_configuration = QVRTqmDefaultConfiguration(m_ownedConfiguration);
 }
 
 QVRTqmImposeNbFlows::QVRTqmImposeNbFlows(QVRGeoFactory* factory, QVRFyrPolygon* polygon,
                                          QVRSoftwareConfiguration* configuration) {
   Init(factory, polygon);
-  m_configuration = QVRTqmSettleConfiguration(configuration, m_ownedConfiguration, m_level);
+  m_configuration = QVRTqmSettleConfiguration(configuration, m_ownedConfiguration);
 }
 
 QVRTqmImposeNbFlows::~QVRTqmImposeNbFlows() = default;
