@@ -8,6 +8,8 @@ const char* ToString(QVRDylDiag diag) {
     case QVRDylDiag_NullFaceArgument: return "QVRDylDiag_NullFaceArgument";
     case QVRDylDiag_NullEdgeArgument: return "QVRDylDiag_NullEdgeArgument";
     case QVRDylDiag_NullVertexArgument: return "QVRDylDiag_NullVertexArgument";
+    case QVRDylDiag_BadClustersNumber: return "QVRDylDiag_BadClustersNumber";
+    case QVRDylDiag_NoRegion: return "QVRDylDiag_NoRegion";
     case QVRDylDiag_OpenEdgeChain: return "QVRDylDiag_OpenEdgeChain";
     case QVRDylDiag_EdgeLenghtMin: return "QVRDylDiag_EdgeLenghtMin";
     case QVRDylDiag_UnexpectedConfiguration: return "QVRDylDiag_UnexpectedConfiguration";

@@ -10,6 +10,8 @@ enum QVRDylDiag : int {
   QVRDylDiag_NullFaceArgument = 3,       ///< a null face given to a query
   QVRDylDiag_NullEdgeArgument = 4,       ///< a null edge given to a query
   QVRDylDiag_NullVertexArgument = 5,     ///< a null vertex given to a query
+  QVRDylDiag_BadClustersNumber = 12,     ///< a number of clusters below 1
+  QVRDylDiag_NoRegion = 16,              ///< an empty input or no region
   QVRDylDiag_OpenEdgeChain = 28,         ///< edges that should close into a loop do not
   QVRDylDiag_EdgeLenghtMin = 29,         ///< an edge shorter than QVRDylMesh::kMinEdgeLength
   QVRDylDiag_UnexpectedConfiguration = 33,

@@ -40,7 +40,18 @@ void QVRFyrPolygon::Prepare(int) {
   m_prepared = true;
 }
 
-void QVRFyrPolygon::Compact() { m_store->Compact(); }
+void QVRFyrPolygon::Compact() {
+  // Survivors keep their order, so an attachment moves to its element's rank among the live ones.
+  std::vector<QVRFyrAttribute*> vertices, triangles;
+  for (int p = 1; p <= m_store->PointBound(); ++p)
+    if (m_store->IsPoint(p)) vertices.push_back(p <= static_cast<int>(m_vertexAttributes.size()) ? m_vertexAttributes[p - 1] : nullptr);
+  for (int t = 1; t <= m_store->TriangleBound(); ++t)
+    if (m_store->IsTriangle(t))
+      triangles.push_back(t <= static_cast<int>(m_triangleAttributes.size()) ? m_triangleAttributes[t - 1] : nullptr);
+  m_store->Compact();
+  m_vertexAttributes.swap(vertices);
+  m_triangleAttributes.swap(triangles);
+}
 
 int QVRFyrPolygon::GetNbTriangles(bool bound) const {
   return bound ? m_store->TriangleBound() : m_store->LiveTriangles();
@@ -111,6 +122,12 @@ bool QVRFyrPolygon::GetVertexCoordinatesFloat(int v, float xyz[3]) const {
   return true;
 }
 
+bool QVRFyrPolygon::GetVerticesCoordinates(int n, const int* vertices, double* xyz) const {
+  bool all = true;
+  for (int i = 0; i < n; ++i) all = GetVertexCoordinates(vertices[i], xyz + 3 * i) && all;
+  return all;
+}
+
 bool QVRFyrPolygon::SetVertexCoordinates(int v, const double xyz[3]) { return SetVertexCoordinates(v, QVRMathPoint(xyz)); }
 
 bool QVRFyrPolygon::SetVertexCoordinates(int v, const QVRMathPoint& p) {
@@ -170,6 +187,7 @@ bool QVRFyrPolygon::RemoveTriangle(int t) {
     Refused("RemoveTriangle", "no triangle number " + Num(t));
     return false;
   }
+  DropTriangleAttribute(t);
   return m_store->RemoveTriangle(t);  // an already removed triangle: false, silently
 }
 
@@ -178,6 +196,7 @@ bool QVRFyrPolygon::RemovePoint(int p) {
     Refused("RemovePoint", "no point number " + Num(p));
     return false;
   }
+  DropVertexAttributes(p);
   return m_store->RemovePoint(p);
 }
 

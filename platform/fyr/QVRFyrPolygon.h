@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "QVRFyrCell.h"
 #include "QVRMathBox.h"
@@ -8,6 +9,7 @@
 #include "QVRMathVector.h"
 #include "QVRRawColl.h"
 
+class QVRFyrAttribute;
 class QVRFyrSetOfScans;
 class QVRIPolyMesh;
 class QVRPolyMeshStore;
@@ -86,6 +88,9 @@ public:
   bool GetVertexCoordinates(int v, double xyz[3]) const;
   bool GetVertexCoordinates(int v, QVRMathPoint& p) const;
   bool GetVertexCoordinatesFloat(int v, float xyz[3]) const;
+  /// Positions of n vertices as consecutive triples; false when one is not a live point (its
+  /// triple untouched).
+  bool GetVerticesCoordinates(int n, const int* vertices, double* xyz) const;
   bool SetVertexCoordinates(int v, const double xyz[3]);
   bool SetVertexCoordinates(int v, const QVRMathPoint& p);
 
@@ -130,6 +135,10 @@ public:
   /// repeats its first point as its last and passes its other points once: at a pinched vertex
   /// (several fans) the loops split. A chain that cannot close is an open scan.
   QVRFyrSetOfScans* GetBorders();
+  /// The border sides (free sides, see GetBorders) as pairs of vertex numbers in their triangle's
+  /// corner order, in triangle number then side order: 2 x count ints in a new array freed by the
+  /// caller with delete[]. True, also with count 0 and a null array when there is no border side.
+  bool GetFreeEdges(int& count, int*& vertices) const;
   /// Whether the polygon has triangles and no border side.
   bool IsClosed213() const;
   /// Whether every edge has at most two triangles and the triangles at every vertex form a
@@ -179,6 +188,24 @@ public:
   bool GetMeshArrays(int& nPoints, double*& xyz, int*& vertexData, int& nTriangles, int*& indices,
                      int*& triangleData, bool = true, bool = false) const;
 
+  // Attachments. The polygon stores the caller's pointer per vertex and per triangle number and
+  // owns nothing; a null pointer detaches. A number that is not live has no attachment: a get
+  // returns null and a set is refused (false; a debug line when the pointer is not null).
+  // Removing an element drops its attachment and Compact moves attachments with their elements;
+  // edits made through a poly-mesh view do not (a get still answers null for a dead number).
+  bool SetVertexAttribute(int v, QVRFyrAttribute* attribute);
+  QVRFyrAttribute* GetVertexAttribute(int v) const;
+  bool SetTriangleAttribute(int t, QVRFyrAttribute* attribute);
+  QVRFyrAttribute* GetTriangleAttribute(int t) const;
+
+  /// A new polygon of the same factory made of n listed triangles: its triangle k is the k-th
+  /// distinct listed triangle (a repeat is taken once), with the same corners; its points are
+  /// this polygon's points used by those triangles, under the same point numbers (the other
+  /// numbers below the highest one used are dead points), so that point and vertex numbers of
+  /// this polygon hold on the sub-polygon. Removed through the factory by the caller. Null
+  /// without factory, for n < 1, a null list or a number that is not a live triangle.
+  QVRFyrPolygon* CreateSubPolygon(int n, const int* triangles) const;
+
   // Whole polygon.
   QVRMathBox GetBoundingBox() const override;
   /// A new poly-mesh view on this polygon's storage, with one reference that the caller releases.
@@ -195,7 +222,12 @@ private:
   ~QVRFyrPolygon() override;
   std::weak_ptr<const QVRPolyMeshStore> GetStoreLink() const;
 
+  void DropVertexAttributes(int p);
+  void DropTriangleAttribute(int t);
+
   std::shared_ptr<QVRPolyMeshStore> m_store;
+  std::vector<QVRFyrAttribute*> m_vertexAttributes;    // entry p - 1 for point p, grown on set
+  std::vector<QVRFyrAttribute*> m_triangleAttributes;  // entry t - 1 for triangle t
   int m_sessions = 0;
   bool m_prepared = false;
 };

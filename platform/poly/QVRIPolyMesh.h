@@ -68,6 +68,8 @@ public:
   virtual bool GetAdjacentTriangles(int t, int n[3]) const = 0;
   /// t's corners and the triangles across its sides, as GetAdjacentTriangles.
   virtual bool GetTriangleNeighbours(int t, int v[3], int n[3]) const = 0;
+  /// Whether v has a border side (a free side of one of its triangles) among its sides.
+  virtual bool IsBoundaryVertex(int v) const = 0;
   /// Vertices joined to v by a triangle side (v excluded), in first-met order over v's triangles.
   virtual bool GetVertexNeighbours(int v, QVRRawCollint& vertices) const = 0;
   /// Box of the vertices with finite positions; false (box untouched) when there is none.

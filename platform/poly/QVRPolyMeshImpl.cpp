@@ -76,6 +76,16 @@ bool QVRPolyMeshImpl::GetTrianglesAroundVertex(int v, QVRRawCollint& triangles) 
   return true;
 }
 
+bool QVRPolyMeshImpl::IsBoundaryVertex(int v) const {
+  if (!m_store->IsPoint(v)) return false;
+  for (int t : m_store->Fan(v)) {
+    const std::array<int, 3>& c = m_store->Corners(t);
+    for (int s = 0; s < 3; ++s)
+      if ((c[s] == v || c[(s + 1) % 3] == v) && m_store->IsFreeSide(t, s)) return true;
+  }
+  return false;
+}
+
 bool QVRPolyMeshImpl::GetTrianglesAroundEdge(int a, int b, int& t1, int& t2) const {
   return m_store->CountOnEdge(a, b, t1, t2) > 0;
 }

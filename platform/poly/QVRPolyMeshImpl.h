@@ -46,6 +46,7 @@ public:
   bool GetTrianglesAroundEdge(int a, int b, int& t1, int& t2) const override;
   bool GetAdjacentTriangles(int t, int n[3]) const override;
   bool GetTriangleNeighbours(int t, int v[3], int n[3]) const override;
+  bool IsBoundaryVertex(int v) const override;
   bool GetVertexNeighbours(int v, QVRRawCollint& vertices) const override;
   bool GetBoundingBox(QVRMathBox& box) const override;
 
