@@ -188,6 +188,11 @@ private:
 
   // Run (ComputeAllFlowLines and its steps).
   int CheckInputs() const;
+  void NewFlowSets();
+  /// New flow sets, the tables and the stop triangles of a run.
+  void PrepareRun();
+  /// Empties the index lists of the type's set and marks the stop triangles in its triangle marks.
+  void StartFlowsOfType(int type);
   void AllocateTables();
   void BuildLookups();
   int ComputeFlowLinesOfType(int type);

@@ -20,9 +20,7 @@ QVRTqmFlowLinesComputation::QVRTqmFlowLinesComputation(QVRGeoFactory* factory, Q
 }
 
 void QVRTqmFlowLinesComputation::ReadTolerances() {
-  _GrdFlows = std::make_shared<QVRTqmFlowSet>();
-  _IsoFlows = std::make_shared<QVRTqmFlowSet>();
-  _BorderFlows = std::make_shared<QVRTqmFlowSet>();
+  NewFlowSets();
   if (!_Factory) return;
   const QVRTolerance* tolerance = _Factory->GetToleranceObject();
   if (!tolerance || !tolerance->IsValid()) QVRToleranceError(tolerance);

@@ -123,22 +123,12 @@ int QVRTqmFlowLinesComputation::ComputeFlowsFromImposedPoints() {
     return 1;
   }
   if (int bad = CheckInputs()) return bad;
-  _GrdFlows = std::make_shared<QVRTqmFlowSet>();
-  _IsoFlows = std::make_shared<QVRTqmFlowSet>();
-  _BorderFlows = std::make_shared<QVRTqmFlowSet>();
   QVRTqmPolygonSession session(_Polygon);
-  AllocateTables();
-  ComputeStopTriangles();
+  PrepareRun();
 
   // The flows of each type; a gradient failure that left no flow is passed over.
   for (int type : {1, 2}) {
-    QVRTqmFlowSet& set = type == 1 ? *_GrdFlows : *_IsoFlows;
-    set.firstList.RemoveAll();
-    set.secondList.RemoveAll();
-    set.closedFlows.RemoveAll();
-    _TriangleMarks = type == 1 ? &_GrdTriangleMarks : &_IsoTriangleMarks;
-    for (int t : _StopTriangles.Vector())
-      if (t >= 1 && t <= _NbTriangles) (*_TriangleMarks)[t - 1] = 1;
+    StartFlowsOfType(type);
     int r = ComputeFlowLinesOfType(type);
     if (r > 0 && (type == 2 || _GrdFlows->count > 0)) return r;
   }

@@ -37,25 +37,14 @@ int QVRTqmFlowLinesComputation::ComputeAllFlowLines() {
   if (_ImposedPointMode) return ComputeFlowsFromImposedPoints();
   if (int bad = CheckInputs()) return bad;
 
-  // Every run builds new sets: a set handed out by an earlier run stays as it was.
-  _GrdFlows = std::make_shared<QVRTqmFlowSet>();
-  _IsoFlows = std::make_shared<QVRTqmFlowSet>();
-  _BorderFlows = std::make_shared<QVRTqmFlowSet>();
+  QVRTqmPolygonSession session(_Polygon);
+  PrepareRun();
   _GrdConfusionFlag = 0;
   _IsoConfusionFlag = 0;
-  QVRTqmPolygonSession session(_Polygon);
-  AllocateTables();
-  ComputeStopTriangles();
   QVRResetTimes(kRunTimer);
 
   for (int type : {1, 2}) {
-    QVRTqmFlowSet& set = type == 1 ? *_GrdFlows : *_IsoFlows;
-    set.firstList.RemoveAll();
-    set.secondList.RemoveAll();
-    set.closedFlows.RemoveAll();
-    _TriangleMarks = type == 1 ? &_GrdTriangleMarks : &_IsoTriangleMarks;
-    for (int t : _StopTriangles.Vector())
-      if (t >= 1 && t <= _NbTriangles) (*_TriangleMarks)[t - 1] = 1;
+    StartFlowsOfType(type);
     _RetryFlag = 0;
     int r = ComputeFlowLinesOfType(type);
     if (r > 0) return r;
@@ -90,6 +79,29 @@ int QVRTqmFlowLinesComputation::CheckInputs() const {
   if (!problem) return 0;
   QVRPWXOutput::GetOut() << " Flow lines: " << problem << "\n";
   return 1;
+}
+
+void QVRTqmFlowLinesComputation::NewFlowSets() {
+  _GrdFlows = std::make_shared<QVRTqmFlowSet>();
+  _IsoFlows = std::make_shared<QVRTqmFlowSet>();
+  _BorderFlows = std::make_shared<QVRTqmFlowSet>();
+}
+
+void QVRTqmFlowLinesComputation::PrepareRun() {
+  // Every run builds new sets: a set handed out by an earlier run stays as it was.
+  NewFlowSets();
+  AllocateTables();
+  ComputeStopTriangles();
+}
+
+void QVRTqmFlowLinesComputation::StartFlowsOfType(int type) {
+  QVRTqmFlowSet& set = type == 1 ? *_GrdFlows : *_IsoFlows;
+  set.firstList.RemoveAll();
+  set.secondList.RemoveAll();
+  set.closedFlows.RemoveAll();
+  _TriangleMarks = type == 1 ? &_GrdTriangleMarks : &_IsoTriangleMarks;
+  for (int t : _StopTriangles.Vector())
+    if (t >= 1 && t <= _NbTriangles) (*_TriangleMarks)[t - 1] = 1;
 }
 
 void QVRTqmFlowLinesComputation::AllocateTables() {
