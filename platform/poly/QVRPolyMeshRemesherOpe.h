@@ -28,9 +28,10 @@ public:
 
   /// Runs `rounds` rounds (at least one). The mesh is compacted and renumbered. Returns 0 (also
   /// for a mesh without triangles, left as it is), QVR_E_POINTER without mesh, QVR_E_FAIL for a
-  /// target length that is not a positive finite number or a mesh that is not edge-manifold (an
-  /// edge of more than two triangles, a triangle with a repeated corner or a non-finite position):
-  /// the mesh is unchanged on failure.
+  /// target length that is not a positive finite number or so small that the result would pass
+  /// 10^7 triangles, or for a mesh that is not an oriented edge-manifold one (an edge of more than
+  /// two triangles or of two running it the same way, a triangle with a repeated corner, a used
+  /// vertex at a non-finite position): the mesh is unchanged on failure.
   long Run(int rounds);
 
 private:

@@ -1,0 +1,128 @@
+#include "QVRJoxBasicJoinMeshesOperator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "QVRTestBaseMeshes.h"
+
+#include "QVRDylMesh.h"
+
+namespace {
+
+// Every test leaves as many live meshes as it found.
+struct LiveMeshGuard {
+  int start = QVRDylMeshBase::GetNbLiveMeshes();
+  ~LiveMeshGuard() { EXPECT_EQ(QVRDylMeshBase::GetNbLiveMeshes(), start) << "base meshes leaked"; }
+};
+
+// The border edges of the mesh (one face) whose midpoint passes the test, in edge-list order.
+QVRListPtrQVRDylEdge BorderEdges(QVRDylMesh* mesh, const std::function<bool(const QVRMathPoint&)>& pick) {
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh->GetEdges(edges);
+  QVRListPtrQVRDylEdge out;
+  for (QVRDylEdge* e : edges->Vector()) {
+    QVRDylVertex *a = nullptr, *b = nullptr;
+    e->GetVertices(a, b);
+    if (e->GetNbFaces() == 1 && pick((a->GetPoint() + b->GetPoint()) * 0.5)) out.Append(e);
+  }
+  return out;
+}
+
+bool Any(const QVRMathPoint&) { return true; }
+
+int Euler(QVRDylMesh* mesh) { return mesh->GetNbVertices() - mesh->GetNbEdges() + mesh->GetNbFaces(); }
+
+QVRTestFaceMesh UnitSquareAt(double z) { return {"square", {{0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}}, {{1, 2, 3, 4}}}; }
+
+TEST(QVRJoxBasicJoinMeshesOperatorTest, TwoParallelSquaresOfTwoMeshesCloseIntoACube) {
+  LiveMeshGuard guard;
+  for (unsigned seed : {0u, 3u}) {
+    SCOPED_TRACE(seed);
+    QVRDylMesh* bottom = QVRTestBaseMeshes::ToBaseMesh(UnitSquareAt(0.0), seed);
+    QVRDylMesh* top = QVRTestBaseMeshes::ToBaseMesh(UnitSquareAt(1.0), seed);
+    QVRJoxBasicJoinMeshesOperator join;
+    join.SetBoundaries(bottom, BorderEdges(bottom, Any), top, BorderEdges(top, Any));
+    ASSERT_EQ(join.Run(), QVRDylDiag_OK);
+    EXPECT_TRUE(bottom->IsClosed());
+    EXPECT_EQ(bottom->Check(), QVRDylDiag_OK);
+    EXPECT_EQ(bottom->GetNbFaces(), 6);
+    EXPECT_EQ(bottom->GetNbVertices(), 8);
+    EXPECT_EQ(Euler(bottom), 2);
+    // The other mesh is only read.
+    EXPECT_EQ(top->GetNbFaces(), 1);
+    EXPECT_FALSE(top->IsClosed());
+    bottom->Release();
+    top->Release();
+  }
+}
+
+TEST(QVRJoxBasicJoinMeshesOperatorTest, TheTwoBordersOfARingJoinIntoATorus) {
+  LiveMeshGuard guard;
+  std::vector<QVRMathPoint> loop;
+  for (int k = 0; k < 6; ++k) loop.emplace_back(std::cos(k * M_PI / 3), std::sin(k * M_PI / 3), 0.0);
+  QVRDylMesh* ring = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::HoleRing(loop, 2.0));
+  auto inner = [](const QVRMathPoint& p) { return p.AsVector().Norm() < 1.5; };
+  auto outer = [](const QVRMathPoint& p) { return p.AsVector().Norm() > 1.5; };
+  QVRJoxBasicJoinMeshesOperator join;
+  join.SetBoundaries(ring, BorderEdges(ring, outer), BorderEdges(ring, inner));
+  ASSERT_EQ(join.Run(), QVRDylDiag_OK);
+  EXPECT_TRUE(ring->IsClosed());
+  EXPECT_EQ(ring->Check(), QVRDylDiag_OK);
+  EXPECT_EQ(ring->GetNbFaces(), 12);
+  EXPECT_EQ(Euler(ring), 0);
+  ring->Release();
+}
+
+TEST(QVRJoxBasicJoinMeshesOperatorTest, RefusedJoinsLeaveTheMeshUnchanged) {
+  LiveMeshGuard guard;
+  // Two squares of one mesh turning the same way: a strip between them cannot be oriented.
+  QVRTestFaceMesh twoSquares{"two squares", UnitSquareAt(0.0).points, {{1, 2, 3, 4}, {5, 6, 7, 8}}};
+  for (const QVRMathPoint& p : UnitSquareAt(1.0).points) twoSquares.points.push_back(p);
+  QVRDylMesh* pair = QVRTestBaseMeshes::ToBaseMesh(twoSquares);
+  QVRDylMesh* annulus = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::Annulus());
+  QVRDylMesh* cube = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::CubeSurface());
+  QVRListPtrQVRDylEdge* cubeEdges = nullptr;
+  cube->GetEdges(cubeEdges);
+  auto low = [](const QVRMathPoint& p) { return p.z() < 0.5; };
+  auto high = [](const QVRMathPoint& p) { return p.z() > 0.5; };
+  auto inner = [](const QVRMathPoint& p) { return p.x() > 0.9 && p.x() < 3.1 && p.y() > 0.9 && p.y() < 3.1; };
+  auto outer = [&](const QVRMathPoint& p) { return !inner(p); };
+  QVRListPtrQVRDylEdge halfLoop = BorderEdges(pair, low);
+  halfLoop.RemoveLast();
+  QVRListPtrQVRDylEdge withNull = BorderEdges(pair, low);
+  withNull.Append(nullptr);
+  struct Case {
+    const char* name;
+    QVRDylMesh* mesh;
+    QVRListPtrQVRDylEdge first, second;
+    QVRDylDiag expected;
+  };
+  const Case cases[] = {
+      {"no mesh", nullptr, BorderEdges(pair, low), BorderEdges(pair, high), QVRDylDiag_NoMesh},
+      {"empty loop", pair, QVRListPtrQVRDylEdge(), BorderEdges(pair, high), QVRDylDiag_NullEdge},
+      {"null entry", pair, withNull, BorderEdges(pair, high), QVRDylDiag_NullEdge},
+      {"inner edge", cube, *cubeEdges, *cubeEdges, QVRDylDiag_CellNotInMesh},
+      {"open chain", pair, halfLoop, BorderEdges(pair, high), QVRDylDiag_OpenEdgeChain},
+      {"different sizes", annulus, BorderEdges(annulus, outer), BorderEdges(annulus, inner), QVRDylDiag_CountMismatch},
+      {"same turning", pair, BorderEdges(pair, low), BorderEdges(pair, high), QVRDylDiag_OperationFailed},
+      {"shared vertices", pair, BorderEdges(pair, low), BorderEdges(pair, low), QVRDylDiag_OperationFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int faces = c.mesh ? c.mesh->GetNbFaces() : 0, edges = c.mesh ? c.mesh->GetNbEdges() : 0;
+    QVRJoxBasicJoinMeshesOperator join;
+    join.SetBoundaries(c.mesh, c.first, c.second);
+    EXPECT_EQ(join.Run(), c.expected);
+    if (!c.mesh) continue;
+    EXPECT_EQ(c.mesh->GetNbFaces(), faces);
+    EXPECT_EQ(c.mesh->GetNbEdges(), edges);
+  }
+  pair->Release();
+  annulus->Release();
+  cube->Release();
+}
+
+}  // namespace
