@@ -8,6 +8,8 @@
 #include "QVRMathVector.h"
 #include "QVRRawColl.h"
 
+class QVRFyrPolygon;
+
 /// Geometric predicates shared by the flow engines: list surgery on a flow set, proximity tests,
 /// squared distances and intersections. None keeps state or reports errors; flow indices are
 /// 0-based, triangle numbers 1-based, and a flow index outside the set's slots is an empty flow.
@@ -88,6 +90,10 @@ QVRTQM_API int IntersectFlowSegments(double scale, const double sa[6], const dou
 QVRTQM_API void LocateVerticesOnConstraints(const QVRListPtrQVRTqmP2QConstraint* constraints,
                                             const QVRRawCollint& vertices, int a, int b,
                                             unsigned char& onConstraint, unsigned char& inList);
+
+/// Sets not closed every non-null constraint of the list with fewer than three vertices, or whose
+/// first and last vertices share no edge of the polygon. Nothing without polygon or list.
+QVRTQM_API void OpenUnclosableConstraints(QVRFyrPolygon* polygon, QVRListPtrQVRTqmP2QConstraint* constraints);
 
 /// Orders the n items (items[1..n]) by their keys (keys[0..n-1]): `outKeys` gets the keys
 /// ascending, `outItems` the items by ascending (order >= 1) or descending (order < 1) key, items

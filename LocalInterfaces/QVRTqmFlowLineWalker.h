@@ -162,6 +162,13 @@ protected:
   bool AllocateWorkingSets(int capacity);
   void EmptyWorkingSets();
 
+  /// Places the start at `point`, located on vertex `first` (kind 0), edge (first, second) (kind 1)
+  /// or in triangle `first` (kind 2): the start vertex or triangle, the triangles that hold it and
+  /// the start count (2, or the triangles around the vertex). False when no triangle holds it.
+  bool PlaceStart(int kind, int first, int second, const QVRMathPoint& point);
+  /// Empties the working sets and traces both halves from the placed start; the number of flows.
+  int TraceFromStart(int type, double tolerance);
+
   // Halves and continuations. Both return through `count` the number of flows traced.
   void TraceFromPoint(int type, double tolerance, int& count);
   void TraceFromVertex(int type, int v, double tolerance, int& count);

@@ -40,6 +40,7 @@ protected:
 
 private:
   bool StartFlow();
+  bool StartsOnBoundary(int kind, int first) const;
   void SnapNearBorder(int& kind, int& first, int second, QVRMathPoint& projection) const;
   int TraceFlow(int type);
   int PostProcess(int type, int n);

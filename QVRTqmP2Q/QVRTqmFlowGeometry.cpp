@@ -1,5 +1,6 @@
 #include "QVRTqmFlowGeometry.h"
 
+#include "QVRFyrPolygon.h"
 #include "QVRPWXOutput.h"
 
 #include <algorithm>
@@ -271,6 +272,23 @@ void LocateVerticesOnConstraints(const QVRListPtrQVRTqmP2QConstraint* constraint
   bool inA = a < 1 || vertices.Locate(a) != 0;
   bool inB = b < 1 || vertices.Locate(b) != 0;
   if (inA && inB) inList = 1;
+}
+
+void OpenUnclosableConstraints(QVRFyrPolygon* polygon, QVRListPtrQVRTqmP2QConstraint* constraints) {
+  if (!polygon || !constraints) return;
+  for (int i = 1; i <= constraints->Size(); ++i) {
+    QVRTqmP2QConstraint* c = (*constraints)[i];
+    if (!c) continue;
+    const QVRRawCollint* vertices = nullptr;
+    int n = c->GetVerticesNum(vertices);
+    if (n < 3 || !vertices) {
+      c->SetClosed(0);
+      continue;
+    }
+    int t1 = 0, t2 = 0;
+    polygon->GetTrianglesAroundEdge((*vertices)[1], (*vertices)[n], t1, t2);
+    if (t1 == 0 && t2 == 0) c->SetClosed(0);
+  }
 }
 
 void SortItemsByKey(int order, const QVRRawCollint& items, int n, const double* keys, QVRRawCollint& outItems,

@@ -101,20 +101,7 @@ void QVRTqmFlowLineWalker::StoreInputs(const QVRTqmFieldMeshData& data) {
 
 void QVRTqmFlowLineWalker::StoreConstraints(QVRListPtrQVRTqmP2QConstraint* constraints) {
   m_constraints = constraints;
-  if (!m_polygon || !constraints) return;
-  for (int i = 1; i <= constraints->Size(); ++i) {
-    QVRTqmP2QConstraint* c = (*constraints)[i];
-    if (!c) continue;
-    const QVRRawCollint* vertices = nullptr;
-    int n = c->GetVerticesNum(vertices);
-    if (n < 3 || !vertices) {
-      c->SetClosed(0);
-      continue;
-    }
-    int t1 = 0, t2 = 0;
-    m_polygon->GetTrianglesAroundEdge((*vertices)[1], (*vertices)[n], t1, t2);
-    if (t1 == 0 && t2 == 0) c->SetClosed(0);
-  }
+  OpenUnclosableConstraints(m_polygon, constraints);
 }
 
 void QVRTqmFlowLineWalker::StoreListedFlows(int existingCount, const QVRTqmFlowSet* existing,
@@ -839,6 +826,42 @@ bool QVRTqmFlowLineWalker::AllocateWorkingSets(int capacity) {
   }
   m_workingSetsAllocated = true;
   return true;
+}
+
+bool QVRTqmFlowLineWalker::PlaceStart(int kind, int first, int second, const QVRMathPoint& point) {
+  m_startPoint = point;
+  m_startOnVertex = false;
+  m_startVertex = 0;
+  m_startTriangles.RemoveAll();
+  if (kind == 1) {
+    int t1 = 0, t2 = 0;
+    m_polygon->GetTrianglesAroundEdge(first, second, t1, t2);
+    m_startCount = 2;
+    m_startTriangle = std::max(t1, t2);
+    if (t1) m_startTriangles.Append(t1);
+    if (t2) m_startTriangles.Append(t2);
+  } else if (kind == 2) {
+    m_startCount = 2;
+    m_startTriangle = first;
+    if (first > 0) m_startTriangles.Append(first);
+  } else {
+    m_startOnVertex = true;
+    m_startVertex = first;
+    m_polygon->GetTrianglesAroundVertex(first, m_startTriangles);
+    m_startCount = m_startTriangles.Size();
+    m_startTriangle = m_startTriangles.IsEmpty() ? 0 : m_startTriangles[1];
+  }
+  return !m_startTriangles.IsEmpty();
+}
+
+int QVRTqmFlowLineWalker::TraceFromStart(int type, double tolerance) {
+  EmptyWorkingSets();
+  int n = 0;
+  if (m_startOnVertex)
+    TraceFromVertex(type, m_startVertex, tolerance, n);
+  else
+    TraceFromPoint(type, tolerance, n);
+  return n;
 }
 
 void QVRTqmFlowLineWalker::EmptyWorkingSets() {

@@ -1,6 +1,7 @@
 #include "QVRTqmFlowLinesComputation.h"
 
 #include "QVRTqmConfigurationRule.h"
+#include "QVRTqmFlowGeometry.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
@@ -66,20 +67,7 @@ void QVRTqmFlowLinesComputation::SetMeshData(int vertexCount, const int* vertexI
 
 void QVRTqmFlowLinesComputation::SetP2QConstraints(QVRListPtrQVRTqmP2QConstraint* constraints) {
   _Constraints = constraints;
-  if (!_Polygon || !constraints) return;
-  for (int i = 1; i <= constraints->Size(); ++i) {
-    QVRTqmP2QConstraint* c = (*constraints)[i];
-    if (!c) continue;
-    const QVRRawCollint* vertices = nullptr;
-    int n = c->GetVerticesNum(vertices);
-    if (n <= 2 || !vertices) {
-      c->SetClosed(0);
-      continue;
-    }
-    int t1 = 0, t2 = 0;
-    _Polygon->GetTrianglesAroundEdge((*vertices)[1], (*vertices)[n], t1, t2);
-    if (t1 == 0 && t2 == 0) c->SetClosed(0);
-  }
+  OpenUnclosableConstraints(_Polygon, constraints);
 }
 
 void QVRTqmFlowLinesComputation::SetTriangleFieldVectors(int triangleCount, const QVRMathVector* gradients,

@@ -154,29 +154,7 @@ int QVRTqmFlowLinesTracer::Prepare() {
     GatherCandidateTriangles(kind, first, second, candidates);
     SnapToPointTables(candidates, projection);
   }
-  m_startPoint = projection;
-  m_startOnVertex = false;
-  m_startVertex = 0;
-  m_startTriangles.RemoveAll();
-  if (kind == 1) {
-    int t1 = 0, t2 = 0;
-    m_polygon->GetTrianglesAroundEdge(first, second, t1, t2);
-    m_startCount = 2;
-    m_startTriangle = std::max(t1, t2);
-    if (t1) m_startTriangles.Append(t1);
-    if (t2) m_startTriangles.Append(t2);
-  } else if (kind == 2) {
-    m_startCount = 2;
-    m_startTriangle = first;
-    m_startTriangles.Append(first);
-  } else {
-    m_startOnVertex = true;
-    m_startVertex = first;
-    m_polygon->GetTrianglesAroundVertex(first, m_startTriangles);
-    m_startCount = m_startTriangles.Size();
-    m_startTriangle = m_startTriangles.IsEmpty() ? 0 : m_startTriangles[1];
-  }
-  if (m_startTriangles.IsEmpty()) return 1;
+  if (!PlaceStart(kind, first, second, projection)) return 1;
 
   m_startOnFlow = false;
   m_startFlow = -1;
@@ -210,12 +188,7 @@ int QVRTqmFlowLinesTracer::Prepare() {
 // Tracing and post-processing.
 
 int QVRTqmFlowLinesTracer::Trace(int type) {
-  EmptyWorkingSets();
-  int n = 0;
-  if (m_startOnVertex)
-    TraceFromVertex(type, m_startVertex, kParameterTolerance, n);
-  else
-    TraceFromPoint(type, kParameterTolerance, n);
+  const int n = TraceFromStart(type, kParameterTolerance);
   for (int i = 0; i < n; ++i)
     if (HalfPointCount(i) > kBizarreFlowPoints) QVRPWXOutput::GetOut() << " Flow bizarre = " << i << "\n";
   return PostProcess(type, n);

@@ -125,6 +125,17 @@ void QVRTqmSingleFlowLineTracer::SnapNearBorder(int& kind, int& first, int secon
   }
 }
 
+// A start on a border edge, in a triangle beside the border, or on a vertex of the initial loops.
+bool QVRTqmSingleFlowLineTracer::StartsOnBoundary(int kind, int first) const {
+  if (kind == 1) return m_startTriangles.Size() < 2;
+  if (kind == 2) {
+    int v[3], neighbours[3];
+    m_polygon->GetTriangleNeighbours(first, v, neighbours);
+    return neighbours[0] == 0 || neighbours[1] == 0 || neighbours[2] == 0;
+  }
+  return IsOnInitialLoops(first);
+}
+
 bool QVRTqmSingleFlowLineTracer::StartFlow() {
   FreeWorkingSets();
   if (!m_polygon) return false;
@@ -133,46 +144,18 @@ bool QVRTqmSingleFlowLineTracer::StartFlow() {
   if (m_polygon->ProjectPoint(projection, m_insertionPoint, kind, first, second) < 0 || kind < 0) return false;
   SnapNearBorder(kind, first, second, projection);
 
-  m_startPoint = projection;
-  m_startOnVertex = false;
-  m_startOnBoundary = false;
-  m_startVertex = 0;
-  m_startTriangles.RemoveAll();
-  if (kind == 1) {
-    int t1 = 0, t2 = 0;
-    m_polygon->GetTrianglesAroundEdge(first, second, t1, t2);
-    m_startCount = 2;
-    m_startTriangle = std::max(t1, t2);
-    m_startOnBoundary = t1 == 0 || t2 == 0;
-  } else if (kind == 2) {
-    int v[3], neighbours[3];
-    m_polygon->GetTriangleNeighbours(first, v, neighbours);
-    m_startCount = 2;
-    m_startTriangle = first;
-    m_startOnBoundary = neighbours[0] == 0 || neighbours[1] == 0 || neighbours[2] == 0;
-  } else {
-    m_startOnVertex = true;
-    m_startVertex = first;
-    m_polygon->GetTrianglesAroundVertex(first, m_startTriangles);
-    m_startCount = m_startTriangles.Size();
-    m_startOnBoundary = IsOnInitialLoops(first);
-  }
+  const bool placed = PlaceStart(kind, first, second, projection);
+  m_startOnBoundary = StartsOnBoundary(kind, first);
   if (m_startOnBoundary && QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "_StartOnBoundary Active " << "\n";
-  if (m_startCount < 1 || (!m_startOnVertex && m_startTriangle < 1)) return false;
+  if (!placed) return false;
   m_startCount *= 2;
   return AllocateWorkingSets(m_startCount);
 }
 
 int QVRTqmSingleFlowLineTracer::TraceFlow(int type) {
-  EmptyWorkingSets();
   if (m_startOnBoundary) m_proximity = std::min(m_proximity, 10.0 * m_resolution);
-  int n = 0;
-  if (m_startOnVertex) {
-    TraceFromVertex(type, m_startVertex, kParameterTolerance, n);
-  } else {
-    TraceFromPoint(type, kParameterTolerance, n);
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Compteur = " << n << "\n";
-  }
+  const int n = TraceFromStart(type, kParameterTolerance);
+  if (!m_startOnVertex && QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Compteur = " << n << "\n";
   if (QVRTqmPrintActive())
     for (int i = 0; i < n; ++i)
       if (HalfPointCount(i) > kBizarreFlowPoints) QVRPWXOutput::GetOut() << " Flow bizarre = " << i << "\n";
