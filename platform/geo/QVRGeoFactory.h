@@ -12,6 +12,8 @@ class QVRFyrScan;
 class QVRFyrSetOfScans;
 class QVRGeoPoint;
 class QVRGeoLine;
+class QVRCircle;
+class QVRMathPlane;
 
 /// Geometry factory: holds the model's tolerance and creates, owns and removes geometric objects.
 /// It keeps a registry of what it created: removing an object twice, or one it does not own, is a
@@ -41,6 +43,9 @@ public:
   /// Debug points and lines (shown by the debug display).
   QVRGeoPoint* CreatePoint(const QVRMathPoint& p);
   QVRGeoLine* CreateLine(const QVRMathPoint& a, const QVRMathPoint& b);
+  /// New circle of centre the plane's origin in the plane; null (debug line) for a radius that is
+  /// not a positive finite number or a non-finite centre.
+  QVRCircle* CreateCircle(const QVRMathPlane& plane, double radius);
 
   /// Removes an object the factory owns; the flag is accepted for compatibility. Returns false
   /// (and writes a debug line) for a null object, one already removed or one of another factory.

@@ -37,11 +37,18 @@ QVRParamOperator::QVRParamOperator(const int* triangles, const int* neighbours, 
 
 int QVRParamOperator::Run() {
   m_uv.clear();
-  if (!m_validInput || m_mode != 2) return 1;
+  m_locator.reset();
+  if (!m_validInput || (m_mode != 2 && m_mode != 3)) return 1;
+  if (m_mode == 3)
+    if (int code = OrientTriangles()) return code;
   std::vector<int> outer;
-  if (int code = BuildBorder(outer)) return code;
-  return SolveInside(outer);
+  int loops = 0;
+  if (int code = BuildBorder(outer, loops)) return code;
+  if (loops > 1 && !m_acceptHoles) return 3;
+  return m_mode == 2 ? SolveInside(outer) : SolveConformal(outer);
 }
+
+void QVRParamOperator::AcceptInternalBoundarie(int accept) { m_acceptHoles = accept != 0; }
 
 int QVRParamOperator::GetUVforVertex(int vertex, double& u, double& v) const {
   if (m_uv.empty() || vertex < 0 || vertex >= m_vertexCount) return 0;
@@ -52,7 +59,8 @@ int QVRParamOperator::GetUVforVertex(int vertex, double& u, double& v) const {
 
 // The border edges are the sides of one triangle only, taken in their triangle's direction; they
 // chain into loops that run with the interior on their left.
-int QVRParamOperator::BuildBorder(std::vector<int>& outerLoop) const {
+int QVRParamOperator::BuildBorder(std::vector<int>& outerLoop, int& loopCount) const {
+  loopCount = 0;
   std::unordered_map<std::int64_t, int> sideCount;
   for (int t = 0; t < m_triangleCount; ++t)
     for (int k = 0; k < 3; ++k) {
@@ -82,6 +90,7 @@ int QVRParamOperator::BuildBorder(std::vector<int>& outerLoop) const {
       v = w;
     }
     if (v != start) return 2;  // the chain does not close on its start
+    ++loopCount;
     if (length > longest) {
       longest = length;
       outerLoop.swap(loop);

@@ -1,0 +1,183 @@
+#include "QVRParamOperator.h"
+
+#include "QVRMathPoint.h"
+
+#include <Eigen/Sparse>
+#include <Eigen/SparseCholesky>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+std::int64_t EdgeKey(int a, int b, int n) {
+  return a < b ? static_cast<std::int64_t>(a) * n + b : static_cast<std::int64_t>(b) * n + a;
+}
+
+// The triangles on each edge, with the direction in which each runs it (true: from the smaller
+// vertex to the larger).
+struct EdgeUse {
+  int count = 0;
+  std::array<int, 2> triangle{-1, -1};
+  std::array<bool, 2> forward{false, false};
+};
+
+std::unordered_map<std::int64_t, EdgeUse> EdgeUses(const std::vector<int>& triangles, int vertexCount) {
+  std::unordered_map<std::int64_t, EdgeUse> uses;
+  uses.reserve(triangles.size());
+  const int triangleCount = static_cast<int>(triangles.size() / 3);
+  for (int t = 0; t < triangleCount; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int a = triangles[3 * t + k], b = triangles[3 * t + (k + 1) % 3];
+      EdgeUse& use = uses[EdgeKey(a, b, vertexCount)];
+      if (use.count < 2) {
+        use.triangle[use.count] = t;
+        use.forward[use.count] = a < b;
+      }
+      ++use.count;
+    }
+  return uses;
+}
+
+int Find(std::vector<int>& parent, int x) {
+  while (parent[x] != x) x = parent[x] = parent[parent[x]];
+  return x;
+}
+
+}  // namespace
+
+// Propagates one corner order across every edge of two triangles: a neighbour that runs the shared
+// edge in the same direction is turned. Each piece then keeps the order most of its triangles had.
+int QVRParamOperator::OrientTriangles() {
+  const auto uses = EdgeUses(m_triangles, m_vertexCount);
+  std::vector<signed char> turn(m_triangleCount, -1);  // -1 not reached, 0 kept, 1 turned
+  std::vector<int> piece;
+  for (int seed = 0; seed < m_triangleCount; ++seed) {
+    if (turn[seed] >= 0) continue;
+    piece.assign(1, seed);
+    turn[seed] = 0;
+    for (std::size_t next = 0; next < piece.size(); ++next) {
+      const int t = piece[next];
+      for (int k = 0; k < 3; ++k) {
+        const int a = m_triangles[3 * t + k], b = m_triangles[3 * t + (k + 1) % 3];
+        const EdgeUse& use = uses.at(EdgeKey(a, b, m_vertexCount));
+        if (use.count > 2) return 2;
+        if (use.count < 2 || use.triangle[0] == use.triangle[1]) continue;
+        const int side = use.triangle[0] == t ? 0 : 1;
+        const int other = use.triangle[1 - side];
+        // Consistent neighbours run the edge in opposite directions once both are turned as told.
+        const bool otherTurn = (use.forward[0] == use.forward[1]) != (turn[t] == 1);
+        if (turn[other] < 0) {
+          turn[other] = otherTurn ? 1 : 0;
+          piece.push_back(other);
+        } else if ((turn[other] == 1) != otherTurn) {
+          return 2;
+        }
+      }
+    }
+    const auto turned = std::count_if(piece.begin(), piece.end(), [&](int t) { return turn[t] == 1; });
+    const bool flipAll = 2 * static_cast<std::size_t>(turned) > piece.size();
+    for (int t : piece)
+      if ((turn[t] == 1) != flipAll) std::swap(m_triangles[3 * t + 1], m_triangles[3 * t + 2]);
+  }
+  return 0;
+}
+
+// Pieces joined through edges (not through single vertices).
+bool QVRParamOperator::IsConnected() const {
+  std::vector<int> parent(m_triangleCount);
+  std::iota(parent.begin(), parent.end(), 0);
+  for (const auto& entry : EdgeUses(m_triangles, m_vertexCount)) {
+    const EdgeUse& use = entry.second;
+    if (use.count >= 2) parent[Find(parent, use.triangle[0])] = Find(parent, use.triangle[1]);
+  }
+  const int root = Find(parent, 0);
+  for (int t = 1; t < m_triangleCount; ++t)
+    if (Find(parent, t) != root) return false;
+  return true;
+}
+
+// Least-squares conformal map. In each triangle's own frame (x0 at the origin, x1 on the x axis,
+// x2 above it) the map f = u + i v is conformal where J grad u = grad v, J turning by +90 degrees.
+// With d_j = x_{j+2} - x_{j+1}, grad B_j = J d_j / 2A, so the residual J grad u - grad v has the
+// components sum_j (-u_j d_j.x + v_j d_j.y) / 2A and sum_j (-u_j d_j.y - v_j d_j.x) / 2A; each is
+// weighted by sqrt(A). Two pinned vertices remove the similarity left free.
+int QVRParamOperator::SolveConformal(const std::vector<int>& outerLoop) {
+  const auto position = [this](int v) { return QVRMathPoint(&m_coordinates[3 * v]); };
+  if (!IsConnected()) return 4;
+
+  // Pins: the loop vertex farthest from the loop's start, then the one farthest from it.
+  int pinA = outerLoop.front();
+  for (int v : outerLoop)
+    if (position(v).SquareDistanceTo(position(outerLoop.front())) > position(pinA).SquareDistanceTo(position(outerLoop.front())))
+      pinA = v;
+  int pinB = pinA;
+  for (int v : outerLoop)
+    if (position(v).SquareDistanceTo(position(pinA)) > position(pinB).SquareDistanceTo(position(pinA))) pinB = v;
+  const double span = position(pinA).DistanceTo(position(pinB));
+  if (!(span > 0.0)) return 4;
+
+  std::vector<double> uv(2 * static_cast<std::size_t>(m_vertexCount), 0.0);
+  uv[2 * pinB] = span;
+  std::vector<int> rank(m_vertexCount, -2);  // -2 unused, -1 pinned, else the free rank
+  for (int c : m_triangles) rank[c] = 0;
+  rank[pinA] = rank[pinB] = -1;
+  int freeCount = 0;
+  for (int v = 0; v < m_vertexCount; ++v)
+    if (rank[v] == 0) rank[v] = freeCount++;
+  const int unknowns = 2 * freeCount;
+
+  std::vector<Eigen::Triplet<double>> normal;
+  normal.reserve(36 * static_cast<std::size_t>(m_triangleCount) * 2);
+  Eigen::VectorXd rhs = Eigen::VectorXd::Zero(unknowns);
+  for (int t = 0; t < m_triangleCount; ++t) {
+    const int* c = &m_triangles[3 * t];
+    const QVRMathVector e1 = position(c[1]) - position(c[0]), e2 = position(c[2]) - position(c[0]);
+    const double l1 = e1.Norm(), twiceArea = e1.Cross(e2).Norm();
+    if (!(l1 > 0.0) || !(twiceArea > 0.0)) continue;  // no area: no conformality to keep
+    const double x[3][2] = {{0.0, 0.0}, {l1, 0.0}, {e2.Dot(e1) / l1, twiceArea / l1}};
+    const double weight = 1.0 / std::sqrt(2.0 * twiceArea);  // sqrt(A) / 2A
+    for (int row = 0; row < 2; ++row) {
+      int index[6];
+      double coef[6];
+      for (int j = 0; j < 3; ++j) {
+        const double dx = x[(j + 2) % 3][0] - x[(j + 1) % 3][0], dy = x[(j + 2) % 3][1] - x[(j + 1) % 3][1];
+        index[2 * j] = 2 * c[j];
+        index[2 * j + 1] = 2 * c[j] + 1;
+        coef[2 * j] = weight * (row == 0 ? -dx : -dy);
+        coef[2 * j + 1] = weight * (row == 0 ? dy : -dx);
+      }
+      const auto unknown = [&](int i) { return rank[index[i] / 2] < 0 ? -1 : 2 * rank[index[i] / 2] + index[i] % 2; };
+      double fixedPart = 0.0;
+      for (int i = 0; i < 6; ++i)
+        if (unknown(i) < 0) fixedPart += coef[i] * uv[index[i]];
+      for (int i = 0; i < 6; ++i) {
+        const int ui = unknown(i);
+        if (ui < 0) continue;
+        rhs[ui] -= coef[i] * fixedPart;
+        for (int j = 0; j < 6; ++j)
+          if (unknown(j) >= 0) normal.emplace_back(ui, unknown(j), coef[i] * coef[j]);
+      }
+    }
+  }
+  if (unknowns > 0) {
+    Eigen::SparseMatrix<double> system(unknowns, unknowns);
+    system.setFromTriplets(normal.begin(), normal.end());
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(system);
+    if (solver.info() != Eigen::Success) return 4;
+    const Eigen::VectorXd solution = solver.solve(rhs);
+    if (solver.info() != Eigen::Success || !solution.allFinite()) return 4;
+    for (int v = 0; v < m_vertexCount; ++v)
+      if (rank[v] >= 0) {
+        uv[2 * v] = solution[2 * rank[v]];
+        uv[2 * v + 1] = solution[2 * rank[v] + 1];
+      }
+  }
+  m_uv.swap(uv);
+  return 0;
+}
