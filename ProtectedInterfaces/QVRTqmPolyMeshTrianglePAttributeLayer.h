@@ -1,0 +1,47 @@
+#pragma once
+
+#include "QVRTqmExport.h"
+
+#include "QVRPolyRefCounted.h"
+
+#include <cstdint>
+#include <vector>
+
+class QVRIPolyMesh;
+class QVRTqmPolyMeshAttribute;
+
+/// One attribute pointer per triangle number of a poly mesh (numbers 1..GetSize()). The layer
+/// borrows the mesh (no reference) and owns only its table: it neither detaches nor deletes the
+/// attributes it points to. Reference counted (QVRPolyRefCounted): born with one reference, the
+/// Release that drops the last one deletes it. Not copyable.
+class QVRTQM_API QVRTqmPolyMeshTrianglePAttributeLayer : public QVRPolyRefCounted {
+public:
+  /// Sized once by QVRIPolyMesh::GetMaxTriangleNumber (a bound, numbers may have gaps); every entry
+  /// null. A bound of 0, or a table that cannot be allocated, gives a valid empty layer.
+  explicit QVRTqmPolyMeshTrianglePAttributeLayer(QVRIPolyMesh& mesh);
+  QVRTqmPolyMeshTrianglePAttributeLayer(const QVRTqmPolyMeshTrianglePAttributeLayer&) = delete;
+  QVRTqmPolyMeshTrianglePAttributeLayer& operator=(const QVRTqmPolyMeshTrianglePAttributeLayer&) = delete;
+
+  virtual unsigned GetSize() const;
+  /// With `check` not 0 the pointer is stored only when the mesh says the number is live
+  /// (QVRIPolyMesh::IsATriangle) and 1 <= number <= GetSize(), otherwise nothing happens; with
+  /// `check` 0 the liveness test is skipped. A number outside 1..GetSize() is never stored.
+  virtual void SetTriangleAttribute(int number, QVRTqmPolyMeshAttribute* attribute, unsigned char check);
+  /// The stored pointer; null outside 1..GetSize() and, with `check` not 0, for a number that is
+  /// not live.
+  virtual QVRTqmPolyMeshAttribute* GetTriangleAttribute(int number, unsigned char check);
+
+protected:
+  /// Frees the table only.
+  ~QVRTqmPolyMeshTrianglePAttributeLayer() override;
+
+private:
+  bool Accepts(int number) const;
+
+  QVRIPolyMesh* m_mesh;
+  std::vector<QVRTqmPolyMeshAttribute*> m_table;
+  std::uint32_t m_size = 0;
+};
+
+/// A new layer on the mesh with one reference for the caller; null when it cannot be allocated.
+QVRTQM_API QVRTqmPolyMeshTrianglePAttributeLayer* QVRCreatePolyMeshTrianglePAttributeLayer(QVRIPolyMesh& mesh);
