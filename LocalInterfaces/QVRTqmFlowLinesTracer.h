@@ -64,6 +64,7 @@ protected:
 
 private:
   int Prepare();
+  bool LocateStartOnExistingFlows();
   int Trace(int type);
   int PostProcess(int type, int n);
   void GatherCandidateTriangles(int kind, int first, int second, QVRRawCollint& triangles) const;

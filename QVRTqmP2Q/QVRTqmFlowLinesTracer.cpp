@@ -133,55 +133,51 @@ bool QVRTqmFlowLinesTracer::SnapToPointTables(const QVRRawCollint& triangles, QV
 
 int QVRTqmFlowLinesTracer::Prepare() {
   FreeWorkingSets();
-  if (!m_polygon) return 1;
-
-  // A gradient start whose candidate triangles are all marked skips the first closure tests.
   m_allStartMarked = false;
+  if (!m_polygon) return 1;
   int kind = -1, first = -1, second = -1;
+  QVRMathPoint p = m_startPoint, projection;
+  if (ProjectPointOnPolygon(m_polygon, p, kind, first, second, projection, kSnapDivisor) != 0) return 1;
+  const bool snap = m_pointCounts && m_points && (kind == 1 || kind == 2);
   QVRRawCollint candidates;
+  if (m_mode == 1 || snap) GatherCandidateTriangles(kind, first, second, candidates);
+  // A gradient start whose candidate triangles are all marked skips the first closure tests.
   if (m_mode == 1) {
-    QVRMathPoint p = m_startPoint, projection;
-    if (ProjectPointOnPolygon(m_polygon, p, kind, first, second, projection, kSnapDivisor) != 0) return 1;
-    GatherCandidateTriangles(kind, first, second, candidates);
     std::unordered_set<int> marked(m_markedTriangles.Vector().begin(), m_markedTriangles.Vector().end());
     m_allStartMarked = std::all_of(candidates.Vector().begin(), candidates.Vector().end(),
                                    [&marked](int t) { return marked.count(t) != 0; });
   }
-
-  QVRMathPoint p = m_startPoint, projection;
-  if (ProjectPointOnPolygon(m_polygon, p, kind, first, second, projection, kSnapDivisor) != 0) return 1;
-  if (m_pointCounts && m_points && (kind == 1 || kind == 2)) {
-    GatherCandidateTriangles(kind, first, second, candidates);
-    SnapToPointTables(candidates, projection);
-  }
+  if (snap) SnapToPointTables(candidates, projection);
   if (!PlaceStart(kind, first, second, projection)) return 1;
-
-  m_startOnFlow = false;
-  m_startFlow = -1;
-  if (m_existing) {
-    // A start on a segment end of an excluded flow is refused; one on another flow is noted.
-    auto excluded = [this](int g) { return g >= 0 && g < static_cast<int>(m_isExcluded.size()) && m_isExcluded[g]; };
-    for (int pass = 0; pass < 2 && !m_startOnFlow; ++pass) {
-      for (int t : m_startTriangles.Vector()) {
-        if (!m_existing->HasTriangle(t)) continue;
-        const QVRRawCollint& entries = m_existing->segmentFlows[t - 1];
-        const QVRRawColldouble& segments = m_existing->segments[t - 1];
-        for (int e = 1; e <= entries.Size() && segments.Size() >= 6 * e; ++e) {
-          int g = entries[e];
-          if (excluded(g) != (pass == 0)) continue;
-          if (!NearSegmentEnd(m_startPoint, segments.Data() + 6 * (e - 1), m_resolution2)) continue;
-          if (pass == 0) return -1;
-          m_startOnFlow = true;
-          m_startFlow = g;
-          break;
-        }
-        if (m_startOnFlow) break;
-      }
-    }
-  }
-
+  if (!LocateStartOnExistingFlows()) return -1;
   m_startCount *= 2;
   return AllocateWorkingSets(m_startCount) ? 0 : -1;
+}
+
+// A start on a segment end of an excluded flow is refused (false); one on another flow is noted.
+bool QVRTqmFlowLinesTracer::LocateStartOnExistingFlows() {
+  m_startOnFlow = false;
+  m_startFlow = -1;
+  if (!m_existing) return true;
+  auto excluded = [this](int g) { return g >= 0 && g < static_cast<int>(m_isExcluded.size()) && m_isExcluded[g]; };
+  for (int pass = 0; pass < 2 && !m_startOnFlow; ++pass) {
+    for (int t : m_startTriangles.Vector()) {
+      if (!m_existing->HasTriangle(t)) continue;
+      const QVRRawCollint& entries = m_existing->segmentFlows[t - 1];
+      const QVRRawColldouble& segments = m_existing->segments[t - 1];
+      for (int e = 1; e <= entries.Size() && segments.Size() >= 6 * e; ++e) {
+        int g = entries[e];
+        if (excluded(g) != (pass == 0)) continue;
+        if (!NearSegmentEnd(m_startPoint, segments.Data() + 6 * (e - 1), m_resolution2)) continue;
+        if (pass == 0) return false;
+        m_startOnFlow = true;
+        m_startFlow = g;
+        break;
+      }
+      if (m_startOnFlow) break;
+    }
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
