@@ -9,6 +9,10 @@ class QVRJoxMeshTopoModifOperator : public QVRJoxSubdivisionMeshOperator {
 public:
   /// The mesh's structural check (QVRDylMesh::Check); 52 without mesh. The mode is not read.
   QVRDylDiag Check(int mode);
+  /// The mesh's diagnostic: its structural check, then, when that passes, its validity check
+  /// (QVRDylMesh::CheckValidity: inner vertices of valence two, edges below the minimum length).
+  /// 0 for a clean mesh; 52 without mesh. The mode is not read.
+  QVRDylDiag GetDiagnostic(int mode);
 
 private:
   friend QVRJoxMeshTopoModifOperator* QVRJoxCreateMeshTopoModifOperator(QVRDylMesh* mesh);
