@@ -13,19 +13,10 @@ namespace {
 // All gradient and iso flows of a field given in closed form, from the fed computation to its
 // three flow sets; the mesh and its field are built outside the timed loop.
 void RunFlowLines(benchmark::State& state, QVRTestFlowField& field) {
-  const QVRTqmFieldMeshData& mesh = field.MeshData();
-  QVRRawCollint constrained;
   long flows = 0;
   for (auto _ : state) {
     QVRTqmFlowLinesComputation computation(&field.Factory(), field.Polygon());
-    computation.SetCriticalPoints(field.Maxima(), field.Minima(), field.Saddles(), constrained);
-    computation.SetMeshData(mesh.m_vertexCount, mesh.m_vertexNumbers, mesh.m_numberBound, mesh.m_inverseMap,
-                            mesh.m_triangleCount, mesh.m_openLoopCount, mesh.m_borderCount, mesh.m_openLoops,
-                            mesh.m_initialLoops, mesh.m_fillTriangles, mesh.m_fillVertices, mesh.m_closedBorderCount,
-                            mesh.m_closedBorders);
-    computation.SetP2QConstraints(&field.Constraints());
-    computation.SetTriangleFieldVectors(field.TriangleCount(), field.Gradients(), field.IsoVectors(),
-                                        field.Centroids());
+    QVRTestFeedFlowLines(field, computation);
     int result = computation.ComputeAllFlowLines();
     benchmark::DoNotOptimize(result);
     QVRTqmFlowSetPtr grd, iso;

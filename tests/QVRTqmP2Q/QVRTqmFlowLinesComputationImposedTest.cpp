@@ -43,16 +43,7 @@ struct Outcome {
 Outcome Compute(QVRTestFlowField& field, bool imposed, QVRListPtrQVRTqmP2QFlowImposedPoint* points = nullptr,
             unsigned char flag = 0) {
   QVRTqmFlowLinesComputation c(&field.Factory(), field.Polygon());
-  const QVRTqmFieldMeshData& d = field.MeshData();
-  QVRRawCollint constrained;
-  std::vector<double> values(d.m_vertexCount, 0.0);
-  c.SetCriticalPoints(field.Maxima(), field.Minima(), field.Saddles(), constrained);
-  c.SetFieldValues(d.m_vertexCount, values.data());
-  c.SetMeshData(d.m_vertexCount, d.m_vertexNumbers, d.m_numberBound, d.m_inverseMap, d.m_triangleCount,
-                d.m_openLoopCount, d.m_borderCount, d.m_openLoops, d.m_initialLoops, d.m_fillTriangles,
-                d.m_fillVertices, d.m_closedBorderCount, d.m_closedBorders);
-  c.SetP2QConstraints(&field.Constraints());
-  c.SetTriangleFieldVectors(field.TriangleCount(), field.Gradients(), field.IsoVectors(), field.Centroids());
+  QVRTestFeedFlowLines(field, c);
   if (imposed) c.SetImposedFlowPoints(points, flag);
   Outcome run;
   run.result = c.ComputeAllFlowLines();

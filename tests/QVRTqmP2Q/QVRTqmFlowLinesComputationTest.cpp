@@ -25,20 +25,6 @@ namespace {
 
 constexpr double kResolution = 1.0e-3;
 
-// Feeds the computation in the order of the polygon-to-base-mesh operator.
-void Feed(QVRTestFlowField& field, QVRTqmFlowLinesComputation& flows) {
-  const QVRTqmFieldMeshData& mesh = field.MeshData();
-  QVRRawCollint constrained;
-  flows.SetCriticalPoints(field.Maxima(), field.Minima(), field.Saddles(), constrained);
-  flows.SetFieldValues(0, nullptr);
-  flows.SetMeshData(mesh.m_vertexCount, mesh.m_vertexNumbers, mesh.m_numberBound, mesh.m_inverseMap,
-                    mesh.m_triangleCount, mesh.m_openLoopCount, mesh.m_borderCount, mesh.m_openLoops,
-                    mesh.m_initialLoops, mesh.m_fillTriangles, mesh.m_fillVertices, mesh.m_closedBorderCount,
-                    mesh.m_closedBorders);
-  flows.SetP2QConstraints(&field.Constraints());
-  flows.SetTriangleFieldVectors(field.TriangleCount(), field.Gradients(), field.IsoVectors(), field.Centroids());
-}
-
 QVRTqmFlowSetPtr Gradients(QVRTqmFlowLinesComputation& flows) {
   QVRTqmFlowSetPtr set;
   flows.AccessGradientFlows(1, set);
@@ -51,19 +37,7 @@ QVRTqmFlowSetPtr Isos(QVRTqmFlowLinesComputation& flows) {
   return set;
 }
 
-std::vector<QVRMathPoint> FlowPoints(const QVRTqmFlowSet& set, int f) {
-  std::vector<QVRMathPoint> points;
-  const QVRRawColldouble& p = set.points[f];
-  for (int k = 0; k + 2 < p.Size(); k += 3) points.emplace_back(p.Data() + k);
-  return points;
-}
-
-std::vector<int> LiveFlows(const QVRTqmFlowSet& set) {
-  std::vector<int> live;
-  for (int f = 0; f < set.count; ++f)
-    if (!set.points[f].IsEmpty()) live.push_back(f);
-  return live;
-}
+std::vector<int> LiveFlows(const QVRTqmFlowSet& set) { return QVRTestLiveFlows(set, set.count); }
 
 // A segment as an unordered pair of points, for comparing per-flow and per-triangle records.
 std::array<double, 6> Unordered(const double* s) {
@@ -173,7 +147,7 @@ void ExpectSound(QVRTestFlowField& field, const QVRTqmFlowSet& set, const QVRMat
 TEST(QVRTqmFlowLinesComputationTest, LinearFieldOnRectangleGivesStraightFlowsFromBorderToBorder) {
   std::unique_ptr<QVRTestFlowField> field(QVRTestFlowField::LinearRectangle());
   QVRTqmFlowLinesComputation flows(&field->Factory(), field->Polygon());
-  Feed(*field, flows);
+  QVRTestFeedFlowLines(*field, flows);
   ASSERT_EQ(flows.ComputeAllFlowLines(), 0);
   struct Family {
     const char* name;
@@ -193,7 +167,7 @@ TEST(QVRTqmFlowLinesComputationTest, LinearFieldOnRectangleGivesStraightFlowsFro
     ASSERT_GE(live.size(), 2u);
     std::vector<double> offsets;
     for (int f : live) {
-      std::vector<QVRMathPoint> points = FlowPoints(*family.set, f);
+      std::vector<QVRMathPoint> points = QVRTestFlowPoints(*family.set, f);
       for (const QVRMathPoint& p : points) EXPECT_NEAR(p[across], points.front()[across], 1e-9) << "flow " << f;
       EXPECT_NEAR(points.front()[family.along], 0.0, 1e-9) << "flow " << f;
       EXPECT_NEAR(points.back()[family.along], family.length, 1e-9) << "flow " << f;
@@ -203,7 +177,7 @@ TEST(QVRTqmFlowLinesComputationTest, LinearFieldOnRectangleGivesStraightFlowsFro
     std::sort(offsets.begin(), offsets.end());
     for (std::size_t k = 1; k < offsets.size(); ++k) EXPECT_GT(offsets[k] - offsets[k - 1], kResolution);
     std::vector<double> boundary;
-    for (int f : family.set->firstList.Vector()) boundary.push_back(FlowPoints(*family.set, f).front()[across]);
+    for (int f : family.set->firstList.Vector()) boundary.push_back(QVRTestFlowPoints(*family.set, f).front()[across]);
     std::sort(boundary.begin(), boundary.end());
     EXPECT_EQ(boundary, family.boundary);
     EXPECT_TRUE(family.set->secondList.IsEmpty());
@@ -219,7 +193,7 @@ TEST(QVRTqmFlowLinesComputationTest, LinearFieldOnRectangleGivesStraightFlowsFro
 TEST(QVRTqmFlowLinesComputationTest, TubeIsoFlowsAreClosedCircles) {
   std::unique_ptr<QVRTestFlowField> field(QVRTestFlowField::LinearTube());
   QVRTqmFlowLinesComputation flows(&field->Factory(), field->Polygon());
-  Feed(*field, flows);
+  QVRTestFeedFlowLines(*field, flows);
   ASSERT_EQ(flows.ComputeAllFlowLines(), 0);
   QVRTqmFlowSetPtr iso = Isos(flows), grd = Gradients(flows);
   ExpectSound(*field, *iso, field->IsoVectors());
@@ -231,7 +205,7 @@ TEST(QVRTqmFlowLinesComputationTest, TubeIsoFlowsAreClosedCircles) {
   std::vector<double> heights;
   for (int f : live) {
     EXPECT_TRUE(IsFlowClosed(kResolution, f, *iso)) << "flow " << f;
-    std::vector<QVRMathPoint> points = FlowPoints(*iso, f);
+    std::vector<QVRMathPoint> points = QVRTestFlowPoints(*iso, f);
     for (const QVRMathPoint& p : points) {
       EXPECT_NEAR(p.z(), points.front().z(), 1e-9) << "flow " << f;
       double r = std::hypot(p.x(), p.y());
@@ -248,7 +222,7 @@ TEST(QVRTqmFlowLinesComputationTest, TubeIsoFlowsAreClosedCircles) {
   EXPECT_EQ(flows.GetConfusionFlag(1), 0);
   ASSERT_FALSE(LiveFlows(*grd).empty());
   for (int f : LiveFlows(*grd)) {
-    std::vector<QVRMathPoint> points = FlowPoints(*grd, f);
+    std::vector<QVRMathPoint> points = QVRTestFlowPoints(*grd, f);
     EXPECT_NEAR(points.front().z(), 0.0, 1e-9) << "flow " << f;
     EXPECT_NEAR(points.back().z(), 6.0, 1e-9) << "flow " << f;
     for (const QVRMathPoint& p : points) EXPECT_NEAR(p.SquareDistanceTo({points.front().x(), points.front().y(), p.z()}), 0.0, 1e-18);
@@ -296,7 +270,7 @@ TEST(QVRTqmFlowLinesComputationTest, BadInputFailsWithOneAndAMessage) {
     SCOPED_TRACE(k.name);
     std::unique_ptr<QVRTestFlowField> field(QVRTestFlowField::LinearRectangle());
     QVRTqmFlowLinesComputation flows(&field->Factory(), field->Polygon());
-    Feed(*field, flows);
+    QVRTestFeedFlowLines(*field, flows);
     k.spoil(*field, flows);
     QVRTestDebugCapture capture;
     EXPECT_EQ(flows.ComputeAllFlowLines(), 1);
@@ -335,7 +309,7 @@ TEST(QVRTqmFlowLinesComputationTest, StoredSetsHaveOneOwner) {
   QVRTqmFlowSetPtr handedOut;
   {
     QVRTqmFlowLinesComputation flows(&field->Factory(), field->Polygon());
-    Feed(*field, flows);
+    QVRTestFeedFlowLines(*field, flows);
     ASSERT_EQ(flows.ComputeAllFlowLines(), 0);
     computed = Gradients(flows);
     handedOut = Isos(flows);
@@ -413,7 +387,7 @@ TEST(QVRTqmFlowLinesComputationTest, BorderFlowsFollowTheClosedHoles) {
     data.m_closedBorderCount = 1;
     data.m_closedBorders = &inner;
     QVRTqmFlowLinesComputation flows(&field.Factory(), field.Polygon());
-    Feed(field, flows);
+    QVRTestFeedFlowLines(field, flows);
     ASSERT_EQ(flows.ComputeAllFlowLines(), k.result);
     QVRTqmFlowSetPtr border;
     flows.GetBorderFlows(border);
@@ -424,7 +398,7 @@ TEST(QVRTqmFlowLinesComputationTest, BorderFlowsFollowTheClosedHoles) {
     ExpectConsistent(*border, field.TriangleCount());
     ASSERT_EQ(border->count, 1);
     ASSERT_EQ(border->triangles[0].Size(), sectors);
-    std::vector<QVRMathPoint> points = FlowPoints(*border, 0);
+    std::vector<QVRMathPoint> points = QVRTestFlowPoints(*border, 0);
     for (int i = 0; i < sectors; ++i) {
       EXPECT_FALSE(data.m_fillTriangles.Locate(border->triangles[0][i + 1]));
       EXPECT_EQ(points[2 * i], annulus.points[i]);
@@ -439,7 +413,7 @@ TEST(QVRTqmFlowLinesComputationTest, StopTrianglesMarkInteriorExtremaAndFieldRev
                          [](const QVRMathPoint& c) { return QVRMathVector(c.x() < 4.0 ? 1 : -1, 0, 0); });
   for (int j = 0; j <= 5; ++j) field.Maxima().Append(9 * j + 5);
   QVRTqmFlowLinesComputation flows(&field.Factory(), field.Polygon());
-  Feed(field, flows);
+  QVRTestFeedFlowLines(field, flows);
   flows.ComputeAllFlowLines();
   // Every triangle at an interior maximum (not at the two on the border), and both triangles of
   // every edge across which the gradient turns back.
@@ -505,14 +479,14 @@ TEST(QVRTqmFlowLinesComputationTest, FlowEndsMoveOntoFixedBoundaryPoints) {
       if (counts[t - 1]) arrays[t - 1] = store[t - 1].data();
     }
     QVRTqmFlowLinesComputation flows(&field->Factory(), field->Polygon());
-    Feed(*field, flows);
+    QVRTestFeedFlowLines(*field, flows);
     flows.SetFixedBoundaryPoints(counts.data(), arrays.data());
     ASSERT_EQ(flows.ComputeAllFlowLines(), 0);
     for (const QVRTqmFlowSetPtr& set : {Gradients(flows), Isos(flows)}) {
       ExpectConsistent(*set, n);
       ExpectContinuous(*set);
       for (int f : LiveFlows(*set)) {
-        std::vector<QVRMathPoint> points = FlowPoints(*set, f);
+        std::vector<QVRMathPoint> points = QVRTestFlowPoints(*set, f);
         if (IsFlowClosed(kResolution, f, *set)) {
           EXPECT_TRUE(k.closed) << "flow " << f;
           EXPECT_EQ(points.front(), points.back()) << "a closed flow keeps its ends";
@@ -549,7 +523,7 @@ TEST(QVRTqmFlowLinesComputationTest, FlowsCrossAClosedConstraintAndIsoFlowsRunAl
   for (int v : square) field.Minima().Append(v);
   field.Maxima().Append(num(5, 5));
   QVRTqmFlowLinesComputation flows(&field.Factory(), field.Polygon());
-  Feed(field, flows);
+  QVRTestFeedFlowLines(field, flows);
   QVRTestDebugCapture capture;
   ASSERT_EQ(flows.ComputeAllFlowLines(), 0);
   EXPECT_TRUE(capture.Contains(" ClosedConstraint ")) << "written whatever the switches";
@@ -562,7 +536,7 @@ TEST(QVRTqmFlowLinesComputationTest, FlowsCrossAClosedConstraintAndIsoFlowsRunAl
   bool crosses = false;
   for (int f : LiveFlows(*grd)) {
     double least = 10.0, most = 0.0;
-    for (const QVRMathPoint& p : FlowPoints(*grd, f)) {
+    for (const QVRMathPoint& p : QVRTestFlowPoints(*grd, f)) {
       least = std::min(least, chebyshev(p));
       most = std::max(most, chebyshev(p));
     }
@@ -580,7 +554,7 @@ TEST(QVRTqmFlowLinesComputationTest, RepeatedTrianglesAtASeedVertexAreStepsLikeA
   for (int copy = 0; copy < 5; ++copy) mesh.triangles.push_back(corner);
   QVRTestFlowField field(mesh, [](const QVRMathPoint&) { return QVRMathVector(1, 0, 0); });
   QVRTqmFlowLinesComputation flows(&field.Factory(), field.Polygon());
-  Feed(field, flows);
+  QVRTestFeedFlowLines(field, flows);
   EXPECT_EQ(flows.ComputeAllFlowLines(), 0);
   for (const QVRTqmFlowSetPtr& set : {Gradients(flows), Isos(flows)}) {
     ExpectConsistent(*set, field.TriangleCount());
@@ -616,7 +590,7 @@ TEST(QVRTqmFlowLinesComputationTest, AFullFlowTableStartsNoFlowInLaterLoops) {
   QVRTestFlowField field(mesh, [](const QVRMathPoint&) { return QVRMathVector(1, 0, 0); });
   ASSERT_EQ(field.MeshData().m_openLoopCount, 2);
   QVRTqmFlowLinesComputation flows(&field.Factory(), field.Polygon());
-  Feed(field, flows);
+  QVRTestFeedFlowLines(field, flows);
   EXPECT_EQ(flows.ComputeAllFlowLines(), 0);
   QVRTqmFlowSetPtr grd = Gradients(flows);
   EXPECT_EQ(grd->count, field.TriangleCount()) << "the table is full";
@@ -630,7 +604,7 @@ TEST(QVRTqmFlowLinesComputationTest, NoWalkGoesBeyondTheStepBound) {
   QVRTestFlowField field(QVRTestMeshes::Rectangle(cells, 1, 1.0, 1.0),
                          [](const QVRMathPoint&) { return QVRMathVector(1, 0, 0); });
   QVRTqmFlowLinesComputation flows(&field.Factory(), field.Polygon());
-  Feed(field, flows);
+  QVRTestFeedFlowLines(field, flows);
   ASSERT_EQ(flows.ComputeAllFlowLines(), 0);
   QVRTqmFlowSetPtr grd = Gradients(flows);
   ExpectConsistent(*grd, field.TriangleCount());
@@ -639,7 +613,7 @@ TEST(QVRTqmFlowLinesComputationTest, NoWalkGoesBeyondTheStepBound) {
     // A flow is at most two walks of 10000 steps, each step crossing two triangles at most.
     EXPECT_LE(grd->triangles[f].Size(), 2 * 2 * 10000) << "flow " << f;
     if (grd->firstList.Locate(f)) continue;
-    std::vector<QVRMathPoint> points = FlowPoints(*grd, f);
+    std::vector<QVRMathPoint> points = QVRTestFlowPoints(*grd, f);
     cut = cut || points.back().x() - points.front().x() < cells - 1.0;
   }
   EXPECT_TRUE(cut) << "a walk from the middle of a triangle stops at the bound";

@@ -17,13 +17,6 @@ namespace {
 
 constexpr double kEps = 1.0e-9;
 
-std::vector<int> LiveFlows(const QVRTqmFlowSet& set, int count) {
-  std::vector<int> live;
-  for (int f = 0; f < count; ++f)
-    if (set.HasPoints(f)) live.push_back(f);
-  return live;
-}
-
 // Feeds a tracer in the order of its users.
 void Feed(QVRTqmFlowLinesTracer& tracer, QVRTestFlowField& field, const QVRMathPoint& start, int mode) {
   tracer.SetCriticalPoints(field.Maxima(), field.Minima(), field.Saddles());
@@ -39,7 +32,7 @@ std::vector<QVRMathPoint> SingleFlow(const QVRTqmFlowLinesTracer& tracer) {
   int count = 0;
   const QVRTqmFlowSet* flows = nullptr;
   tracer.GetFlows(count, flows);
-  std::vector<int> live = LiveFlows(*flows, count);
+  std::vector<int> live = QVRTestLiveFlows(*flows, count);
   EXPECT_EQ(live.size(), 1u);
   return live.empty() ? std::vector<QVRMathPoint>() : QVRTestFlowPoints(*flows, live.front());
 }
@@ -83,7 +76,7 @@ TEST_F(QVRTqmFlowLinesTracerTest, FlowThroughPointRunsBorderToBorderAlongTheFiel
     int count = 0;
     const QVRTqmFlowSet* flows = nullptr;
     tracer.GetFlows(count, flows);
-    EXPECT_LT(QVRTestDistanceToFlow(*flows, LiveFlows(*flows, count).front(), c.start), m_field->Factory().GetResolution());
+    EXPECT_LT(QVRTestDistanceToFlow(*flows, QVRTestLiveFlows(*flows, count).front(), c.start), m_field->Factory().GetResolution());
   }
 }
 

@@ -41,12 +41,6 @@ private:
   std::string m_name;
 };
 
-std::vector<QVRMathPoint> FlowPoints(const QVRTqmFlowSet& set, int f) {
-  std::vector<QVRMathPoint> points;
-  for (int k = 0; k + 2 < set.points[f].Size(); k += 3) points.emplace_back(set.points[f].Data() + k);
-  return points;
-}
-
 TEST(QVRTqmPolygonToBaseMeshImplFlowsTest, FlowsOfTheHarmonicFieldRunStraightAcrossARectangle) {
   auto fieldCase = ConstrainedRectangle();
   QVRTqmHarmonicField field(fieldCase->Factory(), fieldCase->Polygon(), nullptr);
@@ -95,7 +89,7 @@ TEST(QVRTqmPolygonToBaseMeshImplFlowsTest, FlowsOfTheHarmonicFieldRunStraightAcr
     for (int f = 0; f < family.set->count; ++f) {
       if (family.set->points[f].IsEmpty()) continue;
       ++live;
-      std::vector<QVRMathPoint> points = FlowPoints(*family.set, f);
+      std::vector<QVRMathPoint> points = QVRTestFlowPoints(*family.set, f);
       for (const QVRMathPoint& p : points) EXPECT_NEAR(p[across], points.front()[across], 1e-6) << "flow " << f;
       EXPECT_NEAR(points.front()[family.along], 0.0, 1e-6) << "flow " << f;
       EXPECT_NEAR(points.back()[family.along], family.length, 1e-6) << "flow " << f;

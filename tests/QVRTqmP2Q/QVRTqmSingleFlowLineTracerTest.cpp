@@ -27,13 +27,7 @@ std::vector<std::vector<QVRMathPoint>> ResultFlows(const QVRTqmSingleFlowLineTra
   const QVRTqmFlowSet* flows = nullptr;
   tracer.GetResult(count, flows);
   std::vector<std::vector<QVRMathPoint>> result;
-  for (int f = 0; f < count; ++f) {
-    if (!flows->HasPoints(f)) continue;
-    std::vector<QVRMathPoint> points;
-    const QVRRawColldouble& p = flows->points[f];
-    for (int k = 0; k + 2 < p.Size(); k += 3) points.emplace_back(p.Data() + k);
-    result.push_back(points);
-  }
+  for (int f : QVRTestLiveFlows(*flows, count)) result.push_back(QVRTestFlowPoints(*flows, f));
   return result;
 }
 

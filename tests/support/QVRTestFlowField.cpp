@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "QVRTqmFlowLinesComputation.h"
+
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
@@ -48,6 +50,13 @@ std::vector<QVRMathPoint> QVRTestFlowPoints(const QVRTqmFlowSet& set, int f) {
   const QVRRawColldouble& p = set.points[f];
   for (int k = 0; k + 2 < p.Size(); k += 3) points.emplace_back(p.Data() + k);
   return points;
+}
+
+std::vector<int> QVRTestLiveFlows(const QVRTqmFlowSet& set, int count) {
+  std::vector<int> live;
+  for (int f = 0; f < count; ++f)
+    if (set.HasPoints(f)) live.push_back(f);
+  return live;
 }
 
 double QVRTestDistanceToFlow(const QVRTqmFlowSet& set, int f, const QVRMathPoint& p) {
@@ -142,4 +151,17 @@ QVRTqmP2QConstraint* QVRTestFlowField::AddConstraint(const std::vector<int>& ver
 std::vector<int> QVRTestFlowField::BorderLoop(int k) const {
   if (k < 1 || k > static_cast<int>(m_loops.size())) return {};
   return m_loops[k - 1];
+}
+
+void QVRTestFeedFlowLines(QVRTestFlowField& field, QVRTqmFlowLinesComputation& flows) {
+  const QVRTqmFieldMeshData& mesh = field.MeshData();
+  QVRRawCollint constrained;
+  flows.SetCriticalPoints(field.Maxima(), field.Minima(), field.Saddles(), constrained);
+  flows.SetFieldValues(0, nullptr);
+  flows.SetMeshData(mesh.m_vertexCount, mesh.m_vertexNumbers, mesh.m_numberBound, mesh.m_inverseMap,
+                    mesh.m_triangleCount, mesh.m_openLoopCount, mesh.m_borderCount, mesh.m_openLoops,
+                    mesh.m_initialLoops, mesh.m_fillTriangles, mesh.m_fillVertices, mesh.m_closedBorderCount,
+                    mesh.m_closedBorders);
+  flows.SetP2QConstraints(&field.Constraints());
+  flows.SetTriangleFieldVectors(field.TriangleCount(), field.Gradients(), field.IsoVectors(), field.Centroids());
 }

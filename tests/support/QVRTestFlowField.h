@@ -15,6 +15,7 @@
 #include "QVRRawColl.h"
 
 class QVRFyrPolygon;
+class QVRTqmFlowLinesComputation;
 
 namespace QVRTestMeshes {
 
@@ -29,6 +30,8 @@ QVRTestMesh Tube(int sectors, int rings, double r, double h);
 
 /// The points of flow f of a flow set, in order (each inner point twice).
 std::vector<QVRMathPoint> QVRTestFlowPoints(const QVRTqmFlowSet& set, int f);
+/// The flows below `count` that have points, in increasing order.
+std::vector<int> QVRTestLiveFlows(const QVRTqmFlowSet& set, int count);
 /// Distance from p to the polyline of flow f of a flow set.
 double QVRTestDistanceToFlow(const QVRTqmFlowSet& set, int f, const QVRMathPoint& p);
 
@@ -82,3 +85,8 @@ private:
   QVRTqmFieldMeshData m_meshData;
   QVRListPtrQVRTqmP2QConstraint m_constraints;
 };
+
+/// Feeds a flow-lines computation with the field in the order of the polygon-to-base-mesh
+/// operator: the field's critical points (no constrained vertex), no field values, its mesh
+/// description as it stands, its constraints and its triangle vectors.
+void QVRTestFeedFlowLines(QVRTestFlowField& field, QVRTqmFlowLinesComputation& flows);
