@@ -91,6 +91,7 @@ public:
   /// each hole made in the operator's mode `mode`.
   static QVRDylDiag NewDetectHolesAndFill_2(QVRTolerance* tolerance, QVRDylMesh* mesh, int mode);
 
+ public:
   // Closing of base meshes.
   // The drivers change the mesh they are given. Each returns 1 for a null mesh, the seed
   // detection's failure unchanged, 0 for a mesh without hole (left as it is); otherwise, after its
@@ -163,9 +164,10 @@ public:
   /// New poly mesh (one reference, the caller's) made from a copy of `input`: remeshed towards half
   /// its mean edge length (an eighth of it for 8 triangles or fewer), its border edges split too
   /// unless `flag` is non-zero, the vertices kept on the input's surface; then smoothed by
-  /// `smoothingSteps` steps of Loop subdivision with its border vertices held. `result` is null for
-  /// a null input or one without a bar of finite length (a line on the debug stream). The input is
-  /// not changed.
+  /// `smoothingSteps` steps of Loop subdivision with its border vertices held; a step that the
+  /// remesher or the smoother refuses (a mesh that is not an oriented manifold one) is skipped.
+  /// `result` is null for a null input, one without a bar of finite length or a failed copy (a
+  /// line on the debug stream). The input is not changed.
   static void ReMeshAndSmoothFunction_2(QVRIPolyMesh* input, int smoothingSteps, unsigned char flag,
                                         QVRIPolyMesh*& result);
 
