@@ -53,6 +53,9 @@ std::vector<QVRMathPoint> RoundLoop(int n, double r = 2.0) {
   return loop;
 }
 
+using Fill = int (QVRTqmBaseMeshGeneration::*)(QVRListPtrQVRDylVertex&, QVRListPtrQVRDylEdge&, const QVRRawCollint&,
+                                               const QVRRawCollint&, QVRDylMesh*, bool&, int);
+
 // A ring of quads round an open hole, with an engine on the planar polygon under it.
 class HoleCase {
 public:
@@ -91,6 +94,26 @@ public:
       vertices.Append(a);
       edges.Append(m_mesh->FindEdge(a, b) ? m_mesh->FindEdge(a, b) : m_mesh->FindEdge(b, a));
     }
+  }
+  /// Runs a side-parity fill of the hole cut into chain A (points 1..l1) and chain B (points l1..n
+  /// then 1), with the hole's constraint index (-1 for none); the fill's result.
+  int RunFill(Fill fill, int l1, int constraint, bool& taken) {
+    QVRListPtrQVRDylVertex vertices;
+    QVRListPtrQVRDylEdge edges;
+    Lists(vertices, edges);
+    QVRRawCollint chainA, chainB;
+    for (int i = 1; i <= l1; ++i) chainA.Append(i);
+    for (int p = l1; p <= m_n; ++p) chainB.Append(p);
+    chainB.Append(1);
+    return (m_engine.get()->*fill)(vertices, edges, chainA, chainB, m_mesh, taken, constraint);
+  }
+  /// Edges of the mesh on a border.
+  int BorderEdgeCount() const {
+    QVRListPtrQVRDylEdge* edges = nullptr;
+    m_mesh->GetEdges(edges);
+    int border = 0;
+    for (QVRDylEdge* e : edges->Vector()) border += e->IsOnBorder() ? 1 : 0;
+    return border;
   }
   /// Closes the hole by one face, as the base-mesh creation does.
   QVRDylFace* CloseHole() {
@@ -189,9 +212,6 @@ std::multiset<std::string> Set(std::initializer_list<const char*> items) {
   return out;
 }
 
-using Fill = int (QVRTqmBaseMeshGeneration::*)(QVRListPtrQVRDylVertex&, QVRListPtrQVRDylEdge&, const QVRRawCollint&,
-                                               const QVRRawCollint&, QVRDylMesh*, bool&, int);
-
 struct FillCase {
   const char* name;
   int l1, l2;
@@ -209,16 +229,9 @@ class SideParityFillTest : public ::testing::TestWithParam<FillCase> {};
 TEST_P(SideParityFillTest, ChordsAndFacesFollowTheTable) {
   const FillCase& c = GetParam();
   HoleCase hole(ElongatedLoop(c.l1, c.l2));
-  QVRListPtrQVRDylVertex vertices;
-  QVRListPtrQVRDylEdge edges;
-  hole.Lists(vertices, edges);
-  QVRRawCollint chainA, chainB;
-  for (int i = 1; i <= c.l1; ++i) chainA.Append(i);
-  for (int p = c.l1; p <= hole.Size(); ++p) chainB.Append(p);
-  chainB.Append(1);
   bool taken = false;
   QVRTestDebugCapture capture;
-  ASSERT_EQ((hole.Engine().*c.fill)(vertices, edges, chainA, chainB, hole.Mesh(), taken, -1), 0) << capture.Text();
+  ASSERT_EQ(hole.RunFill(c.fill, c.l1, -1, taken), 0) << capture.Text();
   EXPECT_TRUE(taken);
   EXPECT_EQ(hole.Chords(c.l1), c.chords);
   EXPECT_EQ(hole.FillFaces(c.l1), c.faces);
@@ -261,16 +274,9 @@ TEST(SpineSplitTest, EvenEvenFillIsSplitAlongItsSpine) {
   hole.AddConstraint({GridVertex(4, 4), GridVertex(6, 4), GridVertex(8, 4), GridVertex(10, 4), GridVertex(12, 4)});
   const int index = hole.Associate();
   ASSERT_EQ(index, 0);
-  QVRListPtrQVRDylVertex vertices;
-  QVRListPtrQVRDylEdge edges;
-  hole.Lists(vertices, edges);
-  QVRRawCollint chainA, chainB;
-  for (int i = 1; i <= 8; ++i) chainA.Append(i);
-  for (int p : {8, 9, 10, 1}) chainB.Append(p);
   bool taken = false;
   QVRTestDebugCapture capture;
-  ASSERT_EQ(hole.Engine().FillMeshHoleEvenEven(vertices, edges, chainA, chainB, hole.Mesh(), taken, index), 0)
-      << capture.Text();
+  ASSERT_EQ(hole.RunFill(&QVRTqmBaseMeshGeneration::FillMeshHoleEvenEven, 8, index, taken), 0) << capture.Text();
   EXPECT_TRUE(capture.Contains("INFO: Passage dans RemeshWithConstraint\n"));
   EXPECT_EQ(hole.FillFaces(8), Set({"A1 A2 A3 M1", "A1 B3 M1", "A3 A4 M1 M2", "B3 M1 M2", "A4 A5 M2 M3",
                                     "B2 B3 M2 M3", "A5 A6 M3 M4", "B2 M3 M4", "A6 A7 A8 M4", "A8 B2 M4"}));
@@ -302,16 +308,9 @@ TEST_P(SpineVertexConstraintTest, SpineGoesThroughThePoint) {
   hole.AddConstraint({GridVertex(7, 4)});
   const int index = hole.Associate();
   ASSERT_EQ(index, 0);
-  QVRListPtrQVRDylVertex vertices;
-  QVRListPtrQVRDylEdge edges;
-  hole.Lists(vertices, edges);
-  QVRRawCollint chainA, chainB;
-  for (int i = 1; i <= c.l1; ++i) chainA.Append(i);
-  for (int p = c.l1; p <= hole.Size(); ++p) chainB.Append(p);
-  chainB.Append(1);
   bool taken = false;
   QVRTestDebugCapture capture;
-  ASSERT_EQ((hole.Engine().*c.fill)(vertices, edges, chainA, chainB, hole.Mesh(), taken, index), 0) << capture.Text();
+  ASSERT_EQ(hole.RunFill(c.fill, c.l1, index, taken), 0) << capture.Text();
   EXPECT_TRUE(capture.Contains(c.chords % 2 ? "(cas impair)" : "(cas pair)"));
   std::vector<QVRMathPoint> spine{QVRMathPoint(3, 4, 0)};
   for (int k = 1; k <= c.chords; ++k) spine.push_back(hole.HoleVertex(2 * hole.Size() + k)->GetPoint());
@@ -363,11 +362,7 @@ TEST_P(HoleDispatchTest, ChainsChooseTheFill) {
   EXPECT_EQ(hole.Mesh()->Check(), QVRDylDiag_OK);
   EXPECT_EQ(hole.Mesh()->CheckValidity(), QVRDylDiag_OK);
   // Only the ring's outer border is left.
-  QVRListPtrQVRDylEdge* edges = nullptr;
-  hole.Mesh()->GetEdges(edges);
-  int border = 0;
-  for (QVRDylEdge* e : edges->Vector()) border += e->IsOnBorder() ? 1 : 0;
-  EXPECT_EQ(border, hole.Size());
+  EXPECT_EQ(hole.BorderEdgeCount(), hole.Size());
 }
 
 std::vector<QVRMathPoint> Rotated(std::vector<QVRMathPoint> loop, int by) {
@@ -409,11 +404,7 @@ TEST(RemeshHoleTest, OneHoleModeKeepsTheMeshWhenTheFillerFails) {
     EXPECT_TRUE(capture.Contains(c.message)) << capture.Text();
     EXPECT_EQ(hole.Mesh(), before);
     EXPECT_EQ(hole.Mesh()->Check(), QVRDylDiag_OK);
-    QVRListPtrQVRDylEdge* edges = nullptr;
-    hole.Mesh()->GetEdges(edges);
-    int border = 0;
-    for (QVRDylEdge* e : edges->Vector()) border += e->IsOnBorder() ? 1 : 0;
-    EXPECT_EQ(border, hole.Size());
+    EXPECT_EQ(hole.BorderEdgeCount(), hole.Size());
   }
 }
 

@@ -84,6 +84,20 @@ std::multiset<NodeSet> PlanarFaces(const QVRTqmIntersectionNodes& nodes) {
   return faces;
 }
 
+// The engine's face listing: its count and its faces as sorted node sets.
+struct Listing {
+  int count = 0;
+  std::multiset<NodeSet> faces;
+};
+
+Listing ListFaces(QVRTqmBaseMeshGeneration& engine) {
+  QVRRawCollint list;
+  Listing listing;
+  engine.ComputeListeOfFaces(list, listing.count);
+  listing.faces = FacesOf(list);
+  return listing;
+}
+
 int CountFacesOfSize(QVRDylMesh* mesh, int size) {
   QVRListPtrQVRDylFace* faces = nullptr;
   mesh->GetFaces(faces);
@@ -122,12 +136,10 @@ TEST_P(BaseMeshGenerationGridTest, EveryCellOfTheLayoutIsOneQuad) {
   ASSERT_EQ(layout.Intersect(), 0) << capture.Text();
   QVRTqmBaseMeshGeneration& engine = layout.Engine();
 
-  QVRRawCollint list;
-  int count = 0;
-  engine.ComputeListeOfFaces(list, count);
+  const Listing listing = ListFaces(engine);
   const int cells = static_cast<int>((c.ys.size() - 1) * (c.xs.size() - 1));
-  EXPECT_EQ(count, cells);
-  EXPECT_EQ(FacesOf(list), PlanarFaces(engine.GetNodes()));
+  EXPECT_EQ(listing.count, cells);
+  EXPECT_EQ(listing.faces, PlanarFaces(engine.GetNodes()));
 
   ASSERT_EQ(engine.BuildBaseMesh(), 0) << capture.Text();
   QVRDylMesh* mesh = engine.GetBaseMesh();
@@ -174,14 +186,11 @@ TEST(FaceListingTest, FiveSidedCellIsSplitAtItsJunction) {
   QVRTestDebugCapture capture;
   ASSERT_EQ(layout.Intersect(), 0) << capture.Text();
   QVRTqmBaseMeshGeneration& engine = layout.Engine();
-  QVRRawCollint list;
-  int count = 0;
-  engine.ComputeListeOfFaces(list, count);
+  const Listing listing = ListFaces(engine);
   const QVRTqmIntersectionNodes& n = engine.GetNodes();
-  const std::multiset<NodeSet> faces = FacesOf(list);
-  EXPECT_EQ(count, 8);
-  EXPECT_EQ(faces.count(FaceAt(n, {{2, 3}, {4, 3}, {2, 6}})), 1u);
-  EXPECT_EQ(faces.count(FaceAt(n, {{4, 3}, {6, 3}, {6, 6}, {2, 6}})), 1u);
+  EXPECT_EQ(listing.count, 8);
+  EXPECT_EQ(listing.faces.count(FaceAt(n, {{2, 3}, {4, 3}, {2, 6}})), 1u);
+  EXPECT_EQ(listing.faces.count(FaceAt(n, {{4, 3}, {6, 3}, {6, 6}, {2, 6}})), 1u);
   EXPECT_EQ(engine.GetLargestFaceSize(), 5);
   ASSERT_EQ(engine.BuildBaseMesh(), 0) << capture.Text();
   QVRDylMesh* mesh = engine.GetBaseMesh();
@@ -217,22 +226,19 @@ TEST(FaceListingTest, LargeCellIsFannedRoundItsCentre) {
   QVRTestDebugCapture capture;
   ASSERT_EQ(layout.Intersect(), 0) << capture.Text();
   QVRTqmBaseMeshGeneration& engine = layout.Engine();
-  QVRRawCollint list;
-  int count = 0;
-  engine.ComputeListeOfFaces(list, count);
+  const Listing listing = ListFaces(engine);
   const QVRTqmIntersectionNodes& n = engine.GetNodes();
   const int centre = NodeAt(n, 4.0, 27.0 / 7.0);
   ASSERT_NE(centre, 0);
-  const std::multiset<NodeSet> faces = FacesOf(list);
   int aroundCentre = 0, triangles = 0;
-  for (const NodeSet& f : faces)
+  for (const NodeSet& f : listing.faces)
     if (std::count(f.begin(), f.end(), centre)) {
       ++aroundCentre;
       triangles += f.size() == 3 ? 1 : 0;
     }
   EXPECT_EQ(aroundCentre, 4);
   EXPECT_EQ(triangles, 1);
-  EXPECT_EQ(count, 6 + 2 + 4);
+  EXPECT_EQ(listing.count, 6 + 2 + 4);
 }
 
 // A constraint flow across a row of cells: its nodes are walked through and each cell is cut into
@@ -244,11 +250,9 @@ TEST(FaceListingTest, ConstraintFlowCutsTheCellsItCrosses) {
   QVRTestDebugCapture capture;
   ASSERT_EQ(layout.Intersect(), 0) << capture.Text();
   QVRTqmBaseMeshGeneration& engine = layout.Engine();
-  QVRRawCollint list;
-  int count = 0;
-  engine.ComputeListeOfFaces(list, count);
-  EXPECT_EQ(count, 6);
-  EXPECT_EQ(FacesOf(list), PlanarFaces(engine.GetNodes()));
+  const Listing listing = ListFaces(engine);
+  EXPECT_EQ(listing.count, 6);
+  EXPECT_EQ(listing.faces, PlanarFaces(engine.GetNodes()));
 }
 
 // A border cell edge from (6, 0) to (8, 3) cuts off the polygon's corner (8, 0), where no flows
