@@ -92,9 +92,7 @@ int QVRTqmExtrudeBorder::Run() {
   int result = 0;
   if (m_directions.IsEmpty()) {
     if (m_height == 0.0) m_height = MeanEdgeLength();
-    if (!(m_height > 0.0) || !std::isfinite(m_height)) {
-      return m_status = Refuse("no triangle edge around the border to take the height from");
-    }
+    if (m_height == 0.0) return m_status = Refuse("no triangle edge around the border to take the height from");
     result = Extrude();
   } else {
     result = ExtrudeAlongDirections();

@@ -79,6 +79,25 @@ QVRTestMesh Annulus(int sectors, int rings, double r0, double r1) {
   return m;
 }
 
+QVRTestMesh HelicalRamp(int sectors, int rings, double r0, double r1, double turns, double pitch) {
+  QVRTestMesh m{"helical ramp " + std::to_string(turns) + " turns", {}, {}};
+  for (int k = 0; k <= rings; ++k) {
+    const double r = r0 + (r1 - r0) * k / rings;
+    for (int i = 0; i <= sectors; ++i) {
+      const double a = 2.0 * QVRPI * turns * i / sectors;
+      m.points.emplace_back(r * std::cos(a), r * std::sin(a), pitch * a);
+    }
+  }
+  const int row = sectors + 1;
+  for (int k = 0; k < rings; ++k)
+    for (int i = 0; i < sectors; ++i) {
+      const int a = k * row + i + 1, b = a + 1, c = b + row, d = a + row;
+      m.triangles.push_back({a, c, b});
+      m.triangles.push_back({a, d, c});
+    }
+  return m;
+}
+
 QVRTestMesh Cylinder(int sectors, int rings, double r, double height) {
   QVRTestMesh m{"cylinder " + std::to_string(sectors) + "x" + std::to_string(rings), {}, {}};
   for (int k = 0; k <= rings; ++k)

@@ -17,6 +17,11 @@ QVRTestMesh SquareWithHole(int n, int start, int hole);
 /// The ring between radii r0 and r1 around the z axis: `rings` + 1 circles of `sectors` points,
 /// circle k (from 0, radius r0 + (r1 - r0) k / rings) holding points k sectors + 1 .. (k + 1) sectors.
 QVRTestMesh Annulus(int sectors, int rings, double r0, double r1);
+/// A ramp winding round the z axis: `rings` + 1 helices of `sectors` + 1 points from radius r0 to r1,
+/// helix k (from 0) holding points k (sectors + 1) + 1 .. (k + 1) (sectors + 1), point i of a helix at
+/// angle 2 pi turns i / sectors and height pitch x angle. More than one turn lies over itself seen
+/// from +z. Oriented counter-clockwise seen from +z.
+QVRTestMesh HelicalRamp(int sectors, int rings, double r0, double r1, double turns, double pitch);
 /// The open tube of radius r around the z axis from z = 0 to z = height: `rings` + 1 circles of
 /// `sectors` points, circle k at z = height k / rings holding points k sectors + 1 .. (k + 1) sectors.
 QVRTestMesh Cylinder(int sectors, int rings, double r, double height);
