@@ -22,4 +22,11 @@ struct QVRTqmBaseMeshServicesTestAccess {
   static QVRFyrPolygon* CopyOfFyrPolygon(QVRGeoFactory* factory, QVRFyrPolygon* polygon) {
     return QVRTqmBaseMeshServices::CopyOfFyrPolygon(factory, polygon);
   }
+  static QVRDylDiag BasicClosedBaseMesh(QVRTolerance* tolerance, QVRDylMesh* mesh, int sharp) {
+    return QVRTqmBaseMeshServices2::BasicClosedBaseMesh(tolerance, mesh, sharp);
+  }
+  static QVRDylDiag BasicOffset(QVRDylMesh* mesh, double offset) { return QVRTqmBaseMeshServices2::BasicOffset(mesh, offset); }
+  static QVRDylDiag AdvancedClosedBaseMesh(QVRTolerance* tolerance, QVRDylMesh*& mesh, double offset, int sharpMode) {
+    return QVRTqmBaseMeshServices2::AdvancedClosedBaseMesh(tolerance, mesh, offset, sharpMode);
+  }
 };
