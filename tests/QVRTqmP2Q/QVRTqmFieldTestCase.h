@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QVRTqmHarmonicField.h"
 #include "QVRTqmP2QConstraint.h"
 #include "QVRTestMeshes.h"
 
@@ -7,6 +8,7 @@
 #include "QVRGeoFactory.h"
 #include "QVRMathPoint.h"
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -37,6 +39,22 @@ public:
     return c;
   }
   void AddNullEntry() { m_constraints.Append(nullptr); }
+  /// Two records: the value 0 on the vertices where coordinate `axis` is 0, and 1 where it is
+  /// `high`.
+  std::array<QVRTqmP2QConstraint*, 2> AddSides(int axis, double high) {
+    QVRTqmP2QConstraint* low = AddConstraint(VerticesWhere([axis](const QVRMathPoint& p) { return p[axis] == 0.0; }), 0.0);
+    return {low, AddConstraint(VerticesWhere([=](const QVRMathPoint& p) { return p[axis] == high; }), 1.0)};
+  }
+  /// Gives a field engine the records the way the conversion operator does: every vertex of every
+  /// record fixed at the record's value, then the list.
+  void GiveConstraints(QVRTqmHarmonicField& field) {
+    for (QVRTqmP2QConstraint* record : m_constraints.Vector()) {
+      const QVRRawCollint* vertices = nullptr;
+      if (record && record->GetVerticesNum(vertices) > 0)
+        for (int v : vertices->Vector()) field.SetConstraintValue(v, record->GetValue(), true);
+    }
+    field.SetP2QConstraints(&m_constraints);
+  }
 
   /// The polygon's vertices whose position satisfies the predicate, in increasing number.
   std::vector<int> VerticesWhere(const std::function<bool(const QVRMathPoint&)>& keep) const {

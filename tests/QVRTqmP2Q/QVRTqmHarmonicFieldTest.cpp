@@ -17,17 +17,6 @@
 
 namespace {
 
-// Gives the engine the case's records the way the conversion operator does: every vertex of every
-// record fixed at the record's value, then the list.
-void GiveConstraints(QVRTqmHarmonicField& field, QVRTqmFieldCase& c) {
-  for (QVRTqmP2QConstraint* record : c.Constraints()->Vector()) {
-    const QVRRawCollint* vertices = nullptr;
-    if (record && record->GetVerticesNum(vertices) > 0)
-      for (int v : vertices->Vector()) field.SetConstraintValue(v, record->GetValue(), true);
-  }
-  field.SetP2QConstraints(c.Constraints());
-}
-
 // Field value of a polygon vertex, through the engine's mesh data.
 double ValueAt(QVRTqmHarmonicField& field, int vertex) {
   int count = 0;
@@ -74,10 +63,9 @@ std::vector<int> Circle(int k, int sectors) {
 
 TEST(QVRTqmHarmonicFieldTest, RectangleBetweenTwoValuedSidesIsLinearWithConstantDirections) {
   QVRTqmFieldCase c(QVRTestSurfaces::Rectangle(6, 3, 3.0, 1.5));
-  c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 0.0; }), 0.0);
-  c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 3.0; }), 1.0);
+  c.AddSides(0, 3.0);
   QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-  GiveConstraints(field, c);
+  c.GiveConstraints(field);
   ASSERT_EQ(field.Run(), 0);
   EXPECT_LE(MaxError(field, c, [](const QVRMathPoint& p) { return p.x() / 3.0; }), 1e-9);
   QVRTqmTriangleFieldVectors vectors;
@@ -103,7 +91,7 @@ TEST(QVRTqmHarmonicFieldTest, AnnulusConvergesToTheLogarithmicProfile) {
     c.AddConstraint(Circle(0, sectors), 0.0);
     c.AddConstraint(Circle(rings, sectors), 1.0);
     QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-    GiveConstraints(field, c);
+    c.GiveConstraints(field);
     ASSERT_EQ(field.Run(), 0);
     error[level] = MaxError(field, c, exact);
   }
@@ -117,7 +105,7 @@ TEST(QVRTqmHarmonicFieldTest, CylinderFieldIsLinearAlongItsAxis) {
   c.AddConstraint(Circle(0, sectors), 0.0);
   c.AddConstraint(Circle(rings, sectors), 1.0);
   QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-  GiveConstraints(field, c);
+  c.GiveConstraints(field);
   ASSERT_EQ(field.Run(), 0);
   EXPECT_LE(MaxError(field, c, [](const QVRMathPoint& p) { return p.z() / 3.0; }), 1e-9);
   QVRTqmFieldMeshData data;
@@ -132,7 +120,7 @@ TEST(QVRTqmHarmonicFieldTest, SphereOpenedFromOnePoleHasItsOnlyMaximumAtTheOther
   QVRTqmFieldCase c(sphere);
   c.AddConstraint({1}, 0.0);
   QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-  GiveConstraints(field, c);
+  c.GiveConstraints(field);
   ASSERT_EQ(field.Run(), 0);
   QVRTqmCriticalPointLists critical;
   field.GetCriticalPoints(critical);
@@ -146,7 +134,7 @@ TEST(QVRTqmHarmonicFieldTest, CriticalPointsOfATorusSatisfyTheEulerCharacteristi
   c.AddConstraint({1}, 0.0);
   c.AddConstraint({10 * tube + 4}, 1.0);
   QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-  GiveConstraints(field, c);
+  c.GiveConstraints(field);
   ASSERT_EQ(field.Run(), 0);
   QVRTqmCriticalPointLists critical;
   field.GetCriticalPoints(critical);
@@ -166,15 +154,14 @@ TEST(QVRTqmHarmonicFieldTest, ObtuseTrianglesStillGiveTheLinearField) {
     if (interior) p[0] += parity ? 0.45 : -0.45;
   }
   QVRTqmFieldCase c(mesh);
-  c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 0.0; }), 0.0);
-  c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 8.0; }), 1.0);
+  c.AddSides(0, 8.0);
   QVRTqmCotangentField weights(c.Polygon(), false);
   bool negative = false;
   for (const auto& t : mesh.triangles)
     for (int k = 0; k < 3; ++k) negative = negative || weights.GetWeightOnEdge(t[k], t[(k + 1) % 3], false) < 0.0;
   ASSERT_TRUE(negative) << "the mesh must have obtuse pairs";
   QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-  GiveConstraints(field, c);
+  c.GiveConstraints(field);
   ASSERT_EQ(field.Run(), 0);
   EXPECT_LE(MaxError(field, c, [](const QVRMathPoint& p) { return p.x() / 8.0; }), 1e-9);
 }
@@ -202,7 +189,7 @@ TEST(QVRTqmHarmonicFieldTest, ConstraintsWithoutContrastTakeTheOpeningSolve) {
     if (k.leadingNull) c.AddNullEntry();
     for (size_t i = 0; i < k.values.size(); ++i) c.AddConstraint(Circle(static_cast<int>(i) * rings, sectors), k.values[i]);
     QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-    GiveConstraints(field, c);
+    c.GiveConstraints(field);
     ASSERT_EQ(field.Run(), 0);
     // The Dirichlet field stays between the constraint values; the opening field grows away.
     if (k.opening) {
@@ -261,7 +248,7 @@ TEST(QVRTqmHarmonicFieldTest, AutomaticConstraintTakesItsMeanOpeningValue) {
     for (int v : middle) expected += opening.GetValue(v) / sectors;
   }
   QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-  GiveConstraints(field, c);
+  c.GiveConstraints(field);
   ASSERT_EQ(field.Run(), 0);
   EXPECT_EQ(automatic->IsAutoCompute(), 0);
   EXPECT_GT(expected, 0.0);
@@ -331,12 +318,11 @@ TEST(QVRTqmHarmonicFieldTest, AutoConstraintModeOpensAClosedPolygonFromAPeak) {
 TEST(QVRTqmHarmonicFieldTest, HoleWithoutConstraintIsClosedForTheSolveAndReopenedAfter) {
   const QVRTestMesh mesh = QVRTestSurfaces::SquareWithHole(4, 1, 2);
   QVRTqmFieldCase c(mesh);
-  c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 0.0; }), 0.0);
-  c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 4.0; }), 1.0);
+  c.AddSides(0, 4.0);
   const int triangles = c.Polygon()->GetNbTriangles(false), vertices = c.Polygon()->GetNbVertices();
   {
     QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-    GiveConstraints(field, c);
+    c.GiveConstraints(field);
     ASSERT_EQ(field.Run(), 0);
     QVRTqmFieldMeshData data;
     field.GetMeshData(data);
@@ -384,12 +370,11 @@ TEST(QVRTqmHarmonicFieldTest, HoleFillingModes) {
     SCOPED_TRACE(k.name);
     const int n = k.hole + 2;
     QVRTqmFieldCase c(QVRTestSurfaces::SquareWithHole(n, 1, k.hole));
-    c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 0.0; }), 0.0);
-    c.AddConstraint(c.VerticesWhere([n](const QVRMathPoint& p) { return p.x() == n; }), 1.0);
+    c.AddSides(0, n);
     const int triangles = c.Polygon()->GetNbTriangles(false), points = c.Polygon()->GetNbPoints(false);
     {
       QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-      GiveConstraints(field, c);
+      c.GiveConstraints(field);
       field.SetHoleFillingMode(k.mode);
       EXPECT_EQ(field.Run(), 0);
       QVRTqmFieldMeshData data;
@@ -407,12 +392,11 @@ TEST(QVRTqmHarmonicFieldTest, HoleFillingModes) {
 
 TEST(QVRTqmHarmonicFieldTest, DiscardedHoleFillIsStillClosedButNotHandedOut) {
   QVRTqmFieldCase c(QVRTestSurfaces::SquareWithHole(4, 1, 2));
-  c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 0.0; }), 0.0);
-  c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 4.0; }), 1.0);
+  c.AddSides(0, 4.0);
   const int triangles = c.Polygon()->GetNbTriangles(false);
   {
     QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-    GiveConstraints(field, c);
+    c.GiveConstraints(field);
     field.SetDiscardHoleFill(true);
     ASSERT_EQ(field.Run(), 0);
     QVRTqmFieldMeshData data;
@@ -433,7 +417,7 @@ TEST(QVRTqmHarmonicFieldTest, SingleBorderIsNeverClosed) {
   c.AddConstraint({1}, 0.0);
   c.AddConstraint({16}, 1.0);
   QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-  GiveConstraints(field, c);
+  c.GiveConstraints(field);
   ASSERT_EQ(field.Run(), 0);
   QVRTqmFieldMeshData data;
   field.GetMeshData(data);
@@ -461,7 +445,7 @@ TEST(QVRTqmHarmonicFieldTest, CleanUpRenumberingKeepsTheConstraintsOnTheirVertic
   QVRTqmP2QConstraint* right = c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 12.0; }), 1.0);
   {
     QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-    GiveConstraints(field, c);
+    c.GiveConstraints(field);
     ASSERT_EQ(field.Run(), 0);
     EXPECT_LE(MaxError(field, c, [](const QVRMathPoint& p) { return (p.x() - 10.0) / 2.0; }), 1e-9);
     QVRTqmCriticalPointLists critical;
@@ -515,7 +499,7 @@ TEST(QVRTqmHarmonicFieldTest, FailingSolveClosesTheSessionAndReportsTheCode) {
   QVRTqmFieldCase c(QVRTestMeshes::TwoTrianglesSharingAnEdge());
   c.AddConstraint({1, 2, 3}, 0.0);
   QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-  GiveConstraints(field, c);
+  c.GiveConstraints(field);
   QVRTestDebugCapture debug;
   EXPECT_EQ(field.Run(), 1) << "one unknown only";
   EXPECT_FALSE(c.Polygon()->IsInSession());
@@ -533,7 +517,7 @@ TEST(QVRTqmHarmonicFieldTest, FailingOpeningOfTheAutomaticValuesFailsTheRun) {
   QVRTqmP2QConstraint* automatic =
       c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 3.0 && p.y() == 3.0; }), 0.5, true);
   QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-  GiveConstraints(field, c);
+  c.GiveConstraints(field);
   QVRTestDebugCapture debug;
   EXPECT_EQ(field.Run(), 1);
   EXPECT_TRUE(debug.Contains(" SkyLine Error = 1"));
@@ -571,7 +555,7 @@ TEST(QVRTqmHarmonicFieldTest, DegenerateTriangleKeepsItsCentroidAndZeroDirection
   c.AddConstraint(left, 0.0);
   c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 3.0; }), 1.0);
   QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
-  GiveConstraints(field, c);
+  c.GiveConstraints(field);
   ASSERT_EQ(field.Run(), 0);
   QVRTqmTriangleFieldVectors vectors;
   field.GetTriangleFieldVectors(vectors);
@@ -603,7 +587,7 @@ TEST(QVRTqmHarmonicFieldTest, BadInputFailsWithoutTouchingThePolygon) {
     const int triangles = c.Polygon()->GetNbTriangles(false);
     {
       QVRTqmHarmonicField field(k.factory ? c.Factory() : nullptr, k.polygon ? c.Polygon() : nullptr, nullptr);
-      GiveConstraints(field, c);
+      c.GiveConstraints(field);
       EXPECT_EQ(field.Run(), k.expected);
       int count = -1;
       double* values = reinterpret_cast<double*>(1);

@@ -1,6 +1,6 @@
 #include "QVRTqmPolygonToBaseMesh.h"
 
-#include "QVRTqmFieldTestCase.h"
+#include "QVRTqmConversionTestCase.h"
 
 #include "QVRTestDebugCapture.h"
 #include "QVRTestFlowField.h"
@@ -14,16 +14,9 @@ namespace {
 
 // The operator on the rectangle [0, 8] x [0, 5] with its left side at 0 and its right side at
 // 1: straight gradient flows along x, straight iso flows along y.
-class CountedRectangle {
+class CountedRectangle : public QVRTqmConversionCase {
 public:
-  CountedRectangle() : m_case(QVRTestMeshes::Rectangle(8, 5, 1.0, 1.0)) {
-    m_op.reset(QVRTqmCreatePolygonToBaseMesh(m_case.Factory(), m_case.Polygon(), nullptr));
-    m_op->AddConstraint(m_case.AddConstraint(m_case.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 0.0; }), 0.0));
-    m_op->AddConstraint(m_case.AddConstraint(m_case.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 8.0; }), 1.0));
-  }
-  ~CountedRectangle() { m_op.reset(); }
-
-  QVRTqmPolygonToBaseMesh& Op() { return *m_op; }
+  CountedRectangle() : QVRTqmConversionCase(QVRTestMeshes::Rectangle(8, 5, 1.0, 1.0), 0, 8.0) {}
 
   // Entries of the kept gradient (type 1) or iso (other) flows, as the operator hands them out.
   int KeptCount(int type) {
@@ -31,15 +24,11 @@ public:
     int* counts = nullptr;
     QVRMathPoint*** points = nullptr;
     if (type == 1)
-      m_op->GetGrdFlows(count, counts, points);
+      Op().GetGrdFlows(count, counts, points);
     else
-      m_op->GetIsoFlows(count, counts, points);
+      Op().GetIsoFlows(count, counts, points);
     return count;
   }
-
-private:
-  QVRTqmFieldCase m_case;
-  std::unique_ptr<QVRTqmPolygonToBaseMesh> m_op;
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "QVRTqmPolygonToBaseMesh.h"
 
-#include "QVRTqmFieldTestCase.h"
+#include "QVRTqmConversionTestCase.h"
 
 #include "QVRDylMesh.h"
 #include "QVRTestDebugCapture.h"
@@ -19,14 +19,6 @@ namespace {
 
 constexpr double kResolution = 1.0e-3;
 constexpr double kPi = 3.14159265358979323846;
-
-// References held on a record, read without changing them.
-template <class T>
-int References(T* record) {
-  int n = record->AddRef();
-  record->Release();
-  return n - 1;
-}
 
 // Records made by a test, each with the test's own reference, released at the end.
 template <class T>
@@ -65,44 +57,27 @@ QVRTqmP2QFlowRemovingPoint* RemovingPoint(const QVRMathPoint& p, QVRTqmTypeOfFlo
 using Polyline = std::vector<QVRMathPoint>;
 
 // The operator on a mesh whose two sides carry the values 0 and 1.
-class Conversion {
+class Conversion : public QVRTqmConversionCase {
 public:
-  Conversion(const QVRTestMesh& mesh, const std::function<bool(const QVRMathPoint&)>& low,
-             const std::function<bool(const QVRMathPoint&)>& high)
-      : m_case(mesh) {
-    m_op.reset(QVRTqmCreatePolygonToBaseMesh(m_case.Factory(), m_case.Polygon(), nullptr));
-    m_op->AddConstraint(m_case.AddConstraint(m_case.VerticesWhere(low), 0.0));
-    m_op->AddConstraint(m_case.AddConstraint(m_case.VerticesWhere(high), 1.0));
-  }
+  using QVRTqmConversionCase::QVRTqmConversionCase;
   /// The rectangle [0, 8] x [0, 5], left side 0 and right side 1: gradient flows along x.
-  static Conversion* Rectangle() {
-    return new Conversion(
-        QVRTestMeshes::Rectangle(8, 5, 1.0, 1.0), [](const QVRMathPoint& p) { return p.x() == 0.0; },
-        [](const QVRMathPoint& p) { return p.x() == 8.0; });
-  }
+  static Conversion* Rectangle() { return new Conversion(QVRTestMeshes::Rectangle(8, 5, 1.0, 1.0), 0, 8.0); }
   /// The tube of radius 2 and height 6, bottom 0 and top 1: iso flows around the axis.
-  static Conversion* Tube() {
-    return new Conversion(
-        QVRTestMeshes::Tube(16, 6, 2.0, 1.0), [](const QVRMathPoint& p) { return p.z() == 0.0; },
-        [](const QVRMathPoint& p) { return p.z() == 6.0; });
-  }
-
-  QVRTqmPolygonToBaseMesh& Op() { return *m_op; }
-  void Delete() { m_op.reset(); }
+  static Conversion* Tube() { return new Conversion(QVRTestMeshes::Tube(16, 6, 2.0, 1.0), 2, 6.0); }
 
   /// Flows and counts at the spacing.
   void RunCounts(double spacing = 2.0) {
-    ASSERT_EQ(m_op->Run_ComputeFlowLines(), 0);
-    m_op->SetDistance(1, spacing);
-    m_op->SetDistance(2, spacing);
-    ASSERT_EQ(m_op->RunIso(), 0);
-    ASSERT_EQ(m_op->RunGrd(), 0);
+    ASSERT_EQ(Op().Run_ComputeFlowLines(), 0);
+    Op().SetDistance(1, spacing);
+    Op().SetDistance(2, spacing);
+    ASSERT_EQ(Op().RunIso(), 0);
+    ASSERT_EQ(Op().RunGrd(), 0);
   }
   /// Intersection and base mesh again; the base mesh's face count.
   int Faces() {
-    EXPECT_EQ(m_op->Run_Intersection(), 0);
-    EXPECT_EQ(m_op->Run_CreateBaseMesh(false), 0);
-    QVRDylMesh* mesh = m_op->GetBaseMesh();
+    EXPECT_EQ(Op().Run_Intersection(), 0);
+    EXPECT_EQ(Op().Run_CreateBaseMesh(false), 0);
+    QVRDylMesh* mesh = Op().GetBaseMesh();
     if (!mesh) return -1;
     int n = mesh->GetNbFaces();
     mesh->Release();
@@ -114,9 +89,9 @@ public:
     int* counts = nullptr;
     QVRMathPoint*** points = nullptr;
     if (type == 1)
-      m_op->GetGrdFlows(count, counts, points);
+      Op().GetGrdFlows(count, counts, points);
     else
-      m_op->GetIsoFlows(count, counts, points);
+      Op().GetIsoFlows(count, counts, points);
     std::vector<Polyline> flows;
     for (int e = 0; e < count; ++e) {
       Polyline line;
@@ -126,10 +101,6 @@ public:
     }
     return flows;
   }
-
-private:
-  QVRTqmFieldCase m_case;
-  std::unique_ptr<QVRTqmPolygonToBaseMesh> m_op;
 };
 
 // Whether a kept flow passes within the resolution of p.
@@ -310,27 +281,27 @@ TEST(QVRTqmPolygonToBaseMeshImplFlowPointsTest, ReferencesOfTheCallersRecords) {
     QVRTqmPolygonToBaseMesh& op = rectangle->Op();
     // Before the flow run there is no flow-count engine: the run stops early, the copy is kept.
     EXPECT_EQ(op.RunImposedFlows(&first.List(), true), 1);
-    EXPECT_EQ(References(first.List()[1]), 2);
+    EXPECT_EQ(QVRTqmReferences(first.List()[1]), 2);
     EXPECT_EQ(op.RunImposedFlows(&second.List(), true), 1);
-    EXPECT_EQ(References(first.List()[1]), 1);
-    EXPECT_EQ(References(second.List()[1]), 2);
+    EXPECT_EQ(QVRTqmReferences(first.List()[1]), 1);
+    EXPECT_EQ(QVRTqmReferences(second.List()[1]), 2);
 
     // The imposed-point mode keeps a copy of the list with its own references.
     EXPECT_EQ(op.Run_ComputeFlowLinesWithImposedPoints(&mode.List(), false), 0);
-    for (QVRTqmP2QFlowImposedPoint* p : mode.List().Vector()) EXPECT_EQ(References(p), 2);
+    for (QVRTqmP2QFlowImposedPoint* p : mode.List().Vector()) EXPECT_EQ(QVRTqmReferences(p), 2);
     EXPECT_EQ(op.Run_ComputeFlowLines(), 0);
 
     op.AddInsertionPoint(insertion.Add(InsertionPoint({3.5, 2.2, 0.0}, QVRTqmGradientFlow)));
-    EXPECT_EQ(References(insertion.List()[1]), 2);
+    EXPECT_EQ(QVRTqmReferences(insertion.List()[1]), 2);
     rectangle->Delete();
   }
   for (auto* list : {&first.List(), &second.List(), &mode.List()})
     for (QVRTqmP2QFlowImposedPoint* p : list->Vector()) {
       if (p) {
-        EXPECT_EQ(References(p), 1);
+        EXPECT_EQ(QVRTqmReferences(p), 1);
       }
     }
-  EXPECT_EQ(References(insertion.List()[1]), 1);
+  EXPECT_EQ(QVRTqmReferences(insertion.List()[1]), 1);
 }
 
 // On the tube, imposed iso points give closed iso flows through them.

@@ -18,14 +18,10 @@
 
 namespace {
 
-bool OnLeft(const QVRMathPoint& p) { return p.x() == 0.0; }
-bool OnRight(const QVRMathPoint& p) { return p.x() == 8.0; }
-
 // The rectangle [0, 8] x [0, 5] with its left side at 0 and its right side at 1.
 std::unique_ptr<QVRTqmFieldCase> ConstrainedRectangle() {
   auto fieldCase = std::make_unique<QVRTqmFieldCase>(QVRTestMeshes::Rectangle(8, 5, 1.0, 1.0));
-  fieldCase->AddConstraint(fieldCase->VerticesWhere(OnLeft), 0.0);
-  fieldCase->AddConstraint(fieldCase->VerticesWhere(OnRight), 1.0);
+  fieldCase->AddSides(0, 8.0);
   return fieldCase;
 }
 
@@ -44,12 +40,7 @@ private:
 TEST(QVRTqmPolygonToBaseMeshImplFlowsTest, FlowsOfTheHarmonicFieldRunStraightAcrossARectangle) {
   auto fieldCase = ConstrainedRectangle();
   QVRTqmHarmonicField field(fieldCase->Factory(), fieldCase->Polygon(), nullptr);
-  for (QVRTqmP2QConstraint* c : fieldCase->Constraints()->Vector()) {
-    const QVRRawCollint* vertices = nullptr;
-    c->GetVerticesNum(vertices);
-    for (int v : vertices->Vector()) field.SetConstraintValue(v, c->GetValue(), true);
-  }
-  field.SetP2QConstraints(fieldCase->Constraints());
+  fieldCase->GiveConstraints(field);
   ASSERT_EQ(field.Run(), 0);
   QVRTqmCriticalPointLists critical;
   field.GetCriticalPoints(critical);
@@ -116,10 +107,8 @@ TEST(QVRTqmPolygonToBaseMeshImplFlowsTest, FlowRunStartsTheFieldAndPassesItsFail
     std::unique_ptr<QVRTqmPolygonToBaseMesh> op(
         QVRTqmCreatePolygonToBaseMesh(fieldCase.Factory(), fieldCase.Polygon(), nullptr));
     ASSERT_TRUE(op);
-    if (k.constrained) {
-      op->AddConstraint(fieldCase.AddConstraint(fieldCase.VerticesWhere(OnLeft), 0.0));
-      op->AddConstraint(fieldCase.AddConstraint(fieldCase.VerticesWhere(OnRight), 1.0));
-    }
+    if (k.constrained)
+      for (QVRTqmP2QConstraint* side : fieldCase.AddSides(0, 8.0)) op->AddConstraint(side);
     QVRTestDebugCapture capture;
     EXPECT_EQ(op->Run_ComputeFlowLines(), k.result);
     if (k.message) {

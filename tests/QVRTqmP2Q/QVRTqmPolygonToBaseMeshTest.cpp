@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "QVRTqmConversionTestCase.h"
 #include "QVRTqmFieldTestCase.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 #include "QVRTestDebugCapture.h"
@@ -23,20 +24,10 @@ OperatorPtr Make(QVRTqmFieldCase& c, QVRSoftwareConfiguration* configuration = n
   return OperatorPtr(QVRTqmCreatePolygonToBaseMesh(c.Factory(), c.Polygon(), configuration));
 }
 
-// Current reference count of a record, read by adding and dropping one.
-template <class T>
-int References(T* record) {
-  const int count = record->AddRef() - 1;
-  record->Release();
-  return count;
-}
-
 // The rectangle [0, 3] x [0, 1.5] with its left side at 0 and its right side at 1, given to the
 // operator as two records.
 void AddSides(QVRTqmFieldCase& c, QVRTqmPolygonToBaseMesh& op, double right) {
-  op.AddConstraint(c.AddConstraint(c.VerticesWhere([](const QVRMathPoint& p) { return p.x() == 0.0; }), 0.0));
-  op.AddConstraint(
-      c.AddConstraint(c.VerticesWhere([right](const QVRMathPoint& p) { return p.x() == right; }), 1.0));
+  for (QVRTqmP2QConstraint* side : c.AddSides(0, right)) op.AddConstraint(side);
 }
 
 }  // namespace
@@ -100,22 +91,22 @@ TEST(QVRTqmPolygonToBaseMeshTest, RecordsAreHeldWithOneReferenceEach) {
     EXPECT_EQ(op->AddConstraint(nullptr), -1);
     EXPECT_EQ(op->AddConstraint(record), 0);
     EXPECT_EQ(op->AddConstraint(record), 0);
-    EXPECT_EQ(References(record), 3);
+    EXPECT_EQ(QVRTqmReferences(record), 3);
     op->AddInsertionPoint(insertion);
     op->AddInsertionPoint(ignored);
     op->AddInsertionPoint(nullptr);
-    EXPECT_EQ(References(insertion), 2);
-    EXPECT_EQ(References(ignored), 1) << "a type above 1 is not kept";
+    EXPECT_EQ(QVRTqmReferences(insertion), 2);
+    EXPECT_EQ(QVRTqmReferences(ignored), 1) << "a type above 1 is not kept";
     QVRListPtrQVRTqmP2QConstraint constraints;
     ASSERT_EQ(op->GetConstraints(constraints), 2);
-    EXPECT_EQ(References(record), 5);
+    EXPECT_EQ(QVRTqmReferences(record), 5);
     for (QVRTqmP2QConstraint* k : constraints.Vector()) k->Release();
     QVRListPtrQVRTqmP2QFlowInsertionPoint points;
     ASSERT_EQ(op->GetInsertionPoints(points), 1);
     points[1]->Release();
   }
-  EXPECT_EQ(References(record), 1);
-  EXPECT_EQ(References(insertion), 1);
+  EXPECT_EQ(QVRTqmReferences(record), 1);
+  EXPECT_EQ(QVRTqmReferences(insertion), 1);
   insertion->Release();
   ignored->Release();
 }
@@ -230,7 +221,7 @@ TEST(QVRTqmPolygonToBaseMeshTest, AutoConstraintsAreAppendedAndCounted) {
   const QVRRawCollint* vertices = nullptr;
   ASSERT_EQ(list[2]->GetVerticesNum(vertices), 1);
   EXPECT_EQ((*vertices)[1], south);
-  EXPECT_EQ(References(list[2]), 1) << "the caller owns the new record";
+  EXPECT_EQ(QVRTqmReferences(list[2]), 1) << "the caller owns the new record";
   list[2]->Release();
 }
 
