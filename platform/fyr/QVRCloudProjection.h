@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+class QVRMathPoint;
+
 /// Projection of single points onto a set of triangle meshes seen through an abstract mesh
 /// interface (T_Mesh), in the point-cloud library. The targets are read when they are loaded (their
 /// triangles with finite corners go into a bounding-volume tree) and the projection engine keeps
@@ -70,7 +72,7 @@ public:
 private:
   struct Targets;
   struct Hit;
-  void FillHit(const double point[3], int entry, const double foot[3]);
+  void FillHit(int entry, const QVRMathPoint& foot);
 
   int m_mode = 0;
   bool m_hasDirection = false;

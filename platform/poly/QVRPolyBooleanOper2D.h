@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+#include <utility>
+
 #include "QVRPolyExactArithmetic.h"
 
 class QVRMathPoint2D;
@@ -18,7 +21,11 @@ public:
   explicit QVRPolyBooleanOper2D(const QVRPolyExactArithmetic& arithmetic) : m_arithmetic(arithmetic) {}
 
   /// The polygon that receives the vertices, bars and faces (not owned).
-  void SetOperand(QVRPolyPolygon2D* polygon) { m_operand = polygon; }
+  void SetOperand(QVRPolyPolygon2D* polygon) {
+    m_operand = polygon;
+    m_gridVertices.clear();
+    m_indexed = 0;
+  }
   /// Appends a vertex to the operand; its number, or 0 (nothing added) without operand, for a
   /// non-finite point, or for a point on the grid point of a vertex of the operand.
   int AddVertex(const QVRMathPoint2D& p);
@@ -35,6 +42,10 @@ public:
   long Run();
 
 private:
+  bool IndexOperand();
+
   QVRPolyExactArithmetic m_arithmetic;
   QVRPolyPolygon2D* m_operand = nullptr;
+  std::map<std::pair<long long, long long>, int> m_gridVertices;  // grid point -> operand vertex
+  int m_indexed = 0;                                               // operand vertices in the map
 };
