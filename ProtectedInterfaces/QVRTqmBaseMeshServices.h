@@ -420,8 +420,8 @@ public:
   /// Writes the polygon to a Wavefront OBJ file at `path` (created or truncated): a header line,
   /// the points with 15 significant digits, the triangles with 1-based point numbers. The polygon
   /// is compacted first. Returns 0 written, 1 for a polygon without point or triangle (the file
-  /// then holds the header only) or a file that cannot be opened (nothing written), -1 for a
-  /// missing factory, polygon or path (nothing written).
+  /// then holds the header only), -1 for a missing factory, polygon or path or a file that cannot
+  /// be opened (nothing written).
   static int ExportInOBJFile(QVRGeoFactory* factory, QVRFyrPolygon* polygon, const char* path);
 
   // Size and face-count estimates.
