@@ -258,6 +258,21 @@ protected:
 
 private:
   struct Half;
+  struct VertexExit;
+  int FindEdgeExit(const int v[3], int a, int b, const QVRMathPoint& p, const QVRMathVector& f, double tolerance,
+                   double& u, QVRMathPoint& hit) const;
+  int FinishEdgeStep(int t, int a, int b, QVRRawCollint& lastStep, QVRTqmFlowPosition& out) const;
+  int ArriveAlongEdge(int v, const QVRRawCollint& along, QVRRawCollint& lastStep, QVRTqmFlowPosition& out) const;
+  /// False without a neighbour ring or on an inconsistent one.
+  bool CollectVertexExits(int sign, int type, int v, const QVRRawCollint& lastStep, double tolerance,
+                          std::vector<VertexExit>& exits) const;
+  /// Index of the chosen exit, -1 for none; the vertex it reaches (0 for none) and its point.
+  int ChooseVertexExit(int v, const QVRMathVector* previous, double tolerance, const std::vector<VertexExit>& exits,
+                       int& reached, QVRMathPoint& point) const;
+  void TakeVertexExit(int v, const VertexExit& exit, int reached, const QVRMathPoint& point, QVRRawCollint& lastStep,
+                      QVRTqmFlowPosition& out) const;
+  int PassVertex(int sign, int v, QVRRawCollint& lastStep, QVRTqmFlowPosition& out);
+  bool StopsAfterVertexStep(const QVRTqmFlowPosition& out) const;
   int FirstExits(int t0, double tolerance, const QVRMathVector& f, QVRTqmFlowPosition exits[2]);
   void StartHalfAtExit(Half& half, const QVRTqmFlowPosition& exit, int t0);
   void ArriveAt(Half& half, const QVRTqmFlowPosition& at, const QVRRawCollint& lastStep);

@@ -267,36 +267,13 @@ int QVRTqmFlowLineWalker::StepFromEdge(int sign, int type, int t, int a, int b, 
   QVRMathVector f = FieldVector(type, t, sign);
   int v[3];
   if (!m_polygon->GetTriangle(t, v)) return 1;
-  QVRMathPoint x[3];
-  for (int k = 0; k < 3; ++k) Position(v[k], x[k]);
-
-  // The exit: the first other edge that the field line leaves through, inside the edge.
-  int exit = -1, fallback = -1;
   double u = 0.0;
   QVRMathPoint hit;
-  for (int k = 0; k < 3 && exit < 0; ++k) {
-    int k1 = (k + 1) % 3;
-    if ((v[k] == a && v[k1] == b) || (v[k] == b && v[k1] == a)) continue;
-    double uk = 0.0;
-    QVRMathPoint xk;
-    if (!IntersectLineWithTriangle(m_tolerance, tolerance, x[k], x[k1], p, f, uk, xk, true)) continue;
-    if ((xk - p).Dot(f) > 0.0 && uk >= tolerance && uk <= 1.0 - tolerance) {
-      exit = k;
-      u = uk;
-      hit = xk;
-    } else {
-      fallback = k;
-    }
-  }
+  const int exit = FindEdgeExit(v, a, b, p, f, tolerance, u, hit);
   if (exit < 0) {
-    if (fallback >= 0 &&
-        IntersectLineWithTriangle(m_tolerance, tolerance, x[fallback], x[(fallback + 1) % 3], p, f, u, hit, true)) {
-      exit = fallback;
-    } else {
-      int t1 = 0, t2 = 0;
-      m_polygon->GetTrianglesAroundEdge(a, b, t1, t2);
-      return (t1 == 0 || t2 == 0) ? 1 : 2;
-    }
+    int t1 = 0, t2 = 0;
+    m_polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+    return (t1 == 0 || t2 == 0) ? 1 : 2;
   }
   int c = v[exit], d = v[(exit + 1) % 3];
   out.found = 1;
@@ -343,7 +320,40 @@ int QVRTqmFlowLineWalker::StepFromEdge(int sign, int type, int t, int a, int b, 
     }
     setVertex(behind(a) ? b : a);
   }
+  return FinishEdgeStep(t, a, b, lastStep, out);
+}
 
+// The first other edge of triangle v that the field line from p leaves through inside the edge,
+// else the last other edge it meets; the edge's corner index, -1 for none, with the edge
+// parameter and the point.
+int QVRTqmFlowLineWalker::FindEdgeExit(const int v[3], int a, int b, const QVRMathPoint& p, const QVRMathVector& f,
+                                       double tolerance, double& u, QVRMathPoint& hit) const {
+  QVRMathPoint x[3];
+  for (int k = 0; k < 3; ++k) Position(v[k], x[k]);
+  int fallback = -1;
+  for (int k = 0; k < 3; ++k) {
+    int k1 = (k + 1) % 3;
+    if ((v[k] == a && v[k1] == b) || (v[k] == b && v[k1] == a)) continue;
+    double uk = 0.0;
+    QVRMathPoint xk;
+    if (!IntersectLineWithTriangle(m_tolerance, tolerance, x[k], x[k1], p, f, uk, xk, true)) continue;
+    if ((xk - p).Dot(f) > 0.0 && uk >= tolerance && uk <= 1.0 - tolerance) {
+      u = uk;
+      hit = xk;
+      return k;
+    }
+    fallback = k;
+  }
+  if (fallback >= 0 &&
+      IntersectLineWithTriangle(m_tolerance, tolerance, x[fallback], x[(fallback + 1) % 3], p, f, u, hit, true))
+    return fallback;
+  return -1;
+}
+
+// The triangles the step touched (both of the entry edge when it ends on one of its ends), and
+// 1 when it ends on a border vertex or a border edge.
+int QVRTqmFlowLineWalker::FinishEdgeStep(int t, int a, int b, QVRRawCollint& lastStep,
+                                         QVRTqmFlowPosition& out) const {
   lastStep.RemoveAll();
   lastStep.Append(t);
   if (out.kind == 1 && (out.vertex == a || out.vertex == b)) {
@@ -383,6 +393,16 @@ void QVRTqmFlowLineWalker::CrossEdge(int type, int a, int b, int& sign) const {
   }
 }
 
+// An exit of a field line from vertex v across the opposite edge (p, q) of a triangle around it.
+struct QVRTqmFlowLineWalker::VertexExit {
+  int triangle;
+  QVRMathPoint x;
+  double u;
+  int p, q, beyond;
+  QVRMathVector f;
+  bool clean;
+};
+
 int QVRTqmFlowLineWalker::StepFromVertex(int sign, int type, int v, const QVRMathVector* previous,
                                          QVRRawCollint& lastStep, double tolerance, QVRTqmFlowPosition& out,
                                          bool& passed) {
@@ -392,33 +412,43 @@ int QVRTqmFlowLineWalker::StepFromVertex(int sign, int type, int v, const QVRMat
 
   QVRRawCollint along = lastStep;
   LeaveVertexAlongEdge(sign, type, v, along, out);
-  if (out.found) {
-    lastStep = along;
-    out.edge[0] = v;
-    out.edge[1] = out.vertex;
-    out.crossedTriangle = along.IsEmpty() ? 0 : along[along.Size()];
-    int position = 0;
-    if (IsBorderVertex(out.vertex, position)) return 1;
-    for (int t : along.Vector())
-      if (IsStopTriangle(t)) return 1;
-    return 0;
-  }
+  if (out.found) return ArriveAlongEdge(v, along, lastStep, out);
 
+  std::vector<VertexExit> exits;
+  if (!CollectVertexExits(sign, type, v, lastStep, tolerance, exits)) return 1;
+  int reached = 0;
+  QVRMathPoint point;
+  const int winner = ChooseVertexExit(v, previous, tolerance, exits, reached, point);
+  int passResult = 0;
+  if (winner >= 0) {
+    TakeVertexExit(v, exits[winner], reached, point, lastStep, out);
+  } else {
+    passed = true;
+    passResult = PassVertex(sign, v, lastStep, out);
+  }
+  return StopsAfterVertexStep(out) ? 1 : passResult;
+}
+
+int QVRTqmFlowLineWalker::ArriveAlongEdge(int v, const QVRRawCollint& along, QVRRawCollint& lastStep,
+                                          QVRTqmFlowPosition& out) const {
+  lastStep = along;
+  out.edge[0] = v;
+  out.edge[1] = out.vertex;
+  out.crossedTriangle = along.IsEmpty() ? 0 : along[along.Size()];
+  int position = 0;
+  if (IsBorderVertex(out.vertex, position)) return 1;
+  for (int t : along.Vector())
+    if (IsStopTriangle(t)) return 1;
+  return 0;
+}
+
+bool QVRTqmFlowLineWalker::CollectVertexExits(int sign, int type, int v, const QVRRawCollint& lastStep,
+                                              double tolerance, std::vector<VertexExit>& exits) const {
   QVRRawCollint around, ring;
   m_polygon->GetTrianglesAroundVertex(v, around);
-  if (RingOf(m_polygon, v, ring) == 0) return 1;
+  if (RingOf(m_polygon, v, ring) == 0) return false;
   QVRMathPoint pv;
   Position(v, pv);
-
-  struct Candidate {
-    int triangle;
-    QVRMathPoint x;
-    double u;
-    int p, q, beyond;
-    QVRMathVector f;
-    bool clean;
-  };
-  std::vector<Candidate> candidates;
   for (int t : around.Vector()) {
     if (Contains(lastStep, t)) continue;
     int c[3];
@@ -426,7 +456,7 @@ int QVRTqmFlowLineWalker::StepFromVertex(int sign, int type, int v, const QVRMat
     int k = CornerOf(c, v);
     if (k < 0) {
       Warn(kInconsistentRing);
-      return 1;
+      return false;
     }
     int p = c[(k + 1) % 3], q = c[(k + 2) % 3];
     QVRMathPoint pp, pq;
@@ -437,26 +467,33 @@ int QVRTqmFlowLineWalker::StepFromVertex(int sign, int type, int v, const QVRMat
     QVRMathPoint x;
     if (!IntersectLineWithTriangle(m_tolerance, tolerance, pp, pq, pv, f, u, x, true)) continue;
     bool clean = u >= tolerance && u <= 1.0 - tolerance && (x - pv).Dot(f) > 0.0;
-    candidates.push_back({t, x, u, p, q, OtherTriangle(p, q, t), f, clean});
+    exits.push_back({t, x, u, p, q, OtherTriangle(p, q, t), f, clean});
   }
+  return true;
+}
 
-  // Choice among the candidates; a single clean candidate is the only one considered.
-  int cleanCount = static_cast<int>(std::count_if(candidates.begin(), candidates.end(),
-                                                  [](const Candidate& c) { return c.clean; }));
+// Without a previous direction the farthest exit wins, otherwise the one closest in angle to it;
+// a single clean exit is the only one considered. An exit within the tolerance of an end of its
+// edge reaches that vertex.
+int QVRTqmFlowLineWalker::ChooseVertexExit(int v, const QVRMathVector* previous, double tolerance,
+                                           const std::vector<VertexExit>& exits, int& reached,
+                                           QVRMathPoint& point) const {
+  QVRMathPoint pv;
+  Position(v, pv);
+  int cleanCount = static_cast<int>(std::count_if(exits.begin(), exits.end(),
+                                                  [](const VertexExit& c) { return c.clean; }));
   int winner = -1;
-  int winnerVertex = 0;
-  QVRMathPoint winnerPoint;
   double best = previous ? 1.0e20 : -1.0;
-  for (int i = 0; i < static_cast<int>(candidates.size()); ++i) {
-    const Candidate& c = candidates[i];
+  for (int i = 0; i < static_cast<int>(exits.size()); ++i) {
+    const VertexExit& c = exits[i];
     if (cleanCount == 1 && !c.clean) continue;
     QVRMathPoint x = c.x;
-    int reached = 0;
+    int vertex = 0;
     if (c.u < tolerance) {
-      reached = c.p;
+      vertex = c.p;
       Position(c.p, x);
     } else if (c.u > 1.0 - tolerance) {
-      reached = c.q;
+      vertex = c.q;
       Position(c.q, x);
     }
     QVRMathVector d = x - pv;
@@ -472,57 +509,56 @@ int QVRTqmFlowLineWalker::StepFromVertex(int sign, int type, int v, const QVRMat
       best = angle;
     }
     winner = i;
-    winnerVertex = reached;
-    winnerPoint = x;
+    reached = vertex;
+    point = x;
   }
+  return winner;
+}
 
-  int passResult = 0;
-  if (winner >= 0) {
-    const Candidate& c = candidates[winner];
-    out.found = 1;
-    out.point = winnerPoint;
-    out.edge[0] = c.p;
-    out.edge[1] = c.q;
-    out.crossedTriangle = c.triangle;
-    if (winnerVertex) {
-      out.kind = 1;
-      out.vertex = winnerVertex;
-      SetTrianglesOfEdge(v, winnerVertex, lastStep);
-    } else {
-      out.kind = 2;
-      out.nextTriangle = c.beyond;
-      lastStep.RemoveAll();
-      lastStep.Append(c.triangle);
-    }
+void QVRTqmFlowLineWalker::TakeVertexExit(int v, const VertexExit& exit, int reached, const QVRMathPoint& point,
+                                          QVRRawCollint& lastStep, QVRTqmFlowPosition& out) const {
+  out.found = 1;
+  out.point = point;
+  out.edge[0] = exit.p;
+  out.edge[1] = exit.q;
+  out.crossedTriangle = exit.triangle;
+  if (reached) {
+    out.kind = 1;
+    out.vertex = reached;
+    SetTrianglesOfEdge(v, reached, lastStep);
   } else {
-    passed = true;
-    int position = 0;
-    if (m_olderRules) {
-      passResult = PassVertexAlongValley(-sign, v, lastStep, 10.0 * m_resolution, out);
-    } else if (m_lastSegment.SquareNorm() < m_resolution2) {
-      passResult = PassVertexAlongValley(sign, v, lastStep, 10.0 * m_resolution, out);
-    } else {
-      passResult = PassVertexStraight(v, lastStep, out);
-      if (out.found && !IsBorderVertex(v, position)) {
-        int t1 = 0, t2 = 0;
-        m_polygon->GetTrianglesAroundEdge(v, out.vertex, t1, t2);
-        if (IsStopTriangle(t1) || IsStopTriangle(t2)) {
-          out = QVRTqmFlowPosition();
-          return passResult;
-        }
-      }
-    }
+    out.kind = 2;
+    out.nextTriangle = exit.beyond;
+    lastStep.RemoveAll();
+    lastStep.Append(exit.triangle);
   }
+}
 
+// No triangle gave an exit: the walk passes the vertex along a valley or straight on. A straight
+// pass from an inner vertex onto an edge of a stop triangle is no position.
+int QVRTqmFlowLineWalker::PassVertex(int sign, int v, QVRRawCollint& lastStep, QVRTqmFlowPosition& out) {
+  if (m_olderRules) return PassVertexAlongValley(-sign, v, lastStep, 10.0 * m_resolution, out);
+  if (m_lastSegment.SquareNorm() < m_resolution2)
+    return PassVertexAlongValley(sign, v, lastStep, 10.0 * m_resolution, out);
+  const int result = PassVertexStraight(v, lastStep, out);
   int position = 0;
-  if (out.kind == 1) {
-    if (out.vertex == 0 || IsBorderVertex(out.vertex, position)) return 1;
-  } else if (out.kind == 2) {
-    if (out.nextTriangle == 0) return 1;
-    int pa = 0, pb = 0;
-    if (IsBorderVertex(out.edge[0], pa) && IsBorderVertex(out.edge[1], pb) && std::abs(pa - pb) == 1) return 1;
+  if (out.found && !IsBorderVertex(v, position)) {
+    int t1 = 0, t2 = 0;
+    m_polygon->GetTrianglesAroundEdge(v, out.vertex, t1, t2);
+    if (IsStopTriangle(t1) || IsStopTriangle(t2)) out = QVRTqmFlowPosition();
   }
-  return passResult;
+  return result;
+}
+
+// A step ends on a border vertex, on a border edge, or on an edge between two consecutive
+// border vertices.
+bool QVRTqmFlowLineWalker::StopsAfterVertexStep(const QVRTqmFlowPosition& out) const {
+  int position = 0;
+  if (out.kind == 1) return out.vertex == 0 || IsBorderVertex(out.vertex, position);
+  if (out.kind != 2) return false;
+  if (out.nextTriangle == 0) return true;
+  int pa = 0, pb = 0;
+  return IsBorderVertex(out.edge[0], pa) && IsBorderVertex(out.edge[1], pb) && std::abs(pa - pb) == 1;
 }
 
 int QVRTqmFlowLineWalker::LeaveVertexAlongEdge(int sign, int type, int v, QVRRawCollint& lastStep,
