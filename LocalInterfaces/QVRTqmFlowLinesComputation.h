@@ -227,6 +227,9 @@ private:
   int EscapeFromVertex(int sign, int vertex, QVRRawCollint& stepTriangles, double tolerance, StepResult& out);
   int StepFromEdgePoint(int dir, int type, int triangle, const int edge[2], const QVRMathPoint& x,
                         QVRRawCollint& stepTriangles, double snap, StepResult& out);
+  bool FindEdgePointExit(const int c[3], const int edge[2], const QVRMathPoint& x, const QVRMathVector& f, double snap,
+                         int& e0, int& e1, double& u, QVRMathPoint& y) const;
+  int FinishEdgePointStep(int triangle, int a, int b, QVRRawCollint& stepTriangles, StepResult& out);
   void IsFieldReversedAcrossEdge(int type, const int edge[2], int& sign) const;
   void AddFlowSegment(const QVRMathPoint& p, const QVRMathPoint& q, int flow, const QVRRawCollint& stepTriangles,
                       QVRTqmFlowSet& half, bool& stop);
@@ -252,6 +255,8 @@ private:
   void TraceFlowFromVertex(int type, int vertex, double snap, int& count);
   void TraceFlowFromConstraint(int type, int v, int w, double parameter, QVRTqmP2QConstraint* constraint, int sign,
                                double snap, int& count);
+  void AssembleConstraintFlow(int type, const WalkEnd& two, bool crossed, const QVRTqmP2QConstraint* constraint,
+                              const QVRMathPoint& p0, double snap, int& count);
   /// The start point p0 on a closed constraint (vertex v when w < 0, else the point of edge v-w at
   /// the parameter) and the first step from it; false when no step leaves it.
   bool StartOnConstraint(int type, int v, int w, double parameter, int sign, double snap, QVRMathPoint& p0,

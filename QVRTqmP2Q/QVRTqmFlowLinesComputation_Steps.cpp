@@ -297,27 +297,10 @@ int QVRTqmFlowLinesComputation::StepFromEdgePoint(int dir, int type, int triangl
   if (!_Polygon->GetTriangle(triangle, c)) return 1;
   QVRMathVector f = FieldDirection(type, triangle) * dir;
   const int a = edge[0], b = edge[1];
-
-  bool haveExit = false, haveHit = false;
   int e0 = 0, e1 = 0;
   double u = 0.0;
   QVRMathPoint y;
-  for (int i = 0; i < 3 && !haveExit; ++i) {
-    int p = c[i], q = c[(i + 1) % 3];
-    if (SameEdge(edge, p, q)) continue;
-    QVRMathPoint pp, pq, hit;
-    Position(p, pp);
-    Position(q, pq);
-    double t = 0.0;
-    if (!IntersectLineWithTriangle(_Tolerance, snap, pp, pq, x, f, t, hit, true)) continue;
-    if ((hit - x).Dot(f) > 0.0 && snap <= t && t <= 1.0 - snap) haveExit = true;
-    haveHit = true;
-    e0 = p;
-    e1 = q;
-    u = t;
-    y = hit;
-  }
-  if (!haveExit && !haveHit) {
+  if (!FindEdgePointExit(c, edge, x, f, snap, e0, e1, u, y)) {
     int t1 = 0, t2 = 0;
     _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
     return (t1 == 0 || t2 == 0) ? 1 : 2;
@@ -365,7 +348,38 @@ int QVRTqmFlowLinesComputation::StepFromEdgePoint(int dir, int type, int triangl
     out.edge[1] = b;
     out.nextTriangle = triangle;
   }
+  return FinishEdgePointStep(triangle, a, b, stepTriangles, out);
+}
 
+// The first other edge (e0, e1) of triangle c that the field line from x leaves through inside
+// the edge, else the last other edge it meets, with the edge parameter and the point; false when
+// it meets none.
+bool QVRTqmFlowLinesComputation::FindEdgePointExit(const int c[3], const int edge[2], const QVRMathPoint& x,
+                                                   const QVRMathVector& f, double snap, int& e0, int& e1, double& u,
+                                                   QVRMathPoint& y) const {
+  bool haveHit = false;
+  for (int i = 0; i < 3; ++i) {
+    int p = c[i], q = c[(i + 1) % 3];
+    if (SameEdge(edge, p, q)) continue;
+    QVRMathPoint pp, pq, hit;
+    Position(p, pp);
+    Position(q, pq);
+    double t = 0.0;
+    if (!IntersectLineWithTriangle(_Tolerance, snap, pp, pq, x, f, t, hit, true)) continue;
+    haveHit = true;
+    e0 = p;
+    e1 = q;
+    u = t;
+    y = hit;
+    if ((hit - x).Dot(f) > 0.0 && snap <= t && t <= 1.0 - snap) break;
+  }
+  return haveHit;
+}
+
+// The triangles the step touched (both of the entry edge when it ends on one of its ends), marked
+// visited, and 1 when it ends on the open boundary or a border edge.
+int QVRTqmFlowLinesComputation::FinishEdgePointStep(int triangle, int a, int b, QVRRawCollint& stepTriangles,
+                                                    StepResult& out) {
   stepTriangles.RemoveAll();
   stepTriangles.Append(triangle);
   if (out.kind == 1 && (out.vertex == a || out.vertex == b)) {

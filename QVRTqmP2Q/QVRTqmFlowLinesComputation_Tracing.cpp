@@ -422,10 +422,8 @@ void QVRTqmFlowLinesComputation::TraceFlowFromConstraint(int type, int v, int w,
   // other way round.
   const bool crossed = FindClosedConstraintAtEnd(one.last) != nullptr;
   FlowHead start;
-  int dir2 = d;
   if (crossed) {
     start = one.head;
-    dir2 = -d;
   } else {
     start.kind = vertexStart ? 1 : 2;
     start.vertex = vertexStart ? v : 0;
@@ -438,9 +436,15 @@ void QVRTqmFlowLinesComputation::TraceFlowFromConstraint(int type, int v, int w,
     else
       start.stepTriangles.Append(first.stepTriangle);
   }
-  WalkEnd two = Walk(start, dir2, type, _FirstHalves, count, snap, rules);
+  WalkEnd two = Walk(start, crossed ? -d : d, type, _FirstHalves, count, snap, rules);
+  AssembleConstraintFlow(type, two, crossed, constraint, p0, snap, count);
+}
 
-  // Assembly into one polyline in the first halves.
+// Joins the two walks of a flow from a closed constraint into one polyline in the first halves,
+// continued when the second walk ends on a closed constraint, and takes its slot.
+void QVRTqmFlowLinesComputation::AssembleConstraintFlow(int type, const WalkEnd& two, bool crossed,
+                                                        const QVRTqmP2QConstraint* constraint, const QVRMathPoint& p0,
+                                                        double snap, int& count) {
   if (EndTouchesConstraint(two.last, constraint)) {
     if (!_FirstHalves.HasPoints(count)) {
       // The slot is not taken: what the first walk left in it must not join the next flow.
