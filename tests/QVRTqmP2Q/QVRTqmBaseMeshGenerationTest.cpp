@@ -3,6 +3,7 @@
 #include "QVRTqmBaseMeshGenerationLayoutCase.h"
 
 #include "QVRDylMesh.h"
+#include "QVRTestBaseMeshes.h"
 #include "QVRTestDebugCapture.h"
 
 #include <gtest/gtest.h>
@@ -98,22 +99,8 @@ Listing ListFaces(QVRTqmBaseMeshGeneration& engine) {
   return listing;
 }
 
-int CountFacesOfSize(QVRDylMesh* mesh, int size) {
-  QVRListPtrQVRDylFace* faces = nullptr;
-  mesh->GetFaces(faces);
-  int count = 0;
-  for (QVRDylFace* f : faces->Vector()) count += f->GetNbEdges() == size ? 1 : 0;
-  return count;
-}
-
-// Inner vertices (every edge with two faces) whose valence is not `valence`.
-int CountInnerVerticesNotOfValence(QVRDylMesh* mesh, int valence) {
-  QVRListPtrQVRDylVertex* vertices = nullptr;
-  mesh->GetVertices(vertices);
-  int count = 0;
-  for (QVRDylVertex* v : vertices->Vector()) count += v->IsInner() && v->GetValence() != valence ? 1 : 0;
-  return count;
-}
+using QVRTestBaseMeshes::CountFacesOfSize;
+using QVRTestBaseMeshes::CountInnerVerticesNotOfValence;
 
 struct GridCase {
   const char* name;

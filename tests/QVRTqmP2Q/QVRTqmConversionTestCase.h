@@ -28,6 +28,18 @@ public:
   QVRTqmPolygonToBaseMesh& Op() { return *m_op; }
   /// Deletes the operator before the end of the case.
   void Delete() { m_op.reset(); }
+  /// The kept gradient (type 1) or iso (other) flows as the operator hands them out: the number
+  /// of entries, and per entry its point count and points (null between pieces).
+  int KeptEntries(int type, int*& counts, QVRMathPoint***& points) {
+    int count = 0;
+    counts = nullptr;
+    points = nullptr;
+    if (type == 1)
+      m_op->GetGrdFlows(count, counts, points);
+    else
+      m_op->GetIsoFlows(count, counts, points);
+    return count;
+  }
 
 private:
   QVRTqmFieldCase m_case;

@@ -20,14 +20,9 @@ public:
 
   // Entries of the kept gradient (type 1) or iso (other) flows, as the operator hands them out.
   int KeptCount(int type) {
-    int count = 0;
     int* counts = nullptr;
     QVRMathPoint*** points = nullptr;
-    if (type == 1)
-      Op().GetGrdFlows(count, counts, points);
-    else
-      Op().GetIsoFlows(count, counts, points);
-    return count;
+    return KeptEntries(type, counts, points);
   }
 };
 

@@ -85,13 +85,9 @@ public:
   }
   /// The kept flows of the type (1 gradient, other iso).
   std::vector<Polyline> Kept(int type) {
-    int count = 0;
     int* counts = nullptr;
     QVRMathPoint*** points = nullptr;
-    if (type == 1)
-      Op().GetGrdFlows(count, counts, points);
-    else
-      Op().GetIsoFlows(count, counts, points);
+    const int count = KeptEntries(type, counts, points);
     std::vector<Polyline> flows;
     for (int e = 0; e < count; ++e) {
       Polyline line;

@@ -9,6 +9,7 @@
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRObjPolygonIO.h"
+#include "QVRTestBaseMeshes.h"
 #include "QVRTestDebugCapture.h"
 #include "QVRTestFlowField.h"
 #include "QVRTestMeshes.h"
@@ -131,22 +132,13 @@ std::vector<QVRDylFace*> Faces(QVRDylMesh* mesh) {
   return list->Vector();
 }
 
-int CountFacesOfSize(QVRDylMesh* mesh, int size) {
-  int count = 0;
-  for (QVRDylFace* f : Faces(mesh)) count += f->GetNbEdges() == size ? 1 : 0;
-  return count;
-}
+using QVRTestBaseMeshes::CountFacesOfSize;
+using QVRTestBaseMeshes::CountInnerVerticesNotOfValence;
 
 int CountVertices(QVRDylMesh* mesh, bool inner, int valence) {
   int count = 0;
   for (QVRDylVertex* v : Vertices(mesh))
     count += v->GetValence() > 0 && v->IsInner() == inner && v->GetValence() == valence ? 1 : 0;
-  return count;
-}
-
-int CountInnerVerticesNotOfValence(QVRDylMesh* mesh, int valence) {
-  int count = 0;
-  for (QVRDylVertex* v : Vertices(mesh)) count += v->IsInner() && v->GetValence() != valence ? 1 : 0;
   return count;
 }
 

@@ -97,4 +97,20 @@ void ToLists(const QVRTestFaceMesh& mesh, QVRRawColldouble& coordinates, QVRRawC
   faces.Append(0);
 }
 
+int CountFacesOfSize(QVRDylMesh* mesh, int size) {
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  int count = 0;
+  for (QVRDylFace* f : faces->Vector()) count += f->GetNbEdges() == size ? 1 : 0;
+  return count;
+}
+
+int CountInnerVerticesNotOfValence(QVRDylMesh* mesh, int valence) {
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  int count = 0;
+  for (QVRDylVertex* v : vertices->Vector()) count += v->IsInner() && v->GetValence() != valence ? 1 : 0;
+  return count;
+}
+
 }  // namespace QVRTestBaseMeshes

@@ -43,4 +43,9 @@ QVRDylMesh* ToBaseMesh(const QVRTestFaceMesh& mesh, unsigned seed = 0);
 /// The coordinate and face lists of CreateBaseMesh (-1 after each face, 0 at the end).
 void ToLists(const QVRTestFaceMesh& mesh, QVRRawColldouble& coordinates, QVRRawCollint& faces);
 
+/// Faces of a base mesh with `size` edges.
+int CountFacesOfSize(QVRDylMesh* mesh, int size);
+/// Inner vertices of a base mesh (every edge with two faces) whose valence is not `valence`.
+int CountInnerVerticesNotOfValence(QVRDylMesh* mesh, int valence);
+
 }  // namespace QVRTestBaseMeshes
