@@ -82,7 +82,8 @@ int SagOfPolyMesh(double lower, double upper, QVRIPolyMesh* mesh, double& sag) {
   QVRPWXOutput* trace = QVRTqmServicesOut();
   std::vector<int> triangles, vertices;
   QVRIPolySurfaceIterator* iterator = nullptr;
-  if (!Numbers(mesh->GetTriangleIterator(iterator), iterator, triangles)) {
+  long result = mesh->GetTriangleIterator(iterator);
+  if (!Numbers(result, iterator, triangles)) {
     QVRPWXOutput::GetOut() << " POINTEUR NULL  " << "\n";
     return 1;
   }
@@ -91,7 +92,8 @@ int SagOfPolyMesh(double lower, double upper, QVRIPolyMesh* mesh, double& sag) {
     return 1;
   }
   iterator = nullptr;
-  if (!Numbers(mesh->GetVertexIterator(iterator), iterator, vertices)) {
+  result = mesh->GetVertexIterator(iterator);
+  if (!Numbers(result, iterator, vertices)) {
     QVRPWXOutput::GetOut() << " ERROR QVRIPolySurfaceVertexIterator  " << "\n";
     return 1;
   }
