@@ -382,9 +382,7 @@ private:
   QVRTqmFlowSetPtr m_isoFlows;
   QVRTqmFlowSetPtr m_constraintFlows;
   QVRRawCollint m_grdBorderSeeded;
-  QVRRawCollint m_grdSecondList;
   QVRRawCollint m_isoBorderSeeded;
-  QVRRawCollint m_isoSecondList;
   QVRRawCollint m_isoClosedFlows;
   std::vector<unsigned char> m_grdBorderSeededMark;
   std::vector<unsigned char> m_isoBorderSeededMark;

@@ -51,8 +51,6 @@ public:
   /// Sets the value of a field vertex; other numbers are ignored.
   void SetValue(int vertexNum, double value);
   void SetAllValues(double value);
-  /// Number of unknowns of the last solve.
-  int GetUnknownCount() const { return m_unknownCount; }
 
   // Edge weights.
   /// The angle (radians) at the third vertex of the triangle between the directions to i and j;
@@ -130,5 +128,4 @@ private:
   std::vector<int> m_inverse;
   int m_triangleCount = 0;
   std::vector<double> m_values;
-  int m_unknownCount = 0;
 };

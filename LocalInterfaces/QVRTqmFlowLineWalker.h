@@ -109,10 +109,6 @@ public:
   /// the debug stream, without polygon or when the field vectors do not cover its triangles.
   bool BuildLookups();
 
-  /// The forward and backward working sets of the last run (empty before).
-  const QVRTqmFlowSet& GetForwardSet() const { return m_forward; }
-  const QVRTqmFlowSet& GetBackwardSet() const { return m_backward; }
-
 protected:
   /// `olderRules` selects the walk of the older tracer: passes always along the valley with the
   /// opposite sign, quiet warnings, and short flows dropped.
@@ -215,7 +211,6 @@ protected:
   int m_existingCount = 0;
   const QVRTqmFlowSet* m_existing = nullptr;
   std::vector<int> m_listedMarks;
-  QVRRawCollint m_listed;
   std::vector<unsigned char> m_isListed;
   double m_proximity = 0.0;
   unsigned char m_confusion = 0;
@@ -224,7 +219,6 @@ protected:
   // Working sets: flow i of a run owns half i in each.
   QVRTqmFlowSet m_forward;
   QVRTqmFlowSet m_backward;
-  bool m_workingSetsAllocated = false;
   int m_stepLimit = 10000;
 
   QVRRawCollint m_fillTriangles;

@@ -74,7 +74,6 @@ private:
   bool TriangleTouchesInitialLoops(int t) const;
 
   int m_firstKeptAway = 0;
-  QVRRawCollint m_excluded;
   std::vector<unsigned char> m_isExcluded;
   int m_mode = 0;
   bool m_startOnFlow = false;

@@ -118,14 +118,12 @@ void QVRTqmBaseMeshGeneration::SetMarkedTriangles(const QVRRawCollint& triangles
 void QVRTqmBaseMeshGeneration::SetGradientFlows(const QVRTqmFlowSetPtr& flows) {
   m_grdFlows = flows ? flows : std::make_shared<QVRTqmFlowSet>();
   m_grdBorderSeeded = m_grdFlows->firstList;
-  m_grdSecondList = m_grdFlows->secondList;
   MarkFlows(m_grdBorderSeeded, m_grdBorderSeededMark);
 }
 
 void QVRTqmBaseMeshGeneration::SetIsoFlows(const QVRTqmFlowSetPtr& flows) {
   m_isoFlows = flows ? flows : std::make_shared<QVRTqmFlowSet>();
   m_isoBorderSeeded = m_isoFlows->firstList;
-  m_isoSecondList = m_isoFlows->secondList;
   m_isoClosedFlows = m_isoFlows->closedFlows;
   MarkFlows(m_isoBorderSeeded, m_isoBorderSeededMark);
   MarkFlows(m_isoClosedFlows, m_isoClosedMark);

@@ -119,7 +119,6 @@ int QVRTqmCotangentField::Solve(Kind kind, const QVRRawCollint& fixed, bool requ
   QVRResetTimes(kSolveTimer);
   QVRTqmFieldSystem system;
   int result = Assemble(kind, fixed, system);
-  m_unknownCount = system.m_unknownCount;
   if (result != 0) return result;
   result = Factorize(system);
   if (result != 0) return result;

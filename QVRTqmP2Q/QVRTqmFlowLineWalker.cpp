@@ -108,7 +108,6 @@ void QVRTqmFlowLineWalker::StoreListedFlows(int existingCount, const QVRTqmFlowS
                                             const QVRRawCollint& listed, double distance, unsigned char confusion) {
   m_existingCount = existingCount;
   m_existing = existing;
-  m_listed = listed;
   m_proximity = std::max(0.25 * distance, 10.0 * m_resolution);
   m_confusion = confusion;
   m_listedMarks.assign(m_triangleCount > 0 ? m_triangleCount : 0, 0);
@@ -848,7 +847,6 @@ bool QVRTqmFlowLineWalker::SegmentLeavesFlow(double resolution, int f, int t, co
 void QVRTqmFlowLineWalker::FreeWorkingSets() {
   m_forward = QVRTqmFlowSet();
   m_backward = QVRTqmFlowSet();
-  m_workingSetsAllocated = false;
 }
 
 bool QVRTqmFlowLineWalker::AllocateWorkingSets(int capacity) {
@@ -860,7 +858,6 @@ bool QVRTqmFlowLineWalker::AllocateWorkingSets(int capacity) {
     QVRPWXOutput::GetOut() << "QVRTqmFlowLineWalker: no memory for the working flow sets\n";
     return false;
   }
-  m_workingSetsAllocated = true;
   return true;
 }
 

@@ -54,7 +54,6 @@ void QVRTqmFlowLinesTracer::InitTracing(int firstKeptAway, int existingCount, co
                                         unsigned char confusion) {
   m_firstKeptAway = firstKeptAway;
   StoreListedFlows(existingCount, existing, listed, distance, confusion);
-  m_excluded = excluded;
   m_isExcluded.assign(existing ? existing->GetNbFlowSlots() : 0, 0);
   for (int f : excluded.Vector())
     if (f >= 0 && f < static_cast<int>(m_isExcluded.size())) m_isExcluded[f] = 1;
