@@ -130,10 +130,10 @@ public:
   /// offset that is not finite, 50 for a face without rank, 51 without memory (the mesh unchanged
   /// on these), else the verification's CheckValidity result.
   static QVRDylDiag BasicOffset(QVRDylMesh* mesh, double offset);
-  /// The shell strategy of Call_Fill_Utility_2 on `mesh` (not replaced). Returns 50 when the copy
-  /// is refused or no border is joined (the mesh then as it was), the offset's failure (the mesh
-  /// as it was), 62 without edge list, else the verification's CheckValidity result, or 50 when
-  /// a border could not be joined.
+  /// The shell strategy of Call_Fill_Utility_2 on `mesh` (not replaced). Returns, with the mesh as
+  /// it was, 50 when the copy is refused or no border is joined, the border detection's or the
+  /// offset's failure; otherwise 62 without edge list, 50 when some border could not be joined,
+  /// else the verification's result.
   static QVRDylDiag AdvancedClosedBaseMesh(QVRTolerance* tolerance, QVRDylMesh*& mesh, double offset, int sharpMode);
 
  public:

@@ -280,6 +280,43 @@ QVRListPtrQVRDylEdge MatchBorderEdges(QVRDylMesh* mesh, const QVRListPtrQVRDylEd
   return matched;
 }
 
+// Joins each moved border to the source border nearest to it; the first join copies the source
+// mesh in. Returns the number of joins; `refused` tells that one was refused.
+int JoinBorders(QVRDylMesh* mesh, QVRDylMesh* copy, const Borders& source, const Borders& moved, double c,
+                bool& refused) {
+  int joins = 0;
+  refused = false;
+  if (moved.count != source.count) return 0;
+  std::vector<QVRMathPointSetTree> sourceTrees(static_cast<size_t>(source.count));
+  for (int j = 0; j < source.count; ++j)
+    sourceTrees[static_cast<size_t>(j)].Build(
+        std::vector<QVRMathPoint>(source.midpoints[j], source.midpoints[j] + source.sizes[j]));
+  std::vector<char> joined(static_cast<size_t>(source.count), 0);
+  for (int i = 0; i < moved.count; ++i) {
+    if (moved.sizes[i] == 0) continue;
+    // Each source border is joined once: two moved borders never share one.
+    const int j = NearestSourceBorder(sourceTrees, joined, moved.midpoints[i][0]);
+    if (j < 0) continue;
+    // Until the copy is joined in, its own border; afterwards the mesh's edges on it.
+    const QVRListPtrQVRDylEdge facing = joins == 0 ? source.edgeLists[j] : MatchBorderEdges(mesh, source.edgeLists[j], c);
+    if (QVRPWXOutput* out = QVRTqmServicesOut())
+      *out << "  oBorderOfEdges2[iBorder_b-1] = " << moved.edgeLists[i].Size() << "    SrcBorderOfEdges1 = " << facing.Size()
+           << "\n";
+    QVRJoxBasicJoinMeshesOperator join;
+    if (joins == 0)
+      join.SetBoundaries(mesh, moved.edgeLists[i], copy, facing);
+    else
+      join.SetBoundaries(mesh, moved.edgeLists[i], facing);
+    if (QVRTqmGuardedCall(QVRDylDiag_OperationFailed, [&] { return join.Run(); }) == QVRDylDiag_OK) {
+      ++joins;
+      joined[static_cast<size_t>(j)] = 1;
+    } else {
+      refused = true;
+    }
+  }
+  return joins;
+}
+
 // Every edge of the mesh whose midpoint is the nearest one to a point of the borders (no distance
 // limit) becomes sharp.
 QVRDylDiag MarkSeams(QVRDylMesh* mesh, const Borders& source, const Borders& offset, int sharpMode) {
@@ -464,37 +501,8 @@ QVRDylDiag QVRTqmBaseMeshServices2::AdvancedClosedBaseMesh(QVRTolerance* toleran
   if (OffsetFailed(offsetResult)) return offsetResult;
   ComputeBordersOfBaseMesh(mesh, moved.count, moved.sizes, moved.midpoints, moved.vertexLists, moved.edgeLists);
 
-  int joins = 0;
   bool refused = false;
-  if (moved.count == source.count) {
-    std::vector<QVRMathPointSetTree> sourceTrees(static_cast<size_t>(source.count));
-    for (int j = 0; j < source.count; ++j)
-      sourceTrees[static_cast<size_t>(j)].Build(
-          std::vector<QVRMathPoint>(source.midpoints[j], source.midpoints[j] + source.sizes[j]));
-    std::vector<char> joined(static_cast<size_t>(source.count), 0);
-    for (int i = 0; i < moved.count; ++i) {
-      if (moved.sizes[i] == 0) continue;
-      // Each source border is joined once: two moved borders never share one.
-      const int j = NearestSourceBorder(sourceTrees, joined, moved.midpoints[i][0]);
-      if (j < 0) continue;
-      // Until the copy is joined in, its own border; afterwards the mesh's edges on it.
-      const QVRListPtrQVRDylEdge facing = joins == 0 ? source.edgeLists[j] : MatchBorderEdges(mesh, source.edgeLists[j], c);
-      if (QVRPWXOutput* out = QVRTqmServicesOut())
-        *out << "  oBorderOfEdges2[iBorder_b-1] = " << moved.edgeLists[i].Size()
-             << "    SrcBorderOfEdges1 = " << facing.Size() << "\n";
-      QVRJoxBasicJoinMeshesOperator join;
-      if (joins == 0)
-        join.SetBoundaries(mesh, moved.edgeLists[i], copy.Get(), facing);
-      else
-        join.SetBoundaries(mesh, moved.edgeLists[i], facing);
-      if (QVRTqmGuardedCall(QVRDylDiag_OperationFailed, [&] { return join.Run(); }) == QVRDylDiag_OK) {
-        ++joins;
-        joined[static_cast<size_t>(j)] = 1;
-      } else {
-        refused = true;
-      }
-    }
-  }
+  const int joins = JoinBorders(mesh, copy.Get(), source, moved, c, refused);
   if (joins == 0) {
     // Nothing joined: the offset alone is no closing; the mesh goes back where it was.
     RestorePositions(mesh, copy.Get());
