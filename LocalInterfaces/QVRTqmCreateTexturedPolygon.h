@@ -107,6 +107,7 @@ public:
   int CollectBorderVertices(QVRFyrPolygon* polygon, QVRRawCollint& loop) const;
 
 private:
+  friend struct QVRTqmCreateTexturedPolygonTestAccess;
   struct MeshArrays;
   struct Flattening;
 

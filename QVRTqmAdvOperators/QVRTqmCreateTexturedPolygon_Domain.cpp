@@ -189,8 +189,8 @@ int QVRTqmCreateTexturedPolygon::BuildDisc() {
   const double radius = std::max(d1.Norm(), d2.Norm()) / 2.0;
   if (!(radius > 0.0) || !std::isfinite(radius)) return RefuseDomain("the domain has no extent");
   const double h = std::max(radius * _ExtrapolationRatio / 10.0, 2.0 * QVRPI * radius / 180.0);
-  const int n = std::max(static_cast<int>(2.0 * QVRPI * radius / h), 3);
-  const int rings = static_cast<int>(radius / h);
+  const int n = std::max(static_cast<int>(Truncate(2.0 * QVRPI * radius / h)), 3);
+  const int rings = static_cast<int>(Truncate(radius / h));
 
   QVRTqmFactoryObjectGuard<QVRFyrPolygon> disc(_FactoryProtected, _FactoryProtected->CreateFyrPolygon(nullptr));
   if (!disc) return 1;

@@ -10,9 +10,11 @@ class QVRSoftwareConfiguration;
 /// triangles keep their orientation), and every other vertex is the mean-value average of its
 /// neighbours (Floater's weights), solved as one sparse system. Mode 3: free border, for discs
 /// and for patches with holes (annuli, bands along a border): the least-squares conformal map
-/// with the two vertices of the longest border loop farthest apart held at their 3D distance on
-/// the u axis; the triangles are first oriented consistently (the majority's corner order wins),
-/// and the map keeps that orientation wherever it does not fold. Other modes are refused.
+/// with two vertices of the longest border loop far apart held at their 3D distance (so that the
+/// map has the patch's size), then turned so that the principal axes of its vertices lie along u
+/// and v, the larger spread along u; the triangles are first oriented consistently (the
+/// majority's corner order wins), and the map keeps that orientation wherever it does not fold.
+/// Other modes are refused.
 ///
 /// The patch is given by arrays that the operator copies: three 0-based vertex indices per
 /// triangle, three per triangle of any second data (the indices of its neighbours; accepted, the
@@ -70,6 +72,7 @@ private:
   int SolveInside(const std::vector<int>& outerLoop);
   int OrientTriangles();
   int SolveConformal(const std::vector<int>& outerLoop);
+  void AlignPrincipalAxes(const std::vector<int>& rank, std::vector<double>& uv) const;
   bool IsConnected() const;
   void AreaShares(std::vector<double>& uvArea, std::vector<double>& area) const;
 

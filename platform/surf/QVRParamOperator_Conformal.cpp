@@ -178,6 +178,38 @@ int QVRParamOperator::SolveConformal(const std::vector<int>& outerLoop) {
         uv[2 * v + 1] = solution[2 * rank[v] + 1];
       }
   }
+  AlignPrincipalAxes(rank, uv);
   m_uv.swap(uv);
   return 0;
+}
+
+// Turns the map about the UV origin so that the principal axes of the used vertices lie along u
+// and v, the larger spread along u: its box then tells the patch's elongation.
+void QVRParamOperator::AlignPrincipalAxes(const std::vector<int>& rank, std::vector<double>& uv) const {
+  double mean[2] = {0.0, 0.0};
+  int count = 0;
+  for (int v = 0; v < m_vertexCount; ++v)
+    if (rank[v] != -2) {
+      mean[0] += uv[2 * v];
+      mean[1] += uv[2 * v + 1];
+      ++count;
+    }
+  if (count == 0) return;
+  mean[0] /= count;
+  mean[1] /= count;
+  double suu = 0.0, suv = 0.0, svv = 0.0;
+  for (int v = 0; v < m_vertexCount; ++v)
+    if (rank[v] != -2) {
+      const double du = uv[2 * v] - mean[0], dv = uv[2 * v + 1] - mean[1];
+      suu += du * du;
+      suv += du * dv;
+      svv += dv * dv;
+    }
+  const double angle = 0.5 * std::atan2(2.0 * suv, suu - svv);
+  const double c = std::cos(angle), s = std::sin(angle);
+  for (int v = 0; v < m_vertexCount; ++v) {
+    const double u = uv[2 * v], w = uv[2 * v + 1];
+    uv[2 * v] = c * u + s * w;
+    uv[2 * v + 1] = -s * u + c * w;
+  }
 }
