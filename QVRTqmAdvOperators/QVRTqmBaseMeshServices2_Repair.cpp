@@ -15,9 +15,6 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPolyBars.h"
-#include "QVRPolyBarsBarIterator.h"
-#include "QVRPolyBarsExtractor.h"
 #include "QVRPolyMeshCopyOper.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyMeshRemesherOpe.h"
@@ -164,23 +161,6 @@ void WidenCut(FaceSet& cut, const QVRMapOfPtrToInt& border) {
   }
 }
 
-// Mean length of the bars of the mesh; 0 without a bar.
-double MeanBarLength(QVRIPolyMesh* mesh) {
-  QVRPolyBars bars;
-  QVRPolyBarsExtractor().Run(mesh, bars);
-  QVRPolyBarsBarIterator it(bars);
-  double sum = 0.0;
-  int count = 0;
-  for (it.Begin(); !it.End(); it.Next()) {
-    int a = 0, b = 0;
-    QVRMathPoint pa, pb;
-    if (bars.GetBar(it.Get(), a, b) != 0 || !mesh->GetVertexPosition(a, pa) || !mesh->GetVertexPosition(b, pb)) continue;
-    sum += pa.DistanceTo(pb);
-    ++count;
-  }
-  return count ? sum / count : 0.0;
-}
-
 void PrintSizes(const char* text, QVRIPolyMesh* mesh, double length) {
   if (QVRPWXOutput* out = QVRTqmServicesOut())
     *out << text << mesh->GetNbVertices() << "      " << mesh->GetNbTriangles() << "     oLgOfEdge = " << length
@@ -281,7 +261,8 @@ void QVRTqmBaseMeshServices2::ReMeshAndSmoothFunction_2(QVRIPolyMesh* input, int
     QVRTqmReportBadInput("ReMeshAndSmoothFunction_2", "no mesh");
     return;
   }
-  double length = MeanBarLength(input);
+  double length = 0.0, largest = 0.0;
+  QVRTqmBaseMeshServices3::EstimateMeanEdgeOfPolyMesh(input, length, largest);
   if (!(length > 0.0) || !std::isfinite(length)) {
     QVRTqmReportBadInput("ReMeshAndSmoothFunction_2", "no bar of finite length");
     return;
