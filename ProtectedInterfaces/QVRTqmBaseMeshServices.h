@@ -407,7 +407,7 @@ public:
   /// repaired by the valence-two operator, an edge too short (29) by RemoveSmallEdges with ten
   /// times `minimumLength` as both lengths (edges at `protectedVertices` kept, `removed` receives
   /// the collapsed edges; emptied first). Returns the diagnostic after the clean-up, 0 for a clean
-  /// mesh; 1 without mesh or operator.
+  /// mesh; 1 (mesh untouched) without mesh or operator, or for a negative or non-finite length.
   static QVRDylDiag BasicCheckandCleanBaseMesh(double minimumLength, QVRListPtrQVRDylVertex& protectedVertices,
                                                QVRDylMesh* mesh, QVRListPtrQVRDylEdge& removed);
   /// 1 when every edge has two faces (also for a mesh without edges); 0 for a null mesh, a mesh
@@ -430,10 +430,11 @@ public:
   /// none is open; 0 for a null polygon, a missing poly mesh or a mesh without edges.
   static void EstimateMeanEdgeOfMesh(QVRFyrPolygon* polygon, double& mean);
   /// Mean chordal deviation of the mesh against its point-normal triangle surface: for each
-  /// triangle the distance between its centroid and the surface point at (0.33, 0.33, 0.34),
+  /// triangle the distance between the surface and the triangle at barycentric (0.33, 0.33, 0.34),
   /// averaged over the triangles whose value lies within [lower, upper] (a bound of 0 or less is
-  /// not applied); `lower` when none does. `sag` is 0 first. Returns 0, or 1 (sag 0) for a null
-  /// mesh, a mesh whose vertex or triangle numbers have gaps, or a failed read.
+  /// not applied); `lower` when none does. Vertex normals are those the mesh's normal layer holds,
+  /// computed where it holds none. `sag` is 0 first. Returns 0, or 1 (sag 0) for a null mesh, a
+  /// NaN bound, a mesh whose vertex or triangle numbers have gaps, or a failed read.
   static int EstimateSagByPNT(double lower, double upper, QVRIPolyMesh* mesh, double& sag);
   /// As above on the polygon's poly mesh, inside a session opened only when none is open; 1 also
   /// for a null polygon or one without poly mesh.
@@ -441,7 +442,7 @@ public:
   /// Proposed number of faces of a base mesh for the mesh: the sum over its connected components
   /// of their proposals, each given a share of `maximum` by its bounding-box diagonal over the
   /// mesh's, bounded by the larger of 16 and the component's (and then the mesh's) triangle count,
-  /// and by `maximum`. 0 for a null mesh.
+  /// and by `maximum`. 0 for a null mesh or a maximum below 1.
   static void compute_default_value_for_nbfaces(QVRIPolyMesh* mesh, int maximum, int& faces);
 
  private:

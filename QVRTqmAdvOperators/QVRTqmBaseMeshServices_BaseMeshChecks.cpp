@@ -13,6 +13,7 @@
 #include "QVRJoxMeshTopoModifOperator.h"
 #include "QVRPWXOutput.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -72,6 +73,10 @@ QVRDylDiag QVRTqmBaseMeshServices::BasicCheckandCleanBaseMesh(double minimumLeng
   removed.RemoveAll();
   if (!mesh) {
     QVRTqmReportBadInput("BasicCheckandCleanBaseMesh", "no mesh");
+    return QVRDylDiag_MissingArgument;
+  }
+  if (!std::isfinite(minimumLength) || minimumLength < 0.0) {
+    QVRTqmReportBadInput("BasicCheckandCleanBaseMesh", "the minimum length is not a finite length");
     return QVRDylDiag_MissingArgument;
   }
   return static_cast<QVRDylDiag>(QVRTqmGuardedCall(QVRDylDiag_OperationFailed, [&] {

@@ -184,6 +184,10 @@ int QVRTqmBaseMeshServices::EstimateSagByPNT(double lower, double upper, QVRIPol
     QVRTqmReportBadInput("EstimateSagByPNT", "no mesh");
     return 1;
   }
+  if (std::isnan(lower) || std::isnan(upper)) {
+    QVRTqmReportBadInput("EstimateSagByPNT", "a bound is NaN");
+    return 1;
+  }
   // 2: the working arrays could not be had.
   const int result = QVRTqmGuardedCall(2, [&] { return SagOfPolyMesh(lower, upper, mesh, sag); });
   if (result == 0) return 0;
@@ -209,6 +213,10 @@ void QVRTqmBaseMeshServices::compute_default_value_for_nbfaces(QVRIPolyMesh* mes
   faces = 0;
   if (!mesh) {
     QVRTqmReportBadInput("compute_default_value_for_nbfaces", "no mesh");
+    return;
+  }
+  if (maximum < 1) {
+    QVRTqmReportBadInput("compute_default_value_for_nbfaces", "the maximum number of faces is below 1");
     return;
   }
   const double diagonal = DiagonalOfMesh(mesh);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -132,6 +133,14 @@ TEST(QVRTqmBaseMeshServicesBaseMeshChecksTest, BasicCleaningRepairsValenceTwoAnd
   mesh->Release();
 
   EXPECT_EQ(Services::BasicCheckandCleanBaseMesh(0.01, none, nullptr, removed), QVRDylDiag_MissingArgument);
+  // A length that is no length leaves the mesh alone.
+  for (double length : {std::nan(""), -1.0, HUGE_VAL}) {
+    QVRDylMesh* shortEdges = QVRTestBaseMeshes::ToBaseMesh(grid);
+    EXPECT_EQ(Services::BasicCheckandCleanBaseMesh(length, none, shortEdges, removed), QVRDylDiag_MissingArgument);
+    EXPECT_EQ(shortEdges->CheckValidity(), QVRDylDiag_EdgeLenghtMin);
+    EXPECT_TRUE(removed.IsEmpty());
+    shortEdges->Release();
+  }
 }
 
 TEST(QVRTqmBaseMeshServicesBaseMeshChecksTest, SelfIntersectionsOfTheTriangulation) {

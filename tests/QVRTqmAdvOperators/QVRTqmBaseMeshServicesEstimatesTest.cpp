@@ -248,6 +248,12 @@ TEST(QVRTqmBaseMeshServicesEstimatesTest, SagFailsOnGapsAndMissingInput) {
     EXPECT_EQ(sag, 0.0);
   }
   double sag = -1.0;
+  PolyMesh flat(QVRTestMeshes::Grid(2));
+  for (auto bounds : {std::make_pair(std::nan(""), 0.0), std::make_pair(0.0, std::nan(""))}) {
+    sag = -1.0;
+    EXPECT_EQ(Services::EstimateSagByPNT(bounds.first, bounds.second, flat.mesh, sag), 1);
+    EXPECT_EQ(sag, 0.0);
+  }
   EXPECT_EQ(Services::EstimateSagByPNT(0.0, 0.0, static_cast<QVRIPolyMesh*>(nullptr), sag), 1);
   EXPECT_EQ(Services::EstimateSagByPNT(0.0, 0.0, static_cast<QVRFyrPolygon*>(nullptr), sag), 1);
 }
@@ -377,6 +383,11 @@ TEST(QVRTqmBaseMeshServicesEstimatesTest, ProposedFacesStayWithinTheirBounds) {
   int faces = -1;
   Services::compute_default_value_for_nbfaces(nullptr, 1000, faces);
   EXPECT_EQ(faces, 0);
+  for (int maximum : {0, -5}) {
+    faces = -1;
+    Services::compute_default_value_for_nbfaces(disc.mesh, maximum, faces);
+    EXPECT_EQ(faces, 0);
+  }
 }
 
 }  // namespace
