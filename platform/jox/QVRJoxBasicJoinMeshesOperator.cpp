@@ -51,6 +51,48 @@ double SquareDistance(const QVRDylVertex* a, const QVRDylVertex* b) {
   return (a->GetPoint() - b->GetPoint()).SquareNorm();
 }
 
+// Both loops checked and chained; loops of one mesh must not share a vertex.
+QVRDylDiag ReadLoops(const QVRDylMesh* mesh, const QVRListPtrQVRDylEdge& first, const QVRDylMesh* other,
+                     const QVRListPtrQVRDylEdge& second, BorderLoop& a, BorderLoop& b) {
+  QVRDylDiag diag = CheckBorderEdges(first, mesh);
+  if (diag == QVRDylDiag_OK) diag = CheckBorderEdges(second, other ? other : mesh);
+  if (diag == QVRDylDiag_OK) diag = OrderLoop(first, a);
+  if (diag == QVRDylDiag_OK) diag = OrderLoop(second, b);
+  if (diag != QVRDylDiag_OK) return diag;
+  if (b.edges.size() != a.edges.size()) return QVRDylDiag_CountMismatch;
+  if (!other) {
+    std::unordered_set<const QVRDylVertex*> firstVertices(a.vertices.begin(), a.vertices.end());
+    for (const QVRDylVertex* v : b.vertices)
+      if (firstVertices.count(v)) return QVRDylDiag_OperationFailed;
+  }
+  return QVRDylDiag_OK;
+}
+
+// Which vertex of the second loop faces vertex i of the first: from the one nearest to the first
+// loop's first vertex, forwards or backwards, whichever brings facing vertices nearer.
+struct Pairing {
+  int n = 0;
+  int shift = 0;
+  bool forward = true;
+  int Facing(int i) const { return forward ? (shift + i) % n : ((shift - i) % n + n) % n; }
+};
+
+Pairing PairLoops(const BorderLoop& a, const BorderLoop& b) {
+  Pairing p;
+  p.n = static_cast<int>(a.vertices.size());
+  for (int j = 1; j < p.n; ++j)
+    if (SquareDistance(a.vertices[0], b.vertices[j]) < SquareDistance(a.vertices[0], b.vertices[p.shift])) p.shift = j;
+  double forwardCost = 0.0, backwardCost = 0.0;
+  for (int i = 0; i < p.n; ++i) {
+    p.forward = true;
+    forwardCost += SquareDistance(a.vertices[i], b.vertices[p.Facing(i)]);
+    p.forward = false;
+    backwardCost += SquareDistance(a.vertices[i], b.vertices[p.Facing(i)]);
+  }
+  p.forward = forwardCost <= backwardCost;
+  return p;
+}
+
 // Cells made by a join, removed again when it fails.
 struct MadeCells {
   QVRDylMesh* mesh;
@@ -122,66 +164,47 @@ void QVRJoxBasicJoinMeshesOperator::SetBoundaries(QVRDylMesh* mesh, const QVRLis
 
 QVRDylDiag QVRJoxBasicJoinMeshesOperator::Run() {
   if (!m_mesh) return QVRDylDiag_NoMesh;
-  QVRDylDiag diag = CheckBorderEdges(m_first, m_mesh);
-  if (diag == QVRDylDiag_OK) diag = CheckBorderEdges(m_second, m_other ? m_other : m_mesh);
-  if (diag != QVRDylDiag_OK) return diag;
   BorderLoop a, b;
-  if ((diag = OrderLoop(m_first, a)) != QVRDylDiag_OK || (diag = OrderLoop(m_second, b)) != QVRDylDiag_OK)
-    return diag;
-  const int n = static_cast<int>(a.edges.size());
-  if (static_cast<int>(b.edges.size()) != n) return QVRDylDiag_CountMismatch;
-  if (!m_other) {
-    std::unordered_set<const QVRDylVertex*> firstVertices(a.vertices.begin(), a.vertices.end());
-    for (const QVRDylVertex* v : b.vertices)
-      if (firstVertices.count(v)) return QVRDylDiag_OperationFailed;
-  }
-
-  // Pairing: c_i is the vertex of the second loop facing a_i.
-  int shift = 0;
-  for (int j = 1; j < n; ++j)
-    if (SquareDistance(a.vertices[0], b.vertices[j]) < SquareDistance(a.vertices[0], b.vertices[shift])) shift = j;
-  double forwardCost = 0.0, backwardCost = 0.0;
-  for (int i = 0; i < n; ++i) {
-    forwardCost += SquareDistance(a.vertices[i], b.vertices[(shift + i) % n]);
-    backwardCost += SquareDistance(a.vertices[i], b.vertices[((shift - i) % n + n) % n]);
-  }
-  const bool forward = forwardCost <= backwardCost;
+  QVRDylDiag diag = ReadLoops(m_mesh, m_first, m_other, m_second, a, b);
+  if (diag != QVRDylDiag_OK) return diag;
+  const Pairing pairing = PairLoops(a, b);
   // The strip runs the first loop against its faces and the second one in the pairing's
   // direction, so the second loop's faces must run against that direction: a forward pairing
-  // needs them reversed.
-  if (forward && !m_other) return QVRDylDiag_OperationFailed;
+  // needs them reversed, which only a copy allows.
+  if (pairing.forward && !m_other) return QVRDylDiag_OperationFailed;
 
   MadeCells made{m_mesh, {}, {}};
   std::unordered_map<const QVRDylVertex*, QVRDylVertex*> vertexCopy;
   std::unordered_map<const QVRDylEdge*, QVRDylEdge*> edgeCopy;
-  if (m_other && (diag = CopyMesh(m_other, m_mesh, forward, made, vertexCopy, edgeCopy)) != QVRDylDiag_OK) {
+  if (m_other && (diag = CopyMesh(m_other, m_mesh, pairing.forward, made, vertexCopy, edgeCopy)) != QVRDylDiag_OK) {
     made.Undo();
     return diag;
   }
+  const int n = static_cast<int>(a.edges.size());
   auto facingVertex = [&](int i) {
-    QVRDylVertex* v = b.vertices[forward ? (shift + i) % n : ((shift - i) % n + n) % n];
+    QVRDylVertex* v = b.vertices[static_cast<size_t>(pairing.Facing(i))];
     return m_other ? vertexCopy[v] : v;
   };
   auto facingEdge = [&](int i) {  // the second loop's edge between c_i and c_{i+1}
-    QVRDylEdge* e = b.edges[forward ? (shift + i) % n : ((shift - i - 1) % n + n) % n];
+    QVRDylEdge* e = b.edges[static_cast<size_t>(pairing.forward ? pairing.Facing(i) : pairing.Facing(i + 1))];
     return m_other ? edgeCopy[e] : e;
   };
-  std::vector<QVRDylEdge*> rungs(n, nullptr);
+  std::vector<QVRDylEdge*> rungs(static_cast<size_t>(n), nullptr);
   for (int i = 0; i < n; ++i) {
-    rungs[i] = m_mesh->CreateEdge(a.vertices[i], facingVertex(i));
-    if (!rungs[i]) {
+    rungs[static_cast<size_t>(i)] = m_mesh->CreateEdge(a.vertices[static_cast<size_t>(i)], facingVertex(i));
+    if (!rungs[static_cast<size_t>(i)]) {
       diag = m_mesh->GetLastDiag();
       made.Undo();
       return diag;
     }
-    made.edges.push_back(rungs[i]);
+    made.edges.push_back(rungs[static_cast<size_t>(i)]);
   }
   for (int i = 0; i < n; ++i) {
     QVRListPtrQVRDylEdge quad;
-    quad.Append(a.edges[i]);
-    quad.Append(rungs[i]);
+    quad.Append(a.edges[static_cast<size_t>(i)]);
+    quad.Append(rungs[static_cast<size_t>(i)]);
     quad.Append(facingEdge(i));
-    quad.Append(rungs[(i + 1) % n]);
+    quad.Append(rungs[static_cast<size_t>((i + 1) % n)]);
     if (!m_mesh->CreateFace(quad)) {
       made.Undo();
       return QVRDylDiag_FaceRefused;
