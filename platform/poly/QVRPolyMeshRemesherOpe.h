@@ -18,7 +18,9 @@ public:
   QVRPolyMeshRemesherOpe& operator=(const QVRPolyMeshRemesherOpe&) = delete;
 
   /// First option: the border edges are kept as they are (otherwise the long ones are split at
-  /// their midpoints, which keeps the border's shape). Off by default.
+  /// their midpoints, which keeps the border's shape); a triangle on a kept border edge longer
+  /// than 4/3 of the target is not split either, since that would only make it thinner. Off by
+  /// default.
   void SetKeepBorders(bool on) { m_keepBorders = on; }
   /// Second option: every moved or new vertex is put back onto the surface the mesh had when Run
   /// started (its closest point). Off by default.
