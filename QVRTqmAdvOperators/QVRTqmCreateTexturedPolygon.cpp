@@ -310,7 +310,8 @@ void QVRTqmCreateTexturedPolygon::FitBestFrame(const MeshArrays& arrays, const F
   if (!builder) return;
   const int n = arrays.vertexCount;
   QVRMathTransformation t;
-  if (ComputeBestTransformation(n, points, arrays.xyz.get(), t) == 0 && AcceptTransformation(*builder, n, points, t, flat))
+  if (ComputeBestTransformation(n, points, arrays.xyz.get(), t) == 0 &&
+      AcceptTransformation(*builder, n, points, t, flat))
     for (int i = 0; i < n; ++i) {
       const QVRMathPoint image = t * QVRMathPoint(points + 3 * i);
       for (int k = 0; k < 3; ++k) points[3 * i + k] = Rounded(image[k]);
@@ -348,8 +349,8 @@ bool QVRTqmCreateTexturedPolygon::AcceptTransformation(QVRBuildAveragePlane& bui
                               LineAngle(before.plane.GetSecondDirection(), after.plane.GetSecondDirection())) *
                      180.0 / QVRPI;
     const double areas = Elongation(before.Area(), after.Area());
-    if (a < 5.0 && QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "Rotation du plan 2D Inferieur a 5 degre" << a << "\n";
-    if (a > 45.0 && QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "Rotation du plan 2D Superieur a 45 degre" << a << "\n";
+    if (QVRTqmPrintActive() && a < 5.0) QVRPWXOutput::GetOut() << "Rotation du plan 2D Inferieur a 5 degre " << a << "\n";
+    if (QVRTqmPrintActive() && a > 45.0) QVRPWXOutput::GetOut() << "Rotation du plan 2D Superieur a 45 degre " << a << "\n";
     accepted = a >= 5.0 && a <= 45.0 && areas <= 1.5;
   } else {
     accepted = flat.fitOk && LineAngle(after.plane.GetNormal(), flat.fitted.GetNormal()) <

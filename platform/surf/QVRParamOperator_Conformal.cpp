@@ -112,13 +112,13 @@ int QVRParamOperator::SolveConformal(const std::vector<int>& outerLoop) {
   if (!IsConnected()) return 4;
 
   // Pins: the loop vertex farthest from the loop's start, then the one farthest from it.
-  int pinA = outerLoop.front();
-  for (int v : outerLoop)
-    if (position(v).SquareDistanceTo(position(outerLoop.front())) > position(pinA).SquareDistanceTo(position(outerLoop.front())))
-      pinA = v;
-  int pinB = pinA;
-  for (int v : outerLoop)
-    if (position(v).SquareDistanceTo(position(pinA)) > position(pinB).SquareDistanceTo(position(pinA))) pinB = v;
+  const auto farthest = [&](int from) {
+    int far = from;
+    for (int v : outerLoop)
+      if (position(v).SquareDistanceTo(position(from)) > position(far).SquareDistanceTo(position(from))) far = v;
+    return far;
+  };
+  const int pinA = farthest(outerLoop.front()), pinB = farthest(pinA);
   const double span = position(pinA).DistanceTo(position(pinB));
   if (!(span > 0.0)) return 4;
 

@@ -153,7 +153,8 @@ int QVRParamOperator::GetXYZforUV(double u, double v, double xyz[3]) const {
     for (std::size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
     grid->start = count;
     grid->triangles.assign(count.back(), 0);
-    for (int t = 0; t < m_triangleCount; ++t) forCells(t, [&](int cellIndex) { grid->triangles[count[cellIndex]++] = t; });
+    for (int t = 0; t < m_triangleCount; ++t)
+      forCells(t, [&](int cellIndex) { grid->triangles[count[cellIndex]++] = t; });
     m_locator = grid;
   }
   const Locator& grid = *m_locator;

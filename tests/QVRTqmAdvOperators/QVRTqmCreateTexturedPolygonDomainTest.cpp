@@ -30,13 +30,14 @@ protected:
   QVRTestDebugCapture m_debug;
 };
 
-// Counts of the tessellation for frames of given sizes. The polygon gives the triangle count of the
-// edge estimate e = sqrt(2 S X / (nT (1 + ratio))), the flattened polygon the vertex count of the
-// halving test.
+// Counts of the tessellation for frames of given sizes. The polygon, a 10 x 10 grid of 200
+// triangles, gives the edge estimate e = sqrt(2 S X / (200 (1 + ratio))); the flattened polygon
+// gives the vertex count of the halving test.
 TEST_F(QVRTqmCreateTexturedPolygonDomainTest, GridFollowsTheEdgeLength) {
+  const QVRTestMesh few = QVRTestMeshes::Triangle(), many = QVRTestMeshes::Grid(15);
   const struct {
     std::string name;
-    QVRTestMesh polygon, flattened;
+    const QVRTestMesh& flattened;
     double du, dv, ratio;
     int mode;
     bool planar;
@@ -44,23 +45,17 @@ TEST_F(QVRTqmCreateTexturedPolygonDomainTest, GridFollowsTheEdgeLength) {
     int nbU, nbV;
     double finalEdge;
   } cases[] = {
-      {"10 x 10, edge 0.5", QVRTestMeshes::Grid(10), QVRTestMeshes::Triangle(), 10, 10, 0.25, 0, false, 0.5, 20, 20, 0.5},
-      {"with the outer ring", QVRTestMeshes::Grid(10), QVRTestMeshes::Triangle(), 10, 10, 0.25, 1, false, 0.5, 22, 22,
-       0.5},
-      {"planar: 40 points along the longer side", QVRTestMeshes::Grid(10), QVRTestMeshes::Triangle(), 100, 50, 0.25, 0,
-       true, 7.0, 40, 20, 2.5},
-      {"unset edge takes the estimate", QVRTestMeshes::Grid(10), QVRTestMeshes::Triangle(), 10, 10, 0.0, 0, false, 0.0,
-       10, 10, 1.0},
-      {"small edge becomes half the estimate", QVRTestMeshes::Grid(10), QVRTestMeshes::Triangle(), 10, 10, 0.0, 0, false,
-       0.1, 20, 20, 0.5},
-      {"fewer points than the flattened polygon: halved once", QVRTestMeshes::Grid(10), QVRTestMeshes::Grid(15), 15, 15,
-       0.25, 0, false, 1.0, 30, 30, 0.5},
-      {"a side of fewer than two points gets two (after the halving)", QVRTestMeshes::Grid(10),
-       QVRTestMeshes::Triangle(), 10, 0.3, 0.25, 0, false, 0.5, 40, 2, 0.25},
+      {"10 x 10, edge 0.5", few, 10, 10, 0.25, 0, false, 0.5, 20, 20, 0.5},
+      {"with the outer ring", few, 10, 10, 0.25, 1, false, 0.5, 22, 22, 0.5},
+      {"planar: 40 points along the longer side", few, 100, 50, 0.25, 0, true, 7.0, 40, 20, 2.5},
+      {"unset edge takes the estimate", few, 10, 10, 0.0, 0, false, 0.0, 10, 10, 1.0},
+      {"small edge becomes half the estimate", few, 10, 10, 0.0, 0, false, 0.1, 20, 20, 0.5},
+      {"fewer points than the flattened polygon: halved once", many, 15, 15, 0.25, 0, false, 1.0, 30, 30, 0.5},
+      {"a side of fewer than two points gets two (after the halving)", few, 10, 0.3, 0.25, 0, false, 0.5, 40, 2, 0.25},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QVRTqmCreateTexturedPolygon flat(&m_factory, nullptr, Keep(c.polygon));
+    QVRTqmCreateTexturedPolygon flat(&m_factory, nullptr, Keep(QVRTestMeshes::Grid(10)));
     flat.SetExtrapolationRatio(c.ratio, 0);
     flat.SetExtrapolationMode(c.mode);
     if (c.planar) flat.SetPlane(QVRMathPlane());

@@ -54,8 +54,10 @@ bool ConsistentlyOriented(QVRFyrPolygon* p) {
     if (!p->GetTriangle(t, c)) continue;
     for (int k = 0; k < 3; ++k) ++runs[{c[k], c[(k + 1) % 3]}];
   }
-  for (const auto& [edge, count] : runs)
-    if (count > 1 || (runs.count({edge.second, edge.first}) > 0 && runs.at({edge.second, edge.first}) != 1)) return false;
+  for (const auto& [edge, count] : runs) {
+    const auto back = runs.find({edge.second, edge.first});
+    if (count > 1 || (back != runs.end() && back->second != 1)) return false;
+  }
   return true;
 }
 
