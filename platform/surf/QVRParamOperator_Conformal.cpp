@@ -49,6 +49,24 @@ int Find(std::vector<int>& parent, int x) {
   return x;
 }
 
+// The two rows of the weighted conformality residual of a triangle, row[2 j] multiplying u_j and
+// row[2 j + 1] v_j; false for a triangle without area.
+bool ConformalRows(const QVRMathPoint p[3], double rows[2][6]) {
+  const QVRMathVector e1 = p[1] - p[0], e2 = p[2] - p[0];
+  const double l1 = e1.Norm(), twiceArea = e1.Cross(e2).Norm();
+  if (!(l1 > 0.0) || !(twiceArea > 0.0)) return false;
+  const double x[3][2] = {{0.0, 0.0}, {l1, 0.0}, {e2.Dot(e1) / l1, twiceArea / l1}};
+  const double weight = 1.0 / std::sqrt(2.0 * twiceArea);  // sqrt(A) / 2A
+  for (int j = 0; j < 3; ++j) {
+    const double dx = x[(j + 2) % 3][0] - x[(j + 1) % 3][0], dy = x[(j + 2) % 3][1] - x[(j + 1) % 3][1];
+    rows[0][2 * j] = -weight * dx;
+    rows[0][2 * j + 1] = weight * dy;
+    rows[1][2 * j] = -weight * dy;
+    rows[1][2 * j + 1] = -weight * dx;
+  }
+  return true;
+}
+
 }  // namespace
 
 // Propagates one corner order across every edge of two triangles: a neighbour that runs the shared
@@ -137,31 +155,21 @@ int QVRParamOperator::SolveConformal(const std::vector<int>& outerLoop) {
   Eigen::VectorXd rhs = Eigen::VectorXd::Zero(unknowns);
   for (int t = 0; t < m_triangleCount; ++t) {
     const int* c = &m_triangles[3 * t];
-    const QVRMathVector e1 = position(c[1]) - position(c[0]), e2 = position(c[2]) - position(c[0]);
-    const double l1 = e1.Norm(), twiceArea = e1.Cross(e2).Norm();
-    if (!(l1 > 0.0) || !(twiceArea > 0.0)) continue;  // no area: no conformality to keep
-    const double x[3][2] = {{0.0, 0.0}, {l1, 0.0}, {e2.Dot(e1) / l1, twiceArea / l1}};
-    const double weight = 1.0 / std::sqrt(2.0 * twiceArea);  // sqrt(A) / 2A
-    for (int row = 0; row < 2; ++row) {
-      int index[6];
-      double coef[6];
-      for (int j = 0; j < 3; ++j) {
-        const double dx = x[(j + 2) % 3][0] - x[(j + 1) % 3][0], dy = x[(j + 2) % 3][1] - x[(j + 1) % 3][1];
-        index[2 * j] = 2 * c[j];
-        index[2 * j + 1] = 2 * c[j] + 1;
-        coef[2 * j] = weight * (row == 0 ? -dx : -dy);
-        coef[2 * j + 1] = weight * (row == 0 ? dy : -dx);
-      }
-      const auto unknown = [&](int i) { return rank[index[i] / 2] < 0 ? -1 : 2 * rank[index[i] / 2] + index[i] % 2; };
+    const QVRMathPoint corners[3] = {position(c[0]), position(c[1]), position(c[2])};
+    double coef[2][6];
+    if (!ConformalRows(corners, coef)) continue;  // no area: no conformality to keep
+    // Unknown of entry i of a row (u_j or v_j of corner j = i / 2), -1 for a pinned vertex.
+    const auto unknown = [&](int i) { return rank[c[i / 2]] < 0 ? -1 : 2 * rank[c[i / 2]] + i % 2; };
+    for (const double* row : coef) {
       double fixedPart = 0.0;
       for (int i = 0; i < 6; ++i)
-        if (unknown(i) < 0) fixedPart += coef[i] * uv[index[i]];
+        if (unknown(i) < 0) fixedPart += row[i] * uv[2 * c[i / 2] + i % 2];
       for (int i = 0; i < 6; ++i) {
         const int ui = unknown(i);
         if (ui < 0) continue;
-        rhs[ui] -= coef[i] * fixedPart;
+        rhs[ui] -= row[i] * fixedPart;
         for (int j = 0; j < 6; ++j)
-          if (unknown(j) >= 0) normal.emplace_back(ui, unknown(j), coef[i] * coef[j]);
+          if (unknown(j) >= 0) normal.emplace_back(ui, unknown(j), row[i] * row[j]);
       }
     }
   }

@@ -22,17 +22,6 @@ double SegmentParameter(const double p[2], const double a[2], const double b[2],
 
 }  // namespace
 
-// Uniform grid over the UV box; each cell lists the triangles whose UV box meets it.
-struct QVRParamOperator::Locator {
-  double uMin = 0.0, vMin = 0.0, cellU = 1.0, cellV = 1.0;
-  int nu = 1, nv = 1;
-  std::vector<int> start;      // nu * nv + 1 offsets into `triangles`
-  std::vector<int> triangles;  // triangle indices, cell after cell
-
-  int Column(double u) const { return std::clamp(static_cast<int>(std::floor((u - uMin) / cellU)), 0, nu - 1); }
-  int Row(double v) const { return std::clamp(static_cast<int>(std::floor((v - vMin) / cellV)), 0, nv - 1); }
-};
-
 namespace {
 
 struct Candidate {
@@ -43,6 +32,105 @@ struct Candidate {
 };
 
 }  // namespace
+
+// Uniform grid over the UV box; each cell lists the triangles whose UV box meets it. It keeps no
+// reference to the map: the corners (three per triangle) and the UVs (two per vertex) it was
+// built on are given to each query.
+struct QVRParamOperator::Locator {
+  double uMin = 0.0, vMin = 0.0, cellU = 1.0, cellV = 1.0;
+  int nu = 1, nv = 1;
+  std::vector<int> start;      // nu * nv + 1 offsets into `triangles`
+  std::vector<int> triangles;  // triangle indices, cell after cell
+
+  Locator(const std::vector<int>& corners, const std::vector<double>& uv, const double box[4]) {
+    const int count = static_cast<int>(corners.size() / 3);
+    const double width = box[2] - box[0], height = box[3] - box[1], extent = std::max(width, height);
+    const double cell =
+        extent > 0.0 ? std::sqrt(std::max(width, extent * 1e-6) * std::max(height, extent * 1e-6) / std::max(count, 1))
+                     : 1.0;
+    uMin = box[0];
+    vMin = box[1];
+    nu = std::clamp(static_cast<int>(width / cell) + 1, 1, 4096);
+    nv = std::clamp(static_cast<int>(height / cell) + 1, 1, 4096);
+    cellU = std::max(width / nu, cell * 1e-9);
+    cellV = std::max(height / nv, cell * 1e-9);
+    start.assign(static_cast<std::size_t>(nu) * nv + 1, 0);
+    for (int t = 0; t < count; ++t) ForCells(corners, uv, t, [&](int cellIndex) { ++start[cellIndex + 1]; });
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    std::vector<int> next(start.begin(), start.end() - 1);
+    triangles.assign(start.back(), 0);
+    for (int t = 0; t < count; ++t) ForCells(corners, uv, t, [&](int cellIndex) { triangles[next[cellIndex]++] = t; });
+  }
+
+  int Column(double u) const { return std::clamp(static_cast<int>(std::floor((u - uMin) / cellU)), 0, nu - 1); }
+  int Row(double v) const { return std::clamp(static_cast<int>(std::floor((v - vMin) / cellV)), 0, nv - 1); }
+
+  template <class Visit>
+  void ForCells(const std::vector<int>& corners, const std::vector<double>& uv, int t, Visit&& visit) const {
+    const int* c = &corners[3 * t];
+    double lo[2], hi[2];
+    for (int k = 0; k < 2; ++k) {
+      lo[k] = std::min({uv[2 * c[0] + k], uv[2 * c[1] + k], uv[2 * c[2] + k]});
+      hi[k] = std::max({uv[2 * c[0] + k], uv[2 * c[1] + k], uv[2 * c[2] + k]});
+    }
+    for (int row = Row(lo[1]); row <= Row(hi[1]); ++row)
+      for (int col = Column(lo[0]); col <= Column(hi[0]); ++col) visit(row * nu + col);
+  }
+
+  // Inside test of one triangle, or its nearest point when p is outside; keeps the better one.
+  static void Examine(const std::vector<int>& corners, const std::vector<double>& uv, int t, const double p[2],
+                      Candidate& best) {
+    const int* c = &corners[3 * t];
+    const double* a[3] = {&uv[2 * c[0]], &uv[2 * c[1]], &uv[2 * c[2]]};
+    const double whole = Cross(a[1][0] - a[0][0], a[1][1] - a[0][1], a[2][0] - a[0][0], a[2][1] - a[0][1]);
+    Candidate here;
+    here.triangle = t;
+    if (whole != 0.0) {
+      for (int k = 0; k < 3; ++k) {
+        const double* b = a[(k + 1) % 3];
+        const double* d = a[(k + 2) % 3];
+        here.weights[k] = Cross(b[0] - p[0], b[1] - p[1], d[0] - p[0], d[1] - p[1]) / whole;
+      }
+      here.depth = std::min({here.weights[0], here.weights[1], here.weights[2]});
+    }
+    if (here.depth >= -1e-12) {
+      here.squareDistance = 0.0;
+    } else {
+      for (int k = 0; k < 3; ++k) {
+        double d2 = 0.0;
+        const double s = SegmentParameter(p, a[k], a[(k + 1) % 3], d2);
+        if (d2 < here.squareDistance) {
+          here.squareDistance = d2;
+          here.weights[k] = 1.0 - s;
+          here.weights[(k + 1) % 3] = s;
+          here.weights[(k + 2) % 3] = 0.0;
+        }
+      }
+    }
+    const bool better = here.squareDistance < best.squareDistance ||
+                        (here.squareDistance == 0.0 && best.squareDistance == 0.0 &&
+                         (here.depth > best.depth || (here.depth == best.depth && t < best.triangle)));
+    if (better) best = here;
+  }
+
+  // Rings of cells round p's cell, until no farther cell can hold a nearer triangle.
+  Candidate Find(const std::vector<int>& corners, const std::vector<double>& uv, const double p[2]) const {
+    Candidate best;
+    const int col0 = Column(p[0]), row0 = Row(p[1]);
+    const double step = std::min(cellU, cellV);
+    for (int ring = 0; ring <= std::max(nu, nv); ++ring) {
+      const double reach = (ring - 1) * step;
+      if (best.triangle >= 0 && (best.squareDistance == 0.0 || reach * reach > best.squareDistance)) break;
+      for (int row = std::max(row0 - ring, 0); row <= std::min(row0 + ring, nv - 1); ++row)
+        for (int col = std::max(col0 - ring, 0); col <= std::min(col0 + ring, nu - 1); ++col) {
+          if (std::max(std::abs(row - row0), std::abs(col - col0)) != ring) continue;
+          const int cellIndex = row * nu + col;
+          for (int k = start[cellIndex]; k < start[cellIndex + 1]; ++k) Examine(corners, uv, triangles[k], p, best);
+        }
+    }
+    return best;
+  }
+};
 
 void QVRParamOperator::AreaShares(std::vector<double>& uvArea, std::vector<double>& area) const {
   uvArea.assign(m_triangleCount, 0.0);
@@ -124,96 +212,12 @@ bool QVRParamOperator::IsTwisted() const {
 int QVRParamOperator::GetXYZforUV(double u, double v, double xyz[3]) const {
   if (m_uv.empty() || !std::isfinite(u) || !std::isfinite(v)) return 0;
   if (!m_locator) {
-    auto grid = std::make_shared<Locator>();
-    double uMin = 0, vMin = 0, uMax = 0, vMax = 0;
-    GetUVLimits(uMin, vMin, uMax, vMax);
-    const double width = uMax - uMin, height = vMax - vMin, extent = std::max(width, height);
-    const double cell = extent > 0.0 ? std::sqrt(std::max(width, extent * 1e-6) * std::max(height, extent * 1e-6) /
-                                                 std::max(m_triangleCount, 1))
-                                     : 1.0;
-    grid->uMin = uMin;
-    grid->vMin = vMin;
-    grid->cellU = grid->cellV = cell;
-    grid->nu = std::clamp(static_cast<int>(width / cell) + 1, 1, 4096);
-    grid->nv = std::clamp(static_cast<int>(height / cell) + 1, 1, 4096);
-    grid->cellU = std::max(width / grid->nu, cell * 1e-9);
-    grid->cellV = std::max(height / grid->nv, cell * 1e-9);
-    std::vector<int> count(static_cast<std::size_t>(grid->nu) * grid->nv + 1, 0);
-    const auto forCells = [&](int t, auto&& visit) {
-      const int* c = &m_triangles[3 * t];
-      double lo[2], hi[2];
-      for (int k = 0; k < 2; ++k) {
-        lo[k] = std::min({m_uv[2 * c[0] + k], m_uv[2 * c[1] + k], m_uv[2 * c[2] + k]});
-        hi[k] = std::max({m_uv[2 * c[0] + k], m_uv[2 * c[1] + k], m_uv[2 * c[2] + k]});
-      }
-      for (int row = grid->Row(lo[1]); row <= grid->Row(hi[1]); ++row)
-        for (int col = grid->Column(lo[0]); col <= grid->Column(hi[0]); ++col) visit(row * grid->nu + col);
-    };
-    for (int t = 0; t < m_triangleCount; ++t) forCells(t, [&](int cellIndex) { ++count[cellIndex + 1]; });
-    for (std::size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
-    grid->start = count;
-    grid->triangles.assign(count.back(), 0);
-    for (int t = 0; t < m_triangleCount; ++t)
-      forCells(t, [&](int cellIndex) { grid->triangles[count[cellIndex]++] = t; });
-    m_locator = grid;
+    double box[4];
+    GetUVLimits(box[0], box[1], box[2], box[3]);
+    m_locator = std::make_shared<Locator>(m_triangles, m_uv, box);
   }
-  const Locator& grid = *m_locator;
   const double p[2] = {u, v};
-
-  // Inside test of one triangle, or its nearest point when (u, v) is outside.
-  const auto examine = [&](int t, Candidate& best) {
-    const int* c = &m_triangles[3 * t];
-    const double* a[3] = {&m_uv[2 * c[0]], &m_uv[2 * c[1]], &m_uv[2 * c[2]]};
-    const double whole = Cross(a[1][0] - a[0][0], a[1][1] - a[0][1], a[2][0] - a[0][0], a[2][1] - a[0][1]);
-    Candidate here;
-    here.triangle = t;
-    if (whole != 0.0) {
-      for (int k = 0; k < 3; ++k) {
-        const double* b = a[(k + 1) % 3];
-        const double* d = a[(k + 2) % 3];
-        here.weights[k] = Cross(b[0] - p[0], b[1] - p[1], d[0] - p[0], d[1] - p[1]) / whole;
-      }
-      here.depth = std::min({here.weights[0], here.weights[1], here.weights[2]});
-    }
-    if (here.depth >= -1e-12) {
-      here.squareDistance = 0.0;
-    } else {
-      for (int k = 0; k < 3; ++k) {
-        double d2 = 0.0;
-        const double s = SegmentParameter(p, a[k], a[(k + 1) % 3], d2);
-        if (d2 < here.squareDistance) {
-          here.squareDistance = d2;
-          here.weights[k] = 1.0 - s;
-          here.weights[(k + 1) % 3] = s;
-          here.weights[(k + 2) % 3] = 0.0;
-        }
-      }
-    }
-    const bool better = here.squareDistance < best.squareDistance ||
-                        (here.squareDistance == 0.0 && best.squareDistance == 0.0 &&
-                         (here.depth > best.depth || (here.depth == best.depth && t < best.triangle)));
-    if (better) best = here;
-  };
-
-  Candidate best;
-  const int col0 = grid.Column(u), row0 = grid.Row(v);
-  const double step = std::min(grid.cellU, grid.cellV);
-  for (int ring = 0; ring <= std::max(grid.nu, grid.nv); ++ring) {
-    if (best.triangle >= 0 && ring > 0) {
-      const double reach = (ring - 1) * step;
-      if (reach * reach > best.squareDistance) break;
-    }
-    for (int row = row0 - ring; row <= row0 + ring; ++row) {
-      if (row < 0 || row >= grid.nv) continue;
-      for (int col = col0 - ring; col <= col0 + ring; ++col) {
-        if (col < 0 || col >= grid.nu) continue;
-        if (std::max(std::abs(row - row0), std::abs(col - col0)) != ring) continue;
-        const int cellIndex = row * grid.nu + col;
-        for (int k = grid.start[cellIndex]; k < grid.start[cellIndex + 1]; ++k) examine(grid.triangles[k], best);
-      }
-    }
-    if (best.triangle >= 0 && best.squareDistance == 0.0 && ring == 0) break;
-  }
+  const Candidate best = m_locator->Find(m_triangles, m_uv, p);
   if (best.triangle < 0) return 0;
   const int* c = &m_triangles[3 * best.triangle];
   for (int k = 0; k < 3; ++k)
