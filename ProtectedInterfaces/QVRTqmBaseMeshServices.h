@@ -369,8 +369,8 @@ public:
                                       unsigned char checkIntersections);
   /// As above on a copy of the polygon with the factory's tolerance; the cleaned mesh goes into a
   /// new polygon of the factory, the old polygon is removed through the factory and `polygon`
-  /// points to the new one, or is null when it could not be made. Nothing happens without factory
-  /// or polygon, and the polygon is left untouched when the first copy fails.
+  /// points to the new one. Nothing happens without factory or polygon, and the polygon is left
+  /// untouched (and in place) when the first copy fails or the new polygon cannot be made.
   static void CheckAndCleanInputs_Tqm(QVRGeoFactory* factory, QVRFyrPolygon*& polygon, unsigned char fillNewHoles,
                                       unsigned char checkIntersections);
   /// Self-intersections of the poly mesh: `nbPairs` intersecting triangle pairs, both triangles of
@@ -378,8 +378,9 @@ public:
   /// snapped in place to the exact-arithmetic grid of its bounding box first. With `remove` the
   /// listed triangles are removed, then the triangles around the vertices that became non-manifold
   /// or unreferenced (appended to the list), and the mesh is compacted. A debug factory shows the
-  /// listed triangles. Returns 0, also when the intersection run fails (empty list, `nbPairs` 0);
-  /// 1 when nothing could be checked (null mesh, no finite bounding box), mesh untouched.
+  /// listed triangles. Returns 0; 1 when nothing could be checked, with an empty list and
+  /// `nbPairs` 0: a null mesh or one without finite bounding box (mesh untouched), or a failed
+  /// intersection run (mesh normalised).
   static int CheckIntersectionOnFyrMesh(QVRIPolyMesh*& mesh, int& nbPairs, QVRRawCollint& triangles,
                                         unsigned char remove, QVRGeoFactory* debugFactory);
   /// As above on the polygon's poly-mesh view, inside a session opened only when none is open.
@@ -397,7 +398,7 @@ public:
   static void clean_small_open_area(QVRFyrPolygon* polygon);
 
  private:
-  /// Kept for the callers of the exact-arithmetic set-up: performs no test. Always 1.
+  /// Check of the mesh in an exact arithmetic; it performs no test. Always 1.
   static unsigned char CheckMesh(QVRIPolyMesh* mesh, QVRPolyExactArithmetic* arithmetic);
 
  public:
@@ -532,7 +533,8 @@ public:
   /// Moves every vertex of `deformed` by `distance` along its unit vertex normal (all normals taken
   /// on the undeformed mesh; a negative distance moves against them), except the listed vertices
   /// and, with `freezeBorders`, the border vertices. The reference is only checked. Returns 0; 1
-  /// (nothing moved) for a null polygon or one without poly mesh.
+  /// (nothing moved) for a null polygon, one without poly mesh, a reference without triangles or a
+  /// distance that is not finite.
   static int DeformMeshAccordingDistance(QVRFyrPolygon* reference, QVRFyrPolygon* deformed,
                                          QVRRawCollint& fixedVertices, double distance, unsigned char freezeBorders);
   /// Number of smooth sectors around the vertex, the fan of its edges being cut by the edges whose
@@ -540,10 +542,11 @@ public:
   /// reaches `sharpTag`: 1 to 31; 0 when undetermined (null vertex, no edge or a single one, or
   /// more than 31 sectors); 1 when the vertex's edge list holds a null entry.
   static int NumberOfSmoothAreaOnAVertex(QVRDylVertex* vertex, int sharpTag);
-  /// Whether the triangles of a closed polygon turn their normals outwards: `outward` is true when
-  /// the signed volume against a point outside the bounding box is positive. With
-  /// `requireOneClosedComponent` the polygon must be a single closed component. Returns false
-  /// (`outward` false) when that cannot be decided: null polygon, no triangle, an open polygon.
+  /// Whether the triangles of a closed polygon turn their normals (c1 - c0) x (c2 - c0) outwards:
+  /// `outward` is true when the volume they enclose, summed against a point outside the bounding
+  /// box, is positive. With `requireOneClosedComponent` the polygon must be a single closed
+  /// component. Returns false (`outward` false) when that cannot be decided: null polygon, no
+  /// triangle, an open polygon.
   static unsigned char OutwardsOrientation_wud(QVRFyrPolygon* polygon, unsigned char requireOneClosedComponent,
                                                unsigned char& outward);
 
@@ -556,8 +559,9 @@ public:
   /// The curves along which the surfaces of `first` and `second` cross, as scans of points of their
   /// own (in curve order, a closed curve repeating its first point at the end) in a new body of the
   /// factory handed out in `body` (null when the surfaces do not cross); the caller removes it
-  /// through the factory. Returns 0; QVR_E_FAIL for a null factory or polygon or a failed copy; a
-  /// negative code when the meshes cannot be put in one exact-arithmetic frame (no finite vertex).
+  /// through the factory. Returns 0; QVR_E_FAIL for a null factory or polygon or a failed copy; -2
+  /// when the meshes cannot be put in one exact-arithmetic frame (a vertex that is not finite, or
+  /// no triangle in either).
   static long Intersection2Meshes(QVRGeoFactory* factory, QVRFyrPolygon* first, QVRFyrPolygon* second,
                                   QVRFyrBody*& body);
   /// Cuts a copy of `first` along its crossings with `second` and appends to `out` the connected

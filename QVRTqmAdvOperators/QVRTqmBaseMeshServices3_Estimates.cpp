@@ -32,6 +32,11 @@ struct LengthTotals {
     largest = std::max(largest, length);
     ++count;
   }
+  // Mean and largest length; 0 and 0 without lengths.
+  void Give(double& mean, double& longest) const {
+    mean = count > 0 ? sum / count : 0.0;
+    longest = largest;
+  }
 };
 
 // Number of bars of the mesh; -1 when the extractor fails.
@@ -66,9 +71,7 @@ void QVRTqmBaseMeshServices3::EstimateMeanEdgeOfPolyMesh(QVRIPolyMesh* mesh, dou
     if (bars.GetBar(it.Get(), a, b) < 0 || !mesh->GetVertexPosition(a, pa) || !mesh->GetVertexPosition(b, pb)) continue;
     totals.Add(pa.DistanceTo(pb));
   }
-  if (totals.count == 0) return;
-  mean = totals.sum / totals.count;
-  largest = totals.largest;
+  totals.Give(mean, largest);
 }
 
 void QVRTqmBaseMeshServices3::EstimateMeanEdgeOfBaseMesh(QVRDylMesh* mesh, double& mean, double& largest) {
@@ -77,7 +80,6 @@ void QVRTqmBaseMeshServices3::EstimateMeanEdgeOfBaseMesh(QVRDylMesh* mesh, doubl
     QVRTqmReportBadInput("EstimateMeanEdgeOfBaseMesh", "no mesh");
     return;
   }
-  mean = largest = 0.0;
   QVRListPtrQVRDylEdge edges;
   QVRTqmBaseMeshServices::compute_all_border_edges(mesh, edges);
   LengthTotals totals;
@@ -86,9 +88,7 @@ void QVRTqmBaseMeshServices3::EstimateMeanEdgeOfBaseMesh(QVRDylMesh* mesh, doubl
     QVRDylVertex* end = edge ? edge->GetEndVertex() : nullptr;
     if (start && end) totals.Add(start->GetPoint().DistanceTo(end->GetPoint()));
   }
-  if (totals.count == 0) return;
-  mean = totals.sum / totals.count;
-  largest = totals.largest;
+  totals.Give(mean, largest);
 }
 
 void QVRTqmBaseMeshServices3::compute_area_of_polymesh(QVRFyrPolygon* polygon, double& area) {
