@@ -26,7 +26,7 @@ public:
   /// they were); sums add, bounds widen. 0, or -666 for null.
   int Append(QVRTqmMeshCluster* other);
   /// Removes the element, clears its cluster pointer and recomputes sums and bounds from the
-  /// remaining elements; nothing for null.
+  /// remaining elements; nothing for null or an element that is not in the cluster.
   void Remove(QVRTqmMeshClusterElement* element);
 
   /// (sum k1 / n, sum k2 / n), n taken as 1 for an empty cluster.

@@ -113,7 +113,6 @@ private:
   static QVRTqmMeshEdge* First(const EdgeList& list);
   static QVRTqmMeshEdge* Another(const EdgeList& list, const QVRTqmMeshEdge* edge);
   static EdgeList CopyList(const EdgeList& list);
-  void Init();
 
   int m_vertexNum = -1;
   double m_k1 = 0.0;

@@ -35,7 +35,7 @@ public:
   void SetLength(double length) { m_length = length; }
 
 protected:
-  /// Releases both boundary vertices.
+  /// Releases both boundary vertices, which no longer list the boundary.
   ~QVRTqmMeshRegionBoundaryImpl() override;
 
 private:

@@ -183,7 +183,6 @@ private:
   QVRDylDiag CurvatureTerm(QVRTqmMeshRegionImpl* other, const CommonBoundary& boundary, double sharpAngle,
                            double& term);
   bool IsInside(int triangle, const QVRTqmMeshRegionImpl* a, const QVRTqmMeshRegionImpl* b);
-  bool IsBorderEdge(int neighbour, QVRTqmMeshRegion*& across);
 
   static constexpr unsigned char kPerimeterComputed = 1u << 0;
   static constexpr unsigned char kAreaComputed = 1u << 1;

@@ -30,7 +30,7 @@ public:
   /// of equal ones); -1 for a null argument, no index list, or no point farther than 0.
   static int GetMaxDistNumPoint(QVRFyrPolygon* polygon, QVRTqmMeshRegionBoundary* boundary, const double* point);
   /// Smallest squared distance from `point` to the boundary's points, read on the connexity's
-  /// poly mesh; 1e99 for an empty list; -1.0 for a null argument, no poly mesh or no index list.
+  /// poly mesh; -1.0 for a null argument, no poly mesh or no index (an empty list).
   static double GetSquareDistanceTo(QVRTqmMeshRegionsConnexity* connexity, const QVRTqmMeshRegionBoundary* boundary,
                                     const double* point);
 };

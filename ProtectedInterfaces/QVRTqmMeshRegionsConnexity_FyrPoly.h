@@ -54,7 +54,6 @@ protected:
   virtual ~QVRTqmMeshRegionsConnexity_FyrPoly();
 
 private:
-  int Locate(const QVRTqmMeshRegion* region) const;
   int Locate(const QVRFyrPolygon* subPolygon) const;
 
   QVRFyrPolygon* m_polygon;

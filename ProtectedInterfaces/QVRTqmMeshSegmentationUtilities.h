@@ -23,6 +23,7 @@ public:
   static void GetNormalAtTriangle(const QVRIPolyMesh& mesh, int t, double* const normal, unsigned char normalise);
   static void GetNormalAtTriangle(const QVRIPolyMesh& mesh, int t, QVRMathVector& normal, unsigned char normalise);
   /// The vertices of the listed triangles in order of first appearance, with their positions.
+  /// Numbers that are not live triangles are skipped.
   static QVRDylDiag ExtractCoordinatesFromSubPolyMesh(QVRIPolyMesh* mesh, const QVRRawCollint& triangles,
                                                       int& count, double*& xyz);
   /// The vertices of the listed triangles in increasing number, with their positions and their
@@ -32,7 +33,8 @@ public:
                                                                 int& count, double*& xyz, double*& normals,
                                                                 unsigned char normalizeEach);
   /// The vertices of the listed triangles in order of first appearance, with positions, sub-mesh
-  /// normals and one index triple per listed triangle.
+  /// normals and one index triple per listed triangle (-1, -1, -1 for a number that is not a live
+  /// triangle).
   static QVRDylDiag ExtractSubPolyMeshData(const QVRIPolyMesh* mesh, const QVRRawCollint& triangles, int& count,
                                            double*& xyz, double*& normals, int*& indices,
                                            unsigned char normalizeEach);

@@ -29,11 +29,26 @@ int QVRFyrScan::AddPointNumber(int point) {
   return static_cast<int>(m_numbers.size());
 }
 
+int QVRFyrScan::AddFirstPointNumber(int point) {
+  if (point < 1 || !m_points.empty()) {
+    QVRPWXOutput::GetOut() << "QVRFyrScan::AddFirstPointNumber: refused point number " << point
+                           << (m_points.empty() ? "\n" : " (the scan holds points of its own)\n");
+    return 0;
+  }
+  m_numbers.insert(m_numbers.begin(), point);
+  return 1;
+}
+
 int QVRFyrScan::GetNbPoints(bool) const { return static_cast<int>(m_numbers.empty() ? m_points.size() : m_numbers.size()); }
 
 int QVRFyrScan::GetPointNumber(int k) const {
   if (k < 1 || k > GetNbPoints()) return 0;
   return m_numbers.empty() ? k : m_numbers[k - 1];
+}
+
+bool QVRFyrScan::ContainsPoint(int point) const {
+  if (m_numbers.empty()) return point >= 1 && point <= static_cast<int>(m_points.size());
+  return std::find(m_numbers.begin(), m_numbers.end(), point) != m_numbers.end();
 }
 
 bool QVRFyrScan::GetPointCoordinates(int k, QVRMathPoint& p) const {

@@ -28,6 +28,8 @@ public:
   /// Appends a polygon point number; its position, or 0 (nothing added, debug line) for a number
   /// below 1 or when the scan holds points of its own.
   int AddPointNumber(int point);
+  /// Puts a polygon point number in front of the others; 1, or 0 when refused as by AddPointNumber.
+  int AddFirstPointNumber(int point);
   /// Ends the build of the scan; nothing is left to do.
   void Finalize() {}
   void SetClosed(bool closed) { m_closed = closed; }
@@ -39,6 +41,8 @@ public:
   int GetNbPoints(bool = true) const override;
   /// Point number of entry k (1-based); 0 outside 1..GetNbPoints().
   int GetPointNumber(int k) const;
+  /// Whether some entry has the point number `point`.
+  bool ContainsPoint(int point) const;
   /// Coordinates of entry k; false (p untouched) outside the range or when they cannot be read.
   bool GetPointCoordinates(int k, QVRMathPoint& p) const;
   /// The point numbers (see QVRFyrCell::GetPointNumbers); the caller frees them with delete[].
