@@ -50,8 +50,8 @@ private:
   long AddTriangles(QVRPolyPolygon2D* polygon, QVRIPolyMesh* view);
   long FlipEdges(QVRIPolyMesh* view);
 
-  long MeshContours(QVRMathPoint2D* points, int size, QVRPolyExactArithmetic* arithmetic, QVRFyrPolygon*& out);
-  void ReadContours(QVRMathPoint2D* points, int size);
+  void ReadContours(QVRMathPoint2D* points, int size, const QVRMathPoint2D unused);
+  long MeshContours(QVRMathPoint2D* points, int size, QVRFyrPolygon*& out);
 
   QVRGeoFactory* m_factory;
   QVRGeoFactory* m_protectedFactory;
