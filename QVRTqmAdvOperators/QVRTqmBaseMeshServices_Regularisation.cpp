@@ -15,6 +15,7 @@
 #include "QVRMathPointSetTree.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <set>
 #include <vector>
@@ -128,6 +129,82 @@ bool LoopIsTheOutline(const std::vector<int>& loop, const std::vector<int>& posi
   return true;
 }
 
+// An outline meshed by the planar contour mesher, trimmed of the triangles across its concave
+// parts and checked to be bounded by exactly the outline; the mesh is removed with the object.
+class OutlineTriangulation {
+public:
+  /// Meshes the outline.
+  OutlineTriangulation(QVRGeoFactory* factory, QVRGeoFactory* protectedFactory, int n, const QVRMathPoint* outline)
+      : m_protected(protectedFactory), m_n(n), m_outline(outline),
+        m_meshed(protectedFactory, MeshOutline(factory, protectedFactory, n, outline)) {}
+
+  /// False when the mesher gave nothing, or merged outline points at one x and y.
+  bool IsUsable(bool sayMissing) {
+    if (!m_meshed) {
+      if (sayMissing) Say(" ============ On doit avoir un seul bord ============= ", m_n);
+      return false;
+    }
+    m_session = std::make_unique<QVRTqmPolygonSession>(m_meshed.Get());
+    if (m_meshed->GetNbPoints(false) != m_n) {
+      Say(" ============ On doit avoir le meme bord de la face ============= ", m_n);
+      return false;
+    }
+    m_positions = OutlinePositions(m_meshed.Get(), m_n, m_outline);
+    return true;
+  }
+  /// Trims until no chord is left (each pass removes a triangle, so the passes end).
+  bool TrimAll() {
+    for (;;) {
+      const BorderProblem problem = BorderLoop(m_protected, m_meshed.Get(), m_loop);
+      if (problem == BorderProblem::kNoBorders) Say(" ============ Nouveau message : !SetFyr ============= ", m_n);
+      if (problem == BorderProblem::kNotOneLoop) Say(" ============ Nouveau message NbScans != 1 ============= ", m_n);
+      if (problem == BorderProblem::kNoPoints) Say(" ============ Nouveau message ============= ", m_n);
+      if (problem != BorderProblem::kNone) return false;
+      if (TrimChords(m_meshed.Get(), m_loop, m_positions, m_n) == 0) return true;
+    }
+  }
+  /// One trimming pass.
+  bool TrimOnce() {
+    if (!ReadLoop(false)) return false;
+    TrimChords(m_meshed.Get(), m_loop, m_positions, m_n);
+    return true;
+  }
+  /// The border must be one loop that is the outline; `detailed` names a missing border too.
+  bool Check(bool detailed) {
+    if (!ReadLoop(detailed)) return false;
+    std::vector<int> q;
+    if (LoopIsTheOutline(m_loop, m_positions, m_n, q)) return true;
+    Say(" ============ On doit avoir le meme bord de la face ============= ", m_n);
+    return false;
+  }
+  /// The triangles as outline positions, in triangle order.
+  std::vector<std::array<int, 3>> Triangles() const {
+    std::vector<std::array<int, 3>> triangles;
+    for (int t = 1; t <= m_meshed->GetNbTriangles(true); ++t) {
+      int c[3];
+      if (m_meshed->GetTriangle(t, c))
+        triangles.push_back({PositionOf(m_positions, c[0]), PositionOf(m_positions, c[1]), PositionOf(m_positions, c[2])});
+    }
+    return triangles;
+  }
+  const std::vector<int>& Positions() const { return m_positions; }
+
+private:
+  bool ReadLoop(bool detailed) {
+    const BorderProblem problem = BorderLoop(m_protected, m_meshed.Get(), m_loop);
+    if (detailed && problem == BorderProblem::kNoBorders) Say(" ============ Error In FreeEdges ============= ", m_n);
+    if (problem == BorderProblem::kNotOneLoop) Say(" ============ On doit avoir un seul bord ============= ", m_n);
+    return problem == BorderProblem::kNone;
+  }
+
+  QVRGeoFactory* m_protected;
+  int m_n;
+  const QVRMathPoint* m_outline;
+  QVRTqmFactoryObjectGuard<QVRFyrPolygon> m_meshed;
+  std::unique_ptr<QVRTqmPolygonSession> m_session;  // closed before the mesh is removed
+  std::vector<int> m_positions, m_loop;
+};
+
 }  // namespace
 
 QVRDylDiag QVRTqmBaseMeshServices::RegularizeFace1(QVRGeoFactory* factory, int n, QVRMathPoint* outline,
@@ -149,50 +226,18 @@ QVRDylDiag QVRTqmBaseMeshServices::RegularizeFace1(QVRGeoFactory* factory, int n
     QVRPWXOutput* out = QVRTqmServicesOut();
     if (out && d2 < resolution * resolution) *out << " Edge nulle sur la face : " << d2 << "\n";
   }
-  QVRTqmFactoryObjectGuard<QVRFyrPolygon> meshed(protectedFactory, MeshOutline(factory, protectedFactory, n, outline));
-  if (!meshed) {
-    Say(" ============ On doit avoir un seul bord ============= ", n);
-    return QVRDylDiag_MissingArgument;
-  }
-  QVRTqmPolygonSession session(meshed.Get());
-  // Outline points at one x and y were merged: the border cannot be the outline.
-  if (meshed->GetNbPoints(false) != n) {
-    Say(" ============ On doit avoir le meme bord de la face ============= ", n);
-    return QVRDylDiag_MissingArgument;
-  }
-  const std::vector<int> positions = OutlinePositions(meshed.Get(), n, outline);
-  std::vector<int> loop;
-  // Each pass removes at least one triangle, so the passes end.
-  for (;;) {
-    const BorderProblem problem = BorderLoop(protectedFactory, meshed.Get(), loop);
-    if (problem == BorderProblem::kNoBorders) Say(" ============ Nouveau message : !SetFyr ============= ", n);
-    if (problem == BorderProblem::kNotOneLoop) Say(" ============ Nouveau message NbScans != 1 ============= ", n);
-    if (problem == BorderProblem::kNoPoints) Say(" ============ Nouveau message ============= ", n);
-    if (problem != BorderProblem::kNone) return QVRDylDiag_MissingArgument;
-    if (TrimChords(meshed.Get(), loop, positions, n) == 0) break;
-  }
-  std::vector<int> q;
-  const BorderProblem problem = BorderLoop(protectedFactory, meshed.Get(), loop);
-  if (problem == BorderProblem::kNoBorders) Say(" ============ Error In FreeEdges ============= ", n);
-  if (problem == BorderProblem::kNotOneLoop) Say(" ============ On doit avoir un seul bord ============= ", n);
-  if (problem != BorderProblem::kNone) return QVRDylDiag_MissingArgument;
-  if (!LoopIsTheOutline(loop, positions, n, q)) {
-    Say(" ============ On doit avoir le meme bord de la face ============= ", n);
-    return QVRDylDiag_MissingArgument;
-  }
+  OutlineTriangulation meshed(factory, protectedFactory, n, outline);
+  if (!meshed.IsUsable(true) || !meshed.TrimAll() || !meshed.Check(true)) return QVRDylDiag_MissingArgument;
   QVRRawCollint table, list;
-  int count = 0;
-  for (size_t v = 1; v < positions.size(); ++v) table.Append(positions[v]);
-  for (int t = 1; t <= meshed->GetNbTriangles(true); ++t) {
-    int c[3];
-    if (!meshed->GetTriangle(t, c)) continue;
-    for (int v : c) list.Append(PositionOf(positions, v));
+  for (size_t v = 1; v < meshed.Positions().size(); ++v) table.Append(meshed.Positions()[v]);
+  const std::vector<std::array<int, 3>> found = meshed.Triangles();
+  for (const std::array<int, 3>& t : found) {
+    for (int p : t) list.Append(p);
     list.Append(-1);
-    ++count;
   }
   indexTable.Swap(table);
   triangles.Append(list);
-  nbTriangles += count;
+  nbTriangles += static_cast<int>(found.size());
   return QVRDylDiag_OK;
 }
 
@@ -218,35 +263,12 @@ QVRDylDiag QVRTqmBaseMeshServices::RegularizeFace(QVRGeoFactory* factory, QVRDyl
     corners.Append(v);
   }
   if (n < 3) return QVRDylDiag_MissingArgument;
-  QVRTqmFactoryObjectGuard<QVRFyrPolygon> meshed(protectedFactory,
-                                                 MeshOutline(factory, protectedFactory, n, outline.data()));
-  if (!meshed) return QVRDylDiag_MissingArgument;
   QVRListValQVRKyvQDOQuadrangle records;
   {
-    QVRTqmPolygonSession session(meshed.Get());
-    if (meshed->GetNbPoints(false) != n) {
-      Say(" ============ On doit avoir le meme bord de la face ============= ", n);
-      return QVRDylDiag_MissingArgument;
-    }
-    const std::vector<int> positions = OutlinePositions(meshed.Get(), n, outline.data());
-    std::vector<int> loop, q;
-    for (int pass = 0; pass < 2; ++pass) {
-      const BorderProblem problem = BorderLoop(protectedFactory, meshed.Get(), loop);
-      if (problem == BorderProblem::kNotOneLoop) Say(" ============ On doit avoir un seul bord ============= ", n);
-      if (problem != BorderProblem::kNone) return QVRDylDiag_MissingArgument;
-      if (pass == 0) TrimChords(meshed.Get(), loop, positions, n);
-    }
-    if (!LoopIsTheOutline(loop, positions, n, q)) {
-      Say(" ============ On doit avoir le meme bord de la face ============= ", n);
-      return QVRDylDiag_MissingArgument;
-    }
-    for (int t = 1; t <= meshed->GetNbTriangles(true); ++t) {
-      int c[3];
-      if (meshed->GetTriangle(t, c))
-        records.Append({PositionOf(positions, c[0]), PositionOf(positions, c[1]), PositionOf(positions, c[2])});
-    }
+    OutlineTriangulation meshed(factory, protectedFactory, n, outline.data());
+    if (!meshed.IsUsable(false) || !meshed.TrimOnce() || !meshed.Check(false)) return QVRDylDiag_MissingArgument;
+    for (const std::array<int, 3>& t : meshed.Triangles()) records.Append({t[0], t[1], t[2]});
   }
-  meshed.Reset();
   // The face goes only now; when the mesh refuses its triangles it is made again on its edges.
   QVRListPtrQVRDylEdge* edges = nullptr;
   face->GetEdges(edges);
