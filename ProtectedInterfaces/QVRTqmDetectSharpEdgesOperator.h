@@ -11,7 +11,7 @@ class QVRGeoFactory;
 class QVRTqmMeshClusterElement;
 
 /// Finds the sharp edges of a point-cloud polygon and chains them into scans of polygon point
-/// numbers (polylines, or closed loops that repeat no point). An inner edge is sharp when both the
+/// numbers: polylines, or closed loops whose last point repeats the first. An inner edge is sharp when both the
 /// normals of its two triangles and the vertex normals of their two opposite corners make an angle
 /// above the sharp angle. Chains follow the sharp edges and turn by at most about 25.8 degrees
 /// where a vertex has several sharp continuations.

@@ -7,6 +7,7 @@
 #include "QVRPWXOutput.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyTopoUtil.h"
+#include "QVRTolerance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr unsigned char kDiagonal = 4;
-// Vectors shorter than this are left unnormalised.
-constexpr double kDefaultTolerance = 1.0e-10;
 
 QVRMathPoint Position(const QVRIPolyMesh* mesh, int vertex) {
   QVRMathPoint p;
@@ -26,8 +25,9 @@ QVRMathPoint Position(const QVRIPolyMesh* mesh, int vertex) {
 
 QVRMathPoint Coordinates(const QVRTqmPointOnGeodesic* point) { return QVRMathPoint(point->GetCoordinates()); }
 
+// Vectors not longer than the platform's default tolerance are left unnormalised.
 void NormaliseAboveTolerance(QVRMathVector& v) {
-  if (v.Norm() > kDefaultTolerance) v.Normalize();
+  if (v.Norm() > QVRGetDefaultTolerance()->GetResolution()) v.Normalize();
 }
 
 // Angle between two vectors in radians; 0 when either has no length.

@@ -102,7 +102,7 @@ QVRTqmQuadricFittingOperator::QVRTqmQuadricFittingOperator(int n, const double* 
   }
   if (n <= 0) {
     QVRPWXOutput::GetOut() << "@@@@ QVRTqmQuadricFittingOperator: no point\n";
-    SetDiag(static_cast<QVRDylDiag>(16));
+    SetDiag(QVRDylDiag_NoRegion);
     return;
   }
   if (!std::isfinite(scale) || scale == 0.0) {

@@ -5,12 +5,12 @@
 
 class QVRFyrAttribute;
 
-/// Curvature tensor of a triangle mesh at a vertex, integrated over a ball (normal-cycle
-/// estimate): T = sum over the edges of beta(e) |e inside the ball| e e^T / area inside the ball,
-/// beta being the signed dihedral angle of the edge (positive where the surface turns away from
-/// the normals, so a sphere with outward normals has positive curvatures). The eigenvector of T
-/// closest to the vertex normal is the normal; the curvature of each other eigenvalue is taken
-/// along the direction orthogonal to its eigenvector in the tangent plane.
+/// Curvature tensor of a triangle mesh at a vertex, averaged over the ball of a given radius
+/// about it: each triangle with a corner in the ball gives the second fundamental form that best
+/// turns its edges into the changes of its corners' vertex normals, and these forms, carried into
+/// the tangent plane of the vertex, are averaged with the triangles' areas inside the ball.
+/// Curvatures are signed along the vertex normals: a sphere with outward normals has positive
+/// ones.
 ///
 /// The object reads its mesh through T_Mesh only. Numbers are the mesh's (1-based).
 class QVRCloudCSMCurvatures {
@@ -64,7 +64,7 @@ public:
   /// Principal curvatures at a vertex over the ball of `radius` about it: k1 <= k2 and, when the
   /// pointers are not null, their unit directions (three doubles each). 0 on success; 1 without
   /// mesh, for a non-positive or non-finite radius, a vertex without triangle or a tensor that
-  /// cannot be diagonalised (outputs then 0).
+  /// cannot be formed or diagonalised (outputs then 0).
   int GetCurvatures(int vertex, double radius, double& k1, double& k2, double* dir1, double* dir2);
 
 private:

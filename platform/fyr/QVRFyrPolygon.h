@@ -108,6 +108,10 @@ public:
   bool GetTriangleNormal(int t, QVRMathVector& n, bool normalise = true) const;
   /// Whether t is a live triangle with three distinct live corners.
   bool CheckTriangle228(int t) const;
+  /// Unit normal of vertex v: the sum of the area-weighted normals of its triangles (in their
+  /// stored corner order), normalised (zero when they cancel). False (n untouched) for a vertex
+  /// without triangle. The flag is accepted for compatibility.
+  bool GetNormalAtVertex(int v, QVRMathVector& n, int flag = 0) const;
 
   // Adjacency. Lists are emptied first and given in increasing triangle number.
   /// Triangles having v as a corner; their count.
@@ -119,6 +123,9 @@ public:
   /// side joining a corner to itself; on an edge of more than two triangles, the next one on the
   /// edge in number order after t, the highest wrapping to the lowest.
   bool GetTriangleNeighbours(int t, int v[3], int n[3]) const;
+  /// The triangle across the side a-b of triangle t, chosen as in GetTriangleNeighbours; 0 on a
+  /// border side or when t is dead or has no side a-b.
+  int GetTriangleAcrossEdge(int t, int a, int b) const;
   /// v itself, then the vertices one side away, then two sides away, ..., up to `depth` (the union
   /// of the rings). Ring 1 is in first-met order over v's triangles (in number order), each giving
   /// the corner after v, then the corner before v; ring k + 1 follows ring k in the same way.

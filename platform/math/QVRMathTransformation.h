@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
 
@@ -10,6 +12,24 @@ public:
   QVRMathTransformation(const double* linear9, const double* translation3) {
     for (int i = 0; i < 9; ++i) m_a[i] = linear9[i];
     for (int i = 0; i < 3; ++i) m_t[i] = translation3[i];
+  }
+  /// Rotation by `angle` radians about the line through `origin` along `axis` (right-handed; a
+  /// zero axis gives the identity).
+  static QVRMathTransformation Rotation(const QVRMathPoint& origin, const QVRMathVector& axis, double angle) {
+    QVRMathVector k = axis;
+    k.Normalize();
+    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
+    QVRMathTransformation r;
+    if (k.SquareNorm() == 0.0) return r;
+    const double x = k.x(), y = k.y(), z = k.z();
+    const double a[9] = {t * x * x + c,     t * x * y - s * z, t * x * z + s * y,
+                         t * x * y + s * z, t * y * y + c,     t * y * z - s * x,
+                         t * x * z - s * y, t * y * z + s * x, t * z * z + c};
+    for (int i = 0; i < 9; ++i) r.m_a[i] = a[i];
+    // origin + R (p - origin) = R p + (origin - R origin).
+    for (int i = 0; i < 3; ++i)
+      r.m_t[i] = origin[i] - (a[3 * i] * origin[0] + a[3 * i + 1] * origin[1] + a[3 * i + 2] * origin[2]);
+    return r;
   }
   double& Linear(int row, int col) { return m_a[3 * row + col]; }
   double Linear(int row, int col) const { return m_a[3 * row + col]; }

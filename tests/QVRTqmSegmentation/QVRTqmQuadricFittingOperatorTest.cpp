@@ -116,8 +116,8 @@ TEST(QVRTqmQuadricFittingOperatorTest, BadInputIsRefusedAndKept) {
     QVRDylDiag run;
   } cases[] = {
       {"null coordinates", 2, nullptr, normals, 1.0, QVRDylDiag_MissingArgument, QVRDylDiag_MissingArgument},
-      {"no point", 0, xyz, normals, 1.0, QVRDylDiag(16), QVRDylDiag(16)},
-      {"negative count", -3, xyz, normals, 1.0, QVRDylDiag(16), QVRDylDiag(16)},
+      {"no point", 0, xyz, normals, 1.0, QVRDylDiag_NoRegion, QVRDylDiag_NoRegion},
+      {"negative count", -3, xyz, normals, 1.0, QVRDylDiag_NoRegion, QVRDylDiag_NoRegion},
       {"NaN coordinate", 2, nanXyz, normals, 1.0, QVRDylDiag_MissingArgument, QVRDylDiag_MissingArgument},
       {"zero scale", 2, xyz, normals, 0.0, QVRDylDiag_MissingArgument, QVRDylDiag_MissingArgument},
       {"no normals", 2, xyz, nullptr, 1.0, QVRDylDiag_OK, QVRDylDiag_NoMemory},

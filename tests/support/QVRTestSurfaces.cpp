@@ -2,6 +2,7 @@
 
 #include "QVRMathConstants.h"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -129,6 +130,11 @@ QVRTestMesh Sphere(int sectors, int stacks, double r) {
   return m;
 }
 
+QVRTestMesh Placed(QVRTestMesh mesh, const std::function<QVRMathPoint(double, double)>& place) {
+  for (QVRMathPoint& p : mesh.points) p = place(p[0], p[1]);
+  return mesh;
+}
+
 QVRTestMesh Torus(int sectors, int tubeSectors, double R, double r) {
   QVRTestMesh m{"torus " + std::to_string(sectors) + "x" + std::to_string(tubeSectors), {}, {}};
   for (int i = 0; i < sectors; ++i) {
@@ -145,6 +151,40 @@ QVRTestMesh Torus(int sectors, int tubeSectors, double R, double r) {
       const int a = num(i, j), b = num(i + 1, j), c = num(i + 1, j + 1), d = num(i, j + 1);
       m.triangles.push_back({a, b, c});
       m.triangles.push_back({a, c, d});
+    }
+  return m;
+}
+
+QVRTestMesh Box(int n, double size) {
+  QVRTestMesh m{"box " + std::to_string(n), {}, {}};
+  std::map<std::array<int, 3>, int> numbers;
+  auto num = [&](const std::array<int, 3>& c) {
+    auto [it, added] = numbers.emplace(c, static_cast<int>(m.points.size()) + 1);
+    if (added) m.points.emplace_back(size * c[0] / n, size * c[1] / n, size * c[2] / n);
+    return it->second;
+  };
+  // Face a = side; its grid runs along the axes b and c, with e_b x e_c = e_a.
+  for (int a = 0; a < 3; ++a)
+    for (int side : {0, n}) {
+      const int b = (a + 1) % 3, c = (a + 2) % 3;
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+          std::array<int, 3> q[4];
+          const int di[4] = {0, 1, 1, 0}, dj[4] = {0, 0, 1, 1};
+          for (int k = 0; k < 4; ++k) {
+            q[k][a] = side;
+            q[k][b] = i + di[k];
+            q[k][c] = j + dj[k];
+          }
+          const int p0 = num(q[0]), p1 = num(q[1]), p2 = num(q[2]), p3 = num(q[3]);
+          if (side == n) {
+            m.triangles.push_back({p0, p1, p2});
+            m.triangles.push_back({p0, p2, p3});
+          } else {
+            m.triangles.push_back({p0, p2, p1});
+            m.triangles.push_back({p0, p3, p2});
+          }
+        }
     }
   return m;
 }

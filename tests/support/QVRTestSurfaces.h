@@ -2,6 +2,8 @@
 
 #include "QVRTestMeshes.h"
 
+#include <functional>
+
 /// Parametric surfaces meshed in code, for tests whose oracle is a closed form. Points and
 /// triangles are numbered from 1 in the order stated; planar meshes lie in z = 0 and are oriented
 /// counter-clockwise seen from +z, closed ones outwards.
@@ -31,5 +33,12 @@ QVRTestMesh Sphere(int sectors, int stacks, double r);
 /// The torus of radii R (centre circle, in z = 0) and r (tube): `sectors` x `tubeSectors` points,
 /// point (i, j) number i tubeSectors + j + 1 at angles 2 pi i / sectors and 2 pi j / tubeSectors.
 QVRTestMesh Torus(int sectors, int tubeSectors, double R, double r);
+/// The mesh with each point p moved to place(p.x, p.y): a planar mesh laid elsewhere in space, the
+/// numbering and triangles kept.
+QVRTestMesh Placed(QVRTestMesh mesh, const std::function<QVRMathPoint(double, double)>& place);
+/// The closed cube [0, size]^3, each face an n x n grid of squares split as in Rectangle, oriented
+/// outwards; points shared between faces, numbered from 1 in order of first use (faces x = 0,
+/// x = size, y = 0, y = size, z = 0, z = size).
+QVRTestMesh Box(int n, double size);
 
 }  // namespace QVRTestSurfaces
