@@ -1,6 +1,7 @@
 #include "QVRTqmExtractNRingFromBorder.h"
 
 #include "QVRTqmManifoldRepair.h"
+#include "QVRTqmNRingBand.h"
 #include "QVRTqmPolygonSession.h"
 
 #include "QVRFyrPolygon.h"
@@ -40,52 +41,59 @@ void QVRTqmExtractNRingFromBorder::Compute_NRingPolygon() {
   m_band = nullptr;
   m_handedOut = false;
   QVRTqmPolygonSession session(m_polygon);
-  m_facets.RemoveAll();
-  m_vertices.RemoveAll();
+  m_band = QVRTqmCopyNRingBand(m_protectedFactory, m_polygon, m_startVertices, m_nRing, m_facets, m_vertices);
+}
+
+QVRFyrPolygon* QVRTqmCopyNRingBand(QVRGeoFactory* factory, QVRFyrPolygon* polygon, const QVRRawCollint& seeds,
+                                   int nRing, QVRRawCollint& facets, QVRRawCollint& vertices) {
+  facets.RemoveAll();
+  vertices.RemoveAll();
+  if (!factory || !polygon) return nullptr;
   QVRMapOfIntToInt takenTriangles, vertexPosition;  // values are 1-based list positions
-  QVRRawCollint front = m_startVertices;
-  for (int ring = 1; ring <= m_nRing; ++ring) {
+  QVRRawCollint front = seeds;
+  for (int ring = 1; ring <= nRing; ++ring) {
     QVRRawCollint nextFront;
     QVRMapOfIntToInt inNextFront;
     for (int v : front.Vector()) {
       QVRRawCollint around;
-      m_polygon->GetTrianglesAroundVertex(v, around);
+      polygon->GetTrianglesAroundVertex(v, around);
       for (int t : around.Vector()) {
         int corners[3];
-        if (!m_polygon->GetTriangle(t, corners)) continue;
+        if (!polygon->GetTriangle(t, corners)) continue;
         for (int w : corners)
           if (w != v && !inNextFront.Contains(w)) {
             inNextFront.Insert(w, 1);
             nextFront.Append(w);
           }
         if (!takenTriangles.Contains(t)) {
-          m_facets.Append(t);
-          takenTriangles.Insert(t, m_facets.Size());
+          facets.Append(t);
+          takenTriangles.Insert(t, facets.Size());
         }
         for (int w : corners)
           if (!vertexPosition.Contains(w)) {
-            m_vertices.Append(w);
-            vertexPosition.Insert(w, m_vertices.Size());
+            vertices.Append(w);
+            vertexPosition.Insert(w, vertices.Size());
           }
       }
     }
     front.Swap(nextFront);
   }
-  m_band = m_protectedFactory->CreateFyrPolygon(nullptr);
-  if (!m_band) return;
-  for (int v : m_vertices.Vector()) {
+  QVRFyrPolygon* band = factory->CreateFyrPolygon(nullptr);
+  if (!band) return nullptr;
+  for (int v : vertices.Vector()) {
     QVRMathPoint p;
-    m_polygon->GetVertexCoordinates(v, p);
-    m_band->AddPoint(p);
+    polygon->GetVertexCoordinates(v, p);
+    band->AddPoint(p);
   }
-  for (int t : m_facets.Vector()) {
+  for (int t : facets.Vector()) {
     int corners[3];
-    m_polygon->GetTriangle(t, corners);
-    m_band->AddTriangle(vertexPosition.Locate(corners[0]), vertexPosition.Locate(corners[1]),
-                        vertexPosition.Locate(corners[2]));
+    polygon->GetTriangle(t, corners);
+    band->AddTriangle(vertexPosition.Locate(corners[0]), vertexPosition.Locate(corners[1]),
+                      vertexPosition.Locate(corners[2]));
   }
-  m_band->Finalize();
-  m_band->Compact();
+  band->Finalize();
+  band->Compact();
+  return band;
 }
 
 // The band's vertices where it is not manifold go, with their triangles.

@@ -6,6 +6,8 @@
 #include "QVRMathSetOfPoints.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyCurveCutter.h"
+#include "QVRPolyMeshCopyOper.h"
+#include "QVRPolyMeshImpl.h"
 #include "QVRTolerance.h"
 
 QVRPolyTrimOper::QVRPolyTrimOper(QVRIPolyMesh* mesh, const QVRTolerance* tolerance) : m_mesh(mesh) {
@@ -45,4 +47,18 @@ QVRPolyAttributeDomains* QVRPolyTrimOper::GetAllDomains() const {
 
 const QVRRawCollint* QVRPolyTrimOper::GetCurvesIntersections() const {
   return m_ran && m_extractIntersections ? &m_intersections : nullptr;
+}
+
+void QVRPolyTrimOper::GetComponents(int& count, QVRIPolyMesh**& meshes) const {
+  count = 0;
+  meshes = nullptr;
+  if (!m_ran || !m_domains || m_domains->GetNbDomains() < 1) return;
+  const int n = m_domains->GetNbDomains();
+  meshes = new QVRIPolyMesh*[n];
+  for (int d = 1; d <= n; ++d) {
+    QVRIPolyMesh* component = QVRPolyMeshImpl::New();
+    QVRPolyMeshCopyOper copy;
+    copy.Run(m_mesh, m_domains->GetTrianglesFromDomain(d), component);
+    meshes[count++] = component;
+  }
 }

@@ -27,6 +27,8 @@ public:
 
   /// Asks Run to list the vertices where curves meet.
   void SetExtractCurvesIntersections(int on = 1) { m_extractIntersections = on != 0; }
+  /// Accepted for compatibility: GetComponents always answers one mesh per domain.
+  void SetExtractComponents(int = 1) {}
   /// Adds `count` polylines (copied). 0; 1 (nothing added) for a negative count or null sets
   /// with a positive count.
   int AddTrimPoints(const QVRMathSetOfPoints* sets, int count);
@@ -35,6 +37,12 @@ public:
 
   /// Domains of the last successful Run with a new reference for the caller; null otherwise.
   QVRPolyAttributeDomains* GetAllDomains() const;
+  /// The domains of the last successful Run as new standalone meshes, one per domain in domain
+  /// order, each holding the domain's triangles and their vertices (numbered from 1 in increasing
+  /// source number, triangles in domain order). `meshes` is a new array of `count` meshes with one
+  /// reference each: the caller releases every mesh and frees the array with delete[]. 0 and null
+  /// before a successful Run.
+  void GetComponents(int& count, QVRIPolyMesh**& meshes) const;
   /// Vertex numbers of the curve intersections of the last successful Run when asked for them;
   /// null otherwise. The list belongs to the operator.
   const QVRRawCollint* GetCurvesIntersections() const;
