@@ -3,6 +3,7 @@
 #include "QVRIPolySurface.h"
 #include "QVRIPolySurfaceIterator.h"
 #include "QVRIPolySurfaceVertexNormalLayer.h"
+#include "QVRIPolySurfaceVertexPositionLayer.h"
 #include "QVRMathBox.h"
 #include "QVRMathPoint.h"
 #include "QVRRawColl.h"
@@ -59,6 +60,15 @@ public:
   /// their numbers. False, mesh unchanged, unless the edge has exactly these two consistently
   /// oriented triangles, c != d and c-d is not an edge yet.
   virtual bool FlipEdge(int a, int b) = 0;
+  /// Gives triangle t the corners a, b, c (a repeated corner is kept as given); false, mesh
+  /// unchanged, for a dead triangle or a corner that is not a vertex.
+  virtual bool ModifyTriangle(int t, int a, int b, int c) = 0;
+  /// Removes vertex v and every triangle that uses it; false for a dead or out-of-range number.
+  virtual bool RemoveVertex(int v) = 0;
+  /// Merges vertex `merged` into vertex `kept`, which keeps its number and position: every
+  /// triangle of `merged` takes `kept` in its place, those that then hold `kept` twice are removed,
+  /// and `merged` is removed. False, mesh unchanged, when either is not a vertex or they are one.
+  virtual bool MergeVertices(int kept, int merged) = 0;
 
   // Adjacency; lists are emptied first and given in increasing number.
   virtual bool GetTrianglesAroundVertex(int v, QVRRawCollint& triangles) const = 0;
@@ -80,6 +90,7 @@ public:
   virtual long GetTriangleIterator(QVRIPolySurfaceIterator*& iterator) = 0;
   virtual long GetVertexIterator(QVRIPolySurfaceIterator*& iterator) = 0;
   virtual long GetVertexNormalLayer(QVRIPolySurfaceVertexNormalLayer*& layer) = 0;
+  virtual long GetVertexPositionLayer(QVRIPolySurfaceVertexPositionLayer*& layer) = 0;
 
 protected:
   ~QVRIPolyMesh() override = default;

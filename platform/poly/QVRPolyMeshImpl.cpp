@@ -3,6 +3,9 @@
 #include "QVRPolyMeshStore.h"
 #include "QVRResult.h"
 
+#include <array>
+#include <vector>
+
 QVRIPolyMesh* QVRPolyMeshImpl::New(int, int, int) {
   return new QVRPolyMeshImpl(std::make_shared<QVRPolyMeshStore>());
 }
@@ -69,6 +72,25 @@ void QVRPolyMeshImpl::Compact() { m_store->Compact(); }
 
 bool QVRPolyMeshImpl::FlipEdge(int a, int b) { return m_store->FlipEdge(a, b); }
 
+bool QVRPolyMeshImpl::ModifyTriangle(int t, int a, int b, int c) { return m_store->SetTriangle(t, a, b, c); }
+
+bool QVRPolyMeshImpl::RemoveVertex(int v) { return m_store->RemovePoint(v); }
+
+bool QVRPolyMeshImpl::MergeVertices(int kept, int merged) {
+  if (kept == merged || !m_store->IsPoint(kept) || !m_store->IsPoint(merged)) return false;
+  std::vector<int> fan = m_store->Fan(merged);  // a copy: the edits change the fan
+  for (int t : fan) {
+    std::array<int, 3> c = m_store->Corners(t);
+    for (int& v : c)
+      if (v == merged) v = kept;
+    if ((c[0] == kept) + (c[1] == kept) + (c[2] == kept) > 1)
+      m_store->RemoveTriangle(t);
+    else
+      m_store->SetTriangle(t, c[0], c[1], c[2]);
+  }
+  return m_store->RemovePoint(merged);
+}
+
 bool QVRPolyMeshImpl::GetTrianglesAroundVertex(int v, QVRRawCollint& triangles) const {
   triangles.RemoveAll();
   if (!m_store->IsPoint(v)) return false;
@@ -126,5 +148,10 @@ long QVRPolyMeshImpl::GetVertexIterator(QVRIPolySurfaceIterator*& iterator) {
 
 long QVRPolyMeshImpl::GetVertexNormalLayer(QVRIPolySurfaceVertexNormalLayer*& layer) {
   layer = new QVRIPolySurfaceVertexNormalLayer(m_store);
+  return QVR_S_OK;
+}
+
+long QVRPolyMeshImpl::GetVertexPositionLayer(QVRIPolySurfaceVertexPositionLayer*& layer) {
+  layer = new QVRIPolySurfaceVertexPositionLayer(m_store);
   return QVR_S_OK;
 }

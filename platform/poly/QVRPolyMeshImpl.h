@@ -41,6 +41,9 @@ public:
   bool RemoveTriangle(int t, int removeOrphans = 0) override;
   void Compact() override;
   bool FlipEdge(int a, int b) override;
+  bool ModifyTriangle(int t, int a, int b, int c) override;
+  bool RemoveVertex(int v) override;
+  bool MergeVertices(int kept, int merged) override;
 
   bool GetTrianglesAroundVertex(int v, QVRRawCollint& triangles) const override;
   bool GetTrianglesAroundEdge(int a, int b, int& t1, int& t2) const override;
@@ -53,6 +56,7 @@ public:
   long GetTriangleIterator(QVRIPolySurfaceIterator*& iterator) override;
   long GetVertexIterator(QVRIPolySurfaceIterator*& iterator) override;
   long GetVertexNormalLayer(QVRIPolySurfaceVertexNormalLayer*& layer) override;
+  long GetVertexPositionLayer(QVRIPolySurfaceVertexPositionLayer*& layer) override;
 
 private:
   friend class QVRFyrPolygon;
