@@ -15,11 +15,13 @@ class QVRPolyPolygon2D;
 /// Planar contour mesher: triangulates, in the x-y plane, the region inside a frame slightly
 /// larger than the box of a set of contours, with every contour segment as an edge, then drops the
 /// frame. Each vertex keeps its point's z as its height. The contours are the scan cells
-/// (0x0D212005) of a body, read in order; a point met twice (same x and y in single precision) is
-/// kept once, and the next new point of a contour is joined to the last new one. Triangles whose
-/// three points have one height are flipped or removed where a neighbour steps across them.
-/// The result holds every triangle among contour points, including those inside closed contours
-/// and in their concave pockets; callers trim what they do not want.
+/// (0x0D212005) of a body, read in order, each joined from point to point; a point met again (same
+/// x and y in single precision) is the vertex made for it first, so a contour that repeats its
+/// first point at its end is closed and contours that share a point meet there. Contours that
+/// cross each other are meshed without a vertex at the crossing. Triangles whose three points have
+/// one height are flipped where a neighbour steps across them, contour segments excepted. The
+/// result holds every triangle among contour points, including those inside closed contours and,
+/// where no flip took them away, in their concave pockets; callers trim what they do not want.
 ///   QVRTqm2DContourMeshOper mesher(factory);
 ///   mesher.SetScan(body);
 ///   QVRFyrPolygon* mesh = nullptr;
@@ -37,9 +39,9 @@ public:
   void SetScan(QVRFyrBody* body);
   /// Meshes the contours. Returns 0 with `out` a new polygon of the factory (its vertices are the
   /// distinct contour points, numbered from 1 in the order met; the caller removes it through the
-  /// factory). On failure `out` is null and the result is QVR_E_FAIL (no factory or body, no point,
-  /// no contour cell, a non-finite coordinate, contours whose frame has no area, a failed overlay
-  /// or triangulation) or the failure of a platform step. The body is only read.
+  /// factory). On failure `out` is null and the result is QVR_E_FAIL: no factory or body, no point,
+  /// no contour cell, a non-finite coordinate, contours whose frame has no area (all on one
+  /// vertical line), a failed overlay or triangulation, or a platform error. The body is only read.
   long Run(QVRFyrPolygon*& out);
 
 private:

@@ -152,8 +152,7 @@ long QVRTqm2DContourMeshOper::MeshContours(QVRMathPoint2D* points, int size, QVR
   QVRPolyExactArithmetic* rawArithmetic = nullptr;
   const long normalised = QVRPolyNormalizeUtils::NormalizePoints(points, size, rawArithmetic);
   std::unique_ptr<QVRPolyExactArithmetic> arithmetic(rawArithmetic);
-  if (QVRFailed(normalised)) return normalised;
-  if (!arithmetic) return QVR_E_FAIL;
+  if (QVRFailed(normalised) || !arithmetic) return QVR_E_FAIL;
   QVRPolyPolygon2D polygon;
   if (ComputeOverlayNDO(points, size, _ListeZ.Size(), arithmetic.get(), &polygon) != 0) return QVR_E_FAIL;
   QVRTqmFactoryObjectGuard<QVRFyrPolygon> result(m_protectedFactory, m_protectedFactory->CreateFyrPolygon(nullptr));
@@ -164,7 +163,7 @@ long QVRTqm2DContourMeshOper::MeshContours(QVRMathPoint2D* points, int size, QVR
   QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(rawView);
   const long lifted = RunPolygon2DToMesh(&polygon, arithmetic.get(), view.Get());
   view.Reset();
-  if (QVRFailed(lifted)) return lifted;
+  if (QVRFailed(lifted)) return QVR_E_FAIL;
   // Only the contour points and the triangles among them stay.
   for (int p = 1; p <= kNbFramePoints; ++p) result->RemovePoint(p);
   result->Compact();

@@ -8,8 +8,8 @@
 
 #include <set>
 
-void QVRTqmBaseMeshServices3::refine_list_of_triangles(double minimumArea, QVRIPolyMesh* mesh,
-                                                       QVRRawCollint& triangles, int& count) {
+void QVRTqmBaseMeshServices3::refine_list_of_triangles(double minimumArea, QVRIPolyMesh* mesh, QVRRawCollint& triangles,
+                                                       int& count) {
   if (!mesh) return;
   std::vector<int> kept;
   for (int t : triangles.Vector())

@@ -99,16 +99,16 @@ QVRFyrPolygon* CopyOfPolygon(QVRGeoFactoryProtected* factory, QVRFyrPolygon* pol
 bool Split(QVRIPolyMesh* first, QVRIPolyMesh* second, bool option) {
   const int failed = 1;
   return QVRTqmGuardedCall(failed, [&] {
-    QVRMathBox box, other;
-    if (!first->GetBoundingBox(box) || !second->GetBoundingBox(other)) return failed;
-    box.AddInside(other);
-    QVRPolyExactArithmetic exact;
-    if (!QVRPolyNormalizeUtils::NormalizeBoundingBox(box, exact)) return failed;
-    QVRPolyBooleanOper boolean(exact);
-    if (option) boolean.SetOption(1);
-    boolean.SetOperation(kSplitOperation);
-    return boolean.Run(first, second) == QVR_S_OK ? 0 : failed;
-  }) == 0;
+           QVRMathBox box, other;
+           if (!first->GetBoundingBox(box) || !second->GetBoundingBox(other)) return failed;
+           box.AddInside(other);
+           QVRPolyExactArithmetic exact;
+           if (!QVRPolyNormalizeUtils::NormalizeBoundingBox(box, exact)) return failed;
+           QVRPolyBooleanOper boolean(exact);
+           if (option) boolean.SetOption(1);
+           boolean.SetOperation(kSplitOperation);
+           return boolean.Run(first, second) == QVR_S_OK ? 0 : failed;
+         }) == 0;
 }
 
 /// Removes the points of the polygon that no triangle uses; compacts when there were some.
@@ -156,7 +156,8 @@ long QVRTqmBaseMeshServices::Intersection2Meshes(QVRGeoFactory* factory, QVRFyrP
   QVRPolyBooleanSegmentsOper segments(exact, a.view.Get(), b.view.Get());
   segments.SetOperation(kSplitOperation);
   if (segments.Run() != QVR_S_OK) return QVR_E_FAIL;
-  if (const QVRPolyBooleanSegments* crossings = segments.GetIntersectionSegments()) body = CurvesOf(factory, *crossings);
+  if (const QVRPolyBooleanSegments* crossings = segments.GetIntersectionSegments())
+    body = CurvesOf(factory, *crossings);
   return QVR_S_OK;
 }
 

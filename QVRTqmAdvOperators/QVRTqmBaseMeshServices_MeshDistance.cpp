@@ -40,7 +40,9 @@ public:
     return true;
   }
   /// The projection of p, or false when it did not succeed.
-  bool Project(const QVRMathPoint& p, QVRMathPoint& foot) { return m_operator->Run(p) && m_operator->GetResult(foot) != 0; }
+  bool Project(const QVRMathPoint& p, QVRMathPoint& foot) {
+    return m_operator->Run(p) && m_operator->GetResult(foot) != 0;
+  }
 
 private:
   std::unique_ptr<QVRTqmDirProjectOper> m_operator;
@@ -150,7 +152,9 @@ void QVRTqmBaseMeshServices::ProjectMeshOnMesh(QVRFyrPolygon* reference, QVRFyrP
   if (!mesh) return;
   IteratorHolder triangles = QVRTqmMeshIterator(mesh.Get(), true);
   if (!triangles) {
-    if (QVRPWXOutput* out = QVRTqmServicesOut()) *out << " POINTEUR NULL  " << "\n";
+    if (QVRPWXOutput* out = QVRTqmServicesOut())
+      *out << " POINTEUR NULL  "
+           << "\n";
     return;
   }
   int projected = 0, close = 0;
@@ -187,7 +191,9 @@ int QVRTqmBaseMeshServices::DeformMeshAccordingDistance(QVRFyrPolygon* reference
   if (freezeBorders) {
     QVRPolyGetHolesOper holes(mesh.Get());
     if (holes.Run() <= 0) {
-      if (QVRPWXOutput* out = QVRTqmServicesOut()) *out << " Closed Mesh " << "\n";
+      if (QVRPWXOutput* out = QVRTqmServicesOut())
+        *out << " Closed Mesh "
+             << "\n";
     } else {
       for (int h = 1; h <= holes.GetNbHoles(); ++h)
         for (int v : holes.GetHole(h).Vector()) fix(v);
@@ -269,8 +275,8 @@ unsigned char QVRTqmBaseMeshServices::OutwardsOrientation_wud(QVRFyrPolygon* pol
     if (components != 1 || closedComponents != 1) return 0;
   }
   polygon->Update258();
-  ComputePolygonGeometricalProperties_wud(polygon, areaMoment, volumeMoment, area, volume, components,
-                                          closedComponents, reference);
+  ComputePolygonGeometricalProperties_wud(polygon, areaMoment, volumeMoment, area, volume, components, closedComponents,
+                                          reference);
   // Each triangle adds n . (reference - c0) / 6: the total is minus the enclosed volume when the
   // normals point outwards.
   outward = volume < 0.0 ? 1 : 0;

@@ -45,6 +45,22 @@ void TraceMean(double mean) {
   if (QVRPWXOutput* out = QVRTqmServicesOut()) *out << " MeanArea = " << mean << "\n";
 }
 
+/// Splits triangles one at a time, counting the splits and adding three triangles per split to
+/// a size estimate.
+struct SplitCounter {
+  QVRPolyMeshBisector bisector{nullptr, nullptr, nullptr};
+  int bisected = 0;
+
+  /// Splits t (a dead triangle is skipped); true when the walk stops there: with `stopAtTarget`,
+  /// the estimate exceeds the target.
+  bool Split(QVRIPolyMesh* mesh, int t, int& estimate, bool stopAtTarget, int target) {
+    if (!bisector.Run(mesh, t)) return false;
+    ++bisected;
+    estimate += 3;
+    return stopAtTarget && estimate > target;
+  }
+};
+
 /// State of the refinement of the working copy of a polygon.
 struct PolygonRefinement {
   PolygonRefinement(QVRIPolyMesh* work, int count, bool stop, double areaFloor)
@@ -54,13 +70,11 @@ struct PolygonRefinement {
   int target;
   bool stopAtTarget;
   double floor;
-  QVRPolyMeshBisector bisector;
-  int estimate = 0;           // older path: runs on across passes
-  double totalArea = -1.0;    // newer path: measured in the first pass
+  int estimate = 0;         // older path: runs on across passes
+  double totalArea = -1.0;  // newer path: measured in the first pass
   int bisectedTotal = 0;
   bool noIterator = false;
 
-  bool Exceeds(int estimateNow) const { return stopAtTarget && estimateNow > target; }
   /// One older-path pass; the number of triangles bisected.
   int OlderPass(std::vector<Candidate>& candidates);
   /// One newer-path pass; the number of triangles bisected.
@@ -72,15 +86,12 @@ int PolygonRefinement::OlderPass(std::vector<Candidate>& candidates) {
   const double mean = MeanArea(candidates);
   TraceMean(mean);
   QVRTqmRefinementPasses::SortLargestFirst(candidates, true);
-  int bisected = 0;
+  SplitCounter splits;
   for (const Candidate& c : candidates) {
     if (target != 0 && c.area < mean) break;
-    if (!bisector.Run(mesh, c.triangle)) continue;
-    ++bisected;
-    estimate += 3;
-    if (Exceeds(estimate)) break;
+    if (splits.Split(mesh, c.triangle, estimate, stopAtTarget, target)) break;
   }
-  return bisected;
+  return splits.bisected;
 }
 
 int PolygonRefinement::NewerPass(const std::vector<Candidate>& candidates) {
@@ -95,17 +106,15 @@ int PolygonRefinement::NewerPass(const std::vector<Candidate>& candidates) {
     return a.area < b.area || (a.area == b.area && a.triangle > b.triangle);
   };
   std::priority_queue<Candidate, std::vector<Candidate>, decltype(lower)> heap(lower, candidates);
-  int passEstimate = mesh->GetNbTriangles(), bisected = 0;
+  int passEstimate = mesh->GetNbTriangles();
+  SplitCounter splits;
   while (!heap.empty()) {
     const Candidate top = heap.top();
     heap.pop();
     if (target != 0 && top.area < mean) break;
-    if (!bisector.Run(mesh, top.triangle)) continue;
-    ++bisected;
-    passEstimate += 3;
-    if (Exceeds(passEstimate)) break;
+    if (splits.Split(mesh, top.triangle, passEstimate, stopAtTarget, target)) break;
   }
-  return bisected;
+  return splits.bisected;
 }
 
 void PolygonRefinement::Run(bool newer) {
@@ -199,7 +208,6 @@ void QVRTqmBaseMeshServices::RefineMesh(QVRGeoFactory* factory, QVRIPolyMesh*& m
   const double r = factory->GetResolution(0);
   int estimate = mesh->GetNbTriangles();
   while (mesh->GetNbTriangles() <= target) {
-    QVRPolyMeshBisector bisector(nullptr, nullptr, nullptr);
     std::vector<Candidate> records;
     if (!QVRTqmRefinementPasses::ListTriangles(mesh, 0.0, records)) return;
     std::vector<Candidate> aboveFloor;
@@ -210,18 +218,15 @@ void QVRTqmBaseMeshServices::RefineMesh(QVRGeoFactory* factory, QVRIPolyMesh*& m
     TraceMean(mean);
     QVRTqmRefinementPasses::SortLargestFirst(records, true);
     const int before = mesh->GetNbTriangles();
-    int bisected = 0;
+    SplitCounter splits;
     for (const Candidate& c : records) {
       if (c.area < mean) break;
-      if (!bisector.Run(mesh, c.triangle)) continue;
-      ++bisected;
-      estimate += 3;
-      if (stopAtTarget && estimate > target) break;
+      if (splits.Split(mesh, c.triangle, estimate, stopAtTarget, target)) break;
     }
     mesh->Compact();
     if (stopAtTarget && mesh->GetNbTriangles() > target) return;
-    TracePass(before, mesh->GetNbTriangles(), bisected);
-    if (bisected == 0) return;
+    TracePass(before, mesh->GetNbTriangles(), splits.bisected);
+    if (splits.bisected == 0) return;
   }
 }
 
@@ -232,7 +237,6 @@ long QVRTqmBaseMeshServices::StableRefineMesh(QVRGeoFactory* factory, QVRIPolyMe
   const double length = factory->GetToleranceObject()->GetLength();
   const double floor = length * length;
   while (mesh->GetNbTriangles() <= target) {
-    QVRPolyMeshBisector bisector(nullptr, nullptr, nullptr);
     std::vector<Candidate> records;
     if (!QVRTqmRefinementPasses::ListTriangles(mesh, floor, records) || records.empty()) return QVR_S_OK;
     const double mean = MeanArea(records);
@@ -241,15 +245,12 @@ long QVRTqmBaseMeshServices::StableRefineMesh(QVRGeoFactory* factory, QVRIPolyMe
       if (c.area >= mean) candidates.push_back(c);
     TraceMean(mean);
     QVRTqmRefinementPasses::SortLargestFirst(candidates, false);
-    int estimate = mesh->GetNbTriangles(), bisected = 0;
-    for (const Candidate& c : candidates) {
-      if (!bisector.Run(mesh, c.triangle)) continue;
-      ++bisected;
-      estimate += 3;
-      if (stopAtTarget && estimate > target) break;
-    }
+    int estimate = mesh->GetNbTriangles();
+    SplitCounter splits;
+    for (const Candidate& c : candidates)
+      if (splits.Split(mesh, c.triangle, estimate, stopAtTarget, target)) break;
     mesh->Compact();
-    if (bisected == 0) return QVR_S_OK;
+    if (splits.bisected == 0) return QVR_S_OK;
   }
   return QVR_S_OK;
 }

@@ -29,9 +29,7 @@ constexpr int kStopAtChordalDeviation = 2;
 
 bool HasScans(const QVRFyrSetOfScans* scans) { return scans && scans->GetNbScans() > 0; }
 
-bool HasConstraints(const QVRListPtrQVRTqmP2QConstraint* constraints) {
-  return constraints && constraints->Size() > 0;
-}
+bool HasConstraints(const QVRListPtrQVRTqmP2QConstraint* constraints) { return constraints && constraints->Size() > 0; }
 
 /// The number of the polygon's vertex at `position` after compaction, or 0 when no vertex lies
 /// there (the text is printed).
@@ -112,7 +110,8 @@ int QVRTqmDecimatePolygon::ExtractConstraintTriangles(std::unique_ptr<QVRRawColl
   if (HasScans(m_sharpEdges))
     for (int s = 1; s <= m_sharpEdges->GetNbScans(); ++s) {
       const QVRFyrScan* scan = m_sharpEdges->GetScan(s);
-      for (int k = 1; scan && k <= scan->GetNbPoints(); ++k) keepAround(m_polygon->GetVertexOfPoint(scan->GetPointNumber(k)));
+      for (int k = 1; scan && k <= scan->GetNbPoints(); ++k)
+        keepAround(m_polygon->GetVertexOfPoint(scan->GetPointNumber(k)));
     }
   freeTriangles = std::make_unique<QVRRawCollint>(bound);
   for (int t = 1; t <= bound; ++t)
@@ -153,9 +152,8 @@ int QVRTqmDecimatePolygon::Run() {
   if (m_freezeBoundary) decimation.SetFreezeBoundary(1);
 
   const int raised = INT_MIN;
-  const int result = QVRTqmGuardedCall(raised, [&] {
-    return freeTriangles ? decimation.RunOnSelectedTriangles(*freeTriangles) : decimation.Run();
-  });
+  const int result = QVRTqmGuardedCall(
+      raised, [&] { return freeTriangles ? decimation.RunOnSelectedTriangles(*freeTriangles) : decimation.Run(); });
   freeTriangles.reset();
   view.Reset();
   if (result == raised) {

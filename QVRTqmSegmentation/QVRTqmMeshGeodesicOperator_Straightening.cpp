@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <cstdio>
 
 namespace {
 
@@ -287,7 +288,13 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::CorrectPointOnVertex(QVRTqmPointOnGeodesi
 
   const int n = ring.Size();
   const int k1 = RingIndex(prev, ring), k2 = RingIndex(next, ring);
-  if (k1 == 0 || k2 == 0) QVRPWXOutput::GetOut() << "@@@@@ Erreur: pb d'indice\n";
+  if (k1 == 0 || k2 == 0) {
+    QVRPWXOutput::GetOut() << "@@@@@ Erreur: pb d'indice\n";
+    int a=-1,b=-1; fprintf(stderr, "v=%d ring:", v); for (int r : ring.Vector()) fprintf(stderr, " %d", r);
+    prev->GetEdge(a,b); fprintf(stderr, "\n prev onV=%d %d %d (%d) ", prev->IsOnVertex(), a, b, VertexOf(prev));
+    next->GetEdge(a,b); fprintf(stderr, " next onV=%d %d %d (%d)\n", next->IsOnVertex(), a, b, VertexOf(next));
+    for (auto* q : m_points) { if (!q) { fprintf(stderr, "  null\n"); continue; } int x=-1,y=-1; if (q->GetVertex(x)) fprintf(stderr, "  V %d\n", x); else { q->GetEdge(x,y); fprintf(stderr, "  E %d %d\n", x, y);} }
+  }
   const int prevVertex = VertexOf(prev), nextVertex = VertexOf(next);
   if (prevVertex && nextVertex && std::min(k1, k2) == 1 && std::max(k1, k2) == n) return removePoint();
   if ((prevVertex && Touches(next, prevVertex)) || (nextVertex && Touches(prev, nextVertex))) return removePoint();

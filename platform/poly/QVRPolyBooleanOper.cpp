@@ -279,8 +279,8 @@ void LocalTriangulation::InsertSegment(int p, int q, NewPoints& made) {
 void LocalTriangulation::Results(std::vector<std::array<int, 3>>& triangles, std::set<Edge>& cut) const {
   for (size_t t = 0; t < m_triangles.size(); ++t)
     if (m_alive[t])
-      triangles.push_back({m_vertices[m_triangles[t][0]].id, m_vertices[m_triangles[t][1]].id,
-                           m_vertices[m_triangles[t][2]].id});
+      triangles.push_back(
+          {m_vertices[m_triangles[t][0]].id, m_vertices[m_triangles[t][1]].id, m_vertices[m_triangles[t][2]].id});
   for (const Edge& e : m_cut) cut.insert(MakeEdge(m_vertices[e.first].id, m_vertices[e.second].id));
 }
 
@@ -322,8 +322,8 @@ private:
   const QVRPolyBooleanSegments& m_crossings;
   bool m_separatingOnly;
   NewPoints m_made;
-  std::map<int, std::vector<int>> m_segmentsOf;       // triangle -> segment numbers
-  std::map<Edge, std::vector<int>> m_pointsOnEdge;    // mesh edge -> point numbers
+  std::map<int, std::vector<int>> m_segmentsOf;     // triangle -> segment numbers
+  std::map<Edge, std::vector<int>> m_pointsOnEdge;  // mesh edge -> point numbers
   std::set<int> m_retriangulated;
   std::vector<int> m_replaced;
   std::vector<Result> m_results;
@@ -374,12 +374,12 @@ void Splitter::Retriangulate(int t) {
     const QVRMathPoint& low = corners[a < b ? s : (s + 1) % 3];
     const QVRMathVector direction = corners[a < b ? (s + 1) % 3 : s] - low;
     std::vector<std::pair<double, int>> order;
-    for (int point : it->second)
-      order.emplace_back(direction.Dot(m_crossings.points[point - 1].position - low), point);
+    for (int point : it->second) order.emplace_back(direction.Dot(m_crossings.points[point - 1].position - low), point);
     std::sort(order.begin(), order.end());
     if (a > b) std::reverse(order.begin(), order.end());
     std::vector<std::pair<int, QVRMathPoint>> points;
-    for (const auto& [along, point] : order) points.emplace_back(GlobalOfPoint(point), m_crossings.points[point - 1].position);
+    for (const auto& [along, point] : order)
+      points.emplace_back(GlobalOfPoint(point), m_crossings.points[point - 1].position);
     local.InsertSide(s, points);
   }
   auto it = m_segmentsOf.find(t);
@@ -443,8 +443,10 @@ void Splitter::OpenCuts() {
       }
     std::map<int, int> copyOf;  // fan root -> vertex number
     QVRMathPoint position;
-    if (v > m_made.base) position = m_made.positions[v - m_made.base - 1];
-    else m_mesh->GetVertexPosition(v, position);
+    if (v > m_made.base)
+      position = m_made.positions[v - m_made.base - 1];
+    else
+      m_mesh->GetVertexPosition(v, position);
     for (size_t i = 0; i < list.size(); ++i) {
       const int root = fans.Find(static_cast<int>(i));
       if (root == 0) continue;

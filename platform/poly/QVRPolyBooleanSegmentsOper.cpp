@@ -16,9 +16,9 @@ namespace {
 
 using QVRPolyExactPredicates::CrossComponent;
 using QVRPolyExactPredicates::GridPoint;
+using QVRPolyExactPredicates::Orient3d;
 using QVRPolyExactPredicates::Sign;
 using QVRPolyExactPredicates::Wide;
-using QVRPolyExactPredicates::Orient3d;
 
 /// The live triangles of one mesh with the positions and grid points of their corners.
 struct MeshSide {
@@ -168,8 +168,10 @@ QVRPolyBooleanCell LocateCoplanarVertex(const MeshSide& side, int t, const GridP
   for (int j = 0; j < 3; ++j) {
     const int s = Sign(CrossComponent(side.G(t, j), side.G(t, (j + 1) % 3), p, axis)) * sign;
     if (s < 0) return {};
-    if (s == 0 && zeros < 2) zeroEdge[zeros++] = j;
-    else if (s == 0) ++zeros;
+    if (s == 0 && zeros < 2)
+      zeroEdge[zeros++] = j;
+    else if (s == 0)
+      ++zeros;
   }
   const auto& c = side.corners[t];
   if (zeros == 0) return TriangleCell(t);
@@ -306,11 +308,14 @@ void Crossings::Pair(int ta, int tb) {
     // The points lie on the line of the two planes: keep its two extreme ones.
     const auto& ca = m_a.corners[ta];
     const auto& cb = m_b.corners[tb];
-    const QVRMathVector na = (m_a.position[ca[1]] - m_a.position[ca[0]]).Cross(m_a.position[ca[2]] - m_a.position[ca[0]]);
-    const QVRMathVector nb = (m_b.position[cb[1]] - m_b.position[cb[0]]).Cross(m_b.position[cb[2]] - m_b.position[cb[0]]);
+    const QVRMathVector na =
+        (m_a.position[ca[1]] - m_a.position[ca[0]]).Cross(m_a.position[ca[2]] - m_a.position[ca[0]]);
+    const QVRMathVector nb =
+        (m_b.position[cb[1]] - m_b.position[cb[0]]).Cross(m_b.position[cb[2]] - m_b.position[cb[0]]);
     const QVRMathVector d = na.Cross(nb);
     auto along = [&](int id) { return d.Dot(m_out.points[id - 1].position.AsVector()); };
-    const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end(), [&](int x, int y) { return along(x) < along(y); });
+    const auto [lo, hi] =
+        std::minmax_element(ids.begin(), ids.end(), [&](int x, int y) { return along(x) < along(y); });
     ids = {*lo, *hi};
     if (ids[0] == ids[1]) return;
   }

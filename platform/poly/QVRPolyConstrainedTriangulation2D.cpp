@@ -162,6 +162,7 @@ bool QVRPolyConstrainedTriangulation2D::InsertOnHull(int p, int last) {
   }
   if (start == end) return false;
   int previous = -1, first = -1;
+  std::vector<int> made;
   for (int a = start; a != end;) {
     const int b = m_hullNext[a];
     const int old = m_hullTriangle[a];
@@ -170,12 +171,31 @@ bool QVRPolyConstrainedTriangulation2D::InsertOnHull(int p, int last) {
     if (previous >= 0) Link(previous, 2, t, 1);
     if (first < 0) first = t;
     previous = t;
+    made.push_back(t);
     if (a != start) m_hullNext[a] = m_hullPrev[a] = -1;
     a = b;
   }
   m_hullNext[start] = p, m_hullPrev[p] = start, m_hullTriangle[start] = first;
   m_hullNext[p] = end, m_hullPrev[end] = p, m_hullTriangle[p] = previous;
+  for (int t : made) Legalize(t, 0);
   return true;
+}
+
+// Flips away the edges opposite the newest point that are not Delaunay, so that the hull
+// triangulation stays a Delaunay one and a regulariser later has little to do.
+void QVRPolyConstrainedTriangulation2D::Legalize(int t, int side) {
+  std::vector<std::pair<int, int>> stack{{t, side}};
+  while (!stack.empty()) {
+    const auto [cur, s] = stack.back();
+    stack.pop_back();
+    if (IsLocallyDelaunay(cur, s)) continue;
+    const int other = m_triangles[cur].n[s];
+    if (!Flip(cur, s)) continue;
+    // The newest point is corner 0 of `cur` and corner 2 of `other`; the sides facing it are
+    // side 1 of `cur` and side 0 of `other`.
+    stack.push_back({cur, 1});
+    stack.push_back({other, 0});
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -221,6 +241,9 @@ bool QVRPolyConstrainedTriangulation2D::Flip(int t, int side) {
   t2 = Triangle{{y, v, x}, {d, a, t}, {fd, fa, false}};
   if (c >= 0) m_triangles[c].n[SideOf(c, y, u)] = t;
   if (a >= 0) m_triangles[a].n[SideOf(a, x, v)] = t2i;
+  // Hull sides that changed triangle.
+  if (c < 0 && !m_hullNext.empty() && m_hullNext[u] == y) m_hullTriangle[u] = t;
+  if (a < 0 && !m_hullNext.empty() && m_hullNext[v] == x) m_hullTriangle[v] = t2i;
   m_vertexTriangle[u] = t, m_vertexTriangle[x] = t, m_vertexTriangle[y] = t, m_vertexTriangle[v] = t2i;
   return true;
 }

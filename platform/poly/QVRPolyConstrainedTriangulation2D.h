@@ -9,7 +9,8 @@
 /// points are snapped to the grid of the arithmetic frame and every decision about the mesh is an
 /// exact orientation test on the grid coordinates (128-bit products), so that collinear, touching
 /// and repeated input is handled without error; only the circle test of IsLocallyDelaunay is made in
-/// floating point, and it only chooses between two valid meshes.
+/// floating point, and it only chooses between two valid meshes. Build gives the Delaunay
+/// triangulation of the points (up to that circle test).
 ///   QVRPolyConstrainedTriangulation2D cdt(arithmetic);
 ///   cdt.AddPoint(x, y); ...
 ///   if (cdt.Build() && cdt.InsertConstraint(0, 5)) ... cdt.Triangles() ...
@@ -50,6 +51,7 @@ public:
 private:
   bool StartHull(const std::vector<int>& order, int& inserted);
   bool InsertOnHull(int p, int last);
+  void Legalize(int t, int side);
   int NewTriangle(int a, int b, int c);
   void Link(int t, int side, int u, int uSide);
   int SideOf(int t, int a, int b) const;

@@ -47,8 +47,8 @@ struct Quadric {
 
 struct Triangle {
   std::array<int, 3> v;
-  int number;       // mesh number
-  bool selected;    // in the decimated set
+  int number;     // mesh number
+  bool selected;  // in the decimated set
   bool alive = true;
   bool changed = false;
 };
@@ -402,8 +402,7 @@ int Decimator::Run(int criterion, int count, double deviation) {
     if (criterion == 1 && m_selectedAlive <= count) break;
     const Candidate top = m_heap.top();
     m_heap.pop();
-    if (!m_alive[top.from] || !m_alive[top.to] || top.stampFrom != m_stamp[top.from] ||
-        top.stampTo != m_stamp[top.to])
+    if (!m_alive[top.from] || !m_alive[top.to] || top.stampFrom != m_stamp[top.from] || top.stampTo != m_stamp[top.to])
       continue;
     Collapse c;
     if (!EvaluateDirection(top.from, top.to, c)) continue;

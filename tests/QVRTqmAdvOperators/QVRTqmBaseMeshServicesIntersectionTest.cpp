@@ -16,22 +16,18 @@
 
 namespace {
 
-using Services = QVRTqmBaseMeshServices;
+using QVRTestSurfaces::Placed;
+using QVRTestSurfaces::Rectangle;
 
-template <class Place>
-QVRTestMesh Placed(int nx, int ny, double w, double h, Place place) {
-  QVRTestMesh m = QVRTestSurfaces::Rectangle(nx, ny, w, h);
-  for (QVRMathPoint& p : m.points) p = place(p[0], p[1]);
-  return m;
-}
+using Services = QVRTqmBaseMeshServices;
 
 /// The floor [0, 4]^2 and a wall x = x0 reaching past it.
 QVRTestMesh Floor() { return QVRTestSurfaces::Rectangle(4, 4, 4.0, 4.0); }
 QVRTestMesh Wall(double x0) {
-  return Placed(3, 3, 6.0, 2.0, [x0](double x, double y) { return QVRMathPoint(x0, x - 1.0, y - 1.0); });
+  return Placed(Rectangle(3, 3, 6.0, 2.0), [x0](double x, double y) { return QVRMathPoint(x0, x - 1.0, y - 1.0); });
 }
 QVRTestMesh Plane(double h) {
-  return Placed(3, 3, 3.0, 3.0, [h](double x, double y) { return QVRMathPoint(x - 1.5, y - 1.5, h); });
+  return Placed(Rectangle(3, 3, 3.0, 3.0), [h](double x, double y) { return QVRMathPoint(x - 1.5, y - 1.5, h); });
 }
 
 double Area(QVRFyrPolygon* polygon) {
@@ -132,12 +128,11 @@ TEST(QVRTqmBaseMeshServicesIntersectionTest, SplitKeepsThePieceOfMostTriangles) 
     QVRTestMesh first, second;
     double area;  // of the piece handed out
     bool option;
-  } cases[] = {{"floor cut by a wall", Floor(), Wall(1.5), 10.0, false},
-               {"the same with the option", Floor(), Wall(1.5), 10.0, true},
-               {"wall apart: the whole floor", Floor(), Placed(1, 1, 1.0, 1.0, [](double x, double y) {
-                  return QVRMathPoint(9.0, x, y);
-                }),
-                16.0, false}};
+  } cases[] = {
+      {"floor cut by a wall", Floor(), Wall(1.5), 10.0, false},
+      {"the same with the option", Floor(), Wall(1.5), 10.0, true},
+      {"wall apart: the whole floor", Floor(),
+       Placed(Rectangle(1, 1, 1.0, 1.0), [](double x, double y) { return QVRMathPoint(9.0, x, y); }), 16.0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QVRGeoFactory factory;

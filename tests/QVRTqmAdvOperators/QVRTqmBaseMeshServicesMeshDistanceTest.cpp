@@ -51,7 +51,8 @@ TEST(QVRTqmBaseMeshServicesMeshDistanceTest, DistanceOfAMeshAboveAPlane) {
     const char* name;
     double height, threshold;
     int close;  // vertices listed
-  } cases[] = {{"on the plane", 0.0, 0.0, 25}, {"above, threshold below", 0.5, 0.4, 0}, {"above, threshold at", 0.5, 0.5, 25}};
+  } cases[] = {
+      {"on the plane", 0.0, 0.0, 25}, {"above, threshold below", 0.5, 0.4, 0}, {"above, threshold at", 0.5, 0.5, 25}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pair pair(c.height);
@@ -211,12 +212,21 @@ TEST(QVRTqmBaseMeshServicesMeshDistanceTest, SmoothSectorsAroundAVertex) {
     QVRMathPoint vertex;
     int sectors;
   } cases[] = {
-      {"inner vertex without sharp edge", QVRTestBaseMeshes::QuadGrid(2, 2), [](const QVRMathPoint&) { return false; },
-       {1, 1, 0}, 1},
-      {"on a sharp line", QVRTestBaseMeshes::QuadGrid(2, 2), [](const QVRMathPoint& p) { return p[1] == 1.0; },
-       {1, 1, 0}, 2},
-      {"where three sharp lines meet", QVRTestBaseMeshes::QuadGrid(2, 2),
-       [](const QVRMathPoint& p) { return p[1] == 1.0 || (p[0] == 1.0 && p[1] >= 1.0); }, {1, 1, 0}, 3},
+      {"inner vertex without sharp edge",
+       QVRTestBaseMeshes::QuadGrid(2, 2),
+       [](const QVRMathPoint&) { return false; },
+       {1, 1, 0},
+       1},
+      {"on a sharp line",
+       QVRTestBaseMeshes::QuadGrid(2, 2),
+       [](const QVRMathPoint& p) { return p[1] == 1.0; },
+       {1, 1, 0},
+       2},
+      {"where three sharp lines meet",
+       QVRTestBaseMeshes::QuadGrid(2, 2),
+       [](const QVRMathPoint& p) { return p[1] == 1.0 || (p[0] == 1.0 && p[1] >= 1.0); },
+       {1, 1, 0},
+       3},
       {"cube corner", QVRTestBaseMeshes::CubeSurface(), [](const QVRMathPoint&) { return true; }, {0, 0, 0}, 3},
   };
   for (const Case& c : cases) {

@@ -152,8 +152,8 @@ TEST(QVRTqmBaseMeshServicesRefinementTest, PassesRefineUntilTheTargetIsPassed) {
 TEST(QVRTqmBaseMeshServicesRefinementTest, LargestTrianglesAreSplitFirst) {
   // A large triangle far from a small one: while the large halves reach the mean, the small
   // triangle is never split.
-  const QVRTestMesh mesh{"large and small", {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {10, 0, 0}, {11, 0, 0}, {10, 1, 0}},
-                         {{1, 2, 3}, {4, 5, 6}}};
+  const QVRTestMesh mesh{
+      "large and small", {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {10, 0, 0}, {11, 0, 0}, {10, 1, 0}}, {{1, 2, 3}, {4, 5, 6}}};
   for (unsigned char newer : {0, 1}) {
     SCOPED_TRACE(static_cast<int>(newer));
     QVRGeoFactory factory;
@@ -197,11 +197,15 @@ TEST(QVRTqmBaseMeshServicesRefinementTest, PolyMeshServicesRefineInPlaceUpToTheT
     QVRGeoFactory factory;
     QVRIPolyMesh* mesh = QVRTestMeshes::ToPolyMesh(QVRTestMeshes::Grid(3));
     QVRIPolyMesh* same = mesh;
-    if (stable) EXPECT_EQ(Services::StableRefineMesh(&factory, mesh, 0, 0), 0);
-    else Services::RefineMesh(&factory, mesh, 0, 0);
+    if (stable)
+      EXPECT_EQ(Services::StableRefineMesh(&factory, mesh, 0, 0), 0);
+    else
+      Services::RefineMesh(&factory, mesh, 0, 0);
     EXPECT_EQ(Measure(mesh).triangles, 18) << "a target of 0 changes nothing";
-    if (stable) EXPECT_EQ(Services::StableRefineMesh(&factory, mesh, 60, 0), 0);
-    else Services::RefineMesh(&factory, mesh, 60, 0);
+    if (stable)
+      EXPECT_EQ(Services::StableRefineMesh(&factory, mesh, 60, 0), 0);
+    else
+      Services::RefineMesh(&factory, mesh, 60, 0);
     EXPECT_EQ(mesh, same);
     const Shape s = Measure(mesh);
     EXPECT_GT(s.triangles, 60);

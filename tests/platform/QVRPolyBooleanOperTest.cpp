@@ -17,12 +17,8 @@
 
 namespace {
 
-template <class Place>
-QVRTestMesh Placed(int nx, int ny, double w, double h, Place place) {
-  QVRTestMesh m = QVRTestSurfaces::Rectangle(nx, ny, w, h);
-  for (QVRMathPoint& p : m.points) p = place(p[0], p[1]);
-  return m;
-}
+using QVRTestSurfaces::Placed;
+using QVRTestSurfaces::Rectangle;
 
 /// Pieces of a mesh: per connected component its area and its projected area along z.
 struct Pieces {
@@ -84,7 +80,8 @@ std::vector<double> Sorted(std::vector<double> v) {
 TEST(QVRPolyBooleanOperTest, WallAcrossTheFloorCutsItInTwo) {
   const QVRTestMesh floor = QVRTestSurfaces::Rectangle(4, 4, 4.0, 4.0);
   auto wall = [](double x0, int rows) {
-    return Placed(3, rows, 6.0, 2.0, [x0](double x, double y) { return QVRMathPoint(x0, x - 1.0, y - 1.0); });
+    return Placed(Rectangle(3, rows, 6.0, 2.0),
+                  [x0](double x, double y) { return QVRMathPoint(x0, x - 1.0, y - 1.0); });
   };
   struct Case {
     const char* name;
@@ -114,7 +111,8 @@ TEST(QVRPolyBooleanOperTest, WallAcrossTheFloorCutsItInTwo) {
 TEST(QVRPolyBooleanOperTest, SlitOpensOnlyWithoutTheOption) {
   // A wall that ends inside the floor: the floor stays in one piece.
   const QVRTestMesh floor = QVRTestSurfaces::Rectangle(4, 4, 4.0, 4.0);
-  const QVRTestMesh wall = Placed(2, 3, 2.0, 2.0, [](double x, double y) { return QVRMathPoint(1.5, x + 1.1, y - 1.0); });
+  const QVRTestMesh wall =
+      Placed(Rectangle(2, 3, 2.0, 2.0), [](double x, double y) { return QVRMathPoint(1.5, x + 1.1, y - 1.0); });
   struct Case {
     int option;
     int holes;
@@ -132,7 +130,8 @@ TEST(QVRPolyBooleanOperTest, SlitOpensOnlyWithoutTheOption) {
 TEST(QVRPolyBooleanOperTest, PlaneCutsASphereIntoACapAndTheRest) {
   for (double h : {0.3, 0.0}) {
     SCOPED_TRACE(h);
-    const QVRTestMesh plane = Placed(3, 3, 3.0, 3.0, [h](double x, double y) { return QVRMathPoint(x - 1.5, y - 1.5, h); });
+    const QVRTestMesh plane =
+        Placed(Rectangle(3, 3, 3.0, 3.0), [h](double x, double y) { return QVRMathPoint(x - 1.5, y - 1.5, h); });
     const QVRTestMesh sphere = QVRTestSurfaces::Sphere(16, 8, 1.0);
     double total = 0.0;
     {

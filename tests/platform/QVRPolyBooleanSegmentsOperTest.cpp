@@ -15,13 +15,8 @@
 
 namespace {
 
-/// The rectangle [0, w] x [0, h] in nx x ny cells, moved by `place` (x, y, 0) -> place(x, y).
-template <class Place>
-QVRTestMesh Placed(int nx, int ny, double w, double h, Place place) {
-  QVRTestMesh m = QVRTestSurfaces::Rectangle(nx, ny, w, h);
-  for (QVRMathPoint& p : m.points) p = place(p[0], p[1]);
-  return m;
-}
+using QVRTestSurfaces::Placed;
+using QVRTestSurfaces::Rectangle;
 
 struct Curve {
   std::vector<QVRMathPoint> points;
@@ -60,7 +55,8 @@ TEST(QVRPolyBooleanSegmentsOperTest, PlanesCrossAlongOneLine) {
   // from 0 to 4, whatever way the wall's cells meet the floor's.
   const QVRTestMesh floor = QVRTestSurfaces::Rectangle(4, 4, 4.0, 4.0);
   auto wall = [](double x0, int rows) {
-    return Placed(3, rows, 6.0, 2.0, [x0](double x, double y) { return QVRMathPoint(x0, x - 1.0, y - 1.0); });
+    return Placed(Rectangle(3, rows, 6.0, 2.0),
+                  [x0](double x, double y) { return QVRMathPoint(x0, x - 1.0, y - 1.0); });
   };
   struct Case {
     const char* name;
@@ -99,7 +95,8 @@ TEST(QVRPolyBooleanSegmentsOperTest, PlaneThroughASphereGivesAClosedCurve) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const double h = c.height;
-    const QVRTestMesh plane = Placed(3, 3, 3.0, 3.0, [h](double x, double y) { return QVRMathPoint(x - 1.5, y - 1.5, h); });
+    const QVRTestMesh plane =
+        Placed(Rectangle(3, 3, 3.0, 3.0), [h](double x, double y) { return QVRMathPoint(x - 1.5, y - 1.5, h); });
     const std::vector<Curve> curves = Curves(QVRTestSurfaces::Sphere(16, 8, r), plane);
     ASSERT_EQ(curves.size(), 1u);
     EXPECT_TRUE(curves[0].closed);
@@ -136,7 +133,8 @@ TEST(QVRPolyBooleanSegmentsOperTest, CellsNameWhereEachPointLies) {
   // A wall along the diagonal x + y = 1 of the unit square (split along 1-3) crosses its vertices
   // 2 and 4 and its inner edge 1-3 at the middle.
   const QVRTestMesh square = QVRTestMeshes::TwoTrianglesSharingAnEdge();
-  const QVRTestMesh wall{"wall", {{1.5, -0.5, -1}, {-0.5, 1.5, -1}, {-0.5, 1.5, 1}, {1.5, -0.5, 1}}, {{1, 2, 3}, {1, 3, 4}}};
+  const QVRTestMesh wall{
+      "wall", {{1.5, -0.5, -1}, {-0.5, 1.5, -1}, {-0.5, 1.5, 1}, {1.5, -0.5, 1}}, {{1, 2, 3}, {1, 3, 4}}};
   QVRIPolyMesh* a = QVRTestMeshes::ToPolyMesh(square);
   QVRIPolyMesh* b = QVRTestMeshes::ToPolyMesh(wall);
   QVRMathBox box;

@@ -114,8 +114,10 @@ TEST(QVRPolyDecimateOperTest, TrianglesLeftOutAreNotTouched) {
     int v[3];
     mesh->GetTrianglePositions(t, a, b, c);
     mesh->GetTriangle(t, v);
-    if (a[0] + b[0] + c[0] < 12.0) left.Append(t);
-    else kept[t] = {v[0], v[1], v[2]};
+    if (a[0] + b[0] + c[0] < 12.0)
+      left.Append(t);
+    else
+      kept[t] = {v[0], v[1], v[2]};
   }
   left.Append(1000);  // not a triangle: skipped
   QVRPolyDecimateOper selected(mesh);

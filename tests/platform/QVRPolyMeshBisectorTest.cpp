@@ -41,8 +41,8 @@ TEST(QVRPolyMeshBisectorTest, SplitsTheLongestSideWithItsNeighbours) {
                         {{1, 2, 3}, {2, 1, 4}, {1, 2, 5}}};
   struct Case {
     QVRTestMesh mesh;
-    int a, b;       // the longest side of triangle 1
-    int onSide;     // its number of triangles
+    int a, b;    // the longest side of triangle 1
+    int onSide;  // its number of triangles
     QVRMathPoint midpoint;
   } cases[] = {
       {QVRTestMeshes::Triangle(), 2, 3, 1, {0.5, 0.5, 0.0}},

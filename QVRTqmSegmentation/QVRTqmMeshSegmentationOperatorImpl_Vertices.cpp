@@ -1,0 +1,245 @@
+#include "QVRTqmMeshSegmentationOperatorImpl.h"
+
+#include "QVRTqmCurvatureOperator.h"
+#include "QVRTqmMeshCluster.h"
+#include "QVRTqmMeshClusterElement.h"
+
+#include "QVRMathConstants.h"
+#include "QVRPWXOutput.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <new>
+#include <vector>
+
+QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::BuildElementsList() {
+  if (!HasMesh()) return QVRDylDiag_NoMemory;
+  std::vector<int> vertices;
+  int bound = 0;
+  if (QVRDylDiag diag = ListVertices(vertices, bound)) return diag;
+  m_elementCount = static_cast<int>(vertices.size());
+  m_elements = new (std::nothrow) QVRTqmMeshClusterElement[std::max(m_elementCount, 1)];
+  if (!m_elements) return QVRDylDiag_NoMemory;
+  try {
+    m_elementPointers.assign(bound, nullptr);
+  } catch (const std::bad_alloc&) {
+    return QVRDylDiag_NoMemory;
+  }
+  for (int i = 0; i < m_elementCount; ++i) {
+    const int v = vertices[i];
+    m_elements[i].SetVertexNum(v);
+    m_elementPointers[v - 1] = &m_elements[i];
+    AttachVertex(v, &m_elements[i]);
+  }
+  MarkOpenVertices(vertices);
+  return QVRDylDiag_OK;
+}
+
+QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::DetectSharpVertices() {
+  if (!HasMesh() || !m_elements) return QVRDylDiag_NoMemory;
+  if (QVRDylDiag diag = CheckTriangleAccess()) return diag;
+  m_sharpCosine = std::cos(m_sharpAngle * QVRPI / 180.0);
+  auto sharpen = [this](int a, int b) {
+    for (int v : {a, b})
+      if (QVRTqmMeshClusterElement* element = ElementOf(v)) element->SetSharp(1);
+  };
+  for (int t = 1; t <= TriangleBound(); ++t) {
+    int v[3], n[3];
+    if (!IsTriangle(t) || !TriangleNeighbours(t, v, n)) continue;
+    double nt[3];
+    UnitNormal(t, nt);
+    for (int s = 0; s < 3; ++s) {
+      const int a = v[s], b = v[(s + 1) % 3];
+      if (n[s] == 0) {
+        sharpen(a, b);
+      } else if (n[s] > t) {
+        double nn[3];
+        UnitNormal(n[s], nn);
+        if (nt[0] * nn[0] + nt[1] * nn[1] + nt[2] * nn[2] < m_sharpCosine) sharpen(a, b);
+      }
+    }
+  }
+  for (int i = 0; i < m_elementCount; ++i)
+    if (m_elements[i].IsSharp()) m_sharpVertices.Append(&m_elements[i]);
+  const int count = m_sharpVertices.Size();
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  out << "Nbre de vertex sharp: " << count << "\n";
+  if (count > m_elementCount / 2) {
+    out << "@@@@@@@ Trop de sommets sharps (" << count * 100.0 / m_elementCount
+        << "%), impossible de poursuivre la segmentation\n";
+    return QVRDylDiag_OperationFailed;
+  }
+  return QVRDylDiag_OK;
+}
+
+QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::ComputeCurvaturesOnVertices() {
+  if (!m_elements) return QVRDylDiag_NoMemory;
+  if (m_elementCount < 1) return QVRDylDiag_NoRegion;
+  m_curvature.reset(NewCurvatureOperator());
+  if (!m_curvature) return QVRDylDiag_OperatorNotCreated;
+  m_curvature->SetUnsignCurvatures(1);
+  std::vector<float> squares;
+  for (int i = 0; i < m_elementCount; ++i) {
+    if (m_elements[i].IsSharp()) continue;
+    double k1 = 0.0, k2 = 0.0;
+    m_curvature->GetCurvatures(m_elements[i].GetVertexNum(), k1, k2);
+    squares.push_back(static_cast<float>(k1 * k1 + k2 * k2));
+  }
+  // Every vertex sharp: no threshold to take.
+  if (squares.empty()) return QVRDylDiag_NoRegion;
+  std::sort(squares.begin(), squares.end());
+  const int n = static_cast<int>(squares.size());
+  const int position = 1 - static_cast<int>(std::trunc(n * -0.99));
+  const double threshold = static_cast<double>(squares[position - 1]) * 1.1;
+  int discriminated = 0;
+  for (int i = 0; i < m_elementCount; ++i) {
+    QVRTqmMeshClusterElement& element = m_elements[i];
+    double k1 = 0.0, k2 = 0.0;
+    m_curvature->GetCurvatures(element.GetVertexNum(), k1, k2);
+    element.SetCurvatureValues(k1, k2);
+    if (k1 * k1 + k2 * k2 > threshold && !element.IsSharp()) {
+      m_sharpVertices.Append(&element);
+      element.SetSharp(1);
+      element.SetFiltered(1);
+      ++discriminated;
+    }
+  }
+  QVRPWXOutput::GetOut() << "Nbre de vertex discriminés par la courbure: " << discriminated << "\n"
+                         << "Nouveau nombre de vertex sharp: " << m_sharpVertices.Size() << "\n";
+  if (!m_minAreaGiven) m_minRegionArea = 10.0 * m_curvature->GetMeanTriangleArea();
+  return QVRDylDiag_OK;
+}
+
+QVRTqmMeshCluster* QVRTqmMeshSegmentationOperatorImpl::NearestCluster(const QVRTqmMeshClusterElement* element,
+                                                                      const QVRTqmMeshCluster* skipped,
+                                                                      double& distance) const {
+  QVRTqmMeshCluster* nearest = nullptr;
+  distance = DBL_MAX;
+  for (QVRTqmMeshCluster* cluster : m_clusters) {
+    if (!cluster || cluster == skipped) continue;
+    const double d = cluster->GetDistance(element);
+    if (d < distance) {
+      distance = d;
+      nearest = cluster;
+    }
+  }
+  return nearest;
+}
+
+QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::SeedClusters(int k) {
+  for (int c = 0; c < k; ++c) {
+    QVRTqmMeshCluster* cluster = new (std::nothrow) QVRTqmMeshCluster();
+    if (!cluster) return QVRDylDiag_NoMemory;
+    m_clusters.push_back(cluster);
+  }
+  // The seeds are the first k records that are not sharp, in element order.
+  int next = 0;
+  for (int c = 0; c < k; ++c) {
+    while (next < m_elementCount && (m_elements[next].IsSharp() || m_elements[next].GetContainingCluster())) ++next;
+    if (next >= m_elementCount) break;
+    m_clusters[c]->Append(&m_elements[next++]);
+  }
+  for (int i = k; i < m_elementCount; ++i) {
+    QVRTqmMeshClusterElement& element = m_elements[i];
+    if (element.IsSharp() || element.GetContainingCluster()) continue;
+    double distance = 0.0;
+    QVRTqmMeshCluster* nearest = NearestCluster(&element, nullptr, distance);
+    if (!nearest) return QVRDylDiag_NoMemory;
+    nearest->Append(&element);
+  }
+  return QVRDylDiag_OK;
+}
+
+QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::ReassignElements() {
+  int pass = 0;
+  for (bool moved = true; moved; ++pass) {
+    if (pass > m_elementCount) {
+      QVRPWXOutput::GetOut() << "/!\\: Risque de boucle inifine, fin du déplacement des centroides\n";
+      break;
+    }
+    moved = false;
+    for (int i = 0; i < m_elementCount; ++i) {
+      QVRTqmMeshClusterElement& element = m_elements[i];
+      QVRTqmMeshCluster* own = element.GetContainingCluster();
+      if (element.IsSharp() || !own) continue;
+      double distance = 0.0;
+      QVRTqmMeshCluster* nearest = NearestCluster(&element, own, distance);
+      if (!nearest || !(distance < own->GetDistance(&element))) continue;
+      own->Remove(&element);
+      nearest->Append(&element);
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  QVRPWXOutput::GetOut() << "Nbre de boucles pour la réorganisation des éléments: " << pass << "\n";
+  return QVRDylDiag_OK;
+}
+
+int QVRTqmMeshSegmentationOperatorImpl::MergeNestedClusters() {
+  QVRPWXOutput::GetOut() << "Tentative de merge des clusters en cas d'inclusion...";
+  int merged = 0;
+  for (bool again = true; again;) {
+    again = false;
+    for (size_t i = 0; i < m_clusters.size(); ++i) {
+      for (size_t j = 0; j < m_clusters.size() && m_clusters[i]; ++j) {
+        if (i == j || !m_clusters[j]) continue;
+        if (!m_clusters[i]->IsContainedInCluster(m_clusters[j]) && !m_clusters[j]->IsContainedInCluster(m_clusters[i]))
+          continue;
+        m_clusters[i]->Append(m_clusters[j]);
+        delete m_clusters[j];
+        m_clusters[j] = nullptr;
+        ++merged;
+        again = true;
+      }
+    }
+  }
+  QVRPWXOutput::GetOut() << " " << merged << " clusters ont été mergés\n";
+  return merged;
+}
+
+QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RebuildClusters(bool merged) {
+  QVRTqmMeshCluster* filtered = nullptr;
+  for (int i = 0; i < m_elementCount; ++i) {
+    QVRTqmMeshClusterElement& element = m_elements[i];
+    if (!element.IsFiltered()) continue;
+    element.SetSharp(0);
+    if (!filtered) {
+      filtered = new (std::nothrow) QVRTqmMeshCluster();
+      if (!filtered) return QVRDylDiag_NoMemory;
+    }
+    filtered->Append(&element);
+  }
+  if (filtered) QVRPWXOutput::GetOut() << "Création d'un cluster pour les éléments filtrés\n";
+  if (merged || filtered) {
+    std::vector<QVRTqmMeshCluster*> kept;
+    for (QVRTqmMeshCluster* cluster : m_clusters)
+      if (cluster) kept.push_back(cluster);
+    if (filtered) kept.push_back(filtered);
+    m_clusters.swap(kept);
+    m_clustersNumber = static_cast<int>(m_clusters.size());
+  }
+  return QVRDylDiag_OK;
+}
+
+QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunCurvatureClustering() {
+  if (!m_elements) return QVRDylDiag_NoMemory;
+  if (QVRDylDiag diag = SeedClusters(m_clustersNumber)) return diag;
+  ReassignElements();
+  const int merged = MergeNestedClusters();
+  if (QVRDylDiag diag = RebuildClusters(merged > 0)) return diag;
+  int clustered = 0, filtered = 0;
+  for (QVRTqmMeshCluster* cluster : m_clusters) {
+    if (!cluster) return QVRDylDiag_NoMemory;
+    if (cluster->GetSize() < 1) return QVRDylDiag_CountMismatch;
+    clustered += cluster->GetSize();
+  }
+  for (int i = 0; i < m_elementCount; ++i) filtered += m_elements[i].IsFiltered();
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  out << "Nbre de clusters: " << m_clustersNumber << "\n"
+      << "Nbre total d'élements: " << m_elementCount << "\n"
+      << "Nbre d'éléments clusterisés: " << clustered << "\n"
+      << "Nbre d'éléments sharp (non clusterisés): " << m_sharpVertices.Size() << "\n"
+      << "Check: " << (clustered - filtered + m_sharpVertices.Size() == m_elementCount ? "<< OK >>\n" : ">> KO <<\n");
+  return QVRDylDiag_OK;
+}
