@@ -6,6 +6,7 @@
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmP2QConstraint.h"
 #include "QVRTqmPolygonToBaseMesh.h"
+#include "qvrtqm_commands.h"
 
 #include <array>
 #include <chrono>
@@ -462,6 +463,30 @@ int RunConvert(const ConvertOptions& options) {
   return result;
 }
 
+int RunInfoCommand(int argc, char** argv) {
+  if (argc != 3) return -1;
+  return RunInfo(argv[2]);
+}
+
+int RunConvertCommand(int argc, char** argv) {
+  ConvertOptions options;
+  std::string error;
+  if (ParseConvertOptions(argc, argv, options, error)) return RunConvert(options);
+  if (!error.empty()) std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
+  return -1;
+}
+
+/// Subcommands: a run returns the exit code, or -1 for a usage error (the usage is then printed).
+struct Command {
+  const char* name;
+  int (*run)(int argc, char** argv);
+};
+
+constexpr Command kCommands[] = {
+    {"info", RunInfoCommand},
+    {"convert", RunConvertCommand},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -469,12 +494,11 @@ int main(int argc, char** argv) {
     PrintUsage(stdout);
     return 0;
   }
-  if (argc == 3 && !std::strcmp(argv[1], "info")) return RunInfo(argv[2]);
-  if (argc >= 2 && !std::strcmp(argv[1], "convert")) {
-    ConvertOptions options;
-    std::string error;
-    if (ParseConvertOptions(argc, argv, options, error)) return RunConvert(options);
-    if (!error.empty()) std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
+  for (const Command& command : kCommands) {
+    if (argc < 2 || std::strcmp(argv[1], command.name) != 0) continue;
+    const int code = command.run(argc, argv);
+    if (code >= 0) return code;
+    break;
   }
   PrintUsage(stderr);
   return kUsageError;
