@@ -51,6 +51,19 @@ void Snap(const QVRMathPoint c[3], const QVRMathPoint& f, double length, double 
   }
 }
 
+// Position code of the foot from the weights that are 0 (see the record).
+int Position(const double w[3]) {
+  const bool zero[3] = {w[0] == 0.0, w[1] == 0.0, w[2] == 0.0};
+  const int zeros = zero[0] + zero[1] + zero[2];
+  if (zeros >= 2) {
+    for (int i = 0; i < 3; ++i)
+      if (!zero[i]) return 4 + i;
+    return 7;
+  }
+  if (zeros == 1) return zero[2] ? 1 : zero[0] ? 2 : 3;
+  return 0;
+}
+
 }  // namespace
 
 int QVRPolyPointMeshDistance::Run(const QVRMathPoint& p, const QVRPolyPointMeshDistanceAccelerator& accelerator,
@@ -66,5 +79,6 @@ int QVRPolyPointMeshDistance::Run(const QVRMathPoint& p, const QVRPolyPointMeshD
   record.foot = foot;
   Weights(c, foot, record.weights);
   if (m_snapLength > 0.0) Snap(c, foot, m_snapLength, record.weights);
+  record.position = Position(record.weights);
   return 0;
 }

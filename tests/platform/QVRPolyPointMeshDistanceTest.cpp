@@ -60,4 +60,29 @@ TEST(QVRPolyPointMeshDistanceTest, SnapsToCornersAndRefusesFarOrBadPoints) {
   mesh->Release();
 }
 
+// The triangle (0,0,0) (1,0,0) (0,1,0): where the foot lies, from the snapped weights.
+TEST(QVRPolyPointMeshDistanceTest, PositionTellsInsideSideOrCorner) {
+  QVRIPolyMesh* mesh = QVRTestMeshes::ToPolyMesh(QVRTestMeshes::Triangle());
+  QVRPolyPointMeshDistanceAccelerator* tree = QVRPolyPointMeshDistanceAccelerator::New(mesh, nullptr);
+  const struct {
+    const char* name;
+    QVRMathPoint p;
+    int position;
+  } cases[] = {
+      {"inside", {0.2, 0.2, 0.1}, 0},      {"side 1-2", {0.5, -0.3, 0.0}, 1}, {"side 2-3", {0.6, 0.6, 0.0}, 2},
+      {"side 1-3", {-0.2, 0.5, 0.0}, 3},  {"corner 1", {-1.0, -1.0, 0.0}, 4}, {"corner 2", {1.001, 0.0, 0.2}, 5},
+      {"corner 3", {0.0, 2.0, 0.0}, 6},
+  };
+  const QVRPolyPointMeshDistance distance(0.01, 0.0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRPolyPointMeshDistanceRecord r;
+    EXPECT_EQ(r.position, 7);
+    ASSERT_EQ(distance.Run(c.p, *tree, r), 0);
+    EXPECT_EQ(r.position, c.position);
+  }
+  tree->Release();
+  mesh->Release();
+}
+
 }  // namespace

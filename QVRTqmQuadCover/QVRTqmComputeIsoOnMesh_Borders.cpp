@@ -1,0 +1,248 @@
+#include "QVRTqmComputeIsoOnMesh.h"
+
+#include "QVRTqmIsoPointGrid.h"
+
+#include "QVRIPolyMesh.h"
+#include "QVRPWXOutput.h"
+#include "QVRPolyGetHolesOper.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+/// State of the split of the loops into segments.
+struct LoopSplit {
+  std::unordered_set<int> onRealBorder;  // vertices of real border edges
+  std::unordered_set<int> visited;
+  std::vector<QVRRawCollint> segments;
+  int capacity = 0;
+};
+
+}  // namespace
+
+int QVRTqmComputeIsoOnMesh::TriangleAlong(int a, int b) const {
+  int t1 = 0, t2 = 0;
+  if (!_PolyMesh || !_PolyMesh->GetTrianglesAroundEdge(a, b, t1, t2)) return 0;
+  return t1 != 0 ? t1 : t2;
+}
+
+bool QVRTqmComputeIsoOnMesh::FindTwin(int u, int v, int& twinFirst, int& twinSecond) const {
+  twinFirst = twinSecond = 0;
+  QVRMathPoint pu, pv;
+  if (!_PolyMesh || !_PolyMesh->GetVertexPosition(u, pu) || !_PolyMesh->GetVertexPosition(v, pv)) return false;
+  const QVRMathPoint middle((pu.x() + pv.x()) / 2, (pu.y() + pv.y()) / 2, (pu.z() + pv.z()) / 2);
+  const double threshold = pu.DistanceTo(pv) * _Tol, square = threshold * threshold;
+  // The first edge in loop order whose midpoint lies within the threshold, the edge itself aside.
+  const auto low = std::lower_bound(_LoopEdgesAlongX.begin(), _LoopEdgesAlongX.end(), middle.x() - threshold,
+                                    [this](int e, double x) { return _LoopEdges[e].middle.x() < x; });
+  int best = -1;
+  for (auto it = low; it != _LoopEdgesAlongX.end() && _LoopEdges[*it].middle.x() <= middle.x() + threshold; ++it) {
+    const LoopEdge& edge = _LoopEdges[*it];
+    if ((edge.first == u && edge.second == v) || (edge.first == v && edge.second == u)) continue;
+    if (edge.middle.SquareDistanceTo(middle) <= square && (best < 0 || *it < best)) best = *it;
+  }
+  if (best < 0) return false;
+  const LoopEdge& twin = _LoopEdges[best];
+  QVRMathPoint pw, px;
+  _PolyMesh->GetVertexPosition(twin.first, pw);
+  _PolyMesh->GetVertexPosition(twin.second, px);
+  const bool firstNearer = pw.SquareDistanceTo(pu) < px.SquareDistanceTo(pu);
+  twinFirst = firstNearer ? twin.first : twin.second;
+  twinSecond = firstNearer ? twin.second : twin.first;
+  return true;
+}
+
+void QVRTqmComputeIsoOnMesh::SearchMappingEdgesOnCutGrah(QVRIPolyMesh* mesh, int first, int second, int& twinFirst,
+                                                         int& twinSecond) {
+  twinFirst = twinSecond = 0;
+  if (!mesh || mesh != _PolyMesh || _BorderVertices.empty()) return;
+  FindTwin(first, second, twinFirst, twinSecond);
+}
+
+void QVRTqmComputeIsoOnMesh::GetMappingEdgesOnCutGrah(int first, int second, int& twinFirst, int& twinSecond) {
+  SearchMappingEdgesOnCutGrah(_PolyMesh, first, second, twinFirst, twinSecond);
+}
+
+int QVRTqmComputeIsoOnMesh::RunBorderSegments() {
+  if (!_Factory || !_Polygon || !_PolyMesh) return 1;
+  _BorderVertices.clear();
+  _LoopEdges.clear();
+  _LoopEdgesAlongX.clear();
+  _SingularVertices.RemoveAll();
+  _SingularVertexRank.clear();
+  _BorderNbEdges = 0;
+  _BorderEdgePoints.clear();
+  _BorderEdgeTriangles.clear();
+  _BorderEdgeVertices.clear();
+  _BorderEdgeLengths.clear();
+  QVRPolyGetHolesOper holes(_PolyMesh);
+  if (holes.Run() < 0) return 1;
+  _NbBorderLoops = holes.GetNbHoles();
+  if (_NbBorderLoops == 0) return 0;
+  QVRPWXOutput::GetOut() << " NbLoops 3D = " << _NbBorderLoops << "\n";
+  // Loops repeat their first vertex at their end, so that their edges are consecutive entries.
+  for (int i = 1; i <= _NbBorderLoops; ++i) {
+    QVRRawCollint loop = holes.GetHole(i);
+    if (loop.Size() >= 3 && loop[1] != loop[loop.Size()] && TriangleAlong(loop[loop.Size()], loop[1]) != 0)
+      loop.Append(loop[1]);
+    _BorderVertices.push_back(loop);
+  }
+  for (const QVRRawCollint& loop : _BorderVertices)
+    for (int k = 1; k < loop.Size(); ++k) {
+      QVRMathPoint a, b;
+      _PolyMesh->GetVertexPosition(loop[k], a);
+      _PolyMesh->GetVertexPosition(loop[k + 1], b);
+      _LoopEdges.push_back({loop[k], loop[k + 1], QVRMathPoint((a.x() + b.x()) / 2, (a.y() + b.y()) / 2, (a.z() + b.z()) / 2)});
+    }
+  _LoopEdgesAlongX.resize(_LoopEdges.size());
+  for (size_t e = 0; e < _LoopEdges.size(); ++e) _LoopEdgesAlongX[e] = static_cast<int>(e);
+  std::stable_sort(_LoopEdgesAlongX.begin(), _LoopEdgesAlongX.end(),
+                   [this](int a, int b) { return _LoopEdges[a].middle.x() < _LoopEdges[b].middle.x(); });
+
+  // Seam or real border: an edge without twin is a real border edge.
+  LoopSplit split;
+  for (const QVRRawCollint& loop : _BorderVertices)
+    for (int k = 1; k < loop.Size(); ++k) {
+      int w = 0, x = 0;
+      if (FindTwin(loop[k], loop[k + 1], w, x)) continue;
+      split.onRealBorder.insert(loop[k]);
+      split.onRealBorder.insert(loop[k + 1]);
+    }
+
+  // Singular vertices: ends and branchings of the cut, and branch points on real borders. Every
+  // entry is counted once: the repeated last entry of a loop is left out.
+  QVRTqmIsoPointGrid positions(_Tol);
+  for (const QVRRawCollint& loop : _BorderVertices)
+    for (int k = 1; k < loop.Size() || (loop.Size() == 1 && k == 1); ++k) {
+      QVRMathPoint p;
+      _PolyMesh->GetVertexPosition(loop[k], p);
+      positions.Add(p);
+    }
+  int largest = 0;
+  for (const QVRRawCollint& loop : _BorderVertices)
+    for (int v : loop.Vector()) largest = std::max(largest, v);
+  _SingularVertexRank.assign(largest + 1, 0);
+  std::vector<int> near;
+  for (const QVRRawCollint& loop : _BorderVertices)
+    for (int k = 1; k < loop.Size() || (loop.Size() == 1 && k == 1); ++k) {
+      const int w = loop[k];
+      QVRMathPoint p;
+      _PolyMesh->GetVertexPosition(w, p);
+      positions.Near(p, near);
+      const int count = static_cast<int>(near.size());
+      bool singular = false;
+      if (!split.onRealBorder.count(w)) {
+        singular = count != 2;
+      } else if (count >= 2) {
+        for (const QVRMathPoint& branch : _BranchPoints) singular = singular || branch.SquareDistanceTo(p) <= _SquareTol;
+        if (!singular)
+          QVRPWXOutput::GetOut() << "BranchPoint On Border : oIndexList.Size() = " << count << "        " << w << "\n";
+      }
+      if (!singular || _SingularVertexRank[w] != 0) continue;
+      _SingularVertices.Append(w);
+      _SingularVertexRank[w] = _SingularVertices.Size();
+      split.capacity += count;
+    }
+  const auto isSingular = [this](int v) { return v >= 0 && v < static_cast<int>(_SingularVertexRank.size()) && _SingularVertexRank[v] != 0; };
+
+  // Segments: each pass takes at most one new segment per loop.
+  bool full = false;
+  for (bool found = true; found && !full;) {
+    found = false;
+    for (const QVRRawCollint& loop : _BorderVertices) {
+      if (static_cast<int>(split.segments.size()) >= split.capacity) {
+        QVRPWXOutput::GetOut() << " Segment table full : " << split.capacity << "\n";
+        full = true;
+        break;
+      }
+      int start = 0;
+      for (int k = 1; k <= loop.Size() && !start; ++k)
+        if (isSingular(loop[k]) && !split.visited.count(loop[k])) start = k;
+      if (!start) continue;
+      found = true;
+      QVRRawCollint segment;
+      segment.Append(loop[start]);
+      split.visited.insert(loop[start]);
+      bool ended = false;
+      for (int k = start + 1; k <= loop.Size() && !ended; ++k) {
+        const int e = loop[k];
+        if (!split.onRealBorder.count(e) && split.visited.count(e)) continue;
+        segment.Append(e);
+        if (isSingular(e))
+          ended = true;
+        else
+          split.visited.insert(e);
+      }
+      if (!ended) {
+        // Around the end of the loop: on from its first entry up to a singular one.
+        const std::unordered_set<int> inSegment(segment.Vector().begin(), segment.Vector().end());
+        for (int k = 1; k <= loop.Size() && !ended; ++k) {
+          const int e = loop[k];
+          if (isSingular(e)) {
+            segment.Append(e);
+            ended = true;
+            QVRPWXOutput::GetOut() << "On s'arete sur un branch point " << split.segments.size() << "     "
+                                   << segment.Size() << "\n";
+          } else if (!inSegment.count(e) || split.onRealBorder.count(e)) {
+            segment.Append(e);
+            split.visited.insert(e);
+          }
+        }
+      }
+      split.segments.push_back(segment);
+    }
+  }
+
+  // Border edges: each segment's own side, then its twin across the seam.
+  const int nbSegments = static_cast<int>(split.segments.size());
+  _BorderNbEdges = 2 * nbSegments;
+  _BorderEdgePoints.assign(_BorderNbEdges, QVRRawColldouble());
+  _BorderEdgeTriangles.assign(_BorderNbEdges, QVRRawCollint());
+  _BorderEdgeVertices.assign(_BorderNbEdges, QVRRawCollint());
+  _BorderEdgeLengths.assign(_BorderNbEdges, 0.0);
+  const auto appendPoint = [](QVRRawColldouble& list, const QVRMathPoint& p) {
+    list.Append(p.x());
+    list.Append(p.y());
+    list.Append(p.z());
+  };
+  int entries = 0;
+  for (int s = 0; s < nbSegments; ++s) {
+    const QVRRawCollint& segment = split.segments[s];
+    entries += segment.Size();
+    QVRRawCollint& ownVertices = _BorderEdgeVertices[2 * s];
+    QVRRawCollint& twinVertices = _BorderEdgeVertices[2 * s + 1];
+    double length = 0.0;
+    for (int i = 1; i < segment.Size(); ++i) {
+      const int a = segment[i], b = segment[i + 1];
+      const bool last = i + 1 == segment.Size();
+      QVRMathPoint pa, pb;
+      _PolyMesh->GetVertexPosition(a, pa);
+      _PolyMesh->GetVertexPosition(b, pb);
+      ownVertices.Append(a);
+      if (last) ownVertices.Append(b);
+      appendPoint(_BorderEdgePoints[2 * s], pa);
+      appendPoint(_BorderEdgePoints[2 * s], pb);
+      _BorderEdgeTriangles[2 * s].Append(TriangleAlong(a, b));
+      length += pa.DistanceTo(pb);
+      int w = a, x = b;
+      QVRMathPoint pw = pa, px = pb;
+      if (FindTwin(a, b, w, x)) {
+        _PolyMesh->GetVertexPosition(w, pw);
+        _PolyMesh->GetVertexPosition(x, px);
+      }
+      twinVertices.Append(w);
+      if (last) twinVertices.Append(x);
+      appendPoint(_BorderEdgePoints[2 * s + 1], pw);
+      appendPoint(_BorderEdgePoints[2 * s + 1], px);
+      _BorderEdgeTriangles[2 * s + 1].Append(TriangleAlong(w, x));
+    }
+    if (ownVertices.Size() != twinVertices.Size())
+      QVRPWXOutput::GetOut() << " Border Num " << s << " Infos = " << ownVertices.Size() << "            "
+                             << twinVertices.Size() << "\n";
+    _BorderEdgeLengths[2 * s] = _BorderEdgeLengths[2 * s + 1] = length;
+  }
+  QVRPWXOutput::GetOut() << " ----- _BorderVertices[0]/NbVerticesBorder/----- " << _BorderVertices[0].Size()
+                         << "        " << entries << "\n";
+  return 0;
+}
