@@ -7,8 +7,13 @@
 #include <random>
 #include <string>
 
+#include "QVRExtPWXReplay.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
+#include "QVRIPolyMesh.h"
+#include "QVRPolyBody.h"
+#include "QVRPolyMeshImpl.h"
+#include "QVRSoftwareConfiguration.h"
 #include "QVRTestMeshes.h"
 
 namespace {
@@ -145,4 +150,41 @@ TEST(QVRPWXStreamTest, HugeCountsAreRefused) {
   EXPECT_FALSE(in.ReadLongArray("array", values, 0x7FFFFFFF));
   EXPECT_EQ(values, std::vector<int>{1});
   EXPECT_FALSE(QVRPWXStream(out.GetBytes()).ReadLongArray("array", values, -1));
+}
+
+// A body with its face mesh and two face edges along its border, and a configuration, read back
+// as written; every truncation is refused.
+TEST(QVRPWXStreamTest, BodiesAndConfigurationsRoundTrip) {
+  QVRIPolyMesh* mesh = QVRTestMeshes::ToPolyMesh(QVRTestMeshes::Grid(2));
+  QVRPolyBody* body = QVRPolyBody::NewNative(false);
+  ASSERT_TRUE(body->MakeFace(mesh));
+  EXPECT_FALSE(body->MakeFace(mesh));
+  EXPECT_EQ(body->MakeFaceVertex(1), 1);
+  EXPECT_EQ(body->MakeFaceEdge({1, 2, 3}), 1);
+  EXPECT_EQ(body->MakeFaceEdge({1, 6}), 0);  // (0, 0) and (2, 1) share no triangle side
+  QVRSoftwareConfiguration* configuration = new QVRSoftwareConfiguration(QVRPWXVersionLevel_SubdivOper);
+  QVRPWXStream out;
+  ASSERT_EQ(QVRPolyBody::Stream(out, *body), 0);
+  QVRExtPWXReplay::StreamConfig(out, *configuration);
+  const std::vector<unsigned char> bytes = out.GetBytes();
+  for (std::size_t n = 0; n <= bytes.size(); ++n) {
+    QVRPWXStream in(std::vector<unsigned char>(bytes.begin(), bytes.begin() + n));
+    QVRPolyBody* read = QVRPolyBody::Unstream(in);
+    QVRSoftwareConfiguration* level = read ? QVRExtPWXReplay::UnStreamConfig(in) : nullptr;
+    EXPECT_EQ(level != nullptr, n == bytes.size()) << n;
+    if (level && read) {
+      QVRIPolyMesh* copy = QVRPolyMeshImpl::New(1, 0, 0);
+      ASSERT_EQ(QVRPolyBodyToPolyMeshConverter::Run(read, copy), 0);
+      EXPECT_EQ(copy->GetNbTriangles(), mesh->GetNbTriangles());
+      EXPECT_EQ(read->GetFaceEdges(), body->GetFaceEdges());
+      EXPECT_EQ(level->GetLevel(), QVRPWXVersionLevel_SubdivOper);
+      EXPECT_EQ(QVRPolyBodyToPolyMeshConverter::Run(read, copy), -1);  // not empty any more
+      copy->Release();
+    }
+    if (level) level->Release();
+    if (read) read->Release();
+  }
+  configuration->Release();
+  body->Release();
+  mesh->Release();
 }
