@@ -3,13 +3,24 @@
 
 #include "QVRTqmMesh2Quad.h"
 #include "QVRTqmP2QAttributeIds.h"
+#include "QVRTqmServicesInterfaceBuilder.h"
 #include "QVRTqmSwitches.h"
 
+#include "QVRBaseUnknown.h"
+#include "QVRILQZPravocOpeItfBldr.h"
 #include "QVRPWXDebug.h"
 
 #include <string>
 
 namespace {
+
+/// Registration of the module with the object model: the services interface builder.
+struct ModuleRegistration {
+  ModuleRegistration() {
+    QVRFillDictionary::Register("QVRILQZPravocOpeItfBldrImpl", "QVRPWXObjectBuilder", "QVRWendrel",
+                                IID_QVRILQZPravocOpeItfBldr, QVRTqmCreateServicesInterfaceBuilder);
+  }
+};
 
 int ReadIntSwitch(const char* name) { return QVRPWXDebugAvailable() ? QVRMathDebug::_integerGetEnv(name) : 0; }
 
@@ -37,3 +48,7 @@ int Print_For_Debug_Mesh2Quad = ReadIntSwitch(QVRTqmSwitchNames::kPrintForDebugM
 // The P2Q mapping attribute ids are objects of static storage: no allocation can fail at load.
 const QVRDylAttributesIdStatic QVRTqmP2QFaceAttributeId(QVRTqmP2QAttributeTexts::kFace);
 const QVRDylAttributesIdStatic QVRTqmP2QVertexAttributeId(QVRTqmP2QAttributeTexts::kVertex);
+
+namespace {
+const ModuleRegistration g_moduleRegistration;
+}  // namespace
