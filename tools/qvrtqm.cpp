@@ -46,6 +46,8 @@ void PrintUsage(FILE* out) {
                "usage: qvrtqm info IN.obj\n"
                "       qvrtqm convert IN.obj OUT.obj [--constraints FILE] [--gradient N | --gradient-spacing D]\n"
                "                                     [--iso N | --iso-spacing D] [--mapping FILE]\n"
+               "       qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]\n"
+               "                                    [--deterministic] [--quiet]\n"
                "  info      read a triangle mesh (Wavefront OBJ) and report its vertices, triangles, border loops,\n"
                "            connected components and area\n"
                "  convert   convert a triangle mesh into a quad-dominant base mesh written as OBJ (quads as quads)\n"
@@ -60,7 +62,14 @@ void PrintUsage(FILE* out) {
                "                                per vertex 'VERTEX FACE U V', FACE the number of the base-mesh\n"
                "                                face it lies on in OUT.obj, (U, V) its parameters on that face:\n"
                "                                (s, t) from corner 1 along edges 1 and 4 of a quad, the weights\n"
-               "                                of corners 2 and 3 on a triangle\n");
+               "                                of corners 2 and 3 on a triangle\n"
+               "  remesh    remesh a triangle mesh into a quad base mesh of about N faces (OBJ) with the\n"
+               "            field-aligned remesher, its field aligned to the borders\n"
+               "            --crease DEGREES    also align to the edges sharper than this dihedral angle\n"
+               "            --no-boundary-alignment  leave the field free along the borders\n"
+               "            --deterministic     one level of singularity reduction; every run gives the same\n"
+               "                                mesh\n"
+               "            --quiet             no debug lines of the library\n");
 }
 
 // Border loops of the polygon: their number and the number of distinct vertices of each.
@@ -485,6 +494,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", RunInfoCommand},
     {"convert", RunConvertCommand},
+    {"remesh", RunRemeshCommand},
 };
 
 }  // namespace

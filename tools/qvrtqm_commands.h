@@ -2,3 +2,7 @@
 
 // Subcommands of the driver that live in files of their own. Each takes the whole command line
 // (argv[1] is its name) and returns the exit code, or -1 for a usage error.
+
+/// qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]
+/// [--deterministic] [--quiet]: the mesh remeshed into a quad base mesh of about N faces.
+int RunRemeshCommand(int argc, char** argv);

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "QVRTqmMesh2Quad.h"
+#include "QVRTqmMesh2QuadRawMesh.h"
+
+#include "InstantMeshes.h"
+
+#include "QVRListVal.h"
+#include "QVRMathPoint.h"
+#include "QVRRawColl.h"
+
+#include <memory>
+#include <vector>
+
+class QVRDylMesh;
+class QVRMathBox;
+class QVRGeoFactory;
+class QVRIPolyMesh;
+class QVRSoftwareConfiguration;
+class QVRTolerance;
+
+/// Implementation of the Mesh2Quad operator: every option with its default and the working state
+/// of a run. Fields named after the operator's record keys keep those names. Exported for the
+/// library's tests only; callers use QVRTqmMesh2Quad.
+class QVRTQM_API QVRTqmMesh2QuadImp : public QVRTqmMesh2Quad {
+public:
+  /// Base road on the caller's factory.
+  QVRTqmMesh2QuadImp(QVRGeoFactory* factory, QVRSoftwareConfiguration* configuration, QVRTolerance* tolerance,
+                     QVRIPolyMesh* mesh);
+  /// Poly road on a factory of the operator's own; a face count below 1 takes the mesh's triangle
+  /// count.
+  QVRTqmMesh2QuadImp(QVRSoftwareConfiguration* configuration, QVRTolerance* tolerance, QVRIPolyMesh* mesh,
+                     int nbFaces);
+  ~QVRTqmMesh2QuadImp() override;
+
+  const QVRString* GetOperatorId() const override { return &_OperatorId; }
+  QVRSoftwareConfiguration* GetSoftwareConfiguration() const override { return SoftwareConfiguration; }
+  void Dump(QVRPWXOutput& out) override;
+  int CheckInput(QVRPWXOutput& out) override;
+  void DumpOutput(QVRPWXOutput& out) override;
+  int CheckOutput(QVRPWXOutput& out) override;
+  unsigned char ValidateOutput(QVRPWXStream& stream, QVRPWXOutput& out, int flag) override;
+
+  void SetRemeshInputOption(int method, bool reprojection, bool irregular) override;
+  void detect_sharp_edges(double angle) override;
+  void SetParameters(bool extrinsic, bool dominant, bool align, unsigned int iterations) override;
+  void AlignOnlyOnImposedBoundaries(std::vector<int>& vertexNums) override;
+  void DisableHoleCheck() override;
+  void fill_small_Holes(double threshold) override;
+  void SetListOfFixedVertices(QVRListValQVRMathPoint& points) override;
+  void GenerateAdjacencyMatrixMode(int mode) override;
+  void SetLevelOfReconstruction(int level) override;
+  void SetQualityParameters(bool bordersAlignment, int orientationType, bool smoothResult) override;
+  void SetMeshSizeParams(double size, double min, double max, unsigned char doNotSubdivide) override;
+  void SetSurfaceDensity(int nbFaces, unsigned char doNotSubdivide) override;
+  void SetTargetMeshSupport(QVRIPolyMesh* support) override;
+  void NeedToCleandata() override;
+  QVRDylMesh* GetBaseMesh() override;
+  QVRIPolyMesh* GetPolyMesh() override;
+  double GetMeshSizeParam() override;
+
+  /// Box of the base mesh's vertices and its two corners (all reset first). 0; 1 for a null mesh
+  /// or one without vertex.
+  static int compute_bounding_box_of_basemesh(QVRDylMesh* mesh, QVRMathBox& box, QVRMathPoint& low,
+                                              QVRMathPoint& high);
+  /// Sum of the triangle areas of the mesh; 0 for a null mesh.
+  static void compute_area_of_polymesh(QVRIPolyMesh* mesh, double& area);
+
+  // Remesher matrices. Face matrices hold 0-based vertex columns, one column per face.
+
+  /// The mesh's triangles (3 rows) and the vertices they use (3 rows, in order of first use).
+  /// 0; E_FAIL for a null mesh or a triangle naming a vertex without position; the failing call's
+  /// code when an iterator or the position layer cannot be had. Keeps the column of each vertex
+  /// number for ColumnOfVertexNum.
+  long meshToMatrices(QVRIPolyMesh*& mesh, QVRRemeshFaceMatrix& faces, QVRRemeshVertexMatrix& vertices);
+  /// Column of a vertex number of the last meshToMatrices; -1 for a vertex it did not hand out.
+  int ColumnOfVertexNum(int vertexNum) const;
+  /// Poly road: a new poly mesh of the triangles (3 rows) replaces (and releases) `mesh`.
+  /// 0x800C0303 for matrices without columns, 0x800C0302 when no mesh can be made, E_FAIL for a
+  /// face that is not a triangle of existing vertices (the partly filled mesh stays in `mesh`).
+  long matricesToMesh(const QVRRemeshFaceMatrix& faces, const QVRRemeshVertexMatrix& vertices, QVRIPolyMesh*& mesh);
+  /// Base road: faces of 4 rows, a triangle repeating its third corner. With the default back end
+  /// the fans of triangles around a centre vertex become the polygon they split; vertices with an
+  /// undefined coordinate are dropped with their faces. On success the new mesh replaces (and
+  /// releases) `mesh`. 0x800C0303 for matrices without columns; E_FAIL for another row count, an
+  /// index beyond the vertices, or a mesh without face (`mesh` untouched).
+  long matricesToMesh(const QVRRemeshFaceMatrix& faces, const QVRRemeshVertexMatrix& vertices, QVRDylMesh*& mesh);
+  /// Adds the vertices (three coordinates each) and the triangles of the face list (1-based
+  /// numbers, -1 after each face, 0 at the end) to the mesh. 0; 1 for a null mesh or a face that
+  /// is not a triangle of the added vertices. The int is not read.
+  static int CreatePolyMesh(std::vector<double>& coordinates, std::vector<int>& faces, int, QVRIPolyMesh* mesh);
+
+  // Remesher back ends.
+
+  /// Remeshes the input matrices into the output ones with the back end the options choose. 0 or
+  /// E_FAIL; the outputs are not to be used after a failure.
+  long run(QVRRemeshFaceMatrix& inFaces, QVRRemeshVertexMatrix& inVertices, QVRRemeshFaceMatrix& outFaces,
+           QVRRemeshVertexMatrix& outVertices);
+  /// The imposed alignment as 0-based columns of the last meshToMatrices, the only numbering the
+  /// remesher knows: vertex numbers without a column are dropped.
+  std::vector<int> ImposedAlignmentColumns() const;
+  /// Edge length of the raw-mesh back ends for the statistics of the input; 0 when it is no length.
+  float RawMeshScale(const RawMeshStatistics& statistics, long inputTriangles) const;
+
+protected:
+  int RunOperator() override;
+
+private:
+  friend class QVRTqmMesh2QuadImpTestAccess;
+
+  void InitDefaults(QVRIPolyMesh* mesh);
+  void ReleaseBaseMesh();
+  void ReleasePolyMesh();
+  void ReleaseWorkingMesh();
+  void DeleteRemesher();
+  int EffectiveTargetFaces(long inputTriangles) const;
+  long RunDefaultBackEnd(QVRRemeshFaceMatrix& inFaces, QVRRemeshVertexMatrix& inVertices,
+                         QVRRemeshFaceMatrix& outFaces, QVRRemeshVertexMatrix& outVertices);
+  long RunRawMeshBackEnd(QVRRemeshFaceMatrix& inFaces, QVRRemeshVertexMatrix& inVertices,
+                         QVRRemeshFaceMatrix& outFaces, QVRRemeshVertexMatrix& outVertices);
+  static long ReadRawMeshResult(const zpn::geometry::RawMesh& result, bool pureQuad, QVRRemeshFaceMatrix& outFaces,
+                                QVRRemeshVertexMatrix& outVertices);
+  double PreRemeshLength() const;
+  long PreRemesh();
+  void update_alignment();
+  long FindHolesOfWorkingMesh();
+  long RemeshToBaseMesh();
+  long RemeshToPolyMesh();
+  int CountHolesOfBaseMesh();
+  long RerunAtLowerLevel();
+
+public:
+  // Options and working state, in declaration order of the operator's record.
+  QVRIPolyMesh* InputPolyMesh = nullptr;
+  QVRIPolyMesh* _working_polymesh = nullptr;
+  bool OwnsWorkingMesh = false;
+  QVRTolerance* Tolerance = nullptr;
+  QVRSoftwareConfiguration* SoftwareConfiguration = nullptr;
+  QVRGeoFactory* GeoFactory = nullptr;
+  QVRDylMesh* BaseMesh = nullptr;
+  QVRIPolyMesh* PolyMesh = nullptr;
+  int NumberOftargetFaces = -1;
+  bool DoNotSubdivideMesh = false;
+  int NbHolesOfInput = 0;
+  std::vector<QVRRawCollint> HolesOfInput;
+  bool HolesMismatch = false;
+  double SharpnessAngle = -1.0;
+  bool DisableHoleCheckFlag = false;
+  double MeshSizeParam = 5.0;
+  double MinMeshSizeParam = 2.5;
+  double MaxMeshSizeParam = 10.0;
+  bool FixedMeshSize = false;
+  bool HasImposedParams = false;
+  bool ModeExtrinsic = true;
+  bool Modedominant = false;
+  bool AlignToBoundaries = true;
+  unsigned int NumberOfSmoothIter = 2;
+  bool OnlyRemesh = false;
+  int PWXLevel = 0;
+  int LevelAlignToBoundaries = 0;
+  int LevelReduceSingularities = 0;
+  std::vector<int> ImposedAlignToBoundaries;
+  int GenerateAdjMmatrix = 1;
+  bool HasBordersAlignment = false;
+  bool WithSmoothResult = false;
+  int TypeOrientationField = 1;
+  double ThresholdToFillHoles = 2.0;
+  QVRListValQVRMathPoint ImposedFixedPts;
+  QVRIPolyMesh* TargetMeshSupport = nullptr;
+  int iVersion = 2;
+  bool NeedToCleandataFlag = false;
+  bool OwnsGeoFactory = false;
+  bool RemeshingInputRequired = false;
+  bool EnableReprojectionOnOriginalMesh = false;
+  bool IrregularFacesTreatment = false;
+  int MethodOfReFine = 1;
+  int LevelImproveCpu = 0;
+  double SizeParamFromInstantMesh = -1.0;
+  bool UseRawMeshBackEnd = false;
+  InstantMeshes* Remesher = nullptr;
+
+private:
+  std::unique_ptr<QVRGeoFactory> m_ownFactory;
+  bool m_baseMeshHandedOut = false;
+  bool m_polyMeshHandedOut = false;
+  std::vector<int> m_columnOfVertexNum;
+};

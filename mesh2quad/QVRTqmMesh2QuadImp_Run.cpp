@@ -1,0 +1,279 @@
+#include "QVRTqmMesh2QuadImp.h"
+
+#include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmDirProjectOper.h"
+#include "QVRTqmMesh2QuadPrint.h"
+
+#include "QVRDylMesh.h"
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+#include "QVRHTable.h"
+#include "QVRIPolyMesh.h"
+#include "QVRMathBox.h"
+#include "QVRMathConstants.h"
+#include "QVRPolyGetHolesOper.h"
+#include "QVRPolyMeshOpenOrCloseChecker.h"
+#include "QVRPolyMeshRemesherOpe.h"
+#include "QVRPolySmoothMeshByLoopSubdiv.h"
+#include "QVRPWXOutput.h"
+#include "QVRResult.h"
+#include "QVRTimes.h"
+#include "QVRTolerance.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kTimerSlot = 8;
+// Relaxation steps per round of the pre-remesh.
+constexpr int kPreRemeshRelaxation = 4;
+// The first result lost its fit to the input when it has more than this percentage of the input's
+// holes, or a box diagonal below this percentage of the input's.
+constexpr double kHolesPercentLimit = 150.0;
+constexpr double kBoxPercentLimit = 75.0;
+
+// Number of holes of a poly mesh; 0 when the finder fails.
+int CountHoles(QVRIPolyMesh* mesh) {
+  if (!mesh) return 0;
+  QVRPolyGetHolesOper holes(mesh);
+  return holes.Run() < 0 ? 0 : holes.GetNbHoles();
+}
+
+double BoxDiagonal(QVRIPolyMesh* mesh) {
+  QVRMathBox box;
+  return mesh && mesh->GetBoundingBox(box) ? box.GetDiagonal() : 0.0;
+}
+
+void PrintCpu(const char* step) {
+  double wall = 0.0, cpu = 0.0;
+  QVRGetTimes(kTimerSlot, wall, cpu);
+  if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
+    *out << "                          PrintCPUQhn ----> cpu For QVRTqmMesh2QuadImp - " << step << cpu / 1000.0 << "\n";
+  QVRResetTimes(kTimerSlot);
+}
+
+}  // namespace
+
+int QVRTqmMesh2QuadImp::RunOperator() {
+  if (!InputPolyMesh) return static_cast<int>(QVR_E_FAIL);
+  QVRResetTimes(kTimerSlot);
+  ReleaseWorkingMesh();
+  if (!Tolerance || !RemeshingInputRequired) {
+    _working_polymesh = InputPolyMesh;
+  } else {
+    if (QVRFailed(PreRemesh())) return static_cast<int>(QVR_E_FAIL);
+    if (AlignToBoundaries) {
+      if (!_working_polymesh) return static_cast<int>(QVR_E_FAIL);
+      update_alignment();
+    }
+  }
+  if (!_working_polymesh) return static_cast<int>(QVR_E_FAIL);
+  if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
+    *out << " ---- Attention on rentre bien QVRTqmMesh2QuadImp avec :  " << OnlyRemesh << "\n";
+  long code = QVR_S_OK;
+  if (OnlyRemesh) {
+    ReleasePolyMesh();
+    code = FindHolesOfWorkingMesh();
+    if (QVRSucceeded(code)) code = RemeshToPolyMesh();
+    if (QVRFailed(code)) ReleasePolyMesh();
+  } else {
+    code = FindHolesOfWorkingMesh();
+    if (QVRSucceeded(code)) code = RemeshToBaseMesh();
+    if (QVRSucceeded(code) && LevelReduceSingularities >= 1 && RemeshingInputRequired) code = RerunAtLowerLevel();
+    if (QVRFailed(code)) ReleaseBaseMesh();
+  }
+  return static_cast<int>(QVRFailed(code) ? QVR_E_FAIL : QVR_S_OK);
+}
+
+// Target length of the pre-remesh. Without a fixed size the input keeps its own size: its mean
+// edge length, never a length of 0.
+double QVRTqmMesh2QuadImp::PreRemeshLength() const {
+  if (!Tolerance->IsValid()) QVRToleranceError(Tolerance);
+  const double confusion = Tolerance->GetLength();
+  double mean = 0.0, largest = 0.0;
+  QVRTqmBaseMeshServices3::EstimateMeanEdgeOfPolyMesh(InputPolyMesh, mean, largest);
+  if (!FixedMeshSize) return mean;
+  if (confusion <= MeshSizeParam) return 0.2 * MeshSizeParam;
+  return 0.5 * mean;
+}
+
+long QVRTqmMesh2QuadImp::PreRemesh() {
+  QVRPWXOutput& always = QVRPWXOutput::GetOut();
+  always << " _remeshing_input_required options = " << MethodOfReFine << "     " << EnableReprojectionOnOriginalMesh
+         << "    " << IrregularFacesTreatment << "\n";
+  const double length = PreRemeshLength();
+  _working_polymesh = QVRTqmBaseMeshServices::CopyMesh(InputPolyMesh);
+  if (!_working_polymesh) return QVR_E_FAIL;
+  OwnsWorkingMesh = true;
+  QVRIPolyMesh* refined = nullptr;
+  if (MethodOfReFine == 1) {
+    QVRPolyMeshRemesherOpe remesher(_working_polymesh, length, nullptr);
+    remesher.SetKeepBorders(true);
+    if (EnableReprojectionOnOriginalMesh) remesher.SetReprojectOnOriginalMesh(true);
+    remesher.SetNbRelaxationSteps(kPreRemeshRelaxation);
+    remesher.Run(2);
+    refined = QVRTqmBaseMeshServices::CopyMesh(_working_polymesh);
+  } else {
+    QVRPolySmoothMeshByLoopSubdiv smoother(_working_polymesh);
+    smoother.FreezeBoundaries(true);
+    smoother.Run(2);
+    refined = smoother.GetResult();
+  }
+  if (refined) {
+    _working_polymesh->Release();
+    _working_polymesh = refined;
+  }
+  always << " nb facets after remesh = " << InputPolyMesh->GetNbTriangles()
+         << "       _working_polymesh->GetNbTriangles()= " << _working_polymesh->GetNbTriangles() << "\n";
+  return QVR_S_OK;
+}
+
+// Carries the imposed alignment vertices of the input over to the working mesh: each goes to the
+// corner nearest to it of the working-mesh triangle it projects on; those that do not project are
+// dropped.
+void QVRTqmMesh2QuadImp::update_alignment() {
+  if (!_working_polymesh || !InputPolyMesh || ImposedAlignToBoundaries.empty()) return;
+  std::unique_ptr<QVRTqmDirProjectOper> projector(QVRTqmDirProjectOper::NewOperator());
+  if (!projector) return;
+  QVRListPtrQVRIPolySurface targets;
+  targets.Append(_working_polymesh);
+  if (!projector->LoadTargets(targets, false)) return;
+  projector->SetProjectionMode(0);
+  std::vector<int> carried;
+  for (int vertexNum : ImposedAlignToBoundaries) {
+    QVRMathPoint p;
+    if (!InputPolyMesh->GetVertexPosition(vertexNum, p) || !projector->Run(p)) continue;
+    double projected[3];
+    if (projector->GetResult(projected) == 0) continue;
+    int triangle = 0;
+    QVRIPolyMesh* hit = nullptr;
+    projector->GetInfos(nullptr, &triangle, hit, nullptr);
+    int corners[3];
+    if (!_working_polymesh->GetTriangle(triangle, corners)) continue;
+    int nearest = 0;
+    double best = QVRMathInfinite;
+    for (int corner : corners) {
+      QVRMathPoint q;
+      if (!_working_polymesh->GetVertexPosition(corner, q)) continue;
+      const double d = p.SquareDistanceTo(q);
+      if (d < best) best = d, nearest = corner;
+    }
+    if (nearest > 0) carried.push_back(nearest);
+  }
+  QVRPWXOutput::GetOut() << " ----> update_alignment _alignToImposedBoundaries size = "
+                         << static_cast<int>(ImposedAlignToBoundaries.size())
+                         << "       new alignToImposedBoundaries size = " << static_cast<int>(carried.size()) << "\n";
+  ImposedAlignToBoundaries = std::move(carried);
+}
+
+void QVRTqmMesh2QuadImp::compute_area_of_polymesh(QVRIPolyMesh* mesh, double& area) {
+  area = 0.0;
+  if (!mesh) return;
+  for (int t = 1; t <= mesh->GetMaxTriangleNumber(); ++t) {
+    QVRMathPoint p, q, r;
+    if (mesh->GetTrianglePositions(t, p, q, r)) area += 0.5 * ((q - p) ^ (r - p)).Norm();
+  }
+}
+
+// Holes of the working mesh, each as its vertex numbers with the first repeated at the end.
+long QVRTqmMesh2QuadImp::FindHolesOfWorkingMesh() {
+  if (_working_polymesh->GetNbVertices() < 1) return QVR_E_NOTRIANGLES;
+  HolesOfInput.clear();
+  NbHolesOfInput = 0;
+  if (!QVRPolyMeshOpenOrCloseChecker::IsMeshClosed(_working_polymesh, nullptr)) {
+    QVRPolyGetHolesOper finder(_working_polymesh);
+    if (finder.Run() < 0) {
+      if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) *out << " Error In QVRPolyGetHolesOper::Run() : \n";
+    } else if (finder.GetNbHoles() == 0) {
+      if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) *out << " Error In QVRPolyGetHolesOper::GetNbHoles()  : \n";
+    } else {
+      NbHolesOfInput = finder.GetNbHoles();
+      for (int i = 1; i <= NbHolesOfInput; ++i) {
+        QVRRawCollint hole = finder.GetHole(i);
+        if (hole.Size() > 0) hole.Append(hole[1]);
+        HolesOfInput.push_back(hole);
+      }
+    }
+  }
+  PrintCpu("CheckIfMeshIsOpenOrClose : ");
+  return QVR_S_OK;
+}
+
+long QVRTqmMesh2QuadImp::RemeshToBaseMesh() {
+  ReleaseBaseMesh();
+  BaseMesh = QVRDylCreateMesh();
+  if (!BaseMesh) return QVR_E_NORESULTMESH;
+  QVRRemeshFaceMatrix faces, outFaces;
+  QVRRemeshVertexMatrix vertices, outVertices;
+  long code = meshToMatrices(_working_polymesh, faces, vertices);
+  PrintCpu("meshToMatrices : ");
+  if (QVRSucceeded(code)) code = run(faces, vertices, outFaces, outVertices);
+  PrintCpu("run() : ");
+  if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, BaseMesh);
+  PrintCpu("matricesToMesh : ");
+  return code;
+}
+
+long QVRTqmMesh2QuadImp::RemeshToPolyMesh() {
+  QVRRemeshFaceMatrix faces, outFaces;
+  QVRRemeshVertexMatrix vertices, outVertices;
+  long code = meshToMatrices(_working_polymesh, faces, vertices);
+  if (QVRSucceeded(code)) code = run(faces, vertices, outFaces, outVertices);
+  if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, PolyMesh);
+  PrintCpu("generatePolyMesh : ");
+  return code;
+}
+
+// Holes of the base mesh, counted on its triangulation; 0 when it cannot be made.
+int QVRTqmMesh2QuadImp::CountHolesOfBaseMesh() {
+  if (!BaseMesh || !GeoFactory) return 0;
+  QVRFyrPolygon* polygon = nullptr;
+  QVRMapOfIntToInt* faceMap = nullptr;
+  int holes = 0;
+  if (QVRTqmBaseMeshServices::ConvertBaseMeshToPolygon(GeoFactory, BaseMesh, polygon, faceMap, 0) == 0) {
+    QVRIPolyMesh* mesh = nullptr;
+    QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(GeoFactory, polygon, 1, mesh);
+    holes = CountHoles(mesh);
+    if (mesh) mesh->Release();
+  }
+  if (polygon) GeoFactory->Remove(polygon, 1);
+  delete faceMap;
+  return holes;
+}
+
+// One more base-road attempt at the next lower singularity-reduction level when the first result
+// has far more holes than the working mesh or a much smaller box.
+long QVRTqmMesh2QuadImp::RerunAtLowerLevel() {
+  const int inputHoles = CountHoles(_working_polymesh);
+  const int resultHoles = CountHolesOfBaseMesh();
+  bool decrease = false;
+  double percentHoles = 0.0, ratioBox = 0.0;
+  if (inputHoles > 0) {
+    percentHoles = resultHoles * 100.0 / inputHoles;
+    decrease = percentHoles > kHolesPercentLimit;
+    if (decrease)
+      QVRPWXOutput::GetOut() << "\n decrease_level because nb holes ---> oNbLoops_m = " << inputHoles
+                             << "    oNbLoops_b " << resultHoles << "\n\n";
+  }
+  if (!decrease && _working_polymesh) {
+    const double inputDiagonal = BoxDiagonal(_working_polymesh);
+    QVRMathBox box;
+    QVRMathPoint low, high;
+    if (inputDiagonal > 0.0 && compute_bounding_box_of_basemesh(BaseMesh, box, low, high) == 0) {
+      ratioBox = box.GetDiagonal() * 100.0 / inputDiagonal;
+      decrease = ratioBox < kBoxPercentLimit;
+    }
+  }
+  if (!decrease) return QVR_S_OK;
+  --LevelReduceSingularities;
+  if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
+    *out << " decrease_level : LevelReduceSingularities = " << LevelReduceSingularities << "     ratio_bb = " << ratioBox
+         << "     percent_holes = " << percentHoles << "\n";
+  ReleaseBaseMesh();
+  if (!_working_polymesh || _working_polymesh->GetNbVertices() < 1) return QVR_E_FAIL;
+  long code = FindHolesOfWorkingMesh();
+  if (QVRSucceeded(code)) code = RemeshToBaseMesh();
+  PrintCpu("generateBaseMesh / _Singular_point_on_borders: ");
+  return code;
+}

@@ -1,0 +1,3 @@
+#include "QVRGeoOperator.h"
+
+int QVRPWXOperator::Run() { return RunOperator(); }

@@ -1,0 +1,212 @@
+#include "QVRTqmMesh2QuadImp.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "QVRDylMesh.h"
+#include "QVRGeoFactory.h"
+#include "QVRPolyGetHolesOper.h"
+#include "QVRResult.h"
+#include "QVRTestBaseMeshes.h"
+#include "QVRTestDebugCapture.h"
+#include "QVRTestMeshes.h"
+#include "QVRTestSurfaces.h"
+#include "QVRTolerance.h"
+#include "QVRTqmMesh2QuadTestCase.h"
+
+/// Private steps of the operator reached by the tests.
+class QVRTqmMesh2QuadImpTestAccess {
+public:
+  static double PreRemeshLength(const QVRTqmMesh2QuadImp& op) { return op.PreRemeshLength(); }
+};
+
+namespace {
+
+using QVRTestBaseMeshes::CountFacesOfSize;
+
+class QVRTqmMesh2QuadImpRunTest : public ::testing::Test {
+protected:
+  QVRGeoFactory m_factory;
+  QVRTolerance m_tolerance{0.001};
+  QVRTqmTestPolyMeshRef m_sphere{QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Sphere(24, 12, 1.0))};
+  QVRTqmTestPolyMeshRef m_sheet{QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Rectangle(12, 12, 1.0, 1.0))};
+};
+
+TEST_F(QVRTqmMesh2QuadImpRunTest, ClosedInputGivesAClosedPureQuadBaseMesh) {
+  QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, m_sphere.mesh);
+  op.SetParameters(true, false, true, 2);
+  op.SetSurfaceDensity(150, 0);
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(op.Run(), 0) << capture.Text();
+  QVRDylMesh* mesh = op.GetBaseMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(op.NbHolesOfInput, 0);
+  EXPECT_TRUE(op.HolesOfInput.empty());
+  EXPECT_NE(mesh->IsClosed(), 0);
+  EXPECT_EQ(CountFacesOfSize(mesh, 4), mesh->GetNbFaces());
+  EXPECT_EQ(op._working_polymesh, m_sphere.mesh);
+  EXPECT_EQ(op.GetPolyMesh(), nullptr);
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  EXPECT_EQ(op.CheckOutput(out), 0);
+  // The caller took the mesh from the getter: it is the caller's.
+  mesh->Release();
+}
+
+TEST_F(QVRTqmMesh2QuadImpRunTest, OpenInputRecordsItsHoles) {
+  QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, m_sheet.mesh);
+  op.SetSurfaceDensity(40, 0);
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(op.Run(), 0) << capture.Text();
+  ASSERT_EQ(op.NbHolesOfInput, 1);
+  const QVRRawCollint& hole = op.HolesOfInput[0];
+  EXPECT_EQ(hole.Size(), 4 * 12 + 1);
+  EXPECT_EQ(hole[1], hole[hole.Size()]);
+  EXPECT_EQ(op.GetBaseMesh()->IsClosed(), 0);
+  op.NeedToCleandata();
+  m_sheet.mesh->AddRef();  // the operator now releases the input too
+}
+
+TEST_F(QVRTqmMesh2QuadImpRunTest, PolyRoadGivesTriangles) {
+  QVRTqmMesh2QuadImp op(nullptr, nullptr, m_sphere.mesh, 200);
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(op.Run(), 0) << capture.Text();
+  QVRIPolyMesh* mesh = op.GetPolyMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_GT(mesh->GetNbTriangles(), 0);
+  EXPECT_EQ(op.GetBaseMesh(), nullptr);
+  QVRPolyGetHolesOper holes(mesh);
+  EXPECT_EQ(holes.Run(), 0);
+}
+
+TEST_F(QVRTqmMesh2QuadImpRunTest, BadInputFails) {
+  QVRTqmMesh2QuadImp none(&m_factory, nullptr, nullptr, nullptr);
+  EXPECT_EQ(none.Run(), static_cast<int>(QVR_E_FAIL));
+  QVRTqmTestPolyMeshRef empty(QVRTestMeshes::ToPolyMesh(QVRTestMesh{}));
+  QVRTqmTestPolyMeshRef nan(QVRTestMeshes::ToPolyMesh(QVRTestMeshes::NaNVertex()));
+  for (QVRIPolyMesh* mesh : {empty.mesh, nan.mesh}) {
+    for (bool polyRoad : {false, true}) {
+      std::unique_ptr<QVRTqmMesh2QuadImp> op =
+          polyRoad ? std::make_unique<QVRTqmMesh2QuadImp>(nullptr, nullptr, mesh, 10)
+                   : std::make_unique<QVRTqmMesh2QuadImp>(&m_factory, nullptr, nullptr, mesh);
+      QVRTestDebugCapture capture;
+      EXPECT_EQ(op->Run(), static_cast<int>(QVR_E_FAIL));
+      // Nothing half-built is handed out.
+      EXPECT_EQ(op->GetBaseMesh(), nullptr);
+      EXPECT_EQ(op->GetPolyMesh(), nullptr);
+    }
+  }
+}
+
+TEST_F(QVRTqmMesh2QuadImpRunTest, RepeatedRunsLeakNoResult) {
+  const int before = QVRDylMeshBase::GetNbLiveMeshes();
+  {
+    QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, m_sphere.mesh);
+    op.SetSurfaceDensity(60, 0);
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(op.Run(), 0);
+    ASSERT_EQ(op.Run(), 0);
+    EXPECT_EQ(QVRDylMeshBase::GetNbLiveMeshes(), before + 1);
+    QVRDylMesh* taken = op.GetBaseMesh();
+    ASSERT_EQ(op.Run(), 0);
+    EXPECT_NE(op.BaseMesh, taken);
+    EXPECT_EQ(QVRDylMeshBase::GetNbLiveMeshes(), before + 2);
+    taken->Release();
+  }
+  // The last result was never taken: it went with the operator.
+  EXPECT_EQ(QVRDylMeshBase::GetNbLiveMeshes(), before);
+}
+
+TEST_F(QVRTqmMesh2QuadImpRunTest, PreRemeshNeedsATolerance) {
+  QVRTqmMesh2QuadImp without(&m_factory, nullptr, nullptr, m_sphere.mesh);
+  without.SetRemeshInputOption(1, false, false);
+  without.SetSurfaceDensity(60, 0);
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(without.Run(), 0);
+  EXPECT_EQ(without._working_polymesh, m_sphere.mesh);
+  EXPECT_FALSE(without.OwnsWorkingMesh);
+  EXPECT_FALSE(capture.Contains("_remeshing_input_required"));
+}
+
+TEST_F(QVRTqmMesh2QuadImpRunTest, PreRemeshOfEachMethod) {
+  for (int method : {1, 2}) {
+    SCOPED_TRACE(method);
+    QVRTqmMesh2QuadImp op(&m_factory, nullptr, &m_tolerance, m_sheet.mesh);
+    op.SetRemeshInputOption(method, true, false);
+    op.SetSurfaceDensity(40, 0);
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(op.Run(), 0) << capture.Text();
+    EXPECT_TRUE(op.OwnsWorkingMesh);
+    EXPECT_NE(op._working_polymesh, m_sheet.mesh);
+    EXPECT_TRUE(capture.Contains(" _remeshing_input_required options = "));
+    EXPECT_TRUE(capture.Contains(" nb facets after remesh = "));
+    if (method == 2) {
+      EXPECT_EQ(op._working_polymesh->GetNbTriangles(), 16 * m_sheet.mesh->GetNbTriangles());
+    }
+    EXPECT_EQ(op.NbHolesOfInput, 1);
+  }
+}
+
+TEST_F(QVRTqmMesh2QuadImpRunTest, PreRemeshLength) {
+  QVRTqmMesh2QuadImp op(&m_factory, nullptr, &m_tolerance, m_sheet.mesh);
+  // Without a fixed size the input keeps its size: its mean edge, never 0.
+  const double mean = QVRTqmMesh2QuadImpTestAccess::PreRemeshLength(op);
+  EXPECT_GT(mean, 1.0 / 12.0);
+  EXPECT_LT(mean, std::sqrt(2.0) / 12.0);
+  op.SetMeshSizeParams(4.0, 2.0, 8.0, 0);
+  EXPECT_DOUBLE_EQ(QVRTqmMesh2QuadImpTestAccess::PreRemeshLength(op), 0.8);
+  op.SetMeshSizeParams(0.0001, 0.0001, 0.0001, 0);
+  EXPECT_DOUBLE_EQ(QVRTqmMesh2QuadImpTestAccess::PreRemeshLength(op), 0.5 * mean);
+}
+
+TEST_F(QVRTqmMesh2QuadImpRunTest, ImposedAlignmentFollowsThePreRemesh) {
+  QVRTqmMesh2QuadImp op(&m_factory, nullptr, &m_tolerance, m_sheet.mesh);
+  op.SetRemeshInputOption(2, false, false);
+  op.SetSurfaceDensity(40, 0);
+  // Corner 1 at the origin and point 14 at (0, 1/12); both are vertices of the refined sheet.
+  std::vector<int> imposed{1, 14};
+  op.AlignOnlyOnImposedBoundaries(imposed);
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(op.Run(), 0) << capture.Text();
+  EXPECT_TRUE(capture.Contains(" ----> update_alignment _alignToImposedBoundaries size = 2"));
+  ASSERT_EQ(op.ImposedAlignToBoundaries.size(), 2u);
+  QVRMathPoint p;
+  ASSERT_TRUE(op._working_polymesh->GetVertexPosition(op.ImposedAlignToBoundaries[0], p));
+  EXPECT_NEAR(p.DistanceTo(QVRMathPoint(0, 0, 0)), 0.0, 1e-9);
+  ASSERT_TRUE(op._working_polymesh->GetVertexPosition(op.ImposedAlignToBoundaries[1], p));
+  EXPECT_NEAR(p.DistanceTo(QVRMathPoint(0, 1.0 / 12, 0)), 0.0, 1e-9);
+}
+
+TEST_F(QVRTqmMesh2QuadImpRunTest, NoLevelRerunOnThePolyRoadOrWithoutPreRemesh) {
+  struct Case {
+    const char* name;
+    bool polyRoad;
+    bool preRemesh;
+  } cases[] = {{"poly road", true, true}, {"no pre-remesh", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<QVRTqmMesh2QuadImp> op =
+        c.polyRoad ? std::make_unique<QVRTqmMesh2QuadImp>(nullptr, &m_tolerance, m_sphere.mesh, 100)
+                   : std::make_unique<QVRTqmMesh2QuadImp>(&m_factory, nullptr, &m_tolerance, m_sphere.mesh);
+    if (c.preRemesh) op->SetRemeshInputOption(2, false, false);
+    op->SetSurfaceDensity(80, 0);
+    op->SetLevelOfReconstruction(2);
+    QVRTestDebugCapture capture;
+    EXPECT_EQ(op->Run(), 0) << capture.Text();
+    EXPECT_EQ(op->LevelReduceSingularities, 1);
+  }
+}
+
+TEST_F(QVRTqmMesh2QuadImpRunTest, AreaOfPolyMesh) {
+  QVRTestMesh right;
+  right.points = {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}};
+  right.triangles = {{1, 2, 3}};
+  QVRTqmTestPolyMeshRef mesh(QVRTestMeshes::ToPolyMesh(right));
+  double area = -1.0;
+  QVRTqmMesh2QuadImp::compute_area_of_polymesh(mesh.mesh, area);
+  EXPECT_DOUBLE_EQ(area, 1.0);
+  QVRTqmMesh2QuadImp::compute_area_of_polymesh(nullptr, area);
+  EXPECT_EQ(area, 0.0);
+}
+
+}  // namespace
