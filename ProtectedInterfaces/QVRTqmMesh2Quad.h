@@ -9,6 +9,7 @@
 #include <vector>
 
 class QVRDylMesh;
+class QVRPWXStream;
 class QVRGeoFactory;
 class QVRIPolyMesh;
 class QVRSoftwareConfiguration;
@@ -83,3 +84,11 @@ QVRTQM_API QVRTqmMesh2Quad* QVRTqmCreateMesh2TriQuad(QVRGeoFactory* factory, QVR
 /// Null when memory runs out.
 QVRTQM_API QVRTqmMesh2Quad* QVRTqmCreateMesh2TriQuad(QVRSoftwareConfiguration* configuration, QVRTolerance* tolerance,
                                                      QVRIPolyMesh* mesh, int nbFaces);
+
+/// Replay of an input record written by the operator's WriteInput: a new base-road operator (or a
+/// poly-road one when the record says so) with the recorded input and options, that releases its
+/// input and results when deleted; the caller deletes it. The stream's replay factory receives the
+/// recorded polygon and serves as the operator's factory. Null, with a message on the debug stream,
+/// for a truncated or inconsistent record (every key, type and count is checked), without replay
+/// factory, or when memory runs out; nothing read is leaked.
+QVRTQM_API QVRTqmMesh2Quad* QVRLoadQVRTqmMesh2Quad(QVRPWXStream& stream);

@@ -13,7 +13,10 @@
 #include <vector>
 
 class QVRDylMesh;
+class QVRExtPWXReplay;
 class QVRMathBox;
+class QVRPolyBody;
+class QVRPWXStream;
 class QVRGeoFactory;
 class QVRIPolyMesh;
 class QVRSoftwareConfiguration;
@@ -58,6 +61,17 @@ public:
   QVRDylMesh* GetBaseMesh() override;
   QVRIPolyMesh* GetPolyMesh() override;
   double GetMeshSizeParam() override;
+
+  /// Recordable: a new replay extension, versions 1 and 2.
+  QVRExtPWXReplay* IsRecordable(short& major, short& minor) override;
+  /// Input record: the operator's, then a header holding the input as a poly body and as a
+  /// polygon, the configuration and every option. Nothing but a message without input.
+  void WriteInput(QVRPWXStream& stream) override;
+  /// Output record: whether there is a result, then its size parameter and counts.
+  void WriteOutput(QVRPWXStream& stream) override;
+  /// A new body (one reference) with one face on the mesh and, for each border loop, two face
+  /// edges between two face vertices; false (null) without mesh or triangle.
+  static unsigned char convert_polymesh_to_polyBody(QVRIPolyMesh* mesh, QVRPolyBody*& body);
 
   /// Box of the base mesh's vertices and its two corners (all reset first). 0; 1 for a null mesh
   /// or one without vertex.
@@ -180,6 +194,9 @@ public:
   InstantMeshes* Remesher = nullptr;
 
 private:
+  friend QVRTqmMesh2Quad* QVRLoadQVRTqmMesh2Quad(QVRPWXStream& stream);
+  // The configuration a replay made for the operator, released with it.
+  QVRSoftwareConfiguration* m_replayedConfiguration = nullptr;
   std::unique_ptr<QVRGeoFactory> m_ownFactory;
   bool m_baseMeshHandedOut = false;
   bool m_polyMeshHandedOut = false;

@@ -2,6 +2,9 @@
 
 #include "QVRPWXVirtual.h"
 
+#include <string>
+
+class QVRExtPWXReplay;
 class QVRGeoFactory;
 class QVRPWXOutput;
 class QVRPWXStream;
@@ -31,6 +34,16 @@ public:
   virtual int CheckOutput(QVRPWXOutput&) { return 0; }
   /// Whether the results of the last run stand against the record stream.
   virtual unsigned char ValidateOutput(QVRPWXStream&, QVRPWXOutput&, int) { return 1; }
+  /// Whether the operator can be recorded: a new replay extension (the caller deletes it) and the
+  /// record's two version numbers, or null (the default) for an operator that cannot.
+  virtual QVRExtPWXReplay* IsRecordable(short& major, short& minor);
+  /// Writes the platform's part of the operator's input record (its identifier); a derived
+  /// operator writes its own items after it.
+  virtual void WriteInput(QVRPWXStream& stream);
+  /// Writes the operator's output record; nothing by default.
+  virtual void WriteOutput(QVRPWXStream&) {}
+  /// Reads the platform's part of an input record; false (the stream failed) on a mismatch.
+  static bool ReadInput(QVRPWXStream& stream, std::string& operatorId);
 
 protected:
   QVRPWXOperator() = default;
