@@ -29,6 +29,8 @@ public:
 
   ~QVRTqmMesh2Quad() override;
   const char* GetMetaClass() const override { return "QVRTqmMesh2Quad"; }
+  /// The run road itself (Run adds the operator timer around it): 0 or 0x80004005.
+  using QVRGeoOperator::RunOperator;
 
   /// Pre-remeshes the input before the run: method 1 the isotropic remesher (with reprojection
   /// onto the input on request), any other value one step of Loop smoothing. The run does it only

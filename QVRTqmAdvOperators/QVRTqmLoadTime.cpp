@@ -8,11 +8,17 @@
 
 #include "QVRBaseUnknown.h"
 #include "QVRILQZPravocOpeItfBldr.h"
+#include "QVRPWXVirtualItf.h"
 #include "QVRPWXDebug.h"
 
 #include <string>
 
 namespace {
+
+/// Registration of the meta class of the protected remesher interface.
+struct InterfaceRegistration {
+  InterfaceRegistration() { QVRPWXItfMetaClass::Register(QVRTqmMesh2QuadInterfaceMetaClass()); }
+};
 
 /// Registration of the module with the object model: the services interface builder.
 struct ModuleRegistration {
@@ -50,5 +56,6 @@ const QVRDylAttributesIdStatic QVRTqmP2QFaceAttributeId(QVRTqmP2QAttributeTexts:
 const QVRDylAttributesIdStatic QVRTqmP2QVertexAttributeId(QVRTqmP2QAttributeTexts::kVertex);
 
 namespace {
+const InterfaceRegistration g_interfaceRegistration;
 const ModuleRegistration g_moduleRegistration;
 }  // namespace

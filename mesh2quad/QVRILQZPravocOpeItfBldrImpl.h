@@ -242,4 +242,8 @@ public:
   int FillByInsertionOnePoint(double tolerance, QVRIPolyMesh* mesh, QVRRawCollint& loop) override {
     return QVRTqmBaseMeshServices::FillByInsertionOnePoint(tolerance, mesh, loop);
   }
+  QVRILQZTqmMesh2Quad* CreateMesh2Quad(QVRSoftwareConfiguration* configuration, QVRTolerance* tolerance,
+                                       QVRIPolyMesh* mesh, int nbFaces) override;
+  QVRILQZTqmMesh2Quad* CreateMesh2Quad(QVRGeoFactory* factory, QVRSoftwareConfiguration* configuration,
+                                       QVRTolerance* tolerance, QVRIPolyMesh* mesh) override;
 };

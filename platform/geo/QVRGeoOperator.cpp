@@ -3,7 +3,30 @@
 #include "QVRPWXStream.h"
 #include "QVRString.h"
 
-int QVRPWXOperator::Run() { return RunOperator(); }
+#include <atomic>
+#include <ctime>
+
+namespace {
+std::atomic<unsigned int> g_sessions{0};
+}  // namespace
+
+QVRPWXOperator::QVRPWXOperator() : m_session(++g_sessions) {}
+
+int QVRPWXOperator::Run() {
+  m_timer.Start();
+  const int result = RunOperator();
+  m_timer.Stop();
+  return result;
+}
+
+QVRExtGeoOperator* QVRPWXOperator::RequireExtensible() {
+  if (!m_extension) m_extension = std::make_unique<QVRExtGeoOperator>();
+  return m_extension.get();
+}
+
+void QVRGeoOpTimer::Start() { m_startCpu = 1000.0 * std::clock() / CLOCKS_PER_SEC; }
+
+void QVRGeoOpTimer::Stop() { m_cpu = 1000.0 * std::clock() / CLOCKS_PER_SEC - m_startCpu; }
 
 QVRExtPWXReplay* QVRPWXOperator::IsRecordable(short& major, short& minor) {
   major = minor = 0;

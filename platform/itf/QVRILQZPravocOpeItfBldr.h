@@ -11,6 +11,8 @@
 #include "QVRMathVector.h"
 #include "QVRRawColl.h"
 
+class QVRILQZTqmMesh2Quad;
+
 class QVRDylEdge;
 class QVRDylFace;
 class QVRDylMesh;
@@ -112,6 +114,14 @@ public:
   virtual void CheckAndRemoveSelfIntersectionOnBaseMesh(QVRGeoFactory* factory, QVRDylMesh*& mesh) = 0;
   virtual void RemoveSelfIntersectionOnBordersOfBaseMesh(QVRGeoFactory* factory, int mode, QVRDylMesh*& mesh) = 0;
   virtual int FillByInsertionOnePoint(double tolerance, QVRIPolyMesh* mesh, QVRRawCollint& loop) = 0;
+  /// A new remesher operator (poly road, the face count below 1 taking the mesh's triangles)
+  /// behind its protected interface (one reference; its last Release deletes the operator), or
+  /// null.
+  virtual QVRILQZTqmMesh2Quad* CreateMesh2Quad(QVRSoftwareConfiguration* configuration, QVRTolerance* tolerance,
+                                               QVRIPolyMesh* mesh, int nbFaces) = 0;
+  /// The same for the base road on a factory.
+  virtual QVRILQZTqmMesh2Quad* CreateMesh2Quad(QVRGeoFactory* factory, QVRSoftwareConfiguration* configuration,
+                                               QVRTolerance* tolerance, QVRIPolyMesh* mesh) = 0;
 };
 
 /// Identifier of the interface in the object model.
