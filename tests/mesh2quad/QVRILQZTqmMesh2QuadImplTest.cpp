@@ -90,8 +90,7 @@ TEST_F(QVRILQZTqmMesh2QuadImplTest, ReachedThroughTheObjectModel) {
   ASSERT_EQ(second->Run(), 0) << m_capture.Text();
   QVRIPolyMesh* result = second->GetPolyMesh();
   ASSERT_NE(result, nullptr);
-  result->AddRef();
-  EXPECT_EQ(second->Release(), 0u);  // the operator goes; the result taken stays the caller's
+  EXPECT_EQ(second->Release(), 0u);  // the operator goes; the result it handed out is the caller's
   EXPECT_GT(result->GetNbTriangles(), 0);
   result->Release();
 
