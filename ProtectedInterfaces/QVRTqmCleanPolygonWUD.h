@@ -11,7 +11,9 @@ class QVRIPolyMesh;
 /// place; the polygon forms convert the polygon to a poly mesh, clean that and replace the
 /// caller's polygon by a new polygon of the factory made from it (the old one is removed through
 /// the factory, so the argument points to a new object afterwards). All return 0 done, or 1 for
-/// bad input (nothing touched then); what the cleaning itself manages to fix is not reported.
+/// bad input (nothing touched then) or a failure named below; what the cleaning itself manages to
+/// fix is not reported. A polygon form returns 1, the caller's polygon being kept, when the
+/// cleaned mesh could not be turned back into a polygon.
 class QVRTQM_API QVRTqmCleanPolygonWUD {
 public:
   QVRTqmCleanPolygonWUD() = default;
@@ -25,11 +27,13 @@ public:
   static int FixeAllDefaults(QVRGeoFactory* factory, QVRFyrPolygon*& polygon);
   /// Closes button holes whose sides lie within `d` of each other (coincident border vertices are
   /// merged on a grid of step d); the vertices keep their positions. 1 for a null mesh or a `d`
-  /// that is negative or not finite; 0 otherwise.
+  /// that is negative or not finite, and when the fixer fails (a mesh without triangles, a border
+  /// that cannot be chained), the changes made before the failure staying; 0 otherwise.
   static int FixeButtonHoles(double d, QVRIPolyMesh*& mesh);
   /// Merges the confused points; when none is left but the first hole of the mesh has two
   /// consecutive vertices within `tol`, or when some could not be merged, closes the button holes
-  /// within `tol`. 0; 1 for a `tol` that is negative or not finite (0 for a null mesh).
+  /// within `tol`. 0; 1 for a `tol` that is negative or not finite, or when the button-hole fixer
+  /// fails (0 for a null mesh).
   static int FixeConfusedPoints(QVRIPolyMesh*& mesh, double tol);
   /// Polygon form of the above; 1 also for a null factory or polygon, or a polygon of another
   /// factory.

@@ -14,6 +14,13 @@ class QVRGeoPoint;
 class QVRGeoLine;
 class QVRCircle;
 class QVRMathPlane;
+class QVRMathAxisSystem;
+class QVRSurLimits;
+class QVRPlane;
+class QVRCylinder;
+class QVRCone;
+class QVRSphere;
+class QVRTorus;
 
 /// Geometry factory: holds the model's tolerance and creates, owns and removes geometric objects.
 /// It keeps a registry of what it created: removing an object twice, or one it does not own, is a
@@ -46,6 +53,23 @@ public:
   /// New circle of centre the plane's origin in the plane; null (debug line) for a radius that is
   /// not a positive finite number or a non-finite centre.
   QVRCircle* CreateCircle(const QVRMathPlane& plane, double radius);
+  /// Canonical surfaces (QVRSurface.h) with their parameter limits. A radius that is not a positive
+  /// finite number, a cone angle outside ]0, pi/2], a frame or limits that are not finite, or
+  /// limits that run backwards raise the platform's error (QVRError); nothing is created then.
+  /// The plane without limits spans [-QVRMathInfinite, QVRMathInfinite] in both parameters.
+  QVRPlane* CreatePlane(const QVRMathPlane& plane);
+  QVRPlane* CreatePlane(const QVRMathPlane& plane, const QVRSurLimits& limits);
+  QVRCylinder* CreateCylinder(const QVRMathAxisSystem& axis, double radius, double us, double ue, double vs,
+                              double ve);
+  QVRCone* CreateCone(const QVRMathAxisSystem& axis, double radius, double angle, double us, double ue, double vs,
+                      double ve);
+  /// The whole sphere without limits.
+  QVRSphere* CreateSphere(const QVRMathAxisSystem& axis, double radius);
+  QVRSphere* CreateSphere(const QVRMathAxisSystem& axis, double radius, double us, double ue, double vs, double ve);
+  /// The whole torus without limits.
+  QVRTorus* CreateTorus(const QVRMathAxisSystem& axis, double major, double minor);
+  QVRTorus* CreateTorus(const QVRMathAxisSystem& axis, double major, double us, double ue, double minor, double vs,
+                        double ve);
 
   /// Removes an object the factory owns; the flag is accepted for compatibility. Returns false
   /// (and writes a debug line) for a null object, one already removed or one of another factory.
