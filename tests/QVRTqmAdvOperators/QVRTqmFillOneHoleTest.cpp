@@ -1,0 +1,229 @@
+#include "QVRTqmFillOneHole.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QVRTestDebugCapture.h"
+#include "QVRTestMeshes.h"
+#include "QVRTestPolygonHoles.h"
+#include "QVRTestSurfaces.h"
+#include "QVRTqmBorderAnalysis.h"
+#include "QVRTqmExtractNRingFromBorder.h"
+#include "QVRTqmPolygonGeometry.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+#include "QVRMathVector.h"
+
+namespace {
+
+using QVRTestPolygonHoles::Patch;
+using QVRTestPolygonHoles::Without;
+
+struct Surface {
+  std::string name;
+  std::function<QVRMathPoint(double, double)> point;
+  std::function<double(const QVRMathPoint&)> distance;
+  std::function<QVRMathVector(const QVRMathPoint&)> normal;
+};
+
+std::vector<Surface> Surfaces() {
+  return {
+      {"plane", [](double u, double v) { return QVRMathPoint(u, v, 0.0); },
+       [](const QVRMathPoint& p) { return std::fabs(p.z()); }, [](const QVRMathPoint&) { return QVRMathVector(0, 0, 1); }},
+      {"sphere",
+       [](double u, double v) {
+         QVRMathVector d(u, v, 1.5);
+         d.Normalize();
+         return QVRMathPoint(0, 0, 0) + d * 2.0;
+       },
+       [](const QVRMathPoint& p) { return std::fabs(p.AsVector().Norm() - 2.0); },
+       [](const QVRMathPoint& p) {
+         QVRMathVector n = p.AsVector();
+         n.Normalize();
+         return n;
+       }},
+      {"cylinder",
+       [](double u, double v) { return QVRMathPoint(2.0 * std::sin(0.6 * u), v, 2.0 * std::cos(0.6 * u)); },
+       [](const QVRMathPoint& p) { return std::fabs(std::hypot(p.x(), p.z()) - 2.0); },
+       [](const QVRMathPoint& p) {
+         QVRMathVector n(p.x(), 0.0, p.z());
+         n.Normalize();
+         return n;
+       }},
+      {"saddle", [](double u, double v) { return QVRMathPoint(u, v, 0.3 * (u * u - v * v)); },
+       [](const QVRMathPoint& p) { return std::fabs(p.z() - 0.3 * (p.x() * p.x() - p.y() * p.y())); },
+       [](const QVRMathPoint& p) {
+         QVRMathVector n(-0.6 * p.x(), 0.6 * p.y(), 1.0);
+         n.Normalize();
+         return n;
+       }},
+  };
+}
+
+class QVRTqmFillOneHoleTest : public testing::Test {
+protected:
+  // The surface patch with a round hole about the point over (0, 0), and the band of two rings
+  // around the hole.
+  void MakeBand(const Surface& s, double radius) {
+    const QVRMathPoint centre = s.point(0.0, 0.0);
+    Make(Without(Patch(16, s.point), [&](const QVRMathPoint& c) { return c.DistanceTo(centre) < radius; }));
+    int others = 0;
+    QVRRawCollint* borders = nullptr;
+    int* statuses = nullptr;
+    QVRRawCollint largest;
+    ASSERT_EQ(ComputeBorders_(&m_factory, m_polygon, largest, others, borders, statuses, nullptr, false), 0);
+    ASSERT_EQ(others, 1);
+    m_hole = borders[0];
+    delete[] borders;
+    QVRTqmExtractNRingFromBorder extractor(&m_factory, m_polygon, m_hole);
+    extractor.SetNRing(2);
+    ASSERT_EQ(extractor.Run(), 0);
+    m_band = extractor.GetPolygon();
+    ASSERT_NE(m_band, nullptr);
+  }
+  void Make(const QVRTestMesh& mesh) { m_polygon = QVRTestMeshes::ToPolygon(m_factory, mesh); }
+  void TearDown() override {
+    if (m_band) m_factory.Remove(m_band);
+    if (m_polygon) m_factory.Remove(m_polygon);
+    EXPECT_EQ(m_factory.GetLiveCount(), 0) << "every working object is given back";
+  }
+  QVRGeoFactory m_factory;
+  QVRFyrPolygon* m_polygon = nullptr;
+  QVRFyrPolygon* m_band = nullptr;
+  QVRRawCollint m_hole;
+};
+
+// Checks a patch against the surface it replaces, then welds it into the polygon along the hole.
+void ExpectFillFollows(QVRFyrPolygon* polygon, const QVRRawCollint& hole, QVRFyrPolygon* patch, QVRFyrPolygon* filled,
+                       const Surface& s, double bound) {
+  ASSERT_NE(patch, nullptr);
+  ASSERT_NE(filled, nullptr);
+  EXPECT_GT(patch->GetNbTriangles(false), 0);
+  EXPECT_LE(QVRTestPolygonHoles::LargestDistance(patch, s.distance), bound);
+  EXPECT_GT(QVRTestPolygonHoles::SmallestNormalCosine(patch, s.normal), 0.5) << "no fold, the surface's side";
+  EXPECT_GT(QVRTestPolygonHoles::SmallestNormalCosine(filled, s.normal), 0.5);
+  EXPECT_EQ(QVRTestPolygonHoles::BorderCount(filled), 1) << "only the band's outer border is left";
+  EXPECT_TRUE(filled->IsManifold());
+  QVRRawCollint newVertices, newTriangles;
+  MergePolygonAlongBorder_(polygon, hole, patch, newVertices, newTriangles);
+  EXPECT_EQ(QVRTestPolygonHoles::BorderCount(polygon), 1) << "the hole is closed in the polygon";
+  EXPECT_TRUE(polygon->IsManifold());
+  EXPECT_GT(QVRTestPolygonHoles::SmallestNormalCosine(polygon, s.normal), 0.5);
+}
+
+TEST_F(QVRTqmFillOneHoleTest, HolesCutOutOfSurfacesAreFilledAlongThem) {
+  for (const Surface& s : Surfaces()) {
+    SCOPED_TRACE(s.name);
+    MakeBand(s, 0.45);
+    {
+      QVRTqmFillOneHole filler(&m_factory, m_band, nullptr);
+      ASSERT_EQ(filler.Run(), 0);
+      ExpectFillFollows(m_polygon, m_hole, filler.GetHolePolygon(), filler.GetPolygon(), s, 0.05 * 0.9);
+      EXPECT_EQ(filler.GetOffsetResult(), nullptr);
+      m_factory.Remove(filler.GetHolePolygon());
+      m_factory.Remove(filler.GetPolygon());
+    }
+    m_factory.Remove(m_band);
+    m_factory.Remove(m_polygon);
+    m_band = m_polygon = nullptr;
+  }
+}
+
+TEST_F(QVRTqmFillOneHoleTest, AVeryLongThinHole) {
+  const Surface s = Surfaces()[3];
+  Make(Without(Patch(32, s.point), [](const QVRMathPoint& c) { return std::fabs(c.x()) < 0.85 && std::fabs(c.y()) < 0.13; }));
+  QVRRawCollint largest;
+  int others = 0;
+  QVRRawCollint* borders = nullptr;
+  int* statuses = nullptr;
+  ASSERT_EQ(ComputeBorders_(&m_factory, m_polygon, largest, others, borders, statuses, nullptr, false), 0);
+  ASSERT_EQ(others, 1);
+  m_hole = borders[0];
+  delete[] borders;
+  QVRTqmExtractNRingFromBorder extractor(&m_factory, m_polygon, m_hole);
+  extractor.SetNRing(2);
+  ASSERT_EQ(extractor.Run(), 0);
+  m_band = extractor.GetPolygon();
+  QVRTqmFillOneHole filler(&m_factory, m_band, nullptr);
+  ASSERT_EQ(filler.Run(), 0);
+  ExpectFillFollows(m_polygon, m_hole, filler.GetHolePolygon(), filler.GetPolygon(), s, 0.01);
+  m_factory.Remove(filler.GetHolePolygon());
+  m_factory.Remove(filler.GetPolygon());
+}
+
+TEST_F(QVRTqmFillOneHoleTest, RefusedBandsGiveNoResultAndLeaveNothingBehind) {
+  struct Case {
+    std::string name;
+    QVRTestMesh mesh;
+  };
+  const std::vector<Case> cases = {
+      {"single border", QVRTestSurfaces::Rectangle(6, 6, 1.0, 1.0)},
+      {"closed surface", QVRTestSurfaces::Sphere(12, 8, 1.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRFyrPolygon* band = QVRTestMeshes::ToPolygon(m_factory, c.mesh);
+    const int triangles = band->GetNbTriangles(false);
+    {
+      QVRTqmFillOneHole filler(&m_factory, band, nullptr);
+      EXPECT_EQ(filler.Run(), 1);
+      EXPECT_EQ(filler.GetPolygon(), nullptr);
+      EXPECT_EQ(filler.GetHolePolygon(), nullptr);
+    }
+    EXPECT_EQ(band->GetNbTriangles(false), triangles);
+    EXPECT_EQ(m_factory.GetLiveCount(), 1);
+    m_factory.Remove(band);
+  }
+  QVRTqmFillOneHole noBand(&m_factory, nullptr, nullptr);
+  EXPECT_EQ(noBand.Run(), 1);
+  QVRFyrPolygon* band = QVRTestMeshes::ToPolygon(m_factory, QVRTestSurfaces::SquareWithHole(6, 2, 2));
+  QVRTqmFillOneHole noFactory(nullptr, band, nullptr);
+  EXPECT_EQ(noFactory.Run(), 1);
+  m_factory.Remove(band);
+}
+
+TEST_F(QVRTqmFillOneHoleTest, ExtraHolesOfTheBandAreClosedFirst) {
+  // A plate with a round hole and two small square holes of one cell: the two holes of largest
+  // perimeter (the plate's border and the round hole) are kept, the small ones closed in place.
+  const Surface s = Surfaces()[0];
+  Make(Without(Patch(16, s.point), [](const QVRMathPoint& c) {
+    return c.DistanceTo(QVRMathPoint(0, 0, 0)) < 0.45 || (c.x() > 0.75 && c.x() < 0.875 && c.y() > 0.75 && c.y() < 0.875) ||
+           (c.x() > -0.875 && c.x() < -0.75 && c.y() > 0.75 && c.y() < 0.875);
+  }));
+  ASSERT_EQ(QVRTestPolygonHoles::BorderCount(m_polygon), 4);
+  QVRTqmFillOneHole filler(&m_factory, m_polygon, nullptr);
+  ASSERT_EQ(filler.Run(), 0);
+  EXPECT_EQ(QVRTestPolygonHoles::BorderCount(m_polygon), 2) << "the band itself lost its small holes";
+  ASSERT_NE(filler.GetHolePolygon(), nullptr);
+  EXPECT_EQ(QVRTestPolygonHoles::BorderCount(filler.GetPolygon()), 1);
+  m_factory.Remove(filler.GetHolePolygon());
+  m_factory.Remove(filler.GetPolygon());
+}
+
+TEST_F(QVRTqmFillOneHoleTest, EveryWorkingObjectIsRemovedOnce) {
+  MakeBand(Surfaces()[1], 0.45);
+  QVRTestDebugCapture capture;
+  {
+    QVRTqmFillOneHole filler(&m_factory, m_band, nullptr);
+    ASSERT_EQ(filler.Run(), 0);
+    m_factory.Remove(filler.GetHolePolygon());
+    m_factory.Remove(filler.GetPolygon());
+  }
+  EXPECT_FALSE(capture.Contains("QVRGeoFactory::Remove")) << capture.Text();
+  EXPECT_EQ(m_factory.GetLiveCount(), 2) << "the polygon and the band";
+  EXPECT_FALSE(m_band->IsInSession());
+}
+
+TEST_F(QVRTqmFillOneHoleTest, DestructorCountsTheLocationsEvenWithoutRun) {
+  QVRTestDebugCapture capture;
+  { QVRTqmFillOneHole filler(&m_factory, nullptr); }
+  EXPECT_TRUE(capture.Contains(" Nb Projection = 0\n"));
+}
+
+}  // namespace
