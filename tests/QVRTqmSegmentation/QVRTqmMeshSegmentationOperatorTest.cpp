@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QVRTqmMeshClusterElement.h"
+#include "QVRTqmMeshRegion.h"
+#include "QVRTqmMeshRegionBoundary.h"
+#include "QVRTqmMeshRegionsConnexity.h"
+#include "QVRTqmMeshSegmentationOperator.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+#include "QVRIPolyMesh.h"
+#include "QVRTestDebugCapture.h"
+#include "QVRTestMeshes.h"
+#include "QVRTestSurfaces.h"
+
+namespace {
+
+using Configure = std::function<void(QVRTqmMeshSegmentationOperator&)>;
+
+// One segmentation of a test mesh, on a point-cloud polygon or on a poly mesh.
+class Segmented {
+public:
+  Segmented(const QVRTestMesh& mesh, bool polyMesh, const Configure& configure = {}) : m_source(mesh) {
+    if (polyMesh) {
+      m_mesh = QVRTestMeshes::ToPolyMesh(mesh);
+      m_op.reset(QVRTqmCreateMeshSegmentationOperator(m_mesh));
+    } else {
+      m_polygon = QVRTestMeshes::ToPolygon(m_factory, mesh);
+      m_op.reset(QVRTqmCreateMeshSegmentationOperator(m_polygon));
+    }
+    if (configure) configure(*m_op);
+    m_diag = m_op->Run();
+  }
+  ~Segmented() {
+    m_op.reset();
+    if (m_mesh) m_mesh->Release();
+    if (m_polygon) m_factory.Remove(m_polygon, 0);
+  }
+  Segmented(const Segmented&) = delete;
+  Segmented& operator=(const Segmented&) = delete;
+
+  QVRDylDiag Diag() const { return m_diag; }
+  QVRTqmMeshSegmentationOperator& Op() { return *m_op; }
+  const QVRTestMesh& Source() const { return m_source; }
+  std::vector<QVRTqmMeshRegion*> FinalRegions() {
+    QVRRawCollPV* list = nullptr;
+    m_op->GetFinalRegions(list);
+    std::vector<QVRTqmMeshRegion*> regions;
+    for (void* p : list->Vector()) regions.push_back(static_cast<QVRTqmMeshRegion*>(p));
+    return regions;
+  }
+  /// Vertex number of a boundary index (a point number on the polygon).
+  int VertexOf(int index) const { return m_polygon ? m_polygon->GetVertexOfPoint(index) : index; }
+
+private:
+public:
+  QVRTestDebugCapture m_capture;
+
+private:
+  QVRTestMesh m_source;
+  QVRGeoFactory m_factory;
+  QVRFyrPolygon* m_polygon = nullptr;
+  QVRIPolyMesh* m_mesh = nullptr;
+  std::unique_ptr<QVRTqmMeshSegmentationOperator> m_op;
+  QVRDylDiag m_diag = QVRDylDiag_OK;
+};
+
+using Edge = std::pair<int, int>;
+Edge Key(int a, int b) { return a < b ? Edge{a, b} : Edge{b, a}; }
+
+std::map<Edge, std::vector<int>> EdgeTriangles(const QVRTestMesh& mesh) {
+  std::map<Edge, std::vector<int>> edges;
+  for (size_t t = 0; t < mesh.triangles.size(); ++t)
+    for (int s = 0; s < 3; ++s)
+      edges[Key(mesh.triangles[t][s], mesh.triangles[t][(s + 1) % 3])].push_back(static_cast<int>(t) + 1);
+  return edges;
+}
+
+// Each triangle in exactly one final region, each region edge-connected, each boundary of the
+// connexity running along mesh edges between exactly its two side regions (or one region and the
+// border), and every mesh edge between two regions on exactly one boundary.
+void ExpectPartition(Segmented& s) {
+  const QVRTestMesh& mesh = s.Source();
+  const auto edges = EdgeTriangles(mesh);
+  std::vector<QVRTqmMeshRegion*> owner(mesh.triangles.size() + 1, nullptr);
+  const std::vector<QVRTqmMeshRegion*> regions = s.FinalRegions();
+  ASSERT_FALSE(regions.empty());
+  for (QVRTqmMeshRegion* region : regions) {
+    QVRRawCollint* triangles = nullptr;
+    ASSERT_GT(region->GetAllTriangles(triangles), 0);
+    for (int t : triangles->Vector()) {
+      ASSERT_TRUE(t >= 1 && t <= static_cast<int>(mesh.triangles.size()));
+      EXPECT_EQ(owner[t], nullptr) << "triangle " << t << " in two regions";
+      owner[t] = region;
+    }
+  }
+  for (size_t t = 1; t < owner.size(); ++t) EXPECT_NE(owner[t], nullptr) << "triangle " << t << " in no region";
+
+  for (QVRTqmMeshRegion* region : regions) {
+    QVRRawCollint* triangles = nullptr;
+    region->GetAllTriangles(triangles);
+    std::set<int> reached{(*triangles)[1]};
+    std::vector<int> queue{(*triangles)[1]};
+    while (!queue.empty()) {
+      const int t = queue.back();
+      queue.pop_back();
+      for (int c = 0; c < 3; ++c)
+        for (int u : edges.at(Key(mesh.triangles[t - 1][c], mesh.triangles[t - 1][(c + 1) % 3])))
+          if (owner[u] == region && reached.insert(u).second) queue.push_back(u);
+    }
+    EXPECT_EQ(static_cast<int>(reached.size()), triangles->Size()) << "region " << region->GetLabel() << " split";
+  }
+
+  QVRTqmMeshRegionsConnexity* connexity = nullptr;
+  ASSERT_EQ(s.Op().GetRegionsConnexity(connexity), QVRDylDiag_OK);
+  ASSERT_NE(connexity, nullptr);
+  QVRRawCollPV* boundaries = nullptr;
+  connexity->GetAllBoundaries(boundaries);
+  std::map<Edge, int> covered;
+  if (boundaries)
+    for (void* p : boundaries->Vector()) {
+      auto* boundary = static_cast<QVRTqmMeshRegionBoundary*>(p);
+      QVRTqmMeshRegion *a = nullptr, *b = nullptr;
+      boundary->GetSideRegions(a, b);
+      EXPECT_NE(a, b);
+      const std::set<QVRTqmMeshRegion*> sides{a, b};
+      const QVRRawCollint* indexes = nullptr;
+      boundary->GetVerticesIndexes(indexes);
+      ASSERT_NE(indexes, nullptr);
+      ASSERT_GE(indexes->Size(), 2);
+      for (int i = 1; i < indexes->Size(); ++i) {
+        const Edge e = Key(s.VertexOf((*indexes)[i]), s.VertexOf((*indexes)[i + 1]));
+        auto found = edges.find(e);
+        ASSERT_NE(found, edges.end()) << "boundary step " << e.first << "-" << e.second << " is no mesh edge";
+        std::set<QVRTqmMeshRegion*> across;
+        for (int t : found->second) across.insert(owner[t]);
+        if (found->second.size() == 1) across.insert(nullptr);
+        EXPECT_EQ(across, sides) << "edge " << e.first << "-" << e.second;
+        ++covered[e];
+      }
+    }
+  for (const auto& [e, triangles] : edges) {
+    const bool between = triangles.size() == 2 && owner[triangles[0]] != owner[triangles[1]];
+    if (between) {
+      EXPECT_EQ(covered[e], 1) << "edge " << e.first << "-" << e.second;
+    } else if (triangles.size() == 2) {
+      EXPECT_EQ(covered.count(e), 0u) << "edge " << e.first << "-" << e.second;
+    }
+  }
+  connexity->Release();
+}
+
+// The face of a shape a triangle lies on, from where its corners are.
+using FaceOf = std::function<int(const QVRMathPoint&, const QVRMathPoint&, const QVRMathPoint&)>;
+
+// Caps by height; then a fillet when the centroid lies in a corner square of side f, else the
+// nearest flat side of the w x d rectangle.
+FaceOf PrismFaces(double w, double d, double h, double f) {
+  return [=](const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
+    const double eps = 1e-9;
+    if (a.z() < eps && b.z() < eps && c.z() < eps) return 1;
+    if (a.z() > h - eps && b.z() > h - eps && c.z() > h - eps) return 2;
+    const double x = (a.x() + b.x() + c.x()) / 3.0, y = (a.y() + b.y() + c.y()) / 3.0;
+    if (f > 0.0 && (x < f || x > w - f) && (y < f || y > d - f)) return 3 + (x < f ? 1 : 0) + (y < f ? 2 : 0);
+    const double gaps[4] = {y, w - x, d - y, x};
+    return 7 + static_cast<int>(std::min_element(gaps, gaps + 4) - gaps);
+  };
+}
+
+struct ShapeCase {
+  const char* name;
+  std::function<QVRTestMesh()> mesh;
+  int regions;  // the faces of the shape
+  FaceOf face;
+};
+
+const ShapeCase kShapes[] = {
+    {"cube", [] { return QVRTestSurfaces::Box(6, 1.0); }, 6,
+     [](const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
+       // The axis and side on which all three corners agree.
+       for (int axis = 0; axis < 3; ++axis)
+         for (double side : {0.0, 1.0})
+           if (std::abs(a[axis] - side) < 1e-9 && std::abs(b[axis] - side) < 1e-9 && std::abs(c[axis] - side) < 1e-9)
+             return 2 * axis + static_cast<int>(side);
+       return -1;
+     }},
+    {"capped cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 4, 1.0, 2.0); }, 3,
+     [](const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
+       return PrismFaces(0.0, 0.0, 2.0, 0.0)(a, b, c) <= 2 ? PrismFaces(0.0, 0.0, 2.0, 0.0)(a, b, c) : 0;
+     }},
+    {"filleted block", [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }, 10,
+     PrismFaces(4.0, 3.0, 2.0, 0.5)},
+};
+
+// The regions are the faces: one face per region, one region per face.
+void ExpectFaces(Segmented& s, const FaceOf& face) {
+  const QVRTestMesh& mesh = s.Source();
+  std::set<int> seen;
+  for (QVRTqmMeshRegion* region : s.FinalRegions()) {
+    QVRRawCollint* triangles = nullptr;
+    region->GetAllTriangles(triangles);
+    std::set<int> faces;
+    for (int t : triangles->Vector()) {
+      const auto& c = mesh.triangles[t - 1];
+      faces.insert(face(mesh.points[c[0] - 1], mesh.points[c[1] - 1], mesh.points[c[2] - 1]));
+    }
+    ASSERT_EQ(faces.size(), 1u) << "region " << region->GetLabel() << " spans faces";
+    EXPECT_TRUE(seen.insert(*faces.begin()).second) << "face " << *faces.begin() << " in two regions";
+  }
+}
+
+class QVRTqmMeshSegmentationOperatorTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(QVRTqmMeshSegmentationOperatorTest, ShapesComeOutAsTheirFaces) {
+  for (const ShapeCase& c : kShapes) {
+    SCOPED_TRACE(c.name);
+    Segmented s(c.mesh(), GetParam());
+    ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+    ExpectPartition(s);
+    EXPECT_EQ(static_cast<int>(s.FinalRegions().size()), c.regions);
+    ExpectFaces(s, c.face);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMeshKinds, QVRTqmMeshSegmentationOperatorTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PolyMesh" : "Polygon"; });
+
+}  // namespace
