@@ -232,6 +232,33 @@ TEST_P(QVRTqmMeshSegmentationOperatorTest, ShapesComeOutAsTheirFaces) {
   }
 }
 
+TEST_P(QVRTqmMeshSegmentationOperatorTest, ContourTrackingKeepsAPartition) {
+  for (const ShapeCase& c : kShapes) {
+    SCOPED_TRACE(c.name);
+    Segmented s(c.mesh(), GetParam(), [](QVRTqmMeshSegmentationOperator& op) { op.ActivateContourTracking(); });
+    ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+    ExpectPartition(s);
+    EXPECT_EQ(static_cast<int>(s.FinalRegions().size()), c.regions);
+    ExpectFaces(s, c.face);
+    QVRListPtrQVRTqmMeshEdge* left = nullptr;
+    EXPECT_EQ(s.Op().GetContourTrackingResult(left), 0);  // no candidate edge outlives the run
+  }
+}
+
+TEST_P(QVRTqmMeshSegmentationOperatorTest, WantedCountIsMetWhenReachable) {
+  // The filleted block has ten faces; merging without a distance limit stops at the count.
+  for (int wanted : {1, 2, 5, 9}) {
+    SCOPED_TRACE(wanted);
+    Segmented s(QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4), GetParam(),
+                [wanted](QVRTqmMeshSegmentationOperator& op) { op.SetMaxRegionsAndDistance(wanted, 1e30); });
+    ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+    QVRRawCollPV* regions = nullptr;
+    EXPECT_EQ(s.Op().GetRegions(regions), wanted);
+    EXPECT_EQ(static_cast<int>(s.FinalRegions().size()), wanted);
+    ExpectPartition(s);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothMeshKinds, QVRTqmMeshSegmentationOperatorTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PolyMesh" : "Polygon"; });
 
