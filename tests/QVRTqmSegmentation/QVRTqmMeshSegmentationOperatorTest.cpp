@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,19 +31,27 @@ using Configure = std::function<void(QVRTqmMeshSegmentationOperator&)>;
 // One segmentation of a test mesh, on a point-cloud polygon or on a poly mesh.
 class Segmented {
 public:
-  Segmented(const QVRTestMesh& mesh, bool polyMesh, const Configure& configure = {}) : m_source(mesh) {
+  /// `removed`: vertices taken out of the mesh, with their triangles, before the operator is made.
+  Segmented(const QVRTestMesh& mesh, bool polyMesh, const Configure& configure = {},
+            const std::vector<int>& removed = {})
+      : m_source(mesh) {
+    for (size_t t = 0; t < mesh.triangles.size(); ++t)
+      for (int v : removed)
+        if (std::count(mesh.triangles[t].begin(), mesh.triangles[t].end(), v)) m_gone.insert(static_cast<int>(t) + 1);
     if (polyMesh) {
       m_mesh = QVRTestMeshes::ToPolyMesh(mesh);
+      for (int v : removed) m_mesh->RemoveVertex(v);
       m_op.reset(QVRTqmCreateMeshSegmentationOperator(m_mesh));
     } else {
       m_polygon = QVRTestMeshes::ToPolygon(m_factory, mesh);
+      for (int v : removed) m_polygon->RemoveVertex(v);
       m_op.reset(QVRTqmCreateMeshSegmentationOperator(m_polygon));
     }
     if (configure) configure(*m_op);
     m_diag = m_op->Run();
   }
   ~Segmented() {
-    m_op.reset();
+    DeleteOperator();
     if (m_mesh) m_mesh->Release();
     if (m_polygon) m_factory.Remove(m_polygon, 0);
   }
@@ -51,7 +60,11 @@ public:
 
   QVRDylDiag Diag() const { return m_diag; }
   QVRTqmMeshSegmentationOperator& Op() { return *m_op; }
+  /// Deletes the operator before the mesh.
+  void DeleteOperator() { m_op.reset(); }
   const QVRTestMesh& Source() const { return m_source; }
+  /// Triangles of the source that the mesh no longer has.
+  bool Gone(int t) const { return m_gone.count(t) > 0; }
   std::vector<QVRTqmMeshRegion*> FinalRegions() {
     QVRRawCollPV* list = nullptr;
     m_op->GetFinalRegions(list);
@@ -68,6 +81,7 @@ public:
 
 private:
   QVRTestMesh m_source;
+  std::set<int> m_gone;
   QVRGeoFactory m_factory;
   QVRFyrPolygon* m_polygon = nullptr;
   QVRIPolyMesh* m_mesh = nullptr;
@@ -78,10 +92,11 @@ private:
 using Edge = std::pair<int, int>;
 Edge Key(int a, int b) { return a < b ? Edge{a, b} : Edge{b, a}; }
 
-std::map<Edge, std::vector<int>> EdgeTriangles(const QVRTestMesh& mesh) {
+std::map<Edge, std::vector<int>> EdgeTriangles(const Segmented& segmented) {
+  const QVRTestMesh& mesh = segmented.Source();
   std::map<Edge, std::vector<int>> edges;
   for (size_t t = 0; t < mesh.triangles.size(); ++t)
-    for (int s = 0; s < 3; ++s)
+    for (int s = 0; s < 3 && !segmented.Gone(static_cast<int>(t) + 1); ++s)
       edges[Key(mesh.triangles[t][s], mesh.triangles[t][(s + 1) % 3])].push_back(static_cast<int>(t) + 1);
   return edges;
 }
@@ -91,7 +106,7 @@ std::map<Edge, std::vector<int>> EdgeTriangles(const QVRTestMesh& mesh) {
 // border), and every mesh edge between two regions on exactly one boundary.
 void ExpectPartition(Segmented& s) {
   const QVRTestMesh& mesh = s.Source();
-  const auto edges = EdgeTriangles(mesh);
+  const auto edges = EdgeTriangles(s);
   std::vector<QVRTqmMeshRegion*> owner(mesh.triangles.size() + 1, nullptr);
   const std::vector<QVRTqmMeshRegion*> regions = s.FinalRegions();
   ASSERT_FALSE(regions.empty());
@@ -104,7 +119,10 @@ void ExpectPartition(Segmented& s) {
       owner[t] = region;
     }
   }
-  for (size_t t = 1; t < owner.size(); ++t) EXPECT_NE(owner[t], nullptr) << "triangle " << t << " in no region";
+  for (size_t t = 1; t < owner.size(); ++t)
+    if (!s.Gone(static_cast<int>(t))) {
+      EXPECT_NE(owner[t], nullptr) << "triangle " << t << " in no region";
+    }
 
   for (QVRTqmMeshRegion* region : regions) {
     QVRRawCollint* triangles = nullptr;
@@ -257,6 +275,114 @@ TEST_P(QVRTqmMeshSegmentationOperatorTest, WantedCountIsMetWhenReachable) {
     EXPECT_EQ(static_cast<int>(s.FinalRegions().size()), wanted);
     ExpectPartition(s);
   }
+}
+
+TEST_P(QVRTqmMeshSegmentationOperatorTest, NumberingGapsAreSegmented) {
+  // The corner vertex 1 of the cube goes with its triangles: numbers 1 and those triangles' are gaps.
+  Segmented s(QVRTestSurfaces::Box(4, 1.0), GetParam(), {}, {1});
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  ExpectPartition(s);
+  EXPECT_EQ(static_cast<int>(s.FinalRegions().size()), 6);
+}
+
+TEST_P(QVRTqmMeshSegmentationOperatorTest, BadInputIsRefused) {
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    Configure configure;
+    QVRDylDiag expected;
+  } cases[] = {
+      {"no vertex", QVRTestMesh{}, {}, QVRDylDiag_NoRegion},
+      {"every vertex sharp", QVRTestMeshes::Triangle(), {}, QVRDylDiag_OperationFailed},
+      {"open mesh: its border is sharp", QVRTestMeshes::OpenCube(), {}, QVRDylDiag_OperationFailed},
+      {"NaN vertex", QVRTestMeshes::NaNVertex(), {}, QVRDylDiag_OperationFailed},
+      {"non-manifold edge", QVRTestMeshes::ThreeTrianglesOnAnEdge(), {}, QVRDylDiag_OperationFailed},
+      {"no cluster", QVRTestSurfaces::Box(3, 1.0),
+       [](QVRTqmMeshSegmentationOperator& op) { op.SetClustersNumber(0); }, QVRDylDiag_BadClustersNumber},
+      {"no cluster, then eight", QVRTestSurfaces::Box(3, 1.0),
+       [](QVRTqmMeshSegmentationOperator& op) {
+         op.SetClustersNumber(0);
+         op.SetClustersNumber(8);
+       },
+       QVRDylDiag_BadClustersNumber},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Segmented s(c.mesh, GetParam(), c.configure);
+    EXPECT_EQ(s.Diag(), c.expected);
+    EXPECT_EQ(s.Op().Run(), c.expected);
+    QVRTqmMeshRegionsConnexity* connexity = reinterpret_cast<QVRTqmMeshRegionsConnexity*>(&s);
+    EXPECT_EQ(s.Op().GetRegionsConnexity(connexity), c.expected);
+    EXPECT_EQ(connexity, nullptr);
+  }
+}
+
+TEST_P(QVRTqmMeshSegmentationOperatorTest, StepsStopWhereAsked) {
+  // Box(4): 98 vertices, 44 of them on the cube's edges (sharp at 90 degrees).
+  struct Case {
+    const char* name;
+    Configure configure;
+    int sharp, regions, edges, finals;  // -1: some
+    bool connexity;
+  } cases[] = {
+      {"after the sharp vertices", [](QVRTqmMeshSegmentationOperator& op) { op.StopAfterSharpVerticesDetection(); },
+       44, 0, 0, 0, false},
+      {"after the clustering", [](QVRTqmMeshSegmentationOperator& op) { op.StopAfterClustering(); }, -1, 0, 0, 0,
+       false},
+      {"without merging", [](QVRTqmMeshSegmentationOperator& op) { op.DeactivateRegionMerging(); }, -1, -1, 0, 0,
+       false},
+      {"without final regions", [](QVRTqmMeshSegmentationOperator& op) { op.DeactivateFinalRegionsExtraction(); }, -1,
+       6, -1, 0, false},
+      {"without connexity output", [](QVRTqmMeshSegmentationOperator& op) { op.SetConnexityOutput(0); }, -1, 6, -1, 6,
+       false},
+      {"whole run", {}, -1, 6, -1, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Segmented s(QVRTestSurfaces::Box(4, 1.0), GetParam(), c.configure);
+    ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+    QVRRawCollPV* list = nullptr;
+    QVRListPtrQVRTqmMeshEdge* edges = nullptr;
+    auto expect = [](int expected, int actual) {
+      if (expected >= 0) EXPECT_EQ(actual, expected);
+      else EXPECT_GT(actual, 0);
+    };
+    expect(c.sharp, s.Op().GetSharpVertices(list));
+    expect(c.regions, s.Op().GetRegions(list));
+    expect(c.edges, s.Op().GetBoundaryEdges(edges));
+    expect(c.finals, s.Op().GetFinalRegions(list));
+    QVRTqmMeshRegionsConnexity* connexity = nullptr;
+    EXPECT_EQ(s.Op().GetRegionsConnexity(connexity), QVRDylDiag_OK);
+    EXPECT_EQ(connexity != nullptr, c.connexity);
+    if (connexity) connexity->Release();
+    // A second run does not run again.
+    EXPECT_EQ(s.Op().Run(), QVRDylDiag_OK);
+    expect(c.finals, s.Op().GetFinalRegions(list));
+  }
+}
+
+TEST_P(QVRTqmMeshSegmentationOperatorTest, HandedOutObjectsOutliveTheOperator) {
+  Segmented s(QVRTestSurfaces::Box(4, 1.0), GetParam());
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  QVRTqmMeshClusterElement* elements = nullptr;
+  const int count = s.Op().GetVertexElements(elements);
+  QVRTqmMeshClusterElement* again = nullptr;
+  EXPECT_EQ(s.Op().GetVertexElements(again), 0);
+  EXPECT_EQ(again, nullptr);
+  QVRTqmMeshRegionsConnexity* connexity = nullptr;
+  ASSERT_EQ(s.Op().GetRegionsConnexity(connexity), QVRDylDiag_OK);
+  s.DeleteOperator();
+
+  ASSERT_EQ(count, 98);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(elements[i].GetVertexNum(), i + 1);
+  delete[] elements;
+  ASSERT_NE(connexity, nullptr);
+  QVRTqmMeshRegion** regions = nullptr;
+  const int n = connexity->GetAllRegions(regions);
+  EXPECT_EQ(n, 6);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(regions[i]->GetSize(), 32u);
+  std::free(regions);
+  connexity->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMeshKinds, QVRTqmMeshSegmentationOperatorTest, ::testing::Values(false, true),
