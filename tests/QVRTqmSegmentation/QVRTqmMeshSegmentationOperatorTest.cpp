@@ -361,6 +361,17 @@ TEST_P(QVRTqmMeshSegmentationOperatorTest, StepsStopWhereAsked) {
   }
 }
 
+TEST_P(QVRTqmMeshSegmentationOperatorTest, CyclingReassignmentStopsAtThePassLimit) {
+  // The flat faces of a cube give every record nearly the same curvatures: the moves between
+  // clusters cycle, and the passes end at the limit of one pass per record (602 records).
+  Segmented s(QVRTestSurfaces::Box(10, 1.0), GetParam(),
+              [](QVRTqmMeshSegmentationOperator& op) { op.StopAfterClustering(); });
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  EXPECT_TRUE(s.m_capture.Contains("Risque de boucle inifine"));
+  EXPECT_TRUE(s.m_capture.Contains("Nbre de boucles pour la réorganisation des éléments: 603\n"));
+  EXPECT_TRUE(s.m_capture.Contains("Check: << OK >>"));
+}
+
 TEST_P(QVRTqmMeshSegmentationOperatorTest, HandedOutObjectsOutliveTheOperator) {
   Segmented s(QVRTestSurfaces::Box(4, 1.0), GetParam());
   ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
