@@ -32,6 +32,11 @@ public:
   /// (sum k1 / n, sum k2 / n), n taken as 1 for an empty cluster.
   void GetCentroid(double& k1, double& k2) const;
   void GetCentroid(double centroid[2]) const;
+  /// The running sums of the elements' values (the centroid times the size).
+  void GetSums(double& k1, double& k2) const {
+    k1 = m_sumK1;
+    k2 = m_sumK2;
+  }
   /// Half the diagonal of the bounds.
   double GetClusterRadius() const;
   /// L1 distance from the centroid to the element's values; -1.0 for null.

@@ -33,10 +33,10 @@ public:
   /// When the diagnostic is 0: a new array of the region pointers (no reference added) and their
   /// count; otherwise null and 0.
   virtual int GetAllRegions(QVRTqmMeshRegion**& regions) = 0;
-  /// The boundaries filed under the region, written into the caller's array when it is not null
-  /// (it must hold them all), else into a new array; their count (0 for a null or unknown region
-  /// or one without boundary).
-  virtual int GetBoundaries(QVRTqmMeshRegion* region, const QVRTqmMeshRegionBoundary**& boundaries) const = 0;
+  /// The boundaries filed under the region, written into the caller's array of `capacity` entries
+  /// when it is not null (at most that many), else into a new array of them all (`capacity` is then
+  /// unused); the count written (0 for a null or unknown region or one without boundary).
+  virtual int GetBoundaries(QVRTqmMeshRegion* region, const QVRTqmMeshRegionBoundary**& boundaries, int capacity) const = 0;
   /// Splits the region's boundaries into chains of boundaries sharing ends, scanning forward
   /// once (boundaries listed in chain order, as SortBoundaries leaves them, give whole chains).
   /// `components` is a new array of `count` lists (delete[] by the caller). 0; 1 for a null
@@ -57,10 +57,11 @@ public:
   /// outside 1..GetNbBoundaries().
   virtual const QVRTqmMeshRegionBoundary* GetBoundary(int index) const = 0;
   /// The boundaries filed under `first` (or under `second` when `first` is null) whose side
-  /// regions include the other given region, written from the start of the caller's array (it must
-  /// hold GetNbMaxBoundaries() entries) or of a new zero-filled array of that size; their count.
+  /// regions include the other given region, written from the start of the caller's array of
+  /// `capacity` entries (at most that many) or, when it is null, of a new zero-filled array of
+  /// GetNbMaxBoundaries() entries; the count written.
   virtual int GetBoundary(QVRTqmMeshRegion* first, QVRTqmMeshRegion* second,
-                          const QVRTqmMeshRegionBoundary**& boundaries) const = 0;
+                          const QVRTqmMeshRegionBoundary**& boundaries, int capacity) const = 0;
   /// The segmented mesh as a poly mesh (borrowed).
   virtual const QVRIPolyMesh* GetPolyhedralSupport() const = 0;
   /// The point-cloud implementation itself, null for the poly-mesh one.

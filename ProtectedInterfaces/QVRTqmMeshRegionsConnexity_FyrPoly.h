@@ -28,7 +28,7 @@ public:
   int GetNbMaxBoundaries() const override;
   int GetNbBoundaries() const override;
   int GetAllRegions(QVRTqmMeshRegion**& regions) override;
-  int GetBoundaries(QVRTqmMeshRegion* region, const QVRTqmMeshRegionBoundary**& boundaries) const override;
+  int GetBoundaries(QVRTqmMeshRegion* region, const QVRTqmMeshRegionBoundary**& boundaries, int capacity) const override;
   QVRDylDiag GetConnexComponentsOfRegionBoundary(QVRTqmMeshRegion* region, int& count,
                                                  QVRRawCollPV*& components) override;
   int GetAllBoundaries(QVRRawCollPV*& boundaries) const override;
@@ -36,7 +36,7 @@ public:
   int SortBoundaries(QVRRawCollPV* boundaries) override;
   const QVRTqmMeshRegionBoundary* GetBoundary(int index) const override;
   int GetBoundary(QVRTqmMeshRegion* first, QVRTqmMeshRegion* second,
-                  const QVRTqmMeshRegionBoundary**& boundaries) const override;
+                  const QVRTqmMeshRegionBoundary**& boundaries, int capacity) const override;
   const QVRIPolyMesh* GetPolyhedralSupport() const override { return m_polyMesh; }
   void* GetFyrPolyImpl() override { return this; }
 

@@ -39,8 +39,8 @@ public:
   const double* GetNormal() const { return m_normal; }
   const double* GetCenter() const { return m_center; }
   double GetArea() const { return m_area; }
-  /// Length of edge i (0..2; the caller keeps i in range).
-  double GetEdgeLength(int i) const { return m_edgeLengths[i]; }
+  /// Length of edge i (0..2); 0 outside that range.
+  double GetEdgeLength(int i) const { return (i >= 0 && i < 3) ? m_edgeLengths[i] : 0.0; }
   /// Sum of the three edge lengths.
   double GetPerimeter() const;
 

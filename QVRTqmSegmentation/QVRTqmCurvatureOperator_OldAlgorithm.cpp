@@ -30,11 +30,15 @@ QVRMathVector VertexNormal(QVRTqmMeshForCurvature* mesh, int vertex, unsigned ch
 
 // Fits z = a x^2 + b x y + c y^2 to the neighbours in the frame where the normal is the z axis,
 // and gives the principal curvatures of that paraboloid at P with their directions rotated back.
+// Signs follow the curvature tensor: positive where the surface bends away from its normal (a
+// convex side seen from outside), so the fitted curvatures are negated.
 int GetParaboloidCurvat(const QVRMathPoint& p, const QVRMathVector& normal, const std::vector<QVRMathPoint>& q,
                         double& k1, double& k2, QVRMathVector& dir1, QVRMathVector& dir2) {
   const QVRMathVector z(0.0, 0.0, 1.0);
   QVRMathVector axis = normal.Cross(z);
-  if (axis.Norm() < 0.0001) axis = z;
+  // Along the z axis the cross product vanishes: a normal along -z is turned over about x, since
+  // a half turn about z itself would leave the frame upside down.
+  if (axis.Norm() < 0.0001) axis = (normal.Dot(z) < 0.0) ? QVRMathVector(1.0, 0.0, 0.0) : z;
   axis.Normalize();
   // The platform's angle is in radians already.
   const double angle = normal.AngleTo(z);
@@ -62,6 +66,8 @@ int GetParaboloidCurvat(const QVRMathPoint& p, const QVRMathVector& normal, cons
   if (!QVRMathPrincipalCurvatures(su, sv, QVRMathVector(0, 0, 2.0 * rhs[0]), QVRMathVector(0, 0, rhs[1]),
                                   QVRMathVector(0, 0, 2.0 * rhs[2]), k1, k2, uv1, uv2))
     return 1;
+  k1 = -k1;
+  k2 = -k2;
   const QVRMathTransformation back = QVRMathTransformation::Rotation(p, axis, -angle);
   dir1 = su * uv1[0] + sv * uv1[1];
   dir2 = su * uv2[0] + sv * uv2[1];

@@ -7,10 +7,19 @@
 #include "QVRPWXOutput.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 #include <utility>
 
 namespace {
+
+// The weight kept in single precision; the distances across sharp folds (1e20 times their
+// factors) can pass the float range, whose conversion would be undefined.
+float ToWeight(double distance) {
+  if (distance > FLT_MAX) return FLT_MAX;
+  if (distance < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(distance);
+}
 
 void ReportSubPolygon(QVRFyrPolygon*, const char* text, unsigned int first, unsigned int second, bool pair) {
   QVRPWXOutput& out = QVRPWXOutput::GetOut();
@@ -111,7 +120,7 @@ QVRDylDiag QVRTqmLinkBetweenRegions::ComputeWeight(double minArea, double coeffi
   if (!m_first || !m_second) return QVRDylDiag_NoMemory;
   double distance = 0.0;
   QVRDylDiag diag = m_first->GetDistance(m_second, minArea, coefficient, sharpAngle, distance);
-  m_weight = static_cast<float>(distance);
+  m_weight = ToWeight(distance);
   return diag;
 }
 
@@ -127,7 +136,7 @@ QVRDylDiag QVRTqmLinkBetweenRegions::QuadricWeight(Mesh* mesh, double minArea, d
   const double c = 10.0 * std::min(firstMean, secondMean);
   double distance = 0.0;
   QVRDylDiag diag = m_first->GetDistance(m_second, c, minArea, coefficient, sharpAngle, distance);
-  m_weight = static_cast<float>(0.03 * distance);
+  m_weight = ToWeight(0.03 * distance);
   return diag;
 }
 

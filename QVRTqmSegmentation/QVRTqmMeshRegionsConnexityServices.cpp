@@ -61,7 +61,7 @@ double QVRTqmMeshRegionsConnexityServices::GetBoundariesFromScan(QVRTqmMeshRegio
   if (!connexity || !region || !scan) return -1.0;
   if (!boundaries) boundaries = new QVRRawCollPV();
   const QVRTqmMeshRegionBoundary** own = nullptr;
-  const int n = connexity->GetBoundaries(region, own);
+  const int n = connexity->GetBoundaries(region, own, 0);
   if (n < 1) {
     std::free(own);
     return -1.0;

@@ -53,8 +53,8 @@ int QVRTqmMeshRegionsConnexity_FyrPoly::GetAllRegions(QVRTqmMeshRegion**& region
 }
 
 int QVRTqmMeshRegionsConnexity_FyrPoly::GetBoundaries(QVRTqmMeshRegion* region,
-                                                      const QVRTqmMeshRegionBoundary**& boundaries) const {
-  return m_core->GetBoundaries(region, boundaries);
+                                                      const QVRTqmMeshRegionBoundary**& boundaries, int capacity) const {
+  return m_core->GetBoundaries(region, boundaries, capacity);
 }
 
 QVRDylDiag QVRTqmMeshRegionsConnexity_FyrPoly::GetConnexComponentsOfRegionBoundary(QVRTqmMeshRegion* region,
@@ -80,8 +80,8 @@ const QVRTqmMeshRegionBoundary* QVRTqmMeshRegionsConnexity_FyrPoly::GetBoundary(
 }
 
 int QVRTqmMeshRegionsConnexity_FyrPoly::GetBoundary(QVRTqmMeshRegion* first, QVRTqmMeshRegion* second,
-                                                    const QVRTqmMeshRegionBoundary**& boundaries) const {
-  return m_core->GetBoundary(first, second, boundaries);
+                                                    const QVRTqmMeshRegionBoundary**& boundaries, int capacity) const {
+  return m_core->GetBoundary(first, second, boundaries, capacity);
 }
 
 int QVRTqmMeshRegionsConnexity_FyrPoly::Locate(const QVRFyrPolygon* subPolygon) const {

@@ -35,8 +35,8 @@ int QVRTqmMeshRegionsConnexity_PolyMesh::GetAllRegions(QVRTqmMeshRegion**& regio
 }
 
 int QVRTqmMeshRegionsConnexity_PolyMesh::GetBoundaries(QVRTqmMeshRegion* region,
-                                                       const QVRTqmMeshRegionBoundary**& boundaries) const {
-  return m_core->GetBoundaries(region, boundaries);
+                                                       const QVRTqmMeshRegionBoundary**& boundaries, int capacity) const {
+  return m_core->GetBoundaries(region, boundaries, capacity);
 }
 
 QVRDylDiag QVRTqmMeshRegionsConnexity_PolyMesh::GetConnexComponentsOfRegionBoundary(QVRTqmMeshRegion* region,
@@ -62,8 +62,8 @@ const QVRTqmMeshRegionBoundary* QVRTqmMeshRegionsConnexity_PolyMesh::GetBoundary
 }
 
 int QVRTqmMeshRegionsConnexity_PolyMesh::GetBoundary(QVRTqmMeshRegion* first, QVRTqmMeshRegion* second,
-                                                     const QVRTqmMeshRegionBoundary**& boundaries) const {
-  return m_core->GetBoundary(first, second, boundaries);
+                                                     const QVRTqmMeshRegionBoundary**& boundaries, int capacity) const {
+  return m_core->GetBoundary(first, second, boundaries, capacity);
 }
 
 QVRDylDiag QVRTqmMeshRegionsConnexity_PolyMesh::Run() {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -151,7 +153,56 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::SeedClusters(int k) {
   return QVRDylDiag_OK;
 }
 
+namespace {
+
+// The whole state a reassignment pass starts from: every cluster's members in list order and its
+// running sums, bit for bit. Two equal states lead to the same passes.
+void TakeState(const std::vector<QVRTqmMeshCluster*>& clusters, std::vector<std::uint64_t>& state) {
+  state.clear();
+  for (QVRTqmMeshCluster* cluster : clusters) {
+    if (!cluster) continue;
+    double k1 = 0.0, k2 = 0.0;
+    cluster->GetSums(k1, k2);
+    std::uint64_t bits[2];
+    std::memcpy(&bits[0], &k1, sizeof(double));
+    std::memcpy(&bits[1], &k2, sizeof(double));
+    QVRRawCollPV* elements = nullptr;
+    cluster->GetAllElements(elements);
+    state.push_back(static_cast<std::uint64_t>(elements->Size()));
+    state.push_back(bits[0]);
+    state.push_back(bits[1]);
+    for (void* p : elements->Vector()) state.push_back(reinterpret_cast<std::uintptr_t>(p));
+  }
+}
+
+// Recent states of the reassignment passes, to find the passes repeating a cycle.
+class PassCycles {
+public:
+  /// The period of the cycle the state closes (1..kDepth), or 0.
+  int Record(const std::vector<QVRTqmMeshCluster*>& clusters) {
+    std::vector<std::uint64_t>& slot = m_states[m_next % kDepth];
+    TakeState(clusters, slot);
+    int period = 0;
+    for (int back = 1; back <= kDepth && back <= m_next && !period; ++back)
+      if (m_states[(m_next - back) % kDepth] == slot) period = back;
+    ++m_next;
+    return period;
+  }
+
+private:
+  static constexpr int kDepth = 8;
+  std::vector<std::uint64_t> m_states[kDepth];
+  int m_next = 0;
+};
+
+}  // namespace
+
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::ReassignElements() {
+  // Moves towards the nearest centroid under the L1 distance can cycle; the passes then run to the
+  // limit. A cycle seen among the recent states is skipped over by whole periods, which leaves the
+  // same state at the limit as running every pass.
+  PassCycles cycles;
+  bool skipped = false;
   int pass = 0;
   for (bool moved = true; moved; ++pass) {
     if (pass > m_elementCount) {
@@ -171,6 +222,12 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::ReassignElements() {
       moved = true;
     }
     if (!moved) break;
+    if (skipped) continue;
+    // The state after this pass is the one `period` passes earlier: passes pass + 1 on repeat.
+    if (const int period = cycles.Record(m_clusters)) {
+      pass += ((m_elementCount - pass) / period) * period;
+      skipped = true;
+    }
   }
   QVRPWXOutput::GetOut() << "Nbre de boucles pour la réorganisation des éléments: " << pass << "\n";
   return QVRDylDiag_OK;

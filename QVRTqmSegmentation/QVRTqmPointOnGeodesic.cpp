@@ -1,7 +1,10 @@
 #include "QVRTqmPointOnGeodesic.h"
 
+#include <atomic>
+
 namespace {
-int g_nextSerial = 0;
+// Shared by every caller's thread.
+std::atomic<int> g_nextSerial{0};
 }  // namespace
 
 QVRTqmPointOnGeodesic::QVRTqmPointOnGeodesic() : m_xyz{0.0, 0.0, 0.0}, m_serial(g_nextSerial++) {}

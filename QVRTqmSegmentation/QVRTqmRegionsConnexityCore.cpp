@@ -133,7 +133,7 @@ int QVRTqmRegionsConnexityCore::GetAllRegions(QVRTqmMeshRegion**& regions) const
 }
 
 int QVRTqmRegionsConnexityCore::GetBoundaries(QVRTqmMeshRegion* region,
-                                             const QVRTqmMeshRegionBoundary**& boundaries) const {
+                                             const QVRTqmMeshRegionBoundary**& boundaries, int capacity) const {
   const int place = Locate(region);
   if (place < 0 || place >= static_cast<int>(m_perRegion.size())) return 0;
   const QVRRawCollPV& list = m_perRegion[place];
@@ -141,9 +141,11 @@ int QVRTqmRegionsConnexityCore::GetBoundaries(QVRTqmMeshRegion* region,
   if (!boundaries) {
     boundaries = static_cast<const QVRTqmMeshRegionBoundary**>(std::malloc(list.Size() * sizeof(void*)));
     if (!boundaries) return 0;
+    capacity = list.Size();
   }
-  for (int i = 1; i <= list.Size(); ++i) boundaries[i - 1] = BoundaryAt(list, i);
-  return list.Size();
+  const int n = std::min(list.Size(), std::max(capacity, 0));
+  for (int i = 1; i <= n; ++i) boundaries[i - 1] = BoundaryAt(list, i);
+  return n;
 }
 
 int QVRTqmRegionsConnexityCore::GetAllBoundaries(QVRRawCollPV*& boundaries) const {
@@ -164,7 +166,7 @@ const QVRTqmMeshRegionBoundary* QVRTqmRegionsConnexityCore::GetBoundary(int inde
 }
 
 int QVRTqmRegionsConnexityCore::GetBoundary(QVRTqmMeshRegion* first, QVRTqmMeshRegion* second,
-                                           const QVRTqmMeshRegionBoundary**& boundaries) const {
+                                           const QVRTqmMeshRegionBoundary**& boundaries, int capacity) const {
   if (!first && !second) return 0;
   QVRTqmMeshRegion* filed = first ? first : second;
   QVRTqmMeshRegion* other = first ? second : nullptr;
@@ -173,13 +175,14 @@ int QVRTqmRegionsConnexityCore::GetBoundary(QVRTqmMeshRegion* first, QVRTqmMeshR
   if (!boundaries) {
     boundaries = static_cast<const QVRTqmMeshRegionBoundary**>(std::calloc(m_maxBoundaries, sizeof(void*)));
     if (!boundaries) return 0;
+    capacity = m_maxBoundaries;
   }
   int count = 0;
   for (void* p : m_perRegion[place].Vector()) {
     auto* boundary = static_cast<const QVRTqmMeshRegionBoundary*>(p);
     QVRTqmMeshRegion *a = nullptr, *b = nullptr;
     boundary->GetSideRegions(a, b);
-    if (a == other || b == other) boundaries[count++] = boundary;
+    if ((a == other || b == other) && count < capacity) boundaries[count++] = boundary;
   }
   return count;
 }

@@ -44,14 +44,14 @@ public:
   int GetNbMaxBoundaries() const { return m_maxBoundaries; }
   int GetNbBoundaries() const { return m_boundaries ? m_boundaries->Size() : 0; }
   int GetAllRegions(QVRTqmMeshRegion**& regions) const;
-  int GetBoundaries(QVRTqmMeshRegion* region, const QVRTqmMeshRegionBoundary**& boundaries) const;
+  int GetBoundaries(QVRTqmMeshRegion* region, const QVRTqmMeshRegionBoundary**& boundaries, int capacity) const;
   QVRDylDiag GetConnexComponentsOfRegionBoundary(QVRTqmMeshRegion* region, int& count, QVRRawCollPV*& components);
   int GetAllBoundaries(QVRRawCollPV*& boundaries) const;
   int GetAllBoundaryVertices(const QVRRawCollPV*& vertices) const;
   static int SortBoundaries(QVRRawCollPV* boundaries, const char* className);
   const QVRTqmMeshRegionBoundary* GetBoundary(int index) const;
   int GetBoundary(QVRTqmMeshRegion* first, QVRTqmMeshRegion* second,
-                  const QVRTqmMeshRegionBoundary**& boundaries) const;
+                  const QVRTqmMeshRegionBoundary**& boundaries, int capacity) const;
 
 private:
   void MeasureLength(QVRTqmMeshRegionBoundary* boundary, const ReadPoint& read) const;

@@ -1,7 +1,8 @@
-// Command-line driver of the library: reads a triangle mesh and reports on it, or converts it to a
-// quad-dominant base mesh.
+// Command-line driver of the library: reads a triangle mesh and reports on it, converts it to a
+// quad-dominant base mesh or segments it into regions.
 //   qvrtqm info IN.obj
 //   qvrtqm convert IN.obj OUT.obj [options] [--mapping FILE]
+//   qvrtqm segment IN.obj OUT.obj [options]
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmP2QConstraint.h"
@@ -48,6 +49,7 @@ void PrintUsage(FILE* out) {
                "                                     [--iso N | --iso-spacing D] [--mapping FILE]\n"
                "       qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]\n"
                "                                    [--deterministic] [--quiet]\n"
+               "       qvrtqm segment IN.obj OUT.obj [--regions N] [--sharp-angle DEG] [--contour-tracking] [--quiet]\n"
                "  info      read a triangle mesh (Wavefront OBJ) and report its vertices, triangles, border loops,\n"
                "            connected components and area\n"
                "  convert   convert a triangle mesh into a quad-dominant base mesh written as OBJ (quads as quads)\n"
@@ -69,7 +71,16 @@ void PrintUsage(FILE* out) {
                "            --no-boundary-alignment  leave the field free along the borders\n"
                "            --deterministic     one level of singularity reduction; every run gives the same\n"
                "                                mesh\n"
-               "            --quiet             no debug lines of the library\n");
+               "            --quiet             no debug lines of the library\n"
+               "  segment   cut a triangle mesh into regions of homogeneous curvature, written as OBJ with one group\n"
+               "            'region_LABEL' per region, and report each region's triangles, area and kind (flat when\n"
+               "            its triangle normals stay within 2 degrees of their mean, else curved; artefact when\n"
+               "            it was found as a sliver to merge)\n"
+               "            --regions N          merge regions down to N, however far apart (default: stop at the\n"
+               "                                 default merging distance)\n"
+               "            --sharp-angle DEG    dihedral angle above which an edge is sharp (default 30)\n"
+               "            --contour-tracking   close the region boundaries by contour tracking\n"
+               "            --quiet              no progress text from the library\n");
 }
 
 // Border loops of the polygon: their number and the number of distinct vertices of each.
@@ -495,6 +506,7 @@ constexpr Command kCommands[] = {
     {"info", RunInfoCommand},
     {"convert", RunConvertCommand},
     {"remesh", RunRemeshCommand},
+    {"segment", RunSegmentCommand},
 };
 
 }  // namespace

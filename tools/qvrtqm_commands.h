@@ -6,3 +6,5 @@
 /// qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]
 /// [--deterministic] [--quiet]: the mesh remeshed into a quad base mesh of about N faces.
 int RunRemeshCommand(int argc, char** argv);
+/// segment IN.obj OUT.obj [--regions N] [--sharp-angle DEG] [--contour-tracking] [--quiet]
+int RunSegmentCommand(int argc, char** argv);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -106,34 +107,39 @@ TEST(QVRTqmCurvatureOperatorTest, CylinderCurvaturesAreZeroAlongTheAxisAndTheInv
   }
 }
 
-TEST(QVRTqmCurvatureOperatorTest, CurvatureTensorIsPositiveOnConvexSides) {
-  // Outward normals give positive curvatures; turning the triangles over negates them.
+TEST(QVRTqmCurvatureOperatorTest, BothRoadsArePositiveOnConvexSides) {
+  // Outward normals give positive curvatures; turning the triangles over negates them. The poles
+  // have normals along the z axis, one of them along -z.
   const QVRTestMesh sphere = QVRTestSurfaces::Sphere(32, 16, 1.0);
+  const int south = static_cast<int>(sphere.points.size());
   struct Case {
     const char* name;
     QVRTestMesh mesh;
     double sign;
   } cases[] = {{"outward", sphere, 1.0}, {"inward", Reversed(sphere), -1.0}};
-  const int v = MidLatitudes(32, 16).front();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PolygonCase pc(c.mesh);
-    OperatorHolder op(QVRTqmCreateCurvatureOperator(pc.polygon, 0));
-    double k1 = 0, k2 = 0, d1[3], d2[3], n[3];
-    ASSERT_EQ(op->GetCurvatures(v, k1, k2, d1, d2, n, 1), 0);
-    EXPECT_GT(c.sign * k1, 0.0);
-    EXPECT_GT(c.sign * k2, 0.0);
-    // The three-argument query gives the same values, or their absolute values once unsigned.
-    double u1 = 0, u2 = 0;
-    ASSERT_EQ(op->GetCurvatures(v, u1, u2), 0);
-    EXPECT_DOUBLE_EQ(u1, k1);
-    op->SetUnsignCurvatures(1);
-    ASSERT_EQ(op->GetCurvatures(v, u1, u2), 0);
-    EXPECT_DOUBLE_EQ(u1, std::fabs(k1));
-    EXPECT_DOUBLE_EQ(u2, std::fabs(k2));
-    ASSERT_EQ(op->GetCurvatures(v, u1, u2, d1, d2, n, 1), 0);
-    EXPECT_DOUBLE_EQ(u1, k1);
-  }
+  for (unsigned char old : {0, 1})
+    for (const Case& c : cases)
+      for (int v : {MidLatitudes(32, 16).front(), 1, south}) {
+        SCOPED_TRACE(std::string(old ? "paraboloid " : "curvature tensor ") + c.name + " " + std::to_string(v));
+        PolygonCase pc(c.mesh);
+        QVRTestDebugCapture capture;
+        OperatorHolder op(QVRTqmCreateCurvatureOperator(pc.polygon, old));
+        double k1 = 0, k2 = 0, d1[3], d2[3], n[3];
+        ASSERT_EQ(op->GetCurvatures(v, k1, k2, d1, d2, n, 1), 0);
+        EXPECT_NEAR(c.sign * k1, 1.0, 0.25);
+        EXPECT_NEAR(c.sign * k2, 1.0, 0.25);
+        // The three-argument query gives the same values, or their absolute values once unsigned.
+        double u1 = 0, u2 = 0;
+        ASSERT_EQ(op->GetCurvatures(v, u1, u2), 0);
+        EXPECT_DOUBLE_EQ(u1, k1);
+        op->SetUnsignCurvatures(1);
+        ASSERT_EQ(op->GetCurvatures(v, u1, u2), 0);
+        EXPECT_DOUBLE_EQ(u1, std::fabs(k1));
+        EXPECT_DOUBLE_EQ(u2, std::fabs(k2));
+        if (old) continue;  // the old road applies the unsigned rule to both queries
+        ASSERT_EQ(op->GetCurvatures(v, u1, u2, d1, d2, n, 1), 0);
+        EXPECT_DOUBLE_EQ(u1, k1);
+      }
 }
 
 TEST(QVRTqmCurvatureOperatorTest, PolyMeshAndPolygonGiveTheSameCurvatures) {

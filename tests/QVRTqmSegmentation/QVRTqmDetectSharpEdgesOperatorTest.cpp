@@ -6,6 +6,7 @@
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
+#include "QVRMathVector.h"
 
 #include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -86,6 +89,45 @@ TEST(QVRTqmDetectSharpEdgesOperatorTest, TheEdgesOfABoxBecomeOneScanEach) {
   op.reset();
   // The scans stay with the factory.
   EXPECT_TRUE(factory.Owns(scans));
+}
+
+// The edges whose two triangle normals make more than `degrees`, from the mesh alone.
+std::set<std::pair<int, int>> DihedralSharpEdges(const QVRTestMesh& mesh, double degrees) {
+  std::map<std::pair<int, int>, std::vector<QVRMathVector>> normals;
+  for (const auto& t : mesh.triangles) {
+    const QVRMathPoint &a = mesh.points[t[0] - 1], &b = mesh.points[t[1] - 1], &c = mesh.points[t[2] - 1];
+    QVRMathVector n = (b - a).Cross(c - a);
+    n.Normalize();
+    for (int s = 0; s < 3; ++s) normals[std::minmax(t[s], t[(s + 1) % 3])].push_back(n);
+  }
+  std::set<std::pair<int, int>> sharp;
+  const double cosine = std::cos(degrees * QVRPI / 180.0);
+  for (const auto& [edge, n] : normals)
+    if (n.size() == 2 && n[0].Dot(n[1]) < cosine) sharp.insert(edge);
+  return sharp;
+}
+
+TEST(QVRTqmDetectSharpEdgesOperatorTest, FilletedPartHasItsCapRimsSharpAndItsFilletsSmooth) {
+  // Fillets of 15-degree facets meet the flat sides tangentially; the caps meet the walls at right
+  // angles. At 30 degrees the sharp edges are the two rims, as the dihedral angles give them.
+  const QVRTestMesh part = QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4);
+  const std::set<std::pair<int, int>> expected = DihedralSharpEdges(part, 30.0);
+  ASSERT_EQ(expected.size(), 2u * 4u * (8u + 6u));
+  QVRGeoFactory factory;
+  QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, part);
+  OperatorHolder op(QVRTqmCreateDetectSharpEdgesOperator(polygon, 30.0));
+  ASSERT_EQ(op->Run(), QVRDylDiag_OK);
+  QVRFyrSetOfScans* scans = nullptr;
+  ASSERT_EQ(op->GetSharpEdges(scans), 2);
+  std::set<std::pair<int, int>> found;
+  for (int k = 1; k <= scans->GetNbScans(); ++k) {
+    const QVRFyrScan* scan = scans->GetScan(k);
+    EXPECT_TRUE(scan->IsClosed());
+    for (int i = 1; i < scan->GetNbPoints(); ++i)
+      found.insert(std::minmax(polygon->GetVertexOfPoint(scan->GetPointNumber(i)),
+                               polygon->GetVertexOfPoint(scan->GetPointNumber(i + 1))));
+  }
+  EXPECT_EQ(found, expected);
 }
 
 TEST(QVRTqmDetectSharpEdgesOperatorTest, ARingOfSharpEdgesIsOneClosedScan) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "QVRTqmLinkBetweenRegions.h"
@@ -226,6 +227,27 @@ TEST_P(QVRTqmMeshRegionImplTest, LinksHoldTheirReferences) {
   EXPECT_EQ(right->GetAllLinks(links), 0);
   EXPECT_EQ(links, nullptr);
   EXPECT_EQ(link->GetOtherRegion(left), right);
+  link->Release();
+}
+
+TEST_P(QVRTqmMeshRegionImplTest, LinkWeightsStayInTheFloatRange) {
+  // Across the sharp fold the distance is 1e20 x 4 x the coefficient: 4e39 passes the float range.
+  QVRTqmRegionTestMesh mesh(FoldedGrid(), SplitLabels(), GetParam());
+  mesh.SetAllCurvatures(0.0, 5.0);
+  for (int j = 0; j <= 4; ++j) mesh.Element(j * 5 + 3).SetSharp(1);
+  QVRTqmMeshRegionImpl *left = mesh.Region(1), *right = mesh.Region(2);
+  left->SetCurvatureValues(0.0, 1.0);
+  right->SetCurvatureValues(0.0, 3.0);
+  auto* link = new QVRTqmLinkBetweenRegions(left, right);
+  struct Case {
+    double coefficient;
+    float weight;
+  } cases[] = {{1.0, 4e20f}, {1e19, FLT_MAX}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coefficient);
+    ASSERT_EQ(link->ComputeWeight(1.0, c.coefficient, 30.0), QVRDylDiag_OK);
+    EXPECT_FLOAT_EQ(link->GetWeight(), c.weight);
+  }
   link->Release();
 }
 

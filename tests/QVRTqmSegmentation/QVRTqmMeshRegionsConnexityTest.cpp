@@ -80,7 +80,7 @@ TEST_F(QVRTqmMeshRegionsConnexityTest, ClosedBoundaryIsFiledUnderBothRegions) {
   EXPECT_EQ(connexity->GetNbMaxBoundaries(), 1);
   for (QVRTqmMeshRegion* region : {static_cast<QVRTqmMeshRegion*>(Left()), static_cast<QVRTqmMeshRegion*>(Right())}) {
     const QVRTqmMeshRegionBoundary** filed = nullptr;
-    ASSERT_EQ(connexity->GetBoundaries(region, filed), 1);
+    ASSERT_EQ(connexity->GetBoundaries(region, filed, 0), 1);
     EXPECT_EQ(filed[0], loop);
     std::free(filed);
     int count = 0;
@@ -169,18 +169,31 @@ TEST_F(QVRTqmMeshRegionsConnexityTest, BoundaryBetweenRegionsThatDoNotTouch) {
   auto* connexity = new QVRTqmMeshRegionsConnexity_PolyMesh(m_mesh.Mesh(), regions, list, nullptr);
   ASSERT_EQ(connexity->Run(), QVRDylDiag_OK);
   const QVRTqmMeshRegionBoundary** found = nullptr;
-  EXPECT_EQ(connexity->GetBoundary(Left(), other.Region(1), found), 0);
+  EXPECT_EQ(connexity->GetBoundary(Left(), other.Region(1), found, 0), 0);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found[0], nullptr);
   std::free(found);
   found = nullptr;
-  EXPECT_EQ(connexity->GetBoundary(Left(), Right(), found), 1);
+  EXPECT_EQ(connexity->GetBoundary(Left(), Right(), found, 0), 1);
   std::free(found);
   found = nullptr;
-  EXPECT_EQ(connexity->GetBoundary(nullptr, Left(), found), 1);  // the side toward no region
+  EXPECT_EQ(connexity->GetBoundary(nullptr, Left(), found, 0), 1);  // the side toward no region
   std::free(found);
   found = nullptr;
-  EXPECT_EQ(connexity->GetBoundary(nullptr, nullptr, found), 0);
+  EXPECT_EQ(connexity->GetBoundary(nullptr, nullptr, found, 0), 0);
+  // A caller's array gets no more than its capacity, whatever the regions hold.
+  const QVRTqmMeshRegionBoundary* sentinel = reinterpret_cast<const QVRTqmMeshRegionBoundary*>(&regions);
+  for (int capacity : {0, 1}) {
+    SCOPED_TRACE(capacity);
+    const QVRTqmMeshRegionBoundary* room[3] = {sentinel, sentinel, sentinel};
+    const QVRTqmMeshRegionBoundary** array = room;
+    EXPECT_EQ(connexity->GetBoundaries(Left(), array, capacity), capacity);
+    EXPECT_EQ(room[capacity], sentinel);
+    EXPECT_EQ(connexity->GetBoundary(Left(), Right(), array, capacity), capacity);
+    EXPECT_EQ(room[capacity], sentinel);
+  }
+  // Places outside the list give no boundary.
+  for (int index : {-1, 0, 3, 1 << 30}) EXPECT_EQ(connexity->GetBoundary(index), nullptr) << index;
   int count = -1;
   QVRRawCollPV* components = nullptr;
   EXPECT_EQ(connexity->GetConnexComponentsOfRegionBoundary(other.Region(1), count, components), QVRDylDiag_CountMismatch);

@@ -19,6 +19,7 @@ TEST(QVRTqmMeshTriangleAttributeTest, SetDataCopiesOnlyTheGivenArrays) {
   EXPECT_DOUBLE_EQ(record.GetNormal()[2], 1.0);
   EXPECT_DOUBLE_EQ(record.GetCenter()[0], 1.0);
   EXPECT_DOUBLE_EQ(record.GetEdgeLength(2), 5.0);
+  for (int i : {-1, 3, 1 << 30}) EXPECT_EQ(record.GetEdgeLength(i), 0.0) << i;
   EXPECT_DOUBLE_EQ(QVRTqmMeshTriangleAttribute().GetPerimeter(), 0.0);
 }
 

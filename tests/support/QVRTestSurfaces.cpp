@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace QVRTestSurfaces {
 
@@ -186,6 +187,83 @@ QVRTestMesh Box(int n, double size) {
           }
         }
     }
+  return m;
+}
+
+QVRTestMesh Prism(const std::vector<QVRMathPoint>& profile, int rings, int capRings, double height) {
+  QVRTestMesh m{"prism", {}, {}};
+  const int n = static_cast<int>(profile.size());
+  double cx = 0.0, cy = 0.0;
+  for (const QVRMathPoint& p : profile) {
+    cx += p.x() / n;
+    cy += p.y() / n;
+  }
+  for (int k = 0; k <= rings; ++k)
+    for (const QVRMathPoint& p : profile) m.points.emplace_back(p.x(), p.y(), height * k / rings);
+  for (int k = 0; k < rings; ++k) Band(m, k * n + 1, n, false);
+  // A cap: the rim ring, inner rings shrunk towards the centroid, a fan; `up` faces +z.
+  auto cap = [&](int rim, double z, bool up) {
+    std::vector<int> outer(n);
+    for (int i = 0; i < n; ++i) outer[i] = rim + i;
+    for (int j = 1; j <= capRings; ++j) {
+      std::vector<int> inner(n);
+      const double s = 1.0 - static_cast<double>(j) / capRings;
+      if (j == capRings) {
+        m.points.emplace_back(cx, cy, z);
+        inner.assign(n, static_cast<int>(m.points.size()));
+      } else {
+        for (int i = 0; i < n; ++i) {
+          m.points.emplace_back(cx + s * (profile[i].x() - cx), cy + s * (profile[i].y() - cy), z);
+          inner[i] = static_cast<int>(m.points.size());
+        }
+      }
+      for (int i = 0; i < n; ++i) {
+        const int o0 = outer[i], o1 = outer[(i + 1) % n], i0 = inner[i], i1 = inner[(i + 1) % n];
+        std::array<std::array<int, 3>, 2> pair{{{o0, o1, i1}, {o0, i1, i0}}};
+        for (std::array<int, 3>& t : pair) {
+          if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) continue;
+          if (!up) std::swap(t[1], t[2]);
+          m.triangles.push_back(t);
+        }
+      }
+      outer = inner;
+    }
+  };
+  cap(rings * n + 1, height, true);
+  cap(1, 0.0, false);
+  return m;
+}
+
+QVRTestMesh CappedCylinder(int sectors, int rings, int capRings, double r, double height) {
+  std::vector<QVRMathPoint> circle;
+  for (int i = 0; i < sectors; ++i) {
+    const double a = 2.0 * QVRPI * i / sectors;
+    circle.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
+  }
+  QVRTestMesh m = Prism(circle, rings, capRings, height);
+  m.name = "capped cylinder";
+  return m;
+}
+
+QVRTestMesh FilletedBlock(double width, double depth, double height, double fillet, int sideSegments,
+                          int arcSegments, int rings, int capRings) {
+  std::vector<QVRMathPoint> profile;
+  // Counter-clockwise from the start of the side y = 0: a side, then the fillet that follows it.
+  const double cx[4] = {width - fillet, width - fillet, fillet, fillet};
+  const double cy[4] = {fillet, depth - fillet, depth - fillet, fillet};
+  for (int c = 0; c < 4; ++c) {
+    const double a0 = QVRPI * (c - 1) / 2.0;  // the side before corner c ends at angle a0 round it
+    const double px = cx[(c + 3) % 4] + fillet * std::cos(a0), py = cy[(c + 3) % 4] + fillet * std::sin(a0);
+    const double qx = cx[c] + fillet * std::cos(a0), qy = cy[c] + fillet * std::sin(a0);
+    for (int s = 0; s < sideSegments; ++s)
+      profile.emplace_back(px + (qx - px) * s / sideSegments, py + (qy - py) * s / sideSegments, 0.0);
+    for (int s = 0; s < arcSegments; ++s) {
+      const double a = a0 + QVRPI / 2.0 * s / arcSegments;
+      profile.emplace_back(cx[c] + fillet * std::cos(a), cy[c] + fillet * std::sin(a), 0.0);
+    }
+  }
+  QVRTestMesh m = Prism(profile, rings, capRings, height);
+  m.name = "filleted block";
   return m;
 }
 

@@ -3,6 +3,7 @@
 #include "QVRTestMeshes.h"
 
 #include <functional>
+#include <vector>
 
 /// Parametric surfaces meshed in code, for tests whose oracle is a closed form. Points and
 /// triangles are numbered from 1 in the order stated; planar meshes lie in z = 0 and are oriented
@@ -40,5 +41,20 @@ QVRTestMesh Placed(QVRTestMesh mesh, const std::function<QVRMathPoint(double, do
 /// outwards; points shared between faces, numbered from 1 in order of first use (faces x = 0,
 /// x = size, y = 0, y = size, z = 0, z = size).
 QVRTestMesh Box(int n, double size);
+/// The closed solid swept by a convex profile (counter-clockwise in the xy plane, its points in
+/// order) from z = 0 to z = height in `rings` rows, with both ends capped by `capRings` rings
+/// shrunk towards the profile's centroid and a fan round the centroid; oriented outwards. Points:
+/// the `rings` + 1 profile copies from z = 0 up, then the inner rings and centre of the top cap,
+/// then those of the bottom cap.
+QVRTestMesh Prism(const std::vector<QVRMathPoint>& profile, int rings, int capRings, double height);
+/// The cylinder of radius r about the z axis from z = 0 to z = height with both ends capped
+/// (Prism of a circle of `sectors` points).
+QVRTestMesh CappedCylinder(int sectors, int rings, int capRings, double r, double height);
+/// A block of `width` x `depth` x `height` whose four vertical edges are rounded by fillets of
+/// radius `fillet`: ten faces (two caps, four flat sides, four quarter-cylinder fillets meeting the
+/// sides tangentially). Each flat side is cut into `sideSegments` columns, each fillet into
+/// `arcSegments`.
+QVRTestMesh FilletedBlock(double width, double depth, double height, double fillet, int sideSegments,
+                          int arcSegments, int rings, int capRings);
 
 }  // namespace QVRTestSurfaces
