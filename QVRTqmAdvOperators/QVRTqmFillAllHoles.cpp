@@ -386,9 +386,12 @@ void QVRTqmFillAllHoles::MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& 
     int c[3];
     if (patch->GetTriangle(t, c)) polygon->AddTriangle(image[c[0]], image[c[1]], image[c[2]]);
   }
-  polygon->Refresh();
-  polygon->Compact();
-  Show(polygon);
+  // The adjacency follows every edit: the caches of the whole polygon are not rebuilt for each
+  // hole, only once for the display at the end of the run; and a polygon without numbering gaps
+  // (the weld only adds) is already compact.
+  const bool gaps = polygon->GetNbTriangles(true) != polygon->GetNbTriangles(false) ||
+                    polygon->GetMaxVertexNumber() != polygon->GetNbPoints(false);
+  if (gaps) polygon->Compact();
 }
 
 void QVRTqmFillAllHoles::ComputeCharacteristics() {
