@@ -71,6 +71,7 @@ public:
 
 private:
   int ExtrudePolygon();
+  int ReadWorkingBorders(int& count, std::unique_ptr<QVRRawCollint[]>& holes);
   int ExtrudeWorkingBorders(double meanEdge);
   int ListHoles();
   void FillHole(int i, int& failures);

@@ -200,44 +200,47 @@ int QVRTqmFillAllHoles::ExtrudePolygon() {
   return 0;
 }
 
-int QVRTqmFillAllHoles::ExtrudeWorkingBorders(double meanEdge) {
-  QVRTqmPolygonSession session(m_workingPolygon);
+// The copy's largest border and its inner borders; a copy whose borders cannot be listed goes,
+// its session closed first.
+int QVRTqmFillAllHoles::ReadWorkingBorders(int& count, std::unique_ptr<QVRRawCollint[]>& holes) {
   int* statuses = nullptr;
-  QVRRawCollint* holes = nullptr;
-  int count = 0;
-  const int code = ComputeBorders_(m_factory, m_workingPolygon, m_largestBorder, count, holes, statuses,
+  QVRRawCollint* listed = nullptr;
+  count = 0;
+  const int code = ComputeBorders_(m_factory, m_workingPolygon, m_largestBorder, count, listed, statuses,
                                    m_configuration, false);
   delete[] statuses;
-  std::unique_ptr<QVRRawCollint[]> owned(holes);
+  holes.reset(listed);
   if (code != 0) {
+    if (m_sessionOpened) m_workingPolygon->EndSession();
+    m_sessionOpened = false;
     m_protectedFactory->RemoveObject(m_workingPolygon, 0);
     m_workingPolygon = nullptr;
-    return code;
   }
+  return code;
+}
+
+int QVRTqmFillAllHoles::ExtrudeWorkingBorders(double meanEdge) {
+  const bool opened = !m_workingPolygon->IsInSession();
+  if (opened) m_workingPolygon->BeginSession();
+  m_sessionOpened = opened;
+  int count = 0;
+  std::unique_ptr<QVRRawCollint[]> owned;
+  if (const int code = ReadWorkingBorders(count, owned)) return code;
   for (int i = 0; i <= count; ++i) {
     QVRTqmExtrudeBorder strip(m_factory, m_workingPolygon);
     strip.SetBorder(i < count ? owned[i] : m_largestBorder);
     strip.SetHeight(2.0 * meanEdge);
     strip.Run();
   }
+  if (m_sessionOpened) m_workingPolygon->EndSession();
+  m_sessionOpened = false;
   return 0;
 }
 
 int QVRTqmFillAllHoles::ListHoles() {
-  int* statuses = nullptr;
-  QVRRawCollint* holes = nullptr;
   int count = 0;
-  const int code = ComputeBorders_(m_factory, m_workingPolygon, m_largestBorder, count, holes, statuses,
-                                   m_configuration, false);
-  delete[] statuses;
-  std::unique_ptr<QVRRawCollint[]> owned(holes);
-  if (code != 0) {
-    m_workingPolygon->EndSession();
-    m_sessionOpened = false;
-    m_protectedFactory->RemoveObject(m_workingPolygon, 0);
-    m_workingPolygon = nullptr;
-    return code;
-  }
+  std::unique_ptr<QVRRawCollint[]> owned;
+  if (const int code = ReadWorkingBorders(count, owned)) return code;
   const int offset = m_fillLargestHole ? 1 : 0;
   m_holeCount = count + offset;
   m_holes.reset(m_holeCount > 0 ? new QVRRawCollint[m_holeCount] : nullptr);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "QVRFyrPolygon.h"
+#include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRObjPolygonIO.h"
 
@@ -19,8 +20,17 @@ namespace {
 constexpr int kInputError = 2;
 constexpr int kFillError = 3;
 
+int CountBorders(QVRFyrPolygon* polygon) {
+  QVRFyrSetOfScans* borders = polygon->GetBorders();
+  if (!borders) return 0;
+  const int count = borders->GetNbScans();
+  polygon->GetFactory()->Remove(borders, 1);
+  return count;
+}
+
 // Number of inner holes (borders other than the largest); -1 when the borders cannot be read.
 int CountInnerHoles(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
+  if (CountBorders(polygon) == 0) return 0;
   QVRRawCollint largest;
   QVRRawCollint* holes = nullptr;
   int* statuses = nullptr;
@@ -28,8 +38,7 @@ int CountInnerHoles(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
   const int code = ComputeBorders_(&factory, polygon, largest, count, holes, statuses, nullptr, false);
   std::unique_ptr<QVRRawCollint[]> ownHoles(holes);
   std::unique_ptr<int[]> ownStatuses(statuses);
-  if (code != 0) return largest.Size() == 0 ? 0 : -1;
-  return count;
+  return code != 0 ? -1 : count;
 }
 
 }  // namespace
@@ -45,15 +54,21 @@ int RunFillCommand(int argc, char** argv) {
     return kInputError;
   }
   const int holes = CountInnerHoles(factory, polygon);
-  std::printf("holes: %d\n", holes < 0 ? 0 : holes);
+  if (holes < 0) {
+    std::fprintf(stderr, "qvrtqm: the borders of %s cannot be read\n", input.c_str());
+    return kFillError;
+  }
+  std::printf("holes: %d\n", holes);
+  // A mesh without border has nothing to fill: it is written as it is.
   QVRTqmFillAllHoles fill(&factory, polygon, nullptr);
-  if (fill.Run() != 0 || !fill.GetPolygon()) {
+  const bool bordered = CountBorders(polygon) > 0;
+  if (bordered && (fill.Run() != 0 || !fill.GetPolygon())) {
     std::fprintf(stderr, "qvrtqm: the holes of %s could not be filled\n", input.c_str());
     return kFillError;
   }
-  const int open = fill.GetNbHolesLeftOpen();
+  const int open = bordered ? fill.GetNbHolesLeftOpen() : 0;
   std::printf("filled: %d\nleft open: %d\n", holes - open, open);
-  const bool written = QVRObjPolygonIO::Write(fill.GetPolygon(), output, error);
+  const bool written = QVRObjPolygonIO::Write(bordered ? fill.GetPolygon() : polygon, output, error);
   if (!written) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;

@@ -20,6 +20,7 @@
 #include "QVRFyrBody.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
+#include "QVRMathSetOfPoints.h"
 #include "QVRMathVector.h"
 
 // The stages of the filler, run one by one.
@@ -108,7 +109,11 @@ protected:
   // around the hole.
   void MakeBand(const Surface& s, double radius) {
     const QVRMathPoint centre = s.point(0.0, 0.0);
-    Make(Without(Patch(16, s.point), [&](const QVRMathPoint& c) { return c.DistanceTo(centre) < radius; }));
+    MakeBand(Without(Patch(16, s.point), [&](const QVRMathPoint& c) { return c.DistanceTo(centre) < radius; }));
+  }
+  // The polygon of one inner hole and the band of two rings around the hole.
+  void MakeBand(const QVRTestMesh& mesh) {
+    Make(mesh);
     int others = 0;
     QVRRawCollint* borders = nullptr;
     int* statuses = nullptr;
@@ -173,19 +178,8 @@ TEST_F(QVRTqmFillOneHoleTest, HolesCutOutOfSurfacesAreFilledAlongThem) {
 
 TEST_F(QVRTqmFillOneHoleTest, AVeryLongThinHole) {
   const Surface s = Surfaces()[3];
-  Make(Without(Patch(32, s.point), [](const QVRMathPoint& c) { return std::fabs(c.x()) < 0.85 && std::fabs(c.y()) < 0.13; }));
-  QVRRawCollint largest;
-  int others = 0;
-  QVRRawCollint* borders = nullptr;
-  int* statuses = nullptr;
-  ASSERT_EQ(ComputeBorders_(&m_factory, m_polygon, largest, others, borders, statuses, nullptr, false), 0);
-  ASSERT_EQ(others, 1);
-  m_hole = borders[0];
-  delete[] borders;
-  QVRTqmExtractNRingFromBorder extractor(&m_factory, m_polygon, m_hole);
-  extractor.SetNRing(2);
-  ASSERT_EQ(extractor.Run(), 0);
-  m_band = extractor.GetPolygon();
+  MakeBand(Without(Patch(32, s.point),
+                   [](const QVRMathPoint& c) { return std::fabs(c.x()) < 0.85 && std::fabs(c.y()) < 0.13; }));
   QVRTqmFillOneHole filler(&m_factory, m_band, nullptr);
   ASSERT_EQ(filler.Run(), 0);
   ExpectFillFollows(m_polygon, m_hole, filler.GetHolePolygon(), filler.GetPolygon(), s, 0.01);
@@ -321,6 +315,33 @@ TEST_F(QVRTqmFillOneHoleTest, NoDebugGeometryIsLeftInTheCallersFactory) {
   const int live = m_factory.GetLiveCount();
   ASSERT_EQ(QVRTqmFillOneHoleTestAccess::Bridge(filler, body), 0);
   EXPECT_EQ(m_factory.GetLiveCount(), live - 3 + 1) << "the body and its two scans went, the ring came, no debug point stayed";
+}
+
+TEST_F(QVRTqmFillOneHoleTest, ToolingModeCarriesTheHullOfTheGridPieceOntoTheFill) {
+  for (const Surface& s : {Surfaces()[0], Surfaces()[2]}) {
+    SCOPED_TRACE(s.name);
+    MakeBand(s, 0.6);
+    {
+      QVRTqmFillOneHole filler(&m_factory, m_band, nullptr);
+      filler.SetOptionForTooling(0, nullptr, nullptr, 0.0, 0);
+      ASSERT_EQ(filler.Run(), 0);
+      QVRMathSetOfPoints* loop = filler.GetOffsetResult();
+      ASSERT_NE(loop, nullptr);
+      ASSERT_GE(loop->GetNbPoints(), 4);
+      EXPECT_LT(loop->GetPoint(0).DistanceTo(loop->GetPoint(loop->GetNbPoints() - 1)), 1e-9) << "closed";
+      const QVRMathPoint centre = s.point(0.0, 0.0);
+      for (const QVRMathPoint& p : loop->Vector()) {
+        EXPECT_LT(p.DistanceTo(centre), 0.6) << "inside the hole";
+        EXPECT_LT(s.distance(p), 0.05) << "on the filled surface";
+      }
+      ASSERT_NE(filler.GetHolePolygon(), nullptr);
+      m_factory.Remove(filler.GetHolePolygon());
+      m_factory.Remove(filler.GetPolygon());
+    }
+    m_factory.Remove(m_band);
+    m_factory.Remove(m_polygon);
+    m_band = m_polygon = nullptr;
+  }
 }
 
 TEST_F(QVRTqmFillOneHoleTest, DestructorCountsTheLocationsEvenWithoutRun) {
