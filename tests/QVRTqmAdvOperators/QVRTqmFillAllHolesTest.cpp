@@ -163,12 +163,37 @@ TEST_F(QVRTqmFillAllHolesTest, ImposedDisplacementsMustCoverEveryHoleVertex) {
         given.Append(vertices[k]);
         displacements.Append(moves[k]);
       }
-    QVRTqmFillAllHoles fill(&m_factory, m_polygon);
-    fill.ImposedExtrudeDirections(given, displacements);
-    EXPECT_EQ(fill.Run(), c.result);
-    EXPECT_EQ(m_polygon->GetNbTriangles(false), triangles + c.added) << "all holes or none";
-    if (fill.GetPolygon()) m_factory.Remove(fill.GetPolygon());
+    QVRFyrPolygon* filled = nullptr;
+    {
+      QVRTqmFillAllHoles fill(&m_factory, m_polygon);
+      fill.ImposedExtrudeDirections(given, displacements);
+      EXPECT_EQ(fill.Run(), c.result);
+      EXPECT_EQ(m_polygon->GetNbTriangles(false), triangles + c.added) << "all holes or none";
+      filled = fill.GetPolygon();
+    }
+    if (filled) {
+      EXPECT_FALSE(filled->IsInSession()) << "the session on the copy closes with the operator";
+      m_factory.Remove(filled);
+    }
   }
+}
+
+TEST_F(QVRTqmFillAllHolesTest, HolesLeftOpenAreCounted) {
+  // A plate beside a small square with a hole: the small square's outline is no inner hole (its
+  // band encloses nothing) and is refused; its own hole is filled.
+  QVRTestMesh plate = QVRTestSurfaces::Rectangle(4, 4, 20.0, 20.0);
+  QVRTestMesh small = QVRTestSurfaces::SquareWithHole(4, 1, 2);
+  const int offset = static_cast<int>(plate.points.size());
+  for (const QVRMathPoint& p : small.points) plate.points.push_back(QVRMathPoint(p.x() + 30.0, p.y(), 0.0));
+  for (auto t : small.triangles) plate.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+  Make(plate);
+  QVRTestDebugCapture capture;
+  QVRTqmFillAllHoles fill(&m_factory, m_polygon);
+  ASSERT_EQ(fill.Run(), 0) << "holes left open are no failure of the run";
+  EXPECT_EQ(fill.GetNbHolesLeftOpen(), 1);
+  EXPECT_TRUE(capture.Contains(" Infos Filling Nb KO  = 1   sur un total de trous interne = 2"));
+  EXPECT_EQ(QVRTestPolygonHoles::BorderCount(fill.GetPolygon()), 2) << "the two outlines";
+  m_factory.Remove(fill.GetPolygon());
 }
 
 TEST_F(QVRTqmFillAllHolesTest, RefusedInputs) {
