@@ -3,6 +3,7 @@
 //   qvrtqm info IN.obj
 //   qvrtqm convert IN.obj OUT.obj [options] [--mapping FILE]
 //   qvrtqm segment IN.obj OUT.obj [options]
+//   qvrtqm fill IN.obj OUT.obj
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmP2QConstraint.h"
@@ -50,6 +51,7 @@ void PrintUsage(FILE* out) {
                "       qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]\n"
                "                                    [--deterministic] [--quiet]\n"
                "       qvrtqm segment IN.obj OUT.obj [--regions N] [--sharp-angle DEG] [--contour-tracking] [--quiet]\n"
+               "       qvrtqm fill IN.obj OUT.obj\n"
                "  info      read a triangle mesh (Wavefront OBJ) and report its vertices, triangles, border loops,\n"
                "            connected components and area\n"
                "  convert   convert a triangle mesh into a quad-dominant base mesh written as OBJ (quads as quads)\n"
@@ -80,7 +82,10 @@ void PrintUsage(FILE* out) {
                "                                 default merging distance)\n"
                "            --sharp-angle DEG    dihedral angle above which an edge is sharp (default 30)\n"
                "            --contour-tracking   close the region boundaries by contour tracking\n"
-               "            --quiet              no progress text from the library\n");
+               "            --quiet              no progress text from the library\n"
+               "  fill      close every inner hole of a triangle mesh (the largest border is its outline and stays\n"
+               "            open) with triangles that follow the surface around it, write the result as OBJ, and\n"
+               "            report the holes found, filled and left open\n");
 }
 
 // Border loops of the polygon: their number and the number of distinct vertices of each.
@@ -507,6 +512,7 @@ constexpr Command kCommands[] = {
     {"convert", RunConvertCommand},
     {"remesh", RunRemeshCommand},
     {"segment", RunSegmentCommand},
+    {"fill", RunFillCommand},
 };
 
 }  // namespace

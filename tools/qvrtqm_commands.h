@@ -8,3 +8,5 @@
 int RunRemeshCommand(int argc, char** argv);
 /// segment IN.obj OUT.obj [--regions N] [--sharp-angle DEG] [--contour-tracking] [--quiet]
 int RunSegmentCommand(int argc, char** argv);
+/// fill IN OUT: closes the inner holes of a triangle mesh and writes the result.
+int RunFillCommand(int argc, char** argv);
