@@ -113,4 +113,3 @@ BENCHMARK(BM_Conversion)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(bench
 
 }  // namespace
 
-BENCHMARK_MAIN();
