@@ -271,9 +271,10 @@ TEST(ConversionTest, PlanarRectangleGivesAGridOfQuads) {
   QVRTestDebugCapture capture;
   ASSERT_EQ(c->Run(5, 4), 0) << capture.Text();
   QVRDylMesh* mesh = c->Mesh();
-  const int n = c->KeptFlows(2) - 1, m = c->KeptFlows(1) - 1;
-  ASSERT_GE(n, 1);
-  ASSERT_GE(m, 1);
+  // Both families are open: N flows, N - 1 gaps.
+  const int n = 4 - 1, m = 5 - 1;
+  EXPECT_EQ(c->KeptFlows(1), 5);
+  EXPECT_EQ(c->KeptFlows(2), 4);
   EXPECT_EQ(mesh->GetNbFaces(), n * m);
   EXPECT_EQ(CountFacesOfSize(mesh, 4), n * m);
   EXPECT_EQ(mesh->GetNbVertices(), (n + 1) * (m + 1));
@@ -291,7 +292,8 @@ TEST(ConversionTest, TubeGivesQuadsClosedAround) {
   QVRTestDebugCapture capture;
   ASSERT_EQ(c->Run(10, 6), 0) << capture.Text();
   QVRDylMesh* mesh = c->Mesh();
-  const int columns = c->KeptFlows(1), rows = c->KeptFlows(2) - 1;
+  // The gradient family wraps around the tube: 10 flows, 10 gaps; the iso family is open.
+  const int columns = 10, rows = 6 - 1;
   EXPECT_EQ(mesh->GetNbFaces(), columns * rows);
   EXPECT_EQ(CountFacesOfSize(mesh, 4), columns * rows);
   EXPECT_EQ(CountInnerVerticesNotOfValence(mesh, 4), 0);
@@ -361,6 +363,43 @@ TEST_P(ConversionSurfaceTest, BentTubeGivesASoundBaseMesh) {
   EXPECT_EQ(BorderLoops(c->Mesh()), 2);
   ExpectSoundBaseMesh(*c, 0.9);
 }
+
+struct FlowNumberCase {
+  const char* name;
+  const char* file;  // of the bundled examples
+  int gradients, isos;
+};
+
+void PrintTo(const FlowNumberCase& c, std::ostream* out) { *out << c.name; }
+
+class ConversionFlowNumberTest : public ::testing::TestWithParam<FlowNumberCase> {};
+
+// On a surface with two border circles at 0 and 1 the gradient family wraps around: N asked
+// gradient flows give N columns of quads, M iso flows M - 1 rows.
+TEST_P(ConversionFlowNumberTest, AskedNumbersGiveTheirColumnsAndRows) {
+  const FlowNumberCase& s = GetParam();
+  auto c = Conversion::OfFile(std::string(QVRTQM_EXAMPLES_DIR) + "/" + s.file);
+  ASSERT_NE(c->Polygon(), nullptr);
+  c->ConstrainBorders();
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(c->Run(s.gradients, s.isos), 0) << capture.Text();
+  EXPECT_EQ(c->KeptFlows(1), s.gradients);
+  EXPECT_EQ(c->KeptFlows(2), s.isos);
+  EXPECT_EQ(c->Mesh()->GetNbFaces(), s.gradients * (s.isos - 1));
+  EXPECT_EQ(CountFacesOfSize(c->Mesh(), 4), s.gradients * (s.isos - 1));
+  EXPECT_EQ(BorderLoops(c->Mesh()), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ConversionFlowNumberTest,
+    ::testing::Values(FlowNumberCase{"Annulus8", "wavy_annulus.obj", 8, 4},
+                      FlowNumberCase{"Annulus12", "wavy_annulus.obj", 12, 4},
+                      FlowNumberCase{"Annulus24", "wavy_annulus.obj", 24, 4},
+                      FlowNumberCase{"AnnulusManyRows", "wavy_annulus.obj", 16, 8},
+                      FlowNumberCase{"BentTube7", "bent_tube.obj", 7, 10},
+                      FlowNumberCase{"BentTube8", "bent_tube.obj", 8, 10},
+                      FlowNumberCase{"BentTube12", "bent_tube.obj", 12, 6}),
+    [](const ::testing::TestParamInfo<FlowNumberCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(FlowNumbers, ConversionSurfaceTest,
                          ::testing::Values(SurfaceCase{"Coarse", 6, 3}, SurfaceCase{"Medium", 12, 6},
