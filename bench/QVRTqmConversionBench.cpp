@@ -1,6 +1,11 @@
 // The whole polygon-to-quad conversion (field, flows, counts, intersection, base mesh) on tubes of
-// 10^4 to 10^6 triangles, with the share of each stage in the counters.
+// 10^4 to 10^6 triangles, with the share of each stage in the counters, and beside it a bare
+// CHOLMOD sparse Cholesky (analysis, factorisation, solve, same settings as the platform's
+// solver) of the tube's field system: field_s is the
+// field stage's seconds per conversion, cholesky_s the bare solve's, field_over_cholesky their
+// ratio.
 
+#include "QVRTqmCotangentField.h"
 #include "QVRTqmP2QConstraint.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 
@@ -9,6 +14,9 @@
 #include "QVRGeoFactory.h"
 
 #include <benchmark/benchmark.h>
+#ifdef QVR_HAVE_CHOLMOD
+#include <cholmod.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -53,12 +61,68 @@ QVRTqmP2QConstraint* Ring(const TubeMesh& tube, int ring, double value) {
 
 using Clock = std::chrono::steady_clock;
 
+// Seconds of a bare sparse Cholesky of the Dirichlet field system of the tube with its two
+// rings held at 0 and 1: analysis, factorisation and one solve; 0 without CHOLMOD.
+double BareCholeskySeconds(QVRFyrPolygon* polygon, const TubeMesh& tube) {
+  QVRTqmCotangentField field(polygon, false);
+  field.Number();
+  QVRRawCollint fixed;
+  for (int i = 1; i <= tube.sectors; ++i) {
+    fixed.Append(i);
+    field.SetValue(i, 0.0);
+    fixed.Append(tube.rings * tube.sectors + i);
+    field.SetValue(tube.rings * tube.sectors + i, 1.0);
+  }
+  QVRTqmFieldSystem system;
+  if (field.Assemble(QVRTqmCotangentField::Kind::Dirichlet, fixed, system) != 0) return 0.0;
+#ifdef QVR_HAVE_CHOLMOD
+  const int n = system.m_unknownCount;
+  std::vector<int> rows(system.m_columns.size());
+  for (size_t e = 0; e < rows.size(); ++e) rows[e] = system.m_columns[e] - 1;
+  cholmod_common common;
+  cholmod_start(&common);
+  common.nmethods = 1;
+  common.method[0].ordering = CHOLMOD_AMD;
+  common.supernodal = CHOLMOD_SIMPLICIAL;
+  cholmod_sparse a{};
+  a.nrow = a.ncol = n;
+  a.nzmax = rows.size();
+  a.p = system.m_rowStart.data();
+  a.i = rows.data();
+  a.x = system.m_values.data();
+  a.stype = 1;
+  a.itype = CHOLMOD_INT;
+  a.xtype = CHOLMOD_REAL;
+  a.dtype = CHOLMOD_DOUBLE;
+  a.packed = 1;
+  cholmod_dense b{};
+  b.nrow = b.nzmax = b.d = n;
+  b.ncol = 1;
+  b.x = system.m_rightSide.data();
+  b.xtype = CHOLMOD_REAL;
+  b.dtype = CHOLMOD_DOUBLE;
+  const auto start = Clock::now();
+  cholmod_factor* factor = cholmod_analyze(&a, &common);
+  cholmod_factorize(&a, factor, &common);
+  cholmod_dense* x = cholmod_solve(CHOLMOD_A, factor, &b, &common);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  benchmark::DoNotOptimize(x);
+  cholmod_free_dense(&x, &common);
+  cholmod_free_factor(&factor, &common);
+  cholmod_finish(&common);
+  return seconds;
+#else
+  return 0.0;
+#endif
+}
+
 void BM_Conversion(benchmark::State& state) {
   const TubeMesh tube = MakeTube(static_cast<int>(state.range(0)));
   const int triangles = static_cast<int>(tube.corners.size() / 3);
   QVRGeoFactory factory(1e-6);
   // Seconds per stage: field, flows, counts, intersection, base mesh.
   double stages[5] = {0, 0, 0, 0, 0};
+  double cholesky = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     QVRFyrPolygon* polygon = factory.CreateFyrPolygon();
@@ -95,6 +159,7 @@ void BM_Conversion(benchmark::State& state) {
     benchmark::DoNotOptimize(mesh);
 
     state.PauseTiming();
+    cholesky += BareCholeskySeconds(polygon, tube);
     if (mesh) mesh->Release();
     conversion.reset();
     bottom->Release();
@@ -106,6 +171,10 @@ void BM_Conversion(benchmark::State& state) {
   for (double s : stages) total += s;
   const char* names[5] = {"field", "flows", "counts", "intersection", "base_mesh"};
   for (int k = 0; k < 5; ++k) state.counters[names[k]] = total > 0.0 ? stages[k] / total : 0.0;
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["field_s"] = stages[0] / runs;
+  state.counters["cholesky_s"] = cholesky / runs;
+  state.counters["field_over_cholesky"] = cholesky > 0.0 ? stages[0] / cholesky : 0.0;
   state.SetItemsProcessed(state.iterations() * triangles);
 }
 
