@@ -1,9 +1,8 @@
 // The whole polygon-to-quad conversion (field, flows, counts, intersection, base mesh) on tubes of
 // 10^4 to 10^6 triangles, with the share of each stage in the counters, and beside it a bare
-// CHOLMOD sparse Cholesky (analysis, factorisation, solve, same settings as the platform's
-// solver) of the tube's field system: field_s is the
-// field stage's seconds per conversion, cholesky_s the bare solve's, field_over_cholesky their
-// ratio.
+// sparse Cholesky (Eigen's SimplicialLDLT: analysis, factorisation, solve) of the tube's field
+// system: field_s is the field stage's seconds per conversion, cholesky_s the bare solve's,
+// field_over_cholesky their ratio.
 
 #include "QVRTqmCotangentField.h"
 #include "QVRTqmP2QConstraint.h"
@@ -13,10 +12,8 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 
+#include <Eigen/SparseCholesky>
 #include <benchmark/benchmark.h>
-#ifdef QVR_HAVE_CHOLMOD
-#include <cholmod.h>
-#endif
 
 #include <chrono>
 #include <cmath>
@@ -61,8 +58,8 @@ QVRTqmP2QConstraint* Ring(const TubeMesh& tube, int ring, double value) {
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds of a bare sparse Cholesky of the Dirichlet field system of the tube with its two
-// rings held at 0 and 1: analysis, factorisation and one solve; 0 without CHOLMOD.
+// Seconds of a bare sparse Cholesky (Eigen's SimplicialLDLT: analysis, factorisation, one solve)
+// of the Dirichlet field system of the tube with its two rings held at 0 and 1.
 double BareCholeskySeconds(QVRFyrPolygon* polygon, const TubeMesh& tube) {
   QVRTqmCotangentField field(polygon, false);
   field.Number();
@@ -75,45 +72,20 @@ double BareCholeskySeconds(QVRFyrPolygon* polygon, const TubeMesh& tube) {
   }
   QVRTqmFieldSystem system;
   if (field.Assemble(QVRTqmCotangentField::Kind::Dirichlet, fixed, system) != 0) return 0.0;
-#ifdef QVR_HAVE_CHOLMOD
   const int n = system.m_unknownCount;
-  std::vector<int> rows(system.m_columns.size());
-  for (size_t e = 0; e < rows.size(); ++e) rows[e] = system.m_columns[e] - 1;
-  cholmod_common common;
-  cholmod_start(&common);
-  common.nmethods = 1;
-  common.method[0].ordering = CHOLMOD_AMD;
-  common.supernodal = CHOLMOD_SIMPLICIAL;
-  cholmod_sparse a{};
-  a.nrow = a.ncol = n;
-  a.nzmax = rows.size();
-  a.p = system.m_rowStart.data();
-  a.i = rows.data();
-  a.x = system.m_values.data();
-  a.stype = 1;
-  a.itype = CHOLMOD_INT;
-  a.xtype = CHOLMOD_REAL;
-  a.dtype = CHOLMOD_DOUBLE;
-  a.packed = 1;
-  cholmod_dense b{};
-  b.nrow = b.nzmax = b.d = n;
-  b.ncol = 1;
-  b.x = system.m_rightSide.data();
-  b.xtype = CHOLMOD_REAL;
-  b.dtype = CHOLMOD_DOUBLE;
+  std::vector<Eigen::Triplet<double>> triplets;
+  triplets.reserve(system.m_values.size());
+  for (int k = 0; k < n; ++k)
+    for (int e = system.m_rowStart[k]; e < system.m_rowStart[k + 1]; ++e)
+      triplets.emplace_back(k, system.m_columns[e] - 1, system.m_values[e]);
   const auto start = Clock::now();
-  cholmod_factor* factor = cholmod_analyze(&a, &common);
-  cholmod_factorize(&a, factor, &common);
-  cholmod_dense* x = cholmod_solve(CHOLMOD_A, factor, &b, &common);
+  Eigen::SparseMatrix<double> lower(n, n);
+  lower.setFromTriplets(triplets.begin(), triplets.end());
+  Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> ldlt(lower);
+  const Eigen::VectorXd x = ldlt.solve(Eigen::Map<const Eigen::VectorXd>(system.m_rightSide.data(), n));
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  benchmark::DoNotOptimize(x);
-  cholmod_free_dense(&x, &common);
-  cholmod_free_factor(&factor, &common);
-  cholmod_finish(&common);
+  benchmark::DoNotOptimize(x.data());
   return seconds;
-#else
-  return 0.0;
-#endif
 }
 
 void BM_Conversion(benchmark::State& state) {

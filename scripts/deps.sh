@@ -9,7 +9,6 @@ packages=(
   libtbb-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev
-  libsuitesparse-dev
 )
 
 missing=()

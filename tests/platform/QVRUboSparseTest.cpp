@@ -121,9 +121,8 @@ TEST(QVRUboSparseTest, FailuresAreReported) {
   EXPECT_EQ(s.Solve(3, p), 3);
 }
 
-// A second matrix of the same pattern is solved with the analysis of the first; another pattern
-// gets an analysis of its own; an indefinite matrix after a definite one of its pattern is still
-// solved (by the fallback) and the next definite one reuses nothing stale.
+// A second matrix of the same pattern is solved with the analysis of the first, also after an
+// indefinite one of that pattern went to the fallback; another pattern gets an analysis of its own.
 TEST(QVRUboSparseTest, SamePatternSharesItsAnalysis) {
   const int n = 20;
   QVRUboSparse s;
@@ -140,17 +139,14 @@ TEST(QVRUboSparseTest, SamePatternSharesItsAnalysis) {
   };
   auto scaled = PathLaplacian(n);
   check(scaled);
-  const int first = s.GetNbAnalyses();
-  EXPECT_LE(first, 1);
+  EXPECT_EQ(s.GetNbAnalyses(), 1);
   for (int i = 0; i < n; ++i) scaled[i][i] = 3.0 + i;
   check(scaled);
-  EXPECT_EQ(s.GetNbAnalyses(), first) << "same pattern, new values";
   auto indefinite = scaled;
   indefinite[5][5] = -4.0;
   check(indefinite);
   check(scaled);
+  EXPECT_EQ(s.GetNbAnalyses(), 1) << "same pattern, new values";
   check(PathLaplacian(n + 3));
-  if (first == 1) {
-    EXPECT_GE(s.GetNbAnalyses(), 2);
-  }
+  EXPECT_EQ(s.GetNbAnalyses(), 2);
 }
