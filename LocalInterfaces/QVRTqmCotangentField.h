@@ -7,7 +7,9 @@
 
 #include "QVRMathVector.h"
 #include "QVRRawColl.h"
+#include "QVRUboSparse.h"
 
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -70,8 +72,10 @@ public:
   /// when the polygon cannot list the neighbours of an unknown.
   int Assemble(Kind kind, const QVRRawCollint& fixed, QVRTqmFieldSystem& system) const;
   /// Factorises and solves the system in place (the right side becomes the solution); 0 or the
-  /// sparse solver's code.
+  /// sparse solver's code. The form with a solver reuses what it kept of an earlier system of the
+  /// same pattern.
   static int Factorize(QVRTqmFieldSystem& system);
+  static int Factorize(QVRTqmFieldSystem& system, QVRUboSparse& solver);
   /// Assembles, solves and writes the unknowns' values (the fixed vertices keep theirs). 0 or
   /// the code of the failing step. With `requireNonZeroShare`, 1 also when fewer than one solved
   /// value in a hundred exceeds 0.001 in magnitude (the values are written all the same).
@@ -128,4 +132,6 @@ private:
   std::vector<int> m_inverse;
   int m_triangleCount = 0;
   std::vector<double> m_values;
+  // Kept from solve to solve, so that systems of one pattern share their symbolic analysis.
+  std::unique_ptr<QVRUboSparse> m_solver;
 };

@@ -238,7 +238,10 @@ private:
                                 QVRRawCollint& kept);
   int SelectFlowsByDistance(Family& family, double spacing, const QVRRawCollint& seeds,
                             const std::vector<unsigned char>& startFlags, const QVRRawCollint& list,
-                            QVRRawCollint& kept);
+                            QVRRawCollint& kept, bool onMarks);
+  int SelectNumberOfFlows(Family& family, int count, double spacing, const QVRRawCollint& seeds,
+                          const std::vector<unsigned char>& startFlags, const QVRRawCollint& list,
+                          QVRRawCollint& kept);
   int ComputeDefaultValues(Family& family, int number, const QVRRawCollint& seeds,
                            const std::vector<unsigned char>& startFlags, const QVRRawCollint& list, double& spacing,
                            double& floorValue, int& count);
@@ -253,6 +256,8 @@ private:
   GapStatistics SampleGaps(const QVRMathPointSetTree& treeA, const QVRMathPointSetTree& treeB,
                            double minimumStart) const;
   double MeanGapLength(Family& family, int a, int b);
+  static double RootMeanSquare(const GapStatistics& stats);
+  double WrapGap(Family& family, const QVRRawCollint& list, double largestGap);
 
   // Flow packs (QVRTqmImposeNbFlows_Packs.cpp).
   int BuildInitialGrdFlowList(int& packs, QVRRawCollint& list);

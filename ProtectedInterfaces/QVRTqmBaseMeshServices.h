@@ -360,7 +360,8 @@ public:
   /// Cleans the poly mesh of zero-area needles, then of the triangles around non-manifold bars and
   /// vertices and unreferenced vertices and of degenerate, bad and duplicate triangles; optionally
   /// removes self-intersecting triangles, and fills the holes the cleaning opened (a mesh without
-  /// hole on entry gets every hole filled; otherwise only holes away from the entry's holes). The
+  /// hole on entry gets every hole filled; otherwise only the holes none of whose vertices lies
+  /// within the tolerance's length of a hole vertex of the entry). The
   /// tolerance (the default one when null) gives the length threshold, its square the area one.
   /// On success `mesh` is a new mesh (one reference, the caller's) and the caller's reference of
   /// the old one has been released. Unchanged (not even copied) for a null mesh, one of fewer than
@@ -374,13 +375,14 @@ public:
   static void CheckAndCleanInputs_Tqm(QVRGeoFactory* factory, QVRFyrPolygon*& polygon, unsigned char fillNewHoles,
                                       unsigned char checkIntersections);
   /// Self-intersections of the poly mesh: `nbPairs` intersecting triangle pairs, both triangles of
-  /// each pair listed once in `triangles` (emptied first), in pair order. The mesh's positions are
-  /// snapped in place to the exact-arithmetic grid of its bounding box first. With `remove` the
-  /// listed triangles are removed, then the triangles around the vertices that became non-manifold
-  /// or unreferenced (appended to the list), and the mesh is compacted. A debug factory shows the
-  /// listed triangles. Returns 0; 1 when nothing could be checked, with an empty list and
-  /// `nbPairs` 0: a null mesh or one without finite bounding box (mesh untouched), or a failed
-  /// intersection run (mesh normalised).
+  /// each pair listed once in `triangles` (emptied first), in pair order. The test runs on the
+  /// positions snapped to the exact-arithmetic grid of the mesh's bounding box. Without `remove`
+  /// the mesh is left as it was, every position bit for bit. With `remove` the positions stay
+  /// snapped, the listed triangles are removed, then the triangles around the vertices that became
+  /// non-manifold or unreferenced (appended to the list), and the mesh is compacted. A debug
+  /// factory shows the listed triangles. Returns 0; 1 when nothing could be checked, with an empty
+  /// list and `nbPairs` 0: a null mesh or one without finite bounding box (mesh untouched), or a
+  /// failed intersection run (mesh snapped only with `remove`).
   static int CheckIntersectionOnFyrMesh(QVRIPolyMesh*& mesh, int& nbPairs, QVRRawCollint& triangles,
                                         unsigned char remove, QVRGeoFactory* debugFactory);
   /// As above on the polygon's poly-mesh view, inside a session opened only when none is open.
@@ -503,7 +505,7 @@ public:
   /// floor and only the triangles whose area reaches the mean split in a pass, equal areas higher
   /// triangle number first, so that the result does not depend on the order in which the platform
   /// lists triangles. Returns 0 (also when there is nothing to do), QVR_E_FAIL for a null factory or
-  /// mesh.
+  /// mesh, or a mesh that gives no triangle iterator (the passes done before stay).
   static long StableRefineMesh(QVRGeoFactory* factory, QVRIPolyMesh*& mesh, int target, unsigned char stopAtTarget);
   /// Repeats one-pass refinements of the polygon (RefineMesh with target 0, older path) until its
   /// mean edge length is at most 0.9 x `length` or a pass changes nothing; `polygon` may be replaced
@@ -567,8 +569,9 @@ public:
   /// Cuts a copy of `first` along its crossings with `second` and appends to `out` the connected
   /// piece of most triangles (the first of equal ones) as a new polygon of the factory, removed by
   /// the caller through it. With `option` the cuts that leave their piece in one part stay closed.
-  /// Returns 1 for a null factory or polygon or a failed copy (nothing appended); 0 otherwise,
-  /// nothing being appended when the split failed or left no point.
+  /// Returns 1, nothing appended, for a null factory or polygon, a failed copy or a failed split
+  /// (a polygon without triangle, a vertex that is not finite, a platform error); 0 otherwise,
+  /// nothing being appended when `first` has no triangle or the split left no point.
   static int CallPolySplitOperator(QVRGeoFactory* factory, QVRFyrPolygon* first, QVRFyrPolygon* second, bool option,
                                    QVRListPtrQVRFyrCell& out);
 

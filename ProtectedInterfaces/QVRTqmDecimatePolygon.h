@@ -38,6 +38,10 @@ public:
   /// `triangles`, the merged vertex placed at the point of least quadric error. With
   /// `freezeBoundary` the border vertices do not move and are not removed.
   void SetModeDecimate(int mode, int triangles, double chordalDeviation, unsigned char freezeBoundary);
+  /// After a mode-1 run: the triangle count aimed at, that is the target raised to the number of
+  /// kept triangles when it was below it. The polygon may end above it where no further collapse
+  /// is allowed. 0 before a run and after a run in another mode.
+  int GetTargetTriangleCount() const { return m_targetUsed; }
   /// The polygon whose vertex, point and triangle numbers the constraints and the sharp-edge scans
   /// use before the run; callers give the decimated polygon itself. Not owned.
   void SetOriginPolygon(QVRFyrPolygon* origin);
@@ -76,6 +80,7 @@ private:
   QVRFyrPolygon* m_originPolygon = nullptr;
   int m_mode = 1;
   int m_nbTriangles = 20000;
+  int m_targetUsed = 0;
   double m_chordalDeviation = 0.1;
   unsigned char m_freezeBoundary = 1;
   QVRListPtrQVRTqmP2QConstraint* m_constraints = nullptr;

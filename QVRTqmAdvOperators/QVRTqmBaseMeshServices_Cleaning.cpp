@@ -184,13 +184,13 @@ void FillByFan(QVRIPolyMesh* mesh, const QVRRawCollint& hole, double length) {
   }
 }
 
-// A hole is new when none of its vertices lies near a hole of the entry: within the length, the
-// squared distance to the nearest recorded position being compared with the length itself.
+// A hole is new when none of its vertices lies within the length of a hole vertex of the entry.
 bool IsNewHole(QVRIPolyMesh* mesh, const QVRRawCollint& hole, const QVRMathPointSetTree& recorded, double length) {
   for (int v : hole.Vector()) {
     QVRMathPoint p;
     double squareDistance = 0.0;
-    if (mesh->GetVertexPosition(v, p) && recorded.Nearest(p, squareDistance) >= 0 && squareDistance <= length)
+    if (mesh->GetVertexPosition(v, p) && recorded.Nearest(p, squareDistance) >= 0 &&
+        squareDistance <= length * length)
       return false;
   }
   return true;
@@ -308,6 +308,19 @@ void RemoveIntersections(QVRIPolyMesh* mesh, QVRRawCollint& triangles, QVRMapOfI
          << afterRemoval << "       NewNbtriangles = " << mesh->GetNbTriangles() << "\n";
 }
 
+// Positions of the vertices, indexed by vertex number (dead numbers hold the origin).
+std::vector<QVRMathPoint> VertexPositions(QVRIPolyMesh* mesh) {
+  std::vector<QVRMathPoint> positions(mesh->GetMaxVertexNumber() + 1);
+  for (int v = 1; v < static_cast<int>(positions.size()); ++v)
+    if (mesh->IsAVertex(v)) mesh->GetVertexPosition(v, positions[v]);
+  return positions;
+}
+
+void RestoreVertexPositions(QVRIPolyMesh* mesh, const std::vector<QVRMathPoint>& positions) {
+  for (int v = 1; v < static_cast<int>(positions.size()); ++v)
+    if (mesh->IsAVertex(v)) mesh->SetVertexPosition(v, positions[v]);
+}
+
 int CheckIntersections(QVRIPolyMesh* mesh, int& nbPairs, QVRRawCollint& triangles, unsigned char remove,
                        QVRGeoFactory* debugFactory) {
   QVRMathBox box;
@@ -316,11 +329,15 @@ int CheckIntersections(QVRIPolyMesh* mesh, int& nbPairs, QVRRawCollint& triangle
     QVRTqmReportBadInput("CheckIntersectionOnFyrMesh", "no exact arithmetic for the mesh's bounding box");
     return 1;
   }
+  // A report leaves the caller's positions as they were: the grid is only needed for the test.
+  const std::vector<QVRMathPoint> positions = remove ? std::vector<QVRMathPoint>() : VertexPositions(mesh);
   QVRPolyNormalizeOper normalize(arithmetic);
   normalize.SetMesh(mesh);
   normalize.Run();
   QVRPolySelfIntersectOper oper(arithmetic);
-  if (oper.Run(mesh) < 0) {
+  const int run = oper.Run(mesh);
+  if (!remove) RestoreVertexPositions(mesh, positions);
+  if (run < 0) {
     if (QVRPWXOutput* out = QVRTqmServicesOut()) *out << "Failed running QVRPolySelfIntersectOper.\n";
     return 1;
   }
@@ -332,9 +349,12 @@ int CheckIntersections(QVRIPolyMesh* mesh, int& nbPairs, QVRRawCollint& triangle
     AppendOnce(t1, triangles, taken);
     AppendOnce(t2, triangles, taken);
   }
+  // Degenerate triangles are only reported: a list that disagrees with its count is reported as
+  // it stands rather than stopping the process.
   QVRRawCollint degenerate;
   oper.GetDegenerateTriangles(degenerate);
-  if (degenerate.Size() != oper.GetNbDegenerateTriangles()) QVRFatalErrorSimple("triangles.Size() == nbDegenerateTriangles");
+  if (degenerate.Size() != oper.GetNbDegenerateTriangles())
+    QVRTqmReportBadInput("CheckIntersectionOnFyrMesh", "degenerate triangle list and count disagree");
   PrintIntersections(mesh, oper, degenerate);
   if (debugFactory) {
     static const int kPointColor[3] = {15, 0, 0};

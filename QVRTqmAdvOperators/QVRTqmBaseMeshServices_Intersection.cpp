@@ -165,6 +165,7 @@ int QVRTqmBaseMeshServices::CallPolySplitOperator(QVRGeoFactory* factory, QVRFyr
                                                   bool option, QVRListPtrQVRFyrCell& out) {
   QVRGeoFactoryProtected* protectedFactory = QVRGeoFactoryProtected::GetFactoryProtectedInterface(factory);
   if (!first || !second || !protectedFactory) return 1;
+  if (first->GetNbTriangles(false) == 0) return 0;  // nothing to split
   PolygonGuard a(protectedFactory, CopyOfPolygon(protectedFactory, first));
   if (!a) return 1;
   PolygonGuard b(protectedFactory, CopyOfPolygon(protectedFactory, second));
@@ -176,7 +177,7 @@ int QVRTqmBaseMeshServices::CallPolySplitOperator(QVRGeoFactory* factory, QVRFyr
     MeshHolder viewA = QVRTqmPolygonView(a.Get()), viewB = QVRTqmPolygonView(b.Get());
     split = viewA && viewB && Split(viewA.Get(), viewB.Get(), option);
   }
-  if (!split) return 0;
+  if (!split) return 1;
 
   RemoveLonePoints(a.Get());
   if (a->GetNbPoints(false) == 0) return 0;

@@ -238,7 +238,8 @@ long QVRTqmBaseMeshServices::StableRefineMesh(QVRGeoFactory* factory, QVRIPolyMe
   const double floor = length * length;
   while (mesh->GetNbTriangles() <= target) {
     std::vector<Candidate> records;
-    if (!QVRTqmRefinementPasses::ListTriangles(mesh, floor, records) || records.empty()) return QVR_S_OK;
+    if (!QVRTqmRefinementPasses::ListTriangles(mesh, floor, records)) return QVR_E_FAIL;
+    if (records.empty()) return QVR_S_OK;
     const double mean = MeanArea(records);
     std::vector<Candidate> candidates;
     for (const Candidate& c : records)

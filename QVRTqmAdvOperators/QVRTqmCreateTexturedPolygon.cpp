@@ -264,7 +264,8 @@ void QVRTqmCreateTexturedPolygon::DecideFallback(Flattening& flat) const {
 }
 
 // (u, v, 0) of every vertex, rounded to single precision, then shifted onto the patch's centre;
-// the deviation flag tells whether the map sends a vertex's (u, v) back away from the vertex.
+// the deviation flag tells whether the map sends a vertex's (u, v) back farther than the resolution
+// from the vertex.
 void QVRTqmCreateTexturedPolygon::FlattenPoints(const MeshArrays& arrays, Flattening& flat, double* points) {
   const double r = _Factory->GetResolution(0);
   std::vector<unsigned char> used(arrays.vertexCount, 0);
@@ -279,7 +280,7 @@ void QVRTqmCreateTexturedPolygon::FlattenPoints(const MeshArrays& arrays, Flatte
     } else {
       _ParamOperator->GetUVforVertex(i, u, v);
       double back[3];
-      if (used[i] && _ParamOperator->GetXYZforUV(u, v, back) && QVRMathPoint(back).SquareDistanceTo(p) > r)
+      if (used[i] && _ParamOperator->GetXYZforUV(u, v, back) && QVRMathPoint(back).SquareDistanceTo(p) > r * r)
         _Deviation = true;
     }
     points[3 * i] = Rounded(u);

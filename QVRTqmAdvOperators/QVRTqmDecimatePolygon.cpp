@@ -14,6 +14,7 @@
 #include "QVRPWXOutput.h"
 #include "QVRPolyDecimateOper.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -136,8 +137,15 @@ int QVRTqmDecimatePolygon::Run() {
 
   QVRPolyDecimateOper decimation(view.Get(), nullptr);
   const int keptCount = freeTriangles ? m_polygon->GetNbTriangles(true) - freeTriangles->Size() : 0;
+  m_targetUsed = 0;
   if (m_mode == 1) {
-    decimation.SetTriangleCount(m_nbTriangles - keptCount);
+    // The kept triangles stay whatever the target: a target below them is raised to their count
+    // (the free ones are then decimated as far as allowed), never passed on as a negative count.
+    m_targetUsed = std::max(m_nbTriangles, keptCount);
+    if (m_targetUsed != m_nbTriangles)
+      QVRPWXOutput::GetOut() << " Decimation : target " << m_nbTriangles << " below the " << keptCount
+                             << " kept triangles, raised to " << m_targetUsed << "\n";
+    decimation.SetTriangleCount(m_targetUsed - keptCount);
     decimation.SetDecimationType(kKeepVertexPositions);
     decimation.SetStoppingCriterion(kStopAtTriangleCount);
   } else if (m_mode == 2) {

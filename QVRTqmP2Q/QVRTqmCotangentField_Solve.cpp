@@ -105,8 +105,12 @@ int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& 
 }
 
 int QVRTqmCotangentField::Factorize(QVRTqmFieldSystem& system) {
-  const int n = system.m_unknownCount;
   QVRUboSparse solver;
+  return Factorize(system, solver);
+}
+
+int QVRTqmCotangentField::Factorize(QVRTqmFieldSystem& system, QVRUboSparse& solver) {
+  const int n = system.m_unknownCount;
   int result = solver.Factorize(n, static_cast<int>(system.m_columns.size()), system.m_rowStart.data(),
                                 system.m_columns.data(), system.m_values.data());
   if (result != 0) return result;
@@ -120,7 +124,8 @@ int QVRTqmCotangentField::Solve(Kind kind, const QVRRawCollint& fixed, bool requ
   QVRTqmFieldSystem system;
   int result = Assemble(kind, fixed, system);
   if (result != 0) return result;
-  result = Factorize(system);
+  if (!m_solver) m_solver = std::make_unique<QVRUboSparse>();
+  result = Factorize(system, *m_solver);
   if (result != 0) return result;
   const int unknowns = system.m_unknownCount;
   int nonZero = 0;

@@ -130,11 +130,11 @@ int QVRTqmImposeNbFlows::ImposeNbFlowsOfType(Family& family) {
       KeepFlow(family, FirstFlow(list), kept, true);
       spacing = family.distance;
     } else if (result == 0) {
-      family.distance = spacing;
-      result = SelectFlowsByDistance(family, spacing, seeds, startFlags, list, kept);
+      const int asked = family.imposedNumber > 0 ? count : 0;
+      result = SelectNumberOfFlows(family, asked, spacing, seeds, startFlags, list, kept);
     }
   } else {
-    result = SelectFlowsByDistance(family, spacing, seeds, startFlags, list, kept);
+    result = SelectFlowsByDistance(family, spacing, seeds, startFlags, list, kept, false);
   }
   if (result != 0) return result;
   family.kept = kept;
@@ -275,7 +275,11 @@ int QVRTqmImposeNbFlows::TracingWithImposedNbFlows(Family& family, int number, c
 
 // Number mode: the spacing that leaves `number` flows along the walk of the distance mode. The
 // walk adds the gap lengths between consecutive flows; the spacing is their total over the
-// number of intervals. `count` is the number of flows the spacing was computed for.
+// number of intervals: count - 1 for an open family, count for one that wraps around a closed
+// loop (its last flow lies next to its first one, and the gap between them closes the walk).
+// Gaps are added as lengths (the root of the mean squared gap), never as squared gaps: a sum of
+// squares would make the spacing depend on how densely the flows were traced. `count` is the
+// number of flows the spacing was computed for.
 int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const QVRRawCollint& seeds,
                                               const std::vector<unsigned char>& startFlags, const QVRRawCollint& list,
                                               double& spacing, double& floorValue, int& count) {
@@ -290,6 +294,7 @@ int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const 
     stretchSum = 0.0;
     stretchCount = 0;
   };
+  double largestGap = 0.0;
   int prev = list[1];
   for (int i = 2; i <= list.Size(); ++i) {
     int e = list[i];
@@ -306,8 +311,11 @@ int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const 
       prev = e;
       continue;
     }
-    total += MeanGapLength(family, prev, e);
-    stretchSum += FlowDistanceStatistics(family, prev, e).mean;
+    const GapStatistics stats = FlowDistanceStatistics(family, prev, e);
+    const double gap = RootMeanSquare(stats);
+    total += gap;
+    largestGap = std::max(largestGap, gap);
+    stretchSum += stats.mean;
     ++stretchCount;
     if (Contains(seeds, e)) closeStretch();
     prev = e;
@@ -322,7 +330,10 @@ int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const 
       if (e >= 0) ++count;
     if (m_families[1].packCount == 1 && (iso || m_families[0].packCount == 1)) count = std::min(count, 40);
   }
-  spacing = count > 1 ? total / (count - 1) : family.distance;
+  const double wrap = WrapGap(family, list, largestGap);
+  if (wrap >= 0.0) total += wrap;
+  const int intervals = wrap >= 0.0 ? count : count - 1;
+  spacing = count > 1 ? total / intervals : family.distance;
   if (QVRTqmPrintActive())
     QVRPWXOutput::GetOut() << (iso ? " Iso_DefaultValue = " : " Grd_DefaultValue = ") << static_cast<int>(spacing)
                            << (iso ? "                , Iso_DefaultValueNull = "
@@ -332,16 +343,19 @@ int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const 
 }
 
 // Distance mode: walks the ordered flows adding the gap lengths and keeps a flow each time the
-// sum reaches the spacing. Seed flows are always kept; the flow kept just before a seed flow is
-// dropped when it lies closer to it than half the spacing.
+// sum reaches the spacing. With `onMarks` (number mode) the sum runs on from mark to mark: of the
+// two walked flows on either side of a mark the nearer is kept, and what lies past the mark is
+// carried into the next interval (at most half a spacing), so that the kept flows stay within
+// one traced gap of the even marks and the last interval is not lost. Seed flows are always kept and start the count again; the flow kept just before a seed
+// flow is dropped when it lies closer to it than half the spacing.
 int QVRTqmImposeNbFlows::SelectFlowsByDistance(Family& family, double spacing, const QVRRawCollint& seeds,
                                                const std::vector<unsigned char>& startFlags,
-                                               const QVRRawCollint& list, QVRRawCollint& kept) {
+                                               const QVRRawCollint& list, QVRRawCollint& kept, bool onMarks) {
   if (list.IsEmpty() || FirstFlow(list) < 0) return 1;
   bool iso = family.code != 1;
   double reach = spacing * (1.0 - kSpacingSlack);
   KeepFlow(family, list[1], kept, true);
-  double acc = 0.0;
+  double acc = 0.0, sinceKept = 0.0;
   double q = spacing <= 1.0 ? spacing / 3.0 : spacing / 4.0;
   if (q <= m_resolution) q = m_resolution;
   int prev = list[1];
@@ -356,7 +370,7 @@ int QVRTqmImposeNbFlows::SelectFlowsByDistance(Family& family, double spacing, c
     }
     bool lastOfPack = i == list.Size() || list[i + 1] == kSeparator;
     if (!lastOfPack && restart) {
-      acc = 0.0;
+      acc = sinceKept = 0.0;
       if (isSeed(e)) KeepFlow(family, e, kept, true);
       e = list[i + 1];
       KeepFlow(family, e, kept, true);
@@ -367,25 +381,31 @@ int QVRTqmImposeNbFlows::SelectFlowsByDistance(Family& family, double spacing, c
       restart = prev >= 0 && prev < static_cast<int>(startFlags.size()) && startFlags[prev] == 0;
       continue;
     }
-    acc += MeanGapLength(family, prev, e);
+    const double gap = MeanGapLength(family, prev, e);
+    acc += gap;
+    sinceKept += gap;
     if (isSeed(e)) {
       if (!kept.IsEmpty()) {
         int last = kept[kept.Size()];
-        if (last != e && !isSeed(last) && !(iso && Contains(family.closedFlows, last)) && acc < 0.5 * spacing)
+        if (last != e && !isSeed(last) && !(iso && Contains(family.closedFlows, last)) && sinceKept < 0.5 * spacing)
           kept.RemoveLast();
       }
       acc = spacing + 1.0;
       KeepFlow(family, e, kept, true);
     }
     if (acc >= reach) {
+      const bool marked = onMarks && !isSeed(e);
+      // On marks the flow walked just before e is kept instead when it lies nearer the mark.
+      const int chosen = marked && !Contains(kept, prev) && spacing - (acc - gap) < acc - spacing ? prev : e;
       if (kept.IsEmpty()) {
-        kept.Append(e);
-      } else if (kept[kept.Size()] != e && !Contains(kept, e)) {
+        kept.Append(chosen);
+      } else if (kept[kept.Size()] != chosen && !Contains(kept, chosen)) {
         int last = kept[kept.Size()];
-        kept.Append(e);
-        TrimFlowNear(family, last, e, q);
+        kept.Append(chosen);
+        TrimFlowNear(family, last, chosen, q);
       }
-      acc = 0.0;
+      acc = marked ? std::clamp(acc - spacing, 0.0, 0.5 * spacing) : 0.0;
+      sinceKept = chosen == e ? 0.0 : gap;
     }
     prev = e;
     if (lastOfPack) {
@@ -394,6 +414,28 @@ int QVRTqmImposeNbFlows::SelectFlowsByDistance(Family& family, double spacing, c
     }
   }
   return 0;
+}
+
+// Number mode: the selection on marks at the computed spacing, narrowed a little at a time while
+// it keeps fewer than `count` flows (where two marks fall nearest one traced flow), as long as the
+// traced flows allow it (a `count` of 0 asks for no number: no narrowing). The spacing used
+// becomes the family's distance.
+int QVRTqmImposeNbFlows::SelectNumberOfFlows(Family& family, int count, double spacing, const QVRRawCollint& seeds,
+                                             const std::vector<unsigned char>& startFlags,
+                                             const QVRRawCollint& list, QVRRawCollint& kept) {
+  constexpr int kTrials = 12;
+  constexpr double kNarrowing = 0.97;
+  int traced = 0;
+  for (int e : list.Vector()) traced += e >= 0 ? 1 : 0;
+  const QVRTqmSegmentMasks masks = family.masks;
+  for (int trial = 1;; ++trial) {
+    kept.RemoveAll();
+    family.distance = spacing;
+    const int result = SelectFlowsByDistance(family, spacing, seeds, startFlags, list, kept, true);
+    if (result != 0 || kept.Size() >= std::min(count, traced) || trial == kTrials) return result;
+    family.masks = masks;
+    spacing *= kNarrowing;
+  }
 }
 
 // b keeps its segments up to the last stretch that stays farther than q from a.
@@ -543,9 +585,26 @@ QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::SampleGaps(const QVRMath
 
 // The gap length of two flows: the root of their squared gaps averaged over b's samples.
 double QVRTqmImposeNbFlows::MeanGapLength(Family& family, int a, int b) {
-  GapStatistics stats = FlowDistanceStatistics(family, a, b);
+  return RootMeanSquare(FlowDistanceStatistics(family, a, b));
+}
+
+double QVRTqmImposeNbFlows::RootMeanSquare(const GapStatistics& stats) {
   if (stats.gaps.empty()) return 0.0;
   double sum = 0.0;
   for (double g : stats.gaps) sum += g;
   return std::sqrt(sum / static_cast<double>(stats.gaps.size()));
+}
+
+// The gap from the last flow of a one-pack list back to its first, when the family wraps around
+// a closed loop: that gap is no wider than twice the widest gap of the walk. -1 otherwise.
+double QVRTqmImposeNbFlows::WrapGap(Family& family, const QVRRawCollint& list, double largestGap) {
+  int flows = 0;
+  for (int e : list.Vector()) {
+    if (e == kSeparator) return -1.0;
+    if (family.code != 1 && Contains(family.closedFlows, e)) return -1.0;
+    ++flows;
+  }
+  if (flows < 3 || largestGap <= 0.0) return -1.0;
+  const double wrap = MeanGapLength(family, list[list.Size()], list[1]);
+  return wrap > 0.0 && wrap <= 2.0 * largestGap ? wrap : -1.0;
 }

@@ -140,4 +140,3 @@ BENCHMARK(BM_Borders)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmar
 BENCHMARK(BM_BuildLocationTree)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocatePoints)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();

@@ -50,4 +50,3 @@ void BM_CheckIntersectionOnFyrMesh(benchmark::State& state) {
 
 BENCHMARK(BM_CheckIntersectionOnFyrMesh)->RangeMultiplier(4)->Range(1 << 10, 1 << 17)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();

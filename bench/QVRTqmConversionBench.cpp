@@ -1,6 +1,10 @@
 // The whole polygon-to-quad conversion (field, flows, counts, intersection, base mesh) on tubes of
-// 10^4 to 10^6 triangles, with the share of each stage in the counters.
+// 10^4 to 10^6 triangles, with the share of each stage in the counters, and beside it a bare
+// sparse Cholesky (Eigen's SimplicialLDLT: analysis, factorisation, solve) of the tube's field
+// system: field_s is the field stage's seconds per conversion, cholesky_s the bare solve's,
+// field_over_cholesky their ratio.
 
+#include "QVRTqmCotangentField.h"
 #include "QVRTqmP2QConstraint.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 
@@ -8,6 +12,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 
+#include <Eigen/SparseCholesky>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -53,12 +58,43 @@ QVRTqmP2QConstraint* Ring(const TubeMesh& tube, int ring, double value) {
 
 using Clock = std::chrono::steady_clock;
 
+// Seconds of a bare sparse Cholesky (Eigen's SimplicialLDLT: analysis, factorisation, one solve)
+// of the Dirichlet field system of the tube with its two rings held at 0 and 1.
+double BareCholeskySeconds(QVRFyrPolygon* polygon, const TubeMesh& tube) {
+  QVRTqmCotangentField field(polygon, false);
+  field.Number();
+  QVRRawCollint fixed;
+  for (int i = 1; i <= tube.sectors; ++i) {
+    fixed.Append(i);
+    field.SetValue(i, 0.0);
+    fixed.Append(tube.rings * tube.sectors + i);
+    field.SetValue(tube.rings * tube.sectors + i, 1.0);
+  }
+  QVRTqmFieldSystem system;
+  if (field.Assemble(QVRTqmCotangentField::Kind::Dirichlet, fixed, system) != 0) return 0.0;
+  const int n = system.m_unknownCount;
+  std::vector<Eigen::Triplet<double>> triplets;
+  triplets.reserve(system.m_values.size());
+  for (int k = 0; k < n; ++k)
+    for (int e = system.m_rowStart[k]; e < system.m_rowStart[k + 1]; ++e)
+      triplets.emplace_back(k, system.m_columns[e] - 1, system.m_values[e]);
+  const auto start = Clock::now();
+  Eigen::SparseMatrix<double> lower(n, n);
+  lower.setFromTriplets(triplets.begin(), triplets.end());
+  Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> ldlt(lower);
+  const Eigen::VectorXd x = ldlt.solve(Eigen::Map<const Eigen::VectorXd>(system.m_rightSide.data(), n));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  benchmark::DoNotOptimize(x.data());
+  return seconds;
+}
+
 void BM_Conversion(benchmark::State& state) {
   const TubeMesh tube = MakeTube(static_cast<int>(state.range(0)));
   const int triangles = static_cast<int>(tube.corners.size() / 3);
   QVRGeoFactory factory(1e-6);
   // Seconds per stage: field, flows, counts, intersection, base mesh.
   double stages[5] = {0, 0, 0, 0, 0};
+  double cholesky = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     QVRFyrPolygon* polygon = factory.CreateFyrPolygon();
@@ -95,6 +131,7 @@ void BM_Conversion(benchmark::State& state) {
     benchmark::DoNotOptimize(mesh);
 
     state.PauseTiming();
+    cholesky += BareCholeskySeconds(polygon, tube);
     if (mesh) mesh->Release();
     conversion.reset();
     bottom->Release();
@@ -106,6 +143,10 @@ void BM_Conversion(benchmark::State& state) {
   for (double s : stages) total += s;
   const char* names[5] = {"field", "flows", "counts", "intersection", "base_mesh"};
   for (int k = 0; k < 5; ++k) state.counters[names[k]] = total > 0.0 ? stages[k] / total : 0.0;
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["field_s"] = stages[0] / runs;
+  state.counters["cholesky_s"] = cholesky / runs;
+  state.counters["field_over_cholesky"] = cholesky > 0.0 ? stages[0] / cholesky : 0.0;
   state.SetItemsProcessed(state.iterations() * triangles);
 }
 
@@ -113,4 +154,3 @@ BENCHMARK(BM_Conversion)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(bench
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -158,4 +158,3 @@ BENCHMARK(BM_ComponentsOfPolygon)->RangeMultiplier(4)->Range(1 << 13, 1 << 20)->
 BENCHMARK(BM_AreaVolumeAndComponents)->RangeMultiplier(4)->Range(1 << 13, 1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoleSeedsOfBaseMesh)->RangeMultiplier(4)->Range(1 << 13, 1 << 20)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();

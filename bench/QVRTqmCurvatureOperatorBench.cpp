@@ -7,13 +7,11 @@
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
-#include "QVRPWXOutput.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -24,8 +22,6 @@ void BM_CurvaturesOfEveryVertex(benchmark::State& state) {
   const QVRTestMesh torus = QVRTestSurfaces::Torus(sectors, sectors / 2, 3.0, 1.0);
   QVRGeoFactory factory;
   QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, torus);
-  std::ostringstream quiet;
-  QVRPWXOutput::GetOut().SetSink(&quiet);
   std::unique_ptr<QVRTqmCurvatureOperator> op(QVRTqmCreateCurvatureOperator(polygon, static_cast<unsigned char>(state.range(1))));
   const int vertices = static_cast<int>(torus.points.size());
   for (auto _ : state) {
@@ -37,7 +33,6 @@ void BM_CurvaturesOfEveryVertex(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  QVRPWXOutput::GetOut().SetSink(nullptr);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(torus.triangles.size()));
 }
 
@@ -48,4 +43,3 @@ BENCHMARK(BM_CurvaturesOfEveryVertex)
 
 }  // namespace
 
-BENCHMARK_MAIN();

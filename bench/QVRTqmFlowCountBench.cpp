@@ -120,4 +120,3 @@ void BM_Intersection(benchmark::State& state) {
 
 BENCHMARK(BM_CountRuns)->Arg(10)->Arg(40)->Arg(160)->Arg(640)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Intersection)->Arg(10)->Arg(40)->Arg(160)->Arg(640)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

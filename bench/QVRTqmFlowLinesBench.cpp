@@ -52,4 +52,3 @@ BENCHMARK(BM_FlowLinesTube)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchma
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -166,4 +166,3 @@ BENCHMARK_CAPTURE(BM_EigenLdltReference, sphere, kSphere)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_FieldRun, grid, kGrid)->Apply(Sizes)->Iterations(1)->Complexity(benchmark::oNLogN);
 BENCHMARK_CAPTURE(BM_FieldRun, sphere, kSphere)->Apply(Sizes)->Iterations(1)->Complexity(benchmark::oNLogN);
 
-BENCHMARK_MAIN();

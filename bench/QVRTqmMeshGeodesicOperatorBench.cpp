@@ -60,4 +60,3 @@ BENCHMARK(BM_StraightenedGeodesicAcross)->RangeMultiplier(4)->Range(1 << 10, 1 <
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -106,4 +106,3 @@ BENCHMARK(BM_RefineToTwiceTheTriangles)
     ->ArgsProduct({benchmark::CreateRange(1 << 10, 1 << 17, 4), {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitByAWall)->RangeMultiplier(4)->Range(1 << 10, 1 << 17)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

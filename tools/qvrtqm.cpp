@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,22 +33,25 @@
 #include "QVRIPolyMesh.h"
 #include "QVRKyvSubdivisionMappingOperator.h"
 #include "QVRObjBaseMeshIO.h"
+#include "QVRObjFile.h"
 #include "QVRObjPolygonIO.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
+#include "QVRPWXOutput.h"
 
 namespace {
 
 constexpr int kUsageError = 1;
 constexpr int kInputError = 2;
 constexpr int kConversionError = 3;
+constexpr int kNoTriangleError = 4;
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
                "usage: qvrtqm info IN.obj\n"
                "       qvrtqm convert IN.obj OUT.obj [--constraints FILE] [--gradient N | --gradient-spacing D]\n"
-               "                                     [--iso N | --iso-spacing D] [--mapping FILE]\n"
+               "                                     [--iso N | --iso-spacing D] [--mapping FILE] [--quiet]\n"
                "       qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]\n"
                "                                    [--deterministic] [--quiet]\n"
                "       qvrtqm segment IN.obj OUT.obj [--regions N] [--sharp-angle DEG] [--contour-tracking] [--quiet]\n"
@@ -67,6 +71,7 @@ void PrintUsage(FILE* out) {
                "                                face it lies on in OUT.obj, (U, V) its parameters on that face:\n"
                "                                (s, t) from corner 1 along edges 1 and 4 of a quad, the weights\n"
                "                                of corners 2 and 3 on a triangle\n"
+               "            --quiet             no debug output of the conversion runs, only the report\n"
                "  remesh    remesh a triangle mesh into a quad base mesh of about N faces (OBJ) with the\n"
                "            field-aligned remesher, its field aligned to the borders\n"
                "            --crease DEGREES    also align to the edges sharper than this dihedral angle\n"
@@ -85,7 +90,9 @@ void PrintUsage(FILE* out) {
                "            --quiet              no progress text from the library\n"
                "  fill      close every inner hole of a triangle mesh (the largest border is its outline and stays\n"
                "            open) with triangles that follow the surface around it, write the result as OBJ, and\n"
-               "            report the holes found, filled and left open\n");
+               "            report the holes found, filled and left open\n"
+               "exit codes: 1 usage, 2 unreadable input or unwritable output, 3 failed conversion,\n"
+               "            4 input without a triangle\n");
 }
 
 // Border loops of the polygon: their number and the number of distinct vertices of each.
@@ -144,6 +151,7 @@ int RunInfo(const char* path) {
 // Conversion settings of the command line.
 struct ConvertOptions {
   std::string input, output, constraints, mapping;
+  bool quiet = false;
   // Per type (0 gradient, 1 iso): a number of flows (> 0) or a spacing (> 0), else the default.
   int number[2] = {0, 0};
   double spacing[2] = {0.0, 0.0};
@@ -161,8 +169,12 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& options, std::st
   options.output = argv[3];
   for (int k = 4; k < argc; ++k) {
     const std::string name = argv[k];
+    if (name == "--quiet") {
+      options.quiet = true;
+      continue;
+    }
     if (k + 1 >= argc) {
-      error = "missing value after " + name;
+      error = "missing value after " + QVRObjFile::Quote(name);
       return false;
     }
     const char* text = argv[++k];
@@ -173,18 +185,18 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& options, std::st
       options.mapping = text;
     } else if (name == "--gradient" || name == "--iso") {
       if (!ParsePositive(text, value) || value != std::floor(value)) {
-        error = name + " needs a positive whole number, not '" + text + "'";
+        error = name + " needs a positive whole number, not " + QVRObjFile::Quote(text);
         return false;
       }
       options.number[name == "--gradient" ? 0 : 1] = static_cast<int>(value);
     } else if (name == "--gradient-spacing" || name == "--iso-spacing") {
       if (!ParsePositive(text, value)) {
-        error = name + " needs a positive length, not '" + text + "'";
+        error = name + " needs a positive length, not " + QVRObjFile::Quote(text);
         return false;
       }
       options.spacing[name == "--gradient-spacing" ? 0 : 1] = value;
     } else {
-      error = "unknown option " + name;
+      error = "unknown option " + QVRObjFile::Quote(name);
       return false;
     }
   }
@@ -260,7 +272,8 @@ void BorderConstraints(QVRGeoFactory& factory, QVRFyrPolygon* polygon, std::vect
   if (borders) factory.Remove(borders);
 }
 
-// The runs of the conversion, in order; the name of the first that fails and its code.
+// The runs of the conversion, in order; the name of the first that fails and its code. This is the
+// one place that chooses the road a mesh takes.
 bool RunConversion(QVRTqmPolygonToBaseMesh& conversion, bool withMapping, std::string& failed, int& code) {
   const std::pair<const char*, int (QVRTqmPolygonToBaseMesh::*)()> runs[] = {
       {"field", &QVRTqmPolygonToBaseMesh::Run_ComputeField},
@@ -278,6 +291,46 @@ bool RunConversion(QVRTqmPolygonToBaseMesh& conversion, bool withMapping, std::s
   code = conversion.Run_CreateBaseMesh(withMapping);
   failed = "base mesh";
   return code == 0;
+}
+
+// What to try after a failed run, on one line.
+const char* FailureHint(const std::string& failed) {
+  if (failed == "field")
+    return "check that the mesh is manifold, or give the values of its borders with --constraints FILE";
+  if (failed == "flow lines" || failed == "iso counts" || failed == "gradient counts")
+    return "try other constraints (--constraints FILE) or fewer flows (--gradient N, --iso N)";
+  return "try more or fewer flows (--gradient N, --iso N, or other spacings), or a constraints file";
+}
+
+// The debug stream of the library silenced for the lifetime of the object.
+class QuietDebugStream {
+public:
+  QuietDebugStream() : m_sink(nullptr) { QVRPWXOutput::GetOut().SetSink(&m_sink); }
+  ~QuietDebugStream() { QVRPWXOutput::GetOut().SetSink(nullptr); }
+  QuietDebugStream(const QuietDebugStream&) = delete;
+  QuietDebugStream& operator=(const QuietDebugStream&) = delete;
+
+private:
+  std::ostream m_sink;  // no buffer: every write is dropped
+};
+
+// The polygon of a file that holds at least one triangle, or null with the exit code.
+QVRFyrPolygon* ReadTriangles(QVRGeoFactory& factory, const std::string& path, int& code) {
+  std::string error;
+  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, path, error);
+  if (!polygon) {
+    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
+    code = kInputError;
+    return nullptr;
+  }
+  if (polygon->GetNbTriangles(false) == 0) {
+    std::fprintf(stderr, "qvrtqm: %s: no triangle to convert (an empty file, vertices only, or not a text OBJ file)\n",
+                 path.c_str());
+    factory.Remove(polygon);
+    code = kNoTriangleError;
+    return nullptr;
+  }
+  return polygon;
 }
 
 void ReportBaseMesh(QVRDylMesh* mesh, int holes) {
@@ -420,13 +473,13 @@ bool WriteMapping(QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* base, QVRFyr
 
 int RunConvert(const ConvertOptions& options) {
   const auto start = std::chrono::steady_clock::now();
+  std::optional<QuietDebugStream> quiet;
+  if (options.quiet) quiet.emplace();
   QVRGeoFactory factory;
   std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, options.input, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    return kInputError;
-  }
+  int readCode = 0;
+  QVRFyrPolygon* polygon = ReadTriangles(factory, options.input, readCode);
+  if (!polygon) return readCode;
   std::vector<ConstraintHolder> constraints;
   if (!options.constraints.empty()) {
     if (!ReadConstraintFile(options.constraints, polygon->GetMaxVertexNumber(), constraints, error)) {
@@ -459,7 +512,8 @@ int RunConvert(const ConvertOptions& options) {
   QVRDylMesh* mesh = RunConversion(*conversion, withMapping, failed, code) ? conversion->GetBaseMesh() : nullptr;
   int result = 0;
   if (!mesh) {
-    std::fprintf(stderr, "qvrtqm: conversion failed in the %s run (code %d)\n", failed.c_str(), code);
+    std::fprintf(stderr, "qvrtqm: conversion failed in the %s run (code %d): %s\n", failed.c_str(), code,
+                 FailureHint(failed));
     result = kConversionError;
   } else {
     ReportBaseMesh(mesh, conversion->GetNbHoles());

@@ -31,6 +31,14 @@ std::string Where(const std::string& name, int line) { return name + ":" + std::
 
 }  // namespace
 
+std::string QVRObjFile::Quote(const std::string& text) {
+  constexpr size_t kShown = 32;
+  std::string shown = text.substr(0, kShown);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = '?';
+  return "'" + shown + (text.size() > kShown ? "...'" : "'");
+}
+
 bool QVRObjFile::Parse(const std::string& text, const std::string& name, std::string& error) {
   xyz.clear();
   faces.clear();
@@ -49,7 +57,7 @@ bool QVRObjFile::Parse(const std::string& text, const std::string& name, std::st
       double c[3];
       for (int i = 0; i < 3; ++i) {
         if (!(ls >> t[i]) || !ParseDouble(t[i], c[i])) {
-          error = Where(name, lineNo) + "bad vertex coordinate '" + t[i] + "'";
+          error = Where(name, lineNo) + "bad vertex coordinate " + Quote(t[i]);
           return false;
         }
       }
@@ -61,12 +69,12 @@ bool QVRObjFile::Parse(const std::string& text, const std::string& name, std::st
       while (ls >> token) {
         long idx = 0;
         if (!ParseCorner(token, idx)) {
-          error = Where(name, lineNo) + "bad face corner '" + token + "'";
+          error = Where(name, lineNo) + "bad face corner " + Quote(token);
           return false;
         }
         long zeroBased = idx > 0 ? idx - 1 : nv + idx;
         if (zeroBased < 0 || zeroBased >= nv) {
-          error = Where(name, lineNo) + "face corner " + token + " out of range (1.." + std::to_string(nv) + ")";
+          error = Where(name, lineNo) + "face corner " + std::to_string(idx) + " out of range (1.." + std::to_string(nv) + ")";
           return false;
         }
         face.push_back(static_cast<int>(zeroBased));

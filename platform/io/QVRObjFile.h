@@ -23,4 +23,8 @@ struct QVRObjFile {
   /// Writes the content with 17 significant digits; false when the file cannot be written.
   bool Write(const std::string& path, std::string& error) const;
   std::string ToText() const;
+
+  /// `text` in single quotes for a message: its first 32 characters, followed by "..." when it is
+  /// longer, each byte outside printable ASCII shown as '?'.
+  static std::string Quote(const std::string& text);
 };

@@ -3,6 +3,7 @@
 #include <Eigen/SparseCholesky>
 #include <Eigen/SparseLU>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,10 @@ struct QVRUboSparse::Impl {
   bool ready = false;
   Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> ldlt;
   Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
+  // Pattern of the last symbolic analysis of the LDLT (ordering and elimination tree).
+  int analysedN = 0;
+  std::vector<int> analysedStart, analysedColumns;
+  int analyses = 0;
 };
 
 QVRUboSparse::QVRUboSparse() : m_impl(new Impl) {}
@@ -45,7 +50,18 @@ int QVRUboSparse::Factorize(int n, int entryCount, const int* rowStart, const in
   }
   Eigen::SparseMatrix<double> a(n, n);
   a.setFromTriplets(lower.begin(), lower.end());
-  s.ldlt.compute(a);
+  // The symbolic analysis is redone only when the pattern changed.
+  const bool samePattern = s.analysedN == n && std::equal(rowStart, rowStart + n + 1, s.analysedStart.begin(),
+                                                           s.analysedStart.end()) &&
+                           std::equal(columns, columns + entryCount, s.analysedColumns.begin(), s.analysedColumns.end());
+  if (!samePattern) {
+    s.ldlt.analyzePattern(a);
+    s.analysedN = n;
+    s.analysedStart.assign(rowStart, rowStart + n + 1);
+    s.analysedColumns.assign(columns, columns + entryCount);
+    ++s.analyses;
+  }
+  s.ldlt.factorize(a);
   if (s.ldlt.info() == Eigen::Success && PivotsUsable(s.ldlt.vectorD())) {
     s.n = n;
     s.useLU = false;
@@ -80,3 +96,5 @@ int QVRUboSparse::Solve(int n, double*& rhs) {
   b = x;
   return 0;
 }
+
+int QVRUboSparse::GetNbAnalyses() const { return m_impl->analyses; }

@@ -8,6 +8,8 @@
 /// Result codes: 0 success; 1 bad arguments; 2 the matrix is singular (no factorisation);
 /// 3 Solve without a successful factorisation of that order; 4 the solution is not finite.
 /// An indefinite matrix (obtuse cotangent weights) is still solved when it is not singular.
+/// The symbolic analysis of the LDLT (fill-reducing ordering, elimination tree) is kept: a later
+/// Factorize with the same n, row starts and columns reuses it and only factorises the values.
 class QVRUboSparse {
 public:
   QVRUboSparse();
@@ -18,6 +20,8 @@ public:
   int Factorize(int n, int entryCount, const int* rowStart, const int* columns, const double* values);
   /// Solves in place: rhs holds n values and receives the solution.
   int Solve(int n, double*& rhs);
+  /// Symbolic analyses made so far (one per new pattern).
+  int GetNbAnalyses() const;
 
 private:
   struct Impl;

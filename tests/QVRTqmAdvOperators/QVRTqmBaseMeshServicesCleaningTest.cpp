@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -112,6 +113,11 @@ QVRTestMesh GridPiercedByATriangle() {
   return m;
 }
 
+QVRTestMesh Scaled(QVRTestMesh m, double factor) {
+  for (QVRMathPoint& p : m.points) p = QVRMathPoint(p.x() * factor, p.y() * factor, p.z() * factor);
+  return m;
+}
+
 TEST(QVRTqmBaseMeshServicesCleaningTest, BadInputChangesNothingAndIsReported) {
   QVRGeoFactory factory;
   QVRTestDebugCapture capture;
@@ -202,9 +208,11 @@ TEST(QVRTqmBaseMeshServicesCleaningTest, HolesBornOfTheCleaningAreFilled) {
       {"closed, large hole", CappedTube(401), 1, 0.0, 0},
       // Open on entry: the hole round the middle point is new and filled, the border stays.
       {"open, new hole", QVRTestMeshes::Grid(4), 13, 0.0, 1},
-      // Open on entry, with a tolerance whose length (2) exceeds the squared distance (1) of the
-      // new hole's points to the border: taken as near the entry's hole, it stays open.
+      // Open on entry, with a tolerance whose length (2) exceeds the distance (1) of the new
+      // hole's points to the border: taken as near the entry's hole, it stays open.
       {"open, hole near the border", QVRTestMeshes::Grid(4), 13, 2.0, 2},
+      // A distance (0.05) above the length (0.04) is not near, though its square is below it.
+      {"open, hole one length away", Scaled(QVRTestMeshes::Grid(4), 0.05), 13, 0.04, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,6 +244,39 @@ TEST(QVRTqmBaseMeshServicesCleaningTest, IntersectionsAreListedOnceAndRemovedOnR
     EXPECT_EQ(pairs, remove ? 0 : 2);
     mesh->Release();
   }
+}
+
+TEST(QVRTqmBaseMeshServicesCleaningTest, AReportLeavesEveryPositionBitForBit) {
+  // Positions off any power-of-two grid, so that snapping would move them.
+  QVRTestMesh m = GridPiercedByATriangle();
+  for (QVRMathPoint& p : m.points) p = QVRMathPoint(p.x() / 3.0 + 0.1, p.y() / 7.0 - 0.3, p.z() / 11.0 + 1e-3);
+  auto positions = [](QVRIPolyMesh* mesh) {
+    std::vector<std::array<double, 3>> out;
+    for (int v = 1; v <= mesh->GetMaxVertexNumber(); ++v) {
+      QVRMathPoint p;
+      if (mesh->GetVertexPosition(v, p)) out.push_back({p.x(), p.y(), p.z()});
+    }
+    return out;
+  };
+  QVRIPolyMesh* mesh = QVRTestMeshes::ToPolyMesh(m);
+  const auto before = positions(mesh);
+  int pairs = 0;
+  QVRRawCollint triangles;
+  ASSERT_EQ(Services::CheckIntersectionOnFyrMesh(mesh, pairs, triangles, 0, nullptr), 0);
+  EXPECT_EQ(pairs, 2);
+  EXPECT_EQ(positions(mesh), before);
+  mesh->Release();
+
+  QVRGeoFactory factory;
+  QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, m);
+  ASSERT_EQ(Services::CheckIntersectionOnFyrMesh(&factory, polygon, pairs, triangles, 0, nullptr), 0);
+  EXPECT_EQ(pairs, 2);
+  for (int v = 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+    QVRMathPoint p;
+    ASSERT_TRUE(polygon->GetVertexCoordinates(v, p));
+    EXPECT_EQ((std::array<double, 3>{p.x(), p.y(), p.z()}), before[v - 1]) << "vertex " << v;
+  }
+  factory.Remove(polygon);
 }
 
 TEST(QVRTqmBaseMeshServicesCleaningTest, PolygonIntersectionsKeepTheCallersSession) {

@@ -183,4 +183,23 @@ TEST(QVRTqmBaseMeshServicesIntersectionTest, SplitRefusesMissingInput) {
   EXPECT_EQ(factory.GetLiveCount(), 2);
 }
 
+TEST(QVRTqmBaseMeshServicesIntersectionTest, AFailedSplitGivesItsCode) {
+  QVRGeoFactory factory;
+  QVRFyrPolygon* a = QVRTestMeshes::ToPolygon(factory, Floor());
+  QVRTestMesh nanWall = Floor();
+  nanWall.points[0] = QVRMathPoint(std::nan(""), 0.0, 0.0);
+  struct Case {
+    const char* name;
+    QVRFyrPolygon* second;
+  } cases[] = {{"tool without triangle", QVRTestMeshes::ToPolygon(factory, {"empty", {}, {}})},
+               {"tool with a NaN vertex", QVRTestMeshes::ToPolygon(factory, nanWall)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRListPtrQVRFyrCell out;
+    EXPECT_EQ(Services::CallPolySplitOperator(&factory, a, c.second, false, out), 1);
+    EXPECT_EQ(out.Size(), 0);
+    EXPECT_EQ(factory.GetLiveCount(), 3) << "the copies are removed";
+  }
+}
+
 }  // namespace

@@ -337,4 +337,72 @@ TEST(QVRTqmBaseMeshServicesRefinementTest, NullArgumentsChangeNothing) {
   base->Release();
 }
 
+// A poly mesh that forwards everything to a real one but gives no triangle iterator.
+class MeshWithoutTriangleIterator final : public QVRIPolyMesh {
+public:
+  explicit MeshWithoutTriangleIterator(QVRIPolyMesh* inner) : m_inner(inner) {}
+  long AddRef() override { return ++m_count; }
+  long Release() override {
+    const long left = --m_count;
+    if (left == 0) delete this;
+    return left;
+  }
+  int GetNbTriangles() const override { return m_inner->GetNbTriangles(); }
+  int GetNbVertices() const override { return m_inner->GetNbVertices(); }
+  int GetFirstVertexNumber() const override { return m_inner->GetFirstVertexNumber(); }
+  int GetLastVertexNumber() const override { return m_inner->GetLastVertexNumber(); }
+  int GetMaxVertexNumber() const override { return m_inner->GetMaxVertexNumber(); }
+  int GetMaxTriangleNumber() const override { return m_inner->GetMaxTriangleNumber(); }
+  bool IsATriangle(int t) const override { return m_inner->IsATriangle(t); }
+  bool IsAVertex(int v) const override { return m_inner->IsAVertex(v); }
+  bool GetVertexPosition(int v, QVRMathPoint& p) const override { return m_inner->GetVertexPosition(v, p); }
+  bool SetVertexPosition(int v, const QVRMathPoint& p) override { return m_inner->SetVertexPosition(v, p); }
+  bool GetTriangle(int t, int v[3]) const override { return m_inner->GetTriangle(t, v); }
+  bool GetTriangleVertices(int t, int v[3]) const override { return m_inner->GetTriangleVertices(t, v); }
+  bool GetTrianglePositions(int t, QVRMathPoint& a, QVRMathPoint& b, QVRMathPoint& c) const override {
+    return m_inner->GetTrianglePositions(t, a, b, c);
+  }
+  int AddVertex(const QVRMathPoint& p) override { return m_inner->AddVertex(p); }
+  int AddTriangle(int a, int b, int c) override { return m_inner->AddTriangle(a, b, c); }
+  bool RemoveTriangle(int t, int removeOrphans) override { return m_inner->RemoveTriangle(t, removeOrphans); }
+  void Compact() override { m_inner->Compact(); }
+  bool FlipEdge(int a, int b) override { return m_inner->FlipEdge(a, b); }
+  bool ModifyTriangle(int t, int a, int b, int c) override { return m_inner->ModifyTriangle(t, a, b, c); }
+  bool RemoveVertex(int v) override { return m_inner->RemoveVertex(v); }
+  bool MergeVertices(int kept, int merged) override { return m_inner->MergeVertices(kept, merged); }
+  bool GetTrianglesAroundVertex(int v, QVRRawCollint& t) const override { return m_inner->GetTrianglesAroundVertex(v, t); }
+  bool GetTrianglesAroundEdge(int a, int b, int& t1, int& t2) const override {
+    return m_inner->GetTrianglesAroundEdge(a, b, t1, t2);
+  }
+  bool GetAdjacentTriangles(int t, int n[3]) const override { return m_inner->GetAdjacentTriangles(t, n); }
+  bool GetTriangleNeighbours(int t, int v[3], int n[3]) const override { return m_inner->GetTriangleNeighbours(t, v, n); }
+  bool IsBoundaryVertex(int v) const override { return m_inner->IsBoundaryVertex(v); }
+  bool GetVertexNeighbours(int v, QVRRawCollint& n) const override { return m_inner->GetVertexNeighbours(v, n); }
+  bool GetBoundingBox(QVRMathBox& box) const override { return m_inner->GetBoundingBox(box); }
+  long GetTriangleIterator(QVRIPolySurfaceIterator*& iterator) override {
+    iterator = nullptr;
+    return static_cast<long>(0x80004005L);
+  }
+  long GetVertexIterator(QVRIPolySurfaceIterator*& iterator) override { return m_inner->GetVertexIterator(iterator); }
+  long GetVertexNormalLayer(QVRIPolySurfaceVertexNormalLayer*& layer) override {
+    return m_inner->GetVertexNormalLayer(layer);
+  }
+  long GetVertexPositionLayer(QVRIPolySurfaceVertexPositionLayer*& layer) override {
+    return m_inner->GetVertexPositionLayer(layer);
+  }
+
+private:
+  ~MeshWithoutTriangleIterator() override { m_inner->Release(); }
+  QVRIPolyMesh* m_inner;
+  long m_count = 1;
+};
+
+TEST(QVRTqmBaseMeshServicesRefinementTest, StableRefinementFailsWithoutATriangleIterator) {
+  QVRGeoFactory factory;
+  QVRIPolyMesh* mesh = new MeshWithoutTriangleIterator(QVRTestMeshes::ToPolyMesh(QVRTestMeshes::Grid(2)));
+  EXPECT_EQ(Services::StableRefineMesh(&factory, mesh, 100, 0), static_cast<long>(0x80004005L));
+  EXPECT_EQ(mesh->GetNbTriangles(), 8);
+  mesh->Release();
+}
+
 }  // namespace

@@ -249,16 +249,20 @@ TEST_F(QVRTqmCreateTexturedPolygonTest, EdgeLengthFromTheMarginOrAsGiven) {
   EXPECT_EQ(m_factory.GetLiveCount(), live) << "a new run replaces the flattened and domain polygons";
 }
 
-// One and a half turns of a ramp flatten into a sector that lies over itself.
+// One and a half turns of a ramp flatten into a sector that lies over itself: the map sends some
+// vertices back far from themselves. Shrunk twenty times, the ramp's vertices come back within a
+// distance above the resolution but below its square root: a deviation too.
 TEST_F(QVRTqmCreateTexturedPolygonTest, DeviationTellsAFlatteningThatLiesOverItself) {
-  for (double turns : {1.5, 0.6}) {
-    SCOPED_TRACE(std::to_string(turns) + " turns");
-    Make(QVRTestSurfaces::HelicalRamp(72, 2, 1.0, 2.0, turns, 0.05));
-    QVRTqmCreateTexturedPolygon flat(&m_factory, nullptr, m_polygon);
-    flat.SetCheckBorders(false);
-    ASSERT_EQ(flat.Run(), 0);
-    EXPECT_EQ(flat.GetDeviationFlag(), turns > 1.0);
-  }
+  ASSERT_DOUBLE_EQ(m_factory.GetResolution(0), 1e-3);
+  for (double turns : {1.5, 0.6})
+    for (double scale : {1.0, 0.05}) {
+      SCOPED_TRACE(std::to_string(turns) + " turns, scale " + std::to_string(scale));
+      Make(QVRTestSurfaces::HelicalRamp(72, 2, 1.0 * scale, 2.0 * scale, turns, 0.05 * scale));
+      QVRTqmCreateTexturedPolygon flat(&m_factory, nullptr, m_polygon);
+      flat.SetCheckBorders(false);
+      ASSERT_EQ(flat.Run(), 0);
+      EXPECT_EQ(flat.GetDeviationFlag(), turns > 1.0);
+    }
 }
 
 // The disc: a fan of N = 2 pi R / h triangles, then R / h - 2 rings of N quads, covering the patch.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -144,6 +145,30 @@ TEST(QVRTqmDecimatePolygonTest, ModeOneAsksForTheTargetLessTheKeptTriangles) {
   EXPECT_LE(d.Polygon()->GetNbTriangles(false), 100);
   EXPECT_GE(d.Polygon()->GetNbTriangles(false), 94);
   d.ExpectConstraintsFollowTheirVertices();
+}
+
+TEST(QVRTqmDecimatePolygonTest, ModeOneRaisesATargetBelowTheKeptTriangles) {
+  // A constraint across the grid keeps the 40 triangles of the two rows of squares along it.
+  std::vector<int> row;
+  for (int i = 0; i <= 10; ++i) row.push_back(GridVertex(i, 5));
+  for (int target : {10, 36, 40, 60}) {
+    SCOPED_TRACE(target);
+    DecimationCase d(QVRTestMeshes::Grid(10));
+    d.Constrain(row);
+    const int kept = static_cast<int>(TrianglesAround(d.Polygon(), row).size());
+    ASSERT_EQ(kept, 40);
+    QVRTestDebugCapture capture;
+    QVRTqmDecimatePolygon decimation(&d.Factory(), d.Polygon(), 20000);
+    decimation.SetModeDecimate(1, target, 0.1, 1);
+    decimation.SetOriginPolygon(d.Polygon());
+    decimation.SetAndModifyP2QConstraints(&d.Constraints());
+    ASSERT_EQ(decimation.Run(), 0);
+    EXPECT_EQ(decimation.GetTargetTriangleCount(), std::max(target, kept));
+    EXPECT_EQ(capture.Contains("raised to 40"), target < kept);
+    EXPECT_GE(d.Polygon()->GetNbTriangles(false), kept);
+    EXPECT_LT(d.Polygon()->GetNbTriangles(false), 200);
+    d.ExpectConstraintsFollowTheirVertices();
+  }
 }
 
 TEST(QVRTqmDecimatePolygonTest, WithoutConstraintsTheWholePolygonIsDecimated) {

@@ -169,7 +169,7 @@ TEST_P(QVRTqmImposeNbFlowsNumberTest, KeepsTheAskedNumber) {
 INSTANTIATE_TEST_SUITE_P(
     Numbers, QVRTqmImposeNbFlowsNumberTest,
     ::testing::Values(NumberCase{"two", 2, {0.0, 10.0}}, NumberCase{"three", 3, {0.0, 5.5, 10.0}},
-                      NumberCase{"four", 4, {0.0, 3.5, 7.5, 10.0}}, NumberCase{"five", 5, {0.0, 2.5, 5.5, 8.5, 10.0}},
+                      NumberCase{"four", 4, {0.0, 3.5, 6.5, 10.0}}, NumberCase{"five", 5, {0.0, 2.5, 5.5, 7.5, 10.0}},
                       NumberCase{"six", 6, {0.0, 2.5, 4.5, 6.5, 8.5, 10.0}},
                       NumberCase{"eleven", 11, {0.0, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.0}},
                       NumberCase{"one", 1, {0.0}}),

@@ -271,9 +271,10 @@ TEST(ConversionTest, PlanarRectangleGivesAGridOfQuads) {
   QVRTestDebugCapture capture;
   ASSERT_EQ(c->Run(5, 4), 0) << capture.Text();
   QVRDylMesh* mesh = c->Mesh();
-  const int n = c->KeptFlows(2) - 1, m = c->KeptFlows(1) - 1;
-  ASSERT_GE(n, 1);
-  ASSERT_GE(m, 1);
+  // Both families are open: N flows, N - 1 gaps.
+  const int n = 4 - 1, m = 5 - 1;
+  EXPECT_EQ(c->KeptFlows(1), 5);
+  EXPECT_EQ(c->KeptFlows(2), 4);
   EXPECT_EQ(mesh->GetNbFaces(), n * m);
   EXPECT_EQ(CountFacesOfSize(mesh, 4), n * m);
   EXPECT_EQ(mesh->GetNbVertices(), (n + 1) * (m + 1));
@@ -291,7 +292,8 @@ TEST(ConversionTest, TubeGivesQuadsClosedAround) {
   QVRTestDebugCapture capture;
   ASSERT_EQ(c->Run(10, 6), 0) << capture.Text();
   QVRDylMesh* mesh = c->Mesh();
-  const int columns = c->KeptFlows(1), rows = c->KeptFlows(2) - 1;
+  // The gradient family wraps around the tube: 10 flows, 10 gaps; the iso family is open.
+  const int columns = 10, rows = 6 - 1;
   EXPECT_EQ(mesh->GetNbFaces(), columns * rows);
   EXPECT_EQ(CountFacesOfSize(mesh, 4), columns * rows);
   EXPECT_EQ(CountInnerVerticesNotOfValence(mesh, 4), 0);
@@ -361,6 +363,103 @@ TEST_P(ConversionSurfaceTest, BentTubeGivesASoundBaseMesh) {
   EXPECT_EQ(BorderLoops(c->Mesh()), 2);
   ExpectSoundBaseMesh(*c, 0.9);
 }
+
+struct FlowNumberCase {
+  const char* name;
+  const char* file;  // of the bundled examples
+  int gradients, isos;
+};
+
+void PrintTo(const FlowNumberCase& c, std::ostream* out) { *out << c.name; }
+
+class ConversionFlowNumberTest : public ::testing::TestWithParam<FlowNumberCase> {};
+
+// On a surface with two border circles at 0 and 1 the gradient family wraps around: N asked
+// gradient flows give N columns of quads, M iso flows M - 1 rows.
+TEST_P(ConversionFlowNumberTest, AskedNumbersGiveTheirColumnsAndRows) {
+  const FlowNumberCase& s = GetParam();
+  auto c = Conversion::OfFile(std::string(QVRTQM_EXAMPLES_DIR) + "/" + s.file);
+  ASSERT_NE(c->Polygon(), nullptr);
+  c->ConstrainBorders();
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(c->Run(s.gradients, s.isos), 0) << capture.Text();
+  EXPECT_EQ(c->KeptFlows(1), s.gradients);
+  EXPECT_EQ(c->KeptFlows(2), s.isos);
+  EXPECT_EQ(c->Mesh()->GetNbFaces(), s.gradients * (s.isos - 1));
+  EXPECT_EQ(CountFacesOfSize(c->Mesh(), 4), s.gradients * (s.isos - 1));
+  EXPECT_EQ(BorderLoops(c->Mesh()), 2);
+}
+
+// Kept gradient flows of the bent tube run whole from one border circle to the other, and their
+// feet on the first circle are evenly spaced: two neighbours lie within one and a half border
+// sides of the even share of the circle (the spacing is even as measured along the whole flows,
+// which the bend makes differ from the spacing at the border).
+TEST(ConversionTest, BentTubeFlowsRunBorderToBorderEvenlySpaced) {
+  for (int gradients : {7, 8, 12}) {
+    SCOPED_TRACE(gradients);
+    auto c = Conversion::OfFile(std::string(QVRTQM_EXAMPLES_DIR) + "/bent_tube.obj");
+    ASSERT_NE(c->Polygon(), nullptr);
+    c->ConstrainBorders();
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(c->Run(gradients, 10), 0) << capture.Text();
+    const std::vector<Loop> loops = c->BorderLoops();
+    ASSERT_EQ(loops.size(), 2u);
+    auto nearest = [&](const Loop& loop, const QVRMathPoint& p, double& distance) {
+      int best = 0;
+      distance = 1e300;
+      for (size_t k = 0; k < loop.size(); ++k) {
+        QVRMathPoint q;
+        c->Polygon()->GetVertexCoordinates(loop[k], q);
+        if (q.DistanceTo(p) < distance) {
+          distance = q.DistanceTo(p);
+          best = static_cast<int>(k);
+        }
+      }
+      return best;
+    };
+    const auto sides = BorderSides(*c);
+    double side = 0.0;
+    for (const auto& [a, b] : sides) side = std::max(side, a.DistanceTo(b));
+    int count = 0;
+    int* pointCounts = nullptr;
+    QVRMathPoint*** points = nullptr;
+    c->Operator().GetGrdFlows(count, pointCounts, points);
+    std::vector<int> feet;
+    for (int f = 0; f < count; ++f) {
+      if (pointCounts[f] < 2) continue;
+      int pieces = 1;
+      for (int k = 0; k < pointCounts[f]; ++k) pieces += points[f][k] ? 0 : 1;
+      EXPECT_EQ(pieces, 1) << "flow " << f << " is cut";
+      if (!points[f][0] || !points[f][pointCounts[f] - 1]) continue;
+      const QVRMathPoint& first = *points[f][0];
+      const QVRMathPoint& last = *points[f][pointCounts[f] - 1];
+      EXPECT_LT(DistanceToBorder(sides, first), 1e-6) << "flow " << f << " starts inside";
+      EXPECT_LT(DistanceToBorder(sides, last), 1e-6) << "flow " << f << " stops inside";
+      double d0 = 0.0, d1 = 0.0;
+      const int foot0 = nearest(loops[0], first, d0), foot1 = nearest(loops[0], last, d1);
+      feet.push_back(d0 <= d1 ? foot0 : foot1);
+    }
+    ASSERT_EQ(static_cast<int>(feet.size()), gradients);
+    std::sort(feet.begin(), feet.end());
+    const int n = static_cast<int>(loops[0].size());
+    const double share = static_cast<double>(n) / gradients;
+    for (size_t k = 0; k < feet.size(); ++k) {
+      const int gap = (feet[(k + 1) % feet.size()] - feet[k] + n) % n;
+      EXPECT_NEAR(gap, share, 1.5 + 1e-9) << "between flows " << k << " and " << k + 1 << " of " << n << " points";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ConversionFlowNumberTest,
+    ::testing::Values(FlowNumberCase{"Annulus8", "wavy_annulus.obj", 8, 4},
+                      FlowNumberCase{"Annulus12", "wavy_annulus.obj", 12, 4},
+                      FlowNumberCase{"Annulus24", "wavy_annulus.obj", 24, 4},
+                      FlowNumberCase{"AnnulusManyRows", "wavy_annulus.obj", 16, 8},
+                      FlowNumberCase{"BentTube7", "bent_tube.obj", 7, 10},
+                      FlowNumberCase{"BentTube8", "bent_tube.obj", 8, 10},
+                      FlowNumberCase{"BentTube12", "bent_tube.obj", 12, 6}),
+    [](const ::testing::TestParamInfo<FlowNumberCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(FlowNumbers, ConversionSurfaceTest,
                          ::testing::Values(SurfaceCase{"Coarse", 6, 3}, SurfaceCase{"Medium", 12, 6},

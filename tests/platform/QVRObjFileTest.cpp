@@ -54,8 +54,20 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"index_zero", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "m.obj:4: bad face corner"},
                       MalformedCase{"negative_too_far", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -4 1 2\n", "m.obj:4:"},
                       MalformedCase{"two_corners", "v 0 0 0\nv 1 0 0\nf 1 2\n", "m.obj:3: face with fewer than three corners"},
-                      MalformedCase{"garbage_corner", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3a\n", "m.obj:4: bad face corner"}),
+                      MalformedCase{"garbage_corner", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3a\n", "m.obj:4: bad face corner"},
+                      MalformedCase{"control_bytes", "v 0 \x01\x02 0\n", "m.obj:1: bad vertex coordinate '?\?'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QVRObjFileTest, LongOffendingTokenIsQuotedShort) {
+  const std::string token(100000, 'x');
+  for (const std::string& text : {"v 0 " + token + " 0\n", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4/" + token + "\n",
+                                  "v 0 0 0\nf 1 2 " + token + "\n"}) {
+    QVRObjFile f;
+    std::string error;
+    EXPECT_FALSE(f.Parse(text, "m.obj", error));
+    EXPECT_LT(error.size(), 80u) << error.substr(0, 200);
+  }
+}
 
 TEST(QVRObjFileTest, MissingFileIsAnError) {
   QVRObjFile f;

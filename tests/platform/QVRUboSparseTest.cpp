@@ -120,3 +120,33 @@ TEST(QVRUboSparseTest, FailuresAreReported) {
   EXPECT_EQ(s.Solve(2, none), 1);
   EXPECT_EQ(s.Solve(3, p), 3);
 }
+
+// A second matrix of the same pattern is solved with the analysis of the first, also after an
+// indefinite one of that pattern went to the fallback; another pattern gets an analysis of its own.
+TEST(QVRUboSparseTest, SamePatternSharesItsAnalysis) {
+  const int n = 20;
+  QVRUboSparse s;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  auto check = [&](const std::vector<std::vector<double>>& a) {
+    std::vector<double> b(a.size());
+    for (double& v : b) v = u(rng);
+    const std::vector<double> expected = DenseSolve(a, b);
+    ASSERT_EQ(FactorizeDense(s, a), 0);
+    double* rhs = b.data();
+    ASSERT_EQ(s.Solve(static_cast<int>(a.size()), rhs), 0);
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(b[i], expected[i], 1e-10) << i;
+  };
+  auto scaled = PathLaplacian(n);
+  check(scaled);
+  EXPECT_EQ(s.GetNbAnalyses(), 1);
+  for (int i = 0; i < n; ++i) scaled[i][i] = 3.0 + i;
+  check(scaled);
+  auto indefinite = scaled;
+  indefinite[5][5] = -4.0;
+  check(indefinite);
+  check(scaled);
+  EXPECT_EQ(s.GetNbAnalyses(), 1) << "same pattern, new values";
+  check(PathLaplacian(n + 3));
+  EXPECT_EQ(s.GetNbAnalyses(), 2);
+}
