@@ -40,7 +40,8 @@ public:
   QVRTqmComputeIsoOnMesh& operator=(const QVRTqmComputeIsoOnMesh&) = delete;
   virtual ~QVRTqmComputeIsoOnMesh();
 
-  /// Traces, chains and numbers the iso-lines. 0 on success (also with no iso value: a constant
+  /// Traces, chains and numbers the iso-lines. Segments chain across the sides of the mesh only,
+  /// so a line that crosses a seam of a cut-open mesh ends on both sides of it. 0 on success (also with no iso value: a constant
   /// field or a negative step); 1 without polygon or values, for a step of 0.0, or when memory
   /// runs out. A second Run rebuilds every result.
   int Run();
@@ -129,6 +130,8 @@ private:
   int TraceTriangle(const double* coordinates, int nbCoordinates, const int* triangles, int nbTriangles,
                     const double* values);
   void ChainIso(int iso);
+  /// Whether two triangles (0-based) are one or share a side.
+  bool SideNeighbours(int a, int b) const;
   void MakeInternalEdges();
   void SearchPoint(double x, double y, double z, QVRRawColldouble& points, int* mask, QVRRawCollint& found);
   int ProjectPtOnMesh(QVRMathPoint& point, QVRMathPoint& projection);

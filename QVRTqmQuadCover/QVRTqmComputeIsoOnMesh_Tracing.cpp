@@ -98,6 +98,16 @@ int QVRTqmComputeIsoOnMesh::TraceTriangle(const double* coordinates, int nbCoord
   return 0;
 }
 
+bool QVRTqmComputeIsoOnMesh::SideNeighbours(int a, int b) const {
+  if (a == b) return true;
+  const int* u = &_Triangles[3 * a];
+  const int* v = &_Triangles[3 * b];
+  int shared = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) shared += u[i] == v[j];
+  return shared >= 2;
+}
+
 void QVRTqmComputeIsoOnMesh::ChainIso(int iso) {
   // Segments of the iso number, triangles in order; the ends of each are points 2s and 2s + 1.
   QVRRawColldouble segments;
@@ -117,35 +127,45 @@ void QVRTqmComputeIsoOnMesh::ChainIso(int iso) {
   QVRRawCollint& ranges = _IsoRanges[iso - 1];
   QVRTqmIsoPointGrid built(_Tol);
   std::vector<int> near;
+  // Points meet only across a side of the mesh: the two sides of a cut stay apart where they lie
+  // on top of each other, so a line crossing a seam has its two ends there.
+  const auto meet = [&](int s, int u) { return SideNeighbours(triangles[s + 1], triangles[u + 1]); };
   for (int i = 0; i < 2 * nbSegments; ++i) {
     const QVRMathPoint start = PointAt(segments, i);
     ends.Near(start, near);
-    if (near.size() != 1 || built.Any(start)) continue;
+    int met = 0;
+    for (int index : near) met += meet(i / 2, index / 2);
+    if (met != 1 || built.Any(start)) continue;
     // Grow a polyline from this end: append the candidates not yet on it, from the last one.
     std::vector<QVRMathPoint> line{start};
     std::vector<int> lineTriangles;
     QVRTqmIsoPointGrid onLine(_Tol);
+    std::vector<int> onLineSegment{i / 2};  // the segment that brought each point of the line
     onLine.Add(start);
     QVRMathPoint last = start;
+    int lastSegment = i / 2;
+    std::vector<int> close;
     for (;;) {
-      QVRRawColldouble candidates;
-      QVRRawCollint candidateTriangles;
       // Candidates come from the segments whose ends touch `last`, in segment order.
+      std::vector<std::pair<QVRMathPoint, int>> candidates;
       ends.Near(last, near);
       for (int index : near) {
         const int s = index / 2;
-        const QVRMathPoint other = PointAt(segments, index % 2 == 0 ? 2 * s + 1 : 2 * s);
-        AppendPoint(candidates, other);
-        candidateTriangles.Append(triangles[s + 1]);
+        if (!meet(lastSegment, s)) continue;
+        candidates.push_back({PointAt(segments, index % 2 == 0 ? 2 * s + 1 : 2 * s), s});
       }
       bool appended = false;
-      for (int c = 0; c < candidates.Size() / 3; ++c) {
-        const QVRMathPoint p = PointAt(candidates, c);
-        if (onLine.Any(p)) continue;
+      for (const auto& [p, s] : candidates) {
+        onLine.Near(p, close);
+        bool onIt = false;
+        for (int k : close) onIt = onIt || meet(onLineSegment[k], s);
+        if (onIt) continue;
         line.push_back(p);
-        lineTriangles.push_back(candidateTriangles[c + 1]);
+        lineTriangles.push_back(triangles[s + 1]);
         onLine.Add(p);
+        onLineSegment.push_back(s);
         last = p;
+        lastSegment = s;
         appended = true;
       }
       if (!appended) break;

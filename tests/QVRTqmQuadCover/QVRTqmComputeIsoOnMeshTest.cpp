@@ -285,6 +285,27 @@ TEST(QVRTqmComputeIsoOnMeshTest, CutCylinderLinesAndBorderEdgesCrossTheSeam) {
   EXPECT_TRUE(seamPaired);
 }
 
+// The height on a cut-open tube: each circle is one internal edge that goes once round, from one
+// side of the seam to the other, its two ends at the same place.
+TEST(QVRTqmComputeIsoOnMeshTest, CirclesAcrossTheSeamAreOpenLines) {
+  const int nx = 25, ny = 6;
+  Case tube(CutCylinder(nx, ny), [](const QVRMathPoint& p) { return p.z(); });
+  QVRTqmComputeIsoOnMesh iso(&tube.factory, tube.polygon, tube.values.data(), 0.3);
+  ASSERT_EQ(iso.Run(), 0);
+  ASSERT_EQ(iso.GetNbIso(), 4);
+  ASSERT_EQ(iso.GetInternalNbEdges(), 4);
+  for (int e = 1; e <= 4; ++e) {
+    QVRRawCollint triangles;
+    QVRRawColldouble points;
+    iso.GetInternalEdge(e, triangles, points);
+    const int n = points.Size() / 3;
+    EXPECT_EQ(triangles.Size(), 2 * nx) << e;  // two triangles of each cell of the ring
+    ASSERT_GE(n, 2);
+    EXPECT_LT(At(points, 0).DistanceTo(At(points, n - 1)), 1e-9) << e;
+    EXPECT_LT(std::fabs(At(points, 0).y()), 1e-9) << e;
+  }
+}
+
 // Laying a polyline on the mesh: its points land on mesh edges, each segment in one triangle.
 TEST(QVRTqmComputeIsoOnMeshTest, ProjectFlowLaysPolylinesOnMeshEdges) {
   Case grid(QVRTestSurfaces::Rectangle(4, 4, 1.0, 1.0), X);
