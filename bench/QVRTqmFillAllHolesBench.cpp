@@ -213,4 +213,3 @@ BENCHMARK(BM_FillAllHoles)->Apply(Sizes);
 BENCHMARK(BM_ReferenceFill)->Apply(Sizes);
 #endif
 
-BENCHMARK_MAIN();

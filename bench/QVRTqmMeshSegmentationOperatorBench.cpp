@@ -108,10 +108,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::ostream quiet(nullptr);  // no buffer: the library's debug lines are dropped
+  QVRPWXOutput::GetOut().SetSink(&quiet);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ExponentReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  QVRPWXOutput::GetOut().SetSink(nullptr);
   return 0;
 }

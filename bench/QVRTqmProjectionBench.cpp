@@ -147,4 +147,3 @@ BENCHMARK(BM_ClosestPointCgalTree)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit
 
 }  // namespace
 
-BENCHMARK_MAIN();
