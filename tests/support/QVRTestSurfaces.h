@@ -40,5 +40,9 @@ QVRTestMesh Placed(QVRTestMesh mesh, const std::function<QVRMathPoint(double, do
 /// outwards; points shared between faces, numbered from 1 in order of first use (faces x = 0,
 /// x = size, y = 0, y = size, z = 0, z = size).
 QVRTestMesh Box(int n, double size);
+/// A closed surface of genus 2: the boundary of the slab [0, 3] x [0, 5] x [0, 1] pierced by the
+/// unit square holes [1, 2] x [1, 2] and [1, 2] x [3, 4], every unit square split into n x n
+/// squares of two triangles, oriented outwards; points numbered in order of first use.
+QVRTestMesh DoubleTorusSlab(int n);
 
 }  // namespace QVRTestSurfaces
