@@ -10,6 +10,7 @@
 #include "QVRMathTransformation.h"
 #include "QVRPWXOutput.h"
 #include "QVRPolyFactoryRetriever.h"
+#include "QVRPolyGetHolesOper.h"
 #include "QVRIPolyFactory.h"
 #include "QVRResult.h"
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <new>
+#include <numeric>
 
 namespace {
 constexpr int kDecimationThreshold = 40000;
@@ -36,6 +38,35 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // Two points per edge record.
+// Whether every connected component has Euler characteristic 1 and one border loop.
+bool AllComponentsAreDiscs(QVRIPolyMesh* mesh) {
+  const int nv = mesh->GetNbVertices(), nt = mesh->GetNbTriangles();
+  std::vector<int> label(nv);
+  std::iota(label.begin(), label.end(), 0);
+  auto find = [&](int v) {
+    while (label[v] != v) v = label[v] = label[label[v]];
+    return v;
+  };
+  QVRTqmListOfEdge edges;
+  BuildMeshEdgeList(mesh, edges);
+  std::vector<int> chi(nv, 0), borders(nv, 0);
+  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) label[find(e->_Min - 1)] = find(e->_Max - 1);
+  for (int v = 0; v < nv; ++v) ++chi[find(v)];
+  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) --chi[find(e->_Min - 1)];
+  QVRTqmFreeEdges(edges);
+  for (int t = 1; t <= nt; ++t) {
+    int c[3];
+    if (mesh->GetTriangle(t, c)) ++chi[find(c[0] - 1)];
+  }
+  QVRPolyGetHolesOper holes(mesh);
+  if (holes.Run() < 0) return false;
+  for (int h = 1; h <= holes.GetNbHoles(); ++h)
+    if (holes.GetHole(h).Size() > 0) ++borders[find(holes.GetHole(h)[1] - 1)];
+  for (int v = 0; v < nv; ++v)
+    if (find(v) == v && (chi[v] != 1 || borders[v] != 1)) return false;
+  return true;
+}
+
 std::vector<QVRMathPoint> Segments(QVRIPolyMesh* mesh, const QVRTqmListOfEdge& edges) {
   std::vector<QVRMathPoint> points;
   for (const QVRTqmQuadCoverEdge* e : edges.Vector()) {
@@ -304,7 +335,8 @@ int QVRTqmMeshToSubdivQuadCoverImpl::CutAndSolve(std::vector<QVRMathVector>& S1,
   QVRTqmFreeEdges(tree);
   QVRTqmFreeEdges(primal);
   int result = 0;
-  if (cut.IsEmpty()) {
+  // A mesh made of discs needs no cut: its template is the mesh itself.
+  if (cut.IsEmpty() && !AllComponentsAreDiscs(m_work)) {
     QVRPWXOutput::GetOut() << " ------------  Cutgraph Null size ------------ " << "\n";
   } else {
     result = ParameterDomain(cut, holes, S1, S2);
