@@ -355,3 +355,25 @@ TEST_F(QVRTqmMeshToSubdivQuadCoverTest, ClosedSphereWithoutTerminalsHasNoCutAndN
   mesh->Release();
 }
 }  // namespace
+
+namespace {
+TEST_F(QVRTqmMeshToSubdivQuadCoverTest, DegenerateAndNonManifoldMeshesRunToAnEnd) {
+  const QVRTestMesh cases[] = {QVRTestMeshes::ThreeTrianglesOnAnEdge(), QVRTestMeshes::PinchedVertex(),
+                               QVRTestMeshes::ZeroAreaFace(), QVRTestMeshes::Tetrahedron(),
+                               QVRTestMeshes::OpenCube()};
+  for (const QVRTestMesh& m : cases) {
+    SCOPED_TRACE(m.name);
+    QVRIPolyMesh* mesh = QVRTestMeshes::ToPolyMesh(m);
+    Operator op(QVRTqmCreateMeshToSubdivQuadCover(&m_factory, mesh));
+    const int result = op->Run();
+    EXPECT_TRUE(result == 0 || result == 1) << result;
+    int count = 0;
+    double* u = nullptr;
+    op->GetParameterCoordinates(1, 1, count, u);
+    for (int i = 0; i < count; ++i) EXPECT_TRUE(std::isfinite(u[i]));
+    op.reset();
+    EXPECT_EQ(mesh->GetNbTriangles(), static_cast<int>(m.triangles.size()));
+    mesh->Release();
+  }
+}
+}  // namespace
