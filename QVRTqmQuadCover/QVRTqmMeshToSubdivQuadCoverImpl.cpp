@@ -1,6 +1,7 @@
 #include "QVRTqmMeshToSubdivQuadCoverImpl.h"
 
 #include "QVRTqmConfigurationRule.h"
+#include "QVRTqmDisjointSets.h"
 #include "QVRTqmDecimatePolygon.h"
 #include "QVRTqmQuadCoverMeshUtil.h"
 #include "QVRTqmQuadCoverParameterization.h"
@@ -18,7 +19,6 @@
 #include <chrono>
 #include <cmath>
 #include <new>
-#include <numeric>
 
 namespace {
 constexpr int kDecimationThreshold = 40000;
@@ -41,16 +41,12 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 // Whether every connected component has Euler characteristic 1 and one border loop.
 bool AllComponentsAreDiscs(QVRIPolyMesh* mesh) {
   const int nv = mesh->GetNbVertices(), nt = mesh->GetNbTriangles();
-  std::vector<int> label(nv);
-  std::iota(label.begin(), label.end(), 0);
-  auto find = [&](int v) {
-    while (label[v] != v) v = label[v] = label[label[v]];
-    return v;
-  };
+  QVRTqmDisjointSets sets(nv);
+  auto find = [&](int v) { return sets.Find(v); };
   QVRTqmListOfEdge edges;
   BuildMeshEdgeList(mesh, edges);
   std::vector<int> chi(nv, 0), borders(nv, 0);
-  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) label[find(e->_Min - 1)] = find(e->_Max - 1);
+  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) sets.Join(e->_Min - 1, e->_Max - 1);
   for (int v = 0; v < nv; ++v) ++chi[find(v)];
   for (const QVRTqmQuadCoverEdge* e : edges.Vector()) --chi[find(e->_Min - 1)];
   QVRTqmFreeEdges(edges);

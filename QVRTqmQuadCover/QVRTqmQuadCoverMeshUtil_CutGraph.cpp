@@ -1,5 +1,6 @@
 #include "QVRTqmQuadCoverMeshUtil.h"
 
+#include "QVRTqmDisjointSets.h"
 #include "QVRTqmMeshGeodesicOperator.h"
 #include "QVRTqmSwitches.h"
 
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -150,21 +150,13 @@ void QVRTqmQuadCoverMeshUtil::ComputeCutGraph(int nbVertices, int nbTriangles, c
     }
   }
   // Connected components over the mesh edges (labelled by their lowest vertex).
-  std::vector<int> label(nbVertices);
-  std::iota(label.begin(), label.end(), 0);
-  auto find = [&](int v) {
-    while (label[v] != v) v = label[v] = label[label[v]];
-    return v;
-  };
-  for (const QVRTqmQuadCoverEdge* e : meshEdges.Vector()) {
-    if (!e || e->_Min < 1 || e->_Max > nbVertices) continue;
-    const int a = find(e->_Min - 1), b = find(e->_Max - 1);
-    if (a != b) label[std::max(a, b)] = std::min(a, b);
-  }
+  QVRTqmDisjointSets sets(nbVertices);
+  for (const QVRTqmQuadCoverEdge* e : meshEdges.Vector())
+    if (e && e->_Min >= 1 && e->_Max <= nbVertices) sets.Join(e->_Min - 1, e->_Max - 1);
   std::vector<int> componentOf(nbVertices, -1);
   std::vector<Component> components;
   for (int v = 1; v <= nbVertices; ++v) {
-    const int root = find(v - 1);
+    const int root = sets.Find(v - 1);
     if (componentOf[root] < 0) {
       componentOf[root] = static_cast<int>(components.size());
       components.emplace_back();

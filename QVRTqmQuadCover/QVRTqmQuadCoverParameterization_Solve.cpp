@@ -1,5 +1,7 @@
 #include "QVRTqmQuadCoverParameterization.h"
 
+#include "QVRTqmDisjointSets.h"
+
 #include "QVRIPolyMesh.h"
 #include "QVRPWXOutput.h"
 #include "QVRUboSparse.h"
@@ -7,27 +9,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <unordered_map>
 
 namespace {
 // Lowest template vertex of each connected component of the template triangles: the vertices
 // held at (0, 0). Template vertex 1 is always one of them.
 std::vector<unsigned char> PinnedVertices(const std::vector<std::array<int, 3>>& triangles, int n) {
-  std::vector<int> label(n);
-  std::iota(label.begin(), label.end(), 0);
-  auto find = [&](int v) {
-    while (label[v] != v) v = label[v] = label[label[v]];
-    return v;
-  };
+  QVRTqmDisjointSets sets(n);
   for (const auto& c : triangles)
-    for (int k = 0; k < 3; ++k) {
-      const int a = find(c[k] - 1), b = find(c[(k + 1) % 3] - 1);
-      if (a != b) label[std::max(a, b)] = std::min(a, b);
-    }
+    for (int k = 0; k < 3; ++k) sets.Join(c[k] - 1, c[(k + 1) % 3] - 1);
   std::vector<unsigned char> pinned(n, 0);
   for (int v = 0; v < n; ++v)
-    if (find(v) == v) pinned[v] = 1;
+    if (sets.Find(v) == v) pinned[v] = 1;
   return pinned;
 }
 }  // namespace

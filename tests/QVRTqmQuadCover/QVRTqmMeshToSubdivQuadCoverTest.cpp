@@ -1,5 +1,7 @@
 #include "QVRTqmMeshToSubdivQuadCover.h"
 
+#include "QVRTqmDisjointSets.h"
+
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
@@ -16,7 +18,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <set>
 #include <utility>
 #include <vector>
@@ -34,12 +35,7 @@ struct Topology {
 Topology TopologyOf(QVRIPolyMesh* mesh) {
   Topology topo;
   const int nv = mesh->GetNbVertices(), nt = mesh->GetNbTriangles();
-  std::vector<int> label(nv + 1);
-  std::iota(label.begin(), label.end(), 0);
-  auto find = [&](int v) {
-    while (label[v] != v) v = label[v] = label[label[v]];
-    return v;
-  };
+  QVRTqmDisjointSets sets(nv + 1);
   std::set<std::pair<int, int>> edges;
   std::vector<unsigned char> used(nv + 1, 0);
   for (int t = 1; t <= nt; ++t) {
@@ -48,7 +44,7 @@ Topology TopologyOf(QVRIPolyMesh* mesh) {
     for (int k = 0; k < 3; ++k) {
       used[c[k]] = 1;
       edges.insert(std::minmax(c[k], c[(k + 1) % 3]));
-      label[find(c[k])] = find(c[(k + 1) % 3]);
+      sets.Join(c[k], c[(k + 1) % 3]);
     }
   }
   int vertices = 0;
@@ -58,7 +54,7 @@ Topology TopologyOf(QVRIPolyMesh* mesh) {
       continue;
     }
     ++vertices;
-    if (find(v) == v) ++topo.components;
+    if (sets.Find(v) == v) ++topo.components;
   }
   topo.eulerCharacteristic = vertices - static_cast<int>(edges.size()) + nt;
   QVRPolyGetHolesOper holes(mesh);

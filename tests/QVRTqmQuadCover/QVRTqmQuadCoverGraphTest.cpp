@@ -1,3 +1,4 @@
+#include "QVRTqmDisjointSets.h"
 #include "QVRTqmQuadCoverGraph.h"
 #include "QVRTqmQuadCoverMeshUtil.h"
 
@@ -152,6 +153,17 @@ TEST(QVRTqmQuadCoverMeshUtilTest, BorderEdgesGetATenthOfTheResolutionAndAngleDef
   tetraUtil.ComputeAngleDefect(1, apex);
   EXPECT_NEAR(apex, 0.5, 1e-8);
   tetra->Release();
+}
+
+TEST(QVRTqmDisjointSetsTest, SetsAreRepresentedByTheirLowestElement) {
+  QVRTqmDisjointSets sets(6);
+  sets.Join(4, 2);
+  sets.Join(5, 4);
+  sets.Join(3, 1);
+  const int expected[6] = {0, 1, 2, 1, 2, 2};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(sets.Find(i), expected[i]) << i;
+  sets.Join(5, 3);
+  EXPECT_EQ(sets.Find(2), 1);
 }
 
 using QVRTqmQuadCoverListDeathTest = ::testing::Test;
