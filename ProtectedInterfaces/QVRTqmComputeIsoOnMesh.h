@@ -1,0 +1,114 @@
+#pragma once
+
+#include "QVRTqmExport.h"
+
+#include "QVRMathPoint.h"
+#include "QVRRawColl.h"
+
+#include <vector>
+
+class QVRFyrPolygon;
+class QVRGeoFactory;
+class QVRIPolyMesh;
+class QVRSoftwareConfiguration;
+
+/// Iso-lines of a per-vertex scalar on a triangle polygon at evenly spaced values, traced through
+/// the triangles, chained into polylines and numbered as internal edges.
+///
+/// Numbering: iso numbers and internal-edge numbers are 1-based; triangles in the results are
+/// 0-based (triangle number - 1). Values follow the polygon's vertex order (increasing vertex
+/// numbers): value i belongs to the i-th vertex. Polylines are stored in pairs of points (p1 p2,
+/// p2 p3, ...), three doubles per point. The polygon, the factory and the values are borrowed
+/// and must outlive the last Run; a polygon session opened by the constructor stays open until
+/// the destructor. Readers given a number outside 1..count leave their outputs untouched.
+class QVRTQM_API QVRTqmComputeIsoOnMesh {
+public:
+  QVRTqmComputeIsoOnMesh(QVRGeoFactory* factory, QVRFyrPolygon* polygon, double* values, double step);
+  /// The configuration is kept (borrowed) when "Config_rhp_subdiv_oper" is set or its level
+  /// reaches the subdivision-operator level; otherwise a default one is made and owned.
+  QVRTqmComputeIsoOnMesh(QVRGeoFactory* factory, QVRFyrPolygon* polygon, double* values, double step,
+                         QVRSoftwareConfiguration* configuration);
+  virtual ~QVRTqmComputeIsoOnMesh();
+  // The object holds a mesh reference, a session and owned arrays: it cannot be copied.
+  QVRTqmComputeIsoOnMesh(const QVRTqmComputeIsoOnMesh&) = delete;
+  QVRTqmComputeIsoOnMesh& operator=(const QVRTqmComputeIsoOnMesh&) = delete;
+
+  /// 0 done (also with no iso value: a constant field or a negative step); 1 without polygon or
+  /// values, with a step of 0.0, or when memory runs out. A second Run rebuilds everything.
+  int Run();
+  void SetBranchPoints(int n, QVRMathPoint* points);
+  void SetColor(int color) { m_color = color; }
+  /// Adds triangles (numbers) that the tracing leaves out; calls add up.
+  void SetDisabledTriangles(QVRRawCollint& triangles);
+
+  /// Number of iso values; one equal to 0.0 is counted but never traced.
+  int GetNbIso() const { return m_nbIso; }
+  /// Appends the triangles, the points (pairs) and the polyline ranges (1-based first and last
+  /// stored point of each polyline) of an iso number.
+  void GetIso(int iso, QVRRawCollint& triangles, QVRRawColldouble& points, QVRRawCollint& ranges) const;
+  /// Number of pieces: runs of stored segments each starting where the former one ended.
+  void GetIso(int iso, int& count) const;
+  /// The pieces as a new array of `count` lists (each point once); the caller deletes [] it.
+  void GetIso(int iso, int& count, QVRRawColldouble*& pieces) const;
+  /// The piece holding the point (else the last piece), its 1-based number and its points: its
+  /// first segment, then the second point of each further segment.
+  void GetIso(QVRMathPoint& point, int iso, int& component, QVRRawColldouble& piece) const;
+  int GetInternalNbEdges() const { return static_cast<int>(m_edgePoints.size()); }
+  /// Appends the triangles of an internal edge.
+  void GetInternalEdge(int edge, QVRRawCollint& triangles) const;
+  /// Replaces the lists by the triangles and the points (pairs) of an internal edge.
+  void GetInternalEdge(int edge, QVRRawCollint& triangles, QVRRawColldouble& points) const;
+  /// For each triangle t (0-based), appends its segments (six doubles) to segments[t] and their
+  /// internal-edge numbers to numbers[t]; both arrays hold one list per triangle.
+  void GetResults(QVRRawColldouble* segments, QVRRawCollint* numbers) const;
+  /// Mean of the first point of every segment and of the very last point of a pair-stored
+  /// polyline; the origin for fewer than six doubles.
+  static void GetMeanPoints(const QVRRawColldouble& points, QVRMathPoint& mean);
+  /// Crossing of the segments (first[0], first[1]) and (second[0], second[1]), lengths divided by
+  /// `scale`: 1 with the point of the first segment closest to the second when the two are within
+  /// `maximumDistance`; 0 for parallel or distant segments.
+  int Intersect_Segments(double scale, const QVRMathPoint* first, const QVRMathPoint* second, double maximumDistance,
+                         QVRMathPoint& result) const;
+
+private:
+  int InitData();
+  int Visualize();
+  int ComputeIsoValues(const std::vector<double>& values);
+  void TraceTriangles();
+  void ChainIso(int iso);
+  void SearchNextPointOnIso(const double* p, int iso, const std::vector<int>& triangles,
+                            std::vector<double>& points, std::vector<int>& pointTriangles) const;
+  bool Near(const double* a, const double* b) const;
+  bool NearAny(const double* p, const std::vector<double>& points) const;
+  void BuildInternalEdges();
+
+  QVRGeoFactory* m_factory;
+  QVRFyrPolygon* m_polygon;
+  QVRIPolyMesh* m_polyMesh = nullptr;
+  bool m_openedSession = false;
+  const double* m_values;
+  double m_step;
+  int m_color = 1;
+  double m_tol = 0.001;
+  double m_squareTol = 1e-6;
+  QVRSoftwareConfiguration* m_configuration = nullptr;
+  bool m_ownsConfiguration = false;
+  std::vector<QVRMathPoint> m_branchPoints;
+  std::vector<int> m_disabled;  // flag per triangle number (1-based), grown on demand
+
+  int m_nbIso = 0;
+  std::vector<int> m_vertexIndex;
+  std::vector<double> m_coordinates;
+  std::vector<int> m_triangles;
+  int m_nbTriangles = 0;
+  double m_minValue = 1e40, m_maxValue = -1e40;
+  std::vector<double> m_isoValues;
+  double m_minIsoValue = 0.0, m_maxIsoValue = 0.0;
+  int m_firstIsoNumber = 0;
+  std::vector<QVRRawColldouble> m_triangleSegments;
+  std::vector<QVRRawCollint> m_triangleNumbers;
+  std::vector<QVRRawColldouble> m_isoPoints;
+  std::vector<QVRRawCollint> m_isoTriangles, m_isoRanges;
+  std::vector<QVRRawColldouble> m_edgePoints;
+  std::vector<QVRRawCollint> m_edgeTriangles;
+};

@@ -1,0 +1,188 @@
+#include "QVRTqmComputeIsoOnMesh.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+#include "QVRMathConstants.h"
+#include "QVRTestMeshes.h"
+#include "QVRTestSurfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+static_assert(!std::is_copy_constructible_v<QVRTqmComputeIsoOnMesh>, "owned working objects: no copies");
+static_assert(!std::is_copy_assignable_v<QVRTqmComputeIsoOnMesh>, "owned working objects: no copies");
+
+class QVRTqmComputeIsoOnMeshTest : public ::testing::Test {
+protected:
+  // A polygon of the mesh and one value per vertex from its position.
+  void Make(const QVRTestMesh& mesh, const std::function<double(const QVRMathPoint&)>& value) {
+    m_polygon = QVRTestMeshes::ToPolygon(m_factory, mesh);
+    m_values.clear();
+    for (const QVRMathPoint& p : mesh.points) m_values.push_back(value(p));
+  }
+  void TearDown() override {
+    if (m_polygon) m_factory.Remove(m_polygon);
+  }
+  QVRGeoFactory m_factory{1e-6};
+  QVRFyrPolygon* m_polygon = nullptr;
+  std::vector<double> m_values;
+};
+
+TEST_F(QVRTqmComputeIsoOnMeshTest, NumberOfIsoValuesIsTheRangeOverTheStepRoundedUp) {
+  struct Case {
+    const char* name;
+    double scale;  // values = scale x
+    double step;
+    int run;
+    int nbIso;
+  };
+  const Case cases[] = {{"quarter steps", 1.0, 0.25, 0, 4}, {"rounded up", 1.0, 0.3, 0, 4},
+                        {"negative step", 1.0, -0.25, 0, 0}, {"constant field", 0.0, 0.25, 0, 0},
+                        {"zero step", 1.0, 0.0, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(QVRTestSurfaces::Rectangle(4, 4, 1.0, 1.0), [&](const QVRMathPoint& p) { return c.scale * p.x(); });
+    QVRTqmComputeIsoOnMesh iso(&m_factory, m_polygon, m_values.data(), c.step);
+    EXPECT_EQ(iso.Run(), c.run);
+    EXPECT_EQ(iso.GetNbIso(), c.nbIso);
+    if (c.scale == 0.0) {
+      EXPECT_EQ(iso.GetInternalNbEdges(), 0);
+    }
+    m_factory.Remove(m_polygon);
+    m_polygon = nullptr;
+  }
+  QVRTqmComputeIsoOnMesh none(&m_factory, nullptr, nullptr, 0.25);
+  EXPECT_EQ(none.Run(), 1);
+}
+
+TEST_F(QVRTqmComputeIsoOnMeshTest, LinearParameterOnASquareGivesStraightEvenlySpacedLinesEndingOnTheBorder) {
+  const double offset = 0.0123, step = 0.13;
+  Make(QVRTestSurfaces::Rectangle(10, 10, 1.0, 1.0), [&](const QVRMathPoint& p) { return p.x() + offset; });
+  QVRTqmComputeIsoOnMesh iso(&m_factory, m_polygon, m_values.data(), step);
+  ASSERT_EQ(iso.Run(), 0);
+  ASSERT_EQ(iso.GetNbIso(), 8);
+  ASSERT_EQ(iso.GetInternalNbEdges(), 8);
+  for (int e = 1; e <= 8; ++e) {
+    SCOPED_TRACE(e);
+    QVRRawCollint triangles;
+    QVRRawColldouble points;
+    iso.GetInternalEdge(e, triangles, points);
+    const std::vector<double>& p = points.Vector();
+    ASSERT_GE(p.size(), 6u);
+    EXPECT_EQ(static_cast<int>(p.size()) / 6, triangles.Size());
+    // Centred values: x = (1 - 7 step) / 2 + (e - 1) step along the whole line.
+    const double x = (1.0 - 7 * step) / 2.0 + (e - 1) * step;
+    for (std::size_t i = 0; i < p.size(); i += 3) EXPECT_NEAR(p[i], x, 1e-12);
+    const double yFirst = p[1], yLast = p[p.size() - 2];
+    EXPECT_NEAR(std::fmin(yFirst, yLast), 0.0, 1e-12);
+    EXPECT_NEAR(std::fmax(yFirst, yLast), 1.0, 1e-12);
+  }
+  int pieces = 0;
+  iso.GetIso(1, pieces);
+  EXPECT_EQ(pieces, 1);
+}
+
+TEST_F(QVRTqmComputeIsoOnMeshTest, AngleParameterOnAnAnnulusGivesRadialLines) {
+  const QVRTestMesh ring = QVRTestSurfaces::Annulus(48, 4, 1.0, 2.0);
+  Make(ring, [](const QVRMathPoint& p) { return std::atan2(p.y(), p.x()); });
+  // The triangles across the jump of the angle from pi to -pi, disabled in two calls.
+  QVRRawCollint seam[2];
+  for (int t = 0; t < static_cast<int>(ring.triangles.size()); ++t) {
+    double lo = 10.0, hi = -10.0;
+    for (int c : ring.triangles[t]) {
+      lo = std::fmin(lo, m_values[c - 1]);
+      hi = std::fmax(hi, m_values[c - 1]);
+    }
+    if (hi - lo > QVRPI) seam[t % 2].Append(t + 1);
+  }
+  ASSERT_GT(seam[0].Size() + seam[1].Size(), 0);
+  QVRTqmComputeIsoOnMesh iso(&m_factory, m_polygon, m_values.data(), 0.5);
+  iso.SetDisabledTriangles(seam[0]);
+  iso.SetDisabledTriangles(seam[1]);
+  ASSERT_EQ(iso.Run(), 0);
+  ASSERT_GT(iso.GetInternalNbEdges(), 0);
+  for (int e = 1; e <= iso.GetInternalNbEdges(); ++e) {
+    SCOPED_TRACE(e);
+    QVRRawCollint triangles;
+    QVRRawColldouble points;
+    iso.GetInternalEdge(e, triangles, points);
+    const std::vector<double>& p = points.Vector();
+    const double angle = std::atan2(p[1], p[0]);
+    double rmin = 10.0, rmax = 0.0;
+    for (std::size_t i = 0; i < p.size(); i += 3) {
+      EXPECT_NEAR(std::atan2(p[i + 1], p[i]), angle, 0.05);
+      const double r = std::hypot(p[i], p[i + 1]);
+      rmin = std::fmin(rmin, r);
+      rmax = std::fmax(rmax, r);
+    }
+    // From border to border: the ends lie on the chords of the two circles.
+    EXPECT_NEAR(rmin, 1.0, 0.005);
+    EXPECT_NEAR(rmax, 2.0, 0.005);
+  }
+}
+
+TEST_F(QVRTqmComputeIsoOnMeshTest, TriangleIsCutOnlyByValuesStrictlyBetweenItsCorners) {
+  const QVRTestMesh one = QVRTestMeshes::Triangle();
+  struct Case {
+    const char* name;
+    double step;
+    int edges;
+  };
+  // Values 0, 1, 2 at the corners: step 1 cuts at 0.5 and 1.5, step 2 only at 1.0, a corner value.
+  const Case cases[] = {{"two cuts", 1.0, 2}, {"value of a corner", 2.0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_polygon = QVRTestMeshes::ToPolygon(m_factory, one);
+    m_values = {0.0, 1.0, 2.0};
+    QVRTqmComputeIsoOnMesh iso(&m_factory, m_polygon, m_values.data(), c.step);
+    ASSERT_EQ(iso.Run(), 0);
+    EXPECT_EQ(iso.GetInternalNbEdges(), c.edges);
+    if (c.edges == 2) {
+      QVRRawCollint triangles;
+      QVRRawColldouble points;
+      iso.GetInternalEdge(1, triangles, points);
+      ASSERT_EQ(points.Size(), 6);
+      // Middle of edge 1-2, then a quarter of the way along edge 1-3.
+      QVRMathPoint a(&points.Vector()[0]), b(&points.Vector()[3]), p1 = one.points[0], p2 = one.points[1],
+          p3 = one.points[2];
+      EXPECT_NEAR(a.DistanceTo((p1 + p2) / 2.0), 0.0, 1e-12);
+      EXPECT_NEAR(b.DistanceTo(p1 * 0.75 + p3 * 0.25), 0.0, 1e-12);
+      EXPECT_EQ(triangles.Size(), 1);
+      EXPECT_EQ(triangles[1], 0);
+    }
+    QVRRawCollint t;
+    QVRRawColldouble pts;
+    QVRRawCollint ranges;
+    iso.GetIso(0, t, pts, ranges);
+    iso.GetIso(iso.GetNbIso() + 1, t, pts, ranges);
+    EXPECT_EQ(pts.Size(), 0);
+    m_factory.Remove(m_polygon);
+    m_polygon = nullptr;
+  }
+}
+
+TEST(QVRTqmComputeIsoOnMeshServicesTest, MeanPointsAndSegmentCrossings) {
+  QVRRawColldouble one;
+  for (double d : {0.0, 0.0, 0.0, 2.0, 4.0, 6.0}) one.Append(d);
+  QVRMathPoint mean(9, 9, 9);
+  QVRTqmComputeIsoOnMesh::GetMeanPoints(one, mean);
+  EXPECT_EQ(mean.DistanceTo(QVRMathPoint(1, 2, 3)), 0.0);
+  QVRTqmComputeIsoOnMesh::GetMeanPoints(QVRRawColldouble(), mean);
+  EXPECT_EQ(mean.DistanceTo(QVRMathPoint()), 0.0);
+
+  QVRTqmComputeIsoOnMesh iso(nullptr, nullptr, nullptr, 1.0);
+  const QVRMathPoint horizontal[2] = {{-1, 0, 0}, {1, 0, 0}}, vertical[2] = {{0, -1, 0}, {0, 1, 0}},
+                     parallel[2] = {{-1, 1, 0}, {1, 1, 0}};
+  QVRMathPoint crossing(5, 5, 5);
+  EXPECT_EQ(iso.Intersect_Segments(1.0, horizontal, vertical, 1e-6, crossing), 1);
+  EXPECT_NEAR(crossing.DistanceTo(QVRMathPoint()), 0.0, 1e-12);
+  EXPECT_EQ(iso.Intersect_Segments(1.0, horizontal, parallel, 1e-6, crossing), 0);
+}
+
+}  // namespace
