@@ -70,6 +70,24 @@ public:
   int Intersect_Segments(double scale, const QVRMathPoint* first, const QVRMathPoint* second, double maximumDistance,
                          QVRMathPoint& result) const;
 
+  /// Splits the hole loops of the mesh (a mesh cut open along a cut graph: seams are pairs of
+  /// coincident loop edges) at their singular vertices (ends and branchings of the cut, and the
+  /// branch points on real borders) into segments; segment s gives border edge 2s+1 (its own
+  /// side) and 2s+2 (its twin across the seam, or itself on a real border), both with the length
+  /// of the own side. 0 done (also without holes); 1 without factory, polygon or mesh, or when
+  /// the hole finder fails.
+  int RunBorderSegments();
+  int GetBorderNbEdges() const { return static_cast<int>(m_borderVertices.size()); }
+  /// Replaces the list by the triangles along the mesh edges of a border edge.
+  void GetBorderEdge(int edge, QVRRawCollint& triangles) const;
+  /// Replaces the lists by the triangles and the points (pairs) of a border edge.
+  void GetBorderEdge(int edge, QVRRawCollint& triangles, QVRRawColldouble& points) const;
+  /// Replaces the list by the vertex numbers of a border edge; its length.
+  void GetBorderEdges(int edge, QVRRawCollint& vertices, double& length) const;
+  /// The twin of the loop edge first-second across its seam, its first vertex at the position of
+  /// `first`; (0, 0) for a real border edge or before RunBorderSegments.
+  void GetMappingEdgesOnCutGrah(int first, int second, int& twinFirst, int& twinSecond) const;
+
 private:
   int InitData();
   int Visualize();
@@ -80,7 +98,15 @@ private:
                             std::vector<double>& points, std::vector<int>& pointTriangles) const;
   bool Near(const double* a, const double* b) const;
   bool NearAny(const double* p, const std::vector<double>& points) const;
+  /// Whether two triangles (0-based) are one or share a side.
+  bool Touching(int t1, int t2) const;
   void BuildInternalEdges();
+  bool Twin(int u, int v, int& w, int& x) const;
+  void FindSingularVertices(const std::vector<unsigned char>& onBorder, int& capacity);
+  std::vector<std::vector<int>> SplitLoops(const std::vector<unsigned char>& onBorder, int capacity) const;
+  void BuildBorderEdges(const std::vector<std::vector<int>>& segments);
+  QVRMathPoint Position(int v) const;
+  int TriangleAlong(int a, int b) const;
 
   QVRGeoFactory* m_factory;
   QVRFyrPolygon* m_polygon;
@@ -111,4 +137,11 @@ private:
   std::vector<QVRRawCollint> m_isoTriangles, m_isoRanges;
   std::vector<QVRRawColldouble> m_edgePoints;
   std::vector<QVRRawCollint> m_edgeTriangles;
+
+  std::vector<std::vector<int>> m_loops;  // hole loops, each vertex once
+  std::vector<int> m_singular;            // singular loop vertices, in order
+  std::vector<unsigned char> m_isSingular;
+  std::vector<QVRRawCollint> m_borderVertices, m_borderTriangles;
+  std::vector<QVRRawColldouble> m_borderPoints;
+  std::vector<double> m_borderLengths;
 };

@@ -193,7 +193,9 @@ void QVRTqmComputeIsoOnMesh::SearchNextPointOnIso(const double* p, int iso, cons
 }
 
 // Chains the segments of one iso number from each free end; closed loops have no end and are
-// left out.
+// left out. Two points continue each other when they lie within tolerance in the same triangle
+// or in two triangles sharing a side: the two sides of a seam touch in space but not in the mesh,
+// so a line crossing a seam keeps its two ends there.
 void QVRTqmComputeIsoOnMesh::ChainIso(int iso) {
   std::vector<double> segments;
   std::vector<int> triangles;
@@ -207,24 +209,36 @@ void QVRTqmComputeIsoOnMesh::ChainIso(int iso) {
     }
   }
   const int nbPoints = static_cast<int>(segments.size() / 3);
-  std::vector<double> built;  // every point of the polylines made so far
+  // Points of the polylines made so far, each with the triangle of a segment it ends.
+  std::vector<double> built;
+  std::vector<int> builtTriangles;
+  auto nearInMesh = [&](const double* p, int t, const std::vector<double>& points, const std::vector<int>& tris) {
+    for (std::size_t i = 0; i < tris.size(); ++i)
+      if (Near(p, &points[3 * i]) && Touching(t, tris[i])) return true;
+    return false;
+  };
   QVRRawColldouble& stored = m_isoPoints[iso - 1];
   std::vector<double> candidates;
   std::vector<int> candidateTriangles;
   for (int i = 0; i < nbPoints; ++i) {
     const double* end = &segments[3 * i];
+    const int endTriangle = triangles[i / 2];
     int near = 0;
-    for (int j = 0; j < nbPoints && near < 2; ++j) near += Near(end, &segments[3 * j]);
-    if (near != 1 || NearAny(end, built)) continue;
+    for (int j = 0; j < nbPoints && near < 2; ++j)
+      near += Near(end, &segments[3 * j]) && Touching(endTriangle, triangles[j / 2]);
+    if (near != 1 || nearInMesh(end, endTriangle, built, builtTriangles)) continue;
     std::vector<double> line(end, end + 3);
-    std::vector<int> lineTriangles;
+    std::vector<int> pointTriangles{endTriangle}, lineTriangles;
     SearchNextPointOnIso(end, iso, triangles, candidates, candidateTriangles);
     for (;;) {
       bool appended = false;
       for (std::size_t c = 0; c < candidateTriangles.size(); ++c) {
-        if (NearAny(&candidates[3 * c], line)) continue;
+        if (!Touching(candidateTriangles[c], pointTriangles.back()) ||
+            nearInMesh(&candidates[3 * c], candidateTriangles[c], line, pointTriangles))
+          continue;
         line.insert(line.end(), &candidates[3 * c], &candidates[3 * c] + 3);
         lineTriangles.push_back(candidateTriangles[c]);
+        pointTriangles.push_back(candidateTriangles[c]);
         appended = true;
       }
       if (!appended) break;
@@ -232,6 +246,7 @@ void QVRTqmComputeIsoOnMesh::ChainIso(int iso) {
       SearchNextPointOnIso(last.data(), iso, triangles, candidates, candidateTriangles);
     }
     built.insert(built.end(), line.begin(), line.end());
+    builtTriangles.insert(builtTriangles.end(), pointTriangles.begin(), pointTriangles.end());
     const int firstPoint = stored.Size() / 3 + 1;
     for (std::size_t p = 0; p + 1 < line.size() / 3; ++p) {
       for (int k = 0; k < 6; ++k) stored.Append(line[3 * p + k]);
@@ -247,6 +262,16 @@ void QVRTqmComputeIsoOnMesh::ChainIso(int iso) {
     QVRPWXOutput::GetOut() << "   ----   Pts : " << 2 * nbSegments << "        NbFoundedPts = " << stored.Size() / 3
                            << "          CurrentIsoTriangles.Size " << nbSegments
                            << "        NbFoundedTr = " << m_isoTriangles[iso - 1].Size() << "\n";
+}
+
+bool QVRTqmComputeIsoOnMesh::Touching(int t1, int t2) const {
+  if (t1 == t2) return true;
+  const int* a = &m_triangles[3 * static_cast<std::size_t>(t1)];
+  const int* b = &m_triangles[3 * static_cast<std::size_t>(t2)];
+  int shared = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) shared += a[i] == b[j];
+  return shared >= 2;
 }
 
 // One internal edge per polyline, iso numbers in increasing order; the per-triangle results

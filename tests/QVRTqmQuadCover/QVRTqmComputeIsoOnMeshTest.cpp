@@ -186,3 +186,112 @@ TEST(QVRTqmComputeIsoOnMeshServicesTest, MeanPointsAndSegmentCrossings) {
 }
 
 }  // namespace
+
+namespace {
+// The tube of radius 1 and height 1 cut open along the line at angle 0: `sectors` + 1 columns of
+// `rings` + 1 points, point (i, k) number k (sectors + 1) + i + 1; columns 0 and `sectors` coincide.
+QVRTestMesh CutOpenCylinder(int sectors, int rings) {
+  QVRTestMesh m{"cut-open cylinder", {}, {}};
+  for (int k = 0; k <= rings; ++k)
+    for (int i = 0; i <= sectors; ++i) {
+      const double a = i == sectors ? 0.0 : 2.0 * QVRPI * i / sectors;
+      m.points.emplace_back(std::cos(a), std::sin(a), static_cast<double>(k) / rings);
+    }
+  const int row = sectors + 1;
+  for (int k = 0; k < rings; ++k)
+    for (int i = 0; i < sectors; ++i) {
+      const int a = k * row + i + 1, b = a + 1, c = b + row, d = a + row;
+      m.triangles.push_back({a, b, c});
+      m.triangles.push_back({a, c, d});
+    }
+  return m;
+}
+
+TEST_F(QVRTqmComputeIsoOnMeshTest, BorderSegmentsOfClosedAndUncutMeshesAreEmpty) {
+  const QVRTestMesh cases[] = {QVRTestSurfaces::Sphere(12, 6, 1.0), QVRTestSurfaces::Rectangle(4, 4, 1.0, 1.0)};
+  for (const QVRTestMesh& m : cases) {
+    SCOPED_TRACE(m.name);
+    Make(m, [](const QVRMathPoint& p) { return p.x(); });
+    QVRTqmComputeIsoOnMesh iso(&m_factory, m_polygon, m_values.data(), 0.25);
+    EXPECT_EQ(iso.RunBorderSegments(), 0);
+    EXPECT_EQ(iso.GetBorderNbEdges(), 0);
+    int w = -1, x = -1;
+    iso.GetMappingEdgesOnCutGrah(1, 2, w, x);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(x, 0);
+    m_factory.Remove(m_polygon);
+    m_polygon = nullptr;
+  }
+  QVRTqmComputeIsoOnMesh none(nullptr, nullptr, nullptr, 0.25);
+  EXPECT_EQ(none.RunBorderSegments(), 1);
+}
+
+TEST_F(QVRTqmComputeIsoOnMeshTest, IsoLinesOnACutOpenCylinderCrossTheSeamContinuously) {
+  const int sectors = 16, rings = 5, row = sectors + 1;
+  Make(CutOpenCylinder(sectors, rings), [](const QVRMathPoint& p) { return p.z(); });
+  QVRTqmComputeIsoOnMesh iso(&m_factory, m_polygon, m_values.data(), 0.3);
+  // Branch points at both ends of the seam: the loop splits into bottom, seam, top and seam.
+  QVRMathPoint ends[2] = {{1, 0, 0}, {1, 0, 1}};
+  iso.SetBranchPoints(2, ends);
+  ASSERT_EQ(iso.Run(), 0);
+  ASSERT_EQ(iso.RunBorderSegments(), 0);
+  EXPECT_EQ(iso.GetBorderNbEdges(), 8);
+  for (int b = 1; b <= iso.GetBorderNbEdges(); b += 2) {
+    QVRRawCollint own, twin;
+    double ownLength = 0.0, twinLength = -1.0;
+    iso.GetBorderEdges(b, own, ownLength);
+    iso.GetBorderEdges(b + 1, twin, twinLength);
+    EXPECT_EQ(ownLength, twinLength);
+    EXPECT_EQ(own.Size(), twin.Size());
+  }
+  // Seam edges of column 0 map onto column `sectors`, first vertex onto its copy.
+  for (int k = 0; k < rings; ++k) {
+    int w = 0, x = 0;
+    iso.GetMappingEdgesOnCutGrah(k * row + 1, (k + 1) * row + 1, w, x);
+    EXPECT_EQ(w, k * row + row);
+    EXPECT_EQ(x, (k + 1) * row + row);
+  }
+  int w = -1, x = -1;
+  iso.GetMappingEdgesOnCutGrah(1, 2, w, x);  // a real border edge
+  EXPECT_EQ(w, 0);
+  ASSERT_EQ(iso.GetInternalNbEdges(), 4);
+  for (int e = 1; e <= 4; ++e) {
+    SCOPED_TRACE(e);
+    QVRRawCollint triangles;
+    QVRRawColldouble points;
+    iso.GetInternalEdge(e, triangles, points);
+    const std::vector<double>& p = points.Vector();
+    const QVRMathPoint first(&p[0]), last(&p[p.size() - 3]);
+    // Both ends on the seam, at one place: the circle is continuous across it.
+    EXPECT_NEAR(first.DistanceTo(last), 0.0, 1e-9);
+    EXPECT_NEAR(first.DistanceTo(QVRMathPoint(1, 0, first.z())), 0.0, 1e-9);
+    EXPECT_EQ(triangles.Size(), 2 * sectors);
+  }
+}
+}  // namespace
+
+namespace {
+TEST_F(QVRTqmComputeIsoOnMeshTest, ClosedLoopsAreLeftOutAndDisabledTrianglesSplitLines) {
+  // The radius on an annulus: every iso-line is a closed circle.
+  Make(QVRTestSurfaces::Annulus(32, 4, 1.0, 2.0), [](const QVRMathPoint& p) { return std::hypot(p.x(), p.y()); });
+  QVRTqmComputeIsoOnMesh circles(&m_factory, m_polygon, m_values.data(), 0.3);
+  ASSERT_EQ(circles.Run(), 0);
+  EXPECT_GT(circles.GetNbIso(), 0);
+  EXPECT_EQ(circles.GetInternalNbEdges(), 0);
+  m_factory.Remove(m_polygon);
+
+  // x on a square with the first cell of the middle row disabled: the first line breaks there.
+  const int n = 10;
+  Make(QVRTestSurfaces::Rectangle(n, n, 1.0, 1.0), [](const QVRMathPoint& p) { return p.x() + 0.0123; });
+  QVRTqmComputeIsoOnMesh lines(&m_factory, m_polygon, m_values.data(), 0.13);
+  QVRRawCollint disabled;
+  disabled.Append(2 * (n * (n / 2)) + 1);
+  disabled.Append(2 * (n * (n / 2)) + 2);
+  lines.SetDisabledTriangles(disabled);
+  ASSERT_EQ(lines.Run(), 0);
+  EXPECT_EQ(lines.GetInternalNbEdges(), 9);
+  int pieces = 0;
+  lines.GetIso(1, pieces);
+  EXPECT_EQ(pieces, 2);
+}
+}  // namespace
