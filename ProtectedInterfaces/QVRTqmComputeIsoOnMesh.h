@@ -5,11 +5,14 @@
 #include "QVRMathPoint.h"
 #include "QVRRawColl.h"
 
+#include <memory>
 #include <vector>
 
 class QVRFyrPolygon;
 class QVRGeoFactory;
 class QVRIPolyMesh;
+class QVRPolyPointMeshDistance;
+class QVRPolyPointMeshDistanceAccelerator;
 class QVRSoftwareConfiguration;
 
 /// Iso-lines of a per-vertex scalar on a triangle polygon at evenly spaced values, traced through
@@ -88,6 +91,25 @@ public:
   /// `first`; (0, 0) for a real border edge or before RunBorderSegments.
   void GetMappingEdgesOnCutGrah(int first, int second, int& twinFirst, int& twinSecond) const;
 
+  /// Lays a polyline (x, y, z per point) on the mesh and rewrites it with its vertices on mesh
+  /// edges or at mesh vertices, stored in pairs in `points`, each segment crossing one triangle;
+  /// `triangles` gets the triangle (0-based) of each segment, both triangles of a segment lying
+  /// on a mesh edge. Both outputs are emptied first; nothing without polygon or mesh.
+  void ProjectFlow(QVRRawColldouble& flow, QVRRawCollint& triangles, QVRRawColldouble& points) const;
+  /// Replaces the points and triangles of internal edge `edge` by the polyline laid on the mesh:
+  /// with `walk`, as ProjectFlow (one triangle per segment); without, each projected point is
+  /// kept (inner points twice) with its triangle.
+  void UpdateInternalEdge(int edge, QVRRawColldouble& points, unsigned char walk);
+  /// Cuts the listed internal edges where they pass through border vertices (of the border
+  /// edges of RunBorderSegments) at inner points, renumbers the internal edges and rebuilds the
+  /// per-triangle results.
+  void UpdateResult(QVRRawCollint& edges);
+  /// Debug curves through the vertices of a border edge or the points of an internal edge
+  /// (pairs); nothing is drawn. A set of points that gives no curve (repeated points) is reported
+  /// on the debug stream and the call returns.
+  void DebugBorderEdge(QVRRawCollint& vertices) const;
+  void DebugInternalEdge(QVRRawColldouble& points, int mode) const;
+
 private:
   int InitData();
   int Visualize();
@@ -106,11 +128,30 @@ private:
   std::vector<std::vector<int>> SplitLoops(const std::vector<unsigned char>& onBorder, int capacity) const;
   void BuildBorderEdges(const std::vector<std::vector<int>>& segments);
   QVRMathPoint Position(int v) const;
+  // Closest point of the mesh: its triangle, barycentric weights, position code (0 inside, 1 to
+  // 3 on the sides 1-2, 2-3, 1-3, 4 to 6 at the corners), the projection and the corners.
+  struct Projection {
+    int triangle = 0;
+    double weights[3] = {2.0, 2.0, 2.0};
+    int code = 7;
+    QVRMathPoint point;
+    QVRMathPoint corners[3];
+  };
+  bool Query(const QVRMathPoint& p, Projection& q) const;
+  int ProjectPtOnMesh(const QVRMathPoint& point, QVRMathPoint& projection) const;
+  void Step(const QVRRawColldouble& flow, bool intermediate, std::vector<QVRMathPoint>& stepped,
+            std::vector<int>& steppedTriangles) const;
+  void Walk(const std::vector<QVRMathPoint>& stepped, std::vector<QVRMathPoint>& pieces) const;
+  std::vector<QVRMathPoint> Clean(const std::vector<QVRMathPoint>& pieces) const;
+  static void StorePairs(const std::vector<QVRMathPoint>& line, QVRRawColldouble& points);
+  bool ChordParameters(const std::vector<QVRMathPoint>& points) const;
   int TriangleAlong(int a, int b) const;
 
   QVRGeoFactory* m_factory;
   QVRFyrPolygon* m_polygon;
   QVRIPolyMesh* m_polyMesh = nullptr;
+  QVRPolyPointMeshDistanceAccelerator* m_accelerator = nullptr;
+  std::unique_ptr<QVRPolyPointMeshDistance> m_distance;
   bool m_openedSession = false;
   const double* m_values;
   double m_step;

@@ -6,6 +6,8 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXOutput.h"
+#include "QVRPolyPointMeshDistance.h"
+#include "QVRPolyPointMeshDistanceAccelerator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +25,10 @@ QVRTqmComputeIsoOnMesh::QVRTqmComputeIsoOnMesh(QVRGeoFactory* factory, QVRFyrPol
   }
   m_tol = factory ? factory->GetResolution(0) : 0.001;
   m_squareTol = m_tol * m_tol;
+  if (m_polyMesh) {
+    m_accelerator = QVRPolyPointMeshDistanceAccelerator::New(m_polyMesh, nullptr);
+    m_distance = std::make_unique<QVRPolyPointMeshDistance>(m_tol, 0.0);
+  }
   QVRTqmRefHolder<QVRSoftwareConfiguration> owned;
   m_configuration = QVRTqmDefaultConfiguration(owned);
   m_ownsConfiguration = owned.Get() != nullptr;
@@ -40,6 +46,7 @@ QVRTqmComputeIsoOnMesh::QVRTqmComputeIsoOnMesh(QVRGeoFactory* factory, QVRFyrPol
 }
 
 QVRTqmComputeIsoOnMesh::~QVRTqmComputeIsoOnMesh() {
+  if (m_accelerator) m_accelerator->Release();
   if (m_polyMesh) m_polyMesh->Release();
   if (m_openedSession && m_polygon) m_polygon->EndSession();
   if (m_ownsConfiguration && m_configuration) m_configuration->Release();

@@ -3,6 +3,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
+#include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
 #include "QVRTestSurfaces.h"
 
@@ -10,6 +11,8 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <type_traits>
 #include <vector>
 
@@ -293,5 +296,113 @@ TEST_F(QVRTqmComputeIsoOnMeshTest, ClosedLoopsAreLeftOutAndDisabledTrianglesSpli
   int pieces = 0;
   lines.GetIso(1, pieces);
   EXPECT_EQ(pieces, 2);
+}
+}  // namespace
+
+namespace {
+QVRRawColldouble Points(std::initializer_list<QVRMathPoint> points) {
+  QVRRawColldouble out;
+  for (const QVRMathPoint& p : points)
+    for (int k = 0; k < 3; ++k) out.Append(p[k]);
+  return out;
+}
+
+TEST_F(QVRTqmComputeIsoOnMeshTest, FlowsAreLaidOnMeshEdgesOneTriangleAtATime) {
+  // Unit squares split along their diagonal (i, j)-(i+1, j+1).
+  Make(QVRTestMeshes::Grid(4), [](const QVRMathPoint& p) { return p.x(); });
+  QVRTqmComputeIsoOnMesh iso(&m_factory, m_polygon, m_values.data(), 1.0);
+  struct Case {
+    const char* name;
+    QVRRawColldouble flow;
+    int points;     // points stored (pairs)
+    int triangles;  // triangles handed out
+  };
+  const Case cases[] = {
+      {"one point", Points({{0.5, 0.2, 0}}), 0, 0},
+      {"inside one triangle", Points({{0.6, 0.2, 0}, {0.8, 0.3, 0}}), 0, 0},
+      {"into the next triangle", Points({{0.6, 0.2, 0}, {0.2, 0.6, 0}}), 1, 0},
+      // Crosses the diagonal of cell (1, 0), the side x = 2 and the diagonal of cell (2, 0).
+      {"across three triangles", Points({{1.1, 0.2, 0}, {2.6, 0.2, 0}}), 4, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRRawColldouble flow = c.flow, points;
+    QVRRawCollint triangles;
+    iso.ProjectFlow(flow, triangles, points);
+    EXPECT_EQ(points.Size() / 3, c.points);
+    EXPECT_EQ(triangles.Size(), c.triangles);
+  }
+  // The crossing points of the straight flow stay on its line.
+  QVRRawColldouble flow = Points({{1.1, 0.2, 0}, {2.6, 0.2, 0}}), points;
+  QVRRawCollint triangles;
+  iso.ProjectFlow(flow, triangles, points);
+  for (int i = 2; i <= points.Size(); i += 3) EXPECT_NEAR(points[i], 0.2, 1e-9);
+
+  // Along the mesh edge y = 1: every segment lies on it and carries the two triangles of the edge.
+  flow = Points({{0.0, 1.0, 0}, {3.0, 1.0, 0}});
+  iso.ProjectFlow(flow, triangles, points);
+  ASSERT_GE(points.Size(), 6);
+  EXPECT_EQ(triangles.Size(), 2 * (points.Size() / 6));
+  for (int i = 2; i <= points.Size(); i += 3) EXPECT_NEAR(points[i], 1.0, 1e-9);
+}
+
+TEST_F(QVRTqmComputeIsoOnMeshTest, UpdatesKeepEverySegmentInExactlyOneTriangle) {
+  Make(QVRTestSurfaces::Rectangle(10, 10, 1.0, 1.0), [](const QVRMathPoint& p) { return p.x() + 0.0123; });
+  QVRTqmComputeIsoOnMesh iso(&m_factory, m_polygon, m_values.data(), 0.13);
+  ASSERT_EQ(iso.Run(), 0);
+  ASSERT_EQ(iso.RunBorderSegments(), 0);
+  const int nt = m_polygon->GetNbTriangles(true);
+  auto results = [&]() {
+    std::vector<QVRRawColldouble> segments(nt);
+    std::vector<QVRRawCollint> numbers(nt);
+    iso.GetResults(segments.data(), numbers.data());
+    return std::make_pair(segments, numbers);
+  };
+  const auto before = results();
+  QVRRawCollint none;
+  iso.UpdateResult(none);
+  const auto same = results();
+  for (int t = 0; t < nt; ++t) {
+    EXPECT_EQ(same.first[t].Vector(), before.first[t].Vector());
+    EXPECT_EQ(same.second[t].Vector(), before.second[t].Vector());
+  }
+  // Lines from border to border touch it only at their ends: listed, they are not cut.
+  QVRRawCollint all;
+  for (int e = 1; e <= iso.GetInternalNbEdges(); ++e) all.Append(e);
+  iso.UpdateResult(all);
+  EXPECT_EQ(iso.GetInternalNbEdges(), 8);
+  int placed = 0, segments = 0;
+  for (const QVRRawCollint& n : results().second) placed += n.Size();
+  for (int e = 1; e <= iso.GetInternalNbEdges(); ++e) {
+    QVRRawCollint t;
+    QVRRawColldouble p;
+    iso.GetInternalEdge(e, t, p);
+    segments += p.Size() / 6;
+  }
+  EXPECT_EQ(placed, segments);
+
+  // Without walking, three points are stored as four (the middle one twice), one triangle each.
+  QVRRawColldouble line = Points({{0.05, 0.5, 0}, {0.5, 0.52, 0}, {0.95, 0.5, 0}});
+  iso.UpdateInternalEdge(1, line, 0);
+  QVRRawCollint t;
+  QVRRawColldouble p;
+  iso.GetInternalEdge(1, t, p);
+  EXPECT_EQ(p.Size() / 3, 4);
+  EXPECT_EQ(t.Size(), 3);
+}
+
+TEST_F(QVRTqmComputeIsoOnMeshTest, DebugCurvesReportWhatGivesNoCurveAndReturn) {
+  Make(QVRTestMeshes::Grid(2), [](const QVRMathPoint& p) { return p.x(); });
+  QVRTqmComputeIsoOnMesh iso(&m_factory, m_polygon, m_values.data(), 1.0);
+  QVRTestDebugCapture capture;
+  QVRRawColldouble shortList = Points({{0, 0, 0}});
+  iso.DebugInternalEdge(shortList, 1);
+  EXPECT_FALSE(capture.Contains("QVRKnotVector"));
+  QVRRawCollint repeated;
+  for (int v : {1, 1, 2}) repeated.Append(v);
+  iso.DebugBorderEdge(repeated);
+  EXPECT_TRUE(capture.Contains(" Error In QVRKnotVector "));
+  QVRRawColldouble line = Points({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+  iso.DebugInternalEdge(line, 2);
 }
 }  // namespace
