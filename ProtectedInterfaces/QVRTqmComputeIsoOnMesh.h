@@ -11,6 +11,7 @@
 class QVRFyrPolygon;
 class QVRGeoFactory;
 class QVRIPolyMesh;
+class QVRIPolySurfaceIterator;
 class QVRPolyPointMeshDistance;
 class QVRPolyPointMeshDistanceAccelerator;
 class QVRSoftwareConfiguration;
@@ -91,6 +92,15 @@ public:
   /// `first`; (0, 0) for a real border edge or before RunBorderSegments.
   void GetMappingEdgesOnCutGrah(int first, int second, int& twinFirst, int& twinSecond) const;
 
+  /// The working objects, still owned by the operator (no new reference). The accelerator covers
+  /// every live triangle, so no triangle iterator is kept: `triangles` is null.
+  void GetPolyMeshAndAccel(QVRIPolyMesh*& mesh, QVRIPolySurfaceIterator*& triangles,
+                           QVRPolyPointMeshDistanceAccelerator*& accelerator, QVRPolyPointMeshDistance*& distance) const {
+    mesh = m_polyMesh;
+    triangles = nullptr;
+    accelerator = m_accelerator;
+    distance = m_distance.get();
+  }
   /// Lays a polyline (x, y, z per point) on the mesh and rewrites it with its vertices on mesh
   /// edges or at mesh vertices, stored in pairs in `points`, each segment crossing one triangle;
   /// `triangles` gets the triangle (0-based) of each segment, both triangles of a segment lying

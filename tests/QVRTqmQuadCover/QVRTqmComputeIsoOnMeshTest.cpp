@@ -406,3 +406,35 @@ TEST_F(QVRTqmComputeIsoOnMeshTest, DebugCurvesReportWhatGivesNoCurveAndReturn) {
   iso.DebugInternalEdge(line, 2);
 }
 }  // namespace
+
+namespace {
+TEST_F(QVRTqmComputeIsoOnMeshTest, InternalEdgePassingThroughTwoBorderVerticesIsCutInThree) {
+  const int sectors = 16, rings = 5;
+  const QVRTestMesh tube = CutOpenCylinder(sectors, rings);
+  Make(tube, [](const QVRMathPoint& p) { return p.z(); });
+  QVRTqmComputeIsoOnMesh iso(&m_factory, m_polygon, m_values.data(), 0.3);
+  QVRMathPoint ends[2] = {{1, 0, 0}, {1, 0, 1}};
+  iso.SetBranchPoints(2, ends);
+  ASSERT_EQ(iso.Run(), 0);
+  ASSERT_EQ(iso.RunBorderSegments(), 0);
+  const int before = iso.GetInternalNbEdges();
+  // Down to the bottom circle at its vertices 3 and 5, up in between.
+  auto at = [&](double column, double z) {
+    const double a = 2.0 * QVRPI * column / sectors;
+    return QVRMathPoint(std::cos(a), std::sin(a), z);
+  };
+  QVRRawColldouble line = Points({at(1.5, 0.1), tube.points[2], at(3.0, 0.1), tube.points[4], at(4.5, 0.1)});
+  iso.UpdateInternalEdge(1, line, 0);
+  QVRIPolyMesh* mesh = nullptr;
+  QVRIPolySurfaceIterator* triangles = reinterpret_cast<QVRIPolySurfaceIterator*>(1);
+  QVRPolyPointMeshDistanceAccelerator* accelerator = nullptr;
+  QVRPolyPointMeshDistance* distance = nullptr;
+  iso.GetPolyMeshAndAccel(mesh, triangles, accelerator, distance);
+  EXPECT_TRUE(mesh && accelerator && distance);
+  EXPECT_EQ(triangles, nullptr);
+  QVRRawCollint listed;
+  listed.Append(1);
+  iso.UpdateResult(listed);
+  EXPECT_EQ(iso.GetInternalNbEdges(), before + 2);
+}
+}  // namespace
