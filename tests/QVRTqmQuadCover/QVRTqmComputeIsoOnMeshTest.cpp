@@ -26,14 +26,17 @@ protected:
   // A polygon of the mesh and one value per vertex from its position.
   void Make(const QVRTestMesh& mesh, const std::function<double(const QVRMathPoint&)>& value) {
     m_polygon = QVRTestMeshes::ToPolygon(m_factory, mesh);
+    m_polygons.push_back(m_polygon);
     m_values.clear();
     for (const QVRMathPoint& p : mesh.points) m_values.push_back(value(p));
   }
+  // The polygons outlive the operators made on them (locals of the test body).
   void TearDown() override {
-    if (m_polygon) m_factory.Remove(m_polygon);
+    for (QVRFyrPolygon* polygon : m_polygons) m_factory.Remove(polygon);
   }
   QVRGeoFactory m_factory{1e-6};
   QVRFyrPolygon* m_polygon = nullptr;
+  std::vector<QVRFyrPolygon*> m_polygons;
   std::vector<double> m_values;
 };
 
@@ -57,8 +60,6 @@ TEST_F(QVRTqmComputeIsoOnMeshTest, NumberOfIsoValuesIsTheRangeOverTheStepRounded
     if (c.scale == 0.0) {
       EXPECT_EQ(iso.GetInternalNbEdges(), 0);
     }
-    m_factory.Remove(m_polygon);
-    m_polygon = nullptr;
   }
   QVRTqmComputeIsoOnMesh none(&m_factory, nullptr, nullptr, 0.25);
   EXPECT_EQ(none.Run(), 1);
@@ -141,7 +142,7 @@ TEST_F(QVRTqmComputeIsoOnMeshTest, TriangleIsCutOnlyByValuesStrictlyBetweenItsCo
   const Case cases[] = {{"two cuts", 1.0, 2}, {"value of a corner", 2.0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    m_polygon = QVRTestMeshes::ToPolygon(m_factory, one);
+    Make(one, [](const QVRMathPoint&) { return 0.0; });
     m_values = {0.0, 1.0, 2.0};
     QVRTqmComputeIsoOnMesh iso(&m_factory, m_polygon, m_values.data(), c.step);
     ASSERT_EQ(iso.Run(), 0);
@@ -165,8 +166,6 @@ TEST_F(QVRTqmComputeIsoOnMeshTest, TriangleIsCutOnlyByValuesStrictlyBetweenItsCo
     iso.GetIso(0, t, pts, ranges);
     iso.GetIso(iso.GetNbIso() + 1, t, pts, ranges);
     EXPECT_EQ(pts.Size(), 0);
-    m_factory.Remove(m_polygon);
-    m_polygon = nullptr;
   }
 }
 
@@ -222,8 +221,6 @@ TEST_F(QVRTqmComputeIsoOnMeshTest, BorderSegmentsOfClosedAndUncutMeshesAreEmpty)
     iso.GetMappingEdgesOnCutGrah(1, 2, w, x);
     EXPECT_EQ(w, 0);
     EXPECT_EQ(x, 0);
-    m_factory.Remove(m_polygon);
-    m_polygon = nullptr;
   }
   QVRTqmComputeIsoOnMesh none(nullptr, nullptr, nullptr, 0.25);
   EXPECT_EQ(none.RunBorderSegments(), 1);
@@ -281,7 +278,6 @@ TEST_F(QVRTqmComputeIsoOnMeshTest, ClosedLoopsAreLeftOutAndDisabledTrianglesSpli
   ASSERT_EQ(circles.Run(), 0);
   EXPECT_GT(circles.GetNbIso(), 0);
   EXPECT_EQ(circles.GetInternalNbEdges(), 0);
-  m_factory.Remove(m_polygon);
 
   // x on a square with the first cell of the middle row disabled: the first line breaks there.
   const int n = 10;
