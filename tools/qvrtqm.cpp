@@ -56,6 +56,8 @@ void PrintUsage(FILE* out) {
                "                                    [--deterministic] [--quiet]\n"
                "       qvrtqm segment IN.obj OUT.obj [--regions N] [--sharp-angle DEG] [--contour-tracking] [--quiet]\n"
                "       qvrtqm fill IN.obj OUT.obj\n"
+               "                                     [--iso N | --iso-spacing D] [--mapping FILE]\n"
+               "       qvrtqm quadcover IN.obj OUT.obj\n"
                "  info      read a triangle mesh (Wavefront OBJ) and report its vertices, triangles, border loops,\n"
                "            connected components and area\n"
                "  convert   convert a triangle mesh into a quad-dominant base mesh written as OBJ (quads as quads)\n"
@@ -92,7 +94,10 @@ void PrintUsage(FILE* out) {
                "            open) with triangles that follow the surface around it, write the result as OBJ, and\n"
                "            report the holes found, filled and left open\n"
                "exit codes: 1 usage, 2 unreadable input or unwritable output, 3 failed conversion,\n"
-               "            4 input without a triangle\n");
+               "            4 input without a triangle\n"
+               "  quadcover cut a triangle mesh open along the cut graph of its smoothed curvature cross field\n"
+               "            and write the template (one disc per component) with its least-squares (u, v) as\n"
+               "            texture coordinates\n");
 }
 
 // Border loops of the polygon: their number and the number of distinct vertices of each.
@@ -567,6 +572,7 @@ constexpr Command kCommands[] = {
     {"remesh", RunRemeshCommand},
     {"segment", RunSegmentCommand},
     {"fill", RunFillCommand},
+    {"quadcover", RunQuadcoverCommand},
 };
 
 }  // namespace

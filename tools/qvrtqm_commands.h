@@ -10,3 +10,5 @@ int RunRemeshCommand(int argc, char** argv);
 int RunSegmentCommand(int argc, char** argv);
 /// fill IN OUT: closes the inner holes of a triangle mesh and writes the result.
 int RunFillCommand(int argc, char** argv);
+/// qvrtqm quadcover IN.obj OUT.obj: the cut-open template with (u, v) as texture coordinates.
+int RunQuadcoverCommand(int argc, char** argv);

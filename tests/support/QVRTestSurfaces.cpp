@@ -264,6 +264,50 @@ QVRTestMesh FilletedBlock(double width, double depth, double height, double fill
   }
   QVRTestMesh m = Prism(profile, rings, capRings, height);
   m.name = "filleted block";
+QVRTestMesh DoubleTorusSlab(int n) {
+  QVRTestMesh m{"double torus slab " + std::to_string(n), {}, {}};
+  const int nx = 3 * n, ny = 5 * n, nz = n;
+  auto filled = [&](int i, int j, int k) {
+    if (i < 0 || j < 0 || k < 0 || i >= nx || j >= ny || k >= nz) return false;
+    const bool inHoleX = i >= n && i < 2 * n;
+    const bool inHoleY = (j >= n && j < 2 * n) || (j >= 3 * n && j < 4 * n);
+    return !(inHoleX && inHoleY);
+  };
+  std::map<std::array<int, 3>, int> numbers;
+  auto point = [&](int i, int j, int k) {
+    const std::array<int, 3> key{i, j, k};
+    auto it = numbers.find(key);
+    if (it != numbers.end()) return it->second;
+    m.points.emplace_back(static_cast<double>(i) / n, static_cast<double>(j) / n, static_cast<double>(k) / n);
+    return numbers[key] = static_cast<int>(m.points.size());
+  };
+  // For each voxel side facing an empty voxel, a square whose corners turn counter-clockwise seen
+  // from outside.
+  for (int i = 0; i < nx; ++i)
+    for (int j = 0; j < ny; ++j)
+      for (int k = 0; k < nz; ++k) {
+        if (!filled(i, j, k)) continue;
+        for (int axis = 0; axis < 3; ++axis)
+          for (int side = 0; side < 2; ++side) {
+            std::array<int, 3> d{0, 0, 0};
+            d[axis] = side ? 1 : -1;
+            if (filled(i + d[0], j + d[1], k + d[2])) continue;
+            const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+            std::array<int, 3> c{i, j, k};
+            c[axis] += side;
+            std::array<std::array<int, 3>, 4> q;
+            for (int r = 0; r < 4; ++r) q[r] = c;
+            q[1][u] += 1;
+            q[2][u] += 1;
+            q[2][w] += 1;
+            q[3][w] += 1;
+            if (!side) std::swap(q[1], q[3]);
+            int v[4];
+            for (int r = 0; r < 4; ++r) v[r] = point(q[r][0], q[r][1], q[r][2]);
+            m.triangles.push_back({v[0], v[1], v[2]});
+            m.triangles.push_back({v[0], v[2], v[3]});
+          }
+      }
   return m;
 }
 

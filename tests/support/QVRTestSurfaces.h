@@ -56,5 +56,9 @@ QVRTestMesh CappedCylinder(int sectors, int rings, int capRings, double r, doubl
 /// `arcSegments`.
 QVRTestMesh FilletedBlock(double width, double depth, double height, double fillet, int sideSegments,
                           int arcSegments, int rings, int capRings);
+/// A closed surface of genus 2: the boundary of the slab [0, 3] x [0, 5] x [0, 1] pierced by the
+/// unit square holes [1, 2] x [1, 2] and [1, 2] x [3, 4], every unit square split into n x n
+/// squares of two triangles, oriented outwards; points numbered in order of first use.
+QVRTestMesh DoubleTorusSlab(int n);
 
 }  // namespace QVRTestSurfaces

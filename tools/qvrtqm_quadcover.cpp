@@ -1,0 +1,99 @@
+// qvrtqm quadcover IN.obj OUT.obj: the quad-cover parameterisation of a triangle mesh, written as
+// the cut-open template mesh with (u, v) per vertex as texture coordinates.
+
+#include "QVRTqmMeshToSubdivQuadCover.h"
+#include "qvrtqm_commands.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+#include "QVRIPolyMesh.h"
+#include "QVRObjPolygonIO.h"
+
+namespace {
+
+constexpr int kInputError = 2;
+constexpr int kQuadCoverError = 3;
+
+struct OperatorDeleter {
+  void operator()(QVRTqmMeshToSubdivQuadCover* op) const { delete op; }
+};
+
+// Template positions as "v", (u, v) as "vt", triangles as "f a/a b/b c/c".
+bool WriteTemplate(QVRIPolyMesh* mesh, const double* u, const double* v, const std::string& path) {
+  std::ofstream out(path);
+  if (!out) return false;
+  out.precision(17);
+  out << "# quad-cover template: (u, v) as texture coordinates\n";
+  for (int i = 1; i <= mesh->GetNbVertices(); ++i) {
+    QVRMathPoint p;
+    mesh->GetVertexPosition(i, p);
+    out << "v " << p.x() << ' ' << p.y() << ' ' << p.z() << '\n';
+  }
+  for (int i = 0; i < mesh->GetNbVertices(); ++i) out << "vt " << u[i] << ' ' << v[i] << '\n';
+  for (int t = 1; t <= mesh->GetNbTriangles(); ++t) {
+    int c[3];
+    if (!mesh->GetTriangle(t, c)) continue;
+    out << "f " << c[0] << '/' << c[0] << ' ' << c[1] << '/' << c[1] << ' ' << c[2] << '/' << c[2] << '\n';
+  }
+  return static_cast<bool>(out);
+}
+
+int RunQuadCover(const std::string& input, const std::string& output) {
+  QVRGeoFactory factory;
+  std::string error;
+  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, input, error);
+  if (!polygon) {
+    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
+    return kInputError;
+  }
+  QVRIPolyMesh* mesh = nullptr;
+  polygon->GetPolyMesh(mesh, 0);
+  std::printf("mesh: %s (%d vertices, %d triangles)\n", input.c_str(), polygon->GetNbVertices(),
+              polygon->GetNbTriangles(false));
+  std::unique_ptr<QVRTqmMeshToSubdivQuadCover, OperatorDeleter> op(QVRTqmCreateMeshToSubdivQuadCover(&factory, mesh));
+  int result = 0;
+  const int code = op ? op->Run() : 1;
+  QVRFyrPolygon* templ = nullptr;
+  int count = 0;
+  double *u = nullptr, *v = nullptr;
+  if (op) {
+    op->GetTemplatePolygon(templ);
+    op->GetParameterCoordinates(1, 1, count, u);
+    op->GetParameterCoordinates(1, 2, count, v);
+  }
+  QVRIPolyMesh* view = nullptr;
+  if (code != 0 || !templ || !u || !v || !templ->GetPolyMesh(view, 0) || !view || view->GetNbVertices() != count) {
+    std::fprintf(stderr, "qvrtqm: no quad-cover parameterisation (code %d%s)\n", code,
+                 code == 0 ? ", empty cut graph" : "");
+    result = kQuadCoverError;
+  } else {
+    int branchCount = 0;
+    QVRMathPoint* branch = nullptr;
+    op->GetBranchPoints(1, branchCount, branch);
+    std::printf("terminals: %d\ntemplate: %d vertices, %d triangles\n", branchCount, view->GetNbVertices(),
+                view->GetNbTriangles());
+    if (WriteTemplate(view, u, v, output)) {
+      std::printf("written: %s\n", output.c_str());
+    } else {
+      std::fprintf(stderr, "qvrtqm: %s: cannot be written\n", output.c_str());
+      result = kInputError;
+    }
+  }
+  if (view) view->Release();
+  op.reset();
+  if (mesh) mesh->Release();
+  factory.Remove(polygon);
+  return result;
+}
+
+}  // namespace
+
+int RunQuadcoverCommand(int argc, char** argv) {
+  if (argc != 4) return -1;
+  return RunQuadCover(argv[2], argv[3]);
+}
