@@ -111,4 +111,4 @@ BENCHMARK(BM_LeastSquaresSolveOfASquare)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+

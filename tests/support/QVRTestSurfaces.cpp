@@ -264,6 +264,9 @@ QVRTestMesh FilletedBlock(double width, double depth, double height, double fill
   }
   QVRTestMesh m = Prism(profile, rings, capRings, height);
   m.name = "filleted block";
+  return m;
+}
+
 QVRTestMesh DoubleTorusSlab(int n) {
   QVRTestMesh m{"double torus slab " + std::to_string(n), {}, {}};
   const int nx = 3 * n, ny = 5 * n, nz = n;
