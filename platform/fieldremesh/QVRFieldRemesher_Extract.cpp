@@ -1,0 +1,426 @@
+#include "QVRFieldRemesherCore.h"
+
+#include "QVRFieldRemesher.h"
+
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+namespace QVRFieldCore {
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+uint32_t Find(std::vector<uint32_t>& ioParent, uint32_t i) {
+  while (ioParent[i] != i) {
+    ioParent[i] = ioParent[ioParent[i]];
+    i = ioParent[i];
+  }
+  return i;
+}
+
+// Closest point of triangle abc to p.
+Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
+  const Vec3 ab = b - a, ac = c - a, ap = p - a;
+  const float d1 = ab.dot(ap), d2 = ac.dot(ap);
+  if (d1 <= 0.f && d2 <= 0.f) return a;
+  const Vec3 bp = p - b;
+  const float d3 = ab.dot(bp), d4 = ac.dot(bp);
+  if (d3 >= 0.f && d4 <= d3) return b;
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.f && d1 >= 0.f && d3 <= 0.f) return a + ab * (d1 / (d1 - d3));
+  const Vec3 cp = p - c;
+  const float d5 = ab.dot(cp), d6 = ac.dot(cp);
+  if (d6 >= 0.f && d5 <= d6) return c;
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.f && d2 >= 0.f && d6 <= 0.f) return a + ac * (d2 / (d2 - d6));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0.f && (d4 - d3) >= 0.f && (d5 - d6) >= 0.f)
+    return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const float denom = 1.f / (va + vb + vc);
+  return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// Projection of points on the input surface: a walk over the input vertices towards the point,
+// then the nearest point of the triangles around the vertex reached and its neighbours.
+class SurfaceProjector {
+public:
+  SurfaceProjector(const QVRRemeshFaceMatrix& iF, const Level& iFinest) : m_F(iF), m_L(iFinest) {
+    const size_t n = iFinest.Size();
+    m_start.assign(n + 1, 0);
+    for (Eigen::Index f = 0; f < iF.cols(); ++f)
+      for (int k = 0; k < 3; ++k) ++m_start[iF(k, f) + 1];
+    for (size_t i = 0; i < n; ++i) m_start[i + 1] += m_start[i];
+    m_faces.resize(m_start[n]);
+    std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
+    for (Eigen::Index f = 0; f < iF.cols(); ++f)
+      for (int k = 0; k < 3; ++k) m_faces[fill[iF(k, f)]++] = uint32_t(f);
+  }
+
+  /// The vertex of the input nearest p found by descent from iHome, and the projection of p.
+  Vec3 Project(const Vec3& p, uint32_t& ioHome) const {
+    uint32_t at = ioHome;
+    float best = (m_L.V[at] - p).squaredNorm();
+    for (int step = 0; step < 256; ++step) {
+      uint32_t next = at;
+      for (uint32_t k = m_L.AdjStart[at]; k < m_L.AdjStart[at + 1]; ++k) {
+        const float d = (m_L.V[m_L.AdjIdx[k]] - p).squaredNorm();
+        if (d < best) best = d, next = m_L.AdjIdx[k];
+      }
+      if (next == at) break;
+      at = next;
+    }
+    ioHome = at;
+    Vec3 result = m_L.V[at];
+    float bestD = best;
+    auto tryVertex = [&](uint32_t v) {
+      for (uint32_t k = m_start[v]; k < m_start[v + 1]; ++k) {
+        const uint32_t f = m_faces[k];
+        const Vec3 c = ClosestOnTriangle(p, m_L.V[m_F(0, f)], m_L.V[m_F(1, f)], m_L.V[m_F(2, f)]);
+        const float d = (c - p).squaredNorm();
+        if (d < bestD) bestD = d, result = c;
+      }
+    };
+    tryVertex(at);
+    for (uint32_t k = m_L.AdjStart[at]; k < m_L.AdjStart[at + 1]; ++k) tryVertex(m_L.AdjIdx[k]);
+    return result;
+  }
+
+private:
+  const QVRRemeshFaceMatrix& m_F;
+  const Level& m_L;
+  std::vector<uint32_t> m_start;
+  std::vector<uint32_t> m_faces;
+};
+
+struct Graph {
+  std::vector<Vec3> P, N;
+  std::vector<uint32_t> Home;  // input vertex nearest to the point
+  std::vector<uint8_t> Border;
+  std::vector<uint32_t> AdjStart{0};
+  std::vector<uint32_t> AdjIdx;  // neighbours in counter-clockwise order about the normal
+  std::vector<float> AdjAngle;
+};
+
+// Vertices of the input that round to the same lattice point become one vertex; input edges that
+// join neighbouring lattice points become the edges of the graph.
+void CollapseGraph(const Level& L, float s, Graph& oGraph) {
+  const size_t n = L.Size();
+  const float inv = 1.f / s;
+  struct Edge {
+    float Length;
+    uint32_t I, J;
+  };
+  std::vector<Edge> same, unit;
+  for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
+      const uint32_t j = L.AdjIdx[k];
+      if (j <= i) continue;
+      const Vec3 d = L.O[j] - L.O[i];
+      const Vec3 q = L.Q[i], t = L.N[i].cross(q);
+      const int a = int(std::lround(q.dot(d) * inv)), b = int(std::lround(t.dot(d) * inv));
+      if (a == 0 && b == 0) same.push_back({d.norm(), i, j});
+      else if (std::abs(a) + std::abs(b) == 1) unit.push_back({0.f, i, j});
+    }
+  tbb::parallel_sort(same.begin(), same.end(), [](const Edge& x, const Edge& y) {
+    if (x.Length != y.Length) return x.Length < y.Length;
+    return x.I != y.I ? x.I < y.I : x.J < y.J;
+  });
+  std::vector<uint32_t> parent(n);
+  std::iota(parent.begin(), parent.end(), 0u);
+  std::vector<Vec3> sum(L.O.begin(), L.O.end());
+  std::vector<uint32_t> count(n, 1);
+  const float limit2 = 0.25f * s * s;
+  for (const Edge& e : same) {
+    uint32_t a = Find(parent, e.I), b = Find(parent, e.J);
+    if (a == b) continue;
+    // Chains of small steps must not drag a cluster away from its lattice point.
+    if ((sum[a] / float(count[a]) - sum[b] / float(count[b])).squaredNorm() > limit2) continue;
+    if (b < a) std::swap(a, b);
+    parent[b] = a;
+    sum[a] += sum[b];
+    count[a] += count[b];
+  }
+  std::vector<uint32_t> id(n, kNone);
+  uint32_t numClusters = 0;
+  for (uint32_t i = 0; i < n; ++i)
+    if (Find(parent, i) == i) id[i] = numClusters++;
+  oGraph.P.assign(numClusters, Vec3::Zero());
+  oGraph.N.assign(numClusters, Vec3::Zero());
+  oGraph.Home.assign(numClusters, kNone);
+  oGraph.Border.assign(numClusters, 0);
+  std::vector<float> homeDist(numClusters, std::numeric_limits<float>::infinity());
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t r = Find(parent, i), c = id[r];
+    oGraph.P[c] = sum[r] / float(count[r]);
+    oGraph.N[c] += L.N[i];
+    oGraph.Border[c] |= L.Border.empty() ? 0 : L.Border[i];
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t c = id[Find(parent, i)];
+    const float d = (L.V[i] - oGraph.P[c]).squaredNorm();
+    if (d < homeDist[c]) homeDist[c] = d, oGraph.Home[c] = i;
+  }
+  for (auto& v : oGraph.N) v = v.norm() > 1e-20f ? Vec3(v.normalized()) : Vec3::UnitZ();
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  edges.reserve(unit.size() * 2);
+  for (const Edge& e : unit) {
+    const uint32_t a = id[Find(parent, e.I)], b = id[Find(parent, e.J)];
+    if (a == b) continue;
+    edges.emplace_back(a, b);
+    edges.emplace_back(b, a);
+  }
+  tbb::parallel_sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  // Dangling vertices bound no face: peel them off.
+  std::vector<uint32_t> degree(numClusters, 0);
+  for (auto& e : edges) ++degree[e.first];
+  std::vector<uint32_t> queue;
+  // So do interior vertices between two edges only: the two faces about them merge into one.
+  auto peel = [&](uint32_t c) { return degree[c] <= 1 || (degree[c] == 2 && !oGraph.Border[c]); };
+  for (uint32_t c = 0; c < numClusters; ++c)
+    if (peel(c)) queue.push_back(c);
+  std::vector<uint32_t> start(numClusters + 1, 0);
+  for (auto& e : edges) ++start[e.first + 1];
+  for (uint32_t c = 0; c < numClusters; ++c) start[c + 1] += start[c];
+  std::vector<char> removed(numClusters, 0);
+  while (!queue.empty()) {
+    const uint32_t c = queue.back();
+    queue.pop_back();
+    if (removed[c] || !peel(c)) continue;
+    removed[c] = 1;
+    for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
+      const uint32_t o = edges[k].second;
+      if (removed[o]) continue;
+      --degree[o];
+      if (peel(o)) queue.push_back(o);
+    }
+  }
+  oGraph.AdjStart.assign(numClusters + 1, 0);
+  oGraph.AdjIdx.clear();
+  for (uint32_t c = 0; c < numClusters; ++c) {
+    if (!removed[c])
+      for (uint32_t k = start[c]; k < start[c + 1]; ++k)
+        if (!removed[edges[k].second]) oGraph.AdjIdx.push_back(edges[k].second);
+    oGraph.AdjStart[c + 1] = uint32_t(oGraph.AdjIdx.size());
+  }
+  // Counter-clockwise order of the neighbours in the tangent plane.
+  oGraph.AdjAngle.resize(oGraph.AdjIdx.size());
+  tbb::parallel_for(uint32_t(0), numClusters, [&](uint32_t c) {
+    const Vec3 n = oGraph.N[c];
+    const Vec3 a = std::abs(n.x()) < 0.9f ? Vec3::UnitX() : Vec3::UnitY();
+    const Vec3 t1 = (a - n * n.dot(a)).normalized(), t2 = n.cross(t1);
+    const uint32_t b = oGraph.AdjStart[c], e = oGraph.AdjStart[c + 1];
+    std::vector<std::pair<float, uint32_t>> order;
+    for (uint32_t k = b; k < e; ++k) {
+      const Vec3 d = oGraph.P[oGraph.AdjIdx[k]] - oGraph.P[c];
+      order.emplace_back(std::atan2(t2.dot(d), t1.dot(d)), oGraph.AdjIdx[k]);
+    }
+    std::sort(order.begin(), order.end());
+    for (uint32_t k = b; k < e; ++k) {
+      oGraph.AdjAngle[k] = order[k - b].first;
+      oGraph.AdjIdx[k] = order[k - b].second;
+    }
+  });
+}
+
+struct Faces {
+  std::vector<uint32_t> Start{0};
+  std::vector<uint32_t> Corners;  // output vertex of each corner
+  std::vector<float> AngleSum;    // sum of the corner angles, to tell outer loops
+  std::vector<uint32_t> Copies;   // graph vertex of each vertex added past the graph's
+  size_t Size() const { return Start.size() - 1; }
+};
+
+// Faces of the embedded graph: from a directed edge u -> v the face goes on along the neighbour of v
+// that comes just before u clockwise, so that every directed edge bounds exactly one face, and the
+// corners about each vertex form one cycle. A face that meets a vertex twice is split there in two,
+// and the vertex in two copies, one for each side, so that both copies keep a single cycle of
+// corners; a leftover of fewer than three corners is dropped. A corner is named by its outgoing
+// directed edge (a slot of the adjacency rows).
+void TraceFaces(const Graph& G, Faces& oFaces) {
+  const size_t slots = G.AdjIdx.size();
+  const uint32_t numVertices = uint32_t(G.P.size());
+  std::vector<uint32_t> source(slots);
+  for (uint32_t c = 0; c < numVertices; ++c)
+    for (uint32_t k = G.AdjStart[c]; k < G.AdjStart[c + 1]; ++k) source[k] = c;
+  std::vector<uint32_t> twin(slots, kNone);
+  tbb::parallel_for(size_t(0), slots, [&](size_t k) {
+    const uint32_t u = source[k], v = G.AdjIdx[k];
+    for (uint32_t m = G.AdjStart[v]; m < G.AdjStart[v + 1]; ++m)
+      if (G.AdjIdx[m] == u) twin[k] = m;
+  });
+  std::vector<uint32_t> cornerVertex(source);  // output vertex of the corner leaving by each slot
+  // All cycles first; splits then work on the current copies of the vertices.
+  std::vector<char> used(slots, 0);
+  std::vector<uint32_t> cycleStart{0}, cycleSlots;
+  std::vector<float> cycleAngles;
+  for (size_t k0 = 0; k0 < slots; ++k0) {
+    if (used[k0]) continue;
+    for (uint32_t k = uint32_t(k0); !used[k];) {
+      used[k] = 1;
+      const uint32_t v = G.AdjIdx[k], back = twin[k];
+      const uint32_t b = G.AdjStart[v], deg = G.AdjStart[v + 1] - b;
+      const uint32_t next = b + (back - b + deg - 1) % deg;
+      float corner = G.AdjAngle[back] - G.AdjAngle[next];
+      if (corner <= 0.f) corner += float(2.0 * M_PI);
+      cycleSlots.push_back(next);
+      cycleAngles.push_back(corner);
+      k = next;
+    }
+    cycleStart.push_back(uint32_t(cycleSlots.size()));
+  }
+  std::vector<char>().swap(used);
+  std::vector<uint32_t> stackSlots, position(numVertices, kNone), onStack;
+  std::vector<float> stackAngles;
+  std::vector<uint32_t> faceSlots;
+  auto emit = [&](const uint32_t* iSlots, const float* a, size_t n) {
+    if (n < 3) return;
+    faceSlots.insert(faceSlots.end(), iSlots, iSlots + n);
+    oFaces.Start.push_back(uint32_t(faceSlots.size()));
+    oFaces.AngleSum.push_back(std::accumulate(a, a + n, 0.f));
+  };
+  for (size_t c = 0; c + 1 < cycleStart.size(); ++c) {
+    stackSlots.clear();
+    stackAngles.clear();
+    onStack.clear();
+    for (uint32_t i = cycleStart[c]; i < cycleStart[c + 1]; ++i) {
+      const uint32_t slot = cycleSlots[i], w = cornerVertex[slot];
+      if (position[w] == kNone) {
+        position[w] = uint32_t(stackSlots.size());
+        stackSlots.push_back(slot);
+        stackAngles.push_back(cycleAngles[i]);
+        onStack.push_back(w);
+        continue;
+      }
+      const size_t p = position[w];
+      const uint32_t s1 = stackSlots[p], s2 = slot;
+      emit(stackSlots.data() + p, stackAngles.data() + p, stackSlots.size() - p);
+      // The corners of w from s2 + 1 round to s1 (counter-clockwise) go with the split-off face.
+      const uint32_t g = source[slot], b = G.AdjStart[g], deg = G.AdjStart[g + 1] - b;
+      const uint32_t copy = numVertices + uint32_t(oFaces.Copies.size());
+      oFaces.Copies.push_back(g);
+      position.push_back(kNone);
+      for (uint32_t r = (s2 - b + 1) % deg;; r = (r + 1) % deg) {
+        if (cornerVertex[b + r] == w) cornerVertex[b + r] = copy;
+        if (b + r == s1) break;
+      }
+      for (size_t m = p + 1; m < onStack.size(); ++m) position[onStack[m]] = kNone;
+      stackSlots.resize(p + 1);
+      stackAngles.resize(p + 1);
+      onStack.resize(p + 1);
+      stackSlots[p] = s2;
+      stackAngles[p] = cycleAngles[i];
+    }
+    emit(stackSlots.data(), stackAngles.data(), stackSlots.size());
+    for (uint32_t w : onStack) position[w] = kNone;
+  }
+  oFaces.Corners.resize(faceSlots.size());
+  for (size_t k = 0; k < faceSlots.size(); ++k) oFaces.Corners[k] = cornerVertex[faceSlots[k]];
+}
+
+// Open faces: on an open input, the loops that go round the outside of the mesh along its borders.
+// A vertex may lie on one open face only, so that every vertex stays manifold.
+std::vector<char> OpenFaces(const Graph& G, const Faces& F, bool iHasBorders) {
+  std::vector<char> open(F.Size(), 0);
+  if (!iHasBorders) return open;
+  std::vector<uint32_t> candidates;
+  for (uint32_t f = 0; f < F.Size(); ++f) {
+    const uint32_t b = F.Start[f], e = F.Start[f + 1];
+    uint32_t onBorder = 0;
+    for (uint32_t k = b; k < e; ++k) {
+      const uint32_t c = F.Corners[k];
+      onBorder += G.Border[c < G.P.size() ? c : F.Copies[c - G.P.size()]];
+    }
+    if (F.AngleSum[f] > float(M_PI) * float(e - b) + 0.1f && 2 * onBorder >= e - b) candidates.push_back(f);
+  }
+  std::stable_sort(candidates.begin(), candidates.end(), [&](uint32_t a, uint32_t b) {
+    return F.Start[a + 1] - F.Start[a] > F.Start[b + 1] - F.Start[b];
+  });
+  std::vector<char> taken(G.P.size() + F.Copies.size(), 0);
+  for (uint32_t f : candidates) {
+    bool free = true;
+    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) free &= !taken[F.Corners[k]];
+    if (!free) continue;
+    open[f] = 1;
+    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) taken[F.Corners[k]] = 1;
+  }
+  return open;
+}
+
+}  // namespace
+
+bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
+             float iScale, bool iHasBorders, bool iPureQuad, QVRFieldRemesherResult& oResult) {
+  oResult = QVRFieldRemesherResult();
+  Graph G;
+  CollapseGraph(iFinest, iScale, G);
+  Faces F;
+  TraceFaces(G, F);
+  const std::vector<char> open = OpenFaces(G, F, iHasBorders);
+  const SurfaceProjector projector(iF, iFinest);
+
+  // Points used by a kept face, renumbered in order of first use.
+  std::vector<uint32_t> id(G.P.size() + F.Copies.size(), kNone);
+  std::vector<uint32_t> home;
+  auto addPoint = [&](const Vec3& p, uint32_t h) {
+    uint32_t at = h;
+    oResult.Points.push_back(projector.Project(p, at));
+    home.push_back(at);
+    return uint32_t(oResult.Points.size() - 1);
+  };
+  auto vertex = [&](uint32_t c) {
+    const uint32_t g = c < G.P.size() ? c : F.Copies[c - G.P.size()];
+    if (id[c] == kNone) id[c] = addPoint(G.P[g], G.Home[g]);
+    return id[c];
+  };
+  auto addFace = [&](std::initializer_list<uint32_t> c) {
+    oResult.FaceCorners.insert(oResult.FaceCorners.end(), c);
+    oResult.FaceStart.push_back(uint32_t(oResult.FaceCorners.size()));
+  };
+  std::unordered_map<uint64_t, uint32_t> midpoints;
+  auto midpoint = [&](uint32_t a, uint32_t b) {
+    const uint64_t key = (uint64_t(std::min(a, b)) << 32) | std::max(a, b);
+    const auto it = midpoints.find(key);
+    if (it != midpoints.end()) return it->second;
+    const uint32_t m = addPoint(0.5f * (oResult.Points[a] + oResult.Points[b]), home[a]);
+    midpoints.emplace(key, m);
+    return m;
+  };
+  std::vector<uint32_t> c;
+  for (uint32_t f = 0; f < F.Size(); ++f) {
+    if (open[f]) continue;
+    c.clear();
+    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) c.push_back(vertex(F.Corners[k]));
+    const size_t n = c.size();
+    if (iPureQuad) {
+      Vec3 centre = Vec3::Zero();
+      for (uint32_t v : c) centre += oResult.Points[v];
+      const uint32_t m = addPoint(centre / float(n), home[c[0]]);
+      for (size_t k = 0; k < n; ++k)
+        addFace({c[k], midpoint(c[k], c[(k + 1) % n]), m, midpoint(c[(k + n - 1) % n], c[k])});
+    } else if (n <= 4) {
+      oResult.FaceCorners.insert(oResult.FaceCorners.end(), c.begin(), c.end());
+      oResult.FaceStart.push_back(uint32_t(oResult.FaceCorners.size()));
+    } else if (n == 5) {
+      addFace({c[0], c[1], c[2], c[3]});
+      addFace({c[0], c[3], c[4]});
+    } else {
+      // A star of quads about the centre, and a triangle when the count is odd.
+      Vec3 centre = Vec3::Zero();
+      for (uint32_t v : c) centre += oResult.Points[v];
+      const uint32_t m = addPoint(centre / float(n), home[c[0]]);
+      size_t k = 0;
+      for (; k + 2 < n || (k + 2 == n && n % 2 == 0); k += 2) addFace({m, c[k], c[k + 1], c[(k + 2) % n]});
+      if (n % 2 == 1) addFace({m, c[n - 1], c[0]});
+    }
+  }
+  return oResult.NumFaces() > 0;
+}
+
+}  // namespace QVRFieldCore
