@@ -5,6 +5,8 @@
 
 #include "InstantMeshes.h"
 
+#include "QVRDylLists.h"
+#include "QVRHTable.h"
 #include "QVRListVal.h"
 #include "QVRMathPoint.h"
 #include "QVRRawColl.h"
@@ -14,6 +16,7 @@
 
 class QVRDylMesh;
 class QVRMathBox;
+class QVRTqmProjectionPointSubdiv;
 class QVRGeoFactory;
 class QVRIPolyMesh;
 class QVRSoftwareConfiguration;
@@ -99,6 +102,27 @@ public:
   /// The imposed alignment as 0-based columns of the last meshToMatrices, the only numbering the
   /// remesher knows: vertex numbers without a column are dropped.
   std::vector<int> ImposedAlignmentColumns() const;
+  // Recovery of input holes that the remesher covered.
+
+  /// Reopens the holes of the poly mesh that the base mesh covers: variant 1 when
+  /// ThresholdToFillHoles is above 0 (holes of at least 2 % of the base mesh's diagonal, all
+  /// decided at once), else variant 2 (holes from the largest down, above ThresholdToFillHoles
+  /// percent, each decided on the borders the previous ones opened). The base mesh is edited in
+  /// place or replaced. 0 when done (also with nothing to do); 1 for a missing mesh or an empty
+  /// base mesh (then released, the pointer null).
+  int FindHolesClosedByInstantMeshOper(QVRGeoFactory* factory, QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh);
+  int FindHolesClosedByInstantMeshOper_1(QVRGeoFactory* factory, QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh);
+  int FindHolesClosedByInstantMeshOper_2(QVRGeoFactory* factory, QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh);
+  /// Whether the hole (vertex numbers of the poly mesh, the first repeated last) is still open:
+  /// more than 75 % of its entries project onto faces of `borderFaces` (may be null: none).
+  unsigned char ProjectHoleOnBaseMesh(QVRIPolyMesh* polyMesh, QVRRawCollint& hole, QVRTqmProjectionPointSubdiv* projector,
+                                      QVRMapOfPtrToInt* borderFaces);
+  /// The base-mesh faces that cover the hole, into the emptied list.
+  void ComputeFacesToRemove(QVRIPolyMesh* polyMesh, QVRRawCollint& hole, QVRTqmProjectionPointSubdiv* projector,
+                            QVRListPtrQVRDylFace& faces);
+  /// Relaxes a closed border in place, its first vertex fixed; borders of 3 vertices or fewer stay.
+  static void smooth_vertices_before_fill_hole(int iterations, QVRListPtrQVRDylVertex& border);
+
   /// Edge length of the raw-mesh back ends for the statistics of the input; 0 when it is no length.
   float RawMeshScale(const RawMeshStatistics& statistics, long inputTriangles) const;
 
@@ -128,6 +152,8 @@ private:
   long RemeshToPolyMesh();
   int CountHolesOfBaseMesh();
   long RerunAtLowerLevel();
+  int CheckRecoveryInput(QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh);
+  void RecoverClosedHoles(QVRDylMesh*& mesh);
 
 public:
   // Options and working state, in declaration order of the operator's record.

@@ -360,6 +360,7 @@ long QVRTqmMesh2QuadImp::matricesToMesh(const QVRRemeshFaceMatrix& faces, const 
   timer.Report("CreateBaseMesh : ");
   if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
     *out << "   output_faces_nb= " << list.count << "      ptr of oBaseMesh " << static_cast<const void*>(created) << "\n";
+  if (created) RecoverClosedHoles(created);
   // A conversion that leaves no face is a failure, never an empty success.
   if (!created || created->GetNbFaces() < 1) {
     if (created) created->Release();
@@ -368,4 +369,16 @@ long QVRTqmMesh2QuadImp::matricesToMesh(const QVRRemeshFaceMatrix& faces, const 
   if (mesh) mesh->Release();
   mesh = created;
   return QVR_S_OK;
+}
+
+// The holes of the working mesh that the result no longer has are reopened.
+void QVRTqmMesh2QuadImp::RecoverClosedHoles(QVRDylMesh*& mesh) {
+  QVRListPtrQVRDylEdge seeds;
+  int largest = 0;
+  if (QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(mesh, seeds, largest) != QVRDylDiag_OK) seeds.RemoveAll();
+  HolesMismatch = seeds.Size() != NbHolesOfInput;
+  if (!HolesMismatch || DisableHoleCheckFlag || !_working_polymesh) return;
+  StepTimer timer;
+  FindHolesClosedByInstantMeshOper(GeoFactory, _working_polymesh, mesh);
+  timer.Report("FindHolesClosedByInstantMeshOper : ");
 }

@@ -1,0 +1,97 @@
+#include "QVRTqmMesh2QuadImp.h"
+
+#include <gtest/gtest.h>
+
+#include "QVRTqmBaseMeshServices.h"
+
+#include "QVRDylMesh.h"
+#include "QVRGeoFactory.h"
+#include "QVRTestBaseMeshes.h"
+#include "QVRTestDebugCapture.h"
+#include "QVRTestMeshes.h"
+#include "QVRTestSurfaces.h"
+#include "QVRTqmMesh2QuadTestCase.h"
+
+namespace {
+
+int BorderLoops(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylEdge seeds;
+  int largest = 0;
+  QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(mesh, seeds, largest);
+  return seeds.Size();
+}
+
+TEST(QVRTqmMesh2QuadImpHolesTest, OpenInputsKeepEveryBorder) {
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    int faces;
+    double threshold;
+    int borders;
+  } cases[] = {
+      {"sheet", QVRTestSurfaces::Rectangle(16, 16, 2.0, 2.0), 80, 2.0, 1},
+      {"annulus", QVRTestSurfaces::Annulus(48, 10, 1.0, 3.0), 200, 2.0, 2},
+      {"annulus, every hole", QVRTestSurfaces::Annulus(48, 10, 1.0, 3.0), 200, 0.0, 2},
+      {"tube", QVRTestSurfaces::Cylinder(32, 24, 1.0, 4.0), 200, 2.0, 2},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(c.mesh));
+    QVRGeoFactory factory;
+    QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
+    op.SetSurfaceDensity(c.faces, 0);
+    op.fill_small_Holes(c.threshold);
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(op.Run(), 0) << capture.Text();
+    EXPECT_EQ(op.NbHolesOfInput, c.borders);
+    EXPECT_EQ(BorderLoops(op.BaseMesh), c.borders) << capture.Text();
+  }
+}
+
+TEST(QVRTqmMesh2QuadImpHolesTest, RecoveryInputs) {
+  QVRTqmTestPolyMeshRef sheet(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Rectangle(4, 4, 1.0, 1.0)));
+  QVRTqmTestPolyMeshRef sphere(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Sphere(8, 6, 1.0)));
+  QVRGeoFactory factory;
+  QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, sheet.mesh);
+  QVRDylMesh* none = nullptr;
+  EXPECT_EQ(op.FindHolesClosedByInstantMeshOper(&factory, sheet.mesh, none), 1);
+  QVRDylMesh* empty = QVRDylCreateMesh();
+  const int live = QVRDylMeshBase::GetNbLiveMeshes();
+  EXPECT_EQ(op.FindHolesClosedByInstantMeshOper_2(&factory, sheet.mesh, empty), 1);
+  EXPECT_EQ(empty, nullptr);
+  EXPECT_EQ(QVRDylMeshBase::GetNbLiveMeshes(), live - 1);
+  // A closed poly mesh has no hole to reopen: the base mesh stays as it is.
+  QVRDylMesh* grid = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::QuadGrid(3, 3));
+  QVRDylMesh* before = grid;
+  for (double threshold : {2.0, 0.0}) {
+    op.fill_small_Holes(threshold);
+    EXPECT_EQ(op.FindHolesClosedByInstantMeshOper(&factory, sphere.mesh, grid), 0);
+    EXPECT_EQ(grid, before);
+    EXPECT_EQ(grid->GetNbFaces(), 9);
+  }
+  grid->Release();
+}
+
+TEST(QVRTqmMesh2QuadImpHolesTest, BorderSmoothingKeepsItsFirstVertex) {
+  QVRDylMesh* grid = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::QuadGrid(2, 2));
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  grid->GetVertices(vertices);
+  // The outer border of the 2 x 2 grid, walked counter-clockwise from the origin.
+  QVRListPtrQVRDylVertex border;
+  for (int number : {1, 2, 3, 6, 9, 8, 7, 4}) border.Append((*vertices)[number]);
+  const QVRMathPoint first = border[1]->GetPoint();
+  const QVRMathPoint corner = border[3]->GetPoint();
+  QVRTqmMesh2QuadImp::smooth_vertices_before_fill_hole(3, border);
+  EXPECT_EQ(border[1]->GetPoint().DistanceTo(first), 0.0);
+  // A corner of the square is pulled inside.
+  EXPECT_GT(border[3]->GetPoint().DistanceTo(corner), 0.1);
+  EXPECT_LT(border[3]->GetPoint()[0], 2.0);
+  QVRListPtrQVRDylVertex three;
+  for (int number : {1, 2, 3}) three.Append((*vertices)[number]);
+  const QVRMathPoint middle = three[2]->GetPoint();
+  QVRTqmMesh2QuadImp::smooth_vertices_before_fill_hole(5, three);
+  EXPECT_EQ(three[2]->GetPoint().DistanceTo(middle), 0.0);
+  grid->Release();
+}
+
+}  // namespace
