@@ -123,6 +123,26 @@ public:
   /// Relaxes a closed border in place, its first vertex fixed; borders of 3 vertices or fewer stay.
   static void smooth_vertices_before_fill_hole(int iterations, QVRListPtrQVRDylVertex& border);
 
+  // Check and repair of the base mesh.
+
+  /// Light stage, then the hole stage against the input's holes (sets HolesMismatch when an open
+  /// input's holes and the result's differ after the fills). May replace the mesh.
+  void CheckAndRepairBaseMesh(QVRDylMesh*& mesh);
+  /// Valence-two vertices, very high valences (when `flag`), short edges, incompatible border
+  /// vertices and stray components. May replace the mesh.
+  void CheckAndRepairBaseMeshLight(QVRDylMesh*& mesh, unsigned char flag);
+  /// The older pipeline: the light repairs in their older order, then the hole stage.
+  void old_check_repair_BaseMesh(QVRDylMesh*& mesh);
+  /// Cuts out the fans of inner vertices of valence above 9 and fills their holes again.
+  void remove_big_valences(QVRDylMesh*& mesh);
+  /// One seed edge per hole of the base mesh that matches no hole of the input, into the emptied
+  /// list.
+  void FindNewHolesOnBaseMesh(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& seeds);
+  /// Removes the edges without a face, then the vertices without an edge.
+  static void RemoveLooseCells(QVRDylMesh* mesh);
+  /// The mesh replaced by a copy of its largest connected component (kept when no copy can be made).
+  static void KeepLargestComponent(QVRDylMesh*& mesh);
+
   /// Edge length of the raw-mesh back ends for the statistics of the input; 0 when it is no length.
   float RawMeshScale(const RawMeshStatistics& statistics, long inputTriangles) const;
 
@@ -154,6 +174,10 @@ private:
   long RerunAtLowerLevel();
   int CheckRecoveryInput(QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh);
   void RecoverClosedHoles(QVRDylMesh*& mesh);
+  int FillBorder(QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh, bool second, bool sharp);
+  void RepairEdgesAndComponents(QVRDylMesh*& mesh);
+  bool HoleStage(QVRDylMesh*& mesh);
+  void SmoothBorders(const QVRListPtrQVRDylEdge& seeds);
 
 public:
   // Options and working state, in declaration order of the operator's record.

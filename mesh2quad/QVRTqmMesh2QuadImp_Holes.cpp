@@ -106,52 +106,19 @@ std::unique_ptr<QVRMapOfPtrToInt> BorderFaces(QVRDylMesh* mesh) {
   return map;
 }
 
-// The mesh reduced to the faces of its largest connected component, in a new mesh that replaces it.
-void KeepLargestComponent(QVRDylMesh*& mesh) {
-  QVRListPtrQVRDylFace faces;
-  QVRTqmBaseMeshServices2::SearchLargestComponentConnexe_2(mesh, faces);
-  QVRDylMesh* copy = nullptr;
-  QVRTqmBaseMeshServices3::GenerateCopyOfBaseMesh(mesh, faces, copy);
-  if (!copy) {
-    copy = QVRDylCreateMesh();
-    if (copy) copy->CopyFaces(faces);
-  }
-  if (!copy) return;
-  mesh->Release();
-  mesh = copy;
-}
-
-// Edges left without a face by removed faces, and then vertices left without an edge: the base
-// mesh keeps them, but they belong to no surface and stop the walks along the new borders.
-void RemoveLooseCells(QVRDylMesh* mesh) {
-  QVRListPtrQVRDylEdge* edges = nullptr;
-  if (mesh->GetEdges(edges) > 0 && edges) {
-    const std::vector<QVRDylEdge*> all = edges->Vector();
-    for (QVRDylEdge* edge : all)
-      if (edge && !edge->IsRemoved() && !edge->GetFirstFace() && !edge->GetSecondFace()) mesh->RemoveEdge(edge);
-  }
-  QVRListPtrQVRDylVertex* vertices = nullptr;
-  if (mesh->GetVertices(vertices) > 0 && vertices) {
-    const std::vector<QVRDylVertex*> all = vertices->Vector();
-    for (QVRDylVertex* vertex : all) {
-      QVRListPtrQVRDylEdge* around = nullptr;
-      if (vertex && !vertex->IsRemoved() && vertex->GetEdges(around) == 0) mesh->RemoveVertex(vertex);
-    }
-  }
-}
-
-// After faces were removed: the loose cells go, then the incompatible border vertices and the
-// stray pieces.
+// After faces were removed: the loose cells go, then the incompatible border vertices, and the
+// islands of covering faces the removal left (the base mesh is built as one piece).
 void CleanBorders(QVRDylMesh*& mesh) {
-  RemoveLooseCells(mesh);
+  QVRTqmMesh2QuadImp::RemoveLooseCells(mesh);
   mesh->Check();
   const QVRDylDiag d1 = mesh->Check();
   const QVRDylDiag d2 = mesh->CheckValidity();
-  if (d1 == QVRDylDiag_OK && d2 == QVRDylDiag_OK) return;
-  if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
-    *out << " Verif lors du Clean Border : :" << ToString(d1) << "    " << ToString(d2) << "\n";
-  QVRTqmBaseMeshServices2::RemoveMeshIncompatibility_2(mesh);
-  if (mesh) KeepLargestComponent(mesh);
+  if (d1 != QVRDylDiag_OK || d2 != QVRDylDiag_OK) {
+    if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
+      *out << " Verif lors du Clean Border : :" << ToString(d1) << "    " << ToString(d2) << "\n";
+    QVRTqmBaseMeshServices2::RemoveMeshIncompatibility_2(mesh);
+  }
+  if (mesh) QVRTqmMesh2QuadImp::KeepLargestComponent(mesh);
 }
 
 void PrintHoleCounts(const char* when, int polyHoles, int baseHoles, int closed) {

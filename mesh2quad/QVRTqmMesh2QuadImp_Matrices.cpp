@@ -371,14 +371,15 @@ long QVRTqmMesh2QuadImp::matricesToMesh(const QVRRemeshFaceMatrix& faces, const 
   return QVR_S_OK;
 }
 
-// The holes of the working mesh that the result no longer has are reopened.
+// The repair road, then the reopening of the working mesh's holes that the result no longer has.
 void QVRTqmMesh2QuadImp::RecoverClosedHoles(QVRDylMesh*& mesh) {
-  QVRListPtrQVRDylEdge seeds;
-  int largest = 0;
-  if (QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(mesh, seeds, largest) != QVRDylDiag_OK) seeds.RemoveAll();
-  HolesMismatch = seeds.Size() != NbHolesOfInput;
-  if (!HolesMismatch || DisableHoleCheckFlag || !_working_polymesh) return;
   StepTimer timer;
+  if (LevelReduceSingularities < 1)
+    old_check_repair_BaseMesh(mesh);
+  else
+    CheckAndRepairBaseMesh(mesh);
+  timer.Report("CheckAndRepairBaseMesh : ");
+  if (!mesh || !HolesMismatch || DisableHoleCheckFlag || !_working_polymesh) return;
   FindHolesClosedByInstantMeshOper(GeoFactory, _working_polymesh, mesh);
   timer.Report("FindHolesClosedByInstantMeshOper : ");
 }

@@ -95,3 +95,60 @@ TEST(QVRTqmMesh2QuadImpHolesTest, BorderSmoothingKeepsItsFirstVertex) {
 }
 
 }  // namespace
+
+namespace {
+
+int InnerVerticesOfValence(QVRDylMesh* mesh, int valence) {
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  int count = 0;
+  for (QVRDylVertex* v : vertices->Vector()) count += v->IsInner() && v->GetNbEdges() == valence;
+  return count;
+}
+
+TEST(QVRTqmMesh2QuadImpRepairTest, ClosedInputsGiveClosedMeshesWithoutValenceTwo) {
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    int faces;
+    int level;
+  } cases[] = {
+      {"torus", QVRTestSurfaces::Torus(90, 30, 3.0, 1.0), 1200, 1},
+      {"torus, older repairs", QVRTestSurfaces::Torus(90, 30, 3.0, 1.0), 1200, 0},
+      {"box", QVRTestSurfaces::Box(12, 2.0), 600, 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(c.mesh));
+    QVRGeoFactory factory;
+    QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
+    op.SetSurfaceDensity(c.faces, 0);
+    op.SetLevelOfReconstruction(c.level + 1);
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(op.Run(), 0) << capture.Text();
+    EXPECT_NE(op.BaseMesh->IsClosed(), 0);
+    EXPECT_EQ(InnerVerticesOfValence(op.BaseMesh, 2), 0);
+    EXPECT_EQ(op.BaseMesh->Check(), QVRDylDiag_OK);
+    EXPECT_FALSE(op.HolesMismatch);
+    EXPECT_NEAR(op.BaseMesh->GetNbFaces(), c.faces, 0.1 * c.faces);
+  }
+}
+
+TEST(QVRTqmMesh2QuadImpRepairTest, NullMeshAndNoHoleToMatch) {
+  QVRTqmTestPolyMeshRef sheet(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Rectangle(4, 4, 1.0, 1.0)));
+  QVRTqmMesh2QuadImp op(nullptr, nullptr, nullptr, sheet.mesh);
+  QVRDylMesh* none = nullptr;
+  op.CheckAndRepairBaseMesh(none);
+  op.old_check_repair_BaseMesh(none);
+  op.CheckAndRepairBaseMeshLight(none, 1);
+  op.remove_big_valences(none);
+  EXPECT_EQ(none, nullptr);
+  // Without input holes recorded, no base-mesh hole is new.
+  QVRDylMesh* grid = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::Annulus());
+  QVRListPtrQVRDylEdge seeds;
+  op.FindNewHolesOnBaseMesh(grid, seeds);
+  EXPECT_EQ(seeds.Size(), 0);
+  grid->Release();
+}
+
+}  // namespace

@@ -60,8 +60,10 @@ std::vector<QVRMathPoint> PointsOf(QVRDylMesh* mesh) {
   return points;
 }
 
+// Conversions of lone polygons: the hole stage, which would close a lone polygon, stays off.
 class QVRTqmMesh2QuadImpMatricesTest : public ::testing::Test {
 protected:
+  QVRTqmMesh2QuadImpMatricesTest() { m_op.DisableHoleCheck(); }
   ~QVRTqmMesh2QuadImpMatricesTest() override {
     if (m_base) m_base->Release();
     if (m_poly) m_poly->Release();
