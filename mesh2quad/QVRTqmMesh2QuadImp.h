@@ -138,6 +138,17 @@ public:
   /// One seed edge per hole of the base mesh that matches no hole of the input, into the emptied
   /// list.
   void FindNewHolesOnBaseMesh(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& seeds);
+  /// Cuts the tangled regions (faces whose triangles intersect others) out with `depth` + 1 rings
+  /// of faces, refills the holes that do not reach a border present at entry, relaxes the mesh
+  /// with its borders fixed and puts its vertices back on the working mesh. Nothing changes
+  /// without factory or tolerance, or when nothing intersects.
+  void RemoveSelfIntersectionOfBaseMesh(QVRGeoFactory* factory, int depth, QVRDylMesh*& mesh);
+  /// `passes` simultaneous steps moving each vertex halfway to the mean of its neighbours; the
+  /// fixed vertices stay.
+  static void RunLaplacianSmoothingStep(QVRDylMesh* mesh, int passes, QVRListPtrQVRDylVertex& fixed);
+  /// The seed vertices, then `n` + 1 rings of faces around them with their new vertices.
+  static void GetNRingOfListOfVertices(int n, QVRDylMesh* mesh, QVRListPtrQVRDylVertex& seeds,
+                                       QVRListPtrQVRDylVertex& vertices, QVRListPtrQVRDylFace& faces);
   /// Removes the edges without a face, then the vertices without an edge.
   static void RemoveLooseCells(QVRDylMesh* mesh);
   /// The mesh replaced by a copy of its largest connected component (kept when no copy can be made).
@@ -174,10 +185,14 @@ private:
   long RerunAtLowerLevel();
   int CheckRecoveryInput(QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh);
   void RecoverClosedHoles(QVRDylMesh*& mesh);
+  void ImproveBaseMesh(QVRDylMesh*& mesh);
   int FillBorder(QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh, bool second, bool sharp);
   void RepairEdgesAndComponents(QVRDylMesh*& mesh);
   bool HoleStage(QVRDylMesh*& mesh);
   void SmoothBorders(const QVRListPtrQVRDylEdge& seeds);
+  void CutAndRefill(QVRDylMesh* component, QVRListPtrQVRDylFace& tangled, QVRListValQVRMathPoint& centres, int depth,
+                    QVRMapOfPtrToInt& protectedFaces, QVRMapOfPtrToInt& entryBorder, QVRDylMesh* mesh);
+  void ProjectOnWorkingMesh(QVRDylMesh* mesh);
 
 public:
   // Options and working state, in declaration order of the operator's record.

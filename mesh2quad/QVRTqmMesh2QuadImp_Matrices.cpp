@@ -1,6 +1,7 @@
 #include "QVRTqmMesh2QuadImp.h"
 
 #include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmBaseMeshServices3.h"
 #include "QVRTqmMesh2QuadPrint.h"
 
 #include "QVRDylMesh.h"
@@ -379,7 +380,48 @@ void QVRTqmMesh2QuadImp::RecoverClosedHoles(QVRDylMesh*& mesh) {
   else
     CheckAndRepairBaseMesh(mesh);
   timer.Report("CheckAndRepairBaseMesh : ");
+  if (mesh && LevelReduceSingularities >= 1 && !OnlyRemesh) ImproveBaseMesh(mesh);
   if (!mesh || !HolesMismatch || DisableHoleCheckFlag || !_working_polymesh) return;
   FindHolesClosedByInstantMeshOper(GeoFactory, _working_polymesh, mesh);
   timer.Report("FindHolesClosedByInstantMeshOper : ");
+}
+
+// At a singularity-reduction level: the borders are relaxed and the tangled regions remade; a
+// result with failed checks or clearly more self-intersections gives way to the mesh before.
+void QVRTqmMesh2QuadImp::ImproveBaseMesh(QVRDylMesh*& mesh) {
+  StepTimer timer;
+  if (LevelImproveCpu >= 1) {
+    QVRListPtrQVRDylEdge seeds;
+    int largest = 0;
+    if (QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(mesh, seeds, largest) == QVRDylDiag_OK && largest > 0) {
+      for (QVRDylEdge* seed : seeds.Vector()) {
+        QVRListPtrQVRDylEdge edges;
+        QVRListPtrQVRDylVertex border;
+        if (QVRTqmBaseMeshServices::ComputeBorderOfEdges(seed, edges, border) == QVRDylDiag_OK)
+          smooth_vertices_before_fill_hole(5, border);
+      }
+      mesh->Check();
+    }
+    timer.Report("smooth_vertices_before_fill_hole : ");
+  }
+  QVRDylMesh* copy = QVRDylCreateMesh(mesh, 0);
+  timer.Report("copy basemesh : ");
+  if (!copy) return;
+  int before = 0, after = 0;
+  QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(GeoFactory, mesh, before);
+  timer.Report("check_self_intersection_in_basemesh : ");
+  RemoveSelfIntersectionOfBaseMesh(GeoFactory, 1, mesh);
+  timer.Report("RemoveSelfIntersectionOfBaseMesh : ");
+  bool worse = false;
+  if (LevelImproveCpu >= 1) {
+    QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(GeoFactory, mesh, after);
+    worse = after > static_cast<int>(before * 1.25);
+  }
+  if (mesh->Check() != QVRDylDiag_OK || mesh->CheckValidity() != QVRDylDiag_OK || worse) {
+    mesh->Release();
+    mesh = copy;
+  } else {
+    copy->Release();
+  }
+  timer.Report("update base lesh : ");
 }

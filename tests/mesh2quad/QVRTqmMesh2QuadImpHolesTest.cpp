@@ -152,3 +152,77 @@ TEST(QVRTqmMesh2QuadImpRepairTest, NullMeshAndNoHoleToMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+struct GridFixture {
+  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::QuadGrid(4, 4));
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  GridFixture() { mesh->GetVertices(vertices); }
+  ~GridFixture() { mesh->Release(); }
+  // Point (i, j) of the grid.
+  QVRDylVertex* At(int i, int j) { return (*vertices)[j * 5 + i + 1]; }
+};
+
+TEST(QVRTqmMesh2QuadImpUntangleTest, LaplacianStepKeepsTheFixedVertices) {
+  struct Case {
+    int passes;
+    double z;  // of the raised middle point after the passes
+  } cases[] = {{0, 1.0}, {-1, 1.0}, {1, 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.passes);
+    GridFixture grid;
+    grid.At(2, 2)->SetPoint(QVRMathPoint(2, 2, 1));
+    // Everything but the middle point is fixed.
+    QVRListPtrQVRDylVertex fixed;
+    for (QVRDylVertex* v : grid.vertices->Vector())
+      if (v != grid.At(2, 2)) fixed.Append(v);
+    QVRTqmMesh2QuadImp::RunLaplacianSmoothingStep(grid.mesh, c.passes, fixed);
+    EXPECT_DOUBLE_EQ(grid.At(2, 2)->GetPoint()[2], c.z);
+    EXPECT_EQ(grid.At(2, 1)->GetPoint().DistanceTo(QVRMathPoint(2, 1, 0)), 0.0);
+  }
+  // Without fixed vertices the border moves too, and the updates are simultaneous: a flat grid
+  // stays flat.
+  GridFixture grid;
+  QVRListPtrQVRDylVertex none;
+  QVRTqmMesh2QuadImp::RunLaplacianSmoothingStep(grid.mesh, 2, none);
+  EXPECT_NE(grid.At(0, 0)->GetPoint().DistanceTo(QVRMathPoint(0, 0, 0)), 0.0);
+  for (QVRDylVertex* v : grid.vertices->Vector()) EXPECT_EQ(v->GetPoint()[2], 0.0);
+}
+
+TEST(QVRTqmMesh2QuadImpUntangleTest, RingsAroundSeedVertices) {
+  GridFixture grid;
+  QVRListPtrQVRDylVertex seeds, vertices;
+  seeds.Append(grid.At(2, 2));
+  QVRListPtrQVRDylFace faces;
+  struct Case {
+    int n;
+    int faces;
+    int vertices;
+  } cases[] = {{-1, 0, 1}, {0, 4, 9}, {1, 16, 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    QVRTqmMesh2QuadImp::GetNRingOfListOfVertices(c.n, grid.mesh, seeds, vertices, faces);
+    EXPECT_EQ(faces.Size(), c.faces);
+    EXPECT_EQ(vertices.Size(), c.vertices);
+  }
+}
+
+TEST(QVRTqmMesh2QuadImpUntangleTest, MeshWithoutIntersectionIsLeftAlone) {
+  GridFixture grid;
+  grid.At(2, 2)->SetPoint(QVRMathPoint(2, 2, 0.5));
+  QVRGeoFactory factory;
+  QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, nullptr);
+  QVRDylMesh* mesh = grid.mesh;
+  op.RemoveSelfIntersectionOfBaseMesh(&factory, 1, mesh);
+  EXPECT_EQ(mesh, grid.mesh);
+  EXPECT_EQ(grid.At(2, 2)->GetPoint()[2], 0.5);
+  EXPECT_EQ(mesh->GetNbFaces(), 16);
+  QVRDylMesh* none = nullptr;
+  op.RemoveSelfIntersectionOfBaseMesh(&factory, 1, none);
+  op.RemoveSelfIntersectionOfBaseMesh(nullptr, 1, mesh);
+  EXPECT_EQ(mesh->GetNbFaces(), 16);
+  EXPECT_EQ(factory.GetLiveCount(), 0);
+}
+
+}  // namespace
