@@ -149,6 +149,8 @@ public:
   /// The seed vertices, then `n` + 1 rings of faces around them with their new vertices.
   static void GetNRingOfListOfVertices(int n, QVRDylMesh* mesh, QVRListPtrQVRDylVertex& seeds,
                                        QVRListPtrQVRDylVertex& vertices, QVRListPtrQVRDylFace& faces);
+  /// One border edge per hole of the base mesh; empty when the mesh gives no hole.
+  static QVRListPtrQVRDylEdge HoleSeeds(QVRDylMesh* mesh);
   /// Removes the edges without a face, then the vertices without an edge.
   static void RemoveLooseCells(QVRDylMesh* mesh);
   /// The mesh replaced by a copy of its largest connected component (kept when no copy can be made).

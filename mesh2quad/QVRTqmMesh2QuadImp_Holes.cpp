@@ -47,15 +47,6 @@ std::vector<QVRRawCollint> HolesOf(QVRIPolyMesh* mesh) {
   return holes;
 }
 
-// One border edge per hole of the base mesh; empty when the seeds cannot be had.
-QVRListPtrQVRDylEdge SeedsOf(QVRDylMesh* mesh) {
-  QVRListPtrQVRDylEdge seeds;
-  int largest = 0;
-  if (QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(mesh, seeds, largest) != QVRDylDiag_OK || largest == 0)
-    seeds.RemoveAll();
-  return seeds;
-}
-
 double HoleDiagonal(QVRIPolyMesh* mesh, const QVRRawCollint& hole) {
   QVRMathBox box;
   for (int k = 1; k <= hole.Size(); ++k) {
@@ -91,7 +82,7 @@ void FacesOfHit(const QVRTqmProjectionPointSubdiv& projector, QVRListPtrQVRDylFa
 
 // The faces around the borders of the base mesh, once each, in a map; null without hole.
 std::unique_ptr<QVRMapOfPtrToInt> BorderFaces(QVRDylMesh* mesh) {
-  const QVRListPtrQVRDylEdge seeds = SeedsOf(mesh);
+  const QVRListPtrQVRDylEdge seeds = QVRTqmMesh2QuadImp::HoleSeeds(mesh);
   if (seeds.Size() == 0) return nullptr;
   auto map = std::make_unique<QVRMapOfPtrToInt>();
   for (QVRDylEdge* seed : seeds.Vector()) {
@@ -157,7 +148,7 @@ int QVRTqmMesh2QuadImp::FindHolesClosedByInstantMeshOper_1(QVRGeoFactory* factor
   if (CheckRecoveryInput(polyMesh, baseMesh)) return 1;
   const double diagonal = MeshDiagonal(baseMesh);
   std::vector<QVRRawCollint> holes = HolesOf(polyMesh);
-  const int baseHoles = SeedsOf(baseMesh).Size();
+  const int baseHoles = QVRTqmMesh2QuadImp::HoleSeeds(baseMesh).Size();
   if (holes.empty() || static_cast<int>(holes.size()) == baseHoles) return 0;
   std::unique_ptr<QVRMapOfPtrToInt> borderFaces = BorderFaces(baseMesh);
   auto projector = std::make_unique<QVRTqmProjectionPointSubdiv>(factory, SoftwareConfiguration, baseMesh);
@@ -184,7 +175,7 @@ int QVRTqmMesh2QuadImp::FindHolesClosedByInstantMeshOper_1(QVRGeoFactory* factor
     for (QVRDylFace* face : removed.Vector()) baseMesh->RemoveFace(face);
     CleanBorders(baseMesh);
   }
-  const int after = baseMesh ? SeedsOf(baseMesh).Size() : 0;
+  const int after = baseMesh ? QVRTqmMesh2QuadImp::HoleSeeds(baseMesh).Size() : 0;
   if (after != static_cast<int>(HolesOf(polyMesh).size()))
     PrintHoleCounts("after", static_cast<int>(HolesOf(polyMesh).size()), after, -1);
   return 0;
@@ -196,7 +187,7 @@ int QVRTqmMesh2QuadImp::FindHolesClosedByInstantMeshOper_2(QVRGeoFactory* factor
   if (CheckRecoveryInput(polyMesh, baseMesh)) return 1;
   const double diagonal = MeshDiagonal(baseMesh);
   std::vector<QVRRawCollint> holes = HolesOf(polyMesh);
-  if (holes.empty() || static_cast<int>(holes.size()) == SeedsOf(baseMesh).Size()) return 0;
+  if (holes.empty() || static_cast<int>(holes.size()) == QVRTqmMesh2QuadImp::HoleSeeds(baseMesh).Size()) return 0;
   std::vector<double> sizes;
   for (const QVRRawCollint& hole : holes) sizes.push_back(HoleDiagonal(polyMesh, hole));
   std::vector<size_t> order;
@@ -226,7 +217,7 @@ int QVRTqmMesh2QuadImp::FindHolesClosedByInstantMeshOper_2(QVRGeoFactory* factor
     ComputeFacesToRemove(polyMesh, holes[h], &projector, faces);
     for (QVRDylFace* face : faces.Vector())
       if (!taken.Contains(face)) taken.Insert(face, 1), removed.Append(face);
-    PrintHoleCounts("before", static_cast<int>(holes.size()), SeedsOf(baseMesh).Size(), closed);
+    PrintHoleCounts("before", static_cast<int>(holes.size()), QVRTqmMesh2QuadImp::HoleSeeds(baseMesh).Size(), closed);
     for (QVRDylFace* face : removed.Vector()) baseMesh->RemoveFace(face);
     CleanBorders(baseMesh);
     if (!baseMesh) return 1;

@@ -391,15 +391,9 @@ void QVRTqmMesh2QuadImp::RecoverClosedHoles(QVRDylMesh*& mesh) {
 void QVRTqmMesh2QuadImp::ImproveBaseMesh(QVRDylMesh*& mesh) {
   StepTimer timer;
   if (LevelImproveCpu >= 1) {
-    QVRListPtrQVRDylEdge seeds;
-    int largest = 0;
-    if (QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(mesh, seeds, largest) == QVRDylDiag_OK && largest > 0) {
-      for (QVRDylEdge* seed : seeds.Vector()) {
-        QVRListPtrQVRDylEdge edges;
-        QVRListPtrQVRDylVertex border;
-        if (QVRTqmBaseMeshServices::ComputeBorderOfEdges(seed, edges, border) == QVRDylDiag_OK)
-          smooth_vertices_before_fill_hole(5, border);
-      }
+    const QVRListPtrQVRDylEdge seeds = HoleSeeds(mesh);
+    if (seeds.Size() > 0) {
+      SmoothBorders(seeds);
       mesh->Check();
     }
     timer.Report("smooth_vertices_before_fill_hole : ");

@@ -29,15 +29,6 @@ constexpr int kBigValence = 7;
 constexpr int kKeptValence = 9;
 constexpr int kTimerSlot = 9;
 
-// One border edge per hole of the base mesh; empty when the mesh gives no hole.
-QVRListPtrQVRDylEdge HoleSeeds(QVRDylMesh* mesh) {
-  QVRListPtrQVRDylEdge seeds;
-  int largest = 0;
-  if (QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(mesh, seeds, largest) != QVRDylDiag_OK || largest == 0)
-    seeds.RemoveAll();
-  return seeds;
-}
-
 bool BorderOf(QVRDylEdge* seed, QVRListPtrQVRDylEdge& edges, QVRListPtrQVRDylVertex& vertices) {
   return seed && QVRTqmBaseMeshServices::ComputeBorderOfEdges(seed, edges, vertices) == QVRDylDiag_OK;
 }
@@ -91,6 +82,14 @@ void QVRTqmMesh2QuadImp::RemoveLooseCells(QVRDylMesh* mesh) {
       if (vertex && !vertex->IsRemoved() && vertex->GetEdges(around) == 0) mesh->RemoveVertex(vertex);
     }
   }
+}
+
+QVRListPtrQVRDylEdge QVRTqmMesh2QuadImp::HoleSeeds(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylEdge seeds;
+  int largest = 0;
+  if (QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(mesh, seeds, largest) != QVRDylDiag_OK || largest == 0)
+    seeds.RemoveAll();
+  return seeds;
 }
 
 void QVRTqmMesh2QuadImp::KeepLargestComponent(QVRDylMesh*& mesh) {
