@@ -188,6 +188,7 @@ private:
   int CheckRecoveryInput(QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh);
   void RecoverClosedHoles(QVRDylMesh*& mesh);
   void ImproveBaseMesh(QVRDylMesh*& mesh);
+  void MatchBorders(QVRDylMesh*& mesh);
   int FillBorder(QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh, bool second, bool sharp);
   void RepairEdgesAndComponents(QVRDylMesh*& mesh);
   bool HoleStage(QVRDylMesh*& mesh);

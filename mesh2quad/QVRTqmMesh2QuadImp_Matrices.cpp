@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmMatchBordersImp.h"
 #include "QVRTqmMesh2QuadPrint.h"
 
 #include "QVRDylMesh.h"
@@ -398,6 +399,8 @@ void QVRTqmMesh2QuadImp::ImproveBaseMesh(QVRDylMesh*& mesh) {
     }
     timer.Report("smooth_vertices_before_fill_hole : ");
   }
+  MatchBorders(mesh);
+  timer.Report("QVRTqmMatchBordersImp : ");
   QVRDylMesh* copy = QVRDylCreateMesh(mesh, 0);
   timer.Report("copy basemesh : ");
   if (!copy) return;
@@ -418,4 +421,19 @@ void QVRTqmMesh2QuadImp::ImproveBaseMesh(QVRDylMesh*& mesh) {
     copy->Release();
   }
   timer.Report("update base lesh : ");
+}
+
+// The borders put onto the working mesh's holes; the matched copy replaces the mesh when the
+// matcher gives one.
+void QVRTqmMesh2QuadImp::MatchBorders(QVRDylMesh*& mesh) {
+  QVRTqmMatchBordersImp matcher(GeoFactory, SoftwareConfiguration, mesh, _working_polymesh);
+  matcher.SetFixedPoints(ImposedFixedPts);
+  const int result = matcher.Run();
+  QVRDylMesh* matched = matcher.GetResult();
+  if (result == 0 && matched) {
+    mesh->Release();
+    mesh = matched;
+  } else if (matched) {
+    matched->Release();
+  }
 }
