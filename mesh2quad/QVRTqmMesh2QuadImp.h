@@ -189,6 +189,7 @@ private:
   void RecoverClosedHoles(QVRDylMesh*& mesh);
   void ImproveBaseMesh(QVRDylMesh*& mesh);
   void MatchBorders(QVRDylMesh*& mesh);
+  static void MergeTrianglePairs(QVRDylMesh* mesh);
   int FillBorder(QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh, bool second, bool sharp);
   void RepairEdgesAndComponents(QVRDylMesh*& mesh);
   bool HoleStage(QVRDylMesh*& mesh);

@@ -382,9 +382,11 @@ void QVRTqmMesh2QuadImp::RecoverClosedHoles(QVRDylMesh*& mesh) {
     CheckAndRepairBaseMesh(mesh);
   timer.Report("CheckAndRepairBaseMesh : ");
   if (mesh && LevelReduceSingularities >= 1 && !OnlyRemesh) ImproveBaseMesh(mesh);
-  if (!mesh || !HolesMismatch || DisableHoleCheckFlag || !_working_polymesh) return;
-  FindHolesClosedByInstantMeshOper(GeoFactory, _working_polymesh, mesh);
-  timer.Report("FindHolesClosedByInstantMeshOper : ");
+  if (mesh && HolesMismatch && !DisableHoleCheckFlag && _working_polymesh) {
+    FindHolesClosedByInstantMeshOper(GeoFactory, _working_polymesh, mesh);
+    timer.Report("FindHolesClosedByInstantMeshOper : ");
+  }
+  if (mesh && !Modedominant && !UseRawMeshBackEnd) MergeTrianglePairs(mesh);
 }
 
 // At a singularity-reduction level: the borders are relaxed and the tangled regions remade; a

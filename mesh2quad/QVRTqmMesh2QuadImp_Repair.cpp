@@ -362,3 +362,51 @@ void QVRTqmMesh2QuadImp::remove_big_valences(QVRDylMesh*& mesh) {
   }
   if (mesh->Check() == QVRDylDiag_OK) mesh->CheckValidity();
 }
+
+// Pure quads were asked for: two triangles across an edge (as the valence-two repair leaves them
+// from two quads) become the quad they make together.
+void QVRTqmMesh2QuadImp::MergeTrianglePairs(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylFace* faces = nullptr;
+  if (!mesh || mesh->GetFaces(faces) < 1 || !faces) return;
+  const std::vector<QVRDylFace*> all = faces->Vector();
+  for (QVRDylFace* triangle : all) {
+    if (!triangle || triangle->IsRemoved() || triangle->GetNbEdges() != 3) continue;
+    for (int k = 1; k <= 3; ++k) {
+      QVRDylEdge* shared = triangle->GetEdge(k);
+      QVRDylFace* other = shared->GetFirstFace() == triangle ? shared->GetSecondFace() : shared->GetFirstFace();
+      if (!other || other->GetNbEdges() != 3) continue;
+      int otherRank = 0;
+      for (int j = 1; j <= 3; ++j)
+        if (other->GetEdge(j) == shared) otherRank = j;
+      // The loop: the two other sides of the triangle, then the two other sides of its neighbour.
+      QVRListPtrQVRDylEdge loop, first, second;
+      for (int j = 1; j <= 2; ++j) first.Append(triangle->GetEdge((k - 1 + j) % 3 + 1));
+      for (int j = 1; j <= 2; ++j) second.Append(other->GetEdge((otherRank - 1 + j) % 3 + 1));
+      QVRDylVertex* start = shared->GetStartVertex(nullptr);
+      QVRDylVertex* end = shared->GetEndVertex(nullptr);
+      const QVRDylVertex* apex = triangle->GetVertex(1) != start && triangle->GetVertex(1) != end ? triangle->GetVertex(1)
+                                 : triangle->GetVertex(2) != start && triangle->GetVertex(2) != end ? triangle->GetVertex(2)
+                                                                                                    : triangle->GetVertex(3);
+      bool distinct = true;
+      for (int j = 1; j <= 3; ++j) distinct = distinct && other->GetVertex(j) != apex;
+      if (!distinct) continue;
+      loop.Append(first);
+      loop.Append(second);
+      QVRDylFace* a = triangle;
+      QVRDylFace* b = other;
+      mesh->RemoveFace(a);
+      mesh->RemoveFace(b);
+      QVRDylEdge* gone = shared;
+      mesh->RemoveEdge(gone);
+      if (!mesh->CreateFace(loop)) {
+        // Refused: the two triangles come back.
+        QVRDylEdge* again = mesh->CreateEdge(start, end);
+        first.InsertAt(1, again);
+        second.InsertAt(1, again);
+        mesh->CreateFace(first);
+        mesh->CreateFace(second);
+      }
+      break;
+    }
+  }
+}

@@ -14,6 +14,8 @@
 
 namespace {
 
+using QVRTestBaseMeshes::CountFacesOfSize;
+
 int BorderLoops(QVRDylMesh* mesh) {
   QVRListPtrQVRDylEdge seeds;
   int largest = 0;
@@ -123,6 +125,7 @@ TEST(QVRTqmMesh2QuadImpRepairTest, ClosedInputsGiveClosedMeshesWithoutValenceTwo
     QVRGeoFactory factory;
     QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
     op.SetSurfaceDensity(c.faces, 0);
+    op.SetParameters(true, false, true, 2);
     op.SetLevelOfReconstruction(c.level + 1);
     QVRTestDebugCapture capture;
     ASSERT_EQ(op.Run(), 0) << capture.Text();
@@ -131,6 +134,7 @@ TEST(QVRTqmMesh2QuadImpRepairTest, ClosedInputsGiveClosedMeshesWithoutValenceTwo
     EXPECT_EQ(op.BaseMesh->Check(), QVRDylDiag_OK);
     EXPECT_FALSE(op.HolesMismatch);
     EXPECT_NEAR(op.BaseMesh->GetNbFaces(), c.faces, 0.1 * c.faces);
+    EXPECT_EQ(CountFacesOfSize(op.BaseMesh, 4), op.BaseMesh->GetNbFaces());
   }
 }
 
