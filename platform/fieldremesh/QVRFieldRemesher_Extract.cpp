@@ -109,6 +109,8 @@ struct Graph {
 
 // Vertices of the input that round to the same lattice point become one vertex; input edges that
 // join neighbouring lattice points become the edges of the graph.
+void BuildAdjacency(const std::vector<std::pair<uint32_t, uint32_t>>& edges, Graph& oGraph);
+
 void CollapseGraph(const Level& L, float s, Graph& oGraph) {
   const size_t n = L.Size();
   const float inv = 1.f / s;
@@ -167,6 +169,23 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
     if (d < homeDist[c]) homeDist[c] = d, oGraph.Home[c] = i;
   }
   for (auto& v : oGraph.N) v = v.norm() > 1e-20f ? Vec3(v.normalized()) : Vec3::UnitZ();
+  // A cluster on a corner of the features sits on the corner; one on a feature line, on the line.
+  std::vector<uint8_t> kind(numClusters, kFree);
+  std::vector<float> snapDist(numClusters, std::numeric_limits<float>::infinity());
+  std::vector<uint32_t> snap(numClusters, kNone);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t c = id[Find(parent, i)];
+    if (L.Kind[i] < kind[c] || L.Kind[i] == kFree) continue;
+    const float d = (L.V[i] - oGraph.P[c]).squaredNorm();
+    if (L.Kind[i] > kind[c] || d < snapDist[c]) kind[c] = L.Kind[i], snapDist[c] = d, snap[c] = i;
+  }
+  for (uint32_t c = 0; c < numClusters; ++c) {
+    const uint32_t i = snap[c];
+    if (i == kNone) continue;
+    if (kind[c] == kPoint) oGraph.P[c] = L.CPos[i];
+    else oGraph.P[c] = L.CPos[i] + L.CDir[i] * L.CDir[i].dot(oGraph.P[c] - L.CPos[i]);
+    oGraph.Home[c] = i;
+  }
   std::vector<std::pair<uint32_t, uint32_t>> edges;
   edges.reserve(unit.size() * 2);
   for (const Edge& e : unit) {
@@ -177,7 +196,13 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
   }
   tbb::parallel_sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  // Dangling vertices bound no face: peel them off.
+  BuildAdjacency(edges, oGraph);
+}
+
+// Rows of the graph from its directed edges (both directions, sorted, unique), with its vertices
+// ordered counter-clockwise about each vertex. Dangling vertices bound no face: peeled off.
+void BuildAdjacency(const std::vector<std::pair<uint32_t, uint32_t>>& edges, Graph& oGraph) {
+  const uint32_t numClusters = uint32_t(oGraph.P.size());
   std::vector<uint32_t> degree(numClusters, 0);
   for (auto& e : edges) ++degree[e.first];
   std::vector<uint32_t> queue;
@@ -234,6 +259,7 @@ struct Faces {
   std::vector<uint32_t> Corners;  // output vertex of each corner
   std::vector<float> AngleSum;    // sum of the corner angles, to tell outer loops
   std::vector<uint32_t> Copies;   // graph vertex of each vertex added past the graph's
+  std::vector<uint32_t> Slots;    // outgoing directed edge of each corner
   size_t Size() const { return Start.size() - 1; }
 };
 
@@ -320,24 +346,81 @@ void TraceFaces(const Graph& G, Faces& oFaces) {
     emit(stackSlots.data(), stackAngles.data(), stackSlots.size());
     for (uint32_t w : onStack) position[w] = kNone;
   }
+  oFaces.Slots = faceSlots;
   oFaces.Corners.resize(faceSlots.size());
   for (size_t k = 0; k < faceSlots.size(); ++k) oFaces.Corners[k] = cornerVertex[faceSlots[k]];
 }
 
-// Open faces: on an open input, the loops that go round the outside of the mesh along its borders.
+// Edges shared by two triangles and longest in both are diagonals of a lattice square: the graph
+// without them. Returns false when there is none.
+bool WithoutDiagonals(Graph& ioG, const Faces& F) {
+  const size_t slots = ioG.AdjIdx.size();
+  std::vector<uint32_t> faceOf(slots, kNone), source(slots);
+  for (uint32_t c = 0; c + 1 < ioG.AdjStart.size(); ++c)
+    for (uint32_t k = ioG.AdjStart[c]; k < ioG.AdjStart[c + 1]; ++k) source[k] = c;
+  for (uint32_t f = 0; f < F.Size(); ++f)
+    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) faceOf[F.Slots[k]] = f;
+  auto length2 = [&](uint32_t k) { return (ioG.P[ioG.AdjIdx[k]] - ioG.P[source[k]]).squaredNorm(); };
+  auto longestOnly = [&](uint32_t f, uint32_t k) {
+    const float l = length2(k);
+    for (uint32_t m = F.Start[f]; m < F.Start[f + 1]; ++m)
+      if (F.Slots[m] != k && 1.3f * length2(F.Slots[m]) > l) return false;
+    return true;
+  };
+  std::vector<char> paired(F.Size(), 0), drop(slots, 0);
+  bool any = false;
+  for (uint32_t f = 0; f < F.Size(); ++f) {
+    if (F.Start[f + 1] - F.Start[f] != 3 || paired[f]) continue;
+    for (uint32_t m = F.Start[f]; m < F.Start[f + 1]; ++m) {
+      const uint32_t k = F.Slots[m];
+      uint32_t back = kNone;
+      const uint32_t v = ioG.AdjIdx[k];
+      for (uint32_t j = ioG.AdjStart[v]; j < ioG.AdjStart[v + 1]; ++j)
+        if (ioG.AdjIdx[j] == source[k]) back = j;
+      const uint32_t g = back == kNone ? kNone : faceOf[back];
+      if (g == kNone || g == f || paired[g] || F.Start[g + 1] - F.Start[g] != 3) continue;
+      if (!longestOnly(f, k) || !longestOnly(g, back)) continue;
+      paired[f] = paired[g] = 1;
+      drop[k] = drop[back] = 1;
+      any = true;
+      break;
+    }
+  }
+  if (!any) return false;
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  for (size_t k = 0; k < slots; ++k)
+    if (!drop[k]) edges.emplace_back(source[k], ioG.AdjIdx[k]);
+  BuildAdjacency(edges, ioG);
+  return true;
+}
+
+// Open faces: on an open input, the loops along its borders that go round the outside of the mesh
+// (their corners open wider than a half turn on average) or round a hole (their centre is off the
+// input).
 // A vertex may lie on one open face only, so that every vertex stays manifold.
-std::vector<char> OpenFaces(const Graph& G, const Faces& F, bool iHasBorders) {
+std::vector<char> OpenFaces(const Graph& G, const Faces& F, bool iHasBorders, const SurfaceProjector& iProjector,
+                            float iScale) {
   std::vector<char> open(F.Size(), 0);
   if (!iHasBorders) return open;
+  auto graphVertex = [&](uint32_t c) { return c < G.P.size() ? c : F.Copies[c - G.P.size()]; };
   std::vector<uint32_t> candidates;
   for (uint32_t f = 0; f < F.Size(); ++f) {
     const uint32_t b = F.Start[f], e = F.Start[f + 1];
     uint32_t onBorder = 0;
     for (uint32_t k = b; k < e; ++k) {
       const uint32_t c = F.Corners[k];
-      onBorder += G.Border[c < G.P.size() ? c : F.Copies[c - G.P.size()]];
+      onBorder += G.Border[graphVertex(c)];
     }
-    if (F.AngleSum[f] > float(M_PI) * float(e - b) + 0.1f && 2 * onBorder >= e - b) candidates.push_back(f);
+    if (2 * onBorder < e - b) continue;
+    bool outside = F.AngleSum[f] > float(M_PI) * float(e - b) + 0.1f;
+    if (!outside) {
+      Vec3 centre = Vec3::Zero();
+      for (uint32_t k = b; k < e; ++k) centre += G.P[graphVertex(F.Corners[k])];
+      centre /= float(e - b);
+      uint32_t home = G.Home[graphVertex(F.Corners[b])];
+      outside = (iProjector.Project(centre, home) - centre).norm() > 0.5f * iScale;
+    }
+    if (outside) candidates.push_back(f);
   }
   std::stable_sort(candidates.begin(), candidates.end(), [&](uint32_t a, uint32_t b) {
     return F.Start[a + 1] - F.Start[a] > F.Start[b + 1] - F.Start[b];
@@ -353,6 +436,52 @@ std::vector<char> OpenFaces(const Graph& G, const Faces& F, bool iHasBorders) {
   return open;
 }
 
+// Two rounds of tangential smoothing of the points, each point then projected back on the input.
+// Points on a corner of the input stay; points on a crease or a border line move along it; points on
+// a border of the result stay.
+void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint32_t>& ioHome,
+           QVRFieldRemesherResult& ioResult) {
+  const size_t n = ioResult.Points.size();
+  std::vector<uint32_t> directed;
+  for (size_t f = 0; f < ioResult.NumFaces(); ++f) {
+    const uint32_t b = ioResult.FaceStart[f], e = ioResult.FaceStart[f + 1];
+    for (uint32_t k = b; k < e; ++k) {
+      directed.push_back(ioResult.FaceCorners[k]);
+      directed.push_back(ioResult.FaceCorners[k + 1 < e ? k + 1 : b]);
+    }
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  for (size_t k = 0; k < directed.size(); k += 2) edges.emplace_back(directed[k], directed[k + 1]);
+  std::vector<char> fixed(n, 0);
+  std::vector<std::pair<uint32_t, uint32_t>> sorted(edges);
+  tbb::parallel_sort(sorted.begin(), sorted.end());
+  for (const auto& e : edges)
+    if (!std::binary_search(sorted.begin(), sorted.end(), std::make_pair(e.second, e.first)))
+      fixed[e.first] = fixed[e.second] = 1;
+  std::vector<Vec3> next(n);
+  for (int round = 0; round < 2; ++round) {
+    std::vector<Vec3> sum(n, Vec3::Zero());
+    std::vector<float> count(n, 0.f);
+    for (const auto& e : edges) {
+      sum[e.first] += ioResult.Points[e.second];
+      count[e.first] += 1.f;
+    }
+    tbb::parallel_for(size_t(0), n, [&](size_t i) {
+      const uint32_t h = ioHome[i];
+      next[i] = ioResult.Points[i];
+      if (fixed[i] || count[i] == 0.f || L.Kind[h] == kPoint) return;
+      const Vec3 nrm = L.N[h];
+      Vec3 step = 0.5f * (sum[i] / count[i] - ioResult.Points[i]);
+      step -= nrm * nrm.dot(step);
+      if (L.Kind[h] == kLine) step = L.CDir[h] * L.CDir[h].dot(step);
+      uint32_t at = h;
+      next[i] = iProjector.Project(ioResult.Points[i] + step, at);
+      ioHome[i] = at;
+    });
+    ioResult.Points.swap(next);
+  }
+}
+
 }  // namespace
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
@@ -362,8 +491,12 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
   CollapseGraph(iFinest, iScale, G);
   Faces F;
   TraceFaces(G, F);
-  const std::vector<char> open = OpenFaces(G, F, iHasBorders);
+  if (WithoutDiagonals(G, F)) {
+    F = Faces();
+    TraceFaces(G, F);
+  }
   const SurfaceProjector projector(iF, iFinest);
+  const std::vector<char> open = OpenFaces(G, F, iHasBorders, projector, iScale);
 
   // Points used by a kept face, renumbered in order of first use.
   std::vector<uint32_t> id(G.P.size() + F.Copies.size(), kNone);
@@ -420,7 +553,9 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
       if (n % 2 == 1) addFace({m, c[n - 1], c[0]});
     }
   }
-  return oResult.NumFaces() > 0;
+  if (oResult.NumFaces() == 0) return false;
+  Relax(iFinest, projector, home, oResult);
+  return true;
 }
 
 }  // namespace QVRFieldCore
