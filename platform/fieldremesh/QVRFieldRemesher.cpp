@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 using QVRFieldCore::Level;
 
@@ -68,6 +69,21 @@ size_t OutputFaces(const QVRFieldRemesherResult& iResult, bool iTriangles) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> QVRQuadCuts(const QVRFieldRemesherResult& iResult) {
+  std::unordered_set<uint64_t> edges;
+  auto key = [](uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); };
+  for (size_t f = 0; f < iResult.NumFaces(); ++f) {
+    const uint32_t b = iResult.FaceStart[f], e = iResult.FaceStart[f + 1];
+    for (uint32_t k = b; k < e; ++k) edges.insert(key(iResult.FaceCorners[k], iResult.FaceCorners[k + 1 < e ? k + 1 : b]));
+  }
+  std::vector<uint8_t> cuts(iResult.NumFaces(), 0);
+  for (size_t f = 0; f < iResult.NumFaces(); ++f) {
+    const uint32_t* c = iResult.FaceCorners.data() + iResult.FaceStart[f];
+    if (iResult.FaceStart[f + 1] - iResult.FaceStart[f] == 4 && edges.count(key(c[0], c[2]))) cuts[f] = 1;
+  }
+  return cuts;
+}
 
 QVRFieldRemesher::Status QVRFieldRemesher::Run() {
   m_result = QVRFieldRemesherResult();

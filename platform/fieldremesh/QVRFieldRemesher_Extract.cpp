@@ -482,6 +482,110 @@ void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint3
   }
 }
 
+// Dislocations of the position field show as triangles next to vertices of five faces. Two
+// triangles on one edge become a quad; two triangles on opposite sides of a quad become two quads
+// cut between their apices. Each change is made only when it lowers the irregularity: the triangles
+// plus the sum over the vertices touched of |faces - 4|. Vertices of open faces are left alone.
+void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
+  std::vector<std::vector<uint32_t>> faces(ioF.Size());
+  for (uint32_t f = 0; f < ioF.Size(); ++f)
+    faces[f].assign(ioF.Corners.begin() + ioF.Start[f], ioF.Corners.begin() + ioF.Start[f + 1]);
+  uint32_t numVertices = 0;
+  for (uint32_t c : ioF.Corners) numVertices = std::max(numVertices, c + 1);
+  std::vector<int> valence(numVertices, 0);
+  std::vector<char> fixed(numVertices, 0);
+  std::unordered_map<uint64_t, uint32_t> faceOf;
+  auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
+  auto link = [&](uint32_t f) {
+    const auto& c = faces[f];
+    for (size_t k = 0; k < c.size(); ++k) faceOf[key(c[k], c[(k + 1) % c.size()])] = f;
+  };
+  for (uint32_t f = 0; f < faces.size(); ++f) {
+    for (uint32_t v : faces[f]) {
+      ++valence[v];
+      if (ioOpen[f]) fixed[v] = 1;
+    }
+    link(f);
+  }
+  auto across = [&](uint32_t a, uint32_t b) {
+    const auto it = faceOf.find(key(b, a));
+    return it == faceOf.end() ? kNone : it->second;
+  };
+  auto cost = [&](std::initializer_list<uint32_t> vs, std::initializer_list<int> delta) {
+    int before = 0, after = 0;
+    auto d = delta.begin();
+    for (uint32_t v : vs) {
+      before += std::abs(valence[v] - 4);
+      after += std::abs(valence[v] + *d++ - 4);
+    }
+    return after - before;
+  };
+  auto isTriangle = [&](uint32_t f) { return f != kNone && !ioOpen[f] && faces[f].size() == 3; };
+  auto rotateTo = [](std::vector<uint32_t> c, uint32_t first) {
+    std::rotate(c.begin(), std::find(c.begin(), c.end(), first), c.end());
+    return c;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    bool changed = false;
+    for (uint32_t t = 0; t < faces.size(); ++t) {
+      if (!isTriangle(t)) continue;
+      for (int k = 0; k < 3 && faces[t].size() == 3; ++k) {
+        const std::vector<uint32_t> T = rotateTo(faces[t], faces[t][size_t(k)]);
+        const uint32_t a = T[0], b = T[1], x = T[2];
+        if (fixed[a] || fixed[b] || fixed[x]) continue;
+        const uint32_t g = across(a, b);
+        if (g == kNone || g == t || ioOpen[g]) continue;
+        if (isTriangle(g)) {
+          const uint32_t y = rotateTo(faces[g], b)[2];
+          if (y == x || fixed[y] || faceOf.count(key(x, y)) || faceOf.count(key(y, x))) continue;
+          if (cost({a, b}, {-1, -1}) - 2 >= 0) continue;
+          faceOf.erase(key(a, b));
+          faceOf.erase(key(b, a));
+          faces[t] = {a, y, b, x};
+          faces[g].clear();
+          --valence[a], --valence[b];
+          link(t);
+          changed = true;
+          continue;
+        }
+        if (faces[g].size() != 4) continue;
+        const std::vector<uint32_t> Q = rotateTo(faces[g], b);  // b, a, d, c
+        const uint32_t d = Q[2], c = Q[3];
+        const uint32_t t2 = across(d, c);
+        if (!isTriangle(t2) || t2 == t) continue;
+        const uint32_t z = rotateTo(faces[t2], c)[2];
+        if (z == x || fixed[c] || fixed[d] || fixed[z] || z == a || z == b || x == c || x == d) continue;
+        if (faceOf.count(key(x, z)) || faceOf.count(key(z, x))) continue;
+        if (cost({a, b, c, d, x, z}, {-1, -1, -1, -1, 1, 1}) - 2 >= 0) continue;
+        for (uint32_t f : {t, g, t2}) {
+          const auto& cf = faces[f];
+          for (size_t m = 0; m < cf.size(); ++m) faceOf.erase(key(cf[m], cf[(m + 1) % cf.size()]));
+        }
+        faces[t] = {x, a, d, z};
+        faces[t2] = {z, c, b, x};
+        faces[g].clear();
+        for (uint32_t v : {a, b, c, d}) --valence[v];
+        ++valence[x], ++valence[z];
+        link(t);
+        link(t2);
+        changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+  Faces result;
+  result.Copies = ioF.Copies;
+  std::vector<char> open;
+  for (uint32_t f = 0; f < faces.size(); ++f) {
+    if (faces[f].empty()) continue;
+    result.Corners.insert(result.Corners.end(), faces[f].begin(), faces[f].end());
+    result.Start.push_back(uint32_t(result.Corners.size()));
+    open.push_back(ioOpen[f]);
+  }
+  ioF = std::move(result);
+  ioOpen.swap(open);
+}
+
 }  // namespace
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
@@ -496,7 +600,8 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     TraceFaces(G, F);
   }
   const SurfaceProjector projector(iF, iFinest);
-  const std::vector<char> open = OpenFaces(G, F, iHasBorders, projector, iScale);
+  std::vector<char> open = OpenFaces(G, F, iHasBorders, projector, iScale);
+  RemoveDislocations(F, open);
 
   // Points used by a kept face, renumbered in order of first use.
   std::vector<uint32_t> id(G.P.size() + F.Copies.size(), kNone);

@@ -193,27 +193,32 @@ Result Remesh(const Matrices& m, const std::function<void(InstantMeshes&)>& iSet
   return r;
 }
 
-long EulerCharacteristic(const std::vector<std::vector<uint32_t>>& iPolygons) {
+// Uses of each undirected edge and number of faces at each vertex.
+struct EdgesAndValences {
   std::map<std::pair<uint32_t, uint32_t>, int> edges;
-  std::map<uint32_t, int> vertices;
+  std::map<uint32_t, int> valence;
+};
+
+EdgesAndValences Count(const std::vector<std::vector<uint32_t>>& iPolygons) {
+  EdgesAndValences c;
   for (const auto& p : iPolygons)
     for (size_t k = 0; k < p.size(); ++k) {
       const uint32_t a = p[k], b = p[(k + 1) % p.size()];
-      ++edges[{std::min(a, b), std::max(a, b)}];
-      ++vertices[a];
+      ++c.edges[{std::min(a, b), std::max(a, b)}];
+      ++c.valence[a];
     }
-  return long(vertices.size()) - long(edges.size()) + long(iPolygons.size());
+  return c;
+}
+
+long EulerCharacteristic(const std::vector<std::vector<uint32_t>>& iPolygons) {
+  const EdgesAndValences c = Count(iPolygons);
+  return long(c.valence.size()) - long(c.edges.size()) + long(iPolygons.size());
 }
 
 size_t IrregularInteriorVertices(const std::vector<std::vector<uint32_t>>& iPolygons) {
-  std::map<std::pair<uint32_t, uint32_t>, int> edges;
-  std::map<uint32_t, int> valence;
-  for (const auto& p : iPolygons)
-    for (size_t k = 0; k < p.size(); ++k) {
-      const uint32_t a = p[k], b = p[(k + 1) % p.size()];
-      ++edges[{std::min(a, b), std::max(a, b)}];
-      ++valence[a];
-    }
+  const EdgesAndValences c = Count(iPolygons);
+  const auto& edges = c.edges;
+  const auto& valence = c.valence;
   std::map<uint32_t, bool> border;
   for (const auto& [e, n] : edges)
     if (n == 1) border[e.first] = border[e.second] = true;
@@ -350,6 +355,7 @@ TEST(InstantMeshesTest, TriangleOutputCountsTriangles) {
   EXPECT_NEAR(double(r.F.cols()), 1000.0, 100.0);
   const Topology t = Analyse(Polygons(r.F), size_t(r.V.cols()));
   EXPECT_EQ(t.borderEdges, 0u);
+  EXPECT_EQ(t.badEdges, 0u);
   EXPECT_EQ(t.badVertices, 0u);
 }
 
