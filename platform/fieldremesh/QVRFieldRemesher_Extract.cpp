@@ -62,8 +62,10 @@ public:
       for (int k = 0; k < 3; ++k) m_faces[fill[iF(k, f)]++] = uint32_t(f);
   }
 
-  /// The vertex of the input nearest p found by descent from iHome, and the projection of p.
-  Vec3 Project(const Vec3& p, uint32_t& ioHome) const {
+  /// The vertex of the input nearest p found by descent from iHome, and the projection of p on the
+  /// triangles about it that face the direction iNormal (on all of them when none does): a point
+  /// beside a sharp edge must not be pulled onto the edge by the triangles of the other side.
+  Vec3 Project(const Vec3& p, uint32_t& ioHome, const Vec3& iNormal) const {
     uint32_t at = ioHome;
     float best = (m_L.V[at] - p).squaredNorm();
     for (int step = 0; step < 256; ++step) {
@@ -76,19 +78,24 @@ public:
       at = next;
     }
     ioHome = at;
-    Vec3 result = m_L.V[at];
-    float bestD = best;
-    auto tryVertex = [&](uint32_t v) {
-      for (uint32_t k = m_start[v]; k < m_start[v + 1]; ++k) {
-        const uint32_t f = m_faces[k];
-        const Vec3 c = ClosestOnTriangle(p, m_L.V[m_F(0, f)], m_L.V[m_F(1, f)], m_L.V[m_F(2, f)]);
-        const float d = (c - p).squaredNorm();
-        if (d < bestD) bestD = d, result = c;
-      }
-    };
-    tryVertex(at);
-    for (uint32_t k = m_L.AdjStart[at]; k < m_L.AdjStart[at + 1]; ++k) tryVertex(m_L.AdjIdx[k]);
-    return result;
+    for (bool facing : {true, false}) {
+      Vec3 result = m_L.V[at];
+      float bestD = std::numeric_limits<float>::infinity();
+      auto tryVertex = [&](uint32_t v) {
+        for (uint32_t k = m_start[v]; k < m_start[v + 1]; ++k) {
+          const uint32_t f = m_faces[k];
+          const Vec3 a = m_L.V[m_F(0, f)], b = m_L.V[m_F(1, f)], c = m_L.V[m_F(2, f)];
+          if (facing && (b - a).cross(c - a).normalized().dot(iNormal) < 0.3f) continue;
+          const Vec3 q = ClosestOnTriangle(p, a, b, c);
+          const float d = (q - p).squaredNorm();
+          if (d < bestD) bestD = d, result = q;
+        }
+      };
+      tryVertex(at);
+      for (uint32_t k = m_L.AdjStart[at]; k < m_L.AdjStart[at + 1]; ++k) tryVertex(m_L.AdjIdx[k]);
+      if (bestD < std::numeric_limits<float>::infinity()) return result;
+    }
+    return m_L.V[at];
   }
 
 private:
@@ -110,6 +117,8 @@ struct Graph {
 // Vertices of the input that round to the same lattice point become one vertex; input edges that
 // join neighbouring lattice points become the edges of the graph.
 void BuildAdjacency(const std::vector<std::pair<uint32_t, uint32_t>>& edges, Graph& oGraph);
+void MergeNearVertices(float s, const std::vector<uint8_t>& iKind,
+                       std::vector<std::pair<uint32_t, uint32_t>>& ioEdges, Graph& ioGraph);
 
 void CollapseGraph(const Level& L, float s, Graph& oGraph) {
   const size_t n = L.Size();
@@ -169,7 +178,7 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
     if (d < homeDist[c]) homeDist[c] = d, oGraph.Home[c] = i;
   }
   for (auto& v : oGraph.N) v = v.norm() > 1e-20f ? Vec3(v.normalized()) : Vec3::UnitZ();
-  // A cluster on a corner of the features sits on the corner; one on a feature line, on the line.
+  // A cluster at a corner of the features sits on the corner; one at a feature line, on the line.
   std::vector<uint8_t> kind(numClusters, kFree);
   std::vector<float> snapDist(numClusters, std::numeric_limits<float>::infinity());
   std::vector<uint32_t> snap(numClusters, kNone);
@@ -182,8 +191,12 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
   for (uint32_t c = 0; c < numClusters; ++c) {
     const uint32_t i = snap[c];
     if (i == kNone) continue;
-    if (kind[c] == kPoint) oGraph.P[c] = L.CPos[i];
-    else oGraph.P[c] = L.CPos[i] + L.CDir[i] * L.CDir[i].dot(oGraph.P[c] - L.CPos[i]);
+    // Only a cluster that lies at the feature moves onto it: one that merely touches it by a vertex
+    // stands for a lattice point beside the feature.
+    const Vec3 target = kind[c] == kPoint ? L.CPos[i]
+                                          : Vec3(L.CPos[i] + L.CDir[i] * L.CDir[i].dot(oGraph.P[c] - L.CPos[i]));
+    if ((target - oGraph.P[c]).norm() > (kind[c] == kPoint ? 0.5f : 0.15f) * s) continue;
+    oGraph.P[c] = target;
     oGraph.Home[c] = i;
   }
   std::vector<std::pair<uint32_t, uint32_t>> edges;
@@ -194,9 +207,65 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
     edges.emplace_back(a, b);
     edges.emplace_back(b, a);
   }
+  MergeNearVertices(s, kind, edges, oGraph);
   tbb::parallel_sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
   BuildAdjacency(edges, oGraph);
+}
+
+// Two linked vertices much closer than a lattice step stand for one lattice point (the field split
+// it, or both were moved onto a feature): they become one, at the feature when one is on it.
+void MergeNearVertices(float s, const std::vector<uint8_t>& iKind,
+                       std::vector<std::pair<uint32_t, uint32_t>>& ioEdges, Graph& ioGraph) {
+  const uint32_t n = uint32_t(ioGraph.P.size());
+  std::vector<std::pair<float, std::pair<uint32_t, uint32_t>>> close;
+  for (const auto& e : ioEdges) {
+    if (e.first >= e.second) continue;
+    const float d = (ioGraph.P[e.first] - ioGraph.P[e.second]).norm();
+    if (d < 0.35f * s) close.push_back({d, e});
+  }
+  if (close.empty()) return;
+  std::sort(close.begin(), close.end());
+  std::vector<uint32_t> parent(n);
+  std::iota(parent.begin(), parent.end(), 0u);
+  std::vector<uint8_t> kind(iKind);
+  for (const auto& [d, e] : close) {
+    uint32_t a = Find(parent, e.first), b = Find(parent, e.second);
+    if (a == b || (ioGraph.P[a] - ioGraph.P[b]).norm() >= 0.35f * s) continue;
+    if (kind[b] > kind[a] || (kind[b] == kind[a] && b < a)) std::swap(a, b);
+    if (kind[a] == kind[b] && kind[a] != kFree) {
+      if (kind[a] == kPoint) continue;  // two corners stay two vertices
+      ioGraph.P[a] = 0.5f * (ioGraph.P[a] + ioGraph.P[b]);
+    } else if (kind[a] == kFree) {
+      ioGraph.P[a] = 0.5f * (ioGraph.P[a] + ioGraph.P[b]);
+    }
+    parent[b] = a;
+    ioGraph.N[a] = (ioGraph.N[a] + ioGraph.N[b]).normalized();
+    ioGraph.Border[a] |= ioGraph.Border[b];
+  }
+  std::vector<uint32_t> id(n, kNone);
+  uint32_t next = 0;
+  for (uint32_t c = 0; c < n; ++c)
+    if (Find(parent, c) == c) id[c] = next++;
+  Graph merged;
+  merged.P.resize(next);
+  merged.N.resize(next);
+  merged.Home.resize(next);
+  merged.Border.resize(next);
+  for (uint32_t c = 0; c < n; ++c) {
+    if (id[c] == kNone) continue;
+    merged.P[id[c]] = ioGraph.P[c];
+    merged.N[id[c]] = ioGraph.N[c];
+    merged.Home[id[c]] = ioGraph.Home[c];
+    merged.Border[id[c]] = ioGraph.Border[c];
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  for (const auto& e : ioEdges) {
+    const uint32_t a = id[Find(parent, e.first)], b = id[Find(parent, e.second)];
+    if (a != b) edges.emplace_back(a, b);
+  }
+  ioEdges.swap(edges);
+  ioGraph = std::move(merged);
 }
 
 // Rows of the graph from its directed edges (both directions, sorted, unique), with its vertices
@@ -418,7 +487,7 @@ std::vector<char> OpenFaces(const Graph& G, const Faces& F, bool iHasBorders, co
       for (uint32_t k = b; k < e; ++k) centre += G.P[graphVertex(F.Corners[k])];
       centre /= float(e - b);
       uint32_t home = G.Home[graphVertex(F.Corners[b])];
-      outside = (iProjector.Project(centre, home) - centre).norm() > 0.5f * iScale;
+      outside = (iProjector.Project(centre, home, G.N[graphVertex(F.Corners[b])]) - centre).norm() > 0.5f * iScale;
     }
     if (outside) candidates.push_back(f);
   }
@@ -475,7 +544,7 @@ void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint3
       step -= nrm * nrm.dot(step);
       if (L.Kind[h] == kLine) step = L.CDir[h] * L.CDir[h].dot(step);
       uint32_t at = h;
-      next[i] = iProjector.Project(ioResult.Points[i] + step, at);
+      next[i] = iProjector.Project(ioResult.Points[i] + step, at, nrm);
       ioHome[i] = at;
     });
     ioResult.Points.swap(next);
@@ -606,15 +675,15 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
   // Points used by a kept face, renumbered in order of first use.
   std::vector<uint32_t> id(G.P.size() + F.Copies.size(), kNone);
   std::vector<uint32_t> home;
-  auto addPoint = [&](const Vec3& p, uint32_t h) {
+  auto addPoint = [&](const Vec3& p, uint32_t h, const Vec3& n) {
     uint32_t at = h;
-    oResult.Points.push_back(projector.Project(p, at));
+    oResult.Points.push_back(projector.Project(p, at, n));
     home.push_back(at);
     return uint32_t(oResult.Points.size() - 1);
   };
   auto vertex = [&](uint32_t c) {
     const uint32_t g = c < G.P.size() ? c : F.Copies[c - G.P.size()];
-    if (id[c] == kNone) id[c] = addPoint(G.P[g], G.Home[g]);
+    if (id[c] == kNone) id[c] = addPoint(G.P[g], G.Home[g], G.N[g]);
     return id[c];
   };
   auto addFace = [&](std::initializer_list<uint32_t> c) {
@@ -626,7 +695,7 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     const uint64_t key = (uint64_t(std::min(a, b)) << 32) | std::max(a, b);
     const auto it = midpoints.find(key);
     if (it != midpoints.end()) return it->second;
-    const uint32_t m = addPoint(0.5f * (oResult.Points[a] + oResult.Points[b]), home[a]);
+    const uint32_t m = addPoint(0.5f * (oResult.Points[a] + oResult.Points[b]), home[a], iFinest.N[home[a]]);
     midpoints.emplace(key, m);
     return m;
   };
@@ -639,7 +708,7 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     if (iPureQuad) {
       Vec3 centre = Vec3::Zero();
       for (uint32_t v : c) centre += oResult.Points[v];
-      const uint32_t m = addPoint(centre / float(n), home[c[0]]);
+      const uint32_t m = addPoint(centre / float(n), home[c[0]], iFinest.N[home[c[0]]]);
       for (size_t k = 0; k < n; ++k)
         addFace({c[k], midpoint(c[k], c[(k + 1) % n]), m, midpoint(c[(k + n - 1) % n], c[k])});
     } else if (n <= 4) {
@@ -652,7 +721,7 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
       // A star of quads about the centre, and a triangle when the count is odd.
       Vec3 centre = Vec3::Zero();
       for (uint32_t v : c) centre += oResult.Points[v];
-      const uint32_t m = addPoint(centre / float(n), home[c[0]]);
+      const uint32_t m = addPoint(centre / float(n), home[c[0]], iFinest.N[home[c[0]]]);
       size_t k = 0;
       for (; k + 2 < n || (k + 2 == n && n % 2 == 0); k += 2) addFace({m, c[k], c[k + 1], c[(k + 2) % n]});
       if (n % 2 == 1) addFace({m, c[n - 1], c[0]});
