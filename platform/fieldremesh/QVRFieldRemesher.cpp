@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 using QVRFieldCore::Level;
 
@@ -69,6 +70,21 @@ size_t OutputFaces(const QVRFieldRemesherResult& iResult, bool iTriangles) {
 
 }  // namespace
 
+std::vector<uint8_t> QVRQuadCuts(const QVRFieldRemesherResult& iResult) {
+  std::unordered_set<uint64_t> edges;
+  auto key = [](uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); };
+  for (size_t f = 0; f < iResult.NumFaces(); ++f) {
+    const uint32_t b = iResult.FaceStart[f], e = iResult.FaceStart[f + 1];
+    for (uint32_t k = b; k < e; ++k) edges.insert(key(iResult.FaceCorners[k], iResult.FaceCorners[k + 1 < e ? k + 1 : b]));
+  }
+  std::vector<uint8_t> cuts(iResult.NumFaces(), 0);
+  for (size_t f = 0; f < iResult.NumFaces(); ++f) {
+    const uint32_t* c = iResult.FaceCorners.data() + iResult.FaceStart[f];
+    if (iResult.FaceStart[f + 1] - iResult.FaceStart[f] == 4 && edges.count(key(c[0], c[2]))) cuts[f] = 1;
+  }
+  return cuts;
+}
+
 QVRFieldRemesher::Status QVRFieldRemesher::Run() {
   m_result = QVRFieldRemesherResult();
   m_scale = 0.0;
@@ -86,9 +102,16 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
   const bool pureQuad = o.PureQuad && !o.Triangles;
   double spacing = pureQuad ? 2.0 * edge : edge;
 
-  QVRRemeshFaceMatrix F = m_faces;
-  QVRRemeshVertexMatrix V = m_vertices;
-  if (!o.DoNotSubdivide && LongestEdge(F, V) > 0.5f * float(spacing)) Subdivide(F, V, 0.5f * float(spacing));
+  QVRRemeshFaceMatrix subdividedF;
+  QVRRemeshVertexMatrix subdividedV;
+  const bool subdivide = !o.DoNotSubdivide && LongestEdge(m_faces, m_vertices) > 0.5f * float(spacing);
+  if (subdivide) {
+    subdividedF = m_faces;
+    subdividedV = m_vertices;
+    Subdivide(subdividedF, subdividedV, 0.5f * float(spacing));
+  }
+  const QVRRemeshFaceMatrix& F = subdivide ? subdividedF : m_faces;
+  const QVRRemeshVertexMatrix& V = subdivide ? subdividedV : m_vertices;
 
   std::vector<Level> levels(1);
   QVRFieldCore::BuildFinestLevel(F, V, o.AdjacencyMode, levels.front());
@@ -96,13 +119,15 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
   const bool hasBorders = QVRFieldCore::SetConstraints(F, levels, o.AlignBorders, o.BoundaryLevel >= 1,
                                                        o.SharpnessDegrees, o.ImposedVertexIdx);
   const int sweeps = int(std::max(1u, o.SmoothIterations)) * 4 + 4 * std::max(0, o.SingularityLevel);
+  // The rounded position field settles in fewer sweeps than the orientation field.
+  const int positionSweeps = std::max(2, sweeps / 2);
   QVRFieldCore::SolveOrientations(levels, o.Extrinsic, sweeps);
 
   // A face count is met by correcting the spacing from the count of the first extraction.
   QVRFieldRemesherResult best;
   double bestError = -1.0;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    QVRFieldCore::SolvePositions(levels, o.Extrinsic, sweeps, float(spacing));
+    QVRFieldCore::SolvePositions(levels, o.Extrinsic, positionSweeps, float(spacing));
     QVRFieldRemesherResult result;
     if (!QVRFieldCore::Extract(F, V, levels.front(), float(spacing), hasBorders, pureQuad, result)) break;
     const double count = double(OutputFaces(result, o.Triangles));
@@ -112,7 +137,7 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
       bestError = error;
       m_scale = pureQuad ? 0.5 * spacing : spacing;
     }
-    if (byLength || error < 0.03) break;
+    if (byLength || error < 0.05) break;
     spacing *= std::sqrt(count / double(faces));
   }
   if (bestError < 0.0) return kNoMesh;

@@ -228,3 +228,4 @@ void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps, 
 }
 
 }  // namespace QVRFieldCore
+
