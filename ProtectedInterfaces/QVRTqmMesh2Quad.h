@@ -65,9 +65,10 @@ public:
   virtual void SetTargetMeshSupport(QVRIPolyMesh* support) = 0;
   /// The destructor then also releases the input mesh and the results.
   virtual void NeedToCleandata() = 0;
-  /// Base mesh of the last successful base-road run, or null. No reference is added: it stays the
-  /// operator's until the next run or the operator's end, and is released then unless the caller
-  /// took it with AddRef.
+  /// Base mesh of the last successful base-road run, or null. No reference is added, but once
+  /// handed out the mesh is the caller's, who releases it (the operator then releases it only when
+  /// NeedToCleandata was called). A result never handed out is released by the next run or by the
+  /// operator's end.
   virtual QVRDylMesh* GetBaseMesh() = 0;
   /// Poly mesh of the last successful poly-road run, or null; ownership as GetBaseMesh.
   virtual QVRIPolyMesh* GetPolyMesh() = 0;

@@ -5,6 +5,8 @@
 
 #include "InstantMeshes.h"
 
+#include "QVRDylLists.h"
+#include "QVRHTable.h"
 #include "QVRListVal.h"
 #include "QVRMathPoint.h"
 #include "QVRRawColl.h"
@@ -17,6 +19,7 @@ class QVRExtPWXReplay;
 class QVRMathBox;
 class QVRPolyBody;
 class QVRPWXStream;
+class QVRTqmProjectionPointSubdiv;
 class QVRGeoFactory;
 class QVRIPolyMesh;
 class QVRSoftwareConfiguration;
@@ -113,6 +116,60 @@ public:
   /// The imposed alignment as 0-based columns of the last meshToMatrices, the only numbering the
   /// remesher knows: vertex numbers without a column are dropped.
   std::vector<int> ImposedAlignmentColumns() const;
+  // Recovery of input holes that the remesher covered.
+
+  /// Reopens the holes of the poly mesh that the base mesh covers: variant 1 when
+  /// ThresholdToFillHoles is above 0 (holes of at least 2 % of the base mesh's diagonal, all
+  /// decided at once), else variant 2 (holes from the largest down, above ThresholdToFillHoles
+  /// percent, each decided on the borders the previous ones opened). The base mesh is edited in
+  /// place or replaced. 0 when done (also with nothing to do); 1 for a missing mesh or an empty
+  /// base mesh (then released, the pointer null).
+  int FindHolesClosedByInstantMeshOper(QVRGeoFactory* factory, QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh);
+  int FindHolesClosedByInstantMeshOper_1(QVRGeoFactory* factory, QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh);
+  int FindHolesClosedByInstantMeshOper_2(QVRGeoFactory* factory, QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh);
+  /// Whether the hole (vertex numbers of the poly mesh, the first repeated last) is still open:
+  /// more than 75 % of its entries project onto faces of `borderFaces` (may be null: none).
+  unsigned char ProjectHoleOnBaseMesh(QVRIPolyMesh* polyMesh, QVRRawCollint& hole, QVRTqmProjectionPointSubdiv* projector,
+                                      QVRMapOfPtrToInt* borderFaces);
+  /// The base-mesh faces that cover the hole, into the emptied list.
+  void ComputeFacesToRemove(QVRIPolyMesh* polyMesh, QVRRawCollint& hole, QVRTqmProjectionPointSubdiv* projector,
+                            QVRListPtrQVRDylFace& faces);
+  /// Relaxes a closed border in place, its first vertex fixed; borders of 3 vertices or fewer stay.
+  static void smooth_vertices_before_fill_hole(int iterations, QVRListPtrQVRDylVertex& border);
+
+  // Check and repair of the base mesh.
+
+  /// Light stage, then the hole stage against the input's holes (sets HolesMismatch when an open
+  /// input's holes and the result's differ after the fills). May replace the mesh.
+  void CheckAndRepairBaseMesh(QVRDylMesh*& mesh);
+  /// Valence-two vertices, very high valences (when `flag`), short edges, incompatible border
+  /// vertices and stray components. May replace the mesh.
+  void CheckAndRepairBaseMeshLight(QVRDylMesh*& mesh, unsigned char flag);
+  /// The older pipeline: the light repairs in their older order, then the hole stage.
+  void old_check_repair_BaseMesh(QVRDylMesh*& mesh);
+  /// Cuts out the fans of inner vertices of valence above 9 and fills their holes again.
+  void remove_big_valences(QVRDylMesh*& mesh);
+  /// One seed edge per hole of the base mesh that matches no hole of the input, into the emptied
+  /// list.
+  void FindNewHolesOnBaseMesh(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& seeds);
+  /// Cuts the tangled regions (faces whose triangles intersect others) out with `depth` + 1 rings
+  /// of faces, refills the holes that do not reach a border present at entry, relaxes the mesh
+  /// with its borders fixed and puts its vertices back on the working mesh. Nothing changes
+  /// without factory or tolerance, or when nothing intersects.
+  void RemoveSelfIntersectionOfBaseMesh(QVRGeoFactory* factory, int depth, QVRDylMesh*& mesh);
+  /// `passes` simultaneous steps moving each vertex halfway to the mean of its neighbours; the
+  /// fixed vertices stay.
+  static void RunLaplacianSmoothingStep(QVRDylMesh* mesh, int passes, QVRListPtrQVRDylVertex& fixed);
+  /// The seed vertices, then `n` + 1 rings of faces around them with their new vertices.
+  static void GetNRingOfListOfVertices(int n, QVRDylMesh* mesh, QVRListPtrQVRDylVertex& seeds,
+                                       QVRListPtrQVRDylVertex& vertices, QVRListPtrQVRDylFace& faces);
+  /// One border edge per hole of the base mesh; empty when the mesh gives no hole.
+  static QVRListPtrQVRDylEdge HoleSeeds(QVRDylMesh* mesh);
+  /// Removes the edges without a face, then the vertices without an edge.
+  static void RemoveLooseCells(QVRDylMesh* mesh);
+  /// The mesh replaced by a copy of its largest connected component (kept when no copy can be made).
+  static void KeepLargestComponent(QVRDylMesh*& mesh);
+
   /// Edge length of the raw-mesh back ends for the statistics of the input; 0 when it is no length.
   float RawMeshScale(const RawMeshStatistics& statistics, long inputTriangles) const;
 
@@ -142,6 +199,18 @@ private:
   long RemeshToPolyMesh();
   int CountHolesOfBaseMesh();
   long RerunAtLowerLevel();
+  int CheckRecoveryInput(QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh);
+  void RecoverClosedHoles(QVRDylMesh*& mesh);
+  void ImproveBaseMesh(QVRDylMesh*& mesh);
+  void MatchBorders(QVRDylMesh*& mesh);
+  static void MergeTrianglePairs(QVRDylMesh* mesh);
+  int FillBorder(QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh, bool second, bool sharp);
+  void RepairEdgesAndComponents(QVRDylMesh*& mesh);
+  bool HoleStage(QVRDylMesh*& mesh);
+  void SmoothBorders(const QVRListPtrQVRDylEdge& seeds);
+  void CutAndRefill(QVRDylMesh* component, QVRListPtrQVRDylFace& tangled, QVRListValQVRMathPoint& centres, int depth,
+                    QVRMapOfPtrToInt& protectedFaces, QVRMapOfPtrToInt& entryBorder, QVRDylMesh* mesh);
+  void ProjectOnWorkingMesh(QVRDylMesh* mesh);
 
 public:
   // Options and working state, in declaration order of the operator's record.

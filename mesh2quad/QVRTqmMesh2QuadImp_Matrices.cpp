@@ -1,6 +1,8 @@
 #include "QVRTqmMesh2QuadImp.h"
 
 #include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmMatchBordersImp.h"
 #include "QVRTqmMesh2QuadPrint.h"
 
 #include "QVRDylMesh.h"
@@ -360,6 +362,7 @@ long QVRTqmMesh2QuadImp::matricesToMesh(const QVRRemeshFaceMatrix& faces, const 
   timer.Report("CreateBaseMesh : ");
   if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
     *out << "   output_faces_nb= " << list.count << "      ptr of oBaseMesh " << static_cast<const void*>(created) << "\n";
+  if (created) RecoverClosedHoles(created);
   // A conversion that leaves no face is a failure, never an empty success.
   if (!created || created->GetNbFaces() < 1) {
     if (created) created->Release();
@@ -368,4 +371,71 @@ long QVRTqmMesh2QuadImp::matricesToMesh(const QVRRemeshFaceMatrix& faces, const 
   if (mesh) mesh->Release();
   mesh = created;
   return QVR_S_OK;
+}
+
+// The repair road, then the reopening of the working mesh's holes that the result no longer has.
+void QVRTqmMesh2QuadImp::RecoverClosedHoles(QVRDylMesh*& mesh) {
+  StepTimer timer;
+  if (LevelReduceSingularities < 1)
+    old_check_repair_BaseMesh(mesh);
+  else
+    CheckAndRepairBaseMesh(mesh);
+  timer.Report("CheckAndRepairBaseMesh : ");
+  if (mesh && LevelReduceSingularities >= 1 && !OnlyRemesh) ImproveBaseMesh(mesh);
+  if (mesh && HolesMismatch && !DisableHoleCheckFlag && _working_polymesh) {
+    FindHolesClosedByInstantMeshOper(GeoFactory, _working_polymesh, mesh);
+    timer.Report("FindHolesClosedByInstantMeshOper : ");
+  }
+  if (mesh && !Modedominant && !UseRawMeshBackEnd) MergeTrianglePairs(mesh);
+}
+
+// At a singularity-reduction level: the borders are relaxed and the tangled regions remade; a
+// result with failed checks or clearly more self-intersections gives way to the mesh before.
+void QVRTqmMesh2QuadImp::ImproveBaseMesh(QVRDylMesh*& mesh) {
+  StepTimer timer;
+  if (LevelImproveCpu >= 1) {
+    const QVRListPtrQVRDylEdge seeds = HoleSeeds(mesh);
+    if (seeds.Size() > 0) {
+      SmoothBorders(seeds);
+      mesh->Check();
+    }
+    timer.Report("smooth_vertices_before_fill_hole : ");
+  }
+  MatchBorders(mesh);
+  timer.Report("QVRTqmMatchBordersImp : ");
+  QVRDylMesh* copy = QVRDylCreateMesh(mesh, 0);
+  timer.Report("copy basemesh : ");
+  if (!copy) return;
+  int before = 0, after = 0;
+  QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(GeoFactory, mesh, before);
+  timer.Report("check_self_intersection_in_basemesh : ");
+  RemoveSelfIntersectionOfBaseMesh(GeoFactory, 1, mesh);
+  timer.Report("RemoveSelfIntersectionOfBaseMesh : ");
+  bool worse = false;
+  if (LevelImproveCpu >= 1) {
+    QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(GeoFactory, mesh, after);
+    worse = after > static_cast<int>(before * 1.25);
+  }
+  if (mesh->Check() != QVRDylDiag_OK || mesh->CheckValidity() != QVRDylDiag_OK || worse) {
+    mesh->Release();
+    mesh = copy;
+  } else {
+    copy->Release();
+  }
+  timer.Report("update base lesh : ");
+}
+
+// The borders put onto the working mesh's holes; the matched copy replaces the mesh when the
+// matcher gives one.
+void QVRTqmMesh2QuadImp::MatchBorders(QVRDylMesh*& mesh) {
+  QVRTqmMatchBordersImp matcher(GeoFactory, SoftwareConfiguration, mesh, _working_polymesh);
+  matcher.SetFixedPoints(ImposedFixedPts);
+  const int result = matcher.Run();
+  QVRDylMesh* matched = matcher.GetResult();
+  if (result == 0 && matched) {
+    mesh->Release();
+    mesh = matched;
+  } else if (matched) {
+    matched->Release();
+  }
 }

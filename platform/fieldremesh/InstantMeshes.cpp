@@ -63,7 +63,8 @@ private:
   std::vector<InstantMeshesRecord> m_records;
 };
 
-// Quads stay quads; in triangle mode every polygon is a fan from its first corner; otherwise each
+// Quads stay quads; in triangle mode every polygon is a fan from one corner (a quad is cut along a
+// diagonal that is no edge); otherwise each
 // other polygon becomes a fan of triangles (a, b, v, v) around a new centre vertex v.
 void InstantMeshesImpl::ToMatrices(const QVRFieldRemesherResult& iResult) {
   const bool triangles = m_remesher.Options().Triangles;
@@ -71,12 +72,14 @@ void InstantMeshesImpl::ToMatrices(const QVRFieldRemesherResult& iResult) {
   std::vector<uint32_t> columns;
   std::vector<uint32_t> owners;
   const size_t rows = triangles ? 3 : 4;
+  const std::vector<uint8_t> cuts = triangles ? QVRQuadCuts(iResult) : std::vector<uint8_t>(iResult.NumFaces(), 0);
   for (size_t f = 0; f < iResult.NumFaces(); ++f) {
     const uint32_t* c = iResult.FaceCorners.data() + iResult.FaceStart[f];
     const size_t n = iResult.FaceStart[f + 1] - iResult.FaceStart[f];
     if (triangles) {
+      const size_t s = cuts[f];
       for (size_t k = 1; k + 1 < n; ++k) {
-        columns.insert(columns.end(), {c[0], c[k], c[k + 1]});
+        columns.insert(columns.end(), {c[s], c[(s + k) % n], c[(s + k + 1) % n]});
         owners.push_back(uint32_t(f));
       }
     } else if (n == 4) {

@@ -41,9 +41,10 @@ public:
   /// two listed vertices are aligned like creases. Entries below 0 or beyond the last column are
   /// ignored. A non-empty list replaces the border alignment.
   virtual void SetImposedAlignment(const std::vector<int>& iVertexIdx) = 0;
-  /// Edge weights of the smoothing: 1 uniform (default), 2 weighted by the dual edge length.
+  /// Edge weights of the smoothing: 1 uniform (default), 2 weighted by the inverse edge length;
+  /// other values act as 1.
   virtual void SetAdjacencyMatrixMode(int iMode) = 0;
-  /// Smoothing rounds per hierarchy level, in units of four sweeps (default 2).
+  /// Smoothing rounds per hierarchy level (default 2; 0 acts as 1).
   virtual void SetSmoothIterations(unsigned int iIterations) = 0;
   /// Pure-quad output (default true) or quad-dominant output.
   virtual void SetPureQuad(bool iPureQuad) = 0;
@@ -51,11 +52,13 @@ public:
   virtual void SetRemeshOnly(bool iRemeshOnly) = 0;
   /// Never split long input edges before the fields are computed.
   virtual void SetDoNotSubdivide(bool iDoNotSubdivide) = 0;
-  /// Repeated runs on the same input give byte-identical results (default false).
+  /// Byte-identical results for repeated runs. The fields are updated colour by colour and every
+  /// choice is ordered, so results never depend on the thread count: both values give that.
   virtual void SetDeterministic(bool iDeterministic) = 0;
-  /// 0: borders attract the orientation field; 1 and above: border positions are imposed as well.
+  /// 0: border and crease lines each hold a line of the output's edges, and junctions of three lines
+  /// or more hold an output vertex; 1 and above: every corner of a line holds an output vertex too.
   virtual void SetBoundaryAlignmentLevel(int iLevel) = 0;
-  /// 0: plain smoothing; each level above adds smoothing rounds at every hierarchy level.
+  /// 0: plain smoothing; each level above adds one smoothing round at every hierarchy level.
   virtual void SetSingularityReductionLevel(int iLevel) = 0;
   /// Remeshes. 0 on success; 1 for bad input (no face, an index out of range, a NaN coordinate);
   /// 2 when no mesh could be extracted.

@@ -33,6 +33,10 @@ struct QVRFieldRemesherResult {
   size_t NumFaces() const { return FaceStart.size() - 1; }
 };
 
+/// Per face, the corner (0 or 1) from which a face of four corners is cut into two triangles: the
+/// cut is chosen among the two diagonals as one that is no edge of the mesh; 0 for other faces.
+std::vector<uint8_t> QVRQuadCuts(const QVRFieldRemesherResult& iResult);
+
 /// The remeshing engine behind InstantMeshes and the raw-mesh back ends.
 class QVRFieldRemesher {
 public:

@@ -62,9 +62,12 @@ std::shared_ptr<RawMesh> ToRawMesh(const QVRFieldRemesherResult& iResult) {
   auto mesh = std::make_shared<RawMesh>(0);
   for (const Eigen::Vector3f& p : iResult.Points) mesh->addPoint(p.x(), p.y(), p.z());
   mesh->createTriangles();
+  const std::vector<uint8_t> cuts = QVRQuadCuts(iResult);
   for (size_t f = 0; f < iResult.NumFaces(); ++f) {
-    const uint32_t* c = iResult.FaceCorners.data() + iResult.FaceStart[f];
+    const uint32_t* corners = iResult.FaceCorners.data() + iResult.FaceStart[f];
     const size_t n = iResult.FaceStart[f + 1] - iResult.FaceStart[f];
+    uint32_t c[4] = {0, 0, 0, 0};
+    for (size_t k = 0; k < 4 && n == 4; ++k) c[k] = corners[(k + cuts[f]) % 4];
     if (n == 4) {
       const uint32_t t0 = mesh->addTriangle(c[0], c[1], c[2]);
       const uint32_t t1 = mesh->addTriangle(c[0], c[2], c[3]);
@@ -72,7 +75,7 @@ std::shared_ptr<RawMesh> ToRawMesh(const QVRFieldRemesherResult& iResult) {
       mesh->setEdgeFeature(3 * t1, RawMesh::kQuadDiagonal);
       continue;
     }
-    for (size_t k = 1; k + 1 < n; ++k) mesh->addTriangle(c[0], c[k], c[k + 1]);
+    for (size_t k = 1; k + 1 < n; ++k) mesh->addTriangle(corners[0], corners[k], corners[k + 1]);
   }
   mesh->buildNeighborInfo(false, false);
   mesh->generateNormals(181.f, true);

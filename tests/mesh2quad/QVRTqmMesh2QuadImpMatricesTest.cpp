@@ -60,8 +60,14 @@ std::vector<QVRMathPoint> PointsOf(QVRDylMesh* mesh) {
   return points;
 }
 
+// Conversions of lone polygons: the hole stage, which would close a lone polygon, stays off, and
+// quad-dominant output keeps the triangles as the conversion makes them.
 class QVRTqmMesh2QuadImpMatricesTest : public ::testing::Test {
 protected:
+  QVRTqmMesh2QuadImpMatricesTest() {
+    m_op.DisableHoleCheck();
+    m_op.Modedominant = true;
+  }
   ~QVRTqmMesh2QuadImpMatricesTest() override {
     if (m_base) m_base->Release();
     if (m_poly) m_poly->Release();
@@ -192,6 +198,12 @@ TEST_F(QVRTqmMesh2QuadImpMatricesTest, BrokenFansKeepTheirTriangles) {
   EXPECT_EQ(m_base->GetNbVertices(), 4);
   EXPECT_EQ(CountFacesOfSize(m_base, 3), 2);
   EXPECT_TRUE(capture.Contains("PrintQhn - Error in InstantMesh on Pentagones 2"));
+  // Asked for pure quads, the two triangles make one quad.
+  m_op.Modedominant = false;
+  ASSERT_EQ(ToBase(Faces({{0, 1, 3, 3}, {1, 2, 3, 3}}), Vertices(points)), QVR_S_OK);
+  EXPECT_EQ(m_base->GetNbFaces(), 1);
+  EXPECT_EQ(CountFacesOfSize(m_base, 4), 1);
+  m_op.Modedominant = true;
   // A centre that a quad also uses is no centre.
   std::vector<QVRMathPoint> strip = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {0, 1, 0}};
   ASSERT_EQ(ToBase(Faces({{0, 1, 4, 5}, {1, 2, 4, 4}, {2, 3, 4, 4}}), Vertices(strip)), QVR_S_OK);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "QVRDylMesh.h"
@@ -51,6 +52,17 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, ClosedInputGivesAClosedPureQuadBaseMesh) {
   EXPECT_EQ(op.CheckOutput(out), 0);
   // The caller took the mesh from the getter: it is the caller's.
   mesh->Release();
+}
+
+TEST_F(QVRTqmMesh2QuadImpRunTest, WithoutFaceCountTheInputSetsIt) {
+  // The base-road operator starts without face count: about one quad per two triangles.
+  QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, m_sphere.mesh);
+  ASSERT_EQ(op.NumberOftargetFaces, -1);
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(op.Run(), 0) << capture.Text();
+  const int half = m_sphere.mesh->GetNbTriangles() / 2;
+  EXPECT_NEAR(op.BaseMesh->GetNbFaces(), half, 0.2 * half);
+  EXPECT_TRUE(std::isfinite(op.SizeParamFromInstantMesh));
 }
 
 TEST_F(QVRTqmMesh2QuadImpRunTest, OpenInputRecordsItsHoles) {

@@ -1,8 +1,15 @@
 #include "InstantMeshes.h"
 
+#include <Eigen/Geometry>
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -112,31 +119,315 @@ Topology Analyse(const std::vector<std::vector<uint32_t>>& iPolygons, size_t iNu
   return t;
 }
 
-TEST(InstantMeshesTest, FactoryRefusesMatricesOfWrongShape) {
-  Matrices m = ToMatrices(QVRTestSurfaces::Sphere(8, 6, 1.0));
-  QVRRemeshFaceMatrix empty;
-  QVRRemeshFaceMatrix quads(4, 2);
-  EXPECT_EQ(QVRCreateInstantMeshes(quads, m.V, empty), nullptr);
-  QVRRemeshVertexMatrix flat(2, m.V.cols());
-  EXPECT_EQ(QVRCreateInstantMeshes(m.F, flat, empty), nullptr);
+
+// Distance from p to triangle abc.
+double PointTriangleDistance(const Eigen::Vector3d& p, const Eigen::Vector3d& a, const Eigen::Vector3d& b,
+                             const Eigen::Vector3d& c) {
+  const Eigen::Vector3d n = (b - a).cross(c - a);
+  double best = std::numeric_limits<double>::infinity();
+  if (n.squaredNorm() > 0.0) {
+    const Eigen::Vector3d q = p - n * (n.dot(p - a) / n.squaredNorm());
+    const double u = (b - q).cross(c - q).dot(n), v = (c - q).cross(a - q).dot(n),
+                 w = (a - q).cross(b - q).dot(n);
+    if (u >= 0 && v >= 0 && w >= 0) return (p - q).norm();
+  }
+  const Eigen::Vector3d corners[3] = {a, b, c};
+  for (int k = 0; k < 3; ++k) {
+    const Eigen::Vector3d s = corners[k], e = corners[(k + 1) % 3];
+    const double t = std::clamp((p - s).dot(e - s) / std::max((e - s).squaredNorm(), 1e-300), 0.0, 1.0);
+    best = std::min(best, (p - (s + t * (e - s))).norm());
+  }
+  return best;
 }
 
-TEST(InstantMeshesTest, PureQuadResultOfClosedSurfaceIsClosedAndManifold) {
-  Matrices m = ToMatrices(QVRTestSurfaces::Sphere(24, 12, 1.0));
-  QVRRemeshFaceMatrix none;
-  RemesherPtr r(QVRCreateInstantMeshes(m.F, m.V, none));
-  ASSERT_NE(r, nullptr);
-  r->SetPureQuad(true);
-  ASSERT_EQ(r->Run(), 0);
+using Triangles = std::vector<std::array<Eigen::Vector3d, 3>>;
+
+// Largest distance from the samples (points, and the centres of the triangles) to the triangles.
+double OneSidedDistance(const Triangles& iFrom, const Triangles& iTo) {
+  double worst = 0.0;
+  for (const auto& t : iFrom)
+    for (const Eigen::Vector3d& p : {t[0], t[1], t[2], Eigen::Vector3d((t[0] + t[1] + t[2]) / 3.0)}) {
+      double best = std::numeric_limits<double>::infinity();
+      for (const auto& u : iTo) best = std::min(best, PointTriangleDistance(p, u[0], u[1], u[2]));
+      worst = std::max(worst, best);
+    }
+  return worst;
+}
+
+Triangles InputTriangles(const Matrices& m) {
+  Triangles t;
+  for (Eigen::Index f = 0; f < m.F.cols(); ++f)
+    t.push_back({m.V.col(m.F(0, f)).cast<double>(), m.V.col(m.F(1, f)).cast<double>(),
+                 m.V.col(m.F(2, f)).cast<double>()});
+  return t;
+}
+
+Triangles OutputTriangles(const std::vector<std::vector<uint32_t>>& iPolygons, const QVRRemeshVertexMatrix& V) {
+  Triangles t;
+  for (const auto& p : iPolygons)
+    for (size_t k = 1; k + 1 < p.size(); ++k)
+      t.push_back({V.col(p[0]).cast<double>(), V.col(p[k]).cast<double>(), V.col(p[k + 1]).cast<double>()});
+  return t;
+}
+
+double Diagonal(const QVRRemeshVertexMatrix& V) {
+  return (V.rowwise().maxCoeff() - V.rowwise().minCoeff()).cast<double>().norm();
+}
+
+struct Result {
+  int Code = -1;
   QVRRemeshFaceMatrix F, P;
   QVRRemeshVertexMatrix V;
-  r->GetResult(F, V, P);
-  ASSERT_EQ(F.rows(), 4);
-  const Topology t = Analyse(Polygons(F), size_t(V.cols()));
+  double Scale = 0.0;
+};
+
+Result Remesh(const Matrices& m, const std::function<void(InstantMeshes&)>& iSetup) {
+  Result r;
+  QVRRemeshFaceMatrix none;
+  RemesherPtr remesher(QVRCreateInstantMeshes(m.F, m.V, none));
+  if (!remesher) return r;
+  iSetup(*remesher);
+  r.Code = remesher->Run();
+  remesher->GetResult(r.F, r.V, r.P);
+  r.Scale = remesher->GetScale();
+  return r;
+}
+
+// Uses of each undirected edge and number of faces at each vertex.
+struct EdgesAndValences {
+  std::map<std::pair<uint32_t, uint32_t>, int> edges;
+  std::map<uint32_t, int> valence;
+};
+
+EdgesAndValences Count(const std::vector<std::vector<uint32_t>>& iPolygons) {
+  EdgesAndValences c;
+  for (const auto& p : iPolygons)
+    for (size_t k = 0; k < p.size(); ++k) {
+      const uint32_t a = p[k], b = p[(k + 1) % p.size()];
+      ++c.edges[{std::min(a, b), std::max(a, b)}];
+      ++c.valence[a];
+    }
+  return c;
+}
+
+long EulerCharacteristic(const std::vector<std::vector<uint32_t>>& iPolygons) {
+  const EdgesAndValences c = Count(iPolygons);
+  return long(c.valence.size()) - long(c.edges.size()) + long(iPolygons.size());
+}
+
+size_t IrregularInteriorVertices(const std::vector<std::vector<uint32_t>>& iPolygons) {
+  const EdgesAndValences c = Count(iPolygons);
+  const auto& edges = c.edges;
+  const auto& valence = c.valence;
+  std::map<uint32_t, bool> border;
+  for (const auto& [e, n] : edges)
+    if (n == 1) border[e.first] = border[e.second] = true;
+  size_t irregular = 0;
+  for (const auto& [v, n] : valence) irregular += !border.count(v) && n != 4;
+  return irregular;
+}
+
+struct ClosedCase {
+  const char* name;
+  std::function<QVRTestMesh()> mesh;
+  int faces;
+  float sharpness;
+  long euler;
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
+
+class InstantMeshesClosedTest : public ::testing::TestWithParam<ClosedCase> {};
+
+TEST_P(InstantMeshesClosedTest, PureQuadResultIsClosedManifoldOfTargetSizeNearTheInput) {
+  const ClosedCase& c = GetParam();
+  const Matrices m = ToMatrices(c.mesh());
+  const Result r = Remesh(m, [&](InstantMeshes& im) {
+    im.SetTargetFaceCount(c.faces);
+    im.SetSharpnessAngle(c.sharpness);
+  });
+  ASSERT_EQ(r.Code, 0);
+  ASSERT_EQ(r.F.rows(), 4);
+  const auto polygons = Polygons(r.F);
+  const Topology t = Analyse(polygons, size_t(r.V.cols()));
   EXPECT_EQ(t.quads, t.faces);
   EXPECT_EQ(t.borderEdges, 0u);
   EXPECT_EQ(t.badEdges, 0u);
   EXPECT_EQ(t.badVertices, 0u);
+  EXPECT_EQ(EulerCharacteristic(polygons), c.euler);
+  EXPECT_NEAR(double(t.faces), double(c.faces), 0.1 * c.faces);
+  const double diagonal = Diagonal(m.V);
+  const Triangles in = InputTriangles(m), out = OutputTriangles(polygons, r.V);
+  EXPECT_LT(OneSidedDistance(out, in), 0.01 * diagonal);
+  EXPECT_LT(OneSidedDistance(in, out), 0.01 * diagonal);
+  EXPECT_GT(r.Scale, 0.0);
+}
+
+TEST_P(InstantMeshesClosedTest, QuadDominantResultIsClosedWithFansOfThreeCorners) {
+  const ClosedCase& c = GetParam();
+  const Matrices m = ToMatrices(c.mesh());
+  const Result r = Remesh(m, [&](InstantMeshes& im) {
+    im.SetTargetFaceCount(c.faces);
+    im.SetSharpnessAngle(c.sharpness);
+    im.SetPureQuad(false);
+  });
+  ASSERT_EQ(r.Code, 0);
+  ASSERT_EQ(r.F.rows(), 4);
+  const auto polygons = Polygons(r.F);
+  for (const auto& p : polygons) EXPECT_TRUE(p.size() == 3 || p.size() == 4) << p.size();
+  const Topology t = Analyse(polygons, size_t(r.V.cols()));
+  EXPECT_EQ(t.borderEdges, 0u);
+  EXPECT_EQ(t.badEdges, 0u);
+  EXPECT_EQ(t.badVertices, 0u);
+  EXPECT_NEAR(double(t.faces), double(c.faces), 0.1 * c.faces);
+}
+
+TEST_P(InstantMeshesClosedTest, ResultIsTheSameWhateverTheThreadCount) {
+  const ClosedCase& c = GetParam();
+  const Matrices m = ToMatrices(c.mesh());
+  auto setup = [&](InstantMeshes& im) {
+    im.SetTargetFaceCount(c.faces);
+    im.SetSharpnessAngle(c.sharpness);
+    im.SetDeterministic(true);
+  };
+  const Result a = Remesh(m, setup);
+  Result b;
+  tbb::task_arena(1).execute([&] { b = Remesh(m, setup); });
+  const Result again = Remesh(m, setup);
+  ASSERT_EQ(a.Code, 0);
+  for (const Result* other : std::initializer_list<const Result*>{&b, &again}) {
+    ASSERT_EQ(other->F.cols(), a.F.cols());
+    ASSERT_EQ(other->V.cols(), a.V.cols());
+    EXPECT_EQ(0, std::memcmp(other->F.data(), a.F.data(), sizeof(uint32_t) * size_t(a.F.size())));
+    EXPECT_EQ(0, std::memcmp(other->V.data(), a.V.data(), sizeof(float) * size_t(a.V.size())));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, InstantMeshesClosedTest,
+    ::testing::Values(ClosedCase{"sphere", [] { return QVRTestSurfaces::Sphere(64, 32, 1.0); }, 600, -1.f, 2},
+                      ClosedCase{"torus", [] { return QVRTestSurfaces::Torus(96, 32, 2.0, 0.7); }, 800, -1.f, 0},
+                      ClosedCase{"part", [] { return QVRTestSurfaces::Box(16, 1.0); }, 600, 30.f, 2}),
+    [](const ::testing::TestParamInfo<ClosedCase>& info) { return std::string(info.param.name); });
+
+TEST(InstantMeshesTest, FlatGridGivesRegularQuadsAndKeepsItsBorder) {
+  const Matrices m = ToMatrices(QVRTestSurfaces::Rectangle(40, 20, 2.0, 1.0));
+  const Result r = Remesh(m, [](InstantMeshes& im) { im.SetTargetFaceCount(200); });
+  ASSERT_EQ(r.Code, 0);
+  const auto polygons = Polygons(r.F);
+  const Topology t = Analyse(polygons, size_t(r.V.cols()));
+  EXPECT_EQ(t.quads, t.faces);
+  EXPECT_EQ(t.badVertices, 0u);
+  EXPECT_EQ(IrregularInteriorVertices(polygons), 0u);  // a flat rectangle needs no singularity
+  EXPECT_EQ(EulerCharacteristic(polygons), 1);
+  EXPECT_GT(t.borderEdges, 0u);
+  EXPECT_NEAR(double(t.faces), 200.0, 20.0);
+}
+
+TEST(InstantMeshesTest, OpenInputKeepsEveryBorder) {
+  // An annulus: two borders, Euler characteristic 0.
+  const Matrices m = ToMatrices(QVRTestSurfaces::Annulus(64, 12, 0.5, 1.0));
+  for (bool pureQuad : {true, false}) {
+    SCOPED_TRACE(pureQuad ? "pure quad" : "quad dominant");
+    const Result r = Remesh(m, [&](InstantMeshes& im) {
+      im.SetTargetFaceCount(400);
+      im.SetPureQuad(pureQuad);
+    });
+    ASSERT_EQ(r.Code, 0);
+    const auto polygons = Polygons(r.F);
+    const Topology t = Analyse(polygons, size_t(r.V.cols()));
+    EXPECT_EQ(t.badVertices, 0u);
+    EXPECT_EQ(t.badEdges, 0u);
+    EXPECT_EQ(EulerCharacteristic(polygons), 0);
+    const Triangles in = InputTriangles(m), out = OutputTriangles(polygons, r.V);
+    EXPECT_LT(OneSidedDistance(in, out), 0.02 * Diagonal(m.V));  // the hole is not filled
+  }
+}
+
+TEST(InstantMeshesTest, TriangleOutputCountsTriangles) {
+  const Matrices m = ToMatrices(QVRTestSurfaces::Sphere(48, 24, 1.0));
+  const Result r = Remesh(m, [](InstantMeshes& im) {
+    im.SetRemeshOnly(true);
+    im.SetTargetFaceCount(1000);
+  });
+  ASSERT_EQ(r.Code, 0);
+  ASSERT_EQ(r.F.rows(), 3);
+  EXPECT_NEAR(double(r.F.cols()), 1000.0, 100.0);
+  const Topology t = Analyse(Polygons(r.F), size_t(r.V.cols()));
+  EXPECT_EQ(t.borderEdges, 0u);
+  EXPECT_EQ(t.badEdges, 0u);
+  EXPECT_EQ(t.badVertices, 0u);
+}
+
+TEST(InstantMeshesTest, SizeComesFromEdgeLengthOrFromTheInput) {
+  const Matrices m = ToMatrices(QVRTestSurfaces::Sphere(48, 24, 1.0));
+  const Result byLength = Remesh(m, [](InstantMeshes& im) {
+    im.SetTargetFaceCount(50);  // the length wins
+    im.SetTargetEdgeLength(0.1f);
+  });
+  ASSERT_EQ(byLength.Code, 0);
+  EXPECT_DOUBLE_EQ(byLength.Scale, double(0.1f));
+  const double area = 4.0 * M_PI;
+  EXPECT_NEAR(double(Polygons(byLength.F).size()), area / 0.01, 0.15 * area / 0.01);
+  // No count (or a count below 1) and no length: about one quad per two input triangles.
+  for (int count : {-1, 0}) {
+    const Result derived = Remesh(m, [&](InstantMeshes& im) { im.SetTargetFaceCount(count); });
+    ASSERT_EQ(derived.Code, 0);
+    EXPECT_TRUE(std::isfinite(derived.Scale));
+    EXPECT_NEAR(double(Polygons(derived.F).size()), m.F.cols() / 2.0, 0.1 * m.F.cols() / 2.0);
+  }
+}
+
+TEST(InstantMeshesTest, ImposedAlignmentIgnoresEntriesOutsideTheMatrix) {
+  const Matrices m = ToMatrices(QVRTestSurfaces::Rectangle(30, 30, 1.0, 1.0));
+  // The middle column of the grid as an imposed line, with entries that name no column.
+  std::vector<int> imposed{-1, int(m.V.cols()), 1 << 30};
+  for (int row = 0; row <= 30; ++row) imposed.push_back(row * 31 + 15);
+  const Result r = Remesh(m, [&](InstantMeshes& im) {
+    im.SetImposedAlignment(imposed);
+    im.SetTargetFaceCount(150);
+  });
+  ASSERT_EQ(r.Code, 0);
+  const auto polygons = Polygons(r.F);
+  EXPECT_EQ(Analyse(polygons, size_t(r.V.cols())).badVertices, 0u);
+  // The imposed line x = 0.5 is followed by a line of edges of the result.
+  size_t onLine = 0;
+  for (Eigen::Index v = 0; v < r.V.cols(); ++v) onLine += std::abs(r.V(0, v) - 0.5f) < 1e-4f;
+  EXPECT_GE(onLine, 8u);
+}
+
+TEST(InstantMeshesTest, BadInputFailsWithoutResult) {
+  const Matrices good = ToMatrices(QVRTestSurfaces::Sphere(8, 6, 1.0));
+  struct Case {
+    const char* name;
+    std::function<void(Matrices&)> spoil;
+  };
+  const Case cases[] = {
+      {"no face", [](Matrices& m) { m.F.resize(3, 0); }},
+      {"index beyond the vertices", [](Matrices& m) { m.F(1, 2) = uint32_t(m.V.cols()); }},
+      {"NaN coordinate", [](Matrices& m) { m.V(2, 3) = std::nanf(""); }},
+      {"infinite coordinate", [](Matrices& m) { m.V(0, 0) = std::numeric_limits<float>::infinity(); }},
+      {"all points equal", [](Matrices& m) { m.V.setZero(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Matrices m = good;
+    c.spoil(m);
+    const Result r = Remesh(m, [](InstantMeshes& im) { im.SetTargetFaceCount(100); });
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.F.cols(), 0);
+    EXPECT_EQ(r.V.cols(), 0);
+  }
+}
+
+TEST(InstantMeshesTest, FactoryRefusesMatricesOfWrongShape) {
+  Matrices m = ToMatrices(QVRTestSurfaces::Sphere(8, 6, 1.0));
+  QVRRemeshFaceMatrix empty;
+  QVRRemeshFaceMatrix quads(4, 2);
+  quads.setZero();
+  EXPECT_EQ(QVRCreateInstantMeshes(quads, m.V, empty), nullptr);
+  QVRRemeshVertexMatrix flat(2, m.V.cols());
+  EXPECT_EQ(QVRCreateInstantMeshes(m.F, flat, empty), nullptr);
 }
 
 }  // namespace

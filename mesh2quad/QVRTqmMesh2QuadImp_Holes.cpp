@@ -1,0 +1,303 @@
+#include "QVRTqmMesh2QuadImp.h"
+
+#include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmBaseMeshServices2.h"
+#include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmMesh2QuadPrint.h"
+#include "QVRTqmProjectionPointSubdiv.h"
+
+#include "QVRDylMesh.h"
+#include "QVRDylNormalFace.h"
+#include "QVRGeoFactory.h"
+#include "QVRIPolyMesh.h"
+#include "QVRMathBox.h"
+#include "QVRMathConstants.h"
+#include "QVRPolyBars.h"
+#include "QVRPolyBarsExtractor.h"
+#include "QVRPolyGeoUtil.h"
+#include "QVRPolyGetHolesOper.h"
+#include "QVRPolyMeshImpl.h"
+#include "QVRPolyMeshRemesherOpe.h"
+#include "QVRTolerance.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Share of a hole's entries that must land on faces along the borders for the hole to count as
+// still open, in percent.
+constexpr double kOpenHoleHits = 75.0;
+// Holes below this size in percent of the base mesh's diagonal are left alone by variant 1.
+constexpr double kVariant1SmallestHole = 2.0;
+// Largest angle in degrees between a covering face and the hole's own surface.
+constexpr double kCoveringAngle = 60.0;
+
+// Holes of a poly mesh, each closed by repeating its first vertex; empty when the finder fails.
+std::vector<QVRRawCollint> HolesOf(QVRIPolyMesh* mesh) {
+  std::vector<QVRRawCollint> holes;
+  QVRPolyGetHolesOper finder(mesh);
+  if (finder.Run() < 0) return holes;
+  for (int i = 1; i <= finder.GetNbHoles(); ++i) {
+    QVRRawCollint hole = finder.GetHole(i);
+    if (hole.Size() > 0) hole.Append(hole[1]);
+    holes.push_back(hole);
+  }
+  return holes;
+}
+
+double HoleDiagonal(QVRIPolyMesh* mesh, const QVRRawCollint& hole) {
+  QVRMathBox box;
+  for (int k = 1; k <= hole.Size(); ++k) {
+    QVRMathPoint p;
+    if (mesh->GetVertexPosition(hole[k], p)) box.AddInside(p);
+  }
+  return box.GetDiagonal();
+}
+
+double MeshDiagonal(QVRDylMesh* mesh) {
+  QVRMathBox box;
+  QVRMathPoint low, high;
+  return QVRTqmMesh2QuadImp::compute_bounding_box_of_basemesh(mesh, box, low, high) == 0 ? low.DistanceTo(high) : 0.0;
+}
+
+// Faces of the last hit of the projector: the face, the faces of the edge or of the vertex.
+void FacesOfHit(const QVRTqmProjectionPointSubdiv& projector, QVRListPtrQVRDylFace& faces) {
+  faces.RemoveAll();
+  QVRMathPoint point;
+  QVRTqmProjectionPointSubdiv::QVRResultType type = QVRTqmProjectionPointSubdiv::Face;
+  projector.GetPointResult(point, type);
+  if (type == QVRTqmProjectionPointSubdiv::Vertex) {
+    if (QVRDylVertex* vertex = projector.GetVertex()) vertex->GetFaces(faces);
+  } else if (type == QVRTqmProjectionPointSubdiv::Edge) {
+    if (QVRDylEdge* edge = projector.GetEdge()) {
+      if (edge->GetFirstFace()) faces.Append(edge->GetFirstFace());
+      if (edge->GetSecondFace()) faces.Append(edge->GetSecondFace());
+    }
+  } else if (QVRDylFace* face = projector.GetFace()) {
+    faces.Append(face);
+  }
+}
+
+// The faces around the borders of the base mesh, once each, in a map; null without hole.
+std::unique_ptr<QVRMapOfPtrToInt> BorderFaces(QVRDylMesh* mesh) {
+  const QVRListPtrQVRDylEdge seeds = QVRTqmMesh2QuadImp::HoleSeeds(mesh);
+  if (seeds.Size() == 0) return nullptr;
+  auto map = std::make_unique<QVRMapOfPtrToInt>();
+  for (QVRDylEdge* seed : seeds.Vector()) {
+    QVRListPtrQVRDylEdge edges;
+    QVRListPtrQVRDylVertex vertices;
+    if (QVRTqmBaseMeshServices::ComputeBorderOfEdges(seed, edges, vertices) != QVRDylDiag_OK) continue;
+    QVRListPtrQVRDylFace faces;
+    QVRTqmBaseMeshServices::ComputeBorderFacesByVertices(vertices, faces);
+    for (QVRDylFace* face : faces.Vector())
+      if (!map->Contains(face)) map->Insert(face, map->Size() + 1);
+  }
+  return map;
+}
+
+// After faces were removed: the loose cells go, then the incompatible border vertices, and the
+// islands of covering faces the removal left (the base mesh is built as one piece).
+void CleanBorders(QVRDylMesh*& mesh) {
+  QVRTqmMesh2QuadImp::RemoveLooseCells(mesh);
+  mesh->Check();
+  const QVRDylDiag d1 = mesh->Check();
+  const QVRDylDiag d2 = mesh->CheckValidity();
+  if (d1 != QVRDylDiag_OK || d2 != QVRDylDiag_OK) {
+    if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
+      *out << " Verif lors du Clean Border : :" << ToString(d1) << "    " << ToString(d2) << "\n";
+    QVRTqmBaseMeshServices2::RemoveMeshIncompatibility_2(mesh);
+  }
+  if (mesh) QVRTqmMesh2QuadImp::KeepLargestComponent(mesh);
+}
+
+void PrintHoleCounts(const char* when, int polyHoles, int baseHoles, int closed) {
+  if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) {
+    *out << " Check NbHoles (" << when << "): NbHolesOfPolyMesh  = " << polyHoles << "       NbHolesOfBaseMesh =  "
+         << baseHoles;
+    if (closed >= 0) *out << "       NbHolesClosedByOper = " << closed;
+    *out << "\n";
+  }
+}
+
+}  // namespace
+
+// A base mesh that is missing anything fails the recovery; an empty one is released.
+int QVRTqmMesh2QuadImp::CheckRecoveryInput(QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh) {
+  if (!baseMesh || !polyMesh) return 1;
+  if (baseMesh->GetNbFaces() > 0 && baseMesh->GetNbEdges() > 0 && baseMesh->GetNbVertices() > 0) return 0;
+  if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
+    *out << "  - Basemesh Invalide - Nbfaces = " << baseMesh->GetNbFaces() << "       NbEdges = " << baseMesh->GetNbEdges()
+         << "        NbVertices = " << baseMesh->GetNbVertices() << "\n";
+  baseMesh->Release();
+  baseMesh = nullptr;
+  return 1;
+}
+
+int QVRTqmMesh2QuadImp::FindHolesClosedByInstantMeshOper(QVRGeoFactory* factory, QVRIPolyMesh* polyMesh,
+                                                         QVRDylMesh*& baseMesh) {
+  if (!baseMesh || !polyMesh) return 1;
+  return ThresholdToFillHoles > 0.0 ? FindHolesClosedByInstantMeshOper_1(factory, polyMesh, baseMesh)
+                                    : FindHolesClosedByInstantMeshOper_2(factory, polyMesh, baseMesh);
+}
+
+// All holes decided on one projector; the covering faces are removed at the end.
+int QVRTqmMesh2QuadImp::FindHolesClosedByInstantMeshOper_1(QVRGeoFactory* factory, QVRIPolyMesh* polyMesh,
+                                                           QVRDylMesh*& baseMesh) {
+  if (CheckRecoveryInput(polyMesh, baseMesh)) return 1;
+  const double diagonal = MeshDiagonal(baseMesh);
+  std::vector<QVRRawCollint> holes = HolesOf(polyMesh);
+  const int baseHoles = QVRTqmMesh2QuadImp::HoleSeeds(baseMesh).Size();
+  if (holes.empty() || static_cast<int>(holes.size()) == baseHoles) return 0;
+  std::unique_ptr<QVRMapOfPtrToInt> borderFaces = BorderFaces(baseMesh);
+  auto projector = std::make_unique<QVRTqmProjectionPointSubdiv>(factory, SoftwareConfiguration, baseMesh);
+  projector->SetProjectionMode(0);
+  QVRListPtrQVRDylFace removed;
+  QVRMapOfPtrToInt taken;
+  int closed = 0;
+  for (QVRRawCollint& hole : holes) {
+    const double percent = diagonal > 0.0 ? HoleDiagonal(polyMesh, hole) / diagonal * 100.0 : 0.0;
+    if (percent < kVariant1SmallestHole) {
+      if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) *out << " ----- Percent Hole = " << percent << "\n";
+      continue;
+    }
+    if (ProjectHoleOnBaseMesh(polyMesh, hole, projector.get(), borderFaces.get())) continue;
+    ++closed;
+    QVRListPtrQVRDylFace faces;
+    ComputeFacesToRemove(polyMesh, hole, projector.get(), faces);
+    for (QVRDylFace* face : faces.Vector())
+      if (!taken.Contains(face)) taken.Insert(face, 1), removed.Append(face);
+  }
+  projector.reset();
+  PrintHoleCounts("before", static_cast<int>(holes.size()), baseHoles, closed);
+  if (removed.Size() > 0) {
+    for (QVRDylFace* face : removed.Vector()) baseMesh->RemoveFace(face);
+    CleanBorders(baseMesh);
+  }
+  const int after = baseMesh ? QVRTqmMesh2QuadImp::HoleSeeds(baseMesh).Size() : 0;
+  if (after != static_cast<int>(HolesOf(polyMesh).size()))
+    PrintHoleCounts("after", static_cast<int>(HolesOf(polyMesh).size()), after, -1);
+  return 0;
+}
+
+// Holes from the largest down, each decided on the borders the previous ones opened.
+int QVRTqmMesh2QuadImp::FindHolesClosedByInstantMeshOper_2(QVRGeoFactory* factory, QVRIPolyMesh* polyMesh,
+                                                           QVRDylMesh*& baseMesh) {
+  if (CheckRecoveryInput(polyMesh, baseMesh)) return 1;
+  const double diagonal = MeshDiagonal(baseMesh);
+  std::vector<QVRRawCollint> holes = HolesOf(polyMesh);
+  if (holes.empty() || static_cast<int>(holes.size()) == QVRTqmMesh2QuadImp::HoleSeeds(baseMesh).Size()) return 0;
+  std::vector<double> sizes;
+  for (const QVRRawCollint& hole : holes) sizes.push_back(HoleDiagonal(polyMesh, hole));
+  std::vector<size_t> order;
+  std::vector<bool> used(holes.size(), false);
+  for (;;) {
+    size_t best = holes.size();
+    for (size_t h = 0; h < holes.size(); ++h)
+      if (!used[h] && sizes[h] > 0.0 && (best == holes.size() || sizes[h] > sizes[best])) best = h;
+    if (best == holes.size()) break;
+    used[best] = true;
+    order.push_back(best);
+  }
+  QVRMapOfPtrToInt taken;
+  int closed = 0;
+  for (size_t h : order) {
+    const double percent = diagonal > 0.0 ? sizes[h] / diagonal * 100.0 : 0.0;
+    if (percent < ThresholdToFillHoles) {
+      if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) *out << " ----- Percent Hole = " << percent << "\n";
+      continue;
+    }
+    std::unique_ptr<QVRMapOfPtrToInt> borderFaces = BorderFaces(baseMesh);
+    QVRTqmProjectionPointSubdiv projector(factory, SoftwareConfiguration, baseMesh);
+    projector.SetProjectionMode(0);
+    if (ProjectHoleOnBaseMesh(polyMesh, holes[h], &projector, borderFaces.get())) continue;
+    ++closed;
+    QVRListPtrQVRDylFace faces, removed;
+    ComputeFacesToRemove(polyMesh, holes[h], &projector, faces);
+    for (QVRDylFace* face : faces.Vector())
+      if (!taken.Contains(face)) taken.Insert(face, 1), removed.Append(face);
+    PrintHoleCounts("before", static_cast<int>(holes.size()), QVRTqmMesh2QuadImp::HoleSeeds(baseMesh).Size(), closed);
+    for (QVRDylFace* face : removed.Vector()) baseMesh->RemoveFace(face);
+    CleanBorders(baseMesh);
+    if (!baseMesh) return 1;
+  }
+  return 0;
+}
+
+unsigned char QVRTqmMesh2QuadImp::ProjectHoleOnBaseMesh(QVRIPolyMesh* polyMesh, QVRRawCollint& hole,
+                                                        QVRTqmProjectionPointSubdiv* projector,
+                                                        QVRMapOfPtrToInt* borderFaces) {
+  if (!polyMesh || !projector || hole.Size() == 0) return 0;
+  int hits = 0;
+  QVRListPtrQVRDylFace faces;
+  for (int k = 1; k <= hole.Size(); ++k) {
+    QVRMathPoint p;
+    if (!polyMesh->GetVertexPosition(hole[k], p) || projector->Run(p, nullptr) != 0) continue;
+    FacesOfHit(*projector, faces);
+    bool onBorder = false;
+    for (QVRDylFace* face : faces.Vector()) onBorder = onBorder || (borderFaces && borderFaces->Contains(face));
+    hits += onBorder;
+  }
+  return hits * 100.0 / hole.Size() > kOpenHoleHits ? 1 : 0;
+}
+
+// The faces that cover the hole: those under the remeshed fan that closes it, turned at most
+// 60 degrees from it.
+void QVRTqmMesh2QuadImp::ComputeFacesToRemove(QVRIPolyMesh* polyMesh, QVRRawCollint& hole,
+                                              QVRTqmProjectionPointSubdiv* projector, QVRListPtrQVRDylFace& faces) {
+  faces.RemoveAll();
+  if (!polyMesh || !projector || hole.Size() < 2) return;
+  QVRMathPoint centre(0.0, 0.0, 0.0);
+  std::vector<QVRMathPoint> points;
+  for (int k = 1; k <= hole.Size(); ++k) {
+    QVRMathPoint p;
+    polyMesh->GetVertexPosition(hole[k], p);
+    centre += p;
+    if (k < hole.Size()) points.push_back(p);
+  }
+  centre *= 1.0 / hole.Size();
+  QVRIPolyMesh* fan = QVRPolyMeshImpl::New(1, 0, 0);
+  if (!fan) return;
+  std::vector<int> numbers;
+  for (const QVRMathPoint& p : points) numbers.push_back(fan->AddVertex(p));
+  const int middle = fan->AddVertex(centre);
+  for (size_t i = 0; i < numbers.size(); ++i) fan->AddTriangle(middle, numbers[i], numbers[(i + 1) % numbers.size()]);
+  fan->Compact();
+  double mean = 0.0, largest = 0.0;
+  QVRTqmBaseMeshServices3::EstimateMeanEdgeOfPolyMesh(fan, mean, largest);
+  const QVRTolerance* tolerance = GeoFactory ? GeoFactory->GetToleranceObject() : QVRGetDefaultTolerance();
+  QVRPolyMeshRemesherOpe remesher(fan, mean * 0.5, tolerance);
+  remesher.SetKeepBorders(true);
+  remesher.SetReprojectOnOriginalMesh(true);
+  remesher.Run(2);
+  QVRPolyGeoUtil geometry(fan);
+  QVRMapOfPtrToInt listed;
+  QVRListPtrQVRDylFace hit;
+  for (int t = 1; t <= fan->GetMaxTriangleNumber(); ++t) {
+    QVRMathPoint a, b, c;
+    QVRMathVector normal;
+    if (!fan->GetTrianglePositions(t, a, b, c) || !geometry.GetTriangleNormal(t, normal)) continue;
+    QVRMathPoint centroid = (a + b + c) * (1.0 / 3.0);
+    if (projector->Run(centroid, nullptr) != 0) continue;
+    FacesOfHit(*projector, hit);
+    for (QVRDylFace* face : hit.Vector()) {
+      double angle = normal.GetAngleTo(NormalFace(face)) * 180.0 / QVRPI;
+      if (angle > 90.0) angle = 180.0 - angle;
+      if (angle <= kCoveringAngle && !listed.Contains(face)) listed.Insert(face, 1), faces.Append(face);
+    }
+  }
+  fan->Release();
+}
+
+void QVRTqmMesh2QuadImp::smooth_vertices_before_fill_hole(int iterations, QVRListPtrQVRDylVertex& border) {
+  const int n = border.Size();
+  if (n <= 3) return;
+  std::vector<QVRMathPoint> p(n, QVRMathPoint(0.0, 0.0, 0.0));
+  for (int i = 0; i < n; ++i)
+    if (border[i + 1]) p[i] = border[i + 1]->GetPoint();
+  for (int round = 0; round < iterations; ++round)
+    for (int i = 1; i < n; ++i) p[i] = p[i - 1] * 0.25 + p[i] * 0.5 + p[i == n - 1 ? 0 : i + 1] * 0.25;
+  for (int i = 0; i < n; ++i)
+    if (border[i + 1]) border[i + 1]->SetPoint(p[i]);
+}

@@ -1,0 +1,215 @@
+#include "QVRTqmMesh2QuadImp.h"
+
+#include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmBaseMeshServices2.h"
+#include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmCenterFace.h"
+#include "QVRTqmDirProjectOper.h"
+
+#include "QVRDylMesh.h"
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+#include "QVRIPolyMesh.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRefillSmoothing = 15;
+constexpr int kRelaxationPasses = 5;
+
+// The border vertices of every hole of the base mesh, once each, with their map.
+void BorderVertices(QVRDylMesh* mesh, QVRListPtrQVRDylVertex& vertices, QVRMapOfPtrToInt& map) {
+  vertices.RemoveAll();
+  map.RemoveAll();
+  QVRListPtrQVRDylEdge seeds;
+  int largest = 0;
+  if (QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(mesh, seeds, largest) != QVRDylDiag_OK || largest == 0) return;
+  for (QVRDylEdge* seed : seeds.Vector()) {
+    QVRListPtrQVRDylEdge edges;
+    QVRListPtrQVRDylVertex border;
+    if (QVRTqmBaseMeshServices::ComputeBorderOfEdges(seed, edges, border) != QVRDylDiag_OK) continue;
+    for (QVRDylVertex* v : border.Vector())
+      if (!map.Contains(v)) map.Insert(v, vertices.Size() + 1), vertices.Append(v);
+  }
+}
+
+}  // namespace
+
+void QVRTqmMesh2QuadImp::GetNRingOfListOfVertices(int n, QVRDylMesh*, QVRListPtrQVRDylVertex& seeds,
+                                                  QVRListPtrQVRDylVertex& vertices, QVRListPtrQVRDylFace& faces) {
+  vertices.RemoveAll();
+  faces.RemoveAll();
+  if (seeds.Size() == 0) return;
+  QVRMapOfPtrToInt vertexMap, faceMap;
+  QVRListPtrQVRDylVertex front;
+  for (QVRDylVertex* v : seeds.Vector())
+    if (!vertexMap.Contains(v)) vertexMap.Insert(v, 1), vertices.Append(v), front.Append(v);
+  for (int ring = 0; ring <= n; ++ring) {
+    QVRListPtrQVRDylFace around, added;
+    QVRTqmBaseMeshServices::ComputeBorderFacesByVertices(front, around);
+    for (QVRDylFace* face : around.Vector())
+      if (!faceMap.Contains(face)) faceMap.Insert(face, 1), faces.Append(face), added.Append(face);
+    QVRListPtrQVRDylVertex corners;
+    QVRTqmBaseMeshServices::SearchListOFVerticesInListOfFaces(added, corners);
+    front.RemoveAll();
+    for (QVRDylVertex* v : corners.Vector())
+      if (!vertexMap.Contains(v)) vertexMap.Insert(v, 1), vertices.Append(v), front.Append(v);
+  }
+}
+
+void QVRTqmMesh2QuadImp::RunLaplacianSmoothingStep(QVRDylMesh* mesh, int passes, QVRListPtrQVRDylVertex& fixed) {
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  if (!mesh || mesh->GetVertices(vertices) < 1 || !vertices) return;
+  QVRMapOfPtrToInt fixedMap;
+  for (QVRDylVertex* v : fixed.Vector()) fixedMap.Insert(v, 1);
+  const std::vector<QVRDylVertex*> all = vertices->Vector();
+  std::vector<QVRMathPoint> moved(all.size());
+  for (int pass = 0; pass < passes; ++pass) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      QVRDylVertex* v = all[i];
+      moved[i] = v->GetPoint();
+      QVRListPtrQVRDylEdge* edges = nullptr;
+      if (fixedMap.Contains(v) || v->GetEdgeList(edges) == 0 || !edges) continue;
+      QVRMathPoint mean(0.0, 0.0, 0.0);
+      int k = 0;
+      for (QVRDylEdge* edge : edges->Vector()) {
+        QVRDylVertex* a = edge ? edge->GetStartVertex(nullptr) : nullptr;
+        QVRDylVertex* b = edge ? edge->GetEndVertex(nullptr) : nullptr;
+        if (!a || !b || (a != v && b != v)) continue;
+        mean += (a == v ? b : a)->GetPoint();
+        ++k;
+      }
+      if (k > 0) moved[i] = moved[i] * 0.5 + mean * (0.5 / k);
+    }
+    for (size_t i = 0; i < all.size(); ++i)
+      if (!fixedMap.Contains(all[i])) all[i]->SetPoint(moved[i]);
+    mesh->Check();
+  }
+}
+
+// The faces of the tangled regions are cut out with rings around them and refilled, then the
+// mesh is relaxed with its borders fixed and put back on the working mesh. The borders at entry
+// are never touched.
+void QVRTqmMesh2QuadImp::RemoveSelfIntersectionOfBaseMesh(QVRGeoFactory* factory, int depth, QVRDylMesh*& mesh) {
+  if (!factory || !mesh || !factory->GetToleranceObject()) return;
+  QVRListPtrQVRDylVertex entryBorder;
+  QVRMapOfPtrToInt entryBorderMap;
+  BorderVertices(mesh, entryBorder, entryBorderMap);
+  QVRListPtrQVRDylFace borderFaces;
+  QVRMapOfPtrToInt* protectedRaw = nullptr;
+  QVRTqmBaseMeshServices::ComputeAllBorderFaces(mesh, borderFaces, protectedRaw);
+  std::unique_ptr<QVRMapOfPtrToInt> protectedFaces(protectedRaw ? protectedRaw : new QVRMapOfPtrToInt);
+  QVRFyrPolygon* polygon = nullptr;
+  QVRMapOfIntToInt* faceOfTriangle = nullptr;
+  QVRTqmBaseMeshServices::ConvertBaseMeshToPolygon(factory, mesh, polygon, faceOfTriangle, 0);
+  std::unique_ptr<QVRMapOfIntToInt> triangleMap(faceOfTriangle);
+  if (!polygon || !triangleMap) {
+    if (polygon) factory->Remove(polygon, 1);
+    return;
+  }
+  polygon->BeginSession();
+  int pairs = 0;
+  QVRRawCollint triangles;
+  QVRTqmBaseMeshServices::CheckIntersectionOnFyrMesh(factory, polygon, pairs, triangles, false, nullptr);
+  polygon->Compact();
+  polygon->Refresh();
+  polygon->EndSession();
+  factory->Remove(polygon, 1);
+  if (triangles.Size() == 0) return;
+  std::vector<int> ranks;
+  QVRMapOfIntToInt seen;
+  for (int k = 1; k <= triangles.Size(); ++k) {
+    const int rank = triangleMap->Locate(triangles[k]);
+    if (rank != 0 && !seen.Contains(rank)) seen.Insert(rank, 1), ranks.push_back(rank);
+  }
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  QVRListPtrQVRDylFace tangled;
+  QVRListValQVRMathPoint centres;
+  for (int rank : ranks) {
+    QVRDylFace* face = faces && rank <= faces->Size() ? (*faces)[rank] : nullptr;
+    if (!face || protectedFaces->Contains(face)) continue;
+    tangled.Append(face);
+    centres.Append(CenterFace(face));
+  }
+  QVRDylMesh* sub = nullptr;
+  QVRTqmBaseMeshServices3::GenerateCopyOfBaseMesh(mesh, tangled, sub);
+  if (!sub) {
+    sub = QVRDylCreateMesh();
+    if (sub) sub->CopyFaces(tangled);
+  }
+  if (!sub) return;
+  QVRListPtrDylMesh components;
+  int largest = -1;
+  QVRTqmBaseMeshServices2::SearchAllComponentConnexe_2(sub, components, largest);
+  for (QVRDylMesh* component : components.Vector()) {
+    if (component) CutAndRefill(component, tangled, centres, depth, *protectedFaces, entryBorderMap, mesh);
+    if (component) component->Release();
+  }
+  sub->Release();
+  BorderVertices(mesh, entryBorder, entryBorderMap);
+  RunLaplacianSmoothingStep(mesh, kRelaxationPasses, entryBorder);
+  ProjectOnWorkingMesh(mesh);
+}
+
+// One tangled component: the base-mesh faces it copies, with `depth` + 1 rings around them, are
+// removed and the holes they leave inside the mesh are filled.
+void QVRTqmMesh2QuadImp::CutAndRefill(QVRDylMesh* component, QVRListPtrQVRDylFace& tangled,
+                                      QVRListValQVRMathPoint& centres, int depth, QVRMapOfPtrToInt& protectedFaces,
+                                      QVRMapOfPtrToInt& entryBorder, QVRDylMesh* mesh) {
+  QVRListPtrQVRDylFace* copies = nullptr;
+  component->GetFaces(copies);
+  QVRListPtrQVRDylFace kept;
+  for (QVRDylFace* copy : copies ? copies->Vector() : std::vector<QVRDylFace*>()) {
+    int index = 0;
+    QVRTqmBaseMeshServices::DistancePtToSetOfPoints(centres, CenterFace(copy), index);
+    if (index > 0 && !protectedFaces.Contains(tangled[index])) kept.Append(tangled[index]);
+  }
+  QVRListPtrQVRDylVertex seeds, ringVertices;
+  QVRListPtrQVRDylFace ring;
+  QVRTqmBaseMeshServices::SearchListOFVerticesInListOfFaces(kept, seeds);
+  GetNRingOfListOfVertices(depth, mesh, seeds, ringVertices, ring);
+  for (QVRDylFace* face : ring.Vector()) {
+    if (protectedFaces.Contains(face)) continue;
+    protectedFaces.Insert(face, 1);
+    QVRDylFace* removed = face;
+    mesh->RemoveFace(removed);
+  }
+  RemoveLooseCells(mesh);
+  mesh->Check();
+  QVRListPtrQVRDylEdge holes;
+  int largest = 0;
+  if (QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(mesh, holes, largest) == QVRDylDiag_OK && largest != 0) {
+    for (QVRDylEdge* seed : holes.Vector()) {
+      QVRListPtrQVRDylEdge edges;
+      QVRListPtrQVRDylVertex border;
+      if (QVRTqmBaseMeshServices::ComputeBorderOfEdges(seed, edges, border) != QVRDylDiag_OK) continue;
+      bool atEntryBorder = false;
+      for (QVRDylVertex* v : border.Vector()) atEntryBorder = atEntryBorder || entryBorder.Contains(v);
+      if (atEntryBorder) continue;
+      smooth_vertices_before_fill_hole(kRefillSmoothing, border);
+      FillBorder(border, mesh, true, true);
+    }
+  }
+  mesh->Check();
+}
+
+void QVRTqmMesh2QuadImp::ProjectOnWorkingMesh(QVRDylMesh* mesh) {
+  std::unique_ptr<QVRTqmDirProjectOper> projector(QVRTqmDirProjectOper::NewOperator());
+  if (projector && _working_polymesh) {
+    QVRListPtrQVRIPolySurface targets;
+    targets.Append(_working_polymesh);
+    QVRListPtrQVRDylVertex* vertices = nullptr;
+    if (projector->LoadTargets(targets, false) && mesh->GetVertices(vertices) > 0 && vertices) {
+      projector->SetProjectionMode(0);
+      for (QVRDylVertex* v : vertices->Vector()) {
+        double projected[3];
+        if (projector->Run(v->GetPoint()) && projector->GetResult(projected) != 0)
+          v->SetPoint(QVRMathPoint(projected[0], projected[1], projected[2]));
+      }
+    }
+  }
+  mesh->Check();
+}

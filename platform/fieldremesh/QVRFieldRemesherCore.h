@@ -1,0 +1,62 @@
+#pragma once
+
+#include "InstantMeshes.h"
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+
+#include <cstdint>
+#include <vector>
+
+struct QVRFieldRemesherResult;
+
+/// Steps of the field-aligned remesher, shared by its source files.
+namespace QVRFieldCore {
+
+using Vec3 = Eigen::Vector3f;
+
+/// Constraint kinds of a vertex: none, a lattice line through Pos along Dir, a lattice point at Pos.
+enum ConstraintKind : uint8_t { kFree = 0, kLine = 1, kPoint = 2 };
+
+/// One level of the hierarchy: a graph of vertices with positions, normals, dual areas and edge
+/// weights (compressed rows), the colouring that lets a sweep update each colour in parallel, the
+/// two fields, and the parent of each vertex on the next coarser level.
+struct Level {
+  std::vector<Vec3> V, N, Q, O;
+  std::vector<float> A;
+  std::vector<uint32_t> AdjStart{0};
+  std::vector<uint32_t> AdjIdx;
+  std::vector<float> AdjW;
+  std::vector<uint32_t> PhaseStart{0};
+  std::vector<uint32_t> PhaseVertices;
+  std::vector<uint32_t> Parent;
+  std::vector<uint8_t> Kind;
+  std::vector<uint8_t> Border;  ///< finest level only: 1 on a border of the input
+  std::vector<Vec3> CDir, CPos;
+  size_t Size() const { return V.size(); }
+};
+
+/// Finest level of a triangle mesh; iAdjacencyMode 2 weights edges by their inverse length.
+void BuildFinestLevel(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV,
+                      int iAdjacencyMode, Level& oLevel);
+/// Coarser levels by matching of neighbouring vertices, until a few vertices remain.
+void BuildHierarchy(std::vector<Level>& ioLevels);
+/// Border, crease and imposed constraints of the finest level, carried to every coarser level.
+/// Returns true when the mesh has borders.
+bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels, bool iBorders,
+                    bool iBorderPositions, float iSharpDegrees, const std::vector<int>& iImposed);
+/// 4-RoSy orientation field, coarse to fine.
+void SolveOrientations(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps);
+/// 4-PoSy position field of lattice spacing iScale, coarse to fine (orientations solved first).
+void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps, float iScale);
+/// Extracts the polygon mesh of the position field of the finest level: collapse of the vertices
+/// that share a lattice point, faces of the graph of unit lattice edges, and projection of the
+/// points on the input. Closed inputs give closed results; no vertex is non-manifold. Pure quads
+/// split every face into quads. False when nothing could be extracted.
+bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV, const Level& iFinest,
+             float iScale, bool iHasBorders, bool iPureQuad, QVRFieldRemesherResult& oResult);
+
+/// Colours of a graph for parallel Gauss-Seidel sweeps.
+void ColourLevel(Level& ioLevel);
+
+}  // namespace QVRFieldCore

@@ -1,0 +1,735 @@
+#include "QVRFieldRemesherCore.h"
+
+#include "QVRFieldRemesher.h"
+
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+namespace QVRFieldCore {
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+uint32_t Find(std::vector<uint32_t>& ioParent, uint32_t i) {
+  while (ioParent[i] != i) {
+    ioParent[i] = ioParent[ioParent[i]];
+    i = ioParent[i];
+  }
+  return i;
+}
+
+// Closest point of triangle abc to p.
+Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
+  const Vec3 ab = b - a, ac = c - a, ap = p - a;
+  const float d1 = ab.dot(ap), d2 = ac.dot(ap);
+  if (d1 <= 0.f && d2 <= 0.f) return a;
+  const Vec3 bp = p - b;
+  const float d3 = ab.dot(bp), d4 = ac.dot(bp);
+  if (d3 >= 0.f && d4 <= d3) return b;
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.f && d1 >= 0.f && d3 <= 0.f) return a + ab * (d1 / (d1 - d3));
+  const Vec3 cp = p - c;
+  const float d5 = ab.dot(cp), d6 = ac.dot(cp);
+  if (d6 >= 0.f && d5 <= d6) return c;
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.f && d2 >= 0.f && d6 <= 0.f) return a + ac * (d2 / (d2 - d6));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0.f && (d4 - d3) >= 0.f && (d5 - d6) >= 0.f)
+    return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const float denom = 1.f / (va + vb + vc);
+  return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// Projection of points on the input surface: a walk over the input vertices towards the point,
+// then the nearest point of the triangles around the vertex reached and its neighbours.
+class SurfaceProjector {
+public:
+  SurfaceProjector(const QVRRemeshFaceMatrix& iF, const Level& iFinest) : m_F(iF), m_L(iFinest) {
+    const size_t n = iFinest.Size();
+    m_start.assign(n + 1, 0);
+    for (Eigen::Index f = 0; f < iF.cols(); ++f)
+      for (int k = 0; k < 3; ++k) ++m_start[iF(k, f) + 1];
+    for (size_t i = 0; i < n; ++i) m_start[i + 1] += m_start[i];
+    m_faces.resize(m_start[n]);
+    std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
+    for (Eigen::Index f = 0; f < iF.cols(); ++f)
+      for (int k = 0; k < 3; ++k) m_faces[fill[iF(k, f)]++] = uint32_t(f);
+  }
+
+  /// The vertex of the input nearest p found by descent from iHome, and the projection of p on the
+  /// triangles about it that face the direction iNormal (on all of them when none does): a point
+  /// beside a sharp edge must not be pulled onto the edge by the triangles of the other side.
+  Vec3 Project(const Vec3& p, uint32_t& ioHome, const Vec3& iNormal) const {
+    uint32_t at = ioHome;
+    float best = (m_L.V[at] - p).squaredNorm();
+    for (int step = 0; step < 256; ++step) {
+      uint32_t next = at;
+      for (uint32_t k = m_L.AdjStart[at]; k < m_L.AdjStart[at + 1]; ++k) {
+        const float d = (m_L.V[m_L.AdjIdx[k]] - p).squaredNorm();
+        if (d < best) best = d, next = m_L.AdjIdx[k];
+      }
+      if (next == at) break;
+      at = next;
+    }
+    ioHome = at;
+    for (bool facing : {true, false}) {
+      Vec3 result = m_L.V[at];
+      float bestD = std::numeric_limits<float>::infinity();
+      auto tryVertex = [&](uint32_t v) {
+        for (uint32_t k = m_start[v]; k < m_start[v + 1]; ++k) {
+          const uint32_t f = m_faces[k];
+          const Vec3 a = m_L.V[m_F(0, f)], b = m_L.V[m_F(1, f)], c = m_L.V[m_F(2, f)];
+          if (facing && (b - a).cross(c - a).normalized().dot(iNormal) < 0.3f) continue;
+          const Vec3 q = ClosestOnTriangle(p, a, b, c);
+          const float d = (q - p).squaredNorm();
+          if (d < bestD) bestD = d, result = q;
+        }
+      };
+      tryVertex(at);
+      for (uint32_t k = m_L.AdjStart[at]; k < m_L.AdjStart[at + 1]; ++k) tryVertex(m_L.AdjIdx[k]);
+      if (bestD < std::numeric_limits<float>::infinity()) return result;
+    }
+    return m_L.V[at];
+  }
+
+private:
+  const QVRRemeshFaceMatrix& m_F;
+  const Level& m_L;
+  std::vector<uint32_t> m_start;
+  std::vector<uint32_t> m_faces;
+};
+
+struct Graph {
+  std::vector<Vec3> P, N;
+  std::vector<uint32_t> Home;  // input vertex nearest to the point
+  std::vector<uint8_t> Border;
+  std::vector<uint32_t> AdjStart{0};
+  std::vector<uint32_t> AdjIdx;  // neighbours in counter-clockwise order about the normal
+  std::vector<float> AdjAngle;
+};
+
+// Vertices of the input that round to the same lattice point become one vertex; input edges that
+// join neighbouring lattice points become the edges of the graph.
+void BuildAdjacency(const std::vector<std::pair<uint32_t, uint32_t>>& edges, Graph& oGraph);
+void MergeNearVertices(float s, const std::vector<uint8_t>& iKind,
+                       std::vector<std::pair<uint32_t, uint32_t>>& ioEdges, Graph& ioGraph);
+
+void CollapseGraph(const Level& L, float s, Graph& oGraph) {
+  const size_t n = L.Size();
+  const float inv = 1.f / s;
+  struct Edge {
+    float Length;
+    uint32_t I, J;
+  };
+  std::vector<Edge> same, unit;
+  for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
+      const uint32_t j = L.AdjIdx[k];
+      if (j <= i) continue;
+      const Vec3 d = L.O[j] - L.O[i];
+      const Vec3 q = L.Q[i], t = L.N[i].cross(q);
+      const int a = int(std::lround(q.dot(d) * inv)), b = int(std::lround(t.dot(d) * inv));
+      if (a == 0 && b == 0) same.push_back({d.norm(), i, j});
+      else if (std::abs(a) + std::abs(b) == 1) unit.push_back({0.f, i, j});
+    }
+  tbb::parallel_sort(same.begin(), same.end(), [](const Edge& x, const Edge& y) {
+    if (x.Length != y.Length) return x.Length < y.Length;
+    return x.I != y.I ? x.I < y.I : x.J < y.J;
+  });
+  std::vector<uint32_t> parent(n);
+  std::iota(parent.begin(), parent.end(), 0u);
+  std::vector<Vec3> sum(L.O.begin(), L.O.end());
+  std::vector<uint32_t> count(n, 1);
+  const float limit2 = 0.25f * s * s;
+  for (const Edge& e : same) {
+    uint32_t a = Find(parent, e.I), b = Find(parent, e.J);
+    if (a == b) continue;
+    // Chains of small steps must not drag a cluster away from its lattice point.
+    if ((sum[a] / float(count[a]) - sum[b] / float(count[b])).squaredNorm() > limit2) continue;
+    if (b < a) std::swap(a, b);
+    parent[b] = a;
+    sum[a] += sum[b];
+    count[a] += count[b];
+  }
+  std::vector<uint32_t> id(n, kNone);
+  uint32_t numClusters = 0;
+  for (uint32_t i = 0; i < n; ++i)
+    if (Find(parent, i) == i) id[i] = numClusters++;
+  oGraph.P.assign(numClusters, Vec3::Zero());
+  oGraph.N.assign(numClusters, Vec3::Zero());
+  oGraph.Home.assign(numClusters, kNone);
+  oGraph.Border.assign(numClusters, 0);
+  std::vector<float> homeDist(numClusters, std::numeric_limits<float>::infinity());
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t r = Find(parent, i), c = id[r];
+    oGraph.P[c] = sum[r] / float(count[r]);
+    oGraph.N[c] += L.N[i];
+    oGraph.Border[c] |= L.Border.empty() ? 0 : L.Border[i];
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t c = id[Find(parent, i)];
+    const float d = (L.V[i] - oGraph.P[c]).squaredNorm();
+    if (d < homeDist[c]) homeDist[c] = d, oGraph.Home[c] = i;
+  }
+  for (auto& v : oGraph.N) v = v.norm() > 1e-20f ? Vec3(v.normalized()) : Vec3::UnitZ();
+  // A cluster at a corner of the features sits on the corner; one at a feature line, on the line.
+  std::vector<uint8_t> kind(numClusters, kFree);
+  std::vector<float> snapDist(numClusters, std::numeric_limits<float>::infinity());
+  std::vector<uint32_t> snap(numClusters, kNone);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t c = id[Find(parent, i)];
+    if (L.Kind[i] < kind[c] || L.Kind[i] == kFree) continue;
+    const float d = (L.V[i] - oGraph.P[c]).squaredNorm();
+    if (L.Kind[i] > kind[c] || d < snapDist[c]) kind[c] = L.Kind[i], snapDist[c] = d, snap[c] = i;
+  }
+  for (uint32_t c = 0; c < numClusters; ++c) {
+    const uint32_t i = snap[c];
+    if (i == kNone) continue;
+    // Only a cluster that lies at the feature moves onto it: one that merely touches it by a vertex
+    // stands for a lattice point beside the feature.
+    const Vec3 target = kind[c] == kPoint ? L.CPos[i]
+                                          : Vec3(L.CPos[i] + L.CDir[i] * L.CDir[i].dot(oGraph.P[c] - L.CPos[i]));
+    if ((target - oGraph.P[c]).norm() > (kind[c] == kPoint ? 0.5f : 0.15f) * s) continue;
+    oGraph.P[c] = target;
+    oGraph.Home[c] = i;
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  edges.reserve(unit.size() * 2);
+  for (const Edge& e : unit) {
+    const uint32_t a = id[Find(parent, e.I)], b = id[Find(parent, e.J)];
+    if (a == b) continue;
+    edges.emplace_back(a, b);
+    edges.emplace_back(b, a);
+  }
+  MergeNearVertices(s, kind, edges, oGraph);
+  tbb::parallel_sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  BuildAdjacency(edges, oGraph);
+}
+
+// Two linked vertices much closer than a lattice step stand for one lattice point (the field split
+// it, or both were moved onto a feature): they become one, at the feature when one is on it.
+void MergeNearVertices(float s, const std::vector<uint8_t>& iKind,
+                       std::vector<std::pair<uint32_t, uint32_t>>& ioEdges, Graph& ioGraph) {
+  const uint32_t n = uint32_t(ioGraph.P.size());
+  std::vector<std::pair<float, std::pair<uint32_t, uint32_t>>> close;
+  for (const auto& e : ioEdges) {
+    if (e.first >= e.second) continue;
+    const float d = (ioGraph.P[e.first] - ioGraph.P[e.second]).norm();
+    if (d < 0.35f * s) close.push_back({d, e});
+  }
+  if (close.empty()) return;
+  std::sort(close.begin(), close.end());
+  std::vector<uint32_t> parent(n);
+  std::iota(parent.begin(), parent.end(), 0u);
+  std::vector<uint8_t> kind(iKind);
+  for (const auto& [d, e] : close) {
+    uint32_t a = Find(parent, e.first), b = Find(parent, e.second);
+    if (a == b || (ioGraph.P[a] - ioGraph.P[b]).norm() >= 0.35f * s) continue;
+    if (kind[b] > kind[a] || (kind[b] == kind[a] && b < a)) std::swap(a, b);
+    if (kind[a] == kind[b] && kind[a] != kFree) {
+      if (kind[a] == kPoint) continue;  // two corners stay two vertices
+      ioGraph.P[a] = 0.5f * (ioGraph.P[a] + ioGraph.P[b]);
+    } else if (kind[a] == kFree) {
+      ioGraph.P[a] = 0.5f * (ioGraph.P[a] + ioGraph.P[b]);
+    }
+    parent[b] = a;
+    ioGraph.N[a] = (ioGraph.N[a] + ioGraph.N[b]).normalized();
+    ioGraph.Border[a] |= ioGraph.Border[b];
+  }
+  std::vector<uint32_t> id(n, kNone);
+  uint32_t next = 0;
+  for (uint32_t c = 0; c < n; ++c)
+    if (Find(parent, c) == c) id[c] = next++;
+  Graph merged;
+  merged.P.resize(next);
+  merged.N.resize(next);
+  merged.Home.resize(next);
+  merged.Border.resize(next);
+  for (uint32_t c = 0; c < n; ++c) {
+    if (id[c] == kNone) continue;
+    merged.P[id[c]] = ioGraph.P[c];
+    merged.N[id[c]] = ioGraph.N[c];
+    merged.Home[id[c]] = ioGraph.Home[c];
+    merged.Border[id[c]] = ioGraph.Border[c];
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  for (const auto& e : ioEdges) {
+    const uint32_t a = id[Find(parent, e.first)], b = id[Find(parent, e.second)];
+    if (a != b) edges.emplace_back(a, b);
+  }
+  ioEdges.swap(edges);
+  ioGraph = std::move(merged);
+}
+
+// Rows of the graph from its directed edges (both directions, sorted, unique), with its vertices
+// ordered counter-clockwise about each vertex. Dangling vertices bound no face: peeled off.
+void BuildAdjacency(const std::vector<std::pair<uint32_t, uint32_t>>& edges, Graph& oGraph) {
+  const uint32_t numClusters = uint32_t(oGraph.P.size());
+  std::vector<uint32_t> degree(numClusters, 0);
+  for (auto& e : edges) ++degree[e.first];
+  std::vector<uint32_t> queue;
+  // So do interior vertices between two edges only: the two faces about them merge into one.
+  auto peel = [&](uint32_t c) { return degree[c] <= 1 || (degree[c] == 2 && !oGraph.Border[c]); };
+  for (uint32_t c = 0; c < numClusters; ++c)
+    if (peel(c)) queue.push_back(c);
+  std::vector<uint32_t> start(numClusters + 1, 0);
+  for (auto& e : edges) ++start[e.first + 1];
+  for (uint32_t c = 0; c < numClusters; ++c) start[c + 1] += start[c];
+  std::vector<char> removed(numClusters, 0);
+  while (!queue.empty()) {
+    const uint32_t c = queue.back();
+    queue.pop_back();
+    if (removed[c] || !peel(c)) continue;
+    removed[c] = 1;
+    for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
+      const uint32_t o = edges[k].second;
+      if (removed[o]) continue;
+      --degree[o];
+      if (peel(o)) queue.push_back(o);
+    }
+  }
+  oGraph.AdjStart.assign(numClusters + 1, 0);
+  oGraph.AdjIdx.clear();
+  for (uint32_t c = 0; c < numClusters; ++c) {
+    if (!removed[c])
+      for (uint32_t k = start[c]; k < start[c + 1]; ++k)
+        if (!removed[edges[k].second]) oGraph.AdjIdx.push_back(edges[k].second);
+    oGraph.AdjStart[c + 1] = uint32_t(oGraph.AdjIdx.size());
+  }
+  // Counter-clockwise order of the neighbours in the tangent plane.
+  oGraph.AdjAngle.resize(oGraph.AdjIdx.size());
+  tbb::parallel_for(uint32_t(0), numClusters, [&](uint32_t c) {
+    const Vec3 n = oGraph.N[c];
+    const Vec3 a = std::abs(n.x()) < 0.9f ? Vec3::UnitX() : Vec3::UnitY();
+    const Vec3 t1 = (a - n * n.dot(a)).normalized(), t2 = n.cross(t1);
+    const uint32_t b = oGraph.AdjStart[c], e = oGraph.AdjStart[c + 1];
+    std::vector<std::pair<float, uint32_t>> order;
+    for (uint32_t k = b; k < e; ++k) {
+      const Vec3 d = oGraph.P[oGraph.AdjIdx[k]] - oGraph.P[c];
+      order.emplace_back(std::atan2(t2.dot(d), t1.dot(d)), oGraph.AdjIdx[k]);
+    }
+    std::sort(order.begin(), order.end());
+    for (uint32_t k = b; k < e; ++k) {
+      oGraph.AdjAngle[k] = order[k - b].first;
+      oGraph.AdjIdx[k] = order[k - b].second;
+    }
+  });
+}
+
+struct Faces {
+  std::vector<uint32_t> Start{0};
+  std::vector<uint32_t> Corners;  // output vertex of each corner
+  std::vector<float> AngleSum;    // sum of the corner angles, to tell outer loops
+  std::vector<uint32_t> Copies;   // graph vertex of each vertex added past the graph's
+  std::vector<uint32_t> Slots;    // outgoing directed edge of each corner
+  size_t Size() const { return Start.size() - 1; }
+};
+
+// Faces of the embedded graph: from a directed edge u -> v the face goes on along the neighbour of v
+// that comes just before u clockwise, so that every directed edge bounds exactly one face, and the
+// corners about each vertex form one cycle. A face that meets a vertex twice is split there in two,
+// and the vertex in two copies, one for each side, so that both copies keep a single cycle of
+// corners; a leftover of fewer than three corners is dropped. A corner is named by its outgoing
+// directed edge (a slot of the adjacency rows).
+void TraceFaces(const Graph& G, Faces& oFaces) {
+  const size_t slots = G.AdjIdx.size();
+  const uint32_t numVertices = uint32_t(G.P.size());
+  std::vector<uint32_t> source(slots);
+  for (uint32_t c = 0; c < numVertices; ++c)
+    for (uint32_t k = G.AdjStart[c]; k < G.AdjStart[c + 1]; ++k) source[k] = c;
+  std::vector<uint32_t> twin(slots, kNone);
+  tbb::parallel_for(size_t(0), slots, [&](size_t k) {
+    const uint32_t u = source[k], v = G.AdjIdx[k];
+    for (uint32_t m = G.AdjStart[v]; m < G.AdjStart[v + 1]; ++m)
+      if (G.AdjIdx[m] == u) twin[k] = m;
+  });
+  std::vector<uint32_t> cornerVertex(source);  // output vertex of the corner leaving by each slot
+  // All cycles first; splits then work on the current copies of the vertices.
+  std::vector<char> used(slots, 0);
+  std::vector<uint32_t> cycleStart{0}, cycleSlots;
+  std::vector<float> cycleAngles;
+  for (size_t k0 = 0; k0 < slots; ++k0) {
+    if (used[k0]) continue;
+    for (uint32_t k = uint32_t(k0); !used[k];) {
+      used[k] = 1;
+      const uint32_t v = G.AdjIdx[k], back = twin[k];
+      const uint32_t b = G.AdjStart[v], deg = G.AdjStart[v + 1] - b;
+      const uint32_t next = b + (back - b + deg - 1) % deg;
+      float corner = G.AdjAngle[back] - G.AdjAngle[next];
+      if (corner <= 0.f) corner += float(2.0 * M_PI);
+      cycleSlots.push_back(next);
+      cycleAngles.push_back(corner);
+      k = next;
+    }
+    cycleStart.push_back(uint32_t(cycleSlots.size()));
+  }
+  std::vector<char>().swap(used);
+  std::vector<uint32_t> stackSlots, position(numVertices, kNone), onStack;
+  std::vector<float> stackAngles;
+  std::vector<uint32_t> faceSlots;
+  auto emit = [&](const uint32_t* iSlots, const float* a, size_t n) {
+    if (n < 3) return;
+    faceSlots.insert(faceSlots.end(), iSlots, iSlots + n);
+    oFaces.Start.push_back(uint32_t(faceSlots.size()));
+    oFaces.AngleSum.push_back(std::accumulate(a, a + n, 0.f));
+  };
+  for (size_t c = 0; c + 1 < cycleStart.size(); ++c) {
+    stackSlots.clear();
+    stackAngles.clear();
+    onStack.clear();
+    for (uint32_t i = cycleStart[c]; i < cycleStart[c + 1]; ++i) {
+      const uint32_t slot = cycleSlots[i], w = cornerVertex[slot];
+      if (position[w] == kNone) {
+        position[w] = uint32_t(stackSlots.size());
+        stackSlots.push_back(slot);
+        stackAngles.push_back(cycleAngles[i]);
+        onStack.push_back(w);
+        continue;
+      }
+      const size_t p = position[w];
+      const uint32_t s1 = stackSlots[p], s2 = slot;
+      emit(stackSlots.data() + p, stackAngles.data() + p, stackSlots.size() - p);
+      // The corners of w from s2 + 1 round to s1 (counter-clockwise) go with the split-off face.
+      const uint32_t g = source[slot], b = G.AdjStart[g], deg = G.AdjStart[g + 1] - b;
+      const uint32_t copy = numVertices + uint32_t(oFaces.Copies.size());
+      oFaces.Copies.push_back(g);
+      position.push_back(kNone);
+      for (uint32_t r = (s2 - b + 1) % deg;; r = (r + 1) % deg) {
+        if (cornerVertex[b + r] == w) cornerVertex[b + r] = copy;
+        if (b + r == s1) break;
+      }
+      for (size_t m = p + 1; m < onStack.size(); ++m) position[onStack[m]] = kNone;
+      stackSlots.resize(p + 1);
+      stackAngles.resize(p + 1);
+      onStack.resize(p + 1);
+      stackSlots[p] = s2;
+      stackAngles[p] = cycleAngles[i];
+    }
+    emit(stackSlots.data(), stackAngles.data(), stackSlots.size());
+    for (uint32_t w : onStack) position[w] = kNone;
+  }
+  oFaces.Slots = faceSlots;
+  oFaces.Corners.resize(faceSlots.size());
+  for (size_t k = 0; k < faceSlots.size(); ++k) oFaces.Corners[k] = cornerVertex[faceSlots[k]];
+}
+
+// Edges shared by two triangles and longest in both are diagonals of a lattice square: the graph
+// without them. Returns false when there is none.
+bool WithoutDiagonals(Graph& ioG, const Faces& F) {
+  const size_t slots = ioG.AdjIdx.size();
+  std::vector<uint32_t> faceOf(slots, kNone), source(slots);
+  for (uint32_t c = 0; c + 1 < ioG.AdjStart.size(); ++c)
+    for (uint32_t k = ioG.AdjStart[c]; k < ioG.AdjStart[c + 1]; ++k) source[k] = c;
+  for (uint32_t f = 0; f < F.Size(); ++f)
+    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) faceOf[F.Slots[k]] = f;
+  auto length2 = [&](uint32_t k) { return (ioG.P[ioG.AdjIdx[k]] - ioG.P[source[k]]).squaredNorm(); };
+  auto longestOnly = [&](uint32_t f, uint32_t k) {
+    const float l = length2(k);
+    for (uint32_t m = F.Start[f]; m < F.Start[f + 1]; ++m)
+      if (F.Slots[m] != k && 1.3f * length2(F.Slots[m]) > l) return false;
+    return true;
+  };
+  std::vector<char> paired(F.Size(), 0), drop(slots, 0);
+  bool any = false;
+  for (uint32_t f = 0; f < F.Size(); ++f) {
+    if (F.Start[f + 1] - F.Start[f] != 3 || paired[f]) continue;
+    for (uint32_t m = F.Start[f]; m < F.Start[f + 1]; ++m) {
+      const uint32_t k = F.Slots[m];
+      uint32_t back = kNone;
+      const uint32_t v = ioG.AdjIdx[k];
+      for (uint32_t j = ioG.AdjStart[v]; j < ioG.AdjStart[v + 1]; ++j)
+        if (ioG.AdjIdx[j] == source[k]) back = j;
+      const uint32_t g = back == kNone ? kNone : faceOf[back];
+      if (g == kNone || g == f || paired[g] || F.Start[g + 1] - F.Start[g] != 3) continue;
+      if (!longestOnly(f, k) || !longestOnly(g, back)) continue;
+      paired[f] = paired[g] = 1;
+      drop[k] = drop[back] = 1;
+      any = true;
+      break;
+    }
+  }
+  if (!any) return false;
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  for (size_t k = 0; k < slots; ++k)
+    if (!drop[k]) edges.emplace_back(source[k], ioG.AdjIdx[k]);
+  BuildAdjacency(edges, ioG);
+  return true;
+}
+
+// Open faces: on an open input, the loops along its borders that go round the outside of the mesh
+// (their corners open wider than a half turn on average) or round a hole (their centre is off the
+// input).
+// A vertex may lie on one open face only, so that every vertex stays manifold.
+std::vector<char> OpenFaces(const Graph& G, const Faces& F, bool iHasBorders, const SurfaceProjector& iProjector,
+                            float iScale) {
+  std::vector<char> open(F.Size(), 0);
+  if (!iHasBorders) return open;
+  auto graphVertex = [&](uint32_t c) { return c < G.P.size() ? c : F.Copies[c - G.P.size()]; };
+  std::vector<uint32_t> candidates;
+  for (uint32_t f = 0; f < F.Size(); ++f) {
+    const uint32_t b = F.Start[f], e = F.Start[f + 1];
+    uint32_t onBorder = 0;
+    for (uint32_t k = b; k < e; ++k) {
+      const uint32_t c = F.Corners[k];
+      onBorder += G.Border[graphVertex(c)];
+    }
+    if (2 * onBorder < e - b) continue;
+    bool outside = F.AngleSum[f] > float(M_PI) * float(e - b) + 0.1f;
+    if (!outside) {
+      Vec3 centre = Vec3::Zero();
+      for (uint32_t k = b; k < e; ++k) centre += G.P[graphVertex(F.Corners[k])];
+      centre /= float(e - b);
+      uint32_t home = G.Home[graphVertex(F.Corners[b])];
+      outside = (iProjector.Project(centre, home, G.N[graphVertex(F.Corners[b])]) - centre).norm() > 0.5f * iScale;
+    }
+    if (outside) candidates.push_back(f);
+  }
+  std::stable_sort(candidates.begin(), candidates.end(), [&](uint32_t a, uint32_t b) {
+    return F.Start[a + 1] - F.Start[a] > F.Start[b + 1] - F.Start[b];
+  });
+  std::vector<char> taken(G.P.size() + F.Copies.size(), 0);
+  for (uint32_t f : candidates) {
+    bool free = true;
+    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) free &= !taken[F.Corners[k]];
+    if (!free) continue;
+    open[f] = 1;
+    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) taken[F.Corners[k]] = 1;
+  }
+  return open;
+}
+
+// Two rounds of tangential smoothing of the points, each point then projected back on the input.
+// Points on a corner of the input stay; points on a crease or a border line move along it; points on
+// a border of the result stay.
+void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint32_t>& ioHome,
+           QVRFieldRemesherResult& ioResult) {
+  const size_t n = ioResult.Points.size();
+  std::vector<uint32_t> directed;
+  for (size_t f = 0; f < ioResult.NumFaces(); ++f) {
+    const uint32_t b = ioResult.FaceStart[f], e = ioResult.FaceStart[f + 1];
+    for (uint32_t k = b; k < e; ++k) {
+      directed.push_back(ioResult.FaceCorners[k]);
+      directed.push_back(ioResult.FaceCorners[k + 1 < e ? k + 1 : b]);
+    }
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  for (size_t k = 0; k < directed.size(); k += 2) edges.emplace_back(directed[k], directed[k + 1]);
+  std::vector<char> fixed(n, 0);
+  std::vector<std::pair<uint32_t, uint32_t>> sorted(edges);
+  tbb::parallel_sort(sorted.begin(), sorted.end());
+  for (const auto& e : edges)
+    if (!std::binary_search(sorted.begin(), sorted.end(), std::make_pair(e.second, e.first)))
+      fixed[e.first] = fixed[e.second] = 1;
+  std::vector<Vec3> next(n);
+  for (int round = 0; round < 2; ++round) {
+    std::vector<Vec3> sum(n, Vec3::Zero());
+    std::vector<float> count(n, 0.f);
+    for (const auto& e : edges) {
+      sum[e.first] += ioResult.Points[e.second];
+      count[e.first] += 1.f;
+    }
+    tbb::parallel_for(size_t(0), n, [&](size_t i) {
+      const uint32_t h = ioHome[i];
+      next[i] = ioResult.Points[i];
+      if (fixed[i] || count[i] == 0.f || L.Kind[h] == kPoint) return;
+      const Vec3 nrm = L.N[h];
+      Vec3 step = 0.5f * (sum[i] / count[i] - ioResult.Points[i]);
+      step -= nrm * nrm.dot(step);
+      if (L.Kind[h] == kLine) step = L.CDir[h] * L.CDir[h].dot(step);
+      uint32_t at = h;
+      next[i] = iProjector.Project(ioResult.Points[i] + step, at, nrm);
+      ioHome[i] = at;
+    });
+    ioResult.Points.swap(next);
+  }
+}
+
+// Dislocations of the position field show as triangles next to vertices of five faces. Two
+// triangles on one edge become a quad; two triangles on opposite sides of a quad become two quads
+// cut between their apices. Each change is made only when it lowers the irregularity: the triangles
+// plus the sum over the vertices touched of |faces - 4|. Vertices of open faces are left alone.
+void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
+  std::vector<std::vector<uint32_t>> faces(ioF.Size());
+  for (uint32_t f = 0; f < ioF.Size(); ++f)
+    faces[f].assign(ioF.Corners.begin() + ioF.Start[f], ioF.Corners.begin() + ioF.Start[f + 1]);
+  uint32_t numVertices = 0;
+  for (uint32_t c : ioF.Corners) numVertices = std::max(numVertices, c + 1);
+  std::vector<int> valence(numVertices, 0);
+  std::vector<char> fixed(numVertices, 0);
+  std::unordered_map<uint64_t, uint32_t> faceOf;
+  auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
+  auto link = [&](uint32_t f) {
+    const auto& c = faces[f];
+    for (size_t k = 0; k < c.size(); ++k) faceOf[key(c[k], c[(k + 1) % c.size()])] = f;
+  };
+  for (uint32_t f = 0; f < faces.size(); ++f) {
+    for (uint32_t v : faces[f]) {
+      ++valence[v];
+      if (ioOpen[f]) fixed[v] = 1;
+    }
+    link(f);
+  }
+  auto across = [&](uint32_t a, uint32_t b) {
+    const auto it = faceOf.find(key(b, a));
+    return it == faceOf.end() ? kNone : it->second;
+  };
+  auto cost = [&](std::initializer_list<uint32_t> vs, std::initializer_list<int> delta) {
+    int before = 0, after = 0;
+    auto d = delta.begin();
+    for (uint32_t v : vs) {
+      before += std::abs(valence[v] - 4);
+      after += std::abs(valence[v] + *d++ - 4);
+    }
+    return after - before;
+  };
+  auto isTriangle = [&](uint32_t f) { return f != kNone && !ioOpen[f] && faces[f].size() == 3; };
+  auto rotateTo = [](std::vector<uint32_t> c, uint32_t first) {
+    std::rotate(c.begin(), std::find(c.begin(), c.end(), first), c.end());
+    return c;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    bool changed = false;
+    for (uint32_t t = 0; t < faces.size(); ++t) {
+      if (!isTriangle(t)) continue;
+      for (int k = 0; k < 3 && faces[t].size() == 3; ++k) {
+        const std::vector<uint32_t> T = rotateTo(faces[t], faces[t][size_t(k)]);
+        const uint32_t a = T[0], b = T[1], x = T[2];
+        if (fixed[a] || fixed[b] || fixed[x]) continue;
+        const uint32_t g = across(a, b);
+        if (g == kNone || g == t || ioOpen[g]) continue;
+        if (isTriangle(g)) {
+          const uint32_t y = rotateTo(faces[g], b)[2];
+          if (y == x || fixed[y] || faceOf.count(key(x, y)) || faceOf.count(key(y, x))) continue;
+          if (cost({a, b}, {-1, -1}) - 2 >= 0) continue;
+          faceOf.erase(key(a, b));
+          faceOf.erase(key(b, a));
+          faces[t] = {a, y, b, x};
+          faces[g].clear();
+          --valence[a], --valence[b];
+          link(t);
+          changed = true;
+          continue;
+        }
+        if (faces[g].size() != 4) continue;
+        const std::vector<uint32_t> Q = rotateTo(faces[g], b);  // b, a, d, c
+        const uint32_t d = Q[2], c = Q[3];
+        const uint32_t t2 = across(d, c);
+        if (!isTriangle(t2) || t2 == t) continue;
+        const uint32_t z = rotateTo(faces[t2], c)[2];
+        if (z == x || fixed[c] || fixed[d] || fixed[z] || z == a || z == b || x == c || x == d) continue;
+        if (faceOf.count(key(x, z)) || faceOf.count(key(z, x))) continue;
+        if (cost({a, b, c, d, x, z}, {-1, -1, -1, -1, 1, 1}) - 2 >= 0) continue;
+        for (uint32_t f : {t, g, t2}) {
+          const auto& cf = faces[f];
+          for (size_t m = 0; m < cf.size(); ++m) faceOf.erase(key(cf[m], cf[(m + 1) % cf.size()]));
+        }
+        faces[t] = {x, a, d, z};
+        faces[t2] = {z, c, b, x};
+        faces[g].clear();
+        for (uint32_t v : {a, b, c, d}) --valence[v];
+        ++valence[x], ++valence[z];
+        link(t);
+        link(t2);
+        changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+  Faces result;
+  result.Copies = ioF.Copies;
+  std::vector<char> open;
+  for (uint32_t f = 0; f < faces.size(); ++f) {
+    if (faces[f].empty()) continue;
+    result.Corners.insert(result.Corners.end(), faces[f].begin(), faces[f].end());
+    result.Start.push_back(uint32_t(result.Corners.size()));
+    open.push_back(ioOpen[f]);
+  }
+  ioF = std::move(result);
+  ioOpen.swap(open);
+}
+
+}  // namespace
+
+bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
+             float iScale, bool iHasBorders, bool iPureQuad, QVRFieldRemesherResult& oResult) {
+  oResult = QVRFieldRemesherResult();
+  Graph G;
+  CollapseGraph(iFinest, iScale, G);
+  Faces F;
+  TraceFaces(G, F);
+  if (WithoutDiagonals(G, F)) {
+    F = Faces();
+    TraceFaces(G, F);
+  }
+  const SurfaceProjector projector(iF, iFinest);
+  std::vector<char> open = OpenFaces(G, F, iHasBorders, projector, iScale);
+  RemoveDislocations(F, open);
+
+  // Points used by a kept face, renumbered in order of first use.
+  std::vector<uint32_t> id(G.P.size() + F.Copies.size(), kNone);
+  std::vector<uint32_t> home;
+  auto addPoint = [&](const Vec3& p, uint32_t h, const Vec3& n) {
+    uint32_t at = h;
+    oResult.Points.push_back(projector.Project(p, at, n));
+    home.push_back(at);
+    return uint32_t(oResult.Points.size() - 1);
+  };
+  auto vertex = [&](uint32_t c) {
+    const uint32_t g = c < G.P.size() ? c : F.Copies[c - G.P.size()];
+    if (id[c] == kNone) id[c] = addPoint(G.P[g], G.Home[g], G.N[g]);
+    return id[c];
+  };
+  auto addFace = [&](std::initializer_list<uint32_t> c) {
+    oResult.FaceCorners.insert(oResult.FaceCorners.end(), c);
+    oResult.FaceStart.push_back(uint32_t(oResult.FaceCorners.size()));
+  };
+  std::unordered_map<uint64_t, uint32_t> midpoints;
+  auto midpoint = [&](uint32_t a, uint32_t b) {
+    const uint64_t key = (uint64_t(std::min(a, b)) << 32) | std::max(a, b);
+    const auto it = midpoints.find(key);
+    if (it != midpoints.end()) return it->second;
+    const uint32_t m = addPoint(0.5f * (oResult.Points[a] + oResult.Points[b]), home[a], iFinest.N[home[a]]);
+    midpoints.emplace(key, m);
+    return m;
+  };
+  std::vector<uint32_t> c;
+  for (uint32_t f = 0; f < F.Size(); ++f) {
+    if (open[f]) continue;
+    c.clear();
+    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) c.push_back(vertex(F.Corners[k]));
+    const size_t n = c.size();
+    if (iPureQuad) {
+      Vec3 centre = Vec3::Zero();
+      for (uint32_t v : c) centre += oResult.Points[v];
+      const uint32_t m = addPoint(centre / float(n), home[c[0]], iFinest.N[home[c[0]]]);
+      for (size_t k = 0; k < n; ++k)
+        addFace({c[k], midpoint(c[k], c[(k + 1) % n]), m, midpoint(c[(k + n - 1) % n], c[k])});
+    } else if (n <= 4) {
+      oResult.FaceCorners.insert(oResult.FaceCorners.end(), c.begin(), c.end());
+      oResult.FaceStart.push_back(uint32_t(oResult.FaceCorners.size()));
+    } else if (n == 5) {
+      addFace({c[0], c[1], c[2], c[3]});
+      addFace({c[0], c[3], c[4]});
+    } else {
+      // A star of quads about the centre, and a triangle when the count is odd.
+      Vec3 centre = Vec3::Zero();
+      for (uint32_t v : c) centre += oResult.Points[v];
+      const uint32_t m = addPoint(centre / float(n), home[c[0]], iFinest.N[home[c[0]]]);
+      size_t k = 0;
+      for (; k + 2 < n || (k + 2 == n && n % 2 == 0); k += 2) addFace({m, c[k], c[k + 1], c[(k + 2) % n]});
+      if (n % 2 == 1) addFace({m, c[n - 1], c[0]});
+    }
+  }
+  if (oResult.NumFaces() == 0) return false;
+  Relax(iFinest, projector, home, oResult);
+  return true;
+}
+
+}  // namespace QVRFieldCore

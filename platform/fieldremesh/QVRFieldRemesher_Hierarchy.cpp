@@ -1,0 +1,285 @@
+#include "QVRFieldRemesherCore.h"
+
+#include <tbb/parallel_sort.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace QVRFieldCore {
+
+namespace {
+
+struct WeightedEdge {
+  uint32_t I, J;
+  float W;
+};
+
+// Compressed rows of an undirected graph given once per direction or more, duplicates summed.
+void BuildRows(size_t iNumVertices, std::vector<WeightedEdge>& ioEdges, Level& oLevel) {
+  tbb::parallel_sort(ioEdges.begin(), ioEdges.end(), [](const WeightedEdge& a, const WeightedEdge& b) {
+    return a.I != b.I ? a.I < b.I : a.J < b.J;
+  });
+  oLevel.AdjStart.assign(iNumVertices + 1, 0);
+  oLevel.AdjIdx.clear();
+  oLevel.AdjW.clear();
+  oLevel.AdjIdx.reserve(ioEdges.size());
+  oLevel.AdjW.reserve(ioEdges.size());
+  for (size_t k = 0; k < ioEdges.size(); ++k) {
+    const WeightedEdge& e = ioEdges[k];
+    if (!oLevel.AdjIdx.empty() && k > 0 && ioEdges[k - 1].I == e.I && ioEdges[k - 1].J == e.J) {
+      oLevel.AdjW.back() += e.W;
+      continue;
+    }
+    oLevel.AdjIdx.push_back(e.J);
+    oLevel.AdjW.push_back(e.W);
+    ++oLevel.AdjStart[e.I + 1];
+  }
+  for (size_t i = 0; i < iNumVertices; ++i) oLevel.AdjStart[i + 1] += oLevel.AdjStart[i];
+  std::vector<WeightedEdge>().swap(ioEdges);
+}
+
+Vec3 AnyTangent(const Vec3& n) {
+  const Vec3 a = std::abs(n.x()) < 0.9f ? Vec3::UnitX() : Vec3::UnitY();
+  return (a - n * n.dot(a)).normalized();
+}
+
+}  // namespace
+
+void BuildFinestLevel(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV,
+                      int iAdjacencyMode, Level& oLevel) {
+  const size_t n = size_t(iV.cols());
+  oLevel.V.resize(n);
+  for (size_t i = 0; i < n; ++i) oLevel.V[i] = iV.col(Eigen::Index(i));
+  oLevel.N.assign(n, Vec3::Zero());
+  oLevel.A.assign(n, 0.f);
+  std::vector<WeightedEdge> edges;
+  edges.reserve(size_t(iF.cols()) * 6);
+  for (Eigen::Index f = 0; f < iF.cols(); ++f) {
+    const uint32_t c[3] = {iF(0, f), iF(1, f), iF(2, f)};
+    const Vec3 cross = (oLevel.V[c[1]] - oLevel.V[c[0]]).cross(oLevel.V[c[2]] - oLevel.V[c[0]]);
+    const float area = 0.5f * cross.norm();
+    for (int k = 0; k < 3; ++k) {
+      // Normals weighted by the corner angle, dual areas by thirds.
+      const Vec3 d0 = oLevel.V[c[(k + 1) % 3]] - oLevel.V[c[k]];
+      const Vec3 d1 = oLevel.V[c[(k + 2) % 3]] - oLevel.V[c[k]];
+      const float l = d0.norm() * d1.norm();
+      const float angle = l > 0.f ? std::acos(std::clamp(d0.dot(d1) / l, -1.f, 1.f)) : 0.f;
+      if (area > 0.f) oLevel.N[c[k]] += cross * (angle / (2.f * area));
+      oLevel.A[c[k]] += area / 3.f;
+      const uint32_t a = c[k], b = c[(k + 1) % 3];
+      if (a == b) continue;
+      float w = 1.f;
+      if (iAdjacencyMode == 2) w = 1.f / std::max(d0.norm(), 1e-12f);
+      edges.push_back({a, b, w});
+      edges.push_back({b, a, w});
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const float l = oLevel.N[i].norm();
+    oLevel.N[i] = l > 0.f ? Vec3(oLevel.N[i] / l) : Vec3::UnitZ();
+  }
+  // Each edge is met from its two triangles (once on a border): weights are averaged by the sum.
+  BuildRows(n, edges, oLevel);
+  for (float& w : oLevel.AdjW) w = w > 1.5f && iAdjacencyMode != 2 ? 1.f : w;
+  oLevel.Kind.assign(n, kFree);
+  oLevel.CDir.assign(n, Vec3::Zero());
+  oLevel.CPos.assign(n, Vec3::Zero());
+}
+
+void ColourLevel(Level& ioLevel) {
+  const size_t n = ioLevel.Size();
+  std::vector<uint32_t> colour(n, 0);
+  std::vector<uint32_t> seen;
+  uint32_t numColours = 0;
+  for (size_t i = 0; i < n; ++i) {
+    seen.clear();
+    for (uint32_t k = ioLevel.AdjStart[i]; k < ioLevel.AdjStart[i + 1]; ++k)
+      if (ioLevel.AdjIdx[k] < i) seen.push_back(colour[ioLevel.AdjIdx[k]]);
+    std::sort(seen.begin(), seen.end());
+    uint32_t c = 0;
+    for (uint32_t s : seen) {
+      if (s == c) ++c;
+      else if (s > c) break;
+    }
+    colour[i] = c;
+    numColours = std::max(numColours, c + 1);
+  }
+  ioLevel.PhaseStart.assign(numColours + 1, 0);
+  for (size_t i = 0; i < n; ++i) ++ioLevel.PhaseStart[colour[i] + 1];
+  for (uint32_t c = 0; c < numColours; ++c) ioLevel.PhaseStart[c + 1] += ioLevel.PhaseStart[c];
+  ioLevel.PhaseVertices.resize(n);
+  std::vector<uint32_t> fill(ioLevel.PhaseStart.begin(), ioLevel.PhaseStart.end() - 1);
+  for (size_t i = 0; i < n; ++i) ioLevel.PhaseVertices[fill[colour[i]]++] = uint32_t(i);
+}
+
+namespace {
+
+// One coarser level: vertices matched in pairs along their most similar edges (normals alike,
+// areas alike), each pair merged into one vertex.
+bool Coarsen(Level& ioFine, Level& oCoarse) {
+  const size_t n = ioFine.Size();
+  struct Candidate {
+    float Score;
+    uint32_t I, J;
+  };
+  std::vector<Candidate> candidates;
+  candidates.reserve(ioFine.AdjIdx.size() / 2);
+  for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k) {
+      const uint32_t j = ioFine.AdjIdx[k];
+      if (j <= i) continue;
+      const float ratio = std::min(ioFine.A[i], ioFine.A[j]) / std::max(std::max(ioFine.A[i], ioFine.A[j]), 1e-30f);
+      candidates.push_back({ioFine.N[i].dot(ioFine.N[j]) * ratio, i, j});
+    }
+  tbb::parallel_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.Score != b.Score) return a.Score > b.Score;
+    return a.I != b.I ? a.I < b.I : a.J < b.J;
+  });
+  ioFine.Parent.assign(n, 0xFFFFFFFFu);
+  uint32_t next = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> members;
+  members.reserve(n / 2 + 1);
+  for (const Candidate& c : candidates) {
+    if (ioFine.Parent[c.I] != 0xFFFFFFFFu || ioFine.Parent[c.J] != 0xFFFFFFFFu) continue;
+    ioFine.Parent[c.I] = ioFine.Parent[c.J] = next++;
+    members.emplace_back(c.I, c.J);
+  }
+  std::vector<Candidate>().swap(candidates);
+  for (uint32_t i = 0; i < n; ++i)
+    if (ioFine.Parent[i] == 0xFFFFFFFFu) {
+      ioFine.Parent[i] = next++;
+      members.emplace_back(i, i);
+    }
+  if (next >= n) return false;
+  oCoarse.V.resize(next);
+  oCoarse.N.resize(next);
+  oCoarse.A.resize(next);
+  for (uint32_t p = 0; p < next; ++p) {
+    const auto [i, j] = members[p];
+    if (i == j) {
+      oCoarse.V[p] = ioFine.V[i], oCoarse.N[p] = ioFine.N[i], oCoarse.A[p] = ioFine.A[i];
+      continue;
+    }
+    const float a = ioFine.A[i] + ioFine.A[j];
+    oCoarse.A[p] = a;
+    oCoarse.V[p] = a > 0.f ? Vec3((ioFine.V[i] * ioFine.A[i] + ioFine.V[j] * ioFine.A[j]) / a)
+                           : Vec3(0.5f * (ioFine.V[i] + ioFine.V[j]));
+    const Vec3 nsum = ioFine.N[i] * ioFine.A[i] + ioFine.N[j] * ioFine.A[j];
+    oCoarse.N[p] = nsum.norm() > 1e-20f ? Vec3(nsum.normalized()) : ioFine.N[i];
+  }
+  std::vector<WeightedEdge> edges;
+  edges.reserve(ioFine.AdjIdx.size());
+  for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k) {
+      const uint32_t p = ioFine.Parent[i], q = ioFine.Parent[ioFine.AdjIdx[k]];
+      if (p != q) edges.push_back({p, q, ioFine.AdjW[k]});
+    }
+  BuildRows(next, edges, oCoarse);
+  oCoarse.Kind.assign(next, kFree);
+  oCoarse.CDir.assign(next, Vec3::Zero());
+  oCoarse.CPos.assign(next, Vec3::Zero());
+  return true;
+}
+
+}  // namespace
+
+void BuildHierarchy(std::vector<Level>& ioLevels) {
+  ColourLevel(ioLevels.front());
+  while (ioLevels.back().Size() > 1 && ioLevels.size() < 40) {
+    Level coarse;
+    if (!Coarsen(ioLevels.back(), coarse)) break;
+    ColourLevel(coarse);
+    ioLevels.push_back(std::move(coarse));
+  }
+  ioLevels.back().Parent.clear();
+}
+
+// Constraints are carried up: a coarse vertex takes the strongest kind among its two children, and
+// the direction and position of that child.
+static void RestrictConstraints(std::vector<Level>& ioLevels) {
+  for (size_t l = 0; l + 1 < ioLevels.size(); ++l) {
+    Level& fine = ioLevels[l];
+    Level& coarse = ioLevels[l + 1];
+    for (size_t i = 0; i < fine.Size(); ++i) {
+      const uint32_t p = fine.Parent[i];
+      if (fine.Kind[i] <= coarse.Kind[p]) continue;
+      coarse.Kind[p] = fine.Kind[i];
+      const Vec3 d = fine.CDir[i] - coarse.N[p] * coarse.N[p].dot(fine.CDir[i]);
+      coarse.CDir[p] = d.norm() > 1e-6f ? Vec3(d.normalized()) : AnyTangent(coarse.N[p]);
+      coarse.CPos[p] = fine.CPos[i];
+    }
+  }
+}
+
+bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels, bool iBorders,
+                    bool iBorderPositions, float iSharpDegrees, const std::vector<int>& iImposed) {
+  Level& fine = ioLevels.front();
+  const size_t n = fine.Size();
+  // Directed edges with their triangle: an edge met in one direction only is a border.
+  struct Half {
+    uint32_t A, B, Face;
+  };
+  std::vector<Half> halves;
+  halves.reserve(size_t(iF.cols()) * 3);
+  for (Eigen::Index f = 0; f < iF.cols(); ++f)
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t a = iF(k, f), b = iF((k + 1) % 3, f);
+      halves.push_back({std::min(a, b), std::max(a, b), uint32_t(f)});
+    }
+  tbb::parallel_sort(halves.begin(), halves.end(), [](const Half& x, const Half& y) {
+    if (x.A != y.A) return x.A < y.A;
+    return x.B != y.B ? x.B < y.B : x.Face < y.Face;
+  });
+  auto faceNormal = [&](uint32_t f) {
+    const Vec3 p0 = fine.V[iF(0, f)], p1 = fine.V[iF(1, f)], p2 = fine.V[iF(2, f)];
+    const Vec3 c = (p1 - p0).cross(p2 - p0);
+    return c.norm() > 0.f ? Vec3(c.normalized()) : Vec3::Zero();
+  };
+  std::vector<char> imposed(n, 0);
+  for (int v : iImposed)
+    if (v >= 0 && size_t(v) < n) imposed[size_t(v)] = 1;
+  const bool useImposed = std::find(imposed.begin(), imposed.end(), 1) != imposed.end();
+  const float cosSharp = iSharpDegrees > 0.f ? std::cos(iSharpDegrees * float(M_PI) / 180.f) : -2.f;
+  fine.Border.assign(n, 0);
+  std::vector<Vec3> dir(n, Vec3::Zero());
+  std::vector<uint8_t> count(n, 0);
+  bool hasBorders = false;
+  auto addFeature = [&](uint32_t a, uint32_t b) {
+    const Vec3 d = (fine.V[b] - fine.V[a]).normalized();
+    for (uint32_t v : {a, b}) {
+      // Directions of a 4-RoSy: the sign is free, so each edge is added with the sign that agrees.
+      dir[v] += dir[v].dot(d) < 0.f ? Vec3(-d) : d;
+      if (count[v] < 255) ++count[v];
+    }
+  };
+  for (size_t k = 0; k < halves.size();) {
+    size_t m = k;
+    while (m < halves.size() && halves[m].A == halves[k].A && halves[m].B == halves[k].B) ++m;
+    const uint32_t a = halves[k].A, b = halves[k].B;
+    const bool border = m - k == 1;
+    hasBorders |= border;
+    if (border) fine.Border[a] = fine.Border[b] = 1;
+    bool feature = false;
+    if (useImposed) feature = imposed[a] && imposed[b];
+    else if (border) feature = iBorders;
+    if (!feature && m - k == 2 && faceNormal(halves[k].Face).dot(faceNormal(halves[k + 1].Face)) < cosSharp)
+      feature = true;
+    if (m - k > 2) feature = true;  // a non-manifold edge is kept as a feature line
+    if (feature) addFeature(a, b);
+    k = m;
+  }
+  for (size_t v = 0; v < n; ++v) {
+    if (count[v] == 0) continue;
+    const Vec3 d = dir[v] - fine.N[v] * fine.N[v].dot(dir[v]);
+    fine.CDir[v] = d.norm() > 1e-6f ? Vec3(d.normalized()) : AnyTangent(fine.N[v]);
+    fine.CPos[v] = fine.V[v];
+    // Two feature edges in line make a line constraint; a corner or an end fixes a lattice point.
+    const bool straight = count[v] == 2 && dir[v].norm() > 1.7f;
+    fine.Kind[v] = straight ? kLine : kPoint;
+    if (!iBorderPositions && !straight && count[v] <= 2) fine.Kind[v] = kLine;
+  }
+  RestrictConstraints(ioLevels);
+  return hasBorders;
+}
+
+}  // namespace QVRFieldCore

@@ -1,0 +1,232 @@
+#include "QVRTqmMesh2QuadImp.h"
+
+#include <gtest/gtest.h>
+
+#include "QVRTqmBaseMeshServices.h"
+
+#include "QVRDylMesh.h"
+#include "QVRGeoFactory.h"
+#include "QVRTestBaseMeshes.h"
+#include "QVRTestDebugCapture.h"
+#include "QVRTestMeshes.h"
+#include "QVRTestSurfaces.h"
+#include "QVRTqmMesh2QuadTestCase.h"
+
+namespace {
+
+using QVRTestBaseMeshes::CountFacesOfSize;
+
+int BorderLoops(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylEdge seeds;
+  int largest = 0;
+  QVRTqmBaseMeshServices::DetectSeedHolesOfBaseMesh(mesh, seeds, largest);
+  return seeds.Size();
+}
+
+TEST(QVRTqmMesh2QuadImpHolesTest, OpenInputsKeepEveryBorder) {
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    int faces;
+    double threshold;
+    int borders;
+  } cases[] = {
+      {"sheet", QVRTestSurfaces::Rectangle(16, 16, 2.0, 2.0), 80, 2.0, 1},
+      {"annulus", QVRTestSurfaces::Annulus(48, 10, 1.0, 3.0), 200, 2.0, 2},
+      {"annulus, every hole", QVRTestSurfaces::Annulus(48, 10, 1.0, 3.0), 200, 0.0, 2},
+      {"tube", QVRTestSurfaces::Cylinder(32, 24, 1.0, 4.0), 200, 2.0, 2},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(c.mesh));
+    QVRGeoFactory factory;
+    QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
+    op.SetSurfaceDensity(c.faces, 0);
+    op.fill_small_Holes(c.threshold);
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(op.Run(), 0) << capture.Text();
+    EXPECT_EQ(op.NbHolesOfInput, c.borders);
+    EXPECT_EQ(BorderLoops(op.BaseMesh), c.borders) << capture.Text();
+  }
+}
+
+TEST(QVRTqmMesh2QuadImpHolesTest, RecoveryInputs) {
+  QVRTqmTestPolyMeshRef sheet(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Rectangle(4, 4, 1.0, 1.0)));
+  QVRTqmTestPolyMeshRef sphere(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Sphere(8, 6, 1.0)));
+  QVRGeoFactory factory;
+  QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, sheet.mesh);
+  QVRDylMesh* none = nullptr;
+  EXPECT_EQ(op.FindHolesClosedByInstantMeshOper(&factory, sheet.mesh, none), 1);
+  QVRDylMesh* empty = QVRDylCreateMesh();
+  const int live = QVRDylMeshBase::GetNbLiveMeshes();
+  EXPECT_EQ(op.FindHolesClosedByInstantMeshOper_2(&factory, sheet.mesh, empty), 1);
+  EXPECT_EQ(empty, nullptr);
+  EXPECT_EQ(QVRDylMeshBase::GetNbLiveMeshes(), live - 1);
+  // A closed poly mesh has no hole to reopen: the base mesh stays as it is.
+  QVRDylMesh* grid = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::QuadGrid(3, 3));
+  QVRDylMesh* before = grid;
+  for (double threshold : {2.0, 0.0}) {
+    op.fill_small_Holes(threshold);
+    EXPECT_EQ(op.FindHolesClosedByInstantMeshOper(&factory, sphere.mesh, grid), 0);
+    EXPECT_EQ(grid, before);
+    EXPECT_EQ(grid->GetNbFaces(), 9);
+  }
+  grid->Release();
+}
+
+TEST(QVRTqmMesh2QuadImpHolesTest, BorderSmoothingKeepsItsFirstVertex) {
+  QVRDylMesh* grid = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::QuadGrid(2, 2));
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  grid->GetVertices(vertices);
+  // The outer border of the 2 x 2 grid, walked counter-clockwise from the origin.
+  QVRListPtrQVRDylVertex border;
+  for (int number : {1, 2, 3, 6, 9, 8, 7, 4}) border.Append((*vertices)[number]);
+  const QVRMathPoint first = border[1]->GetPoint();
+  const QVRMathPoint corner = border[3]->GetPoint();
+  QVRTqmMesh2QuadImp::smooth_vertices_before_fill_hole(3, border);
+  EXPECT_EQ(border[1]->GetPoint().DistanceTo(first), 0.0);
+  // A corner of the square is pulled inside.
+  EXPECT_GT(border[3]->GetPoint().DistanceTo(corner), 0.1);
+  EXPECT_LT(border[3]->GetPoint()[0], 2.0);
+  QVRListPtrQVRDylVertex three;
+  for (int number : {1, 2, 3}) three.Append((*vertices)[number]);
+  const QVRMathPoint middle = three[2]->GetPoint();
+  QVRTqmMesh2QuadImp::smooth_vertices_before_fill_hole(5, three);
+  EXPECT_EQ(three[2]->GetPoint().DistanceTo(middle), 0.0);
+  grid->Release();
+}
+
+}  // namespace
+
+namespace {
+
+int InnerVerticesOfValence(QVRDylMesh* mesh, int valence) {
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  int count = 0;
+  for (QVRDylVertex* v : vertices->Vector()) count += v->IsInner() && v->GetNbEdges() == valence;
+  return count;
+}
+
+TEST(QVRTqmMesh2QuadImpRepairTest, ClosedInputsGiveClosedMeshesWithoutValenceTwo) {
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    int faces;
+    int level;
+  } cases[] = {
+      {"torus", QVRTestSurfaces::Torus(90, 30, 3.0, 1.0), 1200, 1},
+      {"torus, older repairs", QVRTestSurfaces::Torus(90, 30, 3.0, 1.0), 1200, 0},
+      {"box", QVRTestSurfaces::Box(12, 2.0), 600, 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(c.mesh));
+    QVRGeoFactory factory;
+    QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
+    op.SetSurfaceDensity(c.faces, 0);
+    op.SetParameters(true, false, true, 2);
+    op.SetLevelOfReconstruction(c.level + 1);
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(op.Run(), 0) << capture.Text();
+    EXPECT_NE(op.BaseMesh->IsClosed(), 0);
+    EXPECT_EQ(InnerVerticesOfValence(op.BaseMesh, 2), 0);
+    EXPECT_EQ(op.BaseMesh->Check(), QVRDylDiag_OK);
+    EXPECT_FALSE(op.HolesMismatch);
+    EXPECT_NEAR(op.BaseMesh->GetNbFaces(), c.faces, 0.1 * c.faces);
+    EXPECT_EQ(CountFacesOfSize(op.BaseMesh, 4), op.BaseMesh->GetNbFaces());
+  }
+}
+
+TEST(QVRTqmMesh2QuadImpRepairTest, NullMeshAndNoHoleToMatch) {
+  QVRTqmTestPolyMeshRef sheet(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Rectangle(4, 4, 1.0, 1.0)));
+  QVRTqmMesh2QuadImp op(nullptr, nullptr, nullptr, sheet.mesh);
+  QVRDylMesh* none = nullptr;
+  op.CheckAndRepairBaseMesh(none);
+  op.old_check_repair_BaseMesh(none);
+  op.CheckAndRepairBaseMeshLight(none, 1);
+  op.remove_big_valences(none);
+  EXPECT_EQ(none, nullptr);
+  // Without input holes recorded, no base-mesh hole is new.
+  QVRDylMesh* grid = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::Annulus());
+  QVRListPtrQVRDylEdge seeds;
+  op.FindNewHolesOnBaseMesh(grid, seeds);
+  EXPECT_EQ(seeds.Size(), 0);
+  grid->Release();
+}
+
+}  // namespace
+
+namespace {
+
+struct GridFixture {
+  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::QuadGrid(4, 4));
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  GridFixture() { mesh->GetVertices(vertices); }
+  ~GridFixture() { mesh->Release(); }
+  // Point (i, j) of the grid.
+  QVRDylVertex* At(int i, int j) { return (*vertices)[j * 5 + i + 1]; }
+};
+
+TEST(QVRTqmMesh2QuadImpUntangleTest, LaplacianStepKeepsTheFixedVertices) {
+  struct Case {
+    int passes;
+    double z;  // of the raised middle point after the passes
+  } cases[] = {{0, 1.0}, {-1, 1.0}, {1, 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.passes);
+    GridFixture grid;
+    grid.At(2, 2)->SetPoint(QVRMathPoint(2, 2, 1));
+    // Everything but the middle point is fixed.
+    QVRListPtrQVRDylVertex fixed;
+    for (QVRDylVertex* v : grid.vertices->Vector())
+      if (v != grid.At(2, 2)) fixed.Append(v);
+    QVRTqmMesh2QuadImp::RunLaplacianSmoothingStep(grid.mesh, c.passes, fixed);
+    EXPECT_DOUBLE_EQ(grid.At(2, 2)->GetPoint()[2], c.z);
+    EXPECT_EQ(grid.At(2, 1)->GetPoint().DistanceTo(QVRMathPoint(2, 1, 0)), 0.0);
+  }
+  // Without fixed vertices the border moves too, and the updates are simultaneous: a flat grid
+  // stays flat.
+  GridFixture grid;
+  QVRListPtrQVRDylVertex none;
+  QVRTqmMesh2QuadImp::RunLaplacianSmoothingStep(grid.mesh, 2, none);
+  EXPECT_NE(grid.At(0, 0)->GetPoint().DistanceTo(QVRMathPoint(0, 0, 0)), 0.0);
+  for (QVRDylVertex* v : grid.vertices->Vector()) EXPECT_EQ(v->GetPoint()[2], 0.0);
+}
+
+TEST(QVRTqmMesh2QuadImpUntangleTest, RingsAroundSeedVertices) {
+  GridFixture grid;
+  QVRListPtrQVRDylVertex seeds, vertices;
+  seeds.Append(grid.At(2, 2));
+  QVRListPtrQVRDylFace faces;
+  struct Case {
+    int n;
+    int faces;
+    int vertices;
+  } cases[] = {{-1, 0, 1}, {0, 4, 9}, {1, 16, 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    QVRTqmMesh2QuadImp::GetNRingOfListOfVertices(c.n, grid.mesh, seeds, vertices, faces);
+    EXPECT_EQ(faces.Size(), c.faces);
+    EXPECT_EQ(vertices.Size(), c.vertices);
+  }
+}
+
+TEST(QVRTqmMesh2QuadImpUntangleTest, MeshWithoutIntersectionIsLeftAlone) {
+  GridFixture grid;
+  grid.At(2, 2)->SetPoint(QVRMathPoint(2, 2, 0.5));
+  QVRGeoFactory factory;
+  QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, nullptr);
+  QVRDylMesh* mesh = grid.mesh;
+  op.RemoveSelfIntersectionOfBaseMesh(&factory, 1, mesh);
+  EXPECT_EQ(mesh, grid.mesh);
+  EXPECT_EQ(grid.At(2, 2)->GetPoint()[2], 0.5);
+  EXPECT_EQ(mesh->GetNbFaces(), 16);
+  QVRDylMesh* none = nullptr;
+  op.RemoveSelfIntersectionOfBaseMesh(&factory, 1, none);
+  op.RemoveSelfIntersectionOfBaseMesh(nullptr, 1, mesh);
+  EXPECT_EQ(mesh->GetNbFaces(), 16);
+  EXPECT_EQ(factory.GetLiveCount(), 0);
+}
+
+}  // namespace
