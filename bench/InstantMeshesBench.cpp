@@ -94,4 +94,4 @@ BENCHMARK(BM_RemeshPureQuad)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+

@@ -45,4 +45,4 @@ BENCHMARK(BM_Mesh2QuadBaseRoad)->RangeMultiplier(4)->Range(1 << 10, 1 << 17)->Un
 
 }  // namespace
 
-BENCHMARK_MAIN();
+
