@@ -25,8 +25,9 @@ public:
   /// Moves every element of `other` here (other is left without elements, its sums and bounds as
   /// they were); sums add, bounds widen. 0, or -666 for null.
   int Append(QVRTqmMeshCluster* other);
-  /// Removes the element, clears its cluster pointer and recomputes sums and bounds from the
-  /// remaining elements; nothing for null or an element that is not in the cluster.
+  /// Removes the element, clears its cluster pointer and takes its values off the sums (an emptied
+  /// cluster is back to sums 0); the bounds are recomputed from the remaining elements when next
+  /// read. Nothing for null or an element that is not in the cluster.
   void Remove(QVRTqmMeshClusterElement* element);
 
   /// (sum k1 / n, sum k2 / n), n taken as 1 for an empty cluster.
@@ -58,12 +59,15 @@ public:
 private:
   void ResetSums();
   void AddValues(const QVRTqmMeshClusterElement* element);
+  /// Bounds of the elements, after a removal that may have narrowed them.
+  void RefreshBounds() const;
 
   double m_sumK1 = 0.0;
   double m_sumK2 = 0.0;
-  double m_minK1 = 1e9;
-  double m_minK2 = 1e9;
-  double m_maxK1 = -1e9;
-  double m_maxK2 = -1e9;
+  mutable double m_minK1 = 1e9;
+  mutable double m_minK2 = 1e9;
+  mutable double m_maxK1 = -1e9;
+  mutable double m_maxK2 = -1e9;
+  mutable bool m_boundsStale = false;
   QVRRawCollPV m_elements;
 };

@@ -21,6 +21,22 @@ void QVRTqmMeshCluster::ResetSums() {
   m_sumK1 = m_sumK2 = 0.0;
   m_minK1 = m_minK2 = 1e9;
   m_maxK1 = m_maxK2 = -1e9;
+  m_boundsStale = false;
+}
+
+void QVRTqmMeshCluster::RefreshBounds() const {
+  if (!m_boundsStale) return;
+  m_minK1 = m_minK2 = 1e9;
+  m_maxK1 = m_maxK2 = -1e9;
+  for (void* p : m_elements.Vector()) {
+    double k1 = 0.0, k2 = 0.0;
+    static_cast<const QVRTqmMeshClusterElement*>(p)->GetData(k1, k2);
+    m_minK1 = std::min(m_minK1, k1);
+    m_minK2 = std::min(m_minK2, k2);
+    m_maxK1 = std::max(m_maxK1, k1);
+    m_maxK2 = std::max(m_maxK2, k2);
+  }
+  m_boundsStale = false;
 }
 
 void QVRTqmMeshCluster::AddValues(const QVRTqmMeshClusterElement* element) {
@@ -28,6 +44,8 @@ void QVRTqmMeshCluster::AddValues(const QVRTqmMeshClusterElement* element) {
   element->GetData(k1, k2);
   m_sumK1 += k1;
   m_sumK2 += k2;
+  // Stale bounds are rebuilt from the list, which holds this element already.
+  if (m_boundsStale) return;
   m_minK1 = std::min(m_minK1, k1);
   m_minK2 = std::min(m_minK2, k2);
   m_maxK1 = std::max(m_maxK1, k1);
@@ -44,6 +62,8 @@ void QVRTqmMeshCluster::Append(QVRTqmMeshClusterElement* element) {
 int QVRTqmMeshCluster::Append(QVRTqmMeshCluster* other) {
   if (!other) return -666;
   if (other == this) return 0;
+  RefreshBounds();
+  other->RefreshBounds();
   for (void* p : other->m_elements.Vector()) {
     static_cast<QVRTqmMeshClusterElement*>(p)->SetContainingCluster(this);
     m_elements.Append(p);
@@ -61,8 +81,16 @@ int QVRTqmMeshCluster::Append(QVRTqmMeshCluster* other) {
 void QVRTqmMeshCluster::Remove(QVRTqmMeshClusterElement* element) {
   if (!element || !m_elements.RemoveValue(element)) return;
   element->SetContainingCluster(nullptr);
-  ResetSums();
-  for (void* p : m_elements.Vector()) AddValues(static_cast<const QVRTqmMeshClusterElement*>(p));
+  if (m_elements.IsEmpty()) {
+    ResetSums();
+    return;
+  }
+  // Summing the rest again would cost the cluster's size at every move of the clustering.
+  double k1 = 0.0, k2 = 0.0;
+  element->GetData(k1, k2);
+  m_sumK1 -= k1;
+  m_sumK2 -= k2;
+  if (k1 <= m_minK1 || k1 >= m_maxK1 || k2 <= m_minK2 || k2 >= m_maxK2) m_boundsStale = true;
 }
 
 void QVRTqmMeshCluster::GetCentroid(double& k1, double& k2) const {
@@ -74,6 +102,7 @@ void QVRTqmMeshCluster::GetCentroid(double& k1, double& k2) const {
 void QVRTqmMeshCluster::GetCentroid(double centroid[2]) const { GetCentroid(centroid[0], centroid[1]); }
 
 double QVRTqmMeshCluster::GetClusterRadius() const {
+  RefreshBounds();
   return 0.5 * std::sqrt((m_maxK1 - m_minK1) * (m_maxK1 - m_minK1) + (m_maxK2 - m_minK2) * (m_maxK2 - m_minK2));
 }
 
@@ -95,6 +124,8 @@ double QVRTqmMeshCluster::GetDistance(const QVRTqmMeshCluster* other) const {
 
 bool QVRTqmMeshCluster::IsContainedInCluster(const QVRTqmMeshCluster* other) const {
   if (!other) return false;
+  RefreshBounds();
+  other->RefreshBounds();
   return other->m_minK1 <= m_minK1 && m_maxK1 <= other->m_maxK1 && other->m_minK2 <= m_minK2 &&
          m_maxK2 <= other->m_maxK2;
 }

@@ -1,7 +1,8 @@
 // Whole segmentation runs (vertex records to the connexity) on closed meshes of 10^4 to 10^6
 // triangles: a cube whose faces are fine grids (six flat regions behind sharp edges) and a torus
 // (curvature varying over the whole surface). After the runs the output states, per shape, the
-// exponent of the time in the triangle count, fitted by least squares over the sizes run.
+// exponent of the CPU time in the triangle count, fitted by least squares over the sizes run (CPU
+// time moves less than wall time when the machine is shared).
 
 #include "QVRTqmMeshSegmentationOperator.h"
 #include "QVRTestSurfaces.h"
@@ -69,7 +70,7 @@ BENCHMARK(BM_Segmentation)
     ->Iterations(1)
     ->Repetitions(1);
 
-// The console output, then per shape the slope of log(time) against log(triangles).
+// The console output, then per shape the slope of log(CPU time) against log(triangles).
 class ExponentReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -79,7 +80,7 @@ public:
       const std::string shape = name.find("torus:1") != std::string::npos ? "torus" : "cube";
       auto triangles = run.counters.find("triangles");
       if (triangles != run.counters.end())
-        m_points[shape].emplace_back(std::log(triangles->second.value), std::log(run.GetAdjustedRealTime()));
+        m_points[shape].emplace_back(std::log(triangles->second.value), std::log(run.GetAdjustedCPUTime()));
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -96,7 +97,7 @@ public:
       }
       const double n = static_cast<double>(points.size());
       const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-      std::printf("measured exponent (%s): time ~ triangles^%.2f over %d sizes\n", shape.c_str(), slope,
+      std::printf("measured exponent (%s): CPU time ~ triangles^%.2f over %d sizes\n", shape.c_str(), slope,
                   static_cast<int>(points.size()));
     }
   }

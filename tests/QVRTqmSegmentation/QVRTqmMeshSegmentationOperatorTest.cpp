@@ -277,6 +277,26 @@ TEST_P(QVRTqmMeshSegmentationOperatorTest, WantedCountIsMetWhenReachable) {
   }
 }
 
+TEST_P(QVRTqmMeshSegmentationOperatorTest, SeparateSmoothPiecesGiveARegionEach) {
+  // Two spheres apart: no sharp edge and no link between them. Merged down to two regions, each
+  // piece is one region; merged by distance alone, the merging runs out of links once each piece
+  // is whole and the run fails.
+  QVRTestMesh two = QVRTestSurfaces::Sphere(24, 12, 1.0);
+  const QVRTestMesh other = two;
+  const int offset = static_cast<int>(two.points.size());
+  for (const QVRMathPoint& p : other.points) two.points.emplace_back(p.x() + 5.0, p.y(), p.z());
+  for (const auto& t : other.triangles) two.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+  Segmented s(two, GetParam(), [](QVRTqmMeshSegmentationOperator& op) { op.SetMaxRegionsAndDistance(2, 0.0); });
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  ExpectPartition(s);
+  const std::vector<QVRTqmMeshRegion*> regions = s.FinalRegions();
+  ASSERT_EQ(regions.size(), 2u);
+  for (QVRTqmMeshRegion* region : regions) EXPECT_EQ(region->GetSize(), other.triangles.size());
+  Segmented byDistance(two, GetParam());
+  EXPECT_EQ(byDistance.Diag(), QVRDylDiag_OperationFailed);
+  EXPECT_TRUE(byDistance.m_capture.Contains("Impossible de déterminer la plus petite edge"));
+}
+
 TEST_P(QVRTqmMeshSegmentationOperatorTest, NumberingGapsAreSegmented) {
   // The corner vertex 1 of the cube goes with its triangles: numbers 1 and those triangles' are gaps.
   Segmented s(QVRTestSurfaces::Box(4, 1.0), GetParam(), {}, {1});
