@@ -13,6 +13,7 @@
 #include <array>
 #include <climits>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -76,6 +77,14 @@ struct StepMesh {
     const auto& c = triangles[t];
     return c[0] == v || c[1] == v || c[2] == v;
   }
+  /// The lowest triangle holding both a and b, or -1.
+  int FirstOnEdge(int a, int b) const {
+    if (a == b) return -1;
+    const int from = FanSize(a) <= FanSize(b) ? a : b, other = from == a ? b : a;
+    for (int k = fanStart[from]; k < fanStart[from + 1]; ++k)
+      if (HasCorner(fan[k], other)) return fan[k];
+    return -1;
+  }
   /// The two lowest triangles holding both a and b (-1 where none), and how many there are.
   int CountOnEdge(int a, int b, int& first, int& second) const {
     first = second = -1;
@@ -136,30 +145,15 @@ int SharedCorners(const int a[3], const int b[3]) {
   return shared;
 }
 
-/// Edge points, one per vertex pair, kept with the pair's lower vertex.
-class EdgePoints {
-public:
-  explicit EdgePoints(const StepMesh& m) : m_start(m.fanStart.size(), 0), m_count(m.positions.size(), 0) {
-    for (size_t v = 0; v + 1 < m.fanStart.size(); ++v) m_start[v + 1] = m_start[v] + 3 * m.FanSize(static_cast<int>(v));
-    m_other.resize(m_start.back());
-    m_point.resize(m_start.back());
+/// The first side of triangle t joining a and b, or -1.
+int SideOf(const StepMesh& m, int t, int a, int b) {
+  const auto& c = m.triangles[t];
+  for (int k = 0; k < 3; ++k) {
+    const int u = c[k], w = c[(k + 1) % 3];
+    if ((u == a && w == b) || (u == b && w == a)) return k;
   }
-  /// The point of a-b, or -1.
-  int Find(int a, int b) const {
-    const int lo = std::min(a, b), hi = std::max(a, b);
-    for (int k = m_start[lo]; k < m_start[lo] + m_count[lo]; ++k)
-      if (m_other[k] == hi) return m_point[k];
-    return -1;
-  }
-  void Add(int a, int b, int point) {
-    const int lo = std::min(a, b), k = m_start[lo] + m_count[lo]++;
-    m_other[k] = std::max(a, b);
-    m_point[k] = point;
-  }
-
-private:
-  std::vector<int> m_start, m_count, m_other, m_point;
-};
+  return -1;
+}
 
 /// Vertices on a free side: a side of one triangle side only.
 std::vector<char> FreeSideVertices(const StepMesh& m) {
@@ -187,14 +181,30 @@ StepMesh LoopStep(const StepMesh& in, bool freeze) {
   out.positions.reserve(in.positions.size() + 2 * in.triangles.size());
   out.triangles.reserve(4 * in.triangles.size());
   auto position = [&in](int v) { return in.positions[v]; };
-  EdgePoints points(in);
-  auto edgePointOf = [&](int e1, int e2, int opposite) {
-    const int known = points.Find(e1, e2);
-    if (known >= 0) return known;
-    QVRMathPoint p;
+  // An edge's point is made once, at the first side of the lowest triangle on the edge, and kept
+  // in that side's slot. A side joining a corner to itself has its point per corner.
+  std::vector<int> slot(3 * in.triangles.size(), -1);
+  std::unordered_map<int, int> selfPoints;
+  auto add = [&out](const QVRMathPoint& p) {
+    out.positions.push_back(p);
+    return static_cast<int>(out.positions.size()) - 1;
+  };
+  auto edgePointOf = [&](int t, int side) {
+    const auto& c = in.triangles[t];
+    const int e1 = c[side], e2 = c[(side + 1) % 3], opposite = c[(side + 2) % 3];
+    if (e1 == e2) {
+      auto [it, added] = selfPoints.emplace(e1, 0);
+      if (added) it->second = add((position(e1) + position(e2)) * 0.5);
+      return it->second;
+    }
+    const int owner = in.FirstOnEdge(e1, e2);
+    const int ownerSide = SideOf(in, owner, e1, e2);
+    if (owner != t || ownerSide != side) return slot[3 * static_cast<size_t>(owner) + ownerSide];
     int t1 = -1, t2 = -1;
-    // A side with no triangle (a border edge) or an edge joining a corner to itself: the midpoint.
-    if (in.CountOnEdge(e1, e2, t1, t2) == 0 || t2 < 0) {
+    in.CountOnEdge(e1, e2, t1, t2);
+    QVRMathPoint p;
+    // A border edge: the midpoint.
+    if (t2 < 0) {
       p = (position(e1) + position(e2)) * 0.5;
     } else {
       int tri1[3] = {in.triangles[t1][0], in.triangles[t1][1], in.triangles[t1][2]};
@@ -209,15 +219,13 @@ StepMesh LoopStep(const StepMesh& in, bool freeze) {
       else
         p = (position(e1) + position(e2)) * 0.5;
     }
-    const int number = static_cast<int>(out.positions.size());
-    out.positions.push_back(p);
-    points.Add(e1, e2, number);
-    return number;
+    return slot[3 * static_cast<size_t>(t) + side] = add(p);
   };
-  for (const auto& c : in.triangles) {
-    const int mab = edgePointOf(c[0], c[1], c[2]);
-    const int mbc = edgePointOf(c[1], c[2], c[0]);
-    const int mca = edgePointOf(c[2], c[0], c[1]);
+  for (int t = 0; t < static_cast<int>(in.triangles.size()); ++t) {
+    const auto& c = in.triangles[t];
+    const int mab = edgePointOf(t, 0);
+    const int mbc = edgePointOf(t, 1);
+    const int mca = edgePointOf(t, 2);
     out.triangles.push_back({mab, mbc, mca});
     out.triangles.push_back({c[0], mab, mca});
     out.triangles.push_back({c[1], mbc, mab});
@@ -265,18 +273,12 @@ std::vector<StepMesh> Components(StepMesh& mesh) {
   const int nt = static_cast<int>(mesh.triangles.size());
   std::vector<int> parent(nt);
   for (int t = 0; t < nt; ++t) parent[t] = t;
-  // The triangles of an edge are those holding both its ends: join each to the first one met.
-  EdgePoints firstOnEdge(mesh);
+  // The triangles of an edge are those holding both its ends: join each to the lowest of them.
   for (int t = 0; t < nt; ++t) {
     const auto& c = mesh.triangles[t];
     for (int s = 0; s < 3; ++s) {
-      const int a = c[s], b = c[(s + 1) % 3];
-      if (a == b) continue;
-      const int first = firstOnEdge.Find(a, b);
-      if (first < 0)
-        firstOnEdge.Add(a, b, t);
-      else
-        parent[Root(parent, t)] = Root(parent, first);
+      const int first = mesh.FirstOnEdge(c[s], c[(s + 1) % 3]);
+      if (first >= 0 && first != t) parent[Root(parent, t)] = Root(parent, first);
     }
   }
   std::vector<int> componentOf(nt, -1), rootComponent(nt, -1), sizes;
@@ -286,8 +288,17 @@ std::vector<StepMesh> Components(StepMesh& mesh) {
     componentOf[t] = id;
     ++sizes[id];
   }
-  std::vector<int> kept(sizes.size(), -1);
   std::vector<StepMesh> components;
+  // One component using every vertex is the mesh itself.
+  if (sizes.size() == 1 && sizes[0] > kSmallComponent) {
+    std::vector<char> used(mesh.positions.size(), 0);
+    for (const auto& c : mesh.triangles) used[c[0]] = used[c[1]] = used[c[2]] = 1;
+    if (std::find(used.begin(), used.end(), 0) == used.end()) {
+      components.push_back(std::move(mesh));
+      return components;
+    }
+  }
+  std::vector<int> kept(sizes.size(), -1);
   for (size_t id = 0; id < sizes.size(); ++id)
     if (sizes[id] > kSmallComponent) kept[id] = static_cast<int>(components.size()), components.emplace_back();
   std::vector<std::vector<int>> trianglesOf(components.size());
@@ -364,7 +375,7 @@ long QVRTqmLoopSmoothMesh::Run(int steps) {
     int points = 0, triangles = 0;
     for (StepMesh& component : subdivided) {
       for (int k = 1; k <= steps; ++k) {
-        component.BuildFans();
+        if (component.fanStart.size() != component.positions.size() + 1) component.BuildFans();
         component = LoopStep(component, m_freezeBoundaries != 0);
       }
       points += static_cast<int>(component.positions.size());
