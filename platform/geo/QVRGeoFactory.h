@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "QVRGeoObject.h"
 #include "QVRMathPoint.h"
@@ -21,6 +22,8 @@ class QVRCylinder;
 class QVRCone;
 class QVRSphere;
 class QVRTorus;
+class QVRNurbsCurve;
+class QVREdgeCurve;
 
 /// Geometry factory: holds the model's tolerance and creates, owns and removes geometric objects.
 /// It keeps a registry of what it created: removing an object twice, or one it does not own, is a
@@ -53,6 +56,13 @@ public:
   /// New circle of centre the plane's origin in the plane; null (debug line) for a radius that is
   /// not a positive finite number or a non-finite centre.
   QVRCircle* CreateCircle(const QVRMathPlane& plane, double radius);
+  /// NURBS curve (QVRCurve.h) of the degree on the knots, control points and weights (none: all
+  /// 1); the platform's error (QVRError) for a degree below 1, counts that do not match, knots
+  /// that decrease or span no range, or a point or weight that is not finite and positive.
+  QVRNurbsCurve* CreateNurbsCurve(int degree, const std::vector<double>& knots, const std::vector<QVRMathPoint>& points,
+                                  const std::vector<double>& weights = {});
+  /// Edge curve along a NURBS support of the factory; the null-pointer error for a null support.
+  QVREdgeCurve* CreateEdgeCurve(QVRNurbsCurve* support);
   /// Canonical surfaces (QVRSurface.h) with their parameter limits. A radius that is not a positive
   /// finite number, a cone angle outside ]0, pi/2], a frame or limits that are not finite, or
   /// limits that run backwards raise the platform's error (QVRError); nothing is created then.

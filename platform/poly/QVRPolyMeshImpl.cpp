@@ -91,6 +91,8 @@ bool QVRPolyMeshImpl::MergeVertices(int kept, int merged) {
   return m_store->RemovePoint(merged);
 }
 
+void QVRPolyMeshImpl::Reserve(int points, int triangles) { m_store->Reserve(points, triangles); }
+
 bool QVRPolyMeshImpl::GetTrianglesAroundVertex(int v, QVRRawCollint& triangles) const {
   triangles.RemoveAll();
   if (!m_store->IsPoint(v)) return false;

@@ -19,6 +19,9 @@ public:
   QVRPolyMeshImpl(const QVRPolyMeshImpl&) = delete;
   QVRPolyMeshImpl& operator=(const QVRPolyMeshImpl&) = delete;
 
+  /// Room for `points` vertices and `triangles` triangles in all (see QVRPolyMeshStore::Reserve).
+  void Reserve(int points, int triangles);
+
   long AddRef() override;
   long Release() override;
 

@@ -53,6 +53,18 @@ void QVRPolyMeshStore::Use(const std::array<int, 3>& c, int delta) {
   }
 }
 
+void QVRPolyMeshStore::Reserve(int points, int triangles) {
+  if (points > 0) {
+    m_pos.reserve(points);
+    m_pointAlive.reserve(points);
+    m_use.reserve(points);
+  }
+  if (triangles > 0) {
+    m_tri.reserve(triangles);
+    m_triAlive.reserve(triangles);
+  }
+}
+
 int QVRPolyMeshStore::AddPoint(const QVRMathPoint& p) {
   m_pos.push_back(p);
   m_pointAlive.push_back(1);

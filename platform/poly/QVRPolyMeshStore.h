@@ -49,6 +49,10 @@ public:
   QVRPolyMeshStore(const QVRPolyMeshStore&) = delete;
   QVRPolyMeshStore& operator=(const QVRPolyMeshStore&) = delete;
 
+  /// Room for `points` points and `triangles` triangles in all, so that adding up to them moves
+  /// no stored element.
+  void Reserve(int points, int triangles);
+
   // Sizes. Bounds count dead numbers below the highest one handed out.
   int PointBound() const { return static_cast<int>(m_pos.size()); }
   int TriangleBound() const { return static_cast<int>(m_tri.size()); }

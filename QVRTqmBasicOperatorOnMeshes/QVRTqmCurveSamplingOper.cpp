@@ -1,0 +1,123 @@
+#include "QVRTqmCurveSamplingOper.h"
+
+#include "QVRCurve.h"
+#include "QVRGeoFactory.h"
+#include "QVRMathConstants.h"
+#include "QVRResult.h"
+#include "QVRTolerance.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+double LengthOf(QVRGeoFactory* factory, const QVRCurve& curve, bool& known) {
+  std::unique_ptr<QVRLQZMassProperties1D> properties(QVRLQZCreateMassProperties1D(factory, nullptr, &curve));
+  known = properties != nullptr;
+  return known ? properties->GetLength() : 0.0;
+}
+
+QVRCrvParam Between(const QVRCrvParam& a, const QVRCrvParam& b, double ratio) {
+  return QVRCrvParam(a.GetParam() + ratio * (b.GetParam() - a.GetParam()));
+}
+
+}  // namespace
+
+bool QVRTqmCurveSamplingOper::Run(QVRGeoFactory* factory, QVRCurve* curve, double step, double sag) {
+  m_factory = factory;
+  if (!factory || !curve) return false;
+  const double resolution = factory->GetResolution(0);
+  bool known = false;
+  const double length = LengthOf(factory, *curve, known);
+  if (known && length > 0.0) {
+    m_params.clear();
+    m_sampled = false;
+    const auto* edge = dynamic_cast<const QVREdgeCurve*>(curve);
+    const QVRNurbsCurve* support = edge ? edge->GetSupport() : nullptr;
+    const bool sampled = m_polyline && support && support->GetDegree() == 1
+                             ? SamplePolyline(*support, resolution > step ? 0.1 * length : step)
+                             : SampleByTessellation(*curve, length, step, sag);
+    if (sampled) return m_sampled = true;
+  }
+  // No length, or a failed sampling: the two end points.
+  QVRCrvParam start, end;
+  curve->GetStartParam(start);
+  curve->GetEndParam(end);
+  m_params = {start, end};
+  m_points = QVRMathSetOfPoints(2);
+  m_points.SetPoint(0, curve->EvalPoint(start.GetParam()));
+  m_points.SetPoint(1, curve->EvalPoint(end.GetParam()));
+  return m_sampled = true;
+}
+
+void QVRTqmCurveSamplingOper::GetParams(int& count, QVRCrvParam*& params) const {
+  count = 0;
+  if (params || !m_sampled || m_params.empty()) return;
+  params = new QVRCrvParam[m_params.size()];
+  std::copy(m_params.begin(), m_params.end(), params);
+  count = static_cast<int>(m_params.size());
+}
+
+bool QVRTqmCurveSamplingOper::SampleControlPolygon(const QVRNurbsCurve& curve, std::vector<QVRMathPoint>& points,
+                                                   std::vector<QVRCrvParam>& params) const {
+  const int n = curve.GetNbControlPoints();
+  if (n < 1) return false;
+  for (int i = 1; i <= n; ++i) points.push_back(curve.GetControlPoint(i));
+  bool known = false;
+  const double length = LengthOf(m_factory, curve, known);
+  QVRCrvParam low, high;
+  curve.GetStartParam(low);
+  curve.GetEndParam(high);
+  // Parameters in proportion to the length along the control polygon.
+  params.push_back(low);
+  double run = 0.0;
+  for (int i = 2; i <= n; ++i) {
+    run += (points[i - 1] - points[i - 2]).Norm();
+    params.push_back(Between(low, high, length > 0.0 ? std::min(run / length, 1.0) : 1.0));
+  }
+  return true;
+}
+
+bool QVRTqmCurveSamplingOper::SamplePolyline(const QVRNurbsCurve& curve, double step) {
+  std::vector<QVRMathPoint> corners, points;
+  std::vector<QVRCrvParam> cornerParams, params;
+  if (!SampleControlPolygon(curve, corners, cornerParams)) return false;
+  for (size_t i = 0; i + 1 < corners.size(); ++i) {
+    points.push_back(corners[i]);
+    params.push_back(cornerParams[i]);
+    const double d = (corners[i + 1] - corners[i]).Norm();
+    if (!(d > step)) continue;
+    const int m = static_cast<int>(d / step + 1.0);
+    for (int k = 1; k < m; ++k) {
+      const double ratio = static_cast<double>(k) / m;
+      points.push_back(corners[i] + (corners[i + 1] - corners[i]) * ratio);
+      params.push_back(Between(cornerParams[i], cornerParams[i + 1], ratio));
+    }
+  }
+  points.push_back(corners.back());
+  params.push_back(cornerParams.back());
+  m_points.Vector() = points;
+  m_params = params;
+  return true;
+}
+
+bool QVRTqmCurveSamplingOper::SampleByTessellation(const QVRCurve& curve, double length, double step, double sag) {
+  if (!m_factory) return false;
+  const double resolution = m_factory->GetResolution(0);
+  const QVRTolerance* tolerance = m_factory->GetToleranceObject();
+  if (!tolerance) tolerance = QVRGetDefaultTolerance();
+  if (tolerance->GetResolution() > step) step = std::max(resolution, 0.1 * length);
+  if (tolerance->GetResolution() > sag) sag = std::max(resolution, 0.2 * step);
+  std::unique_ptr<QVRPWXCurveTessellator> tessellator(QVRPWXCreateCurveTessellator(sag, QVRPI / 4.0));
+  if (!tessellator) return false;
+  QVRCrvParam start, end;
+  curve.GetStartParam(start);
+  curve.GetEndParam(end);
+  tessellator->SetMaxStep(step);
+  tessellator->SetCurve(&curve, start.GetParam(), end.GetParam());
+  if (QVRFailed(tessellator->Run()) || tessellator->GetPoints().empty()) return false;
+  m_points.Vector() = tessellator->GetPoints();
+  m_params.clear();
+  for (double t : tessellator->GetParams()) m_params.emplace_back(t);
+  return true;
+}
