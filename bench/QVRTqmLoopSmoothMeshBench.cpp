@@ -63,4 +63,4 @@ BENCHMARK(BM_CgalLoopSubdivision)->Arg(52000)->Arg(208000)->Arg(832000)->Unit(be
 
 }  // namespace
 
-BENCHMARK_MAIN();
+
