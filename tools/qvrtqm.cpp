@@ -60,7 +60,10 @@ void PrintUsage(FILE* out) {
                "                                per vertex 'VERTEX FACE U V', FACE the number of the base-mesh\n"
                "                                face it lies on in OUT.obj, (U, V) its parameters on that face:\n"
                "                                (s, t) from corner 1 along edges 1 and 4 of a quad, the weights\n"
-               "                                of corners 2 and 3 on a triangle\n");
+               "                                of corners 2 and 3 on a triangle\n"
+               "            A mesh with borders given none of these options is converted by its borders:\n"
+               "            --faces N           about N faces (default: 30 flow lines of each kind)\n"
+               "            --edge-length L     faces of about L model units a side\n");
 }
 
 // Border loops of the polygon: their number and the number of distinct vertices of each.
@@ -469,6 +472,7 @@ int RunInfoCommand(int argc, char** argv) {
 }
 
 int RunConvertCommand(int argc, char** argv) {
+  if (const int border = RunBorderConvert(argc, argv); border != kNotTheBorderRoad) return border;
   ConvertOptions options;
   std::string error;
   if (ParseConvertOptions(argc, argv, options, error)) return RunConvert(options);
