@@ -1,6 +1,7 @@
 #include "QVRTqmConvertMeshImp.h"
 
 #include "QVRTqmBorderAnalysis.h"
+#include "QVRTqmBorderStatusRule.h"
 #include "QVRTqmExtractNRingFromBorder.h"
 #include "QVRTqmFactoryObjectGuard.h"
 #include "QVRTqmFillOneHole.h"
@@ -43,8 +44,6 @@ int StatusOf(QVRTqmBorderAnalysis& analyser, const QVRRawCollint& loop) {
     if (flags[k]) return k + 1;
   return 0;
 }
-
-bool Classified(int status) { return status >= 1 && status <= 3; }
 
 /// Triangles of edge a-b (all of them, also on a non-manifold edge).
 std::vector<int> TrianglesOfEdge(QVRFyrPolygon* polygon, int a, int b) {
@@ -89,39 +88,12 @@ int QVRTqmConvertMeshImp::AnalyseBorder() {
   if (!analyser) return 0;
   const int largest = QVRTqmLargestBorderLoop(polygon, loops);
   std::vector<int> status(n, 0);
-  int classified = 0;
-  for (int k = 0; k < n; ++k) {
-    status[k] = StatusOf(*analyser, loops[k]);
-    if (Classified(status[k])) ++classified;
-  }
+  for (int k = 0; k < n; ++k) status[k] = StatusOf(*analyser, loops[k]);
   analyser.reset();
   int active = 0;
   GetNbActiveBoundaries(polygon, active);
 
-  if (classified == n && active == n) {
-    std::fill(status.begin(), status.end(), 2);
-    state.circularMode = true;
-  } else if (classified != 2 || active == 1) {
-    for (int k = 0; k < n; ++k) {
-      if (k == largest) {
-        if (status[k] != 2 && status[k] != 4) status[k] = 3;
-      } else if (status[k] != 4) {
-        // Only a border that was counted leaves the count.
-        if (Classified(status[k])) --classified;
-        status[k] = 4;
-      }
-    }
-    if (classified == 1) state.circularMode = false;
-  } else {
-    for (int& s : status)
-      if (s != 4) s = 2;
-    state.circularMode = true;
-  }
-
-  for (int k = 0; k < n; ++k)
-    if (status[k] == 4 && loops[k].Size() - 1 > kSmallestBandClosing) CloseBorderByBand(loops[k]);
-  polygon->Refresh();
-  polygon->Compact();
+  QVRTqmDecideBorderStatuses(status, largest, active, state.circularMode);
 
   // Borders kept open, by position: the compactions below renumber the vertices.
   std::vector<QVRMathPoint> kept;
@@ -131,6 +103,11 @@ int QVRTqmConvertMeshImp::AnalyseBorder() {
         QVRMathPoint p;
         if (polygon->GetVertexCoordinates(v, p)) kept.push_back(p);
       }
+  for (int k = 0; k < n; ++k)
+    if (status[k] == 4 && loops[k].Size() - 1 > kSmallestBandClosing) CloseBorderByBand(loops[k]);
+  polygon->Refresh();
+  polygon->Compact();
+
   RemoveTrianglesOnNonManifoldEdges();
   FillRemainingHoles(kept);
   QVRPWXDebug::Show(polygon);

@@ -333,4 +333,43 @@ TEST(QVRTqmConvertMeshTest, HolesToTrimOfASpanningBorderLieOnTheHoleWherever) {
   for (size_t k = 0; k < found[0].size(); ++k) EXPECT_LT(found[0][k].DistanceTo(found[1][k]), 1e-6);
 }
 
+// Fins on non-manifold edges, their apexes the first points: the clean-up removes them and
+// compacts the working copy, the small hole is filled and the outer border stays open.
+TEST(QVRTqmConvertMeshTest, KeepsTheOuterBorderOpenThroughTheCleanUpOfNonManifoldEdges) {
+  QVRTestMesh grid = Without(QVRTestSurfaces::Rectangle(20, 20, 20.0, 20.0), [](const QVRMathPoint& c) {
+    return c[0] > 12.0 && c[0] < 14.0 && c[1] > 12.0 && c[1] < 14.0;
+  });
+  constexpr int kFins = 25;
+  QVRTestMesh mesh;
+  for (int f = 0; f < kFins; ++f) mesh.points.push_back(QVRMathPoint(2.5 + f % 5, 2.5 + f / 5, 3.0));
+  mesh.points.insert(mesh.points.end(), grid.points.begin(), grid.points.end());
+  for (const auto& t : grid.triangles) mesh.triangles.push_back({t[0] + kFins, t[1] + kFins, t[2] + kFins});
+  // The diagonals of cells (2, 2) to (6, 6) get a third triangle each.
+  for (int f = 0; f < kFins; ++f) {
+    const int i = 2 + f % 5, j = 2 + f / 5;
+    mesh.triangles.push_back({j * 21 + i + 1 + kFins, (j + 1) * 21 + i + 2 + kFins, f + 1});
+  }
+
+  QVRGeoFactory factory;
+  QVRTestDebugCapture capture;
+  QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, mesh);
+  std::vector<QVRFyrPolygon*> left;
+  {
+    QVRTqmConvertMesh conversion(&factory, polygon);
+    SetFlows(conversion, 7);
+    ASSERT_EQ(conversion.Run(), 0) << capture.Text();
+    EXPECT_TRUE(capture.Contains(" Qhn: GetNonManifoldEdges "));
+    double area = 0.0;
+    int holes = 0;
+    unsigned char repaired = 0;
+    conversion.GetCharacteristic(area, holes, repaired);
+    EXPECT_EQ(holes, 1);
+    EXPECT_EQ(repaired, 1);
+    EXPECT_NEAR(area, 400.0, 1e-6);
+    left = {conversion.GetExtrapolatePolygon(), conversion.GetInputPolygon()};
+  }
+  for (QVRFyrPolygon* p : left) factory.Remove(p);
+  factory.Remove(polygon);
+}
+
 }  // namespace
