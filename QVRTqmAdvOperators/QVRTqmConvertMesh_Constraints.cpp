@@ -68,6 +68,12 @@ struct BorderLists {
     delete[] otherBorders;
     delete[] types;
   }
+  /// The largest border and the others (classified with `analyse`); false when there is no
+  /// border besides the largest.
+  bool Read(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRSoftwareConfiguration* configuration, bool analyse) {
+    return ComputeBorders_(factory, polygon, largest, others, otherBorders, types, configuration, analyse) == 0 &&
+           others > 0 && otherBorders;
+  }
 };
 
 }  // namespace
@@ -178,10 +184,7 @@ int QVRTqmConvertMeshImp::BuildMultiBoundaryConstraint() {
   if (!polygon) return 1;
   QVRTqmPolygonSession session(polygon);
   BorderLists borders;
-  if (ComputeBorders_(state.factory, polygon, borders.largest, borders.others, borders.otherBorders, borders.types,
-                      state.configuration, false) != 0 ||
-      borders.others == 0 || !borders.otherBorders)
-    return 1;
+  if (!borders.Read(state.factory, polygon, state.configuration, false)) return 1;
   ConstraintBuilder first(1.0), second(-1.0);
   if (!first || !second) return 1;
   for (int v : borders.largest.Vector()) first.Add(v);
@@ -347,10 +350,7 @@ int QVRTqmConvertMeshImp::ComputeHolesToTrim() {
   QVRFyrPolygon* polygon = state.inputPolygon;
   QVRTqmPolygonSession session(polygon);
   BorderLists borders;
-  if (ComputeBorders_(state.factory, polygon, borders.largest, borders.others, borders.otherBorders, borders.types,
-                      state.configuration, true) != 0 ||
-      borders.others == 0 || !borders.otherBorders)
-    return 0;
+  if (!borders.Read(state.factory, polygon, state.configuration, true)) return 0;
   double reference = 0.0;
   const QVRMathPoint start = PositionOf(polygon, borders.largest[1]);
   for (int k = 2; k <= borders.largest.Size(); ++k)
