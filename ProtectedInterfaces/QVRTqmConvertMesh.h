@@ -100,11 +100,13 @@ public:
   /// The kept iso flows, as GetGradientFlow.
   void GetIsoparametricFlow(int& count, int*& sizes, QVRMathPoint***& points);
   /// Inner holes of the caller's polygon, found when its border spans the patch: returns their
-  /// number, with per hole its loop resampled to about 49 points as x, y, z triples (empty for a
-  /// hole too small against the outer border) and its type (3 a hole the border analysis found
-  /// steep, else the analysis status: 1 steep or twisted, 2 steep inside, 4 flat or long). Both
-  /// arrays are owned by the object (valid until the next Run); 0 and null arrays when there is
-  /// none.
+  /// number, with per hole its loop resampled to about 49 points of equal spacing as x, y, z
+  /// triples, its first point not repeated (empty for a hole too small against the outer border),
+  /// and its type: the border analysis status (QVRTqmBorderStatus: 1 steep or twisted, 2 steep
+  /// inside, 3 outer in its flattened band, 4 inner, not analysed or long), a 1 becoming 3 when the
+  /// ratio of the hole's length to the outer border's reference length reaches the resolution (a
+  /// pure ratio compared with a length, as the callers expect). Both arrays are owned by the
+  /// object (valid until the next Run); 0 and null arrays when there is none.
   int GetHolesToTrim(QVRRawColldouble*& points, int*& types);
 
 private:
