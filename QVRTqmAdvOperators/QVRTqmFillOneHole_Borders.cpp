@@ -48,6 +48,26 @@ void FillRanks(const QVRRawCollint& loop, QVRMapOfIntToInt& ranks) {
   for (int k = 1; k <= loop.Size(); ++k) ranks.Insert(loop[k], k);
 }
 
+// One ring off the front: every triangle around its entries 1 .. size - 1 (the last entry of a
+// front is not expanded) goes; the next front lists their other corners but `kept`, each once.
+QVRRawCollint EatRing(QVRFyrPolygon* polygon, const QVRRawCollint& front, int kept) {
+  QVRRawCollint next;
+  std::set<int> inNext;
+  for (int i = 1; i < front.Size(); ++i) {
+    const int v = front[i];
+    QVRRawCollint around;
+    polygon->GetTrianglesAroundVertex(v, around);
+    for (int t : around.Vector()) {
+      int corners[3];
+      if (!polygon->GetTriangle(t, corners)) continue;
+      for (int w : corners)
+        if (w != v && w != kept && inNext.insert(w).second) next.Append(w);
+      polygon->RemoveTriangle(t);
+    }
+  }
+  return next;
+}
+
 // Removes every triangle around the vertex.
 void RemoveFan(QVRFyrPolygon* polygon, int vertex) {
   QVRRawCollint around;
@@ -295,23 +315,7 @@ int QVRTqmFillOneHole::CleanPinchedRegions() {
 void QVRTqmFillOneHole::RemoveIsolateRegion(QVRRawCollint& vertices, int shared) {
   if (!_FyrPolygon2 || shared <= 0 || vertices.Size() == 0) return;
   QVRRawCollint front = vertices;
-  while (front.Size() > 0) {
-    QVRRawCollint next;
-    std::set<int> inNext;
-    for (int i = 1; i < front.Size(); ++i) {
-      const int v = front[i];
-      QVRRawCollint around;
-      _FyrPolygon2->GetTrianglesAroundVertex(v, around);
-      for (int t : around.Vector()) {
-        int corners[3];
-        if (!_FyrPolygon2->GetTriangle(t, corners)) continue;
-        for (int w : corners)
-          if (w != v && w != shared && inNext.insert(w).second) next.Append(w);
-        _FyrPolygon2->RemoveTriangle(t);
-      }
-    }
-    front.Swap(next);
-  }
+  while (front.Size() > 0) front = EatRing(_FyrPolygon2, front, shared);
 }
 
 // Grid vertices of the front that lie over the band lose their triangles.
@@ -350,21 +354,7 @@ int QVRTqmFillOneHole::RemoveOneRingOfPolygon2() {
   QVRTqmPolygonSession bandSession(_FyrPolygon1), gridSession(_FyrPolygon2);
   QVRRawCollint front = _Border2;
   if (!_ToolingMode) {
-    QVRRawCollint next;
-    std::set<int> inNext;
-    for (int i = 1; i < front.Size(); ++i) {
-      const int v = front[i];
-      QVRRawCollint around;
-      _FyrPolygon2->GetTrianglesAroundVertex(v, around);
-      for (int t : around.Vector()) {
-        int corners[3];
-        if (!_FyrPolygon2->GetTriangle(t, corners)) continue;
-        for (int w : corners)
-          if (w != v && inNext.insert(w).second) next.Append(w);
-        _FyrPolygon2->RemoveTriangle(t);
-      }
-    }
-    front.Swap(next);
+    front = EatRing(_FyrPolygon2, front, 0);
   } else {
     for (int pass = 0; pass <= kToolingRings; ++pass) {
       if (pass < kToolingRings) {

@@ -1,5 +1,6 @@
 #include "QVRTqmFillOneHole.h"
 
+#include "QVRTqmCarriedPoints.h"
 #include "QVRTqmMeshConversions.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
@@ -7,7 +8,6 @@
 
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
-#include "QVRIPolySurfaceIterator.h"
 #include "QVRMathConstants.h"
 #include "QVRMathSetOfPoints.h"
 #include "QVRPWXDebug.h"
@@ -16,8 +16,6 @@
 #include "QVRPolyMeshComponentOper.h"
 #include "QVRPolyMeshCopyOper.h"
 #include "QVRPolyMeshImpl.h"
-#include "QVRPolyPointMeshDistance.h"
-#include "QVRPolyPointMeshDistanceAccelerator.h"
 #include "QVRTimes.h"
 #include "QVRTolerance.h"
 
@@ -364,50 +362,20 @@ int QVRTqmFillOneHole::CarryToolingResult(bool& done) {
   done = false;
   const QVRTolerance* tolerance = _Factory ? _Factory->GetToleranceObject() : QVRGetDefaultTolerance();
   if (tolerance && !tolerance->IsValid()) QVRToleranceError(tolerance);
-  const double snap = tolerance->GetResolution();
-  struct Carried {
-    int triangle;
-    double w[3];
-  };
-  std::vector<Carried> carried;
-  {
-    QVRTqmPolygonSession session(_FyrPolygon1);
-    QVRIPolyMesh* raw = nullptr;
-    if (!_FyrPolygon1->GetPolyMesh(raw, 0) || !raw) return 1;
-    ReleaseAtEnd<QVRIPolyMesh> mesh{raw};
-    QVRIPolySurfaceIterator* triangles = nullptr;
-    if (raw->GetTriangleIterator(triangles) != 0 || !triangles) return 1;
-    ReleaseAtEnd<QVRIPolySurfaceIterator> iterator{triangles};
-    QVRPolyPointMeshDistanceAccelerator* accelerator = QVRPolyPointMeshDistanceAccelerator::New(raw, triangles);
-    if (!accelerator) return 1;
-    ReleaseAtEnd<QVRPolyPointMeshDistanceAccelerator> acceleratorHolder{accelerator};
-    const QVRPolyPointMeshDistance distance(snap, 0.0);
-    for (const QVRMathPoint& p : _ResultSetOfPoints->Vector()) {
-      QVRPolyPointMeshDistanceRecord record;
-      record.weights[0] = record.weights[1] = record.weights[2] = 2.0;
-      if (distance.Run(p, *accelerator, record) < 0) return 1;
-      Carried c{record.triangle, {record.weights[0], record.weights[1], record.weights[2]}};
-      for (double& w : c.w)
-        if (std::fabs(w) < 1e-9) w = 0.0;
-      carried.push_back(c);
-    }
-  }
+  std::vector<QVRTqmCarriedPoint> carried;
+  if (QVRTqmLocatePoints(_FyrPolygon1, tolerance->GetResolution(), _ResultSetOfPoints->Vector(), carried) != 0)
+    return 1;
   if (!_FinalFyrPolygon) return 0;
   QVRPWXOutput& out = QVRPWXOutput::GetOut();
   out << "    _FyrPolygon1->GetNbTriangles() = " << _FyrPolygon1->GetNbTriangles(true)
       << "      _FinalFyrPolygon->GetNbTriangles() = " << _FinalFyrPolygon->GetNbTriangles(true) << "\n";
   out << "    _FyrPolygon1->GetNbVertices()  = " << _FyrPolygon1->GetNbVertices()
       << "      _FinalFyrPolygon->GetNbVertices()  = " << _FinalFyrPolygon->GetNbVertices() << "\n";
-  QVRTqmPolygonSession session(_FinalFyrPolygon);
-  QVRIPolyMesh* raw = nullptr;
-  if (!_FinalFyrPolygon->GetPolyMesh(raw, 0) || !raw) return 1;
-  ReleaseAtEnd<QVRIPolyMesh> mesh{raw};
   out << "  NbOfPoints of _ResultSetOfPoints = " << static_cast<int>(carried.size()) << "\n";
-  auto* points = new QVRMathSetOfPoints(static_cast<int>(carried.size()));
-  for (std::size_t k = 0; k < carried.size(); ++k) {
-    QVRMathPoint a, b, c;
-    raw->GetTrianglePositions(carried[k].triangle, a, b, c);
-    points->SetPoint(static_cast<int>(k), a * carried[k].w[0] + b * carried[k].w[1] + c * carried[k].w[2]);
+  auto* points = new QVRMathSetOfPoints(0);
+  if (QVRTqmPlacePoints(_FinalFyrPolygon, carried, points->Vector()) != 0) {
+    delete points;
+    return 1;
   }
   delete _ResultSetOfPoints;
   _ResultSetOfPoints = points;

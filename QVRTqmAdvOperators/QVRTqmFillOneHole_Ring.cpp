@@ -82,26 +82,9 @@ double AreaOf(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& 
   return area;
 }
 
-}  // namespace
-
-// The body's contour cells go with it. A scan that dies here is forgotten, so that the destructor
-// does not remove it a second time.
-void QVRTqmFillOneHole::ClearFyrBody(QVRFyrBody*& body) {
-  if (!_FactoryProtected || !body) return;
-  body->InitCellIterator(kContourCellType);
-  while (body->MoreCells()) {
-    if (QVRFyrCell* cell = body->GetCurrentCell()) _FactoryProtected->RemoveObject(cell, 0);
-    body->NextCell();
-  }
-  _FactoryProtected->RemoveObject(body, 0);
-  body = nullptr;
-  if (_Scan1 && !_FactoryProtected->Owns(_Scan1)) _Scan1 = nullptr;
-  if (_Scan2 && !_FactoryProtected->Owns(_Scan2)) _Scan2 = nullptr;
-}
-
 // Where the point lands on the polygon, through the projector or, when it finds nothing, the
 // polygon's own location.
-static Landing Land(Projector& projector, QVRFyrPolygon* polygon, const QVRMathPoint& p, std::int32_t& locations) {
+Landing Land(Projector& projector, QVRFyrPolygon* polygon, const QVRMathPoint& p, std::int32_t& locations) {
   Landing landing;
   QVRMathPoint foot;
   if (!projector.oper->Run(p) || projector.oper->GetResult(foot) == 0) {
@@ -132,13 +115,30 @@ static Landing Land(Projector& projector, QVRFyrPolygon* polygon, const QVRMathP
 }
 
 // Whether the landing lies on the polygon away from its listed border.
-static bool OffBorder(const Landing& landing, const QVRMapOfIntToInt& ranks) {
+bool OffBorder(const Landing& landing, const QVRMapOfIntToInt& ranks) {
   switch (landing.kind) {
     case 0: return !ranks.Contains(landing.a);
     case 1: return !ranks.Contains(landing.a) && !ranks.Contains(landing.b);
     case 2: return true;
     default: return false;
   }
+}
+
+}  // namespace
+
+// The body's contour cells go with it. A scan that dies here is forgotten, so that the destructor
+// does not remove it a second time.
+void QVRTqmFillOneHole::ClearFyrBody(QVRFyrBody*& body) {
+  if (!_FactoryProtected || !body) return;
+  body->InitCellIterator(kContourCellType);
+  while (body->MoreCells()) {
+    if (QVRFyrCell* cell = body->GetCurrentCell()) _FactoryProtected->RemoveObject(cell, 0);
+    body->NextCell();
+  }
+  _FactoryProtected->RemoveObject(body, 0);
+  body = nullptr;
+  if (_Scan1 && !_FactoryProtected->Owns(_Scan1)) _Scan1 = nullptr;
+  if (_Scan2 && !_FactoryProtected->Owns(_Scan2)) _Scan2 = nullptr;
 }
 
 int QVRTqmFillOneHole::TrimOfFyrPolygon3() {

@@ -2,6 +2,7 @@
 // quad-dominant base mesh.
 //   qvrtqm info IN.obj
 //   qvrtqm convert IN.obj OUT.obj [options] [--mapping FILE]
+//   qvrtqm fill IN.obj OUT.obj
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmP2QConstraint.h"
@@ -46,6 +47,7 @@ void PrintUsage(FILE* out) {
                "usage: qvrtqm info IN.obj\n"
                "       qvrtqm convert IN.obj OUT.obj [--constraints FILE] [--gradient N | --gradient-spacing D]\n"
                "                                     [--iso N | --iso-spacing D] [--mapping FILE]\n"
+               "       qvrtqm fill IN.obj OUT.obj\n"
                "  info      read a triangle mesh (Wavefront OBJ) and report its vertices, triangles, border loops,\n"
                "            connected components and area\n"
                "  convert   convert a triangle mesh into a quad-dominant base mesh written as OBJ (quads as quads)\n"
@@ -63,7 +65,10 @@ void PrintUsage(FILE* out) {
                "                                of corners 2 and 3 on a triangle\n"
                "            A mesh with borders given none of these options is converted by its borders:\n"
                "            --faces N           about N faces (default: 30 flow lines of each kind)\n"
-               "            --edge-length L     faces of about L model units a side\n");
+               "            --edge-length L     faces of about L model units a side\n"
+               "  fill      close every inner hole of a triangle mesh (the largest border is its outline and stays\n"
+               "            open) with triangles that follow the surface around it, write the result as OBJ, and\n"
+               "            report the holes found, filled and left open\n");
 }
 
 // Border loops of the polygon: their number and the number of distinct vertices of each.
@@ -489,6 +494,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", RunInfoCommand},
     {"convert", RunConvertCommand},
+    {"fill", RunFillCommand},
 };
 
 }  // namespace

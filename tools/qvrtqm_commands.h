@@ -9,3 +9,6 @@
 /// option, a mesh without border, or a failed border-driven conversion given no size.
 constexpr int kNotTheBorderRoad = -2;
 int RunBorderConvert(int argc, char** argv);
+
+/// fill IN OUT: closes the inner holes of a triangle mesh and writes the result.
+int RunFillCommand(int argc, char** argv);

@@ -66,8 +66,12 @@ double SmallestNormalCosine(QVRFyrPolygon* polygon, const std::function<QVRMathV
     if (!polygon->GetTriangle(t, c)) continue;
     QVRMathPoint p[3];
     for (int k = 0; k < 3; ++k) polygon->GetVertexCoordinates(c[k], p[k]);
+    // A sliver (height below a twentieth of its longest side) tells nothing of a fold.
+    const double longest = std::max({p[0].DistanceTo(p[1]), p[1].DistanceTo(p[2]), p[2].DistanceTo(p[0])});
     QVRMathVector n;
-    polygon->GetTriangleNormal(t, n, true);
+    polygon->GetTriangleNormal(t, n, false);
+    if (n.Norm() < 0.05 * longest * longest) continue;
+    n.Normalize();
     smallest = std::min(smallest, n * normal((p[0] + p[1] + p[2]) / 3.0));
   }
   return smallest;

@@ -19,7 +19,8 @@ QVRTestMesh Patch(int n, const std::function<QVRMathPoint(double, double)>& poin
 /// its distance function.
 double LargestDistance(QVRFyrPolygon* polygon, const std::function<double(const QVRMathPoint&)>& distance);
 /// Smallest cosine between a triangle's normal and the surface's normal at its centroid (1 for a
-/// patch that follows the surface without folds, negative where a triangle is turned over).
+/// patch that follows the surface without folds, negative where a triangle is turned over);
+/// slivers, whose normal means little, are not counted.
 double SmallestNormalCosine(QVRFyrPolygon* polygon, const std::function<QVRMathVector(const QVRMathPoint&)>& normal);
 /// Number of border loops of the polygon.
 int BorderCount(QVRFyrPolygon* polygon);
