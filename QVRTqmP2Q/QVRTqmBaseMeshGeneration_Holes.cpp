@@ -168,8 +168,10 @@ QVRDylDiag QVRTqmBaseMeshGeneration::CloseLayoutHoles(double proximity, QVRListP
       alongBorder = alongBorder || IsEdgeOnPolygonBorder(proximity, e);
     }
     if (alongBorder) {
-      // A border of the surface: the whole loop stays open and is never walked again.
+      // A border of the surface: the whole loop stays open and is never walked again, nor is the
+      // seed, which a walk through a pinched vertex may leave out of the loop it closes.
       for (QVRDylEdge* e : loop.Vector()) skipped.insert(e);
+      skipped.insert(seed);
       continue;
     }
     QVRDylFace* face = CreateConsistentFace(mesh, loop);

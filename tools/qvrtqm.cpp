@@ -74,6 +74,9 @@ void PrintUsage(FILE* out) {
                "                                (s, t) from corner 1 along edges 1 and 4 of a quad, the weights\n"
                "                                of corners 2 and 3 on a triangle\n"
                "            --quiet             no debug output of the conversion runs, only the report\n"
+               "            A mesh with borders given none of these options is converted by its borders:\n"
+               "            --faces N           about N faces (default: 30 flow lines of each kind)\n"
+               "            --edge-length L     faces of about L model units a side\n"
                "  remesh    remesh a triangle mesh into a quad base mesh of about N faces (OBJ) with the\n"
                "            field-aligned remesher, its field aligned to the borders\n"
                "            --crease DEGREES    also align to the edges sharper than this dihedral angle\n"
@@ -553,6 +556,7 @@ int RunInfoCommand(int argc, char** argv) {
 }
 
 int RunConvertCommand(int argc, char** argv) {
+  if (const int border = RunBorderConvert(argc, argv); border != kNotTheBorderRoad) return border;
   ConvertOptions options;
   std::string error;
   if (ParseConvertOptions(argc, argv, options, error)) return RunConvert(options);

@@ -8,6 +8,13 @@
 int RunRemeshCommand(int argc, char** argv);
 /// segment IN.obj OUT.obj [--regions N] [--sharp-angle DEG] [--contour-tracking] [--quiet]
 int RunSegmentCommand(int argc, char** argv);
+/// The border-driven road of `convert`: a mesh with borders and no explicit-constraints option
+/// (only --faces N and --edge-length L) is converted by the border-driven operator. Returns the
+/// exit code, -1 for a usage error, or kNotTheBorderRoad when the other road applies: another
+/// option, a mesh without border, or a failed border-driven conversion given no size.
+constexpr int kNotTheBorderRoad = -2;
+int RunBorderConvert(int argc, char** argv);
+
 /// fill IN OUT: closes the inner holes of a triangle mesh and writes the result.
 int RunFillCommand(int argc, char** argv);
 /// qvrtqm quadcover IN.obj OUT.obj: the cut-open template with (u, v) as texture coordinates.

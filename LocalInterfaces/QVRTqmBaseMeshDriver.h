@@ -1,0 +1,137 @@
+#pragma once
+
+#include "QVRTqmExport.h"
+#include "QVRTqmP2QConstraint.h"
+#include "QVRTqmP2QFlowImposedPoint.h"
+#include "QVRTqmPolygonToBaseMesh.h"
+#include "QVRTqmRefHolder.h"
+
+#include "QVRDylMesh.h"
+#include "QVRKyvSubdivisionMappingOperator.h"
+#include "QVRMathPoint.h"
+#include "QVRRawColl.h"
+
+#include <memory>
+#include <vector>
+
+class QVRFyrPolygon;
+class QVRGeoFactory;
+class QVRSoftwareConfiguration;
+
+/// The rules in which the two front ends that drive the polygon-to-base-mesh operator differ: the
+/// border-driven conversion and the extrapolation.
+struct QVRTqmDriveRules {
+  /// The decimation line is printed always, or only under "Activate_TqmPrint".
+  bool alwaysPrint = true;
+  /// Decimation mode and boundary freezing; the deviation is the smaller tolerance when
+  /// `deviationFromTolerances`, else 0.1.
+  int decimationMode = 3;
+  bool deviationFromTolerances = true;
+  unsigned char freezeBoundary = 0;
+  /// Thin triangles of the polygon are repaired before the field (only when asked).
+  bool fixThinTriangles = false;
+  /// The largest border is forced to be a constraint: no automatic mode, and the one-hole
+  /// filler of the base-mesh holes gets `forcedFillOneHole`.
+  bool forceLargestBorder = false;
+  bool forcedFillOneHole = false;
+  /// Split options always off (else only when the border treatment is off).
+  bool alwaysNoSplit = false;
+  /// Up to two attempts with the retry, the square-root rule and the face-count rule; else one.
+  bool retries = true;
+  /// The mapping is built with the base mesh (and read whatever the outcome), else afterwards.
+  bool mappingWithCreation = false;
+  /// The border of the base mesh is adjusted to the input polygon's largest border.
+  bool treatBorder = true;
+};
+
+/// What the drive reads and writes of its owner: constraints, seeds, case flags, options, the
+/// numbers of flows, and the results (operator, base mesh, flows, mapping).
+struct QVRTQM_API QVRTqmDriveState {
+  QVRGeoFactory* factory = nullptr;
+  QVRGeoFactory* factoryProtected = nullptr;
+  /// The polygon decimated, converted and projected on (owned by the owner through the factory).
+  QVRFyrPolygon* conversionPolygon = nullptr;
+  /// Polygon whose two-ring neighbours are tried when the seed point fails; the conversion
+  /// polygon when null.
+  QVRFyrPolygon* fallbackPolygon = nullptr;
+  /// The polygon of the border treatment.
+  QVRFyrPolygon* inputPolygon = nullptr;
+  QVRSoftwareConfiguration* configuration = nullptr;
+  QVRTqmRefHolder<QVRTqmP2QConstraint> firstConstraint, secondConstraint;
+  double flowSeedPoint[3] = {0.0, 0.0, 0.0};
+  int flowSeedVertex = 0;
+  QVRRawCollint firstBorderVertices;
+  bool oneBorderCase = false;
+  bool distanceRoute = false;
+  bool circularMode = false;
+  bool closedInternalBorder = true;
+  bool borderTreatment = true;
+  bool removeThinTriangles = false;
+  bool computeMapping = false;
+  int _NumberOfFlows_Grd = 30;
+  int _NumberOfFlows_Iso = 30;
+  bool flowNumbersRebalanced = false;
+  double firstTolerance = 0.1, secondTolerance = 1.0;
+  double resolution = 0.0;
+  QVRRawColldouble gradientSeedPoints, isoSeedPoints;
+  /// Kept after the drive: the flow arrays below belong to it.
+  std::unique_ptr<QVRTqmPolygonToBaseMesh> op;
+  QVRTqmRefHolder<QVRDylMesh> baseMesh;
+  QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator> mapping;
+  int grdCount = 0, isoCount = 0;
+  int* grdSizes = nullptr;
+  int* isoSizes = nullptr;
+  QVRMathPoint*** grdFlows = nullptr;
+  QVRMathPoint*** isoFlows = nullptr;
+
+  /// Drops the results of an earlier drive (operator, base mesh, mapping, flows).
+  void ClearResults();
+};
+
+/// Drives the polygon-to-base-mesh operator on the state's conversion polygon: decimation above
+/// 40000 triangles, constraints, imposed flow points through a gradient and an iso flow of the
+/// seed point, the rounds on the numbers of flows and the retry. Results go into the state.
+class QVRTQM_API QVRTqmBaseMeshDriver {
+public:
+  QVRTqmBaseMeshDriver(QVRTqmDriveState& state, const QVRTqmDriveRules& rules) : m_state(state), m_rules(rules) {}
+
+  /// 0 with a base mesh stored (flows read, mapping when asked, border treated). 1 without
+  /// conversion polygon or factory, a failed decimation or creation, both attempts failed, no
+  /// base mesh, a failed or empty face-count rerun, a one-border vertex pass without matched
+  /// vertex; 2 without decimator or for a base mesh that fails its validity check; the field's
+  /// or the mapping's code; the thin-triangle repair's code.
+  int GenerateBaseMesh();
+  /// Imposed points for the operator, into `list` (emptied first, records released). 0; 1 without
+  /// operator or polygon, when no gradient and iso pair can be traced, or when a traced flow has
+  /// no length.
+  int ImposedFlowsFunction(QVRTqmPolygonToBaseMesh* op, QVRListPtrQVRTqmP2QFlowImposedPoint& list);
+  /// About `n` points of equal arc length along the polyline, as coordinate triples into `out`
+  /// (emptied first): the first point always; an open line ends at its last point; a closed line
+  /// (its last point joined to its first) does not repeat its first point. `step` is the spacing
+  /// of the last two points output. Nothing for n < 2 or fewer than 2 points.
+  static void ComputeFixedPoints(bool closed, int nb, const QVRMathPoint* points, int n, QVRRawColldouble& out,
+                                 double& step);
+  /// The wanted numbers of flows rebalanced by the lengths of the two flows: the kind spread along
+  /// the longer flow gets the larger number, the product staying near (grd - 1)(iso - 1); each
+  /// number stays at least 2. False (numbers unchanged) when a length is not positive.
+  static bool RebalanceFlows(double lenG, double lenI, int& grd, int& iso);
+  /// One-border pass over the stored base mesh: each critical vertex (the minima, or the maxima
+  /// when there are more minima) takes the nearest free base-mesh vertex; a critical vertex left
+  /// without one is skipped. Base-mesh vertices lying 10 resolutions or more off the conversion
+  /// polygon move onto it, the matched ones instead along their normal by the largest matched
+  /// distance. 0; 1 without base mesh, vertex list or matched pair.
+  int OneBorderVertexPass(const QVRRawCollint& maxima, const QVRRawCollint& minima);
+
+private:
+  int Decimate();
+  int Attempt(QVRListPtrQVRTqmP2QFlowImposedPoint& list, bool useImposed);
+  int FaceCountRule(QVRTqmRefHolder<QVRDylMesh>& mesh);
+  int StoreResults(QVRTqmRefHolder<QVRDylMesh>& mesh);
+  int TraceFirstPair(QVRTqmPolygonToBaseMesh* op, QVRFyrPolygon* working, std::vector<QVRMathPoint>& G,
+                     std::vector<QVRMathPoint>& I);
+  int RetraceIsoFromGradientMiddle(QVRTqmPolygonToBaseMesh* op, const std::vector<QVRMathPoint>& G,
+                                   std::vector<QVRMathPoint>& I);
+
+  QVRTqmDriveState& m_state;
+  QVRTqmDriveRules m_rules;
+};

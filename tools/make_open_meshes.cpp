@@ -1,0 +1,56 @@
+// Writes open test meshes for the border-driven conversion, about 16000 triangles each:
+//   cup             a cup: a flat bottom, a rounded foot and a wall, open at the rim (one border)
+//   disc-holes      a gently waved disc with two round holes (three borders)
+//   twisted-strip   a long strip twisted through half a turn along its axis (one border)
+//   face            a head-like cap with a nose and brows, open at the neck (one border)
+//   part-holes      a bent plate with four holes of different sizes (five borders)
+//   make_open_meshes KIND OUT.obj
+
+#include "open_meshes.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using OpenMeshes::Mesh;
+
+// Writes the used points and the triangles, renumbered from 1.
+bool Write(const Mesh& mesh, const char* kind, const char* path) {
+  FILE* out = std::fopen(path, "w");
+  if (!out) return false;
+  std::vector<int> number(mesh.points.size(), 0);
+  for (const auto& t : mesh.triangles)
+    for (int c : t) number[c] = 1;
+  std::fprintf(out, "# Open test mesh '%s': %zu triangles.\n", kind, mesh.triangles.size());
+  int next = 0;
+  for (size_t k = 0; k < mesh.points.size(); ++k) {
+    if (!number[k]) continue;
+    number[k] = ++next;
+    std::fprintf(out, "v %.9g %.9g %.9g\n", mesh.points[k].x, mesh.points[k].y, mesh.points[k].z);
+  }
+  for (const auto& t : mesh.triangles) std::fprintf(out, "f %d %d %d\n", number[t[0]], number[t[1]], number[t[2]]);
+  return std::fclose(out) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const struct {
+    const char* name;
+    Mesh (*make)(double);
+  } kinds[] = {{"cup", OpenMeshes::Cup},
+               {"disc-holes", OpenMeshes::DiscWithHoles},
+               {"twisted-strip", OpenMeshes::TwistedStrip},
+               {"face", OpenMeshes::Face},
+               {"part-holes", OpenMeshes::PartWithHoles}};
+  if (argc == 3)
+    for (const auto& kind : kinds)
+      if (!std::strcmp(argv[1], kind.name)) {
+        if (Write(kind.make(1.0), kind.name, argv[2])) return 0;
+        std::fprintf(stderr, "make_open_meshes: cannot write %s\n", argv[2]);
+        return 2;
+      }
+  std::fprintf(stderr, "usage: make_open_meshes cup|disc-holes|twisted-strip|face|part-holes OUT.obj\n");
+  return 1;
+}
