@@ -59,4 +59,4 @@ BENCHMARK(BM_ConvertCup)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Unit(benc
 BENCHMARK(BM_ConvertDiscWithHoles)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertPartWithHoles)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+

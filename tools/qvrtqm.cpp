@@ -50,13 +50,13 @@ constexpr int kNoTriangleError = 4;
 void PrintUsage(FILE* out) {
   std::fprintf(out,
                "usage: qvrtqm info IN.obj\n"
+               "       qvrtqm convert IN.obj OUT.obj [--faces N | --edge-length L] [--quiet]\n"
                "       qvrtqm convert IN.obj OUT.obj [--constraints FILE] [--gradient N | --gradient-spacing D]\n"
                "                                     [--iso N | --iso-spacing D] [--mapping FILE] [--quiet]\n"
                "       qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]\n"
                "                                    [--deterministic] [--quiet]\n"
                "       qvrtqm segment IN.obj OUT.obj [--regions N] [--sharp-angle DEG] [--contour-tracking] [--quiet]\n"
                "       qvrtqm fill IN.obj OUT.obj\n"
-               "                                     [--iso N | --iso-spacing D] [--mapping FILE]\n"
                "       qvrtqm quadcover IN.obj OUT.obj\n"
                "  info      read a triangle mesh (Wavefront OBJ) and report its vertices, triangles, border loops,\n"
                "            connected components and area\n"
@@ -96,11 +96,11 @@ void PrintUsage(FILE* out) {
                "  fill      close every inner hole of a triangle mesh (the largest border is its outline and stays\n"
                "            open) with triangles that follow the surface around it, write the result as OBJ, and\n"
                "            report the holes found, filled and left open\n"
-               "exit codes: 1 usage, 2 unreadable input or unwritable output, 3 failed conversion,\n"
-               "            4 input without a triangle\n"
                "  quadcover cut a triangle mesh open along the cut graph of its smoothed curvature cross field\n"
                "            and write the template (one disc per component) with its least-squares (u, v) as\n"
-               "            texture coordinates\n");
+               "            texture coordinates\n"
+               "exit codes: 1 usage, 2 unreadable input or unwritable output, 3 failed conversion,\n"
+               "            4 input without a triangle\n");
 }
 
 // Border loops of the polygon: their number and the number of distinct vertices of each.
