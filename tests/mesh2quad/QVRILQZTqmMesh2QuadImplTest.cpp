@@ -65,7 +65,9 @@ TEST_F(QVRILQZTqmMesh2QuadImplTest, CountsReferencesAndForwardsTheRun) {
   EXPECT_EQ(itf->Release(), 2u);
   EXPECT_EQ(itf->Release(), 1u);
   EXPECT_EQ(itf->Release(), 0u);  // the operator stays: it was not given to the interface
-  EXPECT_NE(op->GetBaseMesh(), nullptr);
+  QVRDylMesh* taken = op->GetBaseMesh();
+  ASSERT_NE(taken, nullptr);
+  taken->Release();  // handed out, the base mesh is the caller's
 
   // Without input the run fails through the interface as it does on the operator.
   std::unique_ptr<QVRTqmMesh2Quad> none(QVRTqmCreateMesh2TriQuad(&m_factory, nullptr, nullptr, nullptr));
@@ -100,7 +102,9 @@ TEST_F(QVRILQZTqmMesh2QuadImplTest, ReachedThroughTheObjectModel) {
   ASSERT_NE(base, nullptr);
   base->SetSurfaceDensity(100, 0);
   ASSERT_EQ(base->Run(), 0) << m_capture.Text();
-  EXPECT_NE(base->GetBaseMesh(), nullptr);
+  QVRDylMesh* taken = base->GetBaseMesh();
+  ASSERT_NE(taken, nullptr);
   EXPECT_EQ(base->Release(), 0u);
+  taken->Release();
   builder->Release();
 }

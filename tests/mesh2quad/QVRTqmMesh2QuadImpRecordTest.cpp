@@ -97,6 +97,7 @@ TEST_F(QVRTqmMesh2QuadImpRecordTest, ReplayGivesTheDirectRun) {
   EXPECT_TRUE(in.ReadDouble("SizeParamFromInstantMesh", size));
   EXPECT_TRUE(in.ReadULong("Nbfaces of subdiv", faces));
   EXPECT_EQ(static_cast<int>(faces), b->GetNbFaces());
+  a->Release();  // taken from an operator that keeps nothing it handed out; b goes with its operator
 }
 
 // Levels and sizes as recorded: a fixed size stays a fixed size, a level of 0 is not replayed, a
