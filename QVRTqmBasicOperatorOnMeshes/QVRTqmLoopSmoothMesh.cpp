@@ -336,6 +336,10 @@ std::vector<StepMesh> Components(StepMesh& mesh) {
 
 /// Appends the step mesh to the mesh, its vertices first in order; the components stay disjoint.
 void Append(const StepMesh& m, QVRIPolyMesh& target) {
+  if (auto* impl = dynamic_cast<QVRPolyMeshImpl*>(&target)) {
+    impl->Append(m.positions, m.triangles);
+    return;
+  }
   const int offset = target.GetMaxVertexNumber();
   for (const QVRMathPoint& p : m.positions) target.AddVertex(p);
   for (const auto& c : m.triangles) target.AddTriangle(offset + c[0] + 1, offset + c[1] + 1, offset + c[2] + 1);

@@ -58,7 +58,7 @@ void BM_CgalLoopSubdivision(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(torus.triangles.size()));
 }
 
-BENCHMARK(BM_LoopSmoothMesh)->Args({52000, 1})->Args({208000, 1})->Args({832000, 1})->Args({832000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopSmoothMesh)->Args({52000, 1})->Args({52000, 0})->Args({208000, 1})->Args({832000, 1})->Args({832000, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalLoopSubdivision)->Arg(52000)->Arg(208000)->Arg(832000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -93,6 +93,11 @@ bool QVRPolyMeshImpl::MergeVertices(int kept, int merged) {
 
 void QVRPolyMeshImpl::Reserve(int points, int triangles) { m_store->Reserve(points, triangles); }
 
+bool QVRPolyMeshImpl::Append(const std::vector<QVRMathPoint>& points,
+                             const std::vector<std::array<int, 3>>& triangles) {
+  return m_store->Append(points, triangles);
+}
+
 bool QVRPolyMeshImpl::GetTrianglesAroundVertex(int v, QVRRawCollint& triangles) const {
   triangles.RemoveAll();
   if (!m_store->IsPoint(v)) return false;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "QVRIPolyMesh.h"
 
@@ -21,6 +23,9 @@ public:
 
   /// Room for `points` vertices and `triangles` triangles in all (see QVRPolyMeshStore::Reserve).
   void Reserve(int points, int triangles);
+  /// Adds the points, then the triangles on them (0-based indices into `points`), as AddVertex
+  /// and AddTriangle one by one would; false, nothing added, for an index out of range.
+  bool Append(const std::vector<QVRMathPoint>& points, const std::vector<std::array<int, 3>>& triangles);
 
   long AddRef() override;
   long Release() override;

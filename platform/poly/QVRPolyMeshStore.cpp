@@ -65,6 +65,26 @@ void QVRPolyMeshStore::Reserve(int points, int triangles) {
   }
 }
 
+bool QVRPolyMeshStore::Append(const std::vector<QVRMathPoint>& points,
+                              const std::vector<std::array<int, 3>>& triangles) {
+  const int n = static_cast<int>(points.size());
+  for (const auto& c : triangles)
+    for (int v : c)
+      if (v < 0 || v >= n) return false;
+  const int first = PointBound() + 1;
+  Reserve(PointBound() + n, TriangleBound() + static_cast<int>(triangles.size()));
+  for (const QVRMathPoint& p : points) AddPoint(p);
+  for (const auto& c : triangles) {
+    m_tri.push_back({first + c[0], first + c[1], first + c[2]});
+    m_triAlive.push_back(1);
+    ++m_liveTriangles;
+    Use(m_tri.back(), +1);
+    if (m_fansValid) AttachToFans(TriangleBound());
+  }
+  TopologyChanged();
+  return true;
+}
+
 int QVRPolyMeshStore::AddPoint(const QVRMathPoint& p) {
   m_pos.push_back(p);
   m_pointAlive.push_back(1);

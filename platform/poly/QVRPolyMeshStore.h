@@ -52,6 +52,10 @@ public:
   /// Room for `points` points and `triangles` triangles in all, so that adding up to them moves
   /// no stored element.
   void Reserve(int points, int triangles);
+  /// Adds the points, then the triangles on them given as 0-based indices into `points` (the
+  /// first new point is index 0), as AddPoint and AddTriangle one by one would. False, nothing
+  /// added, when an index is out of range.
+  bool Append(const std::vector<QVRMathPoint>& points, const std::vector<std::array<int, 3>>& triangles);
 
   // Sizes. Bounds count dead numbers below the highest one handed out.
   int PointBound() const { return static_cast<int>(m_pos.size()); }

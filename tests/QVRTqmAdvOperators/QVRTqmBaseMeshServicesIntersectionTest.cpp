@@ -30,17 +30,7 @@ QVRTestMesh Plane(double h) {
   return Placed(Rectangle(3, 3, 3.0, 3.0), [h](double x, double y) { return QVRMathPoint(x - 1.5, y - 1.5, h); });
 }
 
-double Area(QVRFyrPolygon* polygon) {
-  double area = 0.0;
-  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t) {
-    int v[3];
-    QVRMathPoint p[3];
-    if (!polygon->GetTriangle(t, v)) continue;
-    for (int k = 0; k < 3; ++k) polygon->GetVertexCoordinates(v[k], p[k]);
-    area += 0.5 * (p[1] - p[0]).Cross(p[2] - p[0]).Norm();
-  }
-  return area;
-}
+using QVRTestMeshes::Area;
 
 /// The points of each scan of the body.
 std::vector<std::vector<QVRMathPoint>> ScansOf(QVRFyrBody* body) {

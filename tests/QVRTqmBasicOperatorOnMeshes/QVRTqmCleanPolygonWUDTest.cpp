@@ -223,6 +223,17 @@ TEST(QVRTqmButtonHoleFixerTest, StepsOfTheRadius) {
   }
 }
 
+TEST(QVRTqmButtonHoleFixerTest, StraightBorderVerticesOfFlatFansMergeIntoTheirNeighbour) {
+  MeshRef grid(QVRTestMeshes::Grid(2));
+  QVRTqmButtonHoleFixer fixer(grid.get());
+  fixer.SetKeepPositions(true);
+  ASSERT_EQ(fixer.Run(0.1 * 0.1), QVR_S_OK);
+  // The four side middles go; the corners and the centre stay, the square stays covered.
+  EXPECT_EQ(Take(grid.get()).points.size(), 5u);
+  EXPECT_NEAR(Area(grid.get()), 4.0, 1e-12);
+  EXPECT_EQ(HoleCount(grid.get()), 1);
+}
+
 TEST(QVRTqmButtonHoleFixerTest, SlitClosesFromItsTip) {
   // A V-shaped slit in the strip [0, 4] x [-1, 1]: the tip at (1, 0), the sides meeting at x = 4
   // 0.02 apart, so that the opposite vertices project inside the edges within the radius.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "QVRTestMeshes.h"
 #include "QVRTqmPolygonizeTo3DOper.h"
 
 #include "QVRFyrPolygon.h"
@@ -23,17 +24,7 @@ std::vector<double> TiltedGrid(int n) {
   return xyz;
 }
 
-double Area(QVRFyrPolygon* polygon) {
-  double area = 0.0;
-  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t) {
-    int v[3];
-    QVRMathPoint p[3];
-    if (!polygon->GetTriangle(t, v)) continue;
-    for (int k = 0; k < 3; ++k) polygon->GetVertexCoordinates(v[k], p[k]);
-    area += 0.5 * (p[1] - p[0]).Cross(p[2] - p[0]).Norm();
-  }
-  return area;
-}
+using QVRTestMeshes::Area;
 
 TEST(QVRTqmPolygonizeTo3DOperTest, PointsOfAPlaneBecomeItsTriangulation) {
   struct Case {

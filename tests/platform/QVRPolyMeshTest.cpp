@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "QVRFyrPolygon.h"
@@ -181,4 +182,26 @@ TEST_F(QVRPolyMeshTest, VertexNormalsFollowCompact) {
   EXPECT_FALSE(layer->GetNormal(4, n));  // former vertex 5 never had one
   layer->Release();
   mesh->Release();
+}
+
+TEST(QVRPolyMeshAppendTest, BulkAppendMatchesOneByOneAdds) {
+  const QVRTestMesh grid = QVRTestMeshes::Grid(2);
+  QVRIPolyMesh* oneByOne = QVRTestMeshes::ToPolyMesh(grid);
+  auto* bulk = static_cast<QVRPolyMeshImpl*>(QVRPolyMeshImpl::New());
+  bulk->AddVertex(QVRMathPoint(9, 9, 9));  // the appended points follow the existing ones
+  std::vector<std::array<int, 3>> triangles;
+  for (const auto& t : grid.triangles) triangles.push_back({t[0] - 1, t[1] - 1, t[2] - 1});
+  ASSERT_TRUE(bulk->Append(grid.points, triangles));
+  EXPECT_EQ(bulk->GetNbTriangles(), oneByOne->GetNbTriangles());
+  for (int t = 1; t <= oneByOne->GetMaxTriangleNumber(); ++t) {
+    int a[3], b[3];
+    ASSERT_TRUE(oneByOne->GetTriangle(t, a));
+    ASSERT_TRUE(bulk->GetTriangle(t, b));
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(b[k], a[k] + 1);
+  }
+  EXPECT_EQ(bulk->IsBoundaryVertex(2), oneByOne->IsBoundaryVertex(1));
+  EXPECT_FALSE(bulk->Append(grid.points, {{0, 1, 99}})) << "an index out of range";
+  EXPECT_EQ(bulk->GetNbTriangles(), oneByOne->GetNbTriangles()) << "nothing added";
+  bulk->Release();
+  oneByOne->Release();
 }

@@ -87,6 +87,18 @@ QVRFyrPolygon* ToPolygon(QVRGeoFactory& factory, const QVRTestMesh& mesh) {
   return polygon;
 }
 
+double Area(QVRFyrPolygon* polygon) {
+  double area = 0.0;
+  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t) {
+    int v[3];
+    QVRMathPoint p[3];
+    if (!polygon->GetTriangle(t, v)) continue;
+    for (int k = 0; k < 3; ++k) polygon->GetVertexCoordinates(v[k], p[k]);
+    area += 0.5 * (p[1] - p[0]).Cross(p[2] - p[0]).Norm();
+  }
+  return area;
+}
+
 QVRIPolyMesh* ToPolyMesh(const QVRTestMesh& mesh) {
   QVRIPolyMesh* poly = QVRPolyMeshImpl::New(1, 0, 0);
   for (const QVRMathPoint& p : mesh.points) poly->AddVertex(p);

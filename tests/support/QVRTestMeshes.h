@@ -49,5 +49,7 @@ QVRTestMesh ThreeTrianglesOnAnEdge();
 QVRFyrPolygon* ToPolygon(QVRGeoFactory& factory, const QVRTestMesh& mesh);
 /// A new standalone poly mesh holding the mesh, with one reference for the caller.
 QVRIPolyMesh* ToPolyMesh(const QVRTestMesh& mesh);
+/// Total area of the live triangles of a polygon.
+double Area(QVRFyrPolygon* polygon);
 
 }  // namespace QVRTestMeshes
