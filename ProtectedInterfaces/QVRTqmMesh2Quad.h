@@ -46,7 +46,10 @@ public:
   virtual void AlignOnlyOnImposedBoundaries(std::vector<int>& vertexNums) = 0;
   /// Switches off the recovery of input holes that the remesher closed.
   virtual void DisableHoleCheck() = 0;
-  /// Percentage of the hole recovery (default 2.0); 0 or below chooses the other recovery variant.
+  /// Chooses the recovery of the input holes that the remesher covered (default 2.0): above 0 the
+  /// recovery that decides all holes at once, on holes of at least 2 % of the result's diagonal
+  /// whatever the value; 0 or below the one that takes the holes from the largest down, every
+  /// hole.
   virtual void fill_small_Holes(double threshold) = 0;
   /// Points the border matching keeps; replaces the earlier list.
   virtual void SetListOfFixedVertices(QVRListValQVRMathPoint& points) = 0;

@@ -163,6 +163,15 @@ public:
   /// The seed vertices, then `n` + 1 rings of faces around them with their new vertices.
   static void GetNRingOfListOfVertices(int n, QVRDylMesh* mesh, QVRListPtrQVRDylVertex& seeds,
                                        QVRListPtrQVRDylVertex& vertices, QVRListPtrQVRDylFace& faces);
+  /// The faces reached from the seed face across shared edges, breadth first, seed first.
+  static void expand_method_on_basemesh(QVRDylMesh* mesh, QVRDylFace* seed, QVRListPtrQVRDylFace& faces);
+  /// The faces around the border vertices of every hole, once each, with a new map (face to its
+  /// 1-based position) that the caller deletes; the map stays null without hole. 1 for a null
+  /// mesh, else 0.
+  static int compute_border_faces(QVRDylMesh* mesh, QVRListPtrQVRDylFace& faces, QVRMapOfPtrToInt*& map);
+  /// The border vertices of every hole, once each, with a new map as compute_border_faces; nothing
+  /// for a null mesh or one without hole.
+  static void get_all_border_vertices(QVRDylMesh* mesh, QVRListPtrQVRDylVertex& vertices, QVRMapOfPtrToInt*& map);
   /// One border edge per hole of the base mesh; empty when the mesh gives no hole.
   static QVRListPtrQVRDylEdge HoleSeeds(QVRDylMesh* mesh);
   /// Removes the edges without a face, then the vertices without an edge.

@@ -82,19 +82,10 @@ void FacesOfHit(const QVRTqmProjectionPointSubdiv& projector, QVRListPtrQVRDylFa
 
 // The faces around the borders of the base mesh, once each, in a map; null without hole.
 std::unique_ptr<QVRMapOfPtrToInt> BorderFaces(QVRDylMesh* mesh) {
-  const QVRListPtrQVRDylEdge seeds = QVRTqmMesh2QuadImp::HoleSeeds(mesh);
-  if (seeds.Size() == 0) return nullptr;
-  auto map = std::make_unique<QVRMapOfPtrToInt>();
-  for (QVRDylEdge* seed : seeds.Vector()) {
-    QVRListPtrQVRDylEdge edges;
-    QVRListPtrQVRDylVertex vertices;
-    if (QVRTqmBaseMeshServices::ComputeBorderOfEdges(seed, edges, vertices) != QVRDylDiag_OK) continue;
-    QVRListPtrQVRDylFace faces;
-    QVRTqmBaseMeshServices::ComputeBorderFacesByVertices(vertices, faces);
-    for (QVRDylFace* face : faces.Vector())
-      if (!map->Contains(face)) map->Insert(face, map->Size() + 1);
-  }
-  return map;
+  QVRListPtrQVRDylFace faces;
+  QVRMapOfPtrToInt* map = nullptr;
+  QVRTqmMesh2QuadImp::compute_border_faces(mesh, faces, map);
+  return std::unique_ptr<QVRMapOfPtrToInt>(map);
 }
 
 // After faces were removed: the loose cells go, then the incompatible border vertices, and the

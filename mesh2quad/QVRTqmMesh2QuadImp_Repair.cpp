@@ -410,3 +410,55 @@ void QVRTqmMesh2QuadImp::MergeTrianglePairs(QVRDylMesh* mesh) {
     }
   }
 }
+
+void QVRTqmMesh2QuadImp::expand_method_on_basemesh(QVRDylMesh* mesh, QVRDylFace* seed, QVRListPtrQVRDylFace& faces) {
+  faces.RemoveAll();
+  if (!mesh || !seed) return;
+  QVRMapOfPtrToInt reached;
+  faces.Append(seed);
+  reached.Insert(seed, 1);
+  // The list grows as the walk goes: it is its own queue.
+  for (int next = 1; next <= faces.Size(); ++next) {
+    QVRDylFace* face = faces[next];
+    for (int i = 1; i <= face->GetNbEdges(); ++i) {
+      QVRDylFace* neighbour = face->GetAdjacentFace(i);
+      if (neighbour && !reached.Contains(neighbour)) reached.Insert(neighbour, faces.Size() + 1), faces.Append(neighbour);
+    }
+  }
+}
+
+int QVRTqmMesh2QuadImp::compute_border_faces(QVRDylMesh* mesh, QVRListPtrQVRDylFace& faces, QVRMapOfPtrToInt*& map) {
+  map = nullptr;
+  faces.RemoveAll();
+  if (!mesh) return 1;
+  auto taken = std::make_unique<QVRMapOfPtrToInt>();
+  const QVRListPtrQVRDylEdge seeds = HoleSeeds(mesh);
+  if (seeds.Size() == 0) return 0;
+  for (QVRDylEdge* seed : seeds.Vector()) {
+    QVRListPtrQVRDylEdge edges;
+    QVRListPtrQVRDylVertex border;
+    if (!BorderOf(seed, edges, border)) continue;
+    QVRListPtrQVRDylFace around;
+    QVRTqmBaseMeshServices::ComputeBorderFacesByVertices(border, around);
+    for (QVRDylFace* face : around.Vector())
+      if (!taken->Contains(face)) faces.Append(face), taken->Insert(face, faces.Size());
+  }
+  map = taken.release();
+  return 0;
+}
+
+void QVRTqmMesh2QuadImp::get_all_border_vertices(QVRDylMesh* mesh, QVRListPtrQVRDylVertex& vertices,
+                                                 QVRMapOfPtrToInt*& map) {
+  vertices.RemoveAll();
+  map = nullptr;
+  const QVRListPtrQVRDylEdge seeds = mesh ? HoleSeeds(mesh) : QVRListPtrQVRDylEdge();
+  if (seeds.Size() == 0) return;
+  map = new QVRMapOfPtrToInt;
+  for (QVRDylEdge* seed : seeds.Vector()) {
+    QVRListPtrQVRDylEdge edges;
+    QVRListPtrQVRDylVertex border;
+    if (!BorderOf(seed, edges, border)) continue;
+    for (QVRDylVertex* v : border.Vector())
+      if (!map->Contains(v)) vertices.Append(v), map->Insert(v, vertices.Size());
+  }
+}

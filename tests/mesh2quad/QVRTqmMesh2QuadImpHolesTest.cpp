@@ -230,3 +230,41 @@ TEST(QVRTqmMesh2QuadImpUntangleTest, MeshWithoutIntersectionIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QVRTqmMesh2QuadImpBordersTest, BorderFacesVerticesAndExpansion) {
+  // A 4 x 4 grid without its central 2 x 2 quads: every one of the 12 quads touches a border.
+  QVRDylMesh* annulus = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::Annulus());
+  QVRListPtrQVRDylFace faces;
+  QVRMapOfPtrToInt* map = nullptr;
+  EXPECT_EQ(QVRTqmMesh2QuadImp::compute_border_faces(annulus, faces, map), 0);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(faces.Size(), 12);
+  EXPECT_EQ(map->Size(), 12);
+  delete map;
+  QVRListPtrQVRDylVertex vertices;
+  QVRTqmMesh2QuadImp::get_all_border_vertices(annulus, vertices, map);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(vertices.Size(), 16 + 8);
+  delete map;
+  QVRListPtrQVRDylFace* all = nullptr;
+  annulus->GetFaces(all);
+  QVRTqmMesh2QuadImp::expand_method_on_basemesh(annulus, (*all)[1], faces);
+  EXPECT_EQ(faces.Size(), 12);
+  EXPECT_EQ(faces[1], (*all)[1]);
+  QVRTqmMesh2QuadImp::expand_method_on_basemesh(annulus, nullptr, faces);
+  EXPECT_EQ(faces.Size(), 0);
+  annulus->Release();
+  // A closed mesh has no border: no map.
+  QVRDylMesh* cube = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::CubeSurface());
+  EXPECT_EQ(QVRTqmMesh2QuadImp::compute_border_faces(cube, faces, map), 0);
+  EXPECT_EQ(map, nullptr);
+  EXPECT_EQ(faces.Size(), 0);
+  QVRTqmMesh2QuadImp::get_all_border_vertices(cube, vertices, map);
+  EXPECT_EQ(map, nullptr);
+  cube->Release();
+  EXPECT_EQ(QVRTqmMesh2QuadImp::compute_border_faces(nullptr, faces, map), 1);
+}
+
+}  // namespace

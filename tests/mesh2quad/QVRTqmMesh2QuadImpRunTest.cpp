@@ -89,6 +89,8 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, PolyRoadGivesTriangles) {
   EXPECT_EQ(op.GetBaseMesh(), nullptr);
   QVRPolyGetHolesOper holes(mesh);
   EXPECT_EQ(holes.Run(), 0);
+  // Taken from the getter, the mesh is the caller's.
+  mesh->Release();
 }
 
 TEST_F(QVRTqmMesh2QuadImpRunTest, BadInputFails) {
