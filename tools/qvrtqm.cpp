@@ -77,6 +77,8 @@ void PrintUsage(FILE* out) {
                "            A mesh with borders given none of these options is converted by its borders:\n"
                "            --faces N           about N faces (default: 30 flow lines of each kind)\n"
                "            --edge-length L     faces of about L model units a side\n"
+               "            A mesh without border given none but these and --quiet is remeshed by the\n"
+               "            field-aligned remesher (as remesh), to the face count estimated for it by default\n"
                "  remesh    remesh a triangle mesh into a quad base mesh of about N faces (OBJ) with the\n"
                "            field-aligned remesher, its field aligned to the borders\n"
                "            --crease DEGREES    also align to the edges sharper than this dihedral angle\n"
@@ -556,6 +558,7 @@ int RunInfoCommand(int argc, char** argv) {
 }
 
 int RunConvertCommand(int argc, char** argv) {
+  if (const int closed = RunClosedConvert(argc, argv); closed != kNotTheClosedRoad) return closed;
   if (const int border = RunBorderConvert(argc, argv); border != kNotTheBorderRoad) return border;
   ConvertOptions options;
   std::string error;

@@ -19,3 +19,8 @@ int RunBorderConvert(int argc, char** argv);
 int RunFillCommand(int argc, char** argv);
 /// qvrtqm quadcover IN.obj OUT.obj: the cut-open template with (u, v) as texture coordinates.
 int RunQuadcoverCommand(int argc, char** argv);
+/// convert IN.obj OUT.obj [--faces N | --edge-length L] [--quiet] on a mesh without border: the
+/// remesh road with the face count given or estimated; kNotTheClosedRoad when the mesh has a
+/// border, cannot be read or other options ask for another road.
+constexpr int kNotTheClosedRoad = -3;
+int RunClosedConvert(int argc, char** argv);
