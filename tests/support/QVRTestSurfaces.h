@@ -41,4 +41,12 @@ QVRTestMesh Placed(QVRTestMesh mesh, const std::function<QVRMathPoint(double, do
 /// x = size, y = 0, y = size, z = 0, z = size).
 QVRTestMesh Box(int n, double size);
 
+/// Shape of a noisy patch: a hemisphere of height 0.8 over the unit disc, or a bumpy disc.
+enum class NoisyShape { Hemisphere, Bump };
+/// An irregular, noisy open patch over the unit disc: the grid of half-width n (spacing 1 / n)
+/// with every point jittered in the plane and in height, each square cut along a random diagonal,
+/// less `holes` (0 to 2) round holes of radius 0.18, and only its largest edge-connected part
+/// kept. About 6 n^2 triangles; the same seed gives the same mesh. Points numbered from 1.
+QVRTestMesh NoisyPatch(NoisyShape shape, int n, int holes, unsigned seed);
+
 }  // namespace QVRTestSurfaces
