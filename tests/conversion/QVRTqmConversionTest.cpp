@@ -491,17 +491,21 @@ void PrintTo(const NoisyCase& c, std::ostream* out) { *out << c.name; }
 class ConversionNoisyTest : public ::testing::TestWithParam<NoisyCase> {};
 
 // Irregular, jittered patches with holes, every border a constraint, converted at spacings from
-// a 64th to an 8th of the diagonal: every run of every spacing succeeds.
+// a 64th to an 8th of the diagonal: every run of every spacing succeeds and every border of the
+// patch stays a border of the base mesh.
 TEST_P(ConversionNoisyTest, EverySpacingConverts) {
   const NoisyCase& n = GetParam();
   const QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed);
   auto c = Conversion::Of(mesh);
   c->ConstrainBorders();
   const double diagonal = c->Polygon()->GetBoundingBox().GetDiagonal();
+  const int borders = static_cast<int>(c->BorderLoops().size());
+  ASSERT_EQ(borders, n.holes + 1);
   for (double parts : {64.0, 48.0, 32.0, 24.0, 16.0, 12.0, 8.0}) {
     SCOPED_TRACE("spacing: diagonal / " + std::to_string(parts));
     QVRTestDebugCapture capture;
     ASSERT_EQ(c->RunAtSpacing(diagonal / parts), 0) << capture.Text();
+    EXPECT_GE(BorderLoops(c->Mesh()), borders);
   }
 }
 
