@@ -313,6 +313,7 @@ private:
   // Face listing (QVRTqmBaseMeshGeneration_Faces.cpp).
   void ListCells(QVRRawCollint& faces, int& count);
   void DropRepeatedFaces(std::vector<QVRRawCollint>& faces) const;
+  void DropFacesOnClaimedSides(QVRRawCollint& faces, int& count) const;
   std::vector<int> BoundaryArc(int va, int vb) const;
   bool TriangleAroundHoldsNode(int vertex) const;
   void AddCornerFaces(double splitAngle, const QVRMathVector& normal, int a, int b, QVRRawCollint& extra);

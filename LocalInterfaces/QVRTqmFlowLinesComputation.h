@@ -211,6 +211,8 @@ private:
   bool IsOnOpenBoundary(int vertex) const;
   bool IsExtremum(int vertex) const;
   const QVRMathVector& FieldDirection(int type, int triangle) const;
+  /// True when the two polygon vertices carry the same finite field value.
+  bool IsLevelEdge(int a, int b) const;
   bool Position(int vertex, QVRMathPoint& p) const;
   int OtherTriangleOfEdge(int a, int b, int triangle) const;
   /// The vertex itself, then its neighbours; false when the polygon cannot list them.

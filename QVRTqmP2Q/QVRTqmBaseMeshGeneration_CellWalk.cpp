@@ -352,19 +352,19 @@ int QVRTqmBaseMeshGeneration::WalkProcessNode(WalkState& s, bool turnOut) {
   return static_cast<int>(Next::Rewind);
 }
 
-// The walk met a node of its cell again, at `place`: the cell is what lies before it.
+// The walk met a node of its cell again, at `place`: the nodes from there on close a loop along
+// the flows, and that loop is the cell. The nodes before it lead into the loop; joining them to it
+// would give a side that runs along no flow, over a neighbouring cell.
 int QVRTqmBaseMeshGeneration::WalkFinishOnRevisit(WalkState& s, int place) {
   QVRRawCollint& cell = *s.cell;
   if (s.constraintMet) return static_cast<int>(Next::End);
   QVRRawCollint kept;
-  if (place == 1) {
-    kept.Append(cell[1]);
-    if (cell.Size() >= 2) kept.Append(cell[2]);
-    kept.Append(cell[cell.Size()]);
-  } else {
-    for (int k = 1; k <= place; ++k) kept.Append(cell[k]);
-  }
+  for (int k = place; k <= cell.Size(); ++k) kept.Append(cell[k]);
   cell = kept;
+  QVRRawCollint junctions;
+  for (int j : s.junctions->Vector())
+    if (j >= place) junctions.Append(j - place + 1);
+  *s.junctions = junctions;
   return static_cast<int>(Next::EndNoFirstTest);
 }
 

@@ -9,6 +9,7 @@
 #include "QVRPWXOutput.h"
 
 #include <cmath>
+#include <set>
 #include <unordered_map>
 
 namespace {
@@ -80,11 +81,31 @@ void QVRTqmBaseMeshGeneration::ComputeListeOfFaces(QVRRawCollint& faces, int& co
                              << "     ratio sur nb faces " << ratio << "\n";
       abandoned = true;
     }
+    if (!abandoned) DropFacesOnClaimedSides(faces, count);
   }
   faces.Append(0);
   if (abandoned) {
     faces.RemoveAll();
     count = 0;
+  }
+}
+
+// Leaves out every face that takes a side of an edge, in the same direction, that an earlier face
+// has taken: two cells walked over one another where flows cross twice or run against their
+// neighbours. The mesh cannot hold both; the gap is a hole of the layout, closed and remeshed later.
+void QVRTqmBaseMeshGeneration::DropFacesOnClaimedSides(QVRRawCollint& faces, int& count) const {
+  const std::vector<QVRRawCollint> listed = CutFaces(faces);
+  std::set<std::pair<int, int>> taken;
+  faces.RemoveAll();
+  count = 0;
+  for (const QVRRawCollint& face : listed) {
+    const int m = face.Size();
+    auto side = [&face, m](int k) { return std::make_pair(face[k], face[k == m ? 1 : k + 1]); };
+    bool clash = false;
+    for (int k = 1; k <= m && !clash; ++k) clash = taken.count(side(k)) != 0;
+    if (clash) continue;
+    for (int k = 1; k <= m; ++k) taken.insert(side(k));
+    AppendFace(faces, count, face);
   }
 }
 

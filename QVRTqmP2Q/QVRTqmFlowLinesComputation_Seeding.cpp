@@ -48,6 +48,19 @@ std::vector<QVRRawCollint> QVRTqmFlowLinesComputation::SplitOpenBoundaryLoops() 
   return closed;
 }
 
+bool QVRTqmFlowLinesComputation::IsLevelEdge(int a, int b) const {
+  if (!_FieldValues || !_InverseIndices) return false;
+  auto value = [this](int v, double& x) {
+    if (v < 0 || v >= _IndexBound) return false;
+    const int index = _InverseIndices[v];
+    if (index < 0 || index >= _NbVertices) return false;
+    x = _FieldValues[index];
+    return std::isfinite(x);
+  };
+  double va = 0.0, vb = 0.0;
+  return value(a, va) && value(b, vb) && va == vb;
+}
+
 void QVRTqmFlowLinesComputation::SeedBoundaryLoop(int type, const QVRRawCollint& loop, double step, int& count) {
   const int n = loop.Size();
   HandledVertices handled;
@@ -63,6 +76,10 @@ void QVRTqmFlowLinesComputation::SeedBoundaryLoop(int type, const QVRRawCollint&
     Position(b, q);
     double angle = FieldDirection(2, t).GetAngleTo(q - p) * 180.0 / QVRPI;
     bool parallel = angle < _SeedAngleTolerance || std::fabs(angle - 180.0) < _SeedAngleTolerance;
+    // An edge between two vertices of one value lies on that level line whatever the triangle's
+    // direction says: in a triangle of three border vertices of a constraint the field is flat and
+    // its direction arbitrary, and the border's iso flow must not break there.
+    if (!gradient && !parallel) parallel = IsLevelEdge(a, b);
     return gradient ? !parallel : parallel;
   };
   // Treats one edge of a walk along the loop; false when the walk stops.

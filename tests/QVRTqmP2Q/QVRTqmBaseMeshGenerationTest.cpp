@@ -269,4 +269,43 @@ TEST(FaceListingTest, SharpBorderCornerGetsAnExtraFace) {
   }
 }
 
+// Sides (node pairs in face order, closing) that two listed faces claim in the same direction.
+std::vector<std::pair<int, int>> SidesClaimedTwice(const QVRRawCollint& list) {
+  std::set<std::pair<int, int>> claimed;
+  std::vector<std::pair<int, int>> twice;
+  std::vector<int> face;
+  for (int n : list.Vector()) {
+    if (n == 0) break;
+    if (n != -1) {
+      face.push_back(n);
+      continue;
+    }
+    for (size_t k = 0; k < face.size(); ++k)
+      if (!claimed.insert({face[k], face[(k + 1) % face.size()]}).second)
+        twice.emplace_back(face[k], face[(k + 1) % face.size()]);
+    face.clear();
+  }
+  return twice;
+}
+
+// An iso flow that runs against its neighbours between two gradient flows leads the walk round a
+// neighbouring cell back onto a node it has passed: the face is the loop it closed, so that no two
+// faces claim one side of an edge and the base mesh is built.
+TEST(FaceListingTest, WalkBackOntoItsCellKeepsTheLoopItClosed) {
+  QVRTestLayoutCase layout(8, 6);
+  for (double y : {0.0, 2.0, 4.0, 6.0}) layout.AddGradient(y);
+  layout.AddIso(0.0);
+  layout.AddIso(8.0);
+  layout.AddIso(1.0, 4.0, 6.0);
+  layout.AddIso(6.0, 4.0, 2.0);
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(layout.Intersect(), 0) << capture.Text();
+  QVRTqmBaseMeshGeneration& engine = layout.Engine();
+  QVRRawCollint list;
+  int count = 0;
+  engine.ComputeListeOfFaces(list, count);
+  EXPECT_TRUE(SidesClaimedTwice(list).empty());
+  EXPECT_EQ(engine.BuildBaseMesh(), 0) << capture.Text();
+}
+
 }  // namespace

@@ -86,6 +86,20 @@ public:
     m_operator.reset(QVRTqmCreatePolygonToBaseMesh(&m_factory, m_polygon, nullptr));
     m_operator->SetNbFlows(1, gradients);
     m_operator->SetNbFlows(2, isos);
+    return RunSteps();
+  }
+  /// Runs the conversion with both families of flows at the spacing, in model units.
+  int RunAtSpacing(double spacing) {
+    m_operator.reset(QVRTqmCreatePolygonToBaseMesh(&m_factory, m_polygon, nullptr));
+    m_operator->SetDistance(1, spacing);
+    m_operator->SetDistance(2, spacing);
+    return RunSteps();
+  }
+  QVRDylMesh* Mesh() const { return m_mesh; }
+  QVRTqmPolygonToBaseMesh& Operator() const { return *m_operator; }
+
+  /// The runs of one conversion on the operator set up; the first failing run's code, 0 on success.
+  int RunSteps() {
     for (QVRTqmP2QConstraint* c : m_constraints) m_operator->AddConstraint(c);
     for (int (QVRTqmPolygonToBaseMesh::*run)() :
          {&QVRTqmPolygonToBaseMesh::Run_ComputeFlowLines, &QVRTqmPolygonToBaseMesh::RunIso,
@@ -95,8 +109,6 @@ public:
     m_mesh = m_operator->GetBaseMesh();
     return m_mesh ? 0 : -100;
   }
-  QVRDylMesh* Mesh() const { return m_mesh; }
-  QVRTqmPolygonToBaseMesh& Operator() const { return *m_operator; }
 
   /// Kept flows of the type (1 gradient, 2 iso) that have points.
   int KeptFlows(int type) const {
@@ -465,5 +477,44 @@ INSTANTIATE_TEST_SUITE_P(FlowNumbers, ConversionSurfaceTest,
                          ::testing::Values(SurfaceCase{"Coarse", 6, 3}, SurfaceCase{"Medium", 12, 6},
                                            SurfaceCase{"Fine", 20, 10}),
                          [](const ::testing::TestParamInfo<SurfaceCase>& info) { return info.param.name; });
+
+struct NoisyCase {
+  const char* name;
+  QVRTestSurfaces::NoisyShape shape;
+  int n, holes;
+  unsigned seed;
+};
+
+// The case's name in the test listings.
+void PrintTo(const NoisyCase& c, std::ostream* out) { *out << c.name; }
+
+class ConversionNoisyTest : public ::testing::TestWithParam<NoisyCase> {};
+
+// Irregular, jittered patches with holes, every border a constraint, converted at spacings from
+// a 64th to an 8th of the diagonal: every run of every spacing succeeds and every border of the
+// patch stays a border of the base mesh.
+TEST_P(ConversionNoisyTest, EverySpacingConverts) {
+  const NoisyCase& n = GetParam();
+  const QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed);
+  auto c = Conversion::Of(mesh);
+  c->ConstrainBorders();
+  const double diagonal = c->Polygon()->GetBoundingBox().GetDiagonal();
+  const int borders = static_cast<int>(c->BorderLoops().size());
+  ASSERT_EQ(borders, n.holes + 1);
+  for (double parts : {64.0, 48.0, 32.0, 24.0, 16.0, 12.0, 8.0}) {
+    SCOPED_TRACE("spacing: diagonal / " + std::to_string(parts));
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(c->RunAtSpacing(diagonal / parts), 0) << capture.Text();
+    EXPECT_GE(BorderLoops(c->Mesh()), borders);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patches, ConversionNoisyTest,
+    ::testing::Values(NoisyCase{"HemisphereTwoHoles", QVRTestSurfaces::NoisyShape::Hemisphere, 25, 2, 2},
+                      NoisyCase{"HemisphereOneHole", QVRTestSurfaces::NoisyShape::Hemisphere, 30, 1, 5},
+                      NoisyCase{"BumpTwoHoles", QVRTestSurfaces::NoisyShape::Bump, 25, 2, 3},
+                      NoisyCase{"BumpOneHole", QVRTestSurfaces::NoisyShape::Bump, 30, 1, 4}),
+    [](const ::testing::TestParamInfo<NoisyCase>& info) { return info.param.name; });
 
 }  // namespace

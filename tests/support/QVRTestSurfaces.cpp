@@ -2,9 +2,12 @@
 
 #include "QVRMathConstants.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -312,6 +315,96 @@ QVRTestMesh DoubleTorusSlab(int n) {
           }
       }
   return m;
+}
+
+namespace {
+
+// The triangles of the largest edge-connected part, renumbered from 1 in order of first use.
+QVRTestMesh LargestPart(const std::string& name, const std::vector<QVRMathPoint>& points,
+                        const std::vector<std::array<int, 3>>& triangles) {
+  const int count = static_cast<int>(triangles.size());
+  std::map<std::pair<int, int>, std::vector<int>> trianglesOfEdge;
+  for (int t = 0; t < count; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int a = triangles[t][k], b = triangles[t][(k + 1) % 3];
+      trianglesOfEdge[{std::min(a, b), std::max(a, b)}].push_back(t);
+    }
+  std::vector<int> part(count, -1), sizes;
+  for (int seed = 0; seed < count; ++seed) {
+    if (part[seed] >= 0) continue;
+    const int label = static_cast<int>(sizes.size());
+    std::vector<int> stack{seed};
+    part[seed] = label;
+    sizes.push_back(0);
+    while (!stack.empty()) {
+      const int t = stack.back();
+      stack.pop_back();
+      ++sizes[label];
+      for (int k = 0; k < 3; ++k) {
+        const int a = triangles[t][k], b = triangles[t][(k + 1) % 3];
+        for (int u : trianglesOfEdge[{std::min(a, b), std::max(a, b)}])
+          if (part[u] < 0) {
+            part[u] = label;
+            stack.push_back(u);
+          }
+      }
+    }
+  }
+  const int largest = static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+  QVRTestMesh m{name, {}, {}};
+  std::map<int, int> number;
+  for (int t = 0; t < count; ++t) {
+    if (part[t] != largest) continue;
+    std::array<int, 3> triangle{};
+    for (int k = 0; k < 3; ++k) {
+      auto [at, added] = number.emplace(triangles[t][k], static_cast<int>(m.points.size()) + 1);
+      if (added) m.points.push_back(points[triangles[t][k]]);
+      triangle[k] = at->second;
+    }
+    m.triangles.push_back(triangle);
+  }
+  return m;
+}
+
+}  // namespace
+
+QVRTestMesh NoisyPatch(NoisyShape shape, int n, int holes, unsigned seed) {
+  static const double kHoleCentres[2][2] = {{0.4, 0.1}, {-0.35, -0.3}};
+  std::mt19937 random(seed);
+  auto uniform = [&random](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+  std::vector<QVRMathPoint> points;
+  std::map<std::pair<int, int>, int> index;
+  for (int i = -n; i <= n; ++i)
+    for (int j = -n; j <= n; ++j) {
+      const double x = (i + uniform(-0.3, 0.3)) / n, y = (j + uniform(-0.3, 0.3)) / n;
+      const double r = std::hypot(x, y);
+      bool inHole = false;
+      for (int h = 0; h < holes && h < 2; ++h)
+        inHole = inHole || std::hypot(x - kHoleCentres[h][0], y - kHoleCentres[h][1]) < 0.18;
+      if (r > 1.0 || inHole) continue;
+      const double z = shape == NoisyShape::Hemisphere
+                           ? 0.8 * std::sqrt(std::max(0.0, 1.0 - r * r))
+                           : 0.15 * std::sin(3 * x) * std::cos(4 * y) + 0.05 * std::sin(9 * x + 2 * y);
+      index[{i, j}] = static_cast<int>(points.size());
+      points.emplace_back(x, y, z + uniform(-0.004, 0.004));
+    }
+  std::vector<std::array<int, 3>> triangles;
+  auto at = [&index](int i, int j) {
+    auto it = index.find({i, j});
+    return it == index.end() ? -1 : it->second;
+  };
+  for (int i = -n; i < n; ++i)
+    for (int j = -n; j < n; ++j) {
+      const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+      const bool rising = uniform(0.0, 1.0) < 0.5;
+      const std::array<int, 3> pair[2] = {rising ? std::array<int, 3>{a, b, c} : std::array<int, 3>{a, b, d},
+                                          rising ? std::array<int, 3>{a, c, d} : std::array<int, 3>{b, c, d}};
+      for (const std::array<int, 3>& t : pair)
+        if (t[0] >= 0 && t[1] >= 0 && t[2] >= 0) triangles.push_back(t);
+    }
+  const char* kind = shape == NoisyShape::Hemisphere ? "noisy hemisphere " : "noisy bump ";
+  return LargestPart(kind + std::to_string(n) + " " + std::to_string(holes) + " " + std::to_string(seed), points,
+                     triangles);
 }
 
 }  // namespace QVRTestSurfaces

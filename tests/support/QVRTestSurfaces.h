@@ -61,4 +61,12 @@ QVRTestMesh FilletedBlock(double width, double depth, double height, double fill
 /// squares of two triangles, oriented outwards; points numbered in order of first use.
 QVRTestMesh DoubleTorusSlab(int n);
 
+/// Shape of a noisy patch: a hemisphere of height 0.8 over the unit disc, or a bumpy disc.
+enum class NoisyShape { Hemisphere, Bump };
+/// An irregular, noisy open patch over the unit disc: the grid of half-width n (spacing 1 / n)
+/// with every point jittered in the plane and in height, each square cut along a random diagonal,
+/// less `holes` (0 to 2) round holes of radius 0.18, and only its largest edge-connected part
+/// kept. About 6 n^2 triangles; the same seed gives the same mesh. Points numbered from 1.
+QVRTestMesh NoisyPatch(NoisyShape shape, int n, int holes, unsigned seed);
+
 }  // namespace QVRTestSurfaces
