@@ -655,6 +655,43 @@ void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
   ioOpen.swap(open);
 }
 
+// A triangle of no area (its corners pulled onto one sharp edge) is merged into the polygon across
+// its longest edge, when that polygon does not hold its third corner already.
+void MergeSlivers(const std::vector<Vec3>& iPoints, float iScale, std::vector<std::vector<uint32_t>>& ioPolygons) {
+  auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
+  std::unordered_map<uint64_t, uint32_t> faceOf;
+  for (uint32_t f = 0; f < ioPolygons.size(); ++f) {
+    const auto& c = ioPolygons[f];
+    for (size_t k = 0; k < c.size(); ++k) faceOf[key(c[k], c[(k + 1) % c.size()])] = f;
+  }
+  const float limit = 1e-3f * iScale * iScale;
+  for (uint32_t t = 0; t < ioPolygons.size(); ++t) {
+    std::vector<uint32_t>& T = ioPolygons[t];
+    if (T.size() != 3) continue;
+    const Vec3 &p0 = iPoints[T[0]], &p1 = iPoints[T[1]], &p2 = iPoints[T[2]];
+    if ((p1 - p0).cross(p2 - p0).norm() > limit) continue;
+    int longest = 0;
+    float best = -1.f;
+    for (int k = 0; k < 3; ++k) {
+      const float l = (iPoints[T[size_t(k + 1) % 3]] - iPoints[T[size_t(k)]]).squaredNorm();
+      if (l > best) best = l, longest = k;
+    }
+    const uint32_t a = T[size_t(longest)], b = T[size_t(longest + 1) % 3], x = T[size_t(longest + 2) % 3];
+    const auto it = faceOf.find(key(b, a));
+    if (it == faceOf.end() || it->second == t) continue;
+    std::vector<uint32_t>& G = ioPolygons[it->second];
+    if (G.size() < 3 || std::find(G.begin(), G.end(), x) != G.end()) continue;
+    // G runs ... b, a ...: x goes between them.
+    const auto at = std::find(G.begin(), G.end(), a);
+    G.insert(at, x);
+    const uint32_t g = it->second;
+    for (size_t k = 0; k < G.size(); ++k) faceOf[key(G[k], G[(k + 1) % G.size()])] = g;
+    faceOf.erase(key(a, b));
+    faceOf.erase(key(b, a));
+    T.clear();
+  }
+}
+
 }  // namespace
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
@@ -699,12 +736,16 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     midpoints.emplace(key, m);
     return m;
   };
-  std::vector<uint32_t> c;
+  std::vector<std::vector<uint32_t>> polygons;
   for (uint32_t f = 0; f < F.Size(); ++f) {
     if (open[f]) continue;
-    c.clear();
-    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) c.push_back(vertex(F.Corners[k]));
+    polygons.emplace_back();
+    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) polygons.back().push_back(vertex(F.Corners[k]));
+  }
+  MergeSlivers(oResult.Points, iScale, polygons);
+  for (const std::vector<uint32_t>& c : polygons) {
     const size_t n = c.size();
+    if (n < 3) continue;
     if (iPureQuad) {
       Vec3 centre = Vec3::Zero();
       for (uint32_t v : c) centre += oResult.Points[v];
