@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace QVRFieldCore {
 
@@ -692,6 +693,15 @@ void MergeSlivers(const std::vector<Vec3>& iPoints, float iScale, std::vector<st
   }
 }
 
+uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
+
+// First corner k of a pentagon whose diagonal to corner k + 3 is no edge of the mesh; 5 if none.
+size_t FreeDiagonal(const std::vector<uint32_t>& c, const std::unordered_set<uint64_t>& iEdges) {
+  for (size_t k = 0; k < 5; ++k)
+    if (!iEdges.count(EdgeKey(c[k], c[(k + 3) % 5]))) return k;
+  return 5;
+}
+
 }  // namespace
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
@@ -743,6 +753,9 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) polygons.back().push_back(vertex(F.Corners[k]));
   }
   MergeSlivers(oResult.Points, iScale, polygons);
+  std::unordered_set<uint64_t> edges;
+  for (const auto& c : polygons)
+    for (size_t k = 0; k < c.size(); ++k) edges.insert(EdgeKey(c[k], c[(k + 1) % c.size()]));
   for (const std::vector<uint32_t>& c : polygons) {
     const size_t n = c.size();
     if (n < 3) continue;
@@ -755,9 +768,11 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     } else if (n <= 4) {
       oResult.FaceCorners.insert(oResult.FaceCorners.end(), c.begin(), c.end());
       oResult.FaceStart.push_back(uint32_t(oResult.FaceCorners.size()));
-    } else if (n == 5) {
-      addFace({c[0], c[1], c[2], c[3]});
-      addFace({c[0], c[3], c[4]});
+    } else if (n == 5 && FreeDiagonal(c, edges) < 5) {
+      // A quad and a triangle, cut along a diagonal that is no edge yet.
+      const size_t k = FreeDiagonal(c, edges);
+      addFace({c[k], c[(k + 1) % 5], c[(k + 2) % 5], c[(k + 3) % 5]});
+      addFace({c[k], c[(k + 3) % 5], c[(k + 4) % 5]});
     } else {
       // A star of quads about the centre, and a triangle when the count is odd.
       Vec3 centre = Vec3::Zero();
