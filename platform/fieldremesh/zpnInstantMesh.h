@@ -53,7 +53,7 @@ protected:
   int m_mode = 0;
 };
 
-/// Second back end: intrinsic orientation smoothing.
+/// Second back end: intrinsic smoothing of both fields.
 class InstantMeshNew : public InstantMesh {
 public:
   void Remesh() override;
