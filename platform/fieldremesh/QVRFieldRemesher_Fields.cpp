@@ -202,7 +202,8 @@ void SolveOrientations(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweep
       L.Q.resize(L.Size());
       tbb::parallel_for(size_t(0), L.Size(), [&](size_t i) { L.Q[i] = Tangent(C.Q[L.Parent[i]], L.N[i]); });
     }
-    SmoothOrientations(L, iExtrinsic, iSweeps);
+    // Coarse levels are cheap and set the singularities: they get more sweeps.
+    SmoothOrientations(L, iExtrinsic, 10 * L.Size() < ioLevels.front().Size() ? 4 * iSweeps : iSweeps);
   }
 }
 
