@@ -702,6 +702,45 @@ size_t FreeDiagonal(const std::vector<uint32_t>& c, const std::unordered_set<uin
   return 5;
 }
 
+// An inner vertex of two faces only (two faces folded on a pair of edges) is removed and its two
+// faces become one, when they share no other corner.
+void DissolveValenceTwo(size_t iNumPoints, const std::vector<uint32_t>& iBorder,
+                        std::vector<std::vector<uint32_t>>& ioPolygons) {
+  std::vector<uint32_t> count(iNumPoints, 0), first(iNumPoints, kNone), second(iNumPoints, kNone);
+  for (uint32_t f = 0; f < ioPolygons.size(); ++f)
+    for (uint32_t v : ioPolygons[f]) {
+      (count[v] == 0 ? first[v] : second[v]) = f;
+      ++count[v];
+    }
+  for (uint32_t v : iBorder) count[v] = 0;
+  auto rotateAfter = [](std::vector<uint32_t> c, uint32_t v) {
+    std::rotate(c.begin(), std::find(c.begin(), c.end(), v) + 1, c.end());
+    c.pop_back();  // v itself, now last
+    return c;
+  };
+  for (uint32_t v = 0; v < iNumPoints; ++v) {
+    if (count[v] != 2) continue;
+    std::vector<uint32_t>& A = ioPolygons[first[v]];
+    std::vector<uint32_t>& B = ioPolygons[second[v]];
+    if (A.empty() || B.empty() || first[v] == second[v]) continue;
+    const std::vector<uint32_t> a = rotateAfter(A, v), b = rotateAfter(B, v);  // b .. a and a .. b
+    if (a.size() < 2 || b.size() < 2 || a.front() != b.back() || a.back() != b.front()) continue;
+    std::vector<uint32_t> merged(a);
+    merged.insert(merged.end(), b.begin() + 1, b.end() - 1);
+    std::vector<uint32_t> sorted(merged);
+    std::sort(sorted.begin(), sorted.end());
+    if (merged.size() < 3 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) continue;
+    for (uint32_t w : merged) {
+      if (first[w] == second[v]) first[w] = first[v];
+      if (second[w] == second[v]) second[w] = first[v];
+    }
+    for (uint32_t w : {a.front(), a.back()}) --count[w];
+    A = std::move(merged);
+    B.clear();
+    count[v] = 0;
+  }
+}
+
 }  // namespace
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
@@ -747,12 +786,15 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     return m;
   };
   std::vector<std::vector<uint32_t>> polygons;
+  std::vector<uint32_t> onBorder;
   for (uint32_t f = 0; f < F.Size(); ++f) {
-    if (open[f]) continue;
-    polygons.emplace_back();
-    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) polygons.back().push_back(vertex(F.Corners[k]));
+    std::vector<uint32_t> corners;
+    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) corners.push_back(vertex(F.Corners[k]));
+    if (open[f]) onBorder.insert(onBorder.end(), corners.begin(), corners.end());
+    else polygons.push_back(std::move(corners));
   }
   MergeSlivers(oResult.Points, iScale, polygons);
+  DissolveValenceTwo(oResult.Points.size(), onBorder, polygons);
   std::unordered_set<uint64_t> edges;
   for (const auto& c : polygons)
     for (size_t k = 0; k < c.size(); ++k) edges.insert(EdgeKey(c[k], c[(k + 1) % c.size()]));
