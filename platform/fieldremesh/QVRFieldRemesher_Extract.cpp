@@ -554,7 +554,8 @@ void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint3
 
 // Dislocations of the position field show as triangles next to vertices of five faces. Two
 // triangles on one edge become a quad; two triangles on opposite sides of a quad become two quads
-// cut between their apices. Each change is made only when it lowers the irregularity: the triangles
+// cut between their apices. Each change is made only when it lowers the irregularity: twice the
+// triangles (a triangle costs an irregular vertex beside it and one inside once split into quads)
 // plus the sum over the vertices touched of |faces - 4|. Vertices of open faces are left alone.
 void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
   std::vector<std::vector<uint32_t>> faces(ioF.Size());
@@ -608,7 +609,7 @@ void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
         if (isTriangle(g)) {
           const uint32_t y = rotateTo(faces[g], b)[2];
           if (y == x || fixed[y] || faceOf.count(key(x, y)) || faceOf.count(key(y, x))) continue;
-          if (cost({a, b}, {-1, -1}) - 2 >= 0) continue;
+          if (cost({a, b}, {-1, -1}) - 4 >= 0) continue;
           faceOf.erase(key(a, b));
           faceOf.erase(key(b, a));
           faces[t] = {a, y, b, x};
@@ -626,7 +627,7 @@ void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
         const uint32_t z = rotateTo(faces[t2], c)[2];
         if (z == x || fixed[c] || fixed[d] || fixed[z] || z == a || z == b || x == c || x == d) continue;
         if (faceOf.count(key(x, z)) || faceOf.count(key(z, x))) continue;
-        if (cost({a, b, c, d, x, z}, {-1, -1, -1, -1, 1, 1}) - 2 >= 0) continue;
+        if (cost({a, b, c, d, x, z}, {-1, -1, -1, -1, 1, 1}) - 4 >= 0) continue;
         for (uint32_t f : {t, g, t2}) {
           const auto& cf = faces[f];
           for (size_t m = 0; m < cf.size(); ++m) faceOf.erase(key(cf[m], cf[(m + 1) % cf.size()]));
