@@ -60,7 +60,8 @@ public:
   virtual void SetBoundaryAlignmentLevel(int iLevel) = 0;
   /// 0: plain smoothing; each level above adds one smoothing round at every hierarchy level.
   virtual void SetSingularityReductionLevel(int iLevel) = 0;
-  /// Remeshes. 0 on success; 1 for bad input (no face, an index out of range, a NaN coordinate);
+  /// Remeshes. 0 on success; 1 for bad input (no face, an index out of range, a coordinate that is
+  /// not finite, no area);
   /// 2 when no mesh could be extracted.
   virtual int Run() = 0;
   /// Result of the last Run (empty matrices after a failure). oFaces has 4 rows: a quad per column,

@@ -26,7 +26,7 @@ struct Level {
   std::vector<float> A;
   std::vector<uint32_t> AdjStart{0};
   std::vector<uint32_t> AdjIdx;
-  std::vector<float> AdjW;
+  std::vector<float> AdjW;  ///< empty when every weight is 1
   std::vector<uint32_t> PhaseStart{0};
   std::vector<uint32_t> PhaseVertices;
   std::vector<uint32_t> Parent;
@@ -34,6 +34,7 @@ struct Level {
   std::vector<uint8_t> Border;  ///< finest level only: 1 on a border of the input
   std::vector<Vec3> CDir, CPos;
   size_t Size() const { return V.size(); }
+  float Weight(uint32_t k) const { return AdjW.empty() ? 1.f : AdjW[k]; }
 };
 
 /// Finest level of a triangle mesh; iAdjacencyMode 2 weights edges by their inverse length.

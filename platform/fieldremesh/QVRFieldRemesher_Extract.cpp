@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace QVRFieldCore {
 
@@ -553,7 +554,8 @@ void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint3
 
 // Dislocations of the position field show as triangles next to vertices of five faces. Two
 // triangles on one edge become a quad; two triangles on opposite sides of a quad become two quads
-// cut between their apices. Each change is made only when it lowers the irregularity: the triangles
+// cut between their apices. Each change is made only when it lowers the irregularity: twice the
+// triangles (a triangle costs an irregular vertex beside it and one inside once split into quads)
 // plus the sum over the vertices touched of |faces - 4|. Vertices of open faces are left alone.
 void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
   std::vector<std::vector<uint32_t>> faces(ioF.Size());
@@ -607,7 +609,7 @@ void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
         if (isTriangle(g)) {
           const uint32_t y = rotateTo(faces[g], b)[2];
           if (y == x || fixed[y] || faceOf.count(key(x, y)) || faceOf.count(key(y, x))) continue;
-          if (cost({a, b}, {-1, -1}) - 2 >= 0) continue;
+          if (cost({a, b}, {-1, -1}) - 4 >= 0) continue;
           faceOf.erase(key(a, b));
           faceOf.erase(key(b, a));
           faces[t] = {a, y, b, x};
@@ -625,7 +627,7 @@ void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
         const uint32_t z = rotateTo(faces[t2], c)[2];
         if (z == x || fixed[c] || fixed[d] || fixed[z] || z == a || z == b || x == c || x == d) continue;
         if (faceOf.count(key(x, z)) || faceOf.count(key(z, x))) continue;
-        if (cost({a, b, c, d, x, z}, {-1, -1, -1, -1, 1, 1}) - 2 >= 0) continue;
+        if (cost({a, b, c, d, x, z}, {-1, -1, -1, -1, 1, 1}) - 4 >= 0) continue;
         for (uint32_t f : {t, g, t2}) {
           const auto& cf = faces[f];
           for (size_t m = 0; m < cf.size(); ++m) faceOf.erase(key(cf[m], cf[(m + 1) % cf.size()]));
@@ -653,6 +655,91 @@ void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
   }
   ioF = std::move(result);
   ioOpen.swap(open);
+}
+
+// A triangle of no area (its corners pulled onto one sharp edge) is merged into the polygon across
+// its longest edge, when that polygon does not hold its third corner already.
+void MergeSlivers(const std::vector<Vec3>& iPoints, float iScale, std::vector<std::vector<uint32_t>>& ioPolygons) {
+  auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
+  std::unordered_map<uint64_t, uint32_t> faceOf;
+  for (uint32_t f = 0; f < ioPolygons.size(); ++f) {
+    const auto& c = ioPolygons[f];
+    for (size_t k = 0; k < c.size(); ++k) faceOf[key(c[k], c[(k + 1) % c.size()])] = f;
+  }
+  const float limit = 1e-3f * iScale * iScale;
+  for (uint32_t t = 0; t < ioPolygons.size(); ++t) {
+    std::vector<uint32_t>& T = ioPolygons[t];
+    if (T.size() != 3) continue;
+    const Vec3 &p0 = iPoints[T[0]], &p1 = iPoints[T[1]], &p2 = iPoints[T[2]];
+    if ((p1 - p0).cross(p2 - p0).norm() > limit) continue;
+    int longest = 0;
+    float best = -1.f;
+    for (int k = 0; k < 3; ++k) {
+      const float l = (iPoints[T[size_t(k + 1) % 3]] - iPoints[T[size_t(k)]]).squaredNorm();
+      if (l > best) best = l, longest = k;
+    }
+    const uint32_t a = T[size_t(longest)], b = T[size_t(longest + 1) % 3], x = T[size_t(longest + 2) % 3];
+    const auto it = faceOf.find(key(b, a));
+    if (it == faceOf.end() || it->second == t) continue;
+    std::vector<uint32_t>& G = ioPolygons[it->second];
+    if (G.size() < 3 || std::find(G.begin(), G.end(), x) != G.end()) continue;
+    // G runs ... b, a ...: x goes between them.
+    const auto at = std::find(G.begin(), G.end(), a);
+    G.insert(at, x);
+    const uint32_t g = it->second;
+    for (size_t k = 0; k < G.size(); ++k) faceOf[key(G[k], G[(k + 1) % G.size()])] = g;
+    faceOf.erase(key(a, b));
+    faceOf.erase(key(b, a));
+    T.clear();
+  }
+}
+
+uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
+
+// First corner k of a pentagon whose diagonal to corner k + 3 is no edge of the mesh; 5 if none.
+size_t FreeDiagonal(const std::vector<uint32_t>& c, const std::unordered_set<uint64_t>& iEdges) {
+  for (size_t k = 0; k < 5; ++k)
+    if (!iEdges.count(EdgeKey(c[k], c[(k + 3) % 5]))) return k;
+  return 5;
+}
+
+// An inner vertex of two faces only (two faces folded on a pair of edges) is removed and its two
+// faces become one, when they share no other corner.
+void DissolveValenceTwo(size_t iNumPoints, const std::vector<uint32_t>& iBorder,
+                        std::vector<std::vector<uint32_t>>& ioPolygons) {
+  std::vector<uint32_t> count(iNumPoints, 0), first(iNumPoints, kNone), second(iNumPoints, kNone);
+  for (uint32_t f = 0; f < ioPolygons.size(); ++f)
+    for (uint32_t v : ioPolygons[f]) {
+      (count[v] == 0 ? first[v] : second[v]) = f;
+      ++count[v];
+    }
+  for (uint32_t v : iBorder) count[v] = 0;
+  auto rotateAfter = [](std::vector<uint32_t> c, uint32_t v) {
+    std::rotate(c.begin(), std::find(c.begin(), c.end(), v) + 1, c.end());
+    c.pop_back();  // v itself, now last
+    return c;
+  };
+  for (uint32_t v = 0; v < iNumPoints; ++v) {
+    if (count[v] != 2) continue;
+    std::vector<uint32_t>& A = ioPolygons[first[v]];
+    std::vector<uint32_t>& B = ioPolygons[second[v]];
+    if (A.empty() || B.empty() || first[v] == second[v]) continue;
+    const std::vector<uint32_t> a = rotateAfter(A, v), b = rotateAfter(B, v);  // b .. a and a .. b
+    if (a.size() < 2 || b.size() < 2 || a.front() != b.back() || a.back() != b.front()) continue;
+    std::vector<uint32_t> merged(a);
+    merged.insert(merged.end(), b.begin() + 1, b.end() - 1);
+    std::vector<uint32_t> sorted(merged);
+    std::sort(sorted.begin(), sorted.end());
+    if (merged.size() < 3 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) continue;
+    for (uint32_t w : merged) {
+      if (first[w] == second[v]) first[w] = first[v];
+      if (second[w] == second[v]) second[w] = first[v];
+    }
+    for (uint32_t w : {a.front(), a.back()}) --count[w];
+    A = std::move(merged);
+    B.clear();
+    count[v] = 0;
+  }
 }
 
 }  // namespace
@@ -699,12 +786,22 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     midpoints.emplace(key, m);
     return m;
   };
-  std::vector<uint32_t> c;
+  std::vector<std::vector<uint32_t>> polygons;
+  std::vector<uint32_t> onBorder;
   for (uint32_t f = 0; f < F.Size(); ++f) {
-    if (open[f]) continue;
-    c.clear();
-    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) c.push_back(vertex(F.Corners[k]));
+    std::vector<uint32_t> corners;
+    for (uint32_t k = F.Start[f]; k < F.Start[f + 1]; ++k) corners.push_back(vertex(F.Corners[k]));
+    if (open[f]) onBorder.insert(onBorder.end(), corners.begin(), corners.end());
+    else polygons.push_back(std::move(corners));
+  }
+  MergeSlivers(oResult.Points, iScale, polygons);
+  DissolveValenceTwo(oResult.Points.size(), onBorder, polygons);
+  std::unordered_set<uint64_t> edges;
+  for (const auto& c : polygons)
+    for (size_t k = 0; k < c.size(); ++k) edges.insert(EdgeKey(c[k], c[(k + 1) % c.size()]));
+  for (const std::vector<uint32_t>& c : polygons) {
     const size_t n = c.size();
+    if (n < 3) continue;
     if (iPureQuad) {
       Vec3 centre = Vec3::Zero();
       for (uint32_t v : c) centre += oResult.Points[v];
@@ -714,9 +811,11 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     } else if (n <= 4) {
       oResult.FaceCorners.insert(oResult.FaceCorners.end(), c.begin(), c.end());
       oResult.FaceStart.push_back(uint32_t(oResult.FaceCorners.size()));
-    } else if (n == 5) {
-      addFace({c[0], c[1], c[2], c[3]});
-      addFace({c[0], c[3], c[4]});
+    } else if (n == 5 && FreeDiagonal(c, edges) < 5) {
+      // A quad and a triangle, cut along a diagonal that is no edge yet.
+      const size_t k = FreeDiagonal(c, edges);
+      addFace({c[k], c[(k + 1) % 5], c[(k + 2) % 5], c[(k + 3) % 5]});
+      addFace({c[k], c[(k + 3) % 5], c[(k + 4) % 5]});
     } else {
       // A star of quads about the centre, and a triangle when the count is odd.
       Vec3 centre = Vec3::Zero();

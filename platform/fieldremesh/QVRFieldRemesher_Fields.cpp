@@ -129,7 +129,7 @@ void SmoothOrientations(Level& L, bool iExtrinsic, int iSweeps) {
       float weight = 0.f;
       for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
         const uint32_t j = L.AdjIdx[k];
-        const float w = L.AdjW[k];
+        const float w = L.Weight(k);
         Vec3 a = Vec3::Zero(), b = Vec3::Zero();
         if (iExtrinsic) {
           CompatOrientationExtrinsic(sum, n, L.Q[j], L.N[j], a, b);
@@ -160,7 +160,7 @@ void SmoothPositions(Level& L, bool iExtrinsic, int iSweeps, float s) {
       float weight = 0.f;
       for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
         const uint32_t j = L.AdjIdx[k];
-        const float w = L.AdjW[k];
+        const float w = L.Weight(k);
         Vec3 a = Vec3::Zero(), b = Vec3::Zero();
         if (iExtrinsic) {
           CompatPosition(v, n, q, sum, L.V[j], L.N[j], L.Q[j], L.O[j], s, inv, a, b);
@@ -202,7 +202,8 @@ void SolveOrientations(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweep
       L.Q.resize(L.Size());
       tbb::parallel_for(size_t(0), L.Size(), [&](size_t i) { L.Q[i] = Tangent(C.Q[L.Parent[i]], L.N[i]); });
     }
-    SmoothOrientations(L, iExtrinsic, iSweeps);
+    // Coarse levels are cheap and set the singularities: they get more sweeps.
+    SmoothOrientations(L, iExtrinsic, 10 * L.Size() < ioLevels.front().Size() ? 4 * iSweeps : iSweeps);
   }
 }
 

@@ -78,9 +78,10 @@ void BuildFinestLevel(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix
     const float l = oLevel.N[i].norm();
     oLevel.N[i] = l > 0.f ? Vec3(oLevel.N[i] / l) : Vec3::UnitZ();
   }
-  // Each edge is met from its two triangles (once on a border): weights are averaged by the sum.
+  // Each edge is met once per triangle: weights by length add up over its triangles.
   BuildRows(n, edges, oLevel);
-  for (float& w : oLevel.AdjW) w = w > 1.5f && iAdjacencyMode != 2 ? 1.f : w;
+  // Uniform weights are not stored.
+  if (iAdjacencyMode != 2) std::vector<float>().swap(oLevel.AdjW);
   oLevel.Kind.assign(n, kFree);
   oLevel.CDir.assign(n, Vec3::Zero());
   oLevel.CPos.assign(n, Vec3::Zero());
@@ -172,7 +173,7 @@ bool Coarsen(Level& ioFine, Level& oCoarse) {
   for (uint32_t i = 0; i < n; ++i)
     for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k) {
       const uint32_t p = ioFine.Parent[i], q = ioFine.Parent[ioFine.AdjIdx[k]];
-      if (p != q) edges.push_back({p, q, ioFine.AdjW[k]});
+      if (p != q) edges.push_back({p, q, ioFine.Weight(k)});
     }
   BuildRows(next, edges, oCoarse);
   oCoarse.Kind.assign(next, kFree);

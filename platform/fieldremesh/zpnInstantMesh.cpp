@@ -58,7 +58,7 @@ namespace {
 
 // Quads become two triangles whose shared half-edges are marked as a quad diagonal; other polygons
 // become fans from their first corner.
-std::shared_ptr<RawMesh> ToRawMesh(const QVRFieldRemesherResult& iResult) {
+std::shared_ptr<RawMesh> ToRawMesh(const QVRFieldRemesherResult& iResult, bool iMarkQuads) {
   auto mesh = std::make_shared<RawMesh>(0);
   for (const Eigen::Vector3f& p : iResult.Points) mesh->addPoint(p.x(), p.y(), p.z());
   mesh->createTriangles();
@@ -71,8 +71,10 @@ std::shared_ptr<RawMesh> ToRawMesh(const QVRFieldRemesherResult& iResult) {
     if (n == 4) {
       const uint32_t t0 = mesh->addTriangle(c[0], c[1], c[2]);
       const uint32_t t1 = mesh->addTriangle(c[0], c[2], c[3]);
-      mesh->setEdgeFeature(3 * t0 + 2, RawMesh::kQuadDiagonal);
-      mesh->setEdgeFeature(3 * t1, RawMesh::kQuadDiagonal);
+      if (iMarkQuads) {
+        mesh->setEdgeFeature(3 * t0 + 2, RawMesh::kQuadDiagonal);
+        mesh->setEdgeFeature(3 * t1, RawMesh::kQuadDiagonal);
+      }
       continue;
     }
     for (size_t k = 1; k + 1 < n; ++k) mesh->addTriangle(corners[0], corners[k], corners[k + 1]);
@@ -90,15 +92,15 @@ void InstantMesh::RemeshWith(bool iExtrinsic) {
   QVRFieldRemesherOptions& options = m_remesher->Options();
   options.Extrinsic = iExtrinsic;
   options.PureQuad = false;
-  options.Triangles = false;
-  if (m_remesher->Run() == QVRFieldRemesher::kOk) m_result = ToRawMesh(m_remesher->Result());
+  options.Triangles = m_mode == 2;
+  if (m_remesher->Run() == QVRFieldRemesher::kOk) m_result = ToRawMesh(m_remesher->Result(), m_mode != 2);
 }
 
 void InstantMesh::makePureQuadMesh() {
   if (!m_remesher) return;
   m_remesher->Options().PureQuad = true;
   m_result.reset();
-  if (m_remesher->Run() == QVRFieldRemesher::kOk) m_result = ToRawMesh(m_remesher->Result());
+  if (m_remesher->Run() == QVRFieldRemesher::kOk) m_result = ToRawMesh(m_remesher->Result(), m_mode != 2);
 }
 
 }  // namespace geometry

@@ -31,7 +31,8 @@ public:
   /// Output edge length and its inverse; a scale that is not finite and positive makes init() fail.
   void setScale(double iScale) { m_scale = iScale; }
   void setInvScale(double iInvScale) { m_invScale = iInvScale; }
-  /// 2: triangle output; anything else: quads.
+  /// 2: a triangle mesh of about one triangle per half square of the scale, no quad marked;
+  /// anything else: quads.
   void setMode(int iMode) { m_mode = iMode; }
 
   /// Takes the mesh (its live triangles, compacted). False on an empty or broken mesh or a bad scale.
@@ -53,7 +54,7 @@ protected:
   int m_mode = 0;
 };
 
-/// Second back end: intrinsic orientation smoothing.
+/// Second back end: intrinsic smoothing of both fields.
 class InstantMeshNew : public InstantMesh {
 public:
   void Remesh() override;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "QVRTestMeshes.h"
 #include "QVRTestSurfaces.h"
 
 namespace {
@@ -417,6 +418,43 @@ TEST(InstantMeshesTest, BadInputFailsWithoutResult) {
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.F.cols(), 0);
     EXPECT_EQ(r.V.cols(), 0);
+  }
+}
+
+TEST(InstantMeshesTest, DegenerateInputsGiveAValidMeshOrAFailure) {
+  // Two components side by side, one of them a sphere, and a mesh with a vertex used by no face.
+  QVRTestMesh twoComponents = QVRTestSurfaces::Sphere(24, 12, 1.0);
+  QVRTestMesh torus = QVRTestSurfaces::Torus(48, 16, 2.0, 0.7);
+  const int offset = int(twoComponents.points.size());
+  for (auto p : torus.points) twoComponents.points.push_back(QVRMathPoint(p[0] + 5.0, p[1], p[2]));
+  for (auto t : torus.triangles) twoComponents.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+  twoComponents.name = "sphere and torus";
+  QVRTestMesh unusedVertex = QVRTestSurfaces::Sphere(24, 12, 1.0);
+  unusedVertex.points.push_back(QVRMathPoint(9.0, 9.0, 9.0));
+  unusedVertex.name = "sphere and an unused vertex";
+  const QVRTestMesh cases[] = {QVRTestMeshes::Triangle(),       QVRTestMeshes::Tetrahedron(),
+                               QVRTestMeshes::PinchedVertex(),  QVRTestMeshes::ZeroAreaFace(),
+                               QVRTestMeshes::ThreeTrianglesOnAnEdge(), QVRTestMeshes::OpenCube(),
+                               twoComponents,                   unusedVertex};
+  for (const QVRTestMesh& mesh : cases) {
+    SCOPED_TRACE(mesh.name);
+    for (bool pureQuad : {true, false}) {
+      SCOPED_TRACE(pureQuad ? "pure quad" : "quad dominant");
+      const Result r = Remesh(ToMatrices(mesh), [&](InstantMeshes& im) {
+        im.SetTargetFaceCount(int(mesh.triangles.size()));
+        im.SetPureQuad(pureQuad);
+      });
+      ASSERT_TRUE(r.Code == 0 || r.Code == 2) << r.Code;
+      if (r.Code != 0) {
+        EXPECT_EQ(r.F.cols(), 0);
+        continue;
+      }
+      for (Eigen::Index i = 0; i < r.V.size(); ++i) ASSERT_TRUE(std::isfinite(r.V.data()[i]));
+      for (Eigen::Index i = 0; i < r.F.size(); ++i) ASSERT_LT(r.F.data()[i], uint32_t(r.V.cols()));
+      const Topology t = Analyse(Polygons(r.F), size_t(r.V.cols()));
+      EXPECT_EQ(t.badEdges, 0u);
+      EXPECT_EQ(t.badVertices, 0u);
+    }
   }
 }
 

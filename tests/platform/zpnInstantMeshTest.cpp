@@ -78,6 +78,34 @@ TEST(zpnInstantMeshTest, QuadDiagonalsPairTrianglesOfTheResult) {
   }
 }
 
+TEST(zpnInstantMeshTest, PureQuadPairsEveryTriangleAndTriangleModeNone) {
+  struct Case {
+    const char* name;
+    int mode;
+    bool pureQuad;
+    bool everyTrianglePaired;
+    bool anyPaired;
+  };
+  const Case cases[] = {{"pure quad", 0, true, true, true}, {"triangles", 2, false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstantMesh remesher;
+    remesher.setScale(0.25);
+    remesher.setInvScale(4.0);
+    remesher.setMode(c.mode);
+    ASSERT_TRUE(remesher.init(FromTestMesh(QVRTestSurfaces::Torus(64, 24, 2.0, 0.7)), true));
+    remesher.Remesh();
+    if (c.pureQuad) remesher.makePureQuadMesh();
+    const auto result = remesher.getResult();
+    ASSERT_NE(result, nullptr);
+    size_t paired = 0;
+    for (uint32_t t = result->triangleStart(); t < result->triangleEnd(); ++t)
+      for (uint32_t e = 3 * t; e < 3 * t + 3; ++e) paired += result->checkEdgeFeature(e, RawMesh::kQuadDiagonal);
+    EXPECT_EQ(paired == result->numTriangles(), c.everyTrianglePaired);
+    EXPECT_EQ(paired > 0, c.anyPaired);
+  }
+}
+
 TEST(zpnInstantMeshTest, InitRefusesEmptyMeshAndBadScale) {
   InstantMesh remesher;
   remesher.setScale(1.0);
