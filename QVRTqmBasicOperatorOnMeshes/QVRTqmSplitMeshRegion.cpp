@@ -89,22 +89,7 @@ void QVRTqmSplitMeshRegion::Impl::ToInputNumbers(const QVRRawCollint& working, Q
     input = working;
     return;
   }
-  const int inputCount = inputMesh->GetNbTriangles();
-  for (int k = 1; k <= working.Size(); ++k) {
-    const int v = working[k];
-    if (v < 1 || v > m_nbTriangles) {
-      QVRPWXOutput::GetOut() << " Triangle non reference NewNumtr = " << k << "   NewNumtr = " << v
-                             << "  sur Nbtriangle = " << m_nbTriangles << "\n";
-      continue;
-    }
-    const int o = oldTriangleNum[v - 1];
-    if (o < 1 || o > inputCount) {
-      QVRPWXOutput::GetOut() << " Triangle non reference OldNum = " << k << "   OldNum = " << o
-                             << "  sur Nbtriangle = " << inputCount << "\n";
-      continue;
-    }
-    input.Append(o);
-  }
+  QVRTqmSplitRegions::ConvertNumbers(working, oldTriangleNum, inputMesh->GetNbTriangles(), input);
 }
 
 long QVRTqmSplitMeshRegion::Impl::MakeWorkingCopy() {
@@ -123,7 +108,7 @@ long QVRTqmSplitMeshRegion::Impl::MakeWorkingCopy() {
   copier.ForceComputeVertexRange(1);
   const bool copied = copyList.IsEmpty() ? copier.Run(inputMesh, m_work) : copier.Run(inputMesh, copyList, m_work);
   if (!copied) {
-    QVRPWXOutput::GetOut() << " ----------- Error In QVRPolyMeshCopyOper ----------- ";
+    QVRPWXOutput::GetOut() << " ----------- Error In QVRPolyMeshCopyOper ----------- " << "\n";
     m_work->Release();
     m_work = nullptr;
     return QVR_E_FAIL;
@@ -150,8 +135,7 @@ long QVRTqmSplitMeshRegion::Impl::MakeTools() {
   if (!m_curvature) m_curvature.reset(QVRTqmCreateCurvatureOperator(m_work, nullptr, 0));
   if (!m_curvature) return Fail(" NULL QVRTqmCreateCurvatureOperator  ");
   m_curvatures.assign(m_nbVertices + 1, Curvature());
-  m_hasNormal.assign(m_nbTriangles + 1, 0);
-  m_normals.assign(m_nbTriangles + 1, QVRMathVector());
+  m_normals.Reset(m_geo.get(), m_nbTriangles);
   return QVR_S_OK;
 }
 
@@ -278,7 +262,7 @@ long QVRTqmSplitMeshRegion::Impl::Run() {
   if (cuttingPatchSet && cuttingTriangle != 0) {
     const auto it = std::find(oldTriangleNum.begin(), oldTriangleNum.end(), cuttingTriangle);
     if (it == oldTriangleNum.end()) {
-      QVRPWXOutput::GetOut() << "   Seed Not found on Current Patch =  " << cuttingTriangle;
+      QVRPWXOutput::GetOut() << "   Seed Not found on Current Patch =  " << cuttingTriangle << "\n";
       return QVR_E_FAIL;
     }
     m_idxFacet = static_cast<int>(it - oldTriangleNum.begin()) + 1;
@@ -400,7 +384,7 @@ long QVRTqmSplitMeshRegion::Impl::SplitAtLevel(int& idx) {
     int sum = 0;
     for (const QVRRawCollint& patch : patches) sum += patch.Size();
     QVRPWXOutput::GetOut() << " --- Attention Nbtriangles Input est differents du nbNbtriangles Output --- Input_NbTr = "
-                           << m_nbTriangles << "        Output_NbTr = " << sum;
+                           << m_nbTriangles << "        Output_NbTr = " << sum << "\n";
     return QVR_E_FAIL;
   }
   return QVR_S_OK;

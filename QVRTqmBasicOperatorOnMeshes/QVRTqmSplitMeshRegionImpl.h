@@ -1,7 +1,9 @@
 #pragma once
 
 #include "QVRTqmSplitMeshRegion.h"
+#include "QVRTqmSplitNormalCache.h"
 
+#include "QVRMathConstants.h"
 #include "QVRMathVector.h"
 #include "QVRRawColl.h"
 
@@ -15,6 +17,50 @@ class QVRTqmCurvatureOperator;
 
 /// Label of each working triangle (index = triangle number); 0 means none.
 using QVRTqmTriangleLabels = std::vector<int>;
+
+/// Region helpers shared by the split and by its normal split operator, on a mesh numbered
+/// without gaps.
+namespace QVRTqmSplitRegions {
+
+/// Angle between two vectors in degrees.
+inline double Degrees(const QVRMathVector& a, const QVRMathVector& b) { return a.GetAngleTo(b) * 180.0 / QVRPI; }
+
+/// Flood fill from `seed` through the triangles of `allowed` (non-zero entry): the piece, the
+/// distinct non-zero labels met outside it, and the first triangle met of each.
+void ExpandFunction(const QVRIPolyMesh& mesh, int seed, const std::vector<char>& allowed,
+                    const QVRTqmTriangleLabels& labels, QVRRawCollint& piece, QVRRawCollint& around,
+                    QVRRawCollint& touching);
+/// Flood fill from `seed` through the triangles labelled `label`, stopping at `limit` triangles
+/// (no limit below 1).
+void ExpandInPatch(const QVRIPolyMesh& mesh, int seed, const QVRTqmTriangleLabels& labels, int label, int limit,
+                   QVRRawCollint& piece);
+/// Mean of the triangle normals, normalised; zero for an empty list.
+template <class NormalOf>
+QVRMathVector NormalOfPatch(const QVRRawCollint& triangles, NormalOf&& normalOf) {
+  QVRMathVector n;
+  for (int i = 1; i <= triangles.Size(); ++i) n += normalOf(triangles[i]);
+  if (triangles.Size() > 0) n = n / triangles.Size();
+  n.Normalize();
+  return n;
+}
+/// Moves the pieces of `small` into the zone (1..zones.size()) of closest mean normal among those
+/// they touch; `small` keeps the facets that touch no zone.
+void MergeSmallZones(const QVRIPolyMesh& mesh, QVRRawCollint& small, std::vector<QVRRawCollint>& zones,
+                     const std::function<QVRMathVector(int)>& normalOf);
+/// Each zone replaced by its connected components (sides shared), in the components' order.
+/// Returns the number of components; zones are left unchanged when a copy cannot be made.
+int SplitInConnexeAreas(QVRIPolyMesh* mesh, std::vector<QVRRawCollint>& zones);
+/// Appends to `out` the entries of `table` (1-based) named by `numbers`, skipping with a debug line
+/// a number outside the table and an entry outside 1..targetCount.
+void ConvertNumbers(const QVRRawCollint& numbers, const std::vector<int>& table, int targetCount, QVRRawCollint& out);
+/// Mean of the normals of `t` and of the triangles reached through sides from it whose normal is
+/// within 30 degrees of t's, expanding the first `rings` of them; normalised.
+QVRMathVector NormalWithNRings(const QVRIPolyMesh& mesh, int t, int rings,
+                               const std::function<QVRMathVector(int)>& normalOf);
+/// The facets of `facets` grouped into their connected pieces, appended to `zones`.
+void AppendPieces(const QVRIPolyMesh& mesh, const QVRRawCollint& facets, std::vector<QVRRawCollint>& zones);
+
+}  // namespace QVRTqmSplitRegions
 
 /// State and steps of QVRTqmSplitMeshRegion. Every list holds working numbers (1..nbTriangles);
 /// the working mesh has no numbering gap.
@@ -88,8 +134,7 @@ private:
     QVRMathVector d1, d2;
   };
   std::vector<Curvature> m_curvatures;
-  std::vector<char> m_hasNormal;
-  std::vector<QVRMathVector> m_normals;
+  QVRTqmSplitNormalCache m_normals;
 
   QVRRawCollint m_listOfIdxVertices;
   std::vector<char> m_isBorderVertex;  // index = vertex number
@@ -104,36 +149,3 @@ private:
   bool m_useDirections = true;
 };
 
-/// Region helpers shared by the split and by its normal split operator, on a mesh numbered
-/// without gaps.
-namespace QVRTqmSplitRegions {
-
-/// Flood fill from `seed` through the triangles of `allowed` (non-zero entry): the piece, the
-/// distinct non-zero labels met outside it, and the first triangle met of each.
-void ExpandFunction(const QVRIPolyMesh& mesh, int seed, const std::vector<char>& allowed,
-                    const QVRTqmTriangleLabels& labels, QVRRawCollint& piece, QVRRawCollint& around,
-                    QVRRawCollint& touching);
-/// Flood fill from `seed` through the triangles labelled `label`, stopping at `limit` triangles
-/// (no limit below 1).
-void ExpandInPatch(const QVRIPolyMesh& mesh, int seed, const QVRTqmTriangleLabels& labels, int label, int limit,
-                   QVRRawCollint& piece);
-/// Mean of the triangle normals, normalised; zero for an empty list.
-template <class NormalOf>
-QVRMathVector NormalOfPatch(const QVRRawCollint& triangles, NormalOf&& normalOf) {
-  QVRMathVector n;
-  for (int i = 1; i <= triangles.Size(); ++i) n += normalOf(triangles[i]);
-  if (triangles.Size() > 0) n = n / triangles.Size();
-  n.Normalize();
-  return n;
-}
-/// Moves the pieces of `small` into the zone (1..zones.size()) of closest mean normal among those
-/// they touch; `small` keeps the facets that touch no zone.
-void MergeSmallZones(const QVRIPolyMesh& mesh, QVRRawCollint& small, std::vector<QVRRawCollint>& zones,
-                     const std::function<QVRMathVector(int)>& normalOf);
-/// Each zone replaced by its connected components (sides shared), in the components' order.
-/// Returns the number of components; zones are left unchanged when a copy cannot be made.
-int SplitInConnexeAreas(QVRIPolyMesh* mesh, std::vector<QVRRawCollint>& zones);
-/// The facets of `facets` grouped into their connected pieces, appended to `zones`.
-void AppendPieces(const QVRIPolyMesh& mesh, const QVRRawCollint& facets, std::vector<QVRRawCollint>& zones);
-
-}  // namespace QVRTqmSplitRegions

@@ -13,11 +13,10 @@
 #include "QVRResult.h"
 
 #include <cmath>
-#include <deque>
 
 namespace {
 
-double Degrees(const QVRMathVector& a, const QVRMathVector& b) { return a.GetAngleTo(b) * 180.0 / QVRPI; }
+using QVRTqmSplitRegions::Degrees;
 
 /// Evenly spaced 0-based seed positions for k clusters over n triangles; fewer than k when they
 /// cannot be spread.
@@ -82,8 +81,7 @@ long QVRTqmSplitMeshRegionOper::Run() {
     if (seeds.Size() < m_nbClusters) m_randomSeeds = true;
   }
   m_geo = std::make_unique<QVRPolyGeoUtil>(m_work);
-  m_hasNormal.assign(m_nbTriangles + 1, 0);
-  m_normals.assign(m_nbTriangles + 1, QVRMathVector());
+  m_normals.Reset(m_geo.get(), m_nbTriangles);
 
   SplitByNormals(m_nbClusters, seeds);
   if (m_splitInConnexeAreas && m_zones.size() >= 2) QVRTqmSplitRegions::SplitInConnexeAreas(m_work, m_zones);
@@ -146,75 +144,15 @@ void QVRTqmSplitMeshRegionOper::SplitByNormals(int k, const QVRRawCollint& seeds
   }
 }
 
-const QVRMathVector& QVRTqmSplitMeshRegionOper::ComputeNormalTriangle(int t) {
-  static const QVRMathVector kZero;
-  if (!m_geo || t < 1 || t >= static_cast<int>(m_normals.size())) return kZero;
-  if (!m_hasNormal[t]) {
-    m_geo->GetTriangleNormal(t, m_normals[t]);
-    m_hasNormal[t] = 1;
-  }
-  return m_normals[t];
-}
+const QVRMathVector& QVRTqmSplitMeshRegionOper::ComputeNormalTriangle(int t) { return m_normals.Get(t); }
 
 QVRMathVector QVRTqmSplitMeshRegionOper::ComputeNormalWithNRings(int t, int rings) {
-  const QVRMathVector n0 = ComputeNormalTriangle(t);
-  QVRMathVector sum = n0;
-  int count = 1;
-  std::vector<char> kept(m_nbTriangles + 1, 0), seen(m_nbTriangles + 1, 0);
-  kept[t] = 1;
-  std::deque<int> queue;
-  int n[3] = {0, 0, 0};
-  m_work->GetAdjacentTriangles(t, n);
-  for (int k : n)
-    if (k > 0 && !seen[k]) {
-      seen[k] = 1;
-      queue.push_back(k);
-    }
-  int expansions = 1;
-  while (!queue.empty()) {
-    const int u = queue.front();
-    queue.pop_front();
-    if (u <= 0 || kept[u]) continue;
-    const QVRMathVector nu = ComputeNormalTriangle(u);
-    if (Degrees(n0, nu) > 30.0) continue;
-    sum += nu;
-    ++count;
-    kept[u] = 1;
-    if (expansions <= rings) {
-      n[0] = n[1] = n[2] = 0;
-      m_work->GetAdjacentTriangles(u, n);
-      for (int k : n)
-        if (k > 0 && !seen[k]) {
-          seen[k] = 1;
-          queue.push_back(k);
-        }
-      ++expansions;
-    }
-  }
-  QVRMathVector mean = sum / count;
-  mean.Normalize();
-  return mean;
+  return QVRTqmSplitRegions::NormalWithNRings(*m_work, t, rings, [this](int u) { return ComputeNormalTriangle(u); });
 }
 
 void QVRTqmSplitMeshRegionOper::ToInputNumbers(const QVRRawCollint& working, QVRRawCollint& input) const {
   input.RemoveAll();
-  if (!m_input) return;
-  const int inputCount = m_input->GetNbTriangles();
-  for (int k = 1; k <= working.Size(); ++k) {
-    const int v = working[k];
-    if (v < 1 || v > m_nbTriangles) {
-      QVRPWXOutput::GetOut() << " Triangle non reference NewNumtr = " << k << "   NewNumtr = " << v
-                             << "  sur Nbtriangle = " << m_nbTriangles << "\n";
-      continue;
-    }
-    const int o = m_oldTriangleNum[v - 1];
-    if (o < 1 || o > inputCount) {
-      QVRPWXOutput::GetOut() << " Triangle non reference OldNum = " << k << "   OldNum = " << o
-                             << "  sur Nbtriangle = " << inputCount << "\n";
-      continue;
-    }
-    input.Append(o);
-  }
+  if (m_input) QVRTqmSplitRegions::ConvertNumbers(working, m_oldTriangleNum, m_input->GetNbTriangles(), input);
 }
 
 void QVRTqmSplitMeshRegionOper::GetZone(int i, QVRRawCollint& triangles) const {
@@ -258,21 +196,7 @@ void QVRTqmSplitMeshRegion::Impl::CallSplitFunction(int p, int& out) {
     if (nz > 1) {
       auto toWorking = [&](const QVRRawCollint& local) {
         QVRRawCollint working;
-        for (int k = 1; k <= local.Size(); ++k) {
-          const int v = local[k];
-          if (v < 1 || v > size) {
-            QVRPWXOutput::GetOut() << " Triangle non reference NewNumtr = " << k << "   NewNumtr = " << v
-                                   << "  sur Nbtriangle = " << size << "\n";
-            continue;
-          }
-          const int w = table[v - 1];
-          if (w < 1 || w > m_nbTriangles) {
-            QVRPWXOutput::GetOut() << " Triangle non reference OldNum = " << k << "   OldNum = " << w
-                                   << "  sur Nbtriangle = " << m_nbTriangles << "\n";
-            continue;
-          }
-          working.Append(w);
-        }
+        QVRTqmSplitRegions::ConvertNumbers(local, table, m_nbTriangles, working);
         return working;
       };
       std::vector<QVRRawCollint> next;

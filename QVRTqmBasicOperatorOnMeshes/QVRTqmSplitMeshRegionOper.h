@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVRTqmExport.h"
+#include "QVRTqmSplitNormalCache.h"
 
 #include "QVRMathVector.h"
 #include "QVRRawColl.h"
@@ -52,8 +53,7 @@ private:
   std::vector<int> m_oldTriangleNum;
   int m_nbTriangles = 0;
   std::unique_ptr<QVRPolyGeoUtil> m_geo;
-  std::vector<char> m_hasNormal;
-  std::vector<QVRMathVector> m_normals;
+  QVRTqmSplitNormalCache m_normals;
   std::vector<QVRRawCollint> m_zones;
   bool m_randomSeeds = true;
   int m_nbClusters = 25;

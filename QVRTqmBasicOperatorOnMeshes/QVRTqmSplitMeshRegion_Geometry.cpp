@@ -7,11 +7,9 @@
 #include "QVRPWXOutput.h"
 #include "QVRPolyGeoUtil.h"
 
-#include <deque>
 
 namespace {
 
-double Degrees(const QVRMathVector& a, const QVRMathVector& b) { return a.GetAngleTo(b) * 180.0 / QVRPI; }
 
 QVRMathVector Unit(QVRMathVector v) {
   v.Normalize();
@@ -100,51 +98,10 @@ void QVRTqmSplitMeshRegion::Impl::ComputeVertexCurvature(int v, double& k1, doub
   d2 = c.d2;
 }
 
-const QVRMathVector& QVRTqmSplitMeshRegion::Impl::ComputeNormalTriangle(int t) {
-  static const QVRMathVector kZero;
-  if (!m_geo || t < 1 || t >= static_cast<int>(m_normals.size())) return kZero;
-  if (!m_hasNormal[t]) {
-    m_geo->GetTriangleNormal(t, m_normals[t]);
-    m_hasNormal[t] = 1;
-  }
-  return m_normals[t];
-}
+const QVRMathVector& QVRTqmSplitMeshRegion::Impl::ComputeNormalTriangle(int t) { return m_normals.Get(t); }
 
 QVRMathVector QVRTqmSplitMeshRegion::Impl::ComputeNormalWithNRings(int t, int rings) {
-  const QVRMathVector n0 = ComputeNormalTriangle(t);
-  QVRMathVector sum = n0;
-  int count = 1;
-  std::vector<char> kept(m_nbTriangles + 1, 0), seen(m_nbTriangles + 1, 0);
-  kept[t] = 1;
-  std::deque<int> queue;
-  int n[3];
-  EdgeNeighbours(t, n);
-  for (int k : n)
-    if (k > 0 && !seen[k]) {
-      seen[k] = 1;
-      queue.push_back(k);
-    }
-  int expansions = 1;
-  while (!queue.empty()) {
-    const int u = queue.front();
-    queue.pop_front();
-    if (u <= 0 || kept[u]) continue;
-    const QVRMathVector nu = ComputeNormalTriangle(u);
-    if (Degrees(n0, nu) > 30.0) continue;
-    sum += nu;
-    ++count;
-    kept[u] = 1;
-    if (expansions <= rings) {
-      EdgeNeighbours(u, n);
-      for (int k : n)
-        if (k > 0 && !seen[k]) {
-          seen[k] = 1;
-          queue.push_back(k);
-        }
-      ++expansions;
-    }
-  }
-  return Unit(sum / count);
+  return QVRTqmSplitRegions::NormalWithNRings(*m_work, t, rings, [this](int u) { return ComputeNormalTriangle(u); });
 }
 
 void QVRTqmSplitMeshRegion::Impl::ComputeFrameField() {

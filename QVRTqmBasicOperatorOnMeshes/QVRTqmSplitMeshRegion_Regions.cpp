@@ -3,6 +3,7 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRPWXOutput.h"
+#include "QVRPolyGeoUtil.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyMeshComponentOper.h"
 #include "QVRPolyMeshCopyOper.h"
@@ -23,9 +24,17 @@ void Neighbours(const QVRIPolyMesh& mesh, int t, int n[3]) {
   mesh.GetAdjacentTriangles(t, n);
 }
 
-double Degrees(const QVRMathVector& a, const QVRMathVector& b) { return a.GetAngleTo(b) * 180.0 / QVRPI; }
-
 }  // namespace
+
+const QVRMathVector& QVRTqmSplitNormalCache::Get(int t) {
+  static const QVRMathVector kZero;
+  if (!m_geo || t < 1 || t >= static_cast<int>(m_normals.size())) return kZero;
+  if (!m_known[t]) {
+    m_geo->GetTriangleNormal(t, m_normals[t]);
+    m_known[t] = 1;
+  }
+  return m_normals[t];
+}
 
 namespace QVRTqmSplitRegions {
 
@@ -175,6 +184,67 @@ int SplitInConnexeAreas(QVRIPolyMesh* mesh, std::vector<QVRRawCollint>& zones) {
   }
   zones.swap(split);
   return total;
+}
+
+
+void ConvertNumbers(const QVRRawCollint& numbers, const std::vector<int>& table, int targetCount, QVRRawCollint& out) {
+  const int size = static_cast<int>(table.size());
+  for (int k = 1; k <= numbers.Size(); ++k) {
+    const int v = numbers[k];
+    if (v < 1 || v > size) {
+      QVRPWXOutput::GetOut() << " Triangle non reference NewNumtr = " << k << "   NewNumtr = " << v
+                             << "  sur Nbtriangle = " << size << "\n";
+      continue;
+    }
+    const int o = table[v - 1];
+    if (o < 1 || o > targetCount) {
+      QVRPWXOutput::GetOut() << " Triangle non reference OldNum = " << k << "   OldNum = " << o
+                             << "  sur Nbtriangle = " << targetCount << "\n";
+      continue;
+    }
+    out.Append(o);
+  }
+}
+
+QVRMathVector NormalWithNRings(const QVRIPolyMesh& mesh, int t, int rings,
+                               const std::function<QVRMathVector(int)>& normalOf) {
+  const int bound = mesh.GetMaxTriangleNumber() + 1;
+  const QVRMathVector n0 = normalOf(t);
+  QVRMathVector sum = n0;
+  int count = 1;
+  std::vector<char> kept(bound, 0), seen(bound, 0);
+  if (t >= 1 && t < bound) kept[t] = 1;
+  std::deque<int> queue;
+  int n[3];
+  Neighbours(mesh, t, n);
+  for (int k : n)
+    if (k > 0 && k < bound && !seen[k]) {
+      seen[k] = 1;
+      queue.push_back(k);
+    }
+  int expansions = 1;
+  while (!queue.empty()) {
+    const int u = queue.front();
+    queue.pop_front();
+    if (kept[u]) continue;
+    const QVRMathVector nu = normalOf(u);
+    if (Degrees(n0, nu) > 30.0) continue;
+    sum += nu;
+    ++count;
+    kept[u] = 1;
+    if (expansions <= rings) {
+      Neighbours(mesh, u, n);
+      for (int k : n)
+        if (k > 0 && k < bound && !seen[k]) {
+          seen[k] = 1;
+          queue.push_back(k);
+        }
+      ++expansions;
+    }
+  }
+  QVRMathVector mean = sum / count;
+  mean.Normalize();
+  return mean;
 }
 
 void AppendPieces(const QVRIPolyMesh& mesh, const QVRRawCollint& facets, std::vector<QVRRawCollint>& zones) {

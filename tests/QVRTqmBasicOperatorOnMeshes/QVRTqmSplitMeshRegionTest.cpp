@@ -75,6 +75,23 @@ std::vector<QVRRawCollint> Patches(const QVRTqmSplitMeshRegion& split) {
   return ::testing::AssertionSuccess();
 }
 
+/// Whether the triangles of the patch are joined through shared sides.
+bool IsConnected(QVRIPolyMesh* mesh, const QVRRawCollint& patch) {
+  if (patch.IsEmpty()) return false;
+  const std::set<int> inside(patch.Vector().begin(), patch.Vector().end());
+  std::set<int> reached{patch[1]};
+  std::vector<int> queue{patch[1]};
+  while (!queue.empty()) {
+    const int t = queue.back();
+    queue.pop_back();
+    int n[3] = {0, 0, 0};
+    mesh->GetAdjacentTriangles(t, n);
+    for (int k : n)
+      if (inside.count(k) && reached.insert(k).second) queue.push_back(k);
+  }
+  return reached.size() == inside.size();
+}
+
 std::set<int> AllTriangles(QVRIPolyMesh* mesh) {
   std::set<int> out;
   for (int t = 1; t <= mesh->GetNbTriangles(); ++t) out.insert(t);
@@ -158,7 +175,9 @@ TEST(QVRTqmSplitMeshRegionTest, PatchesCoverTheWorkingMesh) {
       Configure(split, mode, c.seed);
       ASSERT_EQ(split.Run(), QVR_S_OK) << capture.Text();
       EXPECT_GE(split.GetNbPatchesResult(), 1);
-      EXPECT_TRUE(CoverExactly(Patches(split), AllTriangles(mesh.get())));
+      const std::vector<QVRRawCollint> patches = Patches(split);
+      EXPECT_TRUE(CoverExactly(patches, AllTriangles(mesh.get())));
+      for (size_t i = 0; i < patches.size(); ++i) EXPECT_TRUE(IsConnected(mesh.get(), patches[i])) << "patch " << i + 1;
       EXPECT_FALSE(capture.Contains("Attention Nbtriangles"));
     }
 }
@@ -410,4 +429,30 @@ TEST(QVRTqmKMeansTest, ClustersAndTies) {
   EXPECT_EQ(QVRTqmKMeans(1, 0, 1, &point).Run(&centroid, &assignment), 1);
   EXPECT_EQ(QVRTqmKMeans(1, 1, 0, &point).Run(&centroid, &assignment), 1);
   EXPECT_EQ(QVRTqmKMeans(1, 1, 1, nullptr).Run(&centroid, &assignment), 1);
+}
+
+// Merging swallows the roof into one patch; the level of split then cuts it along the ridge.
+TEST(QVRTqmSplitMeshRegionTest, LevelOfSplitCutsTheSeedPatchByItsNormals) {
+  QVRTestDebugCapture capture;
+  MeshHolder mesh = Make(Roof(8));
+  for (bool level : {false, true}) {
+    SCOPED_TRACE(level);
+    QVRTqmSplitMeshRegion split(mesh.get());
+    split.SetCuttingPatch(20);
+    split.SetFilterSmallZones(10, 1, 30.0);
+    split.SetLevelOfSplit(level ? 1 : 0);
+    ASSERT_EQ(split.Run(), QVR_S_OK);
+    const std::vector<QVRRawCollint> patches = Patches(split);
+    ASSERT_EQ(patches.size(), level ? 2u : 1u);
+    EXPECT_TRUE(CoverExactly(patches, AllTriangles(mesh.get())));
+    if (!level) continue;
+    std::set<std::tuple<long, long, long>> seen;
+    for (const QVRRawCollint& patch : patches) {
+      std::set<std::tuple<long, long, long>> normals;
+      for (int i = 1; i <= patch.Size(); ++i) normals.insert(NormalKey(mesh.get(), patch[i]));
+      ASSERT_EQ(normals.size(), 1u);
+      seen.insert(*normals.begin());
+    }
+    EXPECT_EQ(seen.size(), 2u);
+  }
 }
