@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -57,7 +58,14 @@ void QVRTqmSplitMeshRegion::SetFilterSmallZones(int nbMinOfTriangles, unsigned c
 
 void QVRTqmSplitMeshRegion::SetLevelOfSplit(int level) { m_impl->levelOfSplit = level; }
 
-long QVRTqmSplitMeshRegion::Run() { return m_impl->Run(); }
+long QVRTqmSplitMeshRegion::Run() {
+  try {
+    return m_impl->Run();
+  } catch (const std::bad_alloc&) {
+    QVRPWXOutput::GetOut() << "  refus d'alloc  " << GetNbPatchesResult() << "\n";
+    return QVR_E_FAIL;
+  }
+}
 
 int QVRTqmSplitMeshRegion::GetNbPatchesResult() const { return static_cast<int>(m_impl->patches.size()); }
 

@@ -13,6 +13,7 @@
 #include "QVRResult.h"
 
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -56,6 +57,15 @@ void QVRTqmSplitMeshRegionOper::SetFilterSmallZones(int nbMinOfTriangles, bool m
 }
 
 long QVRTqmSplitMeshRegionOper::Run() {
+  try {
+    return RunSteps();
+  } catch (const std::bad_alloc&) {
+    QVRPWXOutput::GetOut() << "  refus d'alloc  " << GetNbZones() << "\n";
+    return QVR_E_FAIL;
+  }
+}
+
+long QVRTqmSplitMeshRegionOper::RunSteps() {
   if (!m_input) return QVR_E_FAIL;
   if (m_work) m_work->Release();
   m_work = QVRPolyMeshImpl::New(1, 0, 0);

@@ -43,6 +43,7 @@ public:
   void GetSmallZones(QVRRawCollint& triangles) const;
 
 private:
+  long RunSteps();
   void SplitByNormals(int nbClusters, const QVRRawCollint& seeds);
   const QVRMathVector& ComputeNormalTriangle(int t);
   QVRMathVector ComputeNormalWithNRings(int t, int rings);

@@ -456,3 +456,27 @@ TEST(QVRTqmSplitMeshRegionTest, LevelOfSplitCutsTheSeedPatchByItsNormals) {
     EXPECT_EQ(seen.size(), 2u);
   }
 }
+
+// Tiny, degenerate and non-manifold meshes run to the end, and their patches still cover them.
+TEST(QVRTqmSplitMeshRegionTest, AwkwardMeshesAreCoveredOrRefused) {
+  const QVRTestMesh meshes[] = {QVRTestMeshes::Triangle(),       QVRTestMeshes::TwoTrianglesSharingAnEdge(),
+                                QVRTestMeshes::PinchedVertex(),  QVRTestMeshes::ZeroAreaFace(),
+                                QVRTestMeshes::NaNVertex(),      QVRTestMeshes::ThreeTrianglesOnAnEdge(),
+                                QVRTestMeshes::OpenCube(),       QVRTestMeshes::Annulus(8)};
+  for (const QVRTestMesh& m : meshes)
+    for (Mode mode : {Mode::Plain, Mode::MergeAndSplit, Mode::MergeEverythingAndSplit}) {
+      SCOPED_TRACE(m.name + " mode " + std::to_string(static_cast<int>(mode)));
+      QVRTestDebugCapture capture;
+      MeshHolder mesh = Make(m);
+      QVRTqmSplitMeshRegion split(mesh.get());
+      Configure(split, mode, 1);
+      const long hr = split.Run();
+      if (hr == QVR_S_OK) {
+        // The two triangles of the pinched vertex share no side: the seed's component is its own.
+        const std::set<int> working = m.name == QVRTestMeshes::PinchedVertex().name ? std::set<int>{1} : AllTriangles(mesh.get());
+        EXPECT_TRUE(CoverExactly(Patches(split), working));
+      } else {
+        EXPECT_EQ(hr, QVR_E_FAIL);
+      }
+    }
+}
