@@ -157,12 +157,11 @@ QVRMathVector QVRTqmSplitMeshRegion::Impl::ComputeLocalDirection(int t) const {
 
 void QVRTqmSplitMeshRegion::Impl::GetTrianglesAndVerticesAroundVertex(int v, int rings, QVRRawCollint& vertices,
                                                                       QVRRawCollint& triangles) const {
+  // A few rings around one vertex: the output lists serve as sets.
   vertices.RemoveAll();
   triangles.RemoveAll();
   if (!m_work) return;
-  std::vector<char> hasVertex(m_nbVertices + 1, 0), hasTriangle(m_nbTriangles + 1, 0);
   vertices.Append(v);
-  if (v >= 1 && v <= m_nbVertices) hasVertex[v] = 1;
   std::vector<int> front{v}, next;
   QVRRawCollint around, ring;
   for (int r = 1; r <= rings; ++r) {
@@ -170,13 +169,8 @@ void QVRTqmSplitMeshRegion::Impl::GetTrianglesAndVerticesAroundVertex(int v, int
     for (int f : front) {
       m_work->GetTrianglesAroundVertex(f, around);
       for (int i = 1; i <= around.Size(); ++i) {
-        const int t = around[i];
-        if (t < 1 || t > m_nbTriangles) continue;
-        if (!hasTriangle[t]) {
-          hasTriangle[t] = 1;
-          triangles.Append(t);
-        }
-        ring.Append(t);
+        if (!triangles.Locate(around[i])) triangles.Append(around[i]);
+        ring.Append(around[i]);
       }
     }
     next.clear();
@@ -184,8 +178,7 @@ void QVRTqmSplitMeshRegion::Impl::GetTrianglesAndVerticesAroundVertex(int v, int
       int c[3] = {0, 0, 0};
       m_work->GetTriangle(ring[i], c);
       for (int x : c)
-        if (x >= 1 && x <= m_nbVertices && !hasVertex[x]) {
-          hasVertex[x] = 1;
+        if (x >= 1 && x <= m_nbVertices && !vertices.Locate(x)) {
           vertices.Append(x);
           next.push_back(x);
         }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <deque>
+#include <unordered_set>
 
 namespace {
 
@@ -46,30 +47,23 @@ void ExpandFunction(const QVRIPolyMesh& mesh, int seed, const std::vector<char>&
   touching.RemoveAll();
   const int bound = static_cast<int>(allowed.size());
   if (seed < 1 || seed >= bound) return;
-  std::vector<char> seen(bound, 0), inPiece(bound, 0);
+  std::unordered_set<int> seen, inPiece{seed};
   std::deque<int> queue;
   piece.Append(seed);
-  inPiece[seed] = 1;
   int n[3];
   Neighbours(mesh, seed, n);
   for (int k : n)
-    if (k > 0 && k < bound) {
-      seen[k] = 1;
-      queue.push_back(k);
-    }
+    if (k > 0 && k < bound && seen.insert(k).second) queue.push_back(k);
   while (!queue.empty()) {
     const int t = queue.front();
     queue.pop_front();
-    if (inPiece[t]) continue;
+    if (inPiece.count(t)) continue;
     if (allowed[t]) {
       piece.Append(t);
-      inPiece[t] = 1;
+      inPiece.insert(t);
       Neighbours(mesh, t, n);
       for (int k : n)
-        if (k > 0 && k < bound && !seen[k]) {
-          seen[k] = 1;
-          queue.push_back(k);
-        }
+        if (k > 0 && k < bound && seen.insert(k).second) queue.push_back(k);
     } else {
       const int z = LabelOf(labels, t);
       if (z != 0 && !around.Locate(z)) {
@@ -85,9 +79,8 @@ void ExpandInPatch(const QVRIPolyMesh& mesh, int seed, const QVRTqmTriangleLabel
   piece.RemoveAll();
   const int bound = static_cast<int>(labels.size());
   if (seed < 1 || seed >= bound) return;
-  std::vector<char> seen(bound, 0);
+  std::unordered_set<int> seen{seed};
   std::deque<int> queue{seed};
-  seen[seed] = 1;
   int n[3];
   while (!queue.empty() && piece.Size() != limit) {
     const int t = queue.front();
@@ -95,10 +88,7 @@ void ExpandInPatch(const QVRIPolyMesh& mesh, int seed, const QVRTqmTriangleLabel
     piece.Append(t);
     Neighbours(mesh, t, n);
     for (int k : n)
-      if (k > 0 && k < bound && !seen[k] && labels[k] == label) {
-        seen[k] = 1;
-        queue.push_back(k);
-      }
+      if (k > 0 && k < bound && labels[k] == label && seen.insert(k).second) queue.push_back(k);
   }
 }
 
@@ -208,35 +198,35 @@ void ConvertNumbers(const QVRRawCollint& numbers, const std::vector<int>& table,
 
 QVRMathVector NormalWithNRings(const QVRIPolyMesh& mesh, int t, int rings,
                                const std::function<QVRMathVector(int)>& normalOf) {
-  const int bound = mesh.GetMaxTriangleNumber() + 1;
+  // The walk stays within a few rings: small lists serve as sets.
   const QVRMathVector n0 = normalOf(t);
   QVRMathVector sum = n0;
   int count = 1;
-  std::vector<char> kept(bound, 0), seen(bound, 0);
-  if (t >= 1 && t < bound) kept[t] = 1;
+  QVRRawCollint kept, seen;
+  kept.Append(t);
   std::deque<int> queue;
   int n[3];
   Neighbours(mesh, t, n);
   for (int k : n)
-    if (k > 0 && k < bound && !seen[k]) {
-      seen[k] = 1;
+    if (k > 0 && !seen.Locate(k)) {
+      seen.Append(k);
       queue.push_back(k);
     }
   int expansions = 1;
   while (!queue.empty()) {
     const int u = queue.front();
     queue.pop_front();
-    if (kept[u]) continue;
+    if (kept.Locate(u)) continue;
     const QVRMathVector nu = normalOf(u);
     if (Degrees(n0, nu) > 30.0) continue;
     sum += nu;
     ++count;
-    kept[u] = 1;
+    kept.Append(u);
     if (expansions <= rings) {
       Neighbours(mesh, u, n);
       for (int k : n)
-        if (k > 0 && k < bound && !seen[k]) {
-          seen[k] = 1;
+        if (k > 0 && !seen.Locate(k)) {
+          seen.Append(k);
           queue.push_back(k);
         }
       ++expansions;
