@@ -14,6 +14,7 @@ class QVRCurve;
 class QVRFyrPolygon;
 class QVRGeoFactory;
 class QVRMathDirection;
+class QVRPCurve;
 class QVRSurface;
 class QVRTqmProjCrv2MeshDirOper;
 
@@ -62,6 +63,12 @@ public:
   /// Surface parameters (u, v) of the projected points, 0-based; (0, 0) for a point on a mesh or
   /// on no support.
   const std::vector<std::pair<double, double>>& GetSurfaceParams() const { return m_surfaceParams; }
+  /// The p-curve of the projected points start..end (0-based, inclusive) when all of them lie on
+  /// one surface: a p-line for two points, else a degree-1 p-curve through their surface
+  /// parameters at their curve parameters. It belongs to the factory. Null for start >= end, a
+  /// range outside the points, a stretch that crosses supports or lies on a mesh or on no
+  /// support, or without factory.
+  QVRPCurve* GetPCurve(int start, int end) const;
   /// The enriched copy of the first mesh after the latest Run, or null. Hands it over: the
   /// caller removes it through the factory; the operator no longer does. A second call returns
   /// the same polygon.
@@ -76,6 +83,7 @@ private:
   bool FixedDirProjPtToMesh(int meshIdx, const QVRMathPoint& sample, QVRMathPoint& out) const;
   bool ProjPtToSurface(int surfaceIdx, const QVRMathPoint& sample, QVRMathPoint& out, double& u, double& v) const;
   void InsertProjection();
+  const QVRSurface* GetSupportSurf(int start, int end) const;
   void ReleaseMeshes();
   void RemoveEnrichedMesh();
 

@@ -8,6 +8,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathDirection.h"
+#include "QVRPCurve.h"
 #include "QVRPWXError.h"
 #include "QVRResult.h"
 #include "QVRSurface.h"
@@ -280,4 +281,34 @@ bool QVRTqmCurveProjectionOper::GetResults(QVRMathSetOfPoints& points, QVRRawCol
 QVRFyrPolygon* QVRTqmCurveProjectionOper::GetEnrichedMesh() {
   m_ownsEnriched = false;
   return m_enriched;
+}
+
+const QVRSurface* QVRTqmCurveProjectionOper::GetSupportSurf(int start, int end) const {
+  if (start < 0 || start >= end || end >= static_cast<int>(m_surfaceParams.size()) || m_runs.size() < 2) return nullptr;
+  // The run holding `start` and every run starting inside the range must carry one id.
+  int id = -1;
+  for (size_t r = 0; r + 1 < m_runs.size(); r += 2) {
+    const int first = m_runs[r];
+    const int next = r + 2 < m_runs.size() ? m_runs[r + 2] : static_cast<int>(m_surfaceParams.size());
+    if (next <= start || first > end) continue;
+    if (id != -1 && m_runs[r + 1] != id) return nullptr;
+    id = m_runs[r + 1];
+  }
+  if (id < 0) return nullptr;
+  for (size_t s = 0; s < m_surfaces.size(); ++s)
+    if (m_surfaceIds[s] == id) return m_surfaces[s];
+  return nullptr;
+}
+
+QVRPCurve* QVRTqmCurveProjectionOper::GetPCurve(int start, int end) const {
+  const QVRSurface* surface = GetSupportSurf(start, end);
+  if (!surface || !m_factory) return nullptr;
+  std::vector<QVRMathPoint2D> uv;
+  std::vector<double> params;
+  for (int k = start; k <= end; ++k) {
+    uv.emplace_back(m_surfaceParams[k].first, m_surfaceParams[k].second);
+    params.push_back(m_sampleParams[k]);
+  }
+  if (uv.size() == 2) return m_factory->CreatePLine(surface, uv[0], uv[1]);
+  return m_factory->CreatePNurbs(uv, 0, 1, params, surface);
 }

@@ -15,6 +15,7 @@
 #include "QVRGeoFactory.h"
 #include "QVRMathDirection.h"
 #include "QVRMathPlane.h"
+#include "QVRPCurve.h"
 #include "QVRSurface.h"
 
 namespace {
@@ -192,6 +193,7 @@ TEST(QVRTqmCurveProjectionOperTest, CurveAcrossTwoMeshesStaysOnThemAndCrossesCon
     EXPECT_EQ(enriched->GetNbVertices(),
               meshes[0]->GetNbVertices() + NewVertices(*meshes[0], r.points, 0, static_cast<int>(first)));
     EXPECT_EQ(meshes[0]->GetNbTriangles(false), 32) << "the caller's mesh is unchanged";
+    EXPECT_EQ(oper.GetPCurve(0, 2), nullptr) << "a stretch on a mesh has no p-curve";
     factory.Remove(enriched, 1);
   }
 }
@@ -238,6 +240,55 @@ TEST(QVRTqmCurveProjectionOperTest, SurfaceParametersNextToACrossingSnapToTheLim
   EXPECT_LT(r.points[first - 1][0], 2.0) << "the point itself stays";
   EXPECT_EQ(uv[0].first, r.points[0][0]) << "far from the limits nothing moves";
   EXPECT_EQ(oper.GetEnrichedMesh(), nullptr) << "no mesh to enrich";
+
+  const int last = static_cast<int>(r.points.size()) - 1;
+  struct Case {
+    const char* name;
+    int start, end;
+    const QVRSurface* surface;
+    int typeCode;
+  } cases[] = {
+      {"two points: a p-line", 0, 1, left, QVRPLine::kTypeCode},
+      {"the whole first run", 0, first - 1, left, QVRPNurbs::kTypeCode},
+      {"inside the second run", first + 1, last - 1, right, QVRPNurbs::kTypeCode},
+      {"across the crossing", first - 2, first + 1, nullptr, 0},
+      {"start equal to end", 2, 2, nullptr, 0},
+      {"start after end", 3, 1, nullptr, 0},
+      {"negative start", -1, 2, nullptr, 0},
+      {"end past the last point", first, last + 1, nullptr, 0},
+  };
+  const int live = factory.GetLiveCount();
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRPCurve* pcurve = oper.GetPCurve(c.start, c.end);
+    if (!c.surface) {
+      EXPECT_EQ(pcurve, nullptr);
+      continue;
+    }
+    ASSERT_NE(pcurve, nullptr);
+    ++made;
+    EXPECT_EQ(pcurve->GetSurface(), c.surface);
+    EXPECT_EQ(pcurve->GetTypeCode(), c.typeCode);
+    QVRCrvParam a, b;
+    pcurve->GetStartParam(a);
+    pcurve->GetEndParam(b);
+    QVRMathPoint pa, pb;
+    pcurve->Eval(a, QVRCrvEvalCommand::EvalPoint, &pa);
+    pcurve->Eval(b, QVRCrvEvalCommand::EvalPoint, &pb);
+    const auto& uvA = uv[c.start];
+    const auto& uvB = uv[c.end];
+    EXPECT_NEAR((pa - c.surface->EvalPoint(uvA.first, uvA.second)).Norm(), 0.0, 1e-12);
+    EXPECT_NEAR((pb - c.surface->EvalPoint(uvB.first, uvB.second)).Norm(), 0.0, 1e-12);
+    if (c.typeCode == QVRPNurbs::kTypeCode) {
+      EXPECT_EQ(static_cast<QVRPNurbs*>(pcurve)->GetNbControlPoints(), c.end - c.start + 1);
+      const int mid = (c.start + c.end) / 2;
+      const QVRMathPoint2D at = pcurve->EvalParam(r.params[mid]);
+      EXPECT_NEAR(at[0], uv[mid].first, 1e-12) << "through the point's parameters at its curve parameter";
+      EXPECT_NEAR(at[1], uv[mid].second, 1e-12);
+    }
+  }
+  EXPECT_EQ(factory.GetLiveCount(), live + made) << "p-curves belong to the factory";
 }
 
 TEST(QVRTqmCurveProjectionOperTest, BadInputIsRefused) {
