@@ -7,6 +7,7 @@
 #include "QVRFyrMeshEnrichment.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
+#include "QVRMathBox.h"
 #include "QVRMathDirection.h"
 #include "QVRPCurve.h"
 #include "QVRPWXError.h"
@@ -27,16 +28,26 @@ void Require(bool condition, const char* text) {
 }
 
 /// The first mesh as the enrichment reads it.
-class MeshAdapter : public QVRFyrMeshEnrichment::T_Mesh {
+class QVRTqmCurveProjMeshAdapter : public QVRFyrMeshEnrichment::T_Mesh {
 public:
-  explicit MeshAdapter(const QVRFyrPolygon& polygon) : m_polygon(polygon) {}
-  int GetNbPoints() const override { return m_polygon.GetNbPoints(true); }
-  bool GetPoint(int point, double xyz[3]) const override {
-    return m_polygon.IsAVertex(point) && m_polygon.GetVertexCoordinates(point, xyz);
+  explicit QVRTqmCurveProjMeshAdapter(const QVRFyrPolygon& polygon) : m_polygon(polygon) {}
+  bool IsCloud() const override { return false; }
+  bool IsScan() const override { return false; }
+  bool HasMesh() const override { return m_polygon.HasTriangles(); }
+  int GetNbVertices() const override { return m_polygon.GetNbPoints(true); }
+  bool GetVertexPosition(int vertex, double xyz[3]) const override {
+    return m_polygon.IsAVertex(vertex) && m_polygon.GetVertexCoordinates(vertex, xyz);
   }
   int GetNbTriangles() const override { return m_polygon.GetNbTriangles(true); }
-  bool GetTriangle(int triangle, int vertices[3]) const override {
-    return m_polygon.IsATriangle(triangle) && m_polygon.GetTriangle(triangle, vertices) && vertices[0] != 0;
+  bool GetTriangleVertices(int triangle, int vertices[3]) const override {
+    return m_polygon.GetTriangle(triangle, vertices) && vertices[0] != 0;
+  }
+  bool IsATriangle(int triangle) const override { return m_polygon.IsATriangle(triangle); }
+  bool GetBoundingBox(double box[6]) const override {
+    const QVRMathBox b = m_polygon.GetBoundingBox();
+    if (b.IsEmpty()) return false;
+    for (int c = 0; c < 3; ++c) box[c] = b.GetLowLimit()[c], box[3 + c] = b.GetHighLimit()[c];
+    return true;
   }
 
 private:
@@ -242,7 +253,7 @@ void QVRTqmCurveProjectionOper::InsertProjection() {
     if (m_runs[r + 1] == -1) continue;
     for (size_t k = static_cast<size_t>(m_runs[r]); k < end; ++k) taken.push_back(m_projected[k]);
   }
-  const MeshAdapter mesh(*m_meshes[0]);
+  const QVRTqmCurveProjMeshAdapter mesh(*m_meshes[0]);
   const CloudAdapter cloud(std::move(taken));
   QVRFyrMeshEnrichment enrichment(&mesh, &cloud);
   const double resolution = m_factory->GetResolution(0);

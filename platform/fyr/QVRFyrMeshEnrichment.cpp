@@ -47,21 +47,21 @@ bool NearAny(const QVRFyrPolygon& polygon, const QVRMathPoint& foot, const int* 
 
 long QVRFyrMeshEnrichment::Run() {
   m_xyz.clear(), m_triangles.clear();
-  if (!m_mesh || !m_cloud) return QVR_E_FAIL;
+  if (!m_mesh || !m_cloud || !m_mesh->HasMesh()) return QVR_E_FAIL;
   const double tolerance = m_tolerance > 0.0 ? m_tolerance : 0.0;
   QVRGeoFactory factory;
   QVRFyrPolygon* polygon = factory.CreateFyrPolygon();
   // Point numbers are kept: a number the mesh does not answer for is added and removed again.
-  const int points = m_mesh->GetNbPoints();
+  const int points = m_mesh->GetNbVertices();
   std::vector<int> gaps;
   for (int p = 1; p <= points; ++p) {
     double xyz[3] = {0.0, 0.0, 0.0};
-    if (!m_mesh->GetPoint(p, xyz)) gaps.push_back(p);
+    if (!m_mesh->GetVertexPosition(p, xyz)) gaps.push_back(p);
     polygon->AddPoint(xyz);
   }
   for (int t = 1; t <= m_mesh->GetNbTriangles(); ++t) {
     int v[3];
-    if (m_mesh->GetTriangle(t, v)) polygon->AddTriangle(v[0], v[1], v[2]);
+    if (m_mesh->IsATriangle(t) && m_mesh->GetTriangleVertices(t, v)) polygon->AddTriangle(v[0], v[1], v[2]);
   }
   for (int p : gaps) polygon->RemovePoint(p);
   if (polygon->GetNbTriangles(true) < 1) return QVR_E_FAIL;

@@ -2,22 +2,17 @@
 
 #include <vector>
 
+#include "QVRCloudProjection.h"
+
 /// Insertion of a point cloud into a triangle mesh: every cloud point is projected onto the mesh
 /// (its closest point) and the foot becomes a vertex, splitting the triangle it falls in, or the
 /// two triangles of the edge it falls on. A foot within the tolerance of an existing vertex adds
 /// nothing. Triangles keep their orientation.
 class QVRFyrMeshEnrichment {
 public:
-  /// The mesh to enrich: points and triangles numbered from 1, three point numbers a triangle.
-  class T_Mesh {
-  public:
-    virtual ~T_Mesh() = default;
-    virtual int GetNbPoints() const = 0;
-    virtual bool GetPoint(int point, double xyz[3]) const = 0;
-    virtual int GetNbTriangles() const = 0;
-    /// False for a triangle number that is not live.
-    virtual bool GetTriangle(int triangle, int vertices[3]) const = 0;
-  };
+  /// The mesh to enrich, read through the interface of the cloud projection: its vertex and
+  /// triangle numbers are kept, and only its live triangles are read.
+  using T_Mesh = QVRCloudProjection::T_Mesh;
   /// The points to insert, numbered from 1.
   class T_Cloud {
   public:
