@@ -198,6 +198,23 @@ TEST(QVRTqmCurveProjectionOperTest, CurveAcrossTwoMeshesStaysOnThemAndCrossesCon
   }
 }
 
+TEST(QVRTqmCurveProjectionOperTest, AThirdSupportMetWhileRefiningStopsTheRefinement) {
+  QVRGeoFactory factory(1e-5);
+  // Consecutive samples at x = 2 (on the first strip) and x = 2.2375 (on the last): the first
+  // sample inserted between them falls on the narrow middle strip.
+  QVRFyrPolygon* meshes[] = {Strip(factory, 0.0, 0.0, 2.0, 8), Strip(factory, 2.0, 0.0, 0.2, 1),
+                             Strip(factory, 2.2, 0.0, 1.8, 8)};
+  const int ids[] = {1, 2, 3};
+  QVRTqmCurveProjectionOper oper(&factory, 1);
+  ASSERT_TRUE(oper.SetMeshes(3, meshes, ids));
+  ASSERT_TRUE(oper.SetProjectionCurve(Segment(factory, {0.1, 0.5, 0.3}, {3.9, 0.5, 0.3}), 0.25, 0.01));
+  ASSERT_TRUE(oper.Run());
+  const Result r = Results(oper);
+  EXPECT_EQ(r.points.size(), 17u) << "the inserted sample was removed again";
+  EXPECT_EQ(r.runs, (std::vector<int>{0, 1, 9, 3}));
+  for (size_t k = 1; k < r.params.size(); ++k) EXPECT_GT(r.params[k], r.params[k - 1]) << k;
+}
+
 TEST(QVRTqmCurveProjectionOperTest, SamplesOnNoSupportAreKeptButNotInsertedIntoTheMesh) {
   QVRGeoFactory factory(1e-5);
   // The first strip's nearest point to the origin, (0, 1, 0), lies inside one of its border edges.
