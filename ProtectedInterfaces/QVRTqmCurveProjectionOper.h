@@ -48,7 +48,7 @@ public:
   /// Sets and samples the curve (no sample farther than `step` from the next; `sag` for curves
   /// sampled by tessellation). A step that is not finite or is below the factory's resolution
   /// becomes 5 % of the curve's length. False, no sample, without factory or curve, or when the
-  /// sampling fails.
+  /// sampling fails. The results of an earlier Run are dropped (the enriched mesh stays).
   bool SetProjectionCurve(QVRCurve* curve, double step, double sag);
   /// Projects the samples and builds the enriched mesh (samples no support took are not
   /// inserted). True when at least one point was projected, that is when the curve was sampled.

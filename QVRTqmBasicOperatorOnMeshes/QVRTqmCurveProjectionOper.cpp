@@ -134,8 +134,12 @@ bool QVRTqmCurveProjectionOper::SetProjectionCurve(QVRCurve* curve, double step,
 }
 
 bool QVRTqmCurveProjectionOper::BuildCurveSamples() {
+  // Projected points of earlier samples would no longer match the samples' parameters.
   m_samples.clear();
   m_sampleParams.clear();
+  m_projected.clear();
+  m_surfaceParams.clear();
+  m_runs.clear();
   if (!m_factory || !m_curve) return false;
   QVRTqmCurveSamplingOper sampler;
   if (!sampler.Run(m_factory, m_curve, m_step, m_sag)) return false;

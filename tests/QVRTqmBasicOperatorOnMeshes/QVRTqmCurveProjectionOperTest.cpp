@@ -382,6 +382,8 @@ TEST(QVRTqmCurveProjectionOperTest, StepModeAndOwnershipOfTheEnrichedMesh) {
     ASSERT_TRUE(oper.Run());
     handed = oper.GetEnrichedMesh();
     EXPECT_EQ(oper.GetEnrichedMesh(), handed);
+    ASSERT_TRUE(oper.SetProjectionCurve(line, 0.5, 0.01));
+    EXPECT_TRUE(Results(oper).points.empty()) << "no results of other samples before the next run";
   }
   ASSERT_TRUE(factory.Owns(handed)) << "a polygon handed out is the caller's";
   factory.Remove(handed, 1);
