@@ -24,6 +24,10 @@ class QVRSphere;
 class QVRTorus;
 class QVRNurbsCurve;
 class QVREdgeCurve;
+class QVRMathPoint2D;
+class QVRPLine;
+class QVRPNurbs;
+class QVRSurface;
 
 /// Geometry factory: holds the model's tolerance and creates, owns and removes geometric objects.
 /// It keeps a registry of what it created: removing an object twice, or one it does not own, is a
@@ -63,6 +67,13 @@ public:
                                   const std::vector<double>& weights = {});
   /// Edge curve along a NURBS support of the factory; the null-pointer error for a null support.
   QVREdgeCurve* CreateEdgeCurve(QVRNurbsCurve* support);
+  /// P-curves (QVRPCurve.h) on a surface the caller keeps alive: the straight one between two
+  /// parameter pairs, and the degree-1 one through parameter pairs at increasing curve parameters
+  /// (the two options are accepted for compatibility). Null (debug line) for a null surface,
+  /// non-finite values, fewer than two points, counts that differ or parameters that do not increase.
+  QVRPLine* CreatePLine(const QVRSurface* surface, const QVRMathPoint2D& start, const QVRMathPoint2D& end);
+  QVRPNurbs* CreatePNurbs(const std::vector<QVRMathPoint2D>& points, int, int, const std::vector<double>& params,
+                          const QVRSurface* surface);
   /// Canonical surfaces (QVRSurface.h) with their parameter limits. A radius that is not a positive
   /// finite number, a cone angle outside ]0, pi/2], a frame or limits that are not finite, or
   /// limits that run backwards raise the platform's error (QVRError); nothing is created then.
