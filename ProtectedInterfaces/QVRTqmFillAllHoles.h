@@ -33,7 +33,8 @@ public:
   /// "Config_rhp_subdiv_oper" is set or when it is given and its level reaches the
   /// subdivision-operator level; otherwise a default one is made and owned.
   QVRTqmFillAllHoles(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRSoftwareConfiguration* configuration);
-  /// Frees the lists and releases an owned configuration; removes no polygon.
+  /// Closes the session Run opened on the filled copy, frees the lists and releases an owned
+  /// configuration; removes no polygon.
   virtual ~QVRTqmFillAllHoles();
   QVRTqmFillAllHoles(const QVRTqmFillAllHoles&) = delete;
   QVRTqmFillAllHoles& operator=(const QVRTqmFillAllHoles&) = delete;
@@ -48,8 +49,8 @@ public:
   /// which matters only together with SetExtrudeBorders.
   void ImposedExtrudeDirections(QVRRawCollint& vertices, QVRListValQVRMathVector& displacements);
 
-  /// Fills the holes. 0 once the filling loop ran (holes that could not be filled stay open and
-  /// are counted on the debug stream), also after the extrusion alone; 1 for a missing polygon or
+  /// Fills the holes. 0 once the filling loop ran, also when holes stay open (GetNbHolesLeftOpen
+  /// tells how many) and after the extrusion alone; 1 for a missing polygon or
   /// protected factory interface or a failed copy; the code of a failed imposed extrusion (1: no
   /// directions, no poly mesh, no hole, or a hole vertex without displacement; the input is then
   /// unchanged) or of a failed border listing (the copy is then removed). The input polygon is
@@ -59,6 +60,9 @@ public:
   QVRFyrPolygon* GetPolygon();
   /// Area of the filled copy and its number of border loops, as of the last successful Run.
   void GetCharacteristic(double& area, int& borderCount);
+  /// Number of holes the last Run left open (refused band, failed fillers, no band or no patch);
+  /// 0 before Run.
+  int GetNbHolesLeftOpen() const;
   /// `index` = the one of the `n` points whose `used` flag is 0 nearest to `point` (the later one on
   /// equal distances; -1 when none). True when it lies within the factory's resolution. The polygon
   /// is not read.
@@ -67,8 +71,9 @@ public:
 
 private:
   int ExtrudePolygon();
+  int ReadWorkingBorders(int& count, std::unique_ptr<QVRRawCollint[]>& holes);
   int ExtrudeWorkingBorders(double meanEdge);
-  void ListHoles();
+  int ListHoles();
   void FillHole(int i, int& failures);
   QVRFyrPolygon* Compute_NRingPolygon(QVRFyrPolygon* polygon, const QVRRawCollint& hole, int nRing, bool& innerHole);
   void VertexNonManifold(QVRFyrPolygon* band);
@@ -80,11 +85,13 @@ private:
   QVRGeoFactory* m_protectedFactory = nullptr;
   QVRFyrPolygon* m_polygon;
   QVRFyrPolygon* m_workingPolygon = nullptr;
+  bool m_sessionOpened = false;
   QVRRawCollint m_largestBorder;
   std::int32_t m_holeCount = 0;
   std::unique_ptr<QVRRawCollint[]> m_holes;
   double m_area = 0.0;
   std::int32_t m_borderCount = 0;
+  std::int32_t m_holesLeftOpen = 0;
   bool m_fillLargestHole = false;
   bool m_extrudeBorders = false;
   bool m_extrudeOnly = false;

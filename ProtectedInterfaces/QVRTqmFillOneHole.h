@@ -59,11 +59,11 @@ public:
   /// own. The value is written to the debug stream.
   void SetTesselateParam(double edge);
 
-  /// Fills the hole. 0 on success; 1 for a missing band or factory, a band with more than two
-  /// borders left after its extra holes are closed, a band that cannot be flattened or a stage that
-  /// fails. The band is changed only when it has more than two holes: all but the two of largest
-  /// perimeter are closed in place first. 0 with null results when the domain cannot be trimmed
-  /// for lack of a poly mesh. On failure the results stay null.
+  /// Fills the hole. 0 on success; 1 for a missing band or factory, a band without exactly two
+  /// borders left after its extra holes are closed, a band that cannot be flattened, a domain that
+  /// cannot be trimmed (no poly mesh) or a stage that fails (a platform error of the hole filler
+  /// included). The band is changed only when it has more than two holes: all but the two of
+  /// largest perimeter are closed in place first. On failure the results stay null.
   std::int32_t Run();
 
   /// The band with the hole filled, in 3D, or null. The caller removes it through the factory.
@@ -76,6 +76,10 @@ public:
 
 private:
   friend struct QVRTqmFillOneHoleTestAccess;
+  struct Bridge {
+    int index = 0;
+    QVRMathPoint corners[4];
+  };
 
   // Run steps.
   int CloseExtraHoles();
@@ -101,13 +105,18 @@ private:
   int RemoveGridOverBand(const QVRRawCollint& front);
   int MoreTesselation();
   bool LoopRunsAlongReference(QVRFyrPolygon* polygon, const QVRRawCollint& loop, double& d) const;
+  QVRMathPoint ToDomainFrame(const QVRMathPoint& p) const;
+  void FromDomainFrame(QVRFyrPolygon* polygon) const;
 
   // Ring meshing and merging.
   void ClearFyrBody(QVRFyrBody*& body);
   int TrimOfFyrPolygon3();
+  void RemoveEarsAcrossGrid(double r);
   int FillSmallHoles();
   void ReorienteBoundary(QVRFyrPolygon* polygon, QVRRawCollint& loop, QVRRawCollint& out);
   int RotateBoundary();
+  bool BestBridge(const QVRRawCollint& A, const QVRRawCollint& B, int first, int last, double r, Bridge& best,
+                  bool& lost);
   int ConstructionBy2Triangles();
   void MergeMesh(QVRFyrPolygon* piece);
   int FillTempHoles();
@@ -116,6 +125,9 @@ private:
   int RemoveBigValence(int triangleCount, int vertexCount);
   void RemoveNULLTriangles(QVRFyrPolygon* polygon);
   int ExtrapoleByBaryCoords(unsigned char display);
+  void LiftRings(const std::vector<int>& rank, const std::vector<int>& image, std::vector<char>& done,
+                 std::vector<char>& known);
+  int MakeHolePolygon(int bandTriangles);
   unsigned char SplitDistinct(QVRFyrPolygon*& polygon);
 
   bool m_print = false;  // "Activate_TqmPrint", read once per run

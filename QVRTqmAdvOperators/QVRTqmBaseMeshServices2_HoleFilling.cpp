@@ -10,7 +10,7 @@ QVRDylDiag QVRTqmBaseMeshServices2::FillOneHole_2(QVRTolerance* tolerance, QVRLi
                                                   QVRDylMesh* mesh, unsigned char& filled,
                                                   QVRListPtrQVRDylVertex& newVertices,
                                                   QVRSoftwareConfiguration* configuration) {
-  return QVRTqmFillOneHole(tolerance, border, mesh, filled, newVertices, configuration, true);
+  return QVRTqmFillOneBaseMeshHole(tolerance, border, mesh, filled, newVertices, configuration, true);
 }
 
 QVRDylDiag QVRTqmBaseMeshServices2::DetectHolesAndFill_2(QVRSoftwareConfiguration* configuration,

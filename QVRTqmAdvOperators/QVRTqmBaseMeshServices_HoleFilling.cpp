@@ -14,7 +14,7 @@ QVRDylDiag QVRTqmBaseMeshServices::FillOneHole(QVRTolerance* tolerance, QVRListP
                                                QVRDylMesh* mesh, unsigned char& filled,
                                                QVRListPtrQVRDylVertex& newVertices,
                                                QVRSoftwareConfiguration* configuration) {
-  return QVRTqmFillOneHole(tolerance, border, mesh, filled, newVertices, configuration, false);
+  return QVRTqmFillOneBaseMeshHole(tolerance, border, mesh, filled, newVertices, configuration, false);
 }
 
 QVRDylDiag QVRTqmBaseMeshServices::DetectHolesAndFill(QVRSoftwareConfiguration* configuration,

@@ -224,6 +224,10 @@ bool TreatEdge(QVRDylMesh* mesh, QVRDylEdge* e, const BorderLoop& loop, const To
   const double t = FootParameter(Qp, A, B);
   if (A != B && (t < 0.0 || t > 1.0)) return false;
   if (Qp.SquareDistanceTo(A + (B - A) * t) < tol.deviation2) return false;
+  // The triangle is added whether or not the normals at the corners A, B, Q and the feet of the
+  // midpoints agree: callers rely on the border coming out along the polygon's, and skipping the
+  // edge would leave the gap open. The agreement is therefore not computed at all: its answer
+  // would change neither the mesh nor the output.
   return AddTriangle(mesh, e, face, a, b, Q);
 }
 

@@ -155,7 +155,7 @@ void Record(QVRMapOfPtrToInt* map, const QVRDylEdge* e) {
 
 }  // namespace
 
-QVRDylDiag QVRTqmFillOneHole(QVRTolerance* tolerance, QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh,
+QVRDylDiag QVRTqmFillOneBaseMeshHole(QVRTolerance* tolerance, QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh,
                              unsigned char& filled, QVRListPtrQVRDylVertex& newVertices,
                              QVRSoftwareConfiguration* configuration, bool sharpRetry) {
   filled = 0;

@@ -22,7 +22,7 @@ QVRDylFace* QVRTqmCreateFaceOnLoop(QVRDylMesh* mesh, const QVRListPtrQVRDylEdge&
 /// closed by one face up to four edges, else by the fill operator, with the sharp retry of a
 /// refused fill for FillOneHole_2 (which reads the tolerance first and sets it on the operator
 /// only when one is given, and prints " basic fill error " only under the print switch).
-QVRDylDiag QVRTqmFillOneHole(QVRTolerance* tolerance, QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh,
+QVRDylDiag QVRTqmFillOneBaseMeshHole(QVRTolerance* tolerance, QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh,
                              unsigned char& filled, QVRListPtrQVRDylVertex& newVertices,
                              QVRSoftwareConfiguration* configuration, bool sharpRetry);
 

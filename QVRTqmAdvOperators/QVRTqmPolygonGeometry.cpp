@@ -1,5 +1,7 @@
 #include "QVRTqmPolygonGeometry.h"
 
+#include "QVRTqmPolygonBorderLoops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -135,12 +137,11 @@ void BoundingBoxOfVertices_(QVRFyrPolygon* polygon, const QVRRawCollint& loop, d
   }
 }
 
-int ComputeLargestBorder_(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRRawCollint& border) {
+int QVRTqmReadBorderLoops(QVRGeoFactory* factory, QVRFyrPolygon* polygon, std::vector<QVRRawCollint>& loops) {
+  loops.clear();
   if (!factory || !polygon) return 1;
-  border.RemoveAll();
   QVRFyrSetOfScans* scans = polygon->GetBorders();
   if (!scans) return 1;
-  std::vector<QVRRawCollint> loops;
   bool readable = scans->GetNbScans() > 0;
   for (int s = 1; readable && s <= scans->GetNbScans(); ++s) {
     const QVRFyrScan* scan = scans->GetScan(s);
@@ -156,18 +157,45 @@ int ComputeLargestBorder_(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRRaw
   QVRGeoFactoryProtected* owner = QVRGeoFactoryProtected::GetFactoryProtectedInterface(factory);
   if (!owner) return 1;
   owner->RemoveObject(scans, 1);
-  if (!readable) return 1;
+  return readable ? 0 : 1;
+}
+
+int QVRTqmLargestBorderLoop(QVRFyrPolygon* polygon, const std::vector<QVRRawCollint>& loops) {
   double best = -kInfinity;
-  for (const QVRRawCollint& loop : loops) {
+  int largest = -1;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
     double lo[3], hi[3];
-    BoundingBoxOfVertices_(polygon, loop, lo, hi);
-    if (loop.Size() < 2 || lo[0] > hi[0]) continue;  // no position was read
+    BoundingBoxOfVertices_(polygon, loops[i], lo, hi);
+    if (loops[i].Size() < 2 || lo[0] > hi[0]) continue;  // no position was read
     const double diagonal = QVRMathPoint(lo).DistanceTo(QVRMathPoint(hi));
     if (diagonal > best) {
       best = diagonal;
-      border = loop;
+      largest = static_cast<int>(i);
     }
   }
+  return largest;
+}
+
+double QVRTqmLoopPerimeter(QVRFyrPolygon* polygon, const QVRRawCollint& loop) {
+  double length = 0.0;
+  QVRMathPoint previous, next;
+  bool havePrevious = false;
+  for (int i = 1; i <= loop.Size(); ++i) {
+    if (!Position(polygon, loop[i], next)) continue;
+    if (havePrevious) length += previous.DistanceTo(next);
+    previous = next;
+    havePrevious = true;
+  }
+  return length;
+}
+
+int ComputeLargestBorder_(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRRawCollint& border) {
+  if (!factory || !polygon) return 1;
+  border.RemoveAll();
+  std::vector<QVRRawCollint> loops;
+  if (QVRTqmReadBorderLoops(factory, polygon, loops) != 0) return 1;
+  const int largest = QVRTqmLargestBorderLoop(polygon, loops);
+  if (largest >= 0) border = loops[largest];
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "QVRTqmCarriedPoints.h"
 #include "QVRTqmPolygonSession.h"
 
 #include "QVRFyrPolygon.h"
@@ -67,45 +68,55 @@ int BorderConvexHull2D_(QVRGeoFactory* factory, QVRMathPlane const& plane, QVRFy
   return HullOnPlane(plane, projected, hull);
 }
 
-int MappedPointsConvexHull2D_(QVRGeoFactory* factory, QVRMathPlane const& plane, QVRFyrPolygon* source,
-                              QVRFyrPolygon* target, int n, const double* xyz, QVRMathSetOfPoints*& hull) {
-  if (!factory || !source || !target || !xyz || n < 1) return 1;
-  struct Carried {
-    int triangle;
-    double w[3];
-  };
-  std::vector<Carried> carried;
-  {
-    QVRTqmPolygonSession session(source);
-    QVRIPolyMesh* mesh = nullptr;
-    if (!source->GetPolyMesh(mesh, 0) || !mesh) return 1;
-    ReleaseAtEnd<QVRIPolyMesh> meshHolder{mesh};
-    QVRIPolySurfaceIterator* triangles = nullptr;
-    if (mesh->GetTriangleIterator(triangles) != 0 || !triangles) return 1;
-    ReleaseAtEnd<QVRIPolySurfaceIterator> iteratorHolder{triangles};
-    QVRPolyPointMeshDistanceAccelerator* accelerator = QVRPolyPointMeshDistanceAccelerator::New(mesh, triangles);
-    if (!accelerator) return 1;
-    ReleaseAtEnd<QVRPolyPointMeshDistanceAccelerator> acceleratorHolder{accelerator};
-    const QVRTolerance* tolerance = factory->GetToleranceObject();
-    const QVRPolyPointMeshDistance distance(tolerance->GetResolution(), 0.0);
-    for (int i = 0; i < n; ++i) {
-      QVRPolyPointMeshDistanceRecord record;
-      if (distance.Run(QVRMathPoint(xyz + 3 * i), *accelerator, record) < 0) return 1;
-      Carried c{record.triangle, {record.weights[0], record.weights[1], record.weights[2]}};
-      for (double& w : c.w)
-        if (std::fabs(w) < 1e-9) w = 0.0;
-      carried.push_back(c);
-    }
+int QVRTqmLocatePoints(QVRFyrPolygon* source, double snap, const std::vector<QVRMathPoint>& points,
+                       std::vector<QVRTqmCarriedPoint>& carried) {
+  carried.clear();
+  QVRTqmPolygonSession session(source);
+  QVRIPolyMesh* mesh = nullptr;
+  if (!source->GetPolyMesh(mesh, 0) || !mesh) return 1;
+  ReleaseAtEnd<QVRIPolyMesh> meshHolder{mesh};
+  QVRIPolySurfaceIterator* triangles = nullptr;
+  if (mesh->GetTriangleIterator(triangles) != 0 || !triangles) return 1;
+  ReleaseAtEnd<QVRIPolySurfaceIterator> iteratorHolder{triangles};
+  QVRPolyPointMeshDistanceAccelerator* accelerator = QVRPolyPointMeshDistanceAccelerator::New(mesh, triangles);
+  if (!accelerator) return 1;
+  ReleaseAtEnd<QVRPolyPointMeshDistanceAccelerator> acceleratorHolder{accelerator};
+  const QVRPolyPointMeshDistance distance(snap, 0.0);
+  for (const QVRMathPoint& p : points) {
+    QVRPolyPointMeshDistanceRecord record;
+    if (distance.Run(p, *accelerator, record) < 0) return 1;
+    QVRTqmCarriedPoint c;
+    c.triangle = record.triangle;
+    for (int k = 0; k < 3; ++k) c.w[k] = std::fabs(record.weights[k]) < 1e-9 ? 0.0 : record.weights[k];
+    carried.push_back(c);
   }
+  return 0;
+}
+
+int QVRTqmPlacePoints(QVRFyrPolygon* target, const std::vector<QVRTqmCarriedPoint>& carried,
+                      std::vector<QVRMathPoint>& points) {
+  points.clear();
   QVRTqmPolygonSession session(target);
   QVRIPolyMesh* mesh = nullptr;
   if (!target->GetPolyMesh(mesh, 0) || !mesh) return 1;
   ReleaseAtEnd<QVRIPolyMesh> meshHolder{mesh};
-  QVRPolyPolygon2D projected;
-  for (const Carried& c : carried) {
+  for (const QVRTqmCarriedPoint& c : carried) {
     QVRMathPoint p[3];
     if (!mesh->GetTrianglePositions(c.triangle, p[0], p[1], p[2])) return 1;
-    AddProjection(plane, p[0] * c.w[0] + p[1] * c.w[1] + p[2] * c.w[2], projected);
+    points.push_back(p[0] * c.w[0] + p[1] * c.w[1] + p[2] * c.w[2]);
   }
+  return 0;
+}
+
+int MappedPointsConvexHull2D_(QVRGeoFactory* factory, QVRMathPlane const& plane, QVRFyrPolygon* source,
+                              QVRFyrPolygon* target, int n, const double* xyz, QVRMathSetOfPoints*& hull) {
+  if (!factory || !source || !target || !xyz || n < 1) return 1;
+  std::vector<QVRMathPoint> points;
+  for (int i = 0; i < n; ++i) points.emplace_back(xyz + 3 * i);
+  std::vector<QVRTqmCarriedPoint> carried;
+  if (QVRTqmLocatePoints(source, factory->GetToleranceObject()->GetResolution(), points, carried) != 0) return 1;
+  if (QVRTqmPlacePoints(target, carried, points) != 0) return 1;
+  QVRPolyPolygon2D projected;
+  for (const QVRMathPoint& p : points) AddProjection(plane, p, projected);
   return HullOnPlane(plane, projected, hull);
 }

@@ -4,7 +4,12 @@
 #include "QVRTqmHarmonicField.h"
 
 #include "QVRTqmCotangentField.h"
+#include "QVRTqmExtractNRingFromBorder.h"
+#include "QVRTqmFactoryObjectGuard.h"
+#include "QVRTqmFillOneHole.h"
+#include "QVRTqmManifoldRepair.h"
 #include "QVRTqmPlatformGuard.h"
+#include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
@@ -254,7 +259,25 @@ int QVRTqmHarmonicField::FillHoleWithFillHoleOper(QVRRawCollint& loop, int point
   return 0;
 }
 
-int QVRTqmHarmonicField::FillHoleWithOneHoleFiller(QVRRawCollint&) {
-  // The polygon hole filler that this mode drives is not part of the library yet.
-  return 1;
+// The hole through a band of two rings and the polygon hole filler; the patch is welded into the
+// polygon along the loop and its new elements become fill elements.
+int QVRTqmHarmonicField::FillHoleWithOneHoleFiller(QVRRawCollint& loop) {
+  QVRGeoFactory* factory = QVRGeoFactoryProtected::GetFactoryProtectedInterface(m_factory);
+  if (!m_polygon || !factory) return 1;
+  QVRFyrPolygon* patch = nullptr;
+  {
+    QVRTqmExtractNRingFromBorder extractor(factory, m_polygon, loop);
+    extractor.SetNRing(2);
+    if (extractor.Run() != 0) return 1;
+    QVRTqmFactoryObjectGuard<QVRFyrPolygon> band(factory, extractor.GetPolygon(), 0);
+    if (!band) return 1;
+    RemoveNonManifoldVertices_(factory, band.Get());
+    QVRTqmFillOneHole filler(factory, band.Get(), m_configuration);
+    if (filler.Run() != 0 || !filler.GetHolePolygon()) return 1;
+    if (QVRFyrPolygon* filled = filler.GetPolygon()) factory->Remove(filled, 0);
+    patch = filler.GetHolePolygon();
+  }
+  MergePolygonAlongBorder_(m_polygon, loop, patch, m_fillVertices, m_fillTriangles);
+  factory->Remove(patch, 0);
+  return 0;
 }

@@ -9,6 +9,7 @@ packages=(
   libtbb-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev
+  libcgal-dev
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // quad-dominant base mesh.
 //   qvrtqm info IN.obj
 //   qvrtqm convert IN.obj OUT.obj [options] [--mapping FILE]
+//   qvrtqm fill IN.obj OUT.obj
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmP2QConstraint.h"
@@ -46,6 +47,7 @@ void PrintUsage(FILE* out) {
                "usage: qvrtqm info IN.obj\n"
                "       qvrtqm convert IN.obj OUT.obj [--constraints FILE] [--gradient N | --gradient-spacing D]\n"
                "                                     [--iso N | --iso-spacing D] [--mapping FILE]\n"
+               "       qvrtqm fill IN.obj OUT.obj\n"
                "  info      read a triangle mesh (Wavefront OBJ) and report its vertices, triangles, border loops,\n"
                "            connected components and area\n"
                "  convert   convert a triangle mesh into a quad-dominant base mesh written as OBJ (quads as quads)\n"
@@ -60,7 +62,10 @@ void PrintUsage(FILE* out) {
                "                                per vertex 'VERTEX FACE U V', FACE the number of the base-mesh\n"
                "                                face it lies on in OUT.obj, (U, V) its parameters on that face:\n"
                "                                (s, t) from corner 1 along edges 1 and 4 of a quad, the weights\n"
-               "                                of corners 2 and 3 on a triangle\n");
+               "                                of corners 2 and 3 on a triangle\n"
+               "  fill      close every inner hole of a triangle mesh (the largest border is its outline and stays\n"
+               "            open) with triangles that follow the surface around it, write the result as OBJ, and\n"
+               "            report the holes found, filled and left open\n");
 }
 
 // Border loops of the polygon: their number and the number of distinct vertices of each.
@@ -485,6 +490,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", RunInfoCommand},
     {"convert", RunConvertCommand},
+    {"fill", RunFillCommand},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "QVRTestDebugCapture.h"
 #include "QVRTestSurfaces.h"
 
+#include "QVRFyrSetOfScans.h"
 #include "QVRMathConstants.h"
 
 #include <algorithm>
@@ -362,7 +363,6 @@ TEST(QVRTqmHarmonicFieldTest, HoleFillingModes) {
   const Case cases[] = {
       {"fan", 1, 3, 1, 12},
       {"platform filler", 2, 3, 0, 10},
-      {"one-hole filler falls back on the platform filler", 3, 3, 0, 10},
       {"small holes always get the fan", 2, 2, 1, 8},
       {"a failing platform filler leaves one fan", 2, 101, 1, 404},
   };
@@ -387,6 +387,45 @@ TEST(QVRTqmHarmonicFieldTest, HoleFillingModes) {
     }
     EXPECT_EQ(c.Polygon()->GetNbTriangles(false), triangles);
     EXPECT_EQ(c.Polygon()->GetNbPoints(false), points);
+  }
+}
+
+TEST(QVRTqmHarmonicFieldTest, OneHoleFillerClosesTheHoleWithNewVertices) {
+  struct Case {
+    const char* name;
+    int n;
+    int hole;
+  };
+  const Case cases[] = {{"twelve vertices", 7, 3}, {"twenty vertices", 9, 5}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    QVRTqmFieldCase c(QVRTestSurfaces::SquareWithHole(k.n, 2, k.hole));
+    c.AddSides(0, k.n);
+    const int triangles = c.Polygon()->GetNbTriangles(false), points = c.Polygon()->GetNbPoints(false);
+    {
+      QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
+      c.GiveConstraints(field);
+      field.SetHoleFillingMode(3);
+      ASSERT_EQ(field.Run(), 0);
+      QVRTqmFieldMeshData data;
+      field.GetMeshData(data);
+      EXPECT_EQ(data.m_closedBorderCount, 1);
+      // The platform filler would add no vertex and 4 hole - 2 triangles; the fill meshes the hole.
+      EXPECT_GT(data.m_fillVertices.Size(), 1);
+      EXPECT_GT(data.m_fillTriangles.Size(), 4 * k.hole);
+      EXPECT_EQ(c.Polygon()->GetNbTriangles(false), triangles + data.m_fillTriangles.Size());
+      EXPECT_EQ(c.Polygon()->GetNbPoints(false), points + data.m_fillVertices.Size());
+      EXPECT_TRUE(c.Polygon()->IsManifold());
+      QVRFyrSetOfScans* borders = c.Polygon()->GetBorders();
+      ASSERT_NE(borders, nullptr);
+      EXPECT_EQ(borders->GetNbScans(), 1) << "only the outline is left";
+      c.Factory()->Remove(borders, 1);
+      EXPECT_LE(MaxError(field, c, [&](const QVRMathPoint& p) { return p.x() / k.n; }), 1e-6)
+          << "the field stays linear across the fill";
+    }
+    EXPECT_EQ(c.Polygon()->GetNbTriangles(false), triangles) << "the fill is taken away with the field";
+    EXPECT_EQ(c.Polygon()->GetNbPoints(false), points);
+    EXPECT_EQ(c.Factory()->GetLiveCount(), 1) << "band, filled band and patch are given back";
   }
 }
 

@@ -1,0 +1,419 @@
+#include "QVRTqmFillAllHoles.h"
+
+#include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmBorderAnalysis.h"
+#include "QVRTqmConfigurationRule.h"
+#include "QVRTqmExtrudeBorder.h"
+#include "QVRTqmFillOneHole.h"
+#include "QVRTqmManifoldRepair.h"
+#include "QVRTqmMeshConversions.h"
+#include "QVRTqmNRingBand.h"
+#include "QVRTqmPlatformGuard.h"
+#include "QVRTqmPolygonBorderLoops.h"
+#include "QVRTqmPolygonGeometry.h"
+#include "QVRTqmPolygonSession.h"
+#include "QVRTqmRefHolder.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRFyrSetOfScans.h"
+#include "QVRGeoFactory.h"
+#include "QVRIPolyMesh.h"
+#include "QVRPWXDebug.h"
+#include "QVRPWXOutput.h"
+#include "QVRPolyFillHoleOper.h"
+#include "QVRPolyGetHolesOper.h"
+#include "QVRSoftwareConfiguration.h"
+#include "QVRTimes.h"
+
+#include <limits>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr int kTimer = 1;
+constexpr int kTotalTimer = 2;
+constexpr int kFirstBandRings = 2;
+constexpr int kSecondBandRings = 5;
+
+double Seconds(int timer) {
+  double elapsed = 0.0, cpu = 0.0;
+  QVRGetTimes(timer, elapsed, cpu);
+  return cpu / 1000.0;
+}
+
+void Show(QVRFyrPolygon* polygon) {
+  QVRPWXDebug::NoShow();
+  polygon->SetShowMode(8);
+  QVRPWXDebug::Show(polygon);
+  polygon->Complete();
+}
+
+double Diagonal(QVRFyrPolygon* polygon, const QVRRawCollint& vertices) {
+  QVRRawCollint loop = vertices;
+  if (loop.Size() > 0) loop.Append(loop[1]);  // the box reads entries 1 .. size - 1
+  double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
+  BoundingBoxOfVertices_(polygon, loop, lo, hi);
+  return lo[0] > hi[0] ? 0.0 : QVRMathPoint(lo).DistanceTo(QVRMathPoint(hi));
+}
+
+}  // namespace
+
+QVRTqmFillAllHoles::QVRTqmFillAllHoles(QVRGeoFactory* factory, QVRFyrPolygon* polygon)
+    : m_factory(factory), m_polygon(polygon) {
+  QVRTqmRefHolder<QVRSoftwareConfiguration> owned;
+  m_configuration = QVRTqmDefaultConfiguration(owned);
+  m_ownsConfiguration = static_cast<bool>(owned);
+  owned.Detach();
+}
+
+QVRTqmFillAllHoles::QVRTqmFillAllHoles(QVRGeoFactory* factory, QVRFyrPolygon* polygon,
+                                       QVRSoftwareConfiguration* configuration)
+    : m_factory(factory), m_polygon(polygon) {
+  QVRTqmRefHolder<QVRSoftwareConfiguration> owned;
+  m_configuration = QVRTqmSettleConfiguration(configuration, owned);
+  m_ownsConfiguration = static_cast<bool>(owned);
+  owned.Detach();
+}
+
+QVRTqmFillAllHoles::~QVRTqmFillAllHoles() {
+  // The session opened on the working polygon is closed whatever options were used.
+  if (m_sessionOpened && m_workingPolygon && m_factory && m_factory->Owns(m_workingPolygon))
+    m_workingPolygon->EndSession();
+  m_holes.reset();
+  m_holeCount = 0;
+  m_largestBorder.RemoveAll();
+  m_directionVertices.RemoveAll();
+  m_directions.RemoveAll();
+  m_directionMap.reset();
+  if (m_ownsConfiguration && m_configuration) m_configuration->Release();
+  m_configuration = nullptr;
+}
+
+void QVRTqmFillAllHoles::SetFillLargestHole(bool fill) { m_fillLargestHole = fill; }
+
+void QVRTqmFillAllHoles::SetExtrudeBorders(bool extrude, bool extrudeOnly) {
+  m_extrudeBorders = extrude;
+  m_extrudeOnly = extrudeOnly;
+}
+
+void QVRTqmFillAllHoles::ImposedExtrudeDirections(QVRRawCollint& vertices, QVRListValQVRMathVector& displacements) {
+  m_directionVertices = vertices;
+  m_directions = displacements;
+  m_directionMap = std::make_unique<QVRMapOfIntToInt>();
+  for (int k = 1; k <= vertices.Size(); ++k) m_directionMap->Insert(vertices[k], k);
+  m_imposedDirections = true;
+  m_extrudeOnly = true;
+}
+
+QVRFyrPolygon* QVRTqmFillAllHoles::GetPolygon() { return m_workingPolygon; }
+
+void QVRTqmFillAllHoles::GetCharacteristic(double& area, int& borderCount) {
+  area = m_area;
+  borderCount = m_borderCount;
+}
+
+int QVRTqmFillAllHoles::GetNbHolesLeftOpen() const { return m_holesLeftOpen; }
+
+bool QVRTqmFillAllHoles::DistancePtToBoundary(QVRMathPoint& point, QVRFyrPolygon*, int n, QVRMathPoint* points,
+                                              int* used, int& index) {
+  index = -1;
+  double best = std::numeric_limits<double>::infinity();
+  for (int i = 0; points && used && i < n; ++i) {
+    if (used[i] != 0) continue;
+    const double d = point.SquareDistanceTo(points[i]);
+    if (d <= best) {
+      best = d;
+      index = i;
+    }
+  }
+  if (index < 0 || !m_factory) return false;
+  const double r = m_factory->GetResolution(0);
+  return best <= r * r;
+}
+
+int QVRTqmFillAllHoles::Run() {
+  if (!m_polygon) return 1;
+  QVRResetTimes(kTotalTimer);
+  if (m_imposedDirections)
+    if (const int code = ExtrudePolygon()) return code;
+  m_protectedFactory = QVRGeoFactoryProtected::GetFactoryProtectedInterface(m_factory);
+  if (!m_protectedFactory) return 1;
+  if (CopyFyrPolygon_(m_factory, m_polygon, m_workingPolygon, 1) != 0 || !m_workingPolygon) {
+    if (m_workingPolygon) m_protectedFactory->RemoveObject(m_workingPolygon, 0);
+    m_workingPolygon = nullptr;
+    return 1;
+  }
+  double meanEdge = 0.0;
+  QVRTqmBaseMeshServices::EstimateMeanEdgeOfMesh(m_workingPolygon, meanEdge);
+  if (m_extrudeBorders) {
+    if (const int code = ExtrudeWorkingBorders(meanEdge)) return code;
+    if (m_extrudeOnly) return 0;
+  }
+  m_workingPolygon->BeginSession();
+  m_sessionOpened = true;
+  if (const int code = ListHoles()) return code;
+
+  int failures = 0;
+  m_holesLeftOpen = 0;
+  for (int i = 0; i < m_holeCount; ++i) FillHole(i, failures);
+  QVRPWXOutput::GetOut() << " Infos Filling Nb KO  = " << failures << "   sur un total de trous interne = "
+                         << m_holeCount << "\n";
+  QVRPWXOutput::GetOut() << " Temps Pour Fill les bords Internes = " << Seconds(kTotalTimer) << "\n";
+  Show(m_workingPolygon);
+  ComputeCharacteristics();
+  return 0;
+}
+
+// Every hole of the input is widened along its imposed displacements. All holes are checked
+// before any is extruded, so that a refusal leaves the input as it was.
+int QVRTqmFillAllHoles::ExtrudePolygon() {
+  if (!m_polygon || !m_directionMap) return 1;
+  QVRTqmPolygonSession session(m_polygon);
+  QVRIPolyMesh* raw = nullptr;
+  if (!m_polygon->GetPolyMesh(raw, 0) || !raw) return 1;
+  const QVRTqmRefHolder<QVRIPolyMesh> mesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(raw);
+  QVRPolyGetHolesOper holes(mesh.Get());
+  if (holes.Run() < 0 || holes.GetNbHoles() == 0) return 1;
+  std::vector<QVRRawCollint> loops;
+  std::vector<QVRListValQVRMathVector> displacements;
+  for (int h = 1; h <= holes.GetNbHoles(); ++h) {
+    QVRRawCollint loop = holes.GetHole(h);
+    QVRListValQVRMathVector moves;
+    for (int v : loop.Vector()) {
+      // A hole vertex without a displacement would leave the list shorter than the loop.
+      if (!m_directionMap->Contains(v)) return 1;
+      const int k = m_directionMap->Locate(v);
+      if (k < 1 || k > m_directions.Size()) return 1;
+      moves.Append(m_directions[k]);
+    }
+    if (loop.Size() > 0 && loop[1] != loop[loop.Size()]) loop.Append(loop[1]);
+    loops.push_back(loop);
+    displacements.push_back(moves);
+  }
+  for (std::size_t h = 0; h < loops.size(); ++h) {
+    QVRTqmExtrudeBorder strip(m_factory, m_polygon);
+    strip.SetBorderAndDirections(loops[h], displacements[h]);
+    strip.Run();
+  }
+  return 0;
+}
+
+// The copy's largest border and its inner borders; a copy whose borders cannot be listed goes,
+// its session closed first.
+int QVRTqmFillAllHoles::ReadWorkingBorders(int& count, std::unique_ptr<QVRRawCollint[]>& holes) {
+  int* statuses = nullptr;
+  QVRRawCollint* listed = nullptr;
+  count = 0;
+  const int code = ComputeBorders_(m_factory, m_workingPolygon, m_largestBorder, count, listed, statuses,
+                                   m_configuration, false);
+  delete[] statuses;
+  holes.reset(listed);
+  if (code != 0) {
+    if (m_sessionOpened) m_workingPolygon->EndSession();
+    m_sessionOpened = false;
+    m_protectedFactory->RemoveObject(m_workingPolygon, 0);
+    m_workingPolygon = nullptr;
+  }
+  return code;
+}
+
+int QVRTqmFillAllHoles::ExtrudeWorkingBorders(double meanEdge) {
+  const bool opened = !m_workingPolygon->IsInSession();
+  if (opened) m_workingPolygon->BeginSession();
+  m_sessionOpened = opened;
+  int count = 0;
+  std::unique_ptr<QVRRawCollint[]> owned;
+  if (const int code = ReadWorkingBorders(count, owned)) return code;
+  for (int i = 0; i <= count; ++i) {
+    QVRTqmExtrudeBorder strip(m_factory, m_workingPolygon);
+    strip.SetBorder(i < count ? owned[i] : m_largestBorder);
+    strip.SetHeight(2.0 * meanEdge);
+    strip.Run();
+  }
+  if (m_sessionOpened) m_workingPolygon->EndSession();
+  m_sessionOpened = false;
+  return 0;
+}
+
+int QVRTqmFillAllHoles::ListHoles() {
+  int count = 0;
+  std::unique_ptr<QVRRawCollint[]> owned;
+  if (const int code = ReadWorkingBorders(count, owned)) return code;
+  const int offset = m_fillLargestHole ? 1 : 0;
+  m_holeCount = count + offset;
+  m_holes.reset(m_holeCount > 0 ? new QVRRawCollint[m_holeCount] : nullptr);
+  if (m_fillLargestHole) {
+    m_holes[0] = m_largestBorder;
+    m_largestBorder.RemoveAll();
+  }
+  for (int i = 0; i < count; ++i) m_holes[i + offset] = owned[i];
+  return 0;
+}
+
+// One hole: a band of two rings, then of five, through the polygon hole filler; last the
+// platform's filler on the polygon itself.
+void QVRTqmFillAllHoles::FillHole(int i, int& failures) {
+  QVRResetTimes(kTimer);
+  bool refused = false;
+  const int first = FillWithBand(i, kFirstBandRings, !m_fillLargestHole, failures, refused);
+  if (first == 0) return;
+  if (refused || first < 0) {
+    ++m_holesLeftOpen;
+    return;
+  }
+  const int second = FillWithBand(i, kSecondBandRings, false, failures, refused);
+  if (second == 0) return;
+  if (second < 0) {
+    ++m_holesLeftOpen;
+    return;
+  }
+  QVRIPolyMesh* raw = nullptr;
+  if (!m_workingPolygon->GetPolyMesh(raw, 0) || !raw) {
+    ++m_holesLeftOpen;
+    return;
+  }
+  const QVRTqmRefHolder<QVRIPolyMesh> mesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(raw);
+  const int added = QVRTqmGuardedCall(-1, [&] {
+    QVRPolyFillHoleOper filler;
+    filler.SetMesh(mesh.Get());
+    return filler.Run(m_holes[i]);
+  });
+  if (added < 0) {
+    ++failures;
+    ++m_holesLeftOpen;
+    QVRPWXOutput::GetOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << Seconds(kTimer) << "\n";
+  }
+}
+
+// 0 when the hole is filled; 1 when the filler failed (the next road may be tried); -1 when the
+// hole is given up (no band, no patch, or a band refused as not inner: `refused`).
+int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& failures, bool& refused) {
+  refused = false;
+  bool inner = false;
+  QVRFyrPolygon* band = Compute_NRingPolygon(m_workingPolygon, m_holes[i], nRing, inner);
+  if (!band) return -1;
+  if (checkInner && !inner) {
+    QVRPWXOutput::GetOut() << " ----- Infos Error in Compute_NRingPolygon : " << i
+                           << "     _LargestBorder.Size()  =" << m_largestBorder.Size()
+                           << "      _InternalBoundaries[ii].Size() = " << m_holes[i].Size() << "\n";
+    ++failures;
+    refused = true;
+    m_protectedFactory->RemoveObject(band, 0);
+    return -1;
+  }
+  {
+    QVRTqmPolygonSession session(band);
+    VertexNonManifold(band);
+  }
+  if (nRing == kFirstBandRings) QVRPWXOutput::GetOut() << " Tag du Polygon " << band->GetTag() << "\n";
+  auto filler = std::unique_ptr<QVRTqmFillOneHole>(new (std::nothrow)
+                                                        QVRTqmFillOneHole(m_factory, band, m_configuration));
+  if (!filler) {
+    m_protectedFactory->RemoveObject(band, 0);
+    return -1;
+  }
+  if (filler->Run() != 0) {
+    m_protectedFactory->RemoveObject(band, 0);
+    return 1;
+  }
+  QVRFyrPolygon* patch = filler->GetHolePolygon();
+  QVRFyrPolygon* filled = filler->GetPolygon();
+  filler.reset();
+  if (filled) m_protectedFactory->RemoveObject(filled, 0);
+  m_protectedFactory->RemoveObject(band, 0);
+  if (!patch) return -1;
+  MergeMesh(m_workingPolygon, m_holes[i], patch);
+  m_protectedFactory->RemoveObject(patch, 0);
+  QVRPWXOutput::GetOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << Seconds(kTimer) << "\n";
+  return 0;
+}
+
+QVRFyrPolygon* QVRTqmFillAllHoles::Compute_NRingPolygon(QVRFyrPolygon* polygon, const QVRRawCollint& hole,
+                                                        int nRing, bool& innerHole) {
+  innerHole = false;
+  if (!polygon || !m_protectedFactory) return nullptr;
+  QVRRawCollint facets, vertices;
+  QVRFyrPolygon* band = QVRTqmCopyNRingBand(m_protectedFactory, polygon, hole, nRing, facets, vertices);
+  if (!band) return nullptr;
+  band->Finalize();
+  band->Compact();
+  Show(band);
+  // Band vertex k is polygon vertex vertices[k]: the band loop through a hole vertex is the hole's
+  // own border; the band encloses the hole when its other borders span more than the hole.
+  const std::set<int> holeVertices(hole.Vector().begin(), hole.Vector().end());
+  std::vector<QVRRawCollint> loops;
+  if (QVRTqmReadBorderLoops(m_protectedFactory, band, loops) != 0) return band;
+  QVRRawCollint others;
+  for (const QVRRawCollint& loop : loops) {
+    bool own = false;
+    for (int v : loop.Vector())
+      own = own || (v >= 1 && v <= vertices.Size() && holeVertices.count(vertices[v]) > 0);
+    if (!own) others.Append(loop);
+  }
+  innerHole = Diagonal(band, others) > Diagonal(polygon, hole);
+  return band;
+}
+
+void QVRTqmFillAllHoles::VertexNonManifold(QVRFyrPolygon* band) {
+  RemoveNonManifoldVertices_(m_factory, band);
+  Show(band);
+}
+
+// Welds the patch into the polygon: a patch vertex within the resolution of a hole vertex not
+// taken yet (the nearest, the later one on ties) becomes it; any other is added.
+void QVRTqmFillAllHoles::MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& hole, QVRFyrPolygon* patch) {
+  if (!polygon || !patch) return;
+  QVRTqmPolygonSession session(patch);
+  std::vector<QVRMathPoint> positions(hole.Size());
+  std::vector<int> used(hole.Size(), 0);
+  for (int k = 1; k <= hole.Size(); ++k) polygon->GetVertexCoordinates(hole[k], positions[k - 1]);
+  // The closing repeat of the loop is the same vertex as its first entry: taken once.
+  if (hole.Size() > 1 && hole[1] == hole[hole.Size()]) used.back() = 1;
+  std::vector<int> image(patch->GetMaxVertexNumber() + 1, 0);
+  for (int v = 1; v <= patch->GetMaxVertexNumber(); ++v) {
+    if (!patch->IsAVertex(v)) continue;
+    QVRMathPoint p;
+    patch->GetVertexCoordinates(v, p);
+    int index = -1;
+    if (m_factory && DistancePtToBoundary(p, polygon, static_cast<int>(positions.size()), positions.data(),
+                                          used.data(), index)) {
+      used[index] = 1;
+      image[v] = hole[index + 1];
+    } else {
+      image[v] = polygon->AddPoint(p);
+    }
+  }
+  for (int t = 1; t <= patch->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (patch->GetTriangle(t, c)) polygon->AddTriangle(image[c[0]], image[c[1]], image[c[2]]);
+  }
+  // The adjacency follows every edit: the caches of the whole polygon are not rebuilt for each
+  // hole, only once for the display at the end of the run; and a polygon without numbering gaps
+  // (the weld only adds) is already compact.
+  const bool gaps = polygon->GetNbTriangles(true) != polygon->GetNbTriangles(false) ||
+                    polygon->GetMaxVertexNumber() != polygon->GetNbPoints(false);
+  if (gaps) polygon->Compact();
+}
+
+void QVRTqmFillAllHoles::ComputeCharacteristics() {
+  QVRResetTimes(kTimer);
+  m_borderCount = 0;
+  if (QVRFyrSetOfScans* borders = m_workingPolygon->GetBorders()) {
+    m_borderCount = borders->GetNbScans();
+    m_factory->Remove(borders, 1);
+  }
+  m_area = 0.0;
+  for (int t = 1; t <= m_workingPolygon->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (!m_workingPolygon->GetTriangle(t, c)) continue;
+    double p[3][3];
+    for (int k = 0; k < 3; ++k) m_workingPolygon->GetVertexCoordinates(c[k], p[k]);
+    double area = 0.0;
+    TriangleArea_(p[0], p[1], p[2], area);
+    m_area += area;
+  }
+  QVRPWXOutput::GetOut() << " Temps Pour Compute Area = " << Seconds(kTimer) << "           Area Of Polygon = "
+                         << m_area << "       , NbOfHoles = " << m_borderCount << "\n";
+}

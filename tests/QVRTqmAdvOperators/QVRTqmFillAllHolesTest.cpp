@@ -1,0 +1,229 @@
+#include "QVRTqmFillAllHoles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Both hole fillers, the polygon's and the base mesh's, in one file.
+#include "QVRTqmFillOneHole.h"
+#include "../../QVRTqmAdvOperators/QVRTqmHoleFillSteps.h"
+
+#include "QVRTestDebugCapture.h"
+#include "QVRTestMeshes.h"
+#include "QVRTestPolygonHoles.h"
+#include "QVRTestSurfaces.h"
+#include "QVRTqmBorderAnalysis.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+#include "QVRMathVector.h"
+
+namespace {
+
+using QVRTestPolygonHoles::Patch;
+using QVRTestPolygonHoles::Without;
+
+static_assert(sizeof(&QVRTqmFillOneBaseMeshHole) > 0 && sizeof(QVRTqmFillOneHole) > 0,
+              "the base-mesh hole fill and the polygon hole filler have names of their own");
+
+QVRMathPoint OnSphere(double u, double v) {
+  QVRMathVector d(u, v, 1.5);
+  d.Normalize();
+  return QVRMathPoint(0, 0, 0) + d * 2.0;
+}
+double SphereDistance(const QVRMathPoint& p) { return std::fabs(p.AsVector().Norm() - 2.0); }
+QVRMathVector SphereNormal(const QVRMathPoint& p) {
+  QVRMathVector n = p.AsVector();
+  n.Normalize();
+  return n;
+}
+
+bool Near(const QVRMathPoint& c, double u, double v, double r) { return c.DistanceTo(OnSphere(u, v)) < r; }
+
+class QVRTqmFillAllHolesTest : public testing::Test {
+protected:
+  QVRFyrPolygon* Make(const QVRTestMesh& mesh) { return m_polygon = QVRTestMeshes::ToPolygon(m_factory, mesh); }
+  void TearDown() override {
+    if (m_polygon) m_factory.Remove(m_polygon);
+    EXPECT_EQ(m_factory.GetLiveCount(), 0) << "bands, filled bands and patches are given back";
+  }
+  QVRGeoFactory m_factory;
+  QVRFyrPolygon* m_polygon = nullptr;
+};
+
+TEST_F(QVRTqmFillAllHolesTest, InnerHolesAreClosedAlongTheSurface) {
+  struct Case {
+    std::string name;
+    std::function<bool(const QVRMathPoint&)> cut;
+    int holes;
+  };
+  const std::vector<Case> cases = {
+      {"one round hole", [](const QVRMathPoint& c) { return Near(c, 0.0, 0.0, 0.4); }, 1},
+      {"a hole next to another",
+       [](const QVRMathPoint& c) { return Near(c, -0.35, 0.0, 0.25) || Near(c, 0.35, 0.0, 0.25); }, 2},
+      {"three holes apart",
+       [](const QVRMathPoint& c) {
+         return Near(c, -0.5, -0.5, 0.25) || Near(c, 0.5, -0.4, 0.2) || Near(c, 0.0, 0.5, 0.3);
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(Without(Patch(24, OnSphere), c.cut));
+    ASSERT_EQ(QVRTestPolygonHoles::BorderCount(m_polygon), c.holes + 1);
+    const int triangles = m_polygon->GetNbTriangles(false);
+    QVRTestDebugCapture capture;
+    QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
+    ASSERT_EQ(fill.Run(), 0);
+    QVRFyrPolygon* filled = fill.GetPolygon();
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(fill.GetNbHolesLeftOpen(), 0);
+    EXPECT_EQ(QVRTestPolygonHoles::BorderCount(filled), 1);
+    EXPECT_TRUE(filled->IsManifold());
+    EXPECT_LE(QVRTestPolygonHoles::LargestDistance(filled, SphereDistance), 0.04);
+    EXPECT_GT(QVRTestPolygonHoles::SmallestNormalCosine(filled, SphereNormal), 0.5) << "no fold";
+    double area = 0.0;
+    int borders = 0;
+    fill.GetCharacteristic(area, borders);
+    EXPECT_EQ(borders, 1);
+    EXPECT_GT(area, 0.0);
+    EXPECT_EQ(m_polygon->GetNbTriangles(false), triangles) << "the input is not changed";
+    EXPECT_TRUE(capture.Contains(" Infos Filling Nb KO  = 0   sur un total de trous interne = " +
+                                 std::to_string(c.holes)));
+    m_factory.Remove(filled);
+    m_factory.Remove(m_polygon);
+    m_polygon = nullptr;
+  }
+}
+
+TEST_F(QVRTqmFillAllHolesTest, LargestBorderIsFilledOnRequest) {
+  Make(Without(QVRTestSurfaces::Sphere(24, 16, 1.0), [](const QVRMathPoint& c) { return c.z() > 0.8; }));
+  QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
+  fill.SetFillLargestHole(true);
+  ASSERT_EQ(fill.Run(), 0);
+  EXPECT_EQ(fill.GetNbHolesLeftOpen(), 0);
+  EXPECT_EQ(QVRTestPolygonHoles::BorderCount(fill.GetPolygon()), 0) << "closed";
+  EXPECT_TRUE(fill.GetPolygon()->IsManifold());
+  m_factory.Remove(fill.GetPolygon());
+}
+
+TEST_F(QVRTqmFillAllHolesTest, WithoutInnerHolesTheCopyIsLeftAsItIs) {
+  Make(Patch(6, OnSphere));
+  QVRTestDebugCapture capture;
+  QVRTqmFillAllHoles fill(&m_factory, m_polygon);
+  ASSERT_EQ(fill.Run(), 0);
+  EXPECT_EQ(fill.GetPolygon()->GetNbTriangles(false), m_polygon->GetNbTriangles(false));
+  EXPECT_EQ(fill.GetNbHolesLeftOpen(), 0);
+  EXPECT_TRUE(capture.Contains(" Infos Filling Nb KO  = 0   sur un total de trous interne = 0"));
+  m_factory.Remove(fill.GetPolygon());
+}
+
+TEST_F(QVRTqmFillAllHolesTest, ExtrusionAloneWidensEveryBorder) {
+  Make(QVRTestSurfaces::SquareWithHole(6, 2, 2));
+  QVRTqmFillAllHoles fill(&m_factory, m_polygon);
+  fill.SetExtrudeBorders(true, true);
+  ASSERT_EQ(fill.Run(), 0);
+  // 24 outer and 8 inner border edges, two strip triangles each.
+  EXPECT_EQ(fill.GetPolygon()->GetNbTriangles(false), m_polygon->GetNbTriangles(false) + 2 * 32);
+  EXPECT_EQ(QVRTestPolygonHoles::BorderCount(fill.GetPolygon()), 2) << "widened, not filled";
+  m_factory.Remove(fill.GetPolygon());
+}
+
+TEST_F(QVRTqmFillAllHolesTest, ImposedDisplacementsMustCoverEveryHoleVertex) {
+  Make(QVRTestSurfaces::SquareWithHole(6, 2, 2));
+  const int triangles = m_polygon->GetNbTriangles(false);
+  QVRRawCollint vertices;
+  QVRListValQVRMathVector moves;
+  for (int v = 1; v <= m_polygon->GetMaxVertexNumber(); ++v) {
+    vertices.Append(v);
+    moves.Append(QVRMathVector(0.0, 0.0, 0.5));
+  }
+  struct Case {
+    std::string name;
+    int dropped;  // the vertex without displacement, 0 for none
+    int result;
+    int added;
+  };
+  QVRRawCollint largest, *holes = nullptr;
+  int others = 0, *statuses = nullptr;
+  ASSERT_EQ(ComputeBorders_(&m_factory, m_polygon, largest, others, holes, statuses, nullptr, false), 0);
+  const int holeVertex = holes[0][3];
+  delete[] holes;
+  const std::vector<Case> cases = {{"a hole vertex without displacement", holeVertex, 1, 0},
+                                   {"every vertex displaced", 0, 0, 2 * 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRRawCollint given;
+    QVRListValQVRMathVector displacements;
+    for (int k = 1; k <= vertices.Size(); ++k)
+      if (vertices[k] != c.dropped) {
+        given.Append(vertices[k]);
+        displacements.Append(moves[k]);
+      }
+    QVRFyrPolygon* filled = nullptr;
+    {
+      QVRTqmFillAllHoles fill(&m_factory, m_polygon);
+      fill.ImposedExtrudeDirections(given, displacements);
+      EXPECT_EQ(fill.Run(), c.result);
+      EXPECT_EQ(m_polygon->GetNbTriangles(false), triangles + c.added) << "all holes or none";
+      filled = fill.GetPolygon();
+    }
+    if (filled) {
+      EXPECT_FALSE(filled->IsInSession()) << "the session on the copy closes with the operator";
+      m_factory.Remove(filled);
+    }
+  }
+}
+
+TEST_F(QVRTqmFillAllHolesTest, HolesLeftOpenAreCounted) {
+  // A plate beside a small square with a hole: the small square's outline is no inner hole (its
+  // band encloses nothing) and is refused; its own hole is filled.
+  QVRTestMesh plate = QVRTestSurfaces::Rectangle(4, 4, 20.0, 20.0);
+  QVRTestMesh small = QVRTestSurfaces::SquareWithHole(4, 1, 2);
+  const int offset = static_cast<int>(plate.points.size());
+  for (const QVRMathPoint& p : small.points) plate.points.push_back(QVRMathPoint(p.x() + 30.0, p.y(), 0.0));
+  for (auto t : small.triangles) plate.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+  Make(plate);
+  QVRTestDebugCapture capture;
+  QVRTqmFillAllHoles fill(&m_factory, m_polygon);
+  ASSERT_EQ(fill.Run(), 0) << "holes left open are no failure of the run";
+  EXPECT_EQ(fill.GetNbHolesLeftOpen(), 1);
+  EXPECT_TRUE(capture.Contains(" Infos Filling Nb KO  = 1   sur un total de trous interne = 2"));
+  EXPECT_EQ(QVRTestPolygonHoles::BorderCount(fill.GetPolygon()), 2) << "the two outlines";
+  m_factory.Remove(fill.GetPolygon());
+}
+
+TEST_F(QVRTqmFillAllHolesTest, RefusedInputs) {
+  QVRTqmFillAllHoles noPolygon(&m_factory, nullptr);
+  EXPECT_EQ(noPolygon.Run(), 1);
+  EXPECT_EQ(noPolygon.GetPolygon(), nullptr);
+  Make(QVRTestSurfaces::SquareWithHole(6, 2, 2));
+  QVRTqmFillAllHoles noFactory(nullptr, m_polygon);
+  EXPECT_EQ(noFactory.Run(), 1);
+  QVRTqmFillAllHoles noDirections(&m_factory, m_polygon);
+  QVRRawCollint none;
+  QVRListValQVRMathVector noMoves;
+  noDirections.ImposedExtrudeDirections(none, noMoves);
+  EXPECT_EQ(noDirections.Run(), 1);
+}
+
+TEST_F(QVRTqmFillAllHolesTest, NearestFreePointWithinResolution) {
+  QVRTqmFillAllHoles fill(&m_factory, nullptr);
+  QVRMathPoint points[3] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+  int used[3] = {0, 0, 0};
+  int index = -2;
+  QVRMathPoint p(1.0, 0.0, 0.0);
+  EXPECT_TRUE(fill.DistancePtToBoundary(p, nullptr, 3, points, used, index));
+  EXPECT_EQ(index, 2) << "the later one on ties";
+  used[1] = used[2] = 1;
+  EXPECT_FALSE(fill.DistancePtToBoundary(p, nullptr, 3, points, used, index));
+  EXPECT_EQ(index, 0);
+  used[0] = 1;
+  EXPECT_FALSE(fill.DistancePtToBoundary(p, nullptr, 3, points, used, index));
+  EXPECT_EQ(index, -1);
+}
+
+}  // namespace

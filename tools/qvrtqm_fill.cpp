@@ -1,0 +1,78 @@
+// The "fill" subcommand: closes every inner hole of a triangle mesh (its largest border is its
+// outline and stays open) and writes the filled mesh.
+//   qvrtqm fill IN.obj OUT.obj
+
+#include "QVRTqmBorderAnalysis.h"
+#include "QVRTqmFillAllHoles.h"
+#include "qvrtqm_commands.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "QVRFyrPolygon.h"
+#include "QVRFyrSetOfScans.h"
+#include "QVRGeoFactory.h"
+#include "QVRObjPolygonIO.h"
+
+namespace {
+
+constexpr int kInputError = 2;
+constexpr int kFillError = 3;
+
+int CountBorders(QVRFyrPolygon* polygon) {
+  QVRFyrSetOfScans* borders = polygon->GetBorders();
+  if (!borders) return 0;
+  const int count = borders->GetNbScans();
+  polygon->GetFactory()->Remove(borders, 1);
+  return count;
+}
+
+// Number of inner holes (borders other than the largest); -1 when the borders cannot be read.
+int CountInnerHoles(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
+  if (CountBorders(polygon) == 0) return 0;
+  QVRRawCollint largest;
+  QVRRawCollint* holes = nullptr;
+  int* statuses = nullptr;
+  int count = 0;
+  const int code = ComputeBorders_(&factory, polygon, largest, count, holes, statuses, nullptr, false);
+  std::unique_ptr<QVRRawCollint[]> ownHoles(holes);
+  std::unique_ptr<int[]> ownStatuses(statuses);
+  return code != 0 ? -1 : count;
+}
+
+}  // namespace
+
+int RunFillCommand(int argc, char** argv) {
+  if (argc != 4) return -1;
+  const std::string input = argv[2], output = argv[3];
+  QVRGeoFactory factory;
+  std::string error;
+  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, input, error);
+  if (!polygon) {
+    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
+    return kInputError;
+  }
+  const int holes = CountInnerHoles(factory, polygon);
+  if (holes < 0) {
+    std::fprintf(stderr, "qvrtqm: the borders of %s cannot be read\n", input.c_str());
+    return kFillError;
+  }
+  std::printf("holes: %d\n", holes);
+  // A mesh without border has nothing to fill: it is written as it is.
+  QVRTqmFillAllHoles fill(&factory, polygon, nullptr);
+  const bool bordered = CountBorders(polygon) > 0;
+  if (bordered && (fill.Run() != 0 || !fill.GetPolygon())) {
+    std::fprintf(stderr, "qvrtqm: the holes of %s could not be filled\n", input.c_str());
+    return kFillError;
+  }
+  const int open = bordered ? fill.GetNbHolesLeftOpen() : 0;
+  std::printf("filled: %d\nleft open: %d\n", holes - open, open);
+  const bool written = QVRObjPolygonIO::Write(bordered ? fill.GetPolygon() : polygon, output, error);
+  if (!written) {
+    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
+    return kInputError;
+  }
+  std::printf("written: %s\n", output.c_str());
+  return 0;
+}
