@@ -1,0 +1,173 @@
+#include "QVRTqmExtrapoleMesh.h"
+
+#include "QVRTqmExtrapoleMeshState.h"
+#include "QVRTqmPolygonGeometry.h"
+#include "QVRTqmPolygonSession.h"
+#include "QVRTqmSwitches.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRFyrScan.h"
+#include "QVRGeoFactory.h"
+#include "QVRPWXOutput.h"
+
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int v) {
+  QVRMathPoint p;
+  polygon->GetVertexCoordinates(v, p);
+  return p;
+}
+
+// Mean position of the vertices one side away from v; false when v has none.
+bool MeanOfNeighbours(QVRFyrPolygon* polygon, int v, QVRMathPoint& mean) {
+  QVRRawCollint ring;
+  int* starts = nullptr;
+  polygon->GetNeighbourVertices(v, 1, ring, starts);
+  delete[] starts;
+  if (ring.Size() < 2) return false;
+  QVRMathVector sum(0.0, 0.0, 0.0);
+  for (int k = 2; k <= ring.Size(); ++k) sum = sum + (PositionOf(polygon, ring[k]) - QVRMathPoint(0.0, 0.0, 0.0));
+  mean = QVRMathPoint(0.0, 0.0, 0.0) + sum * (1.0 / (ring.Size() - 1));
+  return true;
+}
+
+}  // namespace
+
+// 1e-6 of the length of the polyline through the listed vertices.
+void QVRTqmExtrapoleMesh::ComputeTolRelative(QVRFyrPolygon* polygon, QVRRawCollint& vertices, double& tolerance) {
+  if (!polygon) {
+    tolerance = 0.001;
+    return;
+  }
+  double length = 0.0;
+  for (int i = 1; i < vertices.Size(); ++i)
+    length += (PositionOf(polygon, vertices[i + 1]) - PositionOf(polygon, vertices[i])).Norm();
+  tolerance = 1.0e-6 * length;
+}
+
+// Signed area of the closed border list in the domain plane's (first, second) frame: positive
+// when the loop runs counter-clockwise there. It judges every border, convex or not, whatever
+// its rotation in the plane.
+double QVRTqmExtrapoleMesh::BorderOrientation(QVRFyrPolygon* polygon, const QVRRawCollint& border) const {
+  const QVRMathPlane& plane = m_results->domainPlane;
+  double area = 0.0;
+  for (int i = 1; i < border.Size(); ++i) {
+    double u0, v0, u1, v1;
+    plane.Project(PositionOf(polygon, border[i]), u0, v0);
+    plane.Project(PositionOf(polygon, border[i + 1]), u1, v1);
+    area += u0 * v1 - u1 * v0;
+  }
+  return 0.5 * area;
+}
+
+int QVRTqmExtrapoleMesh::ComputeScan(QVRFyrPolygon* polygon, QVRRawCollint& border, int sense, QVRFyrScan*& scan) {
+  if (!m_factory || !polygon) return 1;
+  if (scan) m_factory->Remove(scan, 0);
+  scan = m_factory->CreateFyrScan();
+  if (!scan) return 1;
+  const double orientation = BorderOrientation(polygon, border);
+  const bool reversed = sense == 0 ? orientation > 0.0 : orientation < 0.0;
+  const int n = border.Size();
+  if (reversed) {
+    for (int i = n; i >= 2; --i) scan->AddPoint(PositionOf(polygon, border[i]));
+  } else {
+    for (int i = 1; i <= n - 1; ++i) scan->AddPoint(PositionOf(polygon, border[i]));
+  }
+  scan->Finalize();
+  return 0;
+}
+
+// Appends the list counter-clockwise in the domain plane (as it is when its area is not negative).
+void QVRTqmExtrapoleMesh::ReorienteBoundary(QVRFyrPolygon* polygon, QVRRawCollint& border, QVRRawCollint& out) {
+  if (!polygon || border.Size() < 2) return;
+  if (BorderOrientation(polygon, border) < 0.0) {
+    for (int i = border.Size(); i >= 1; --i) out.Append(border[i]);
+  } else {
+    out.Append(border);
+  }
+}
+
+// A triangle no larger than the squared resolution moves the first vertex of its patch (itself,
+// its neighbours and the triangles they close) whose whole fan is in the patch.
+void QVRTqmExtrapoleMesh::RemoveNULLTriangles(QVRFyrPolygon* polygon) {
+  if (!polygon || !m_factory) return;
+  QVRTqmPolygonSession session(polygon);
+  const int count = polygon->GetNbTriangles(true);
+  for (int t = 1; t <= count; ++t) {
+    int c[3], nb[3];
+    if (!polygon->GetTriangleNeighbours(t, c, nb)) continue;
+    double p[3][3];
+    for (int k = 0; k < 3; ++k) polygon->GetVertexCoordinates(c[k], p[k]);
+    double area = 0.0;
+    TriangleArea_(p[0], p[1], p[2], area);
+    if (area > m_results->squaredResolution) continue;
+    QVRRawCollint vertices;
+    std::unordered_set<int> patchTriangles{t};
+    for (int k = 0; k < 3; ++k) vertices.Append(c[k]);
+    for (int k = 0; k < 3; ++k) {
+      int d[3];
+      if (nb[k] <= 0 || !polygon->GetTriangle(nb[k], d)) continue;
+      patchTriangles.insert(nb[k]);
+      for (int j = 0; j < 3; ++j) vertices.Append(d[j]);
+    }
+    vertices.RemoveDuplicates();
+    const std::unordered_set<int> inPatch(&vertices[1], &vertices[1] + vertices.Size());
+    for (int i = 1; i <= vertices.Size(); ++i) {
+      QVRRawCollint around;
+      polygon->GetTrianglesAroundVertex(vertices[i], around);
+      for (int j = 1; j <= around.Size(); ++j) {
+        int d[3];
+        polygon->GetTriangle(around[j], d);
+        if (inPatch.count(d[0]) + inPatch.count(d[1]) + inPatch.count(d[2]) >= 2) patchTriangles.insert(around[j]);
+      }
+    }
+    for (int i = 1; i <= vertices.Size(); ++i) {
+      QVRRawCollint around;
+      polygon->GetTrianglesAroundVertex(vertices[i], around);
+      bool inside = true;
+      for (int j = 1; j <= around.Size() && inside; ++j) inside = patchTriangles.count(around[j]) > 0;
+      QVRMathPoint mean;
+      if (inside && MeanOfNeighbours(polygon, vertices[i], mean)) {
+        polygon->SetVertexCoordinates(vertices[i], mean);
+        break;
+      }
+    }
+  }
+  polygon->Compact();
+}
+
+// Border vertices of the largest border move along it (weights 1/8, 3/4, 1/8), every other vertex
+// to the mean of its neighbours; positions are updated in place.
+void QVRTqmExtrapoleMesh::RunSmoothingStep(QVRFyrPolygon* polygon, int passes) {
+  if (!polygon) return;
+  if (QVRTqmPrintActive())
+    QVRPWXOutput::GetOut() << " ~~~~~~~~~~~~ On lisse le Mesh pour que la MiseAPlat Passe " << "\n";
+  QVRTqmPolygonSession session(polygon);
+  std::vector<int> vertices;
+  for (int v = 1; v <= polygon->GetMaxVertexNumber(); ++v)
+    if (polygon->IsAVertex(v)) vertices.push_back(v);
+  QVRRawCollint border;
+  ComputeLargestBorder_(m_factory, polygon, border);
+  const std::unordered_set<int> onBorder(border.IsEmpty() ? nullptr : &border[1],
+                                         border.IsEmpty() ? nullptr : &border[1] + border.Size());
+  const int n = border.Size();
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int i = 1; i <= n - 1; ++i) {
+      const int before = border[i == 1 ? n - 1 : i - 1];
+      const int after = border[i + 1];
+      const QVRMathPoint o(0.0, 0.0, 0.0);
+      const QVRMathVector moved = (PositionOf(polygon, border[i]) - o) * 0.75 +
+                                  (PositionOf(polygon, before) - o) * 0.125 + (PositionOf(polygon, after) - o) * 0.125;
+      polygon->SetVertexCoordinates(border[i], o + moved);
+    }
+    for (int v : vertices) {
+      QVRMathPoint mean;
+      if (!onBorder.count(v) && MeanOfNeighbours(polygon, v, mean)) polygon->SetVertexCoordinates(v, mean);
+    }
+  }
+  polygon->Refresh();
+  polygon->Compact();
+}

@@ -1,0 +1,180 @@
+#include "QVRTqmExtrapoleMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "QVRTestMeshes.h"
+#include "QVRTqmExtrapoleMeshTestAccess.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRFyrScan.h"
+#include "QVRGeoFactory.h"
+#include "QVRMathPlane.h"
+
+namespace {
+
+using Access = QVRTqmExtrapoleMeshTestAccess;
+
+QVRMathPoint Position(QVRFyrPolygon* p, int v) {
+  QVRMathPoint q;
+  p->GetVertexCoordinates(v, q);
+  return q;
+}
+
+// A planar mesh whose one border loop runs counter-clockwise seen from +z, in a frame rotated by
+// `angle` about z: an L-shaped region (non-convex) fanned from its inner corner.
+QVRTestMesh RotatedL(double angle) {
+  const double xy[6][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  QVRTestMesh mesh{"L", {}, {}};
+  for (const auto& p : xy)
+    mesh.points.push_back(QVRMathPoint(std::cos(angle) * p[0] - std::sin(angle) * p[1],
+                                       std::sin(angle) * p[0] + std::cos(angle) * p[1], 0.0));
+  mesh.triangles = {{4, 1, 2}, {4, 2, 3}, {4, 5, 6}, {4, 6, 1}};
+  return mesh;
+}
+
+// Mean of the vertices one side away from v.
+QVRMathVector MeanOfRing(QVRFyrPolygon* p, int v) {
+  QVRRawCollint ring;
+  int* starts = nullptr;
+  p->GetNeighbourVertices(v, 1, ring, starts);
+  delete[] starts;
+  QVRMathVector sum(0.0, 0.0, 0.0);
+  for (int k = 2; k <= ring.Size(); ++k) sum = sum + (Position(p, ring[k]) - QVRMathPoint(0.0, 0.0, 0.0));
+  return sum * (1.0 / (ring.Size() - 1));
+}
+
+class QVRTqmExtrapoleMeshCleanUpTest : public testing::Test {
+protected:
+  void SetUp() override {
+    m_input = QVRTestMeshes::ToPolygon(m_factory, QVRTestMeshes::Triangle());
+    m_operator = std::make_unique<QVRTqmExtrapoleMesh>(&m_factory, m_input);
+  }
+  QVRFyrPolygon* Make(const QVRTestMesh& mesh) {
+    m_polygons.push_back(QVRTestMeshes::ToPolygon(m_factory, mesh));
+    return m_polygons.back();
+  }
+  void TearDown() override {
+    m_operator.reset();
+    for (QVRFyrPolygon* p : m_polygons) m_factory.Remove(p);
+    m_factory.Remove(m_input);
+    EXPECT_EQ(m_factory.GetLiveCount(), 0);
+  }
+  QVRGeoFactory m_factory;
+  QVRFyrPolygon* m_input = nullptr;
+  std::unique_ptr<QVRTqmExtrapoleMesh> m_operator;
+  std::vector<QVRFyrPolygon*> m_polygons;
+};
+
+TEST_F(QVRTqmExtrapoleMeshCleanUpTest, TolRelativeIsAMillionthOfThePolyline) {
+  QVRFyrPolygon* square = Make(QVRTestMeshes::TwoTrianglesSharingAnEdge());
+  QVRRawCollint loop;
+  for (int v : {1, 2, 3, 4, 1}) loop.Append(v);
+  EXPECT_NEAR(Access::TolRelative(*m_operator, square, loop), 4e-6, 1e-18);
+  EXPECT_EQ(Access::TolRelative(*m_operator, nullptr, loop), 0.001);
+  QVRRawCollint one;
+  one.Append(1);
+  EXPECT_EQ(Access::TolRelative(*m_operator, square, one), 0.0);
+}
+
+// The orientation of a border comes from its area in the domain plane: a non-convex border at any
+// rotation is judged right, and the two senses scan it in opposite orders with n - 1 points.
+TEST_F(QVRTqmExtrapoleMeshCleanUpTest, ScansRunBySenseAndOrientation) {
+  for (double angle : {0.0, 0.5, 2.0, 3.5}) {
+    for (bool clockwise : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "angle " << angle << (clockwise ? " clockwise" : " counter-clockwise"));
+      QVRFyrPolygon* l = Make(RotatedL(angle));
+      QVRRawCollint loop;
+      for (int v : {1, 2, 3, 4, 5, 6, 1}) loop.Append(v);
+      if (clockwise) loop.Reverse();
+      QVRFyrScan* scan0 = nullptr;
+      QVRFyrScan* scan1 = nullptr;
+      ASSERT_EQ(Access::Scan(*m_operator, l, loop, 0, scan0), 0);
+      ASSERT_EQ(Access::Scan(*m_operator, l, loop, 1, scan1), 0);
+      ASSERT_EQ(scan0->GetNbPoints(), 6);
+      ASSERT_EQ(scan1->GetNbPoints(), 6);
+      // Sense 0 runs clockwise: its second point follows vertex 1 clockwise (vertex 6).
+      QVRMathPoint first, second;
+      scan0->GetPointCoordinates(1, first);
+      scan0->GetPointCoordinates(2, second);
+      EXPECT_NEAR((first - Position(l, 1)).Norm(), 0.0, 1e-12);
+      EXPECT_NEAR((second - Position(l, 6)).Norm(), 0.0, 1e-12);
+      scan1->GetPointCoordinates(2, second);
+      EXPECT_NEAR((second - Position(l, 2)).Norm(), 0.0, 1e-12);
+
+      QVRRawCollint out;
+      Access::Reorient(*m_operator, l, loop, out);
+      ASSERT_EQ(out.Size(), 7);
+      EXPECT_EQ(out[2], 2) << "the reoriented list runs counter-clockwise";
+      m_factory.Remove(scan0);
+      m_factory.Remove(scan1);
+    }
+  }
+}
+
+TEST_F(QVRTqmExtrapoleMeshCleanUpTest, ScanReplacesTheScanItHolds) {
+  QVRFyrPolygon* l = Make(RotatedL(0.0));
+  QVRRawCollint loop;
+  for (int v : {1, 2, 3, 4, 5, 6, 1}) loop.Append(v);
+  QVRFyrScan* scan = nullptr;
+  ASSERT_EQ(Access::Scan(*m_operator, l, loop, 0, scan), 0);
+  const int live = m_factory.GetLiveCount();
+  ASSERT_EQ(Access::Scan(*m_operator, l, loop, 1, scan), 0);
+  EXPECT_EQ(m_factory.GetLiveCount(), live);
+  EXPECT_EQ(Access::Scan(*m_operator, nullptr, loop, 1, scan), 1);
+  m_factory.Remove(scan);
+}
+
+// A tiny triangle moves exactly one vertex of its patch, the first whose whole fan lies in the
+// patch; a mesh without tiny triangle is left as it is.
+TEST_F(QVRTqmExtrapoleMeshCleanUpTest, TinyTrianglesMoveOneVertexOfTheirPatch) {
+  for (bool flatten : {false, true}) {
+    SCOPED_TRACE(flatten ? "one flat triangle" : "no tiny triangle");
+    QVRTestMesh grid = QVRTestMeshes::Grid(3);
+    // Triangle (6, 7, 11) of square (1, 1): point 11 = (2, 2) moved onto the segment 6-7.
+    if (flatten) grid.points[10] = QVRMathPoint(1.5, 1.0, 0.0);
+    QVRFyrPolygon* p = Make(grid);
+    std::vector<QVRMathPoint> before;
+    for (int v = 1; v <= 16; ++v) before.push_back(Position(p, v));
+    Access::RemoveNullTriangles(*m_operator, p);
+    std::vector<int> moved;
+    for (int v = 1; v <= 16; ++v)
+      if ((Position(p, v) - before[v - 1]).Norm() > 1e-12) moved.push_back(v);
+    if (!flatten) {
+      EXPECT_TRUE(moved.empty());
+      continue;
+    }
+    // Vertex 2 is the first patch vertex (6, 7, 11, then 2 of the neighbour across 6-7) whose
+    // triangles (1, 2, 6), (2, 3, 7), (2, 7, 6) all lie in the patch.
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0], 2);
+    const QVRMathPoint mean((0.0 + 2.0 + 1.0 + 2.0) / 4.0, (0.0 + 0.0 + 1.0 + 1.0) / 4.0, 0.0);
+    EXPECT_NEAR((Position(p, 2) - mean).Norm(), 0.0, 1e-12);
+    EXPECT_FALSE(p->IsInSession());
+  }
+}
+
+TEST_F(QVRTqmExtrapoleMeshCleanUpTest, SmoothingKeepsAPlanarGridPlanarAndCentred) {
+  for (int passes : {0, 1, 5}) {
+    SCOPED_TRACE(passes);
+    QVRFyrPolygon* p = Make(QVRTestMeshes::Grid(2));
+    Access::Smooth(*m_operator, p, passes);
+    // The centre's neighbours are all border vertices, moved before it: it ends at their mean.
+    if (passes > 0) {
+      EXPECT_NEAR((Position(p, 5) - (QVRMathPoint(0.0, 0.0, 0.0) + MeanOfRing(p, 5))).Norm(), 0.0, 1e-12);
+    }
+    for (int v = 1; v <= 9; ++v) EXPECT_EQ(Position(p, v).z(), 0.0);
+    const double corner = (Position(p, 1) - QVRMathPoint(0.0, 0.0, 0.0)).Norm();
+    if (passes == 0) {
+      EXPECT_EQ(corner, 0.0);
+    } else {
+      EXPECT_GT(corner, 0.0) << "the corners move inward";
+    }
+    EXPECT_FALSE(p->IsInSession());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "QVRTqmExtrapoleMesh.h"
+#include "QVRTqmExtrapoleMeshState.h"
+
+/// The private state and steps of the extrapolation operator, reached by the unit tests (the class
+/// names this struct as a friend).
+struct QVRTqmExtrapoleMeshTestAccess {
+  static QVRTqmExtrapoleMesh::Options& Options(QVRTqmExtrapoleMesh& e) { return *e.m_options; }
+  static QVRTqmExtrapoleMesh::Results& Results(QVRTqmExtrapoleMesh& e) { return *e.m_results; }
+  static QVRFyrPolygon* Input(QVRTqmExtrapoleMesh& e) { return e.m_inputPolygon; }
+  static bool Usable(QVRTqmExtrapoleMesh& e) { return e.m_usable; }
+  static void AreaOfMesh(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int& borders, double& area) {
+    e.ComputeAreaOfMesh(p, borders, area);
+  }
+  static double TolRelative(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, QVRRawCollint list) {
+    double tol = -1.0;
+    e.ComputeTolRelative(p, list, tol);
+    return tol;
+  }
+  static int Scan(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, QVRRawCollint list, int sense, QVRFyrScan*& scan) {
+    return e.ComputeScan(p, list, sense, scan);
+  }
+  static void Reorient(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, QVRRawCollint list, QVRRawCollint& out) {
+    e.ReorienteBoundary(p, list, out);
+  }
+  static void RemoveNullTriangles(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p) { e.RemoveNULLTriangles(p); }
+  static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }
+};
