@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QVRTqmCreateTexturedPolygon.h"
 #include "QVRTqmExtrapoleMesh.h"
 #include "QVRTqmRefHolder.h"
 
@@ -86,9 +87,27 @@ struct QVRTqmExtrapoleMesh::Results {
   double resolution = 0.0;
   double squaredResolution = 0.0;
 
-  // Domain of the flattening.
+  // Domain of the flattening: plane, ranges and corners (umin, vmin), (umax, vmin), (umin, vmax),
+  // (umax, vmax).
   QVRMathPlane domainPlane;
   double umin = 0.0, umax = 0.0, vmin = 0.0, vmax = 0.0;
+  QVRMathPoint domainCorners[4];
+  double anisotropy = 1.0;
+  std::unique_ptr<QVRTqmCreateTexturedPolygon> flattening;  // owns polygon1 and domainPolygon
+  QVRFyrPolygon* domainPolygon = nullptr;
+
+  // Working polygons: polygon (3D copy), polygon2 and polygon3 are owned and given back through
+  // the factory; polygon1, the flattened patch, belongs to the flattening object.
+  QVRFyrPolygon* polygon = nullptr;
+  QVRFyrPolygon* polygon1 = nullptr;
+  QVRFyrPolygon* polygon2 = nullptr;
+  QVRFyrPolygon* polygon3 = nullptr;
+  QVRRawCollint initialBoundary;
+  QVRRawCollint allBorders;  // border loops of polygon1 joined with -1
+  QVRRawCollint internalBoundary1, internalBoundary2, internalBoundary3;
+  QVRFyrScan* firstScan = nullptr;   // owned
+  QVRFyrScan* secondScan = nullptr;  // owned
+  QVRRawCollint addedVertices;
 
   // Results handed out.
   QVRFyrPolygon* finalPolygon = nullptr;  // stays with the factory

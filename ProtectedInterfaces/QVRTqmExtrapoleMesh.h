@@ -133,6 +133,14 @@ private:
   int ComputeScan(QVRFyrPolygon* polygon, QVRRawCollint& border, int sense, QVRFyrScan*& scan);
   void ReorienteBoundary(QVRFyrPolygon* polygon, QVRRawCollint& border, QVRRawCollint& out);
   double BorderOrientation(QVRFyrPolygon* polygon, const QVRRawCollint& border) const;
+  // The flattened domain.
+  int ComputeVertexOnBoundary1();
+  int ComputeVertexOnBoundary2();
+  void KeepLargestRingComponent();
+  void RemovePinchedRingBorders();
+  void MergeMesh(QVRFyrPolygon* polygon);
+  int ReextrapoleRun(double ratio, int& count, QVRFyrPolygon**& components);
+  int Reflatten(double ratio);
   // Repairs.
   void RemoveNULLTriangles(QVRFyrPolygon* polygon);
   void RunSmoothingStep(QVRFyrPolygon* polygon, int passes);

@@ -8,6 +8,7 @@
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
+#include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRPWXOutput.h"
@@ -90,6 +91,16 @@ void QVRTqmExtrapoleMesh::ReleaseResults() {
     if (r.secondConstraint) r.secondConstraint->Release();
   }
   r.firstConstraint = r.secondConstraint = nullptr;
+  if (m_factory) {
+    for (QVRGeoObject* owned : {static_cast<QVRGeoObject*>(r.polygon), static_cast<QVRGeoObject*>(r.polygon2),
+                                static_cast<QVRGeoObject*>(r.polygon3), static_cast<QVRGeoObject*>(r.firstScan),
+                                static_cast<QVRGeoObject*>(r.secondScan)})
+      if (owned) m_factory->Remove(owned, 1);
+  }
+  r.polygon = r.polygon2 = r.polygon3 = nullptr;
+  r.firstScan = r.secondScan = nullptr;
+  r.flattening.reset();
+  r.polygon1 = r.domainPolygon = nullptr;
 }
 
 void QVRTqmExtrapoleMesh::Construct(QVRSoftwareConfiguration* configuration, bool given) {

@@ -6,6 +6,7 @@
 /// The private state and steps of the extrapolation operator, reached by the unit tests (the class
 /// names this struct as a friend).
 struct QVRTqmExtrapoleMeshTestAccess {
+  using State = QVRTqmExtrapoleMesh::Results;
   static QVRTqmExtrapoleMesh::Options& Options(QVRTqmExtrapoleMesh& e) { return *e.m_options; }
   static QVRTqmExtrapoleMesh::Results& Results(QVRTqmExtrapoleMesh& e) { return *e.m_results; }
   static QVRFyrPolygon* Input(QVRTqmExtrapoleMesh& e) { return e.m_inputPolygon; }
@@ -23,6 +24,12 @@ struct QVRTqmExtrapoleMeshTestAccess {
   }
   static void Reorient(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, QVRRawCollint list, QVRRawCollint& out) {
     e.ReorienteBoundary(p, list, out);
+  }
+  static int Boundary1(QVRTqmExtrapoleMesh& e) { return e.ComputeVertexOnBoundary1(); }
+  static int Boundary2(QVRTqmExtrapoleMesh& e) { return e.ComputeVertexOnBoundary2(); }
+  static void Merge(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p) { e.MergeMesh(p); }
+  static int Reextrapole(QVRTqmExtrapoleMesh& e, double ratio, int& count, QVRFyrPolygon**& components) {
+    return e.ReextrapoleRun(ratio, count, components);
   }
   static void RemoveNullTriangles(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p) { e.RemoveNULLTriangles(p); }
   static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }

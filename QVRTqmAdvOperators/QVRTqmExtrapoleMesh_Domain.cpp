@@ -1,0 +1,277 @@
+#include "QVRTqmExtrapoleMesh.h"
+
+#include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmExtrapoleMeshState.h"
+#include "QVRTqmMeshConversions.h"
+#include "QVRTqmPolygonBorderLoops.h"
+#include "QVRTqmPolygonGeometry.h"
+#include "QVRTqmPolygonSession.h"
+#include "QVRTqmPolygonView.h"
+#include "QVRTqmSwitches.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRFyrScan.h"
+#include "QVRGeoFactory.h"
+#include "QVRListPtr.h"
+#include "QVRMathSetOfPoints.h"
+#include "QVRPWXOutput.h"
+#include "QVRPolyTrimOper.h"
+
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int v) {
+  QVRMathPoint p;
+  polygon->GetVertexCoordinates(v, p);
+  return p;
+}
+
+std::unordered_set<int> VertexSet(const QVRRawCollint& loop) {
+  std::unordered_set<int> set;
+  for (int i = 1; i <= loop.Size(); ++i) set.insert(loop[i]);
+  return set;
+}
+
+// Index of the loop nearest to the point (squared distance to its nearest vertex); `laterWins`
+// breaks ties for the later loop. -1 when no loop has a vertex.
+int NearestLoop(QVRFyrPolygon* polygon, const std::vector<QVRRawCollint>& loops, const QVRMathPoint& point,
+                bool laterWins) {
+  int best = -1;
+  double bestDistance = std::numeric_limits<double>::max();
+  for (int k = 0; k < static_cast<int>(loops.size()); ++k) {
+    int vertex = -1;
+    const double d = FindNearestVertex_(point.GetCoordinates(), polygon, loops[k], vertex);
+    if (vertex < 1 || d >= std::numeric_limits<double>::max()) continue;
+    if (d < bestDistance || (laterWins && d == bestDistance)) {
+      best = k;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+// The border loop of the flattened patch nearest to domain corner 1.
+int QVRTqmExtrapoleMesh::ComputeVertexOnBoundary1() {
+  Results& r = *m_results;
+  if (!r.polygon1 || !m_factory) return 1;
+  r.internalBoundary1.RemoveAll();
+  std::vector<QVRRawCollint> loops;
+  if (QVRTqmReadBorderLoops(m_factory, r.polygon1, loops) != 0) return 1;
+  r.allBorders.RemoveAll();
+  for (size_t k = 0; k < loops.size(); ++k) {
+    if (k > 0) r.allBorders.Append(-1);
+    r.allBorders.Append(loops[k]);
+  }
+  const int best = NearestLoop(r.polygon1, loops, r.domainCorners[0], false);
+  if (best < 0) return 1;
+  r.internalBoundary1 = loops[best];
+  return 0;
+}
+
+// The ring keeps its component of most triangles (the first on ties).
+void QVRTqmExtrapoleMesh::KeepLargestRingComponent() {
+  Results& r = *m_results;
+  QVRListPtrQVRFyrCell components;
+  QVRTqmBaseMeshServices::SearchAllComponentConnexes(m_factory, r.polygon2, components);
+  if (components.Size() > 1) {
+    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " FyrPolygon2 Non Manifold ???????????? " << "\n";
+    int best = 1;
+    for (int k = 2; k <= components.Size(); ++k)
+      if (static_cast<QVRFyrPolygon*>(components[k])->GetNbTriangles(false) >
+          static_cast<QVRFyrPolygon*>(components[best])->GetNbTriangles(false))
+        best = k;
+    m_factory->Remove(r.polygon2, 1);
+    r.polygon2 = static_cast<QVRFyrPolygon*>(components[best]);
+    for (int k = 1; k <= components.Size(); ++k)
+      if (k != best) m_factory->Remove(components[k], 1);
+  } else if (components.Size() == 1) {
+    m_factory->Remove(components[1], 1);
+  }
+}
+
+// Extra borders of the ring (beyond its two largest, A and B) that touch A or B are pinched
+// pockets: their triangles are flooded away, the flood stopping at every vertex of A and B so that
+// the ring itself is never eaten.
+void QVRTqmExtrapoleMesh::RemovePinchedRingBorders() {
+  Results& r = *m_results;
+  std::vector<QVRRawCollint> loops;
+  if (QVRTqmReadBorderLoops(m_factory, r.polygon2, loops) != 0 || loops.size() < 3) return;
+  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Nombre de bords Superieur a  2 ========================== " << "\n";
+  auto largestExcept = [&](int excluded) {
+    int best = -1;
+    for (int k = 0; k < static_cast<int>(loops.size()); ++k)
+      if (k != excluded && (best < 0 || loops[k].Size() > loops[best].Size())) best = k;
+    return best;
+  };
+  const int a = largestExcept(-1);
+  const int b = largestExcept(a);
+  std::unordered_set<int> stop = VertexSet(loops[a]);
+  for (int v : VertexSet(loops[b])) stop.insert(v);
+  for (int x = 0; x < static_cast<int>(loops.size()); ++x) {
+    if (x == a || x == b) continue;
+    QVRRawCollint front;
+    bool touches = false;
+    for (int i = 1; i <= loops[x].Size(); ++i) {
+      if (stop.count(loops[x][i])) touches = true;
+      else front.Append(loops[x][i]);
+    }
+    front.RemoveDuplicates();
+    if (!touches) continue;
+    while (!front.IsEmpty()) {
+      QVRRawCollint next;
+      for (int i = 1; i <= front.Size(); ++i) {
+        QVRRawCollint around;
+        r.polygon2->GetTrianglesAroundVertex(front[i], around);
+        for (int j = 1; j <= around.Size(); ++j) {
+          int c[3];
+          if (!r.polygon2->GetTriangle(around[j], c)) continue;
+          for (int v : c)
+            if (v != front[i] && !stop.count(v)) next.Append(v);
+          r.polygon2->RemoveTriangle(around[j]);
+        }
+      }
+      next.RemoveDuplicates();
+      front = next;
+    }
+  }
+  r.polygon2->Refresh();
+  r.polygon2->Compact();
+}
+
+// The ring's border that faces the patch: the loop nearest to the first vertex of the patch's
+// border (the later loop on ties). Borders are read after every compaction of the ring.
+int QVRTqmExtrapoleMesh::ComputeVertexOnBoundary2() {
+  Results& r = *m_results;
+  if (!r.polygon2 || !r.polygon1 || !m_factory) return 1;
+  r.internalBoundary2.RemoveAll();
+  if (r.internalBoundary1.IsEmpty()) return 1;
+  KeepLargestRingComponent();
+  {
+    QVRTqmPolygonSession session(r.polygon2);
+    std::vector<QVRRawCollint> loops;
+    if (QVRTqmReadBorderLoops(m_factory, r.polygon2, loops) != 0) return 1;
+    RemovePinchedRingBorders();
+  }
+  std::vector<QVRRawCollint> loops;
+  if (QVRTqmReadBorderLoops(m_factory, r.polygon2, loops) != 0) return 1;
+  const int best = NearestLoop(r.polygon2, loops, PositionOf(r.polygon1, r.internalBoundary1[1]), true);
+  if (best < 0) return 1;
+  r.internalBoundary2 = loops[best];
+  return 0;
+}
+
+// Welds the polygon's vertices onto the patch border within its relative tolerance, adds the other
+// vertices and every triangle. A polygon oriented against the patch is added reversed, so that the
+// merged patch stays coherent and its own triangles keep their corners.
+void QVRTqmExtrapoleMesh::MergeMesh(QVRFyrPolygon* polygon) {
+  Results& r = *m_results;
+  if (!r.polygon1 || !polygon) return;
+  QVRTqmPolygonSession session1(r.polygon1);
+  QVRTqmPolygonSession session(polygon);
+  double tol = 0.0;
+  ComputeTolRelative(r.polygon1, r.internalBoundary1, tol);
+  std::vector<int> map(polygon->GetMaxVertexNumber() + 1, 0);
+  for (int v = 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+    if (!polygon->IsAVertex(v)) continue;
+    const QVRMathPoint p = PositionOf(polygon, v);
+    int found = -1, rank = -1;
+    if (FindNearestVertexWithTol_(tol, p.GetCoordinates(), r.polygon1, r.internalBoundary1, found, rank) && found > 0) {
+      map[v] = found;
+    } else {
+      map[v] = r.polygon1->AddPoint(p);
+      r.addedVertices.Append(map[v]);
+    }
+  }
+  QVRMathVector n1, n2;
+  r.polygon1->GetTriangleNormal(GetLargestTriangle_(r.polygon1), n1);
+  polygon->GetTriangleNormal(GetLargestTriangle_(polygon), n2);
+  const bool disagree = n1.Dot(n2) < 0.0;
+  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (!polygon->GetTriangle(t, c)) continue;
+    if (disagree)
+      r.polygon1->AddTriangle(map[c[0]], map[c[2]], map[c[1]]);
+    else
+      r.polygon1->AddTriangle(map[c[0]], map[c[1]], map[c[2]]);
+  }
+  r.polygon1->Refresh();
+  r.polygon1->Compact();
+}
+
+// A new flattening of the working polygon with the ratio; the patch border and its scan are read
+// again. Every view on the previous flattening's polygons is gone by then.
+int QVRTqmExtrapoleMesh::Reflatten(double ratio) {
+  Results& r = *m_results;
+  if (r.polygon2) m_factory->Remove(r.polygon2, 1);
+  if (r.firstScan) m_factory->Remove(r.firstScan, 1);
+  r.polygon2 = nullptr;
+  r.firstScan = nullptr;
+  r.flattening.reset();
+  r.domainPolygon = r.polygon1 = nullptr;
+  r.flattening.reset(new (std::nothrow) QVRTqmCreateTexturedPolygon(m_factory, r.configuration, r.polygon));
+  if (!r.flattening) return 1;
+  r.flattening->SetExtrapolationRatio(ratio, 1);
+  r.flattening->SetLevelOfExtrapolation(m_options->level);
+  r.flattening->SetExtrapolationMode(m_options->marginMode);
+  r.flattening->SetCircularMode(m_options->circularMode);
+  if (r.flattening->Run() != 0) return 1;
+  bool anisotropic = false;
+  r.flattening->GetAnisotropy(anisotropic, r.anisotropy);
+  double u[2], v[2];
+  r.flattening->GetDomainFrame(u, v, r.domainCorners, r.domainPlane);
+  r.umin = u[0], r.umax = u[1], r.vmin = v[0], r.vmax = v[1];
+  r.polygon1 = r.flattening->GetTexturedPolygon();
+  r.domainPolygon = r.flattening->GetDomainPolygon();
+  if (!r.polygon1 || !r.domainPolygon) return 1;
+  if (ComputeVertexOnBoundary1() != 0) return 1;
+  r.initialBoundary = r.internalBoundary1;
+  return ComputeScan(r.polygon1, r.internalBoundary1, 0, r.firstScan);
+}
+
+// Flattens again with a larger ratio and trims the new domain along the patch border. The
+// components are new polygons of the factory in a new array: the caller removes the polygons it
+// does not keep and frees the array with delete[].
+int QVRTqmExtrapoleMesh::ReextrapoleRun(double ratio, int& count, QVRFyrPolygon**& components) {
+  Results& r = *m_results;
+  count = 0;
+  components = nullptr;
+  if (!m_factory || !r.polygon) return 1;
+  if (Reflatten(ratio) != 0) return 1;
+  QVRMathSetOfPoints trim(r.internalBoundary1.Size());
+  for (int i = 1; i <= r.internalBoundary1.Size(); ++i)
+    trim.SetPoint(i - 1, PositionOf(r.polygon1, r.internalBoundary1[i]));
+  QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmPolygonView(r.domainPolygon);
+  if (!view) {
+    QVRPWXOutput::GetOut() << " Pb dans GetPolyMesh de ReextrapoleRun" << "\n";
+    return 0;
+  }
+  QVRPolyTrimOper trimOper(view.Get(), m_factory->GetToleranceObject());
+  trimOper.AddTrimPoints(&trim, 1);
+  if (trimOper.Run() != 0) {
+    QVRPWXOutput::GetOut() << " Probleme dans le Trim : error ~~~~~~~~~~~~~~~~~~" << "\n";
+    return 1;
+  }
+  int n = 0;
+  QVRIPolyMesh** meshes = nullptr;
+  trimOper.GetComponents(n, meshes);
+  if (n == 1) {
+    QVRPWXOutput::GetOut() << " Probleme dans le Trim : oNbComponents != 2 ~~~~~~~~~~~~~~~~~~" << "\n";
+    meshes[0]->Release();
+    delete[] meshes;
+    return 1;
+  }
+  components = new QVRFyrPolygon*[n > 0 ? n : 1];
+  for (int k = 0; k < n; ++k) {
+    components[k] = nullptr;
+    PolyMeshToFyrPolygon_(m_factory, meshes[k], components[k]);
+    meshes[k]->Release();
+  }
+  delete[] meshes;
+  count = n;
+  return 0;
+}

@@ -1,0 +1,211 @@
+#include "QVRTqmExtrapoleMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "QVRTestDebugCapture.h"
+#include "QVRTestMeshes.h"
+#include "QVRTqmExtrapoleMeshTestAccess.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRFyrScan.h"
+#include "QVRGeoFactory.h"
+
+namespace {
+
+using Access = QVRTqmExtrapoleMeshTestAccess;
+
+QVRMathPoint Position(QVRFyrPolygon* p, int v) {
+  QVRMathPoint q;
+  p->GetVertexCoordinates(v, q);
+  return q;
+}
+
+// Grid point (i, j) of QVRTestMeshes::Grid(n).
+int GridPoint(int n, int i, int j) { return j * (n + 1) + i + 1; }
+
+// Grid(4) without its four centre squares: a ring one square wide whose every vertex is on its
+// outer or inner border.
+QVRTestMesh SquareRing() {
+  QVRTestMesh grid = QVRTestMeshes::Grid(4);
+  QVRTestMesh ring{"square ring", grid.points, {}};
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      if (i >= 1 && i <= 2 && j >= 1 && j <= 2) continue;
+      ring.triangles.push_back(grid.triangles[2 * (j * 4 + i)]);
+      ring.triangles.push_back(grid.triangles[2 * (j * 4 + i) + 1]);
+    }
+  return ring;
+}
+
+// A small triangle in the middle of the square ring's hole.
+QVRTestMesh PatchInTheHole() {
+  return {"patch", {QVRMathPoint(1.8, 1.8, 0.0), QVRMathPoint(2.2, 1.8, 0.0), QVRMathPoint(2.0, 2.2, 0.0)}, {{1, 2, 3}}};
+}
+
+class QVRTqmExtrapoleMeshDomainTest : public testing::Test {
+protected:
+  void SetUp() override {
+    m_input = QVRTestMeshes::ToPolygon(m_factory, QVRTestMeshes::Grid(2));
+    m_operator = std::make_unique<QVRTqmExtrapoleMesh>(&m_factory, m_input);
+  }
+  QVRFyrPolygon* Make(const QVRTestMesh& mesh) {
+    m_polygons.push_back(QVRTestMeshes::ToPolygon(m_factory, mesh));
+    return m_polygons.back();
+  }
+  Access::State& R() { return Access::Results(*m_operator); }
+  void TearDown() override {
+    m_operator.reset();
+    for (QVRFyrPolygon* p : m_polygons) m_factory.Remove(p);
+    m_factory.Remove(m_input);
+    EXPECT_EQ(m_factory.GetLiveCount(), 0);
+  }
+  QVRGeoFactory m_factory;
+  QVRFyrPolygon* m_input = nullptr;
+  std::unique_ptr<QVRTqmExtrapoleMesh> m_operator;
+  std::vector<QVRFyrPolygon*> m_polygons;
+};
+
+// The patch border is the loop nearest to domain corner 1, not the longest one.
+TEST_F(QVRTqmExtrapoleMeshDomainTest, PatchBorderIsTheLoopNearestCornerOne) {
+  const int s = 12;
+  R().polygon1 = Make(QVRTestMeshes::Annulus(s));
+  struct Case {
+    const char* name;
+    QVRMathPoint corner;
+    int firstVertexMax;  // inner loop: points 1..s, outer: s+1..2s
+  } const cases[] = {{"inner", QVRMathPoint(0.5, 0.0, 0.0), s}, {"outer", QVRMathPoint(-5.0, -5.0, 0.0), 2 * s}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    R().domainCorners[0] = c.corner;
+    ASSERT_EQ(Access::Boundary1(*m_operator), 0);
+    const QVRRawCollint& loop = R().internalBoundary1;
+    ASSERT_EQ(loop.Size(), s + 1);
+    EXPECT_EQ(loop[1], loop[loop.Size()]);
+    for (int i = 1; i <= loop.Size(); ++i) {
+      EXPECT_LE(loop[i], c.firstVertexMax);
+      EXPECT_GT(loop[i], c.firstVertexMax - s);
+    }
+    EXPECT_EQ(R().allBorders.Size(), 2 * (s + 1) + 1);
+    EXPECT_EQ(R().allBorders.Locate(-1), s + 2);
+  }
+  R().polygon1 = nullptr;
+  EXPECT_EQ(Access::Boundary1(*m_operator), 1);
+}
+
+// The ring's border facing the patch is its inner loop; a second piece of the ring is dropped.
+TEST_F(QVRTqmExtrapoleMeshDomainTest, RingBorderFacesThePatch) {
+  QVRTestMesh ring = SquareRing();
+  const int far = static_cast<int>(ring.points.size());
+  ring.points.push_back(QVRMathPoint(10.0, 10.0, 0.0));
+  ring.points.push_back(QVRMathPoint(11.0, 10.0, 0.0));
+  ring.points.push_back(QVRMathPoint(10.0, 11.0, 0.0));
+  ring.triangles.push_back({far + 1, far + 2, far + 3});
+  R().polygon2 = QVRTestMeshes::ToPolygon(m_factory, ring);
+  R().polygon1 = Make(PatchInTheHole());
+  for (int v : {1, 2, 3, 1}) R().internalBoundary1.Append(v);
+  ASSERT_EQ(Access::Boundary2(*m_operator), 0);
+  EXPECT_EQ(R().polygon2->GetNbTriangles(false), 24) << "the far triangle is gone";
+  const QVRRawCollint& loop = R().internalBoundary2;
+  ASSERT_EQ(loop.Size(), 9);
+  for (int i = 1; i <= loop.Size(); ++i) {
+    const QVRMathPoint p = Position(R().polygon2, loop[i]);
+    EXPECT_TRUE(p.x() >= 1.0 && p.x() <= 3.0 && p.y() >= 1.0 && p.y() <= 3.0) << "inner loop";
+  }
+}
+
+// A pocket border pinched onto the ring is flooded away without the flood crossing the ring's
+// two main borders: the far side of the ring stays whole.
+TEST_F(QVRTqmExtrapoleMeshDomainTest, PinchedPocketIsRemovedWithoutEatingTheRing) {
+  QVRTestMesh ring = SquareRing();
+  const int n = 4;
+  const int c = GridPoint(n, 2, 2);
+  // Triangles from the hole's bottom side and top side to its centre pinch the hole in two.
+  ring.triangles.push_back({GridPoint(n, 1, 1), GridPoint(n, 2, 1), c});
+  ring.triangles.push_back({GridPoint(n, 2, 1), GridPoint(n, 3, 1), c});
+  ring.triangles.push_back({c, GridPoint(n, 2, 3), GridPoint(n, 1, 3)});
+  R().polygon2 = QVRTestMeshes::ToPolygon(m_factory, ring);
+  R().polygon1 = Make(PatchInTheHole());
+  for (int v : {1, 2, 3, 1}) R().internalBoundary1.Append(v);
+  ASSERT_EQ(Access::Boundary2(*m_operator), 0);
+  QVRFyrPolygon* p = R().polygon2;
+  // The flood stops at the ring's borders: its right column survives whole.
+  int kept = 0;
+  for (int t = 1; t <= p->GetNbTriangles(true); ++t) {
+    int v[3];
+    if (!p->GetTriangle(t, v)) continue;
+    bool farSide = true;
+    for (int k : v) farSide = farSide && Position(p, k).x() >= 3.0;
+    kept += farSide;
+  }
+  EXPECT_EQ(kept, 8);
+  EXPECT_FALSE(R().internalBoundary2.IsEmpty());
+}
+
+// The ring is welded onto the patch border; its other vertices are added and listed.
+TEST_F(QVRTqmExtrapoleMeshDomainTest, MergeWeldsOntoThePatchBorder) {
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "ring reversed" : "ring oriented like the patch");
+    QVRTestMesh patch = QVRTestMeshes::Grid(2);
+    for (auto& q : patch.points) q = QVRMathPoint(q.x() + 1.0, q.y() + 1.0, 0.0);  // [1, 3]^2
+    QVRFyrPolygon* p1 = Make(patch);
+    R().polygon1 = p1;
+    R().domainCorners[0] = QVRMathPoint(0.0, 0.0, 0.0);
+    ASSERT_EQ(Access::Boundary1(*m_operator), 0);
+    QVRTestMesh ring = SquareRing();
+    if (reversed)
+      for (auto& t : ring.triangles) std::swap(t[1], t[2]);
+    QVRFyrPolygon* p2 = Make(ring);
+    R().addedVertices.RemoveAll();
+    Access::Merge(*m_operator, p2);
+    EXPECT_EQ(p1->GetNbTriangles(false), 8 + 24);
+    EXPECT_EQ(R().addedVertices.Size(), 16) << "only the ring's outer vertices are new";
+    EXPECT_EQ(p1->GetNbVertices(), 9 + 16);
+    EXPECT_TRUE(p1->IsManifold());
+    for (int t = 1; t <= p1->GetNbTriangles(true); ++t) {
+      QVRMathVector normal;
+      if (p1->GetTriangleNormal(t, normal)) {
+        EXPECT_GT(normal.Dot(QVRMathVector(0.0, 0.0, 1.0)), 0.0) << t;
+      }
+    }
+  }
+  R().polygon1 = nullptr;
+}
+
+// A new flattening of the working copy with a larger ratio gives a domain trimmed into pieces
+// along the patch border: the patch inside, the ring outside.
+TEST_F(QVRTqmExtrapoleMeshDomainTest, ReextrapolationTrimsTheNewDomain) {
+  QVRTestMesh patch = QVRTestMeshes::Grid(4);
+  for (auto& q : patch.points) q = QVRMathPoint(q.x(), q.y(), 0.05 * q.x() * q.y());
+  R().polygon = QVRTestMeshes::ToPolygon(m_factory, patch);
+  int count = -1;
+  QVRFyrPolygon** pieces = nullptr;
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(Access::Reextrapole(*m_operator, 0.5, count, pieces), 0) << capture.Text();
+  ASSERT_NE(R().polygon1, nullptr);
+  EXPECT_EQ(R().internalBoundary1.Size(), 17);
+  EXPECT_EQ(R().initialBoundary.Size(), 17);
+  ASSERT_NE(R().firstScan, nullptr);
+  EXPECT_EQ(R().firstScan->GetNbPoints(), 16);
+  EXPECT_GE(count, 2);
+  double area = 0.0;
+  for (int k = 0; k < count; ++k) {
+    ASSERT_NE(pieces[k], nullptr);
+    int borders = 0;
+    double a = 0.0;
+    Access::AreaOfMesh(*m_operator, pieces[k], borders, a);
+    area += a;
+    m_factory.Remove(pieces[k]);
+  }
+  delete[] pieces;
+  int borders = 0;
+  double domainArea = 0.0;
+  Access::AreaOfMesh(*m_operator, R().domainPolygon, borders, domainArea);
+  EXPECT_NEAR(area, domainArea, 1e-6 * domainArea) << "the pieces tile the domain";
+}
+
+}  // namespace
