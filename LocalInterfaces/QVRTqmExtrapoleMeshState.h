@@ -108,6 +108,10 @@ struct QVRTqmExtrapoleMesh::Results {
   QVRFyrScan* firstScan = nullptr;   // owned
   QVRFyrScan* secondScan = nullptr;  // owned
   QVRRawCollint addedVertices;
+  // Counters of the working polygon taken by the lifting; corners of the constraints.
+  int polygonTriangles = 0, polygonVertices = 0, polygonMaxVertex = 0;
+  QVRMathPoint borderCorners[4];
+  QVRRawCollint areaTriangles;
 
   // Results handed out.
   QVRFyrPolygon* finalPolygon = nullptr;  // stays with the factory

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "QVRTqmExport.h"
 #include "QVRTqmP2QConstraint.h"
@@ -88,8 +89,8 @@ public:
   /// A new poly-mesh view on the extrapolated polygon with one reference the caller releases;
   /// null without it.
   QVRIPolyMesh* GetExtrapolatePolyMesh();
-  /// The extrapolated part alone, or null; the caller owns it afterwards (removes it through the
-  /// factory).
+  /// The extrapolated part alone (the triangles beyond the patch's), computed on the first call
+  /// after a run, or null; the caller owns it afterwards (removes it through the factory).
   QVRFyrPolygon* GetExtrapolateArea();
   /// Appends the two border constraints (those not null) to the list and returns the extrapolated
   /// part; the caller owns the polygon and the constraints' references afterwards.
@@ -141,6 +142,17 @@ private:
   void MergeMesh(QVRFyrPolygon* polygon);
   int ReextrapoleRun(double ratio, int& count, QVRFyrPolygon**& components);
   int Reflatten(double ratio);
+  // Lifting to 3D and border constraints.
+  struct LiftTables;
+  int ExtrapoleByBaryCoords(unsigned char display);
+  bool CopyPatchIntoFinal(LiftTables& tables);
+  void LiftLayers(LiftTables& tables);
+  void SmoothExtension(LiftTables& tables);
+  int ConstraintCorner(int k, const QVRRawCollint& border);
+  QVRTqmP2QConstraint* ArcConstraint(QVRRawCollint border, int from, int to, double value,
+                                     const std::vector<int>& finalOf);
+  int BuildBorderConstraints(const std::vector<int>& finalOf);
+  bool compute_ExtrapolatedArea();
   // Repairs.
   void RemoveNULLTriangles(QVRFyrPolygon* polygon);
   void RunSmoothingStep(QVRFyrPolygon* polygon, int passes);

@@ -215,6 +215,7 @@ QVRIPolyMesh* QVRTqmExtrapoleMesh::GetExtrapolatePolyMesh() {
 }
 
 QVRFyrPolygon* QVRTqmExtrapoleMesh::GetExtrapolateArea() {
+  if (!m_results->areaPolygon) compute_ExtrapolatedArea();
   m_results->areaOwned = false;
   return m_results->areaPolygon;
 }

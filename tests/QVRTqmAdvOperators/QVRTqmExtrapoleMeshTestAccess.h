@@ -31,6 +31,7 @@ struct QVRTqmExtrapoleMeshTestAccess {
   static int Reextrapole(QVRTqmExtrapoleMesh& e, double ratio, int& count, QVRFyrPolygon**& components) {
     return e.ReextrapoleRun(ratio, count, components);
   }
+  static int Lift(QVRTqmExtrapoleMesh& e) { return e.ExtrapoleByBaryCoords(0); }
   static void RemoveNullTriangles(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p) { e.RemoveNULLTriangles(p); }
   static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }
 };
