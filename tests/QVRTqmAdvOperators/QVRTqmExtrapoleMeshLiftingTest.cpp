@@ -107,7 +107,7 @@ protected:
   }
   void TearDown() override {
     // The extrapolated polygon stays with the factory: the caller removes it.
-    QVRFyrPolygon* result = m_operator->GetExtrapolatePolygon();
+    QVRFyrPolygon* result = m_operator ? m_operator->GetExtrapolatePolygon() : nullptr;
     m_operator.reset();
     for (QVRFyrPolygon* p : {result, m_flat, m_input})
       if (p) m_factory.Remove(p);
@@ -136,7 +136,7 @@ TEST_F(QVRTqmExtrapoleMeshLiftingTest, AffinePatchExtendsIntoItsImagePlane) {
     QVRTestDebugCapture capture;
     ASSERT_EQ(Access::Lift(*m_operator), 0) << capture.Text();
     EXPECT_FALSE(capture.Contains("Vertex non calcule"));
-    QVRFyrPolygon* result = m_operator->GetExtrapolatePolygon();
+    QVRFyrPolygon* result = m_operator ? m_operator->GetExtrapolatePolygon() : nullptr;
     ASSERT_NE(result, nullptr);
     const int patchVertices = static_cast<int>(g.patch.points.size());
     for (int v = 1; v <= patchVertices; ++v)
@@ -198,9 +198,11 @@ TEST_F(QVRTqmExtrapoleMeshLiftingTest, ExtrapolatedAreaHoldsTheNewTriangles) {
   EXPECT_EQ(m_operator->GetExtrapolateArea(), area) << "the second call computes nothing";
   const int patchTriangles = static_cast<int>(g.patch.triangles.size());
   EXPECT_EQ(area->GetNbTriangles(false), 2 * (kN - 2) * (kN - 2) - patchTriangles);
+  QVRFyrPolygon* result = m_operator->GetExtrapolatePolygon();
   m_operator.reset();
   EXPECT_TRUE(m_factory.Owns(area)) << "the caller owns it";
   m_factory.Remove(area);
+  m_factory.Remove(result);
 }
 
 // A constraint corner that cannot be located leaves no constraint and fails the lifting.
