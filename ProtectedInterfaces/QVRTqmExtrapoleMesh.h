@@ -134,6 +134,8 @@ private:
   int ComputeScan(QVRFyrPolygon* polygon, QVRRawCollint& border, int sense, QVRFyrScan*& scan);
   void ReorienteBoundary(QVRFyrPolygon* polygon, QVRRawCollint& border, QVRRawCollint& out);
   double BorderOrientation(QVRFyrPolygon* polygon, const QVRRawCollint& border) const;
+  int RotateBoundary();
+  int RemoveOneRingOfPolygon2();
   // The flattened domain.
   int ComputeVertexOnBoundary1();
   int ComputeVertexOnBoundary2();

@@ -171,3 +171,69 @@ void QVRTqmExtrapoleMesh::RunSmoothingStep(QVRFyrPolygon* polygon, int passes) {
   polygon->Refresh();
   polygon->Compact();
 }
+
+// The ring border starts at its vertex nearest to the first vertex of the patch border.
+int QVRTqmExtrapoleMesh::RotateBoundary() {
+  Results& r = *m_results;
+  if (!r.polygon1 || !r.polygon2) return 1;
+  if (r.internalBoundary1.IsEmpty()) return 0;
+  const QVRMathPoint start = PositionOf(r.polygon1, r.internalBoundary1[1]);
+  int w = -1, rank = -1;
+  FindNearestVertexWithTol_(0.0, start.GetCoordinates(), r.polygon2, r.internalBoundary2, w, rank);
+  const int n = r.internalBoundary2.Size();
+  const int k = w > 0 ? r.internalBoundary2.Locate(w) : 0;
+  if (k <= 1 || k == n) return 0;
+  QVRRawCollint rotated;
+  for (int i = k; i <= n; ++i) rotated.Append(r.internalBoundary2[i]);
+  for (int i = 2; i <= k; ++i) rotated.Append(r.internalBoundary2[i]);
+  r.internalBoundary2 = rotated;
+  return 0;
+}
+
+// Removes the rings of the ring polygon next to its inner border (two at a level other than 1),
+// then the triangles round vertices that fall inside the patch, then the triangles left without
+// any neighbour.
+int QVRTqmExtrapoleMesh::RemoveOneRingOfPolygon2() {
+  Results& r = *m_results;
+  if (!r.polygon1 || !r.polygon2) return 1;
+  QVRTqmPolygonSession session1(r.polygon1);
+  QVRTqmPolygonSession session2(r.polygon2);
+  QVRFyrPolygon* ring = r.polygon2;
+  auto removeAround = [ring](int v, QVRRawCollint* next) {
+    QVRRawCollint around;
+    ring->GetTrianglesAroundVertex(v, around);
+    for (int j = 1; j <= around.Size(); ++j) {
+      int c[3];
+      if (!ring->GetTriangle(around[j], c)) continue;
+      if (next)
+        for (int x : c)
+          if (x != v) next->Append(x);
+      ring->RemoveTriangle(around[j]);
+    }
+  };
+  // The first front is a closed list (its last entry repeats the first); later ones are sets.
+  QVRRawCollint front = r.internalBoundary2;
+  if (!front.IsEmpty()) front.RemoveLast();
+  const int passes = m_options->levelFlag ? 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    QVRRawCollint next;
+    for (int i = 1; i <= front.Size(); ++i) removeAround(front[i], &next);
+    next.RemoveDuplicates();
+    front = next;
+  }
+  for (int i = 1; i <= front.Size(); ++i) {
+    QVRMathPoint foot;
+    int kind = -1, number = 0, second = 0;
+    if (r.polygon1->LocatePoint(foot, PositionOf(ring, front[i]), kind, number, second) == 2)
+      removeAround(front[i], nullptr);
+  }
+  ring->Refresh();
+  ring->Compact();
+  for (int t = 1; t <= ring->GetNbTriangles(true); ++t) {
+    int c[3], nb[3];
+    if (ring->GetTriangleNeighbours(t, c, nb) && nb[0] <= 0 && nb[1] <= 0 && nb[2] <= 0) ring->RemoveTriangle(t);
+  }
+  ring->Refresh();
+  ring->Compact();
+  return 0;
+}

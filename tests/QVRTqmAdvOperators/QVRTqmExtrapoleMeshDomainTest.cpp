@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -206,6 +207,103 @@ TEST_F(QVRTqmExtrapoleMeshDomainTest, ReextrapolationTrimsTheNewDomain) {
   double domainArea = 0.0;
   Access::AreaOfMesh(*m_operator, R().domainPolygon, borders, domainArea);
   EXPECT_NEAR(area, domainArea, 1e-6 * domainArea) << "the pieces tile the domain";
+}
+
+// Grid(n) without its squares [lo, hi]^2, the inner loop of the hole listed closed.
+QVRTestMesh RingOfGrid(int n, int lo, int hi, QVRRawCollint& inner) {
+  QVRTestMesh grid = QVRTestMeshes::Grid(n);
+  QVRTestMesh ring{"ring", grid.points, {}};
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      if (i >= lo && i < hi && j >= lo && j < hi) continue;
+      ring.triangles.push_back(grid.triangles[2 * (j * n + i)]);
+      ring.triangles.push_back(grid.triangles[2 * (j * n + i) + 1]);
+    }
+  inner.RemoveAll();
+  for (int i = lo; i < hi; ++i) inner.Append(GridPoint(n, i, lo));
+  for (int j = lo; j < hi; ++j) inner.Append(GridPoint(n, hi, j));
+  for (int i = hi; i > lo; --i) inner.Append(GridPoint(n, i, hi));
+  for (int j = hi; j > lo; --j) inner.Append(GridPoint(n, lo, j));
+  inner.Append(inner[1]);
+  return ring;
+}
+
+QVRTestMesh SquarePatch(double lo, double hi) {
+  return {"patch", {QVRMathPoint(lo, lo, 0.0), QVRMathPoint(hi, lo, 0.0), QVRMathPoint(hi, hi, 0.0),
+                    QVRMathPoint(lo, hi, 0.0)}, {{1, 2, 3}, {1, 3, 4}}};
+}
+
+// The ring border is turned to start at the vertex nearest the patch border's first vertex.
+TEST_F(QVRTqmExtrapoleMeshDomainTest, RingBorderStartsNearThePatchBorderStart) {
+  QVRRawCollint inner;
+  R().polygon2 = QVRTestMeshes::ToPolygon(m_factory, RingOfGrid(4, 1, 3, inner));
+  R().polygon1 = Make(SquarePatch(1.1, 2.9));
+  struct Case {
+    const char* name;
+    int patchStart;  // vertex of the patch that starts its border
+    int expected;    // ring vertex that must start the rotated border
+  } const cases[] = {{"already first", 1, GridPoint(4, 1, 1)}, {"rotated", 3, GridPoint(4, 3, 3)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    R().internalBoundary2 = inner;
+    R().internalBoundary1.RemoveAll();
+    for (int v : {c.patchStart, c.patchStart % 4 + 1, c.patchStart}) R().internalBoundary1.Append(v);
+    ASSERT_EQ(Access::Rotate(*m_operator), 0);
+    const QVRRawCollint& loop = R().internalBoundary2;
+    ASSERT_EQ(loop.Size(), inner.Size());
+    EXPECT_EQ(loop[1], c.expected);
+    EXPECT_EQ(loop[loop.Size()], c.expected);
+    std::set<int> before, after;
+    for (int i = 1; i <= inner.Size(); ++i) before.insert(inner[i]), after.insert(loop[i]);
+    EXPECT_EQ(before, after);
+    for (int i = 1; i < loop.Size(); ++i) {
+      const int k = inner.Locate(loop[i]);
+      EXPECT_EQ(inner[k % (inner.Size() - 1) + 1], loop[i + 1]) << "the loop keeps its order";
+    }
+  }
+  R().polygon1 = nullptr;
+  EXPECT_EQ(Access::Rotate(*m_operator), 1);
+}
+
+// The ring's inner rows go; so does every triangle round a row vertex that lies inside the patch.
+TEST_F(QVRTqmExtrapoleMeshDomainTest, RingLosesTheRowsNextToThePatch) {
+  struct Case {
+    const char* name;
+    double patchLo, patchHi;
+    int level;
+  } const cases[] = {{"patch in the hole", 2.2, 3.8, 1}, {"patch over the ring", 0.5, 5.5, 1},
+                     {"two rows at level 2", 2.2, 3.8, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRRawCollint inner;
+    if (R().polygon2) m_factory.Remove(R().polygon2);
+    R().polygon2 = QVRTestMeshes::ToPolygon(m_factory, RingOfGrid(6, 2, 4, inner));
+    R().internalBoundary2 = inner;
+    R().polygon1 = Make(SquarePatch(c.patchLo, c.patchHi));
+    m_operator->SetLevelOfExtrapolation(c.level);
+    ASSERT_EQ(Access::RemoveOneRing(*m_operator), 0);
+    QVRFyrPolygon* p = R().polygon2;
+    int left = 0;
+    for (int t = 1; t <= p->GetNbTriangles(true); ++t) {
+      int v[3];
+      if (!p->GetTriangle(t, v)) continue;
+      ++left;
+      for (int k : v) {
+        const QVRMathPoint q = Position(p, k);
+        const double d = std::max(std::fabs(q.x() - 3.0), std::fabs(q.y() - 3.0));  // ring distance to the hole
+        EXPECT_GT(d, 1.0) << "a vertex of the removed row stays";
+      }
+    }
+    // The outer row of squares (40 triangles) and the two triangles of the next row that do not
+    // touch the hole stay; a second pass, or a patch over the ring, takes more.
+    if (c.level == 1 && c.patchHi < 5.0) {
+      EXPECT_EQ(left, 42);
+    } else {
+      EXPECT_LT(left, 42);
+    }
+    EXPECT_FALSE(p->IsInSession());
+  }
+  R().polygon1 = nullptr;
 }
 
 }  // namespace

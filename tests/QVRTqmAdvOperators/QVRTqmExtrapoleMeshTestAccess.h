@@ -32,6 +32,8 @@ struct QVRTqmExtrapoleMeshTestAccess {
     return e.ReextrapoleRun(ratio, count, components);
   }
   static int Lift(QVRTqmExtrapoleMesh& e) { return e.ExtrapoleByBaryCoords(0); }
+  static int Rotate(QVRTqmExtrapoleMesh& e) { return e.RotateBoundary(); }
+  static int RemoveOneRing(QVRTqmExtrapoleMesh& e) { return e.RemoveOneRingOfPolygon2(); }
   static void RemoveNullTriangles(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p) { e.RemoveNULLTriangles(p); }
   static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }
 };
