@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "QVRTestMeshes.h"
-#include "QVRTqmExtrapoleMeshTestAccess.h"
+#include "QVRTqmExtrapoleMeshFixture.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
@@ -47,27 +47,7 @@ QVRMathVector MeanOfRing(QVRFyrPolygon* p, int v) {
   return sum * (1.0 / (ring.Size() - 1));
 }
 
-class QVRTqmExtrapoleMeshCleanUpTest : public testing::Test {
-protected:
-  void SetUp() override {
-    m_input = QVRTestMeshes::ToPolygon(m_factory, QVRTestMeshes::Triangle());
-    m_operator = std::make_unique<QVRTqmExtrapoleMesh>(&m_factory, m_input);
-  }
-  QVRFyrPolygon* Make(const QVRTestMesh& mesh) {
-    m_polygons.push_back(QVRTestMeshes::ToPolygon(m_factory, mesh));
-    return m_polygons.back();
-  }
-  void TearDown() override {
-    m_operator.reset();
-    for (QVRFyrPolygon* p : m_polygons) m_factory.Remove(p);
-    m_factory.Remove(m_input);
-    EXPECT_EQ(m_factory.GetLiveCount(), 0);
-  }
-  QVRGeoFactory m_factory;
-  QVRFyrPolygon* m_input = nullptr;
-  std::unique_ptr<QVRTqmExtrapoleMesh> m_operator;
-  std::vector<QVRFyrPolygon*> m_polygons;
-};
+using QVRTqmExtrapoleMeshCleanUpTest = QVRTqmExtrapoleMeshFixture;
 
 TEST_F(QVRTqmExtrapoleMeshCleanUpTest, TolRelativeIsAMillionthOfThePolyline) {
   QVRFyrPolygon* square = Make(QVRTestMeshes::TwoTrianglesSharingAnEdge());

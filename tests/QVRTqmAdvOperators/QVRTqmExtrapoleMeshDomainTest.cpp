@@ -10,7 +10,7 @@
 
 #include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
-#include "QVRTqmExtrapoleMeshTestAccess.h"
+#include "QVRTqmExtrapoleMeshFixture.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
@@ -48,28 +48,7 @@ QVRTestMesh PatchInTheHole() {
   return {"patch", {QVRMathPoint(1.8, 1.8, 0.0), QVRMathPoint(2.2, 1.8, 0.0), QVRMathPoint(2.0, 2.2, 0.0)}, {{1, 2, 3}}};
 }
 
-class QVRTqmExtrapoleMeshDomainTest : public testing::Test {
-protected:
-  void SetUp() override {
-    m_input = QVRTestMeshes::ToPolygon(m_factory, QVRTestMeshes::Grid(2));
-    m_operator = std::make_unique<QVRTqmExtrapoleMesh>(&m_factory, m_input);
-  }
-  QVRFyrPolygon* Make(const QVRTestMesh& mesh) {
-    m_polygons.push_back(QVRTestMeshes::ToPolygon(m_factory, mesh));
-    return m_polygons.back();
-  }
-  Access::State& R() { return Access::Results(*m_operator); }
-  void TearDown() override {
-    m_operator.reset();
-    for (QVRFyrPolygon* p : m_polygons) m_factory.Remove(p);
-    m_factory.Remove(m_input);
-    EXPECT_EQ(m_factory.GetLiveCount(), 0);
-  }
-  QVRGeoFactory m_factory;
-  QVRFyrPolygon* m_input = nullptr;
-  std::unique_ptr<QVRTqmExtrapoleMesh> m_operator;
-  std::vector<QVRFyrPolygon*> m_polygons;
-};
+using QVRTqmExtrapoleMeshDomainTest = QVRTqmExtrapoleMeshFixture;
 
 // The patch border is the loop nearest to domain corner 1, not the longest one.
 TEST_F(QVRTqmExtrapoleMeshDomainTest, PatchBorderIsTheLoopNearestCornerOne) {
