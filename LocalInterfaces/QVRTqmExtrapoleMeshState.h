@@ -108,6 +108,7 @@ struct QVRTqmExtrapoleMesh::Results {
   QVRFyrScan* firstScan = nullptr;   // owned
   QVRFyrScan* secondScan = nullptr;  // owned
   QVRRawCollint addedVertices;
+  int initNbTr1 = 0, initNbTr2 = 0, initNbTr3 = 0;  // triangle counts before the band merge
   // Counters of the working polygon taken by the lifting; corners of the constraints.
   int polygonTriangles = 0, polygonVertices = 0, polygonMaxVertex = 0;
   QVRMathPoint borderCorners[4];

@@ -136,6 +136,8 @@ private:
   double BorderOrientation(QVRFyrPolygon* polygon, const QVRRawCollint& border) const;
   int RotateBoundary();
   int RemoveOneRingOfPolygon2();
+  int FillTempHoles();
+  int RemoveBigValence(int oldTriangles, int oldVertices);
   // The flattened domain.
   int ComputeVertexOnBoundary1();
   int ComputeVertexOnBoundary2();

@@ -1,15 +1,22 @@
 #include "QVRTqmExtrapoleMesh.h"
 
 #include "QVRTqmExtrapoleMeshState.h"
+#include "QVRTqmPlatformGuard.h"
+#include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmPolygonView.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRGeoFactory.h"
 #include "QVRPWXOutput.h"
+#include "QVRPolyFillHoleOper.h"
+#include "QVRPolyGetHolesOper.h"
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -236,4 +243,124 @@ int QVRTqmExtrapoleMesh::RemoveOneRingOfPolygon2() {
   ring->Refresh();
   ring->Compact();
   return 0;
+}
+
+// Fills the holes of the extended patch left by the merges: every hole but the longest one that
+// touches a new vertex or the patch's initial border. A hole the filler refuses stays open.
+int QVRTqmExtrapoleMesh::FillTempHoles() {
+  Results& r = *m_results;
+  if (!r.polygon || !r.polygon1) return 1;
+  QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmPolygonView(r.polygon1);
+  if (!view) {
+    QVRPWXOutput::GetOut() << " Pb dans GetPolyMesh de FillTempHoles " << "\n";
+    return 0;
+  }
+  QVRPolyGetHolesOper holes(view.Get());
+  if (holes.Run() < 0) return 0;
+  int longest = 0;
+  double longestLength = -1.0;
+  for (int h = 1; h <= holes.GetNbHoles(); ++h) {
+    const double length = QVRTqmLoopPerimeter(r.polygon1, holes.GetHole(h));
+    if (length > longestLength) longestLength = length, longest = h;
+  }
+  const int oldVertices = r.polygon->GetNbVertices();
+  const std::unordered_set<int> initial(r.initialBoundary.IsEmpty() ? nullptr : &r.initialBoundary[1],
+                                        r.initialBoundary.IsEmpty() ? nullptr : &r.initialBoundary[1] + r.initialBoundary.Size());
+  for (int h = 1; h <= holes.GetNbHoles(); ++h) {
+    if (h == longest) continue;
+    const QVRRawCollint& hole = holes.GetHole(h);
+    bool touches = false;
+    for (int i = 1; i <= hole.Size() && !touches; ++i) touches = hole[i] > oldVertices || initial.count(hole[i]) > 0;
+    if (!touches) continue;
+    const int filled = QVRTqmGuardedCall(-1, [&] {
+      QVRPolyFillHoleOper fill;
+      fill.SetMesh(view.Get());
+      return fill.Run(hole);
+    });
+    if (filled == -1 && QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@\n";
+  }
+  view.Reset();
+  r.polygon1->Refresh();
+  return 0;
+}
+
+namespace {
+
+// Interior angles of triangle t at its three corners, in radians (0 for a side of no length).
+void CornerAngles(QVRFyrPolygon* polygon, int t, double angles[3]) {
+  int c[3];
+  polygon->GetTriangle(t, c);
+  for (int k = 0; k < 3; ++k) {
+    const QVRMathVector a = PositionOf(polygon, c[(k + 1) % 3]) - PositionOf(polygon, c[k]);
+    const QVRMathVector b = PositionOf(polygon, c[(k + 2) % 3]) - PositionOf(polygon, c[k]);
+    const double na = a.Norm(), nb = b.Norm();
+    angles[k] = na > 0.0 && nb > 0.0 ? std::acos(std::max(-1.0, std::min(1.0, a.Dot(b) / (na * nb)))) : 0.0;
+  }
+}
+
+}  // namespace
+
+// Removes the new triangles that are needles or sit round a new vertex with a flat corner, then
+// fills the holes this opens. At a level other than 1 nothing is removed when the candidates
+// exceed a quarter of the band's triangles.
+int QVRTqmExtrapoleMesh::RemoveBigValence(int oldTriangles, int oldVertices) {
+  Results& r = *m_results;
+  QVRFyrPolygon* p = r.polygon1;
+  if (!p) return 0;
+  QVRTqmPolygonSession session(p);
+  const bool level = m_options->levelFlag;
+  if (level && !QVRTqmPolygonView(p)) {
+    QVRPWXOutput::GetOut() << " Input Error In RemoveBigValence" << "\n";
+    return 1;
+  }
+  const double flat = M_PI / 32.0;
+  QVRRawCollint candidates;
+  auto addNewAround = [&](int v) {
+    QVRRawCollint around;
+    p->GetTrianglesAroundVertex(v, around);
+    for (int j = 1; j <= around.Size(); ++j)
+      if (around[j] > oldTriangles) candidates.Append(around[j]);
+  };
+  for (int v = oldVertices + 1; v <= p->GetMaxVertexNumber(); ++v) {
+    if (!p->IsAVertex(v)) continue;
+    if (!level) {
+      QVRRawCollint ring;
+      GetOneRingVertices_(p, v, ring);
+      for (int i = 2; i + 1 <= ring.Size(); ++i) {
+        const QVRMathVector a = PositionOf(p, ring[i]) - PositionOf(p, v);
+        const QVRMathVector b = PositionOf(p, ring[i + 1]) - PositionOf(p, v);
+        const double angle = std::atan2(a.Cross(b).Norm(), a.Dot(b));
+        if (angle < flat || angle > M_PI - flat) {
+          addNewAround(v);
+          break;
+        }
+      }
+    } else {
+      QVRRawCollint around;
+      p->GetTrianglesAroundVertex(v, around);
+      for (int j = 1; j <= around.Size(); ++j) {
+        double angles[3];
+        CornerAngles(p, around[j], angles);
+        if (around[j] > oldTriangles && std::min({angles[0], angles[1], angles[2]}) < flat) candidates.Append(around[j]);
+      }
+    }
+  }
+  for (int t = oldTriangles + 1; t <= p->GetNbTriangles(true); ++t) {
+    if (!p->IsATriangle(t)) continue;
+    double angles[3];
+    CornerAngles(p, t, angles);
+    if (angles[0] < M_PI / 180.0 || angles[1] < M_PI / 180.0 || angles[2] < M_PI / 180.0) candidates.Append(t);
+  }
+  candidates.RemoveDuplicates();
+  const bool tooMany = level && candidates.Size() > static_cast<int>(r.initNbTr3 * 0.25);
+  if (QVRTqmPrintActive())
+    QVRPWXOutput::GetOut() << (tooMany ? " -------------- _InitNbTr3/TriangsToRemove.Size() : On ne supprime pas "
+                                       : " -------------- _InitNbTr3/TriangsToRemove.Size() : On supprime ")
+                           << r.initNbTr3 << "           " << candidates.Size() << "\n";
+  if (tooMany) return 0;
+  int removed = 0;
+  for (int i = 1; i <= candidates.Size(); ++i) removed += p->RemoveTriangle(candidates[i]) ? 1 : 0;
+  p->Refresh();
+  p->Compact();
+  return removed > 0 ? FillTempHoles() : 0;
 }

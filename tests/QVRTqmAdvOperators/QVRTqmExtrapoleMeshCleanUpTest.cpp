@@ -11,6 +11,7 @@
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
+#include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathPlane.h"
 
@@ -155,6 +156,85 @@ TEST_F(QVRTqmExtrapoleMeshCleanUpTest, SmoothingKeepsAPlanarGridPlanarAndCentred
     }
     EXPECT_FALSE(p->IsInSession());
   }
+}
+
+// Point counts of the polygon's border scans.
+std::vector<int> BorderSizes(QVRFyrPolygon* p) {
+  std::vector<int> sizes;
+  QVRFyrSetOfScans* set = p->GetBorders();
+  if (!set) return sizes;
+  for (int b = 1; b <= set->GetNbScans(); ++b) sizes.push_back(set->GetScan(b)->GetNbPoints());
+  p->GetFactory()->Remove(set);
+  return sizes;
+}
+
+// Grid(6) without the squares (1, 1) and (4, 4): two holes of four vertices besides the border.
+QVRTestMesh GridWithTwoHoles() {
+  QVRTestMesh grid = QVRTestMeshes::Grid(6);
+  QVRTestMesh holed{"two holes", grid.points, {}};
+  for (int s = 0; s < 36; ++s)
+    if (s != 1 * 6 + 1 && s != 4 * 6 + 4) {
+      holed.triangles.push_back(grid.triangles[2 * s]);
+      holed.triangles.push_back(grid.triangles[2 * s + 1]);
+    }
+  return holed;
+}
+
+// Holes touching a new vertex (numbers above the working copy's count, 36 here) or the initial
+// border are filled; the others and the longest one stay open.
+TEST_F(QVRTqmExtrapoleMeshCleanUpTest, TemporaryHolesAreFilled) {
+  struct Case {
+    const char* name;
+    int initialVertex;  // a vertex of the initial border, 0 for none
+    int loopsLeft;
+  } const cases[] = {{"new vertices only", 0, 2}, {"initial border too", 9, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    R().polygon = QVRTestMeshes::ToPolygon(m_factory, QVRTestMeshes::Grid(5));  // 36 vertices
+    R().polygon1 = Make(GridWithTwoHoles());
+    R().initialBoundary.RemoveAll();
+    if (c.initialVertex) R().initialBoundary.Append(c.initialVertex);
+    ASSERT_EQ(Access::FillTempHoles(*m_operator), 0);
+    const std::vector<int> sizes = BorderSizes(R().polygon1);
+    ASSERT_EQ(static_cast<int>(sizes.size()), c.loopsLeft);
+    int total = 0;
+    for (int n : sizes) total += n;
+    EXPECT_EQ(total, c.loopsLeft == 2 ? 25 + 5 : 25) << "the outer border stays";
+    m_factory.Remove(R().polygon);
+    R().polygon = nullptr;
+  }
+  R().polygon1 = nullptr;
+  EXPECT_EQ(Access::FillTempHoles(*m_operator), 1);
+}
+
+// A needle among the new triangles is removed; a well-shaped new triangle stays. At a level other
+// than 1, more candidates than a quarter of the band's triangles remove nothing.
+TEST_F(QVRTqmExtrapoleMeshCleanUpTest, NeedlesAmongNewTrianglesAreRemoved) {
+  for (int level : {1, 2}) {
+    SCOPED_TRACE(level);
+    QVRTestMesh mesh = QVRTestMeshes::Grid(3);  // 16 vertices, 18 triangles
+    for (const QVRMathPoint& q : {QVRMathPoint(4.0, 0.5, 0.0), QVRMathPoint(6.0, 0.0, 0.0), QVRMathPoint(10.0, 0.0, 0.0),
+                                  QVRMathPoint(10.0, 0.05, 0.0)})
+      mesh.points.push_back(q);
+    mesh.triangles.push_back({4, 17, 8});    // well shaped
+    mesh.triangles.push_back({18, 19, 20});  // a corner of 0.7 degree at 18
+    R().polygon = QVRTestMeshes::ToPolygon(m_factory, QVRTestMeshes::Grid(3));
+    QVRFyrPolygon* p = Make(mesh);
+    R().polygon1 = p;
+    R().initNbTr3 = 0;
+    m_operator->SetLevelOfExtrapolation(level);
+    ASSERT_EQ(Access::RemoveBigValence(*m_operator, 18, 16), 0);
+    EXPECT_EQ(p->GetNbTriangles(false), level == 1 ? 19 : 20);
+    bool wellShapedKept = false;
+    for (int t = 1; t <= p->GetNbTriangles(true); ++t) {
+      int c[3];
+      if (p->GetTriangle(t, c) && c[1] == 17) wellShapedKept = true;
+    }
+    EXPECT_TRUE(wellShapedKept);
+    m_factory.Remove(R().polygon);
+    R().polygon = nullptr;
+  }
+  R().polygon1 = nullptr;
 }
 
 }  // namespace

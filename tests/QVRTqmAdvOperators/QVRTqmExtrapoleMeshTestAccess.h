@@ -34,6 +34,10 @@ struct QVRTqmExtrapoleMeshTestAccess {
   static int Lift(QVRTqmExtrapoleMesh& e) { return e.ExtrapoleByBaryCoords(0); }
   static int Rotate(QVRTqmExtrapoleMesh& e) { return e.RotateBoundary(); }
   static int RemoveOneRing(QVRTqmExtrapoleMesh& e) { return e.RemoveOneRingOfPolygon2(); }
+  static int FillTempHoles(QVRTqmExtrapoleMesh& e) { return e.FillTempHoles(); }
+  static int RemoveBigValence(QVRTqmExtrapoleMesh& e, int triangles, int vertices) {
+    return e.RemoveBigValence(triangles, vertices);
+  }
   static void RemoveNullTriangles(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p) { e.RemoveNULLTriangles(p); }
   static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }
 };
