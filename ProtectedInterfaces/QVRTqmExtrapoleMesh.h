@@ -19,6 +19,7 @@ class QVRKyvSubdivisionMappingOperator;
 class QVRMathDirection;
 class QVRMathSetOfPoints;
 class QVRSoftwareConfiguration;
+class QVRTqmDirProjectOper;
 
 /// Extends a triangle patch beyond its outer border through a flattened 2D domain and, on request,
 /// converts the extended patch into a subdivision base mesh. The caller's polygon is read, never
@@ -137,6 +138,8 @@ private:
   int RotateBoundary();
   int RemoveOneRingOfPolygon2();
   int FillTempHoles();
+  int ProjectPtOnMesh_TheNearestVertex(QVRMathPoint& point, QVRFyrPolygon* target, QVRTqmDirProjectOper* projector,
+                                       int& vertex);
   int RemoveBigValence(int oldTriangles, int oldVertices);
   // The flattened domain.
   int ComputeVertexOnBoundary1();

@@ -1,5 +1,6 @@
 #include "QVRTqmExtrapoleMesh.h"
 
+#include "QVRTqmDirProjectOper.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonBorderLoops.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -363,4 +365,30 @@ int QVRTqmExtrapoleMesh::RemoveBigValence(int oldTriangles, int oldVertices) {
   p->Refresh();
   p->Compact();
   return removed > 0 ? FillTempHoles() : 0;
+}
+
+// The vertex of the target nearest to the point's projection: the vertex hit, the nearer end of
+// the edge hit, or the nearest corner of the triangle hit (the first on ties).
+int QVRTqmExtrapoleMesh::ProjectPtOnMesh_TheNearestVertex(QVRMathPoint& point, QVRFyrPolygon* target,
+                                                          QVRTqmDirProjectOper* projector, int& vertex) {
+  vertex = 0;
+  if (!projector || !target || !projector->Run(point)) return 1;
+  QVRMathPoint projected;
+  if (projector->GetResult(projected) == 0) return 1;
+  int corner = 0, triangle = 0, location = 0;
+  QVRIPolyMesh* mesh = nullptr;
+  projector->GetInfos(&corner, &triangle, mesh, &location);
+  int c[3];
+  if (!target->GetTriangle(triangle, c) || corner < 0 || corner > 2) return 1;
+  std::vector<int> tested;
+  if (location == 2) tested = {c[corner]};
+  else if (location == 3) tested = {c[corner], c[(corner + 1) % 3]};
+  else if (location == 4) tested = {c[0], c[1], c[2]};
+  else return 1;
+  double best = std::numeric_limits<double>::max();
+  for (int v : tested) {
+    const double d = (PositionOf(target, v) - projected).SquareNorm();
+    if (d < best) best = d, vertex = v;
+  }
+  return 0;
 }

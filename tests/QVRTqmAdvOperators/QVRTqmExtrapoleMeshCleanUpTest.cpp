@@ -11,6 +11,8 @@
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
+#include "QVRIPolyMesh.h"
+#include "QVRTqmDirProjectOper.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathPlane.h"
@@ -235,6 +237,37 @@ TEST_F(QVRTqmExtrapoleMeshCleanUpTest, NeedlesAmongNewTrianglesAreRemoved) {
     R().polygon = nullptr;
   }
   R().polygon1 = nullptr;
+}
+
+// The projected point gives the vertex hit, the nearer end of the edge hit or the nearest corner
+// of the triangle hit.
+TEST_F(QVRTqmExtrapoleMeshCleanUpTest, ProjectionGivesTheNearestVertex) {
+  QVRFyrPolygon* target = Make(QVRTestMeshes::Grid(2));
+  QVRIPolyMesh* view = nullptr;
+  ASSERT_TRUE(target->GetPolyMesh(view));
+  std::unique_ptr<QVRTqmDirProjectOper> projector(QVRTqmDirProjectOper::NewOperator());
+  QVRListPtrQVRIPolySurface targets;
+  targets.Append(view);
+  ASSERT_TRUE(projector->LoadTargets(targets, false));
+  projector->SetProjectionMode(0);
+  struct Case {
+    const char* name;
+    QVRMathPoint point;
+    QVRMathPoint expected;
+  } const cases[] = {{"on a vertex", QVRMathPoint(1.0, 1.0, 0.3), QVRMathPoint(1.0, 1.0, 0.0)},
+                     {"on an edge", QVRMathPoint(0.3, 0.0, -0.2), QVRMathPoint(0.0, 0.0, 0.0)},
+                     {"inside a triangle", QVRMathPoint(1.8, 0.3, 0.5), QVRMathPoint(2.0, 0.0, 0.0)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int vertex = -1;
+    ASSERT_EQ(Access::NearestVertex(*m_operator, c.point, target, projector.get(), vertex), 0);
+    EXPECT_NEAR((Position(target, vertex) - c.expected).Norm(), 0.0, 1e-12);
+  }
+  int vertex = -1;
+  EXPECT_EQ(Access::NearestVertex(*m_operator, QVRMathPoint(0.0, 0.0, 0.0), target, nullptr, vertex), 1);
+  EXPECT_EQ(vertex, 0);
+  projector.reset();
+  view->Release();
 }
 
 }  // namespace

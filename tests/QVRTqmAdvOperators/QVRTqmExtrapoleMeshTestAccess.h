@@ -38,6 +38,10 @@ struct QVRTqmExtrapoleMeshTestAccess {
   static int RemoveBigValence(QVRTqmExtrapoleMesh& e, int triangles, int vertices) {
     return e.RemoveBigValence(triangles, vertices);
   }
+  static int NearestVertex(QVRTqmExtrapoleMesh& e, QVRMathPoint p, QVRFyrPolygon* target, QVRTqmDirProjectOper* proj,
+                           int& vertex) {
+    return e.ProjectPtOnMesh_TheNearestVertex(p, target, proj, vertex);
+  }
   static void RemoveNullTriangles(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p) { e.RemoveNULLTriangles(p); }
   static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }
 };
