@@ -105,6 +105,7 @@ struct QVRTqmExtrapoleMesh::Results {
   QVRRawCollint initialBoundary;
   QVRRawCollint allBorders;  // border loops of polygon1 joined with -1
   QVRRawCollint internalBoundary1, internalBoundary2, internalBoundary3;
+  QVRRawCollint matchedVertices, matchedOrigins;  // parallel to internalBoundary3
   QVRFyrScan* firstScan = nullptr;   // owned
   QVRFyrScan* secondScan = nullptr;  // owned
   QVRRawCollint addedVertices;

@@ -147,6 +147,7 @@ private:
   void KeepLargestRingComponent();
   void RemovePinchedRingBorders();
   void MergeMesh(QVRFyrPolygon* polygon);
+  int FillSmallHoles();
   int ReextrapoleRun(double ratio, int& count, QVRFyrPolygon**& components);
   int Reflatten(double ratio);
   // Lifting to 3D and border constraints.

@@ -275,3 +275,65 @@ int QVRTqmExtrapoleMesh::ReextrapoleRun(double ratio, int& count, QVRFyrPolygon*
   count = n;
   return 0;
 }
+
+// Closes the one-vertex gaps between the band and the patch or the ring: where two consecutive
+// band border vertices match border vertices two steps apart, the skipped vertex is added to the
+// band with one triangle, run against the band triangle of that side.
+int QVRTqmExtrapoleMesh::FillSmallHoles() {
+  Results& r = *m_results;
+  if (!r.polygon1 || !r.polygon2 || !r.polygon3) return 1;
+  QVRTqmPolygonSession session1(r.polygon1);
+  QVRTqmPolygonSession session2(r.polygon2);
+  std::vector<QVRRawCollint> loops;
+  if (QVRTqmReadBorderLoops(m_factory, r.polygon3, loops) != 0) return 1;
+  QVRRawCollint all;
+  for (const QVRRawCollint& loop : loops) all.Append(loop);
+  double tol1 = 0.0, tol2 = 0.0;
+  ComputeTolRelative(r.polygon1, r.internalBoundary1, tol1);
+  ComputeTolRelative(r.polygon2, r.internalBoundary2, tol2);
+  r.internalBoundary3.RemoveAll();
+  r.matchedVertices.RemoveAll();
+  r.matchedOrigins.RemoveAll();
+  for (int i = 1; i <= all.Size(); ++i) {
+    const QVRMathPoint p = PositionOf(r.polygon3, all[i]);
+    int found = -1, rank = -1, origin = 0;
+    if (FindNearestVertexWithTol_(tol1, p.GetCoordinates(), r.polygon1, r.internalBoundary1, found, rank))
+      origin = 1;
+    else if (FindNearestVertexWithTol_(tol2, p.GetCoordinates(), r.polygon2, r.internalBoundary2, found, rank))
+      origin = 2;
+    if (!origin || found < 1) continue;
+    r.internalBoundary3.Append(all[i]);
+    r.matchedVertices.Append(found);
+    r.matchedOrigins.Append(origin);
+  }
+  for (int i = 1; i < r.internalBoundary3.Size(); ++i) {
+    if (r.matchedOrigins[i] != r.matchedOrigins[i + 1]) continue;
+    QVRFyrPolygon* source = r.matchedOrigins[i] == 1 ? r.polygon1 : r.polygon2;
+    const QVRRawCollint& border = r.matchedOrigins[i] == 1 ? r.internalBoundary1 : r.internalBoundary2;
+    const int a = r.internalBoundary3[i], b = r.internalBoundary3[i + 1];
+    int t1 = 0, t2 = 0;
+    if (source->GetTrianglesAroundEdge(r.matchedVertices[i], r.matchedVertices[i + 1], t1, t2) > 0) continue;
+    const int n = border.Size();
+    const int k1 = border.Locate(r.matchedVertices[i]), k2 = border.Locate(r.matchedVertices[i + 1]);
+    int m = 0;
+    if (k2 == k1 + 2) m = k1 + 1;
+    else if (k2 == k1 - 2) m = k1 - 1;
+    else if ((k1 == n - 1 && k2 == 2) || (k1 == 2 && k2 == n - 1)) m = n;
+    if (m < 1 || m > n) continue;
+    const int added = r.polygon3->AddPoint(PositionOf(source, border[m]));
+    // The band triangle on a-b runs it one way; the new triangle runs it the other way.
+    r.polygon3->GetTrianglesAroundEdge(a, b, t1, t2);
+    int c[3] = {0, 0, 0};
+    bool forward = true;
+    if (t1 > 0 && r.polygon3->GetTriangle(t1, c))
+      for (int k = 0; k < 3; ++k)
+        if (c[k] == a) forward = c[(k + 1) % 3] != b;
+    if (forward)
+      r.polygon3->AddTriangle(a, b, added);
+    else
+      r.polygon3->AddTriangle(b, a, added);
+  }
+  r.polygon3->Refresh();
+  r.polygon3->Compact();
+  return 0;
+}

@@ -285,4 +285,35 @@ TEST_F(QVRTqmExtrapoleMeshDomainTest, RingLosesTheRowsNextToThePatch) {
   R().polygon1 = nullptr;
 }
 
+// A band whose border skips one vertex of the patch border gets that vertex back with one
+// triangle oriented like the band.
+TEST_F(QVRTqmExtrapoleMeshDomainTest, BandGapsOfOneVertexAreClosed) {
+  QVRTestMesh patch = QVRTestMeshes::Grid(2);
+  patch.points[1] = QVRMathPoint(1.0, 0.3, 0.0);  // the skipped vertex, above the band's side
+  R().polygon1 = Make(patch);
+  for (int v : {1, 2, 3, 6, 9, 8, 7, 4, 1}) R().internalBoundary1.Append(v);
+  R().polygon2 = QVRTestMeshes::ToPolygon(m_factory, QVRTestMeshes::Triangle());  // far from the band
+  const QVRTestMesh band{"band",
+                         {QVRMathPoint(0.0, 0.0, 0.0), QVRMathPoint(2.0, 0.0, 0.0), QVRMathPoint(1.0, -1.0, 0.0),
+                          QVRMathPoint(3.0, 0.0, 0.0), QVRMathPoint(2.0, 1.0, 0.0)},
+                         {{2, 1, 3}, {2, 3, 4}, {2, 4, 5}}};
+  R().polygon3 = QVRTestMeshes::ToPolygon(m_factory, band);
+  ASSERT_EQ(Access::FillSmallHoles(*m_operator), 0);
+  QVRFyrPolygon* p = R().polygon3;
+  ASSERT_EQ(p->GetNbTriangles(false), 4);
+  EXPECT_EQ(p->GetNbVertices(), 6);
+  bool gapFilled = false;
+  for (int t = 1; t <= p->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (!p->GetTriangle(t, c)) continue;
+    QVRMathVector normal;
+    p->GetTriangleNormal(t, normal);
+    EXPECT_GT(normal.z(), 0.0) << "triangle " << t << " runs like the band";
+    for (int k : c) gapFilled = gapFilled || (Position(p, k) - QVRMathPoint(1.0, 0.3, 0.0)).Norm() < 1e-12;
+  }
+  EXPECT_TRUE(gapFilled);
+  EXPECT_EQ(R().internalBoundary3.Size(), R().matchedVertices.Size());
+  R().polygon1 = nullptr;
+}
+
 }  // namespace

@@ -42,6 +42,7 @@ struct QVRTqmExtrapoleMeshTestAccess {
                            int& vertex) {
     return e.ProjectPtOnMesh_TheNearestVertex(p, target, proj, vertex);
   }
+  static int FillSmallHoles(QVRTqmExtrapoleMesh& e) { return e.FillSmallHoles(); }
   static void RemoveNullTriangles(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p) { e.RemoveNULLTriangles(p); }
   static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }
 };
