@@ -148,6 +148,7 @@ private:
   void RemovePinchedRingBorders();
   void MergeMesh(QVRFyrPolygon* polygon);
   int FillSmallHoles();
+  int ConstructionBy2Triangles();
   int ReextrapoleRun(double ratio, int& count, QVRFyrPolygon**& components);
   int Reflatten(double ratio);
   // Lifting to 3D and border constraints.

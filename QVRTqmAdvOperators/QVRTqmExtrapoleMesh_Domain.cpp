@@ -337,3 +337,75 @@ int QVRTqmExtrapoleMesh::FillSmallHoles() {
   r.polygon3->Compact();
   return 0;
 }
+
+// A band of two quads between the patch border and the ring border, about half a loop apart, each
+// on the segment pair of largest area that does not cross and does not fold. Returns 0 without a
+// band when the borders give no such pair; the run then fails for want of a band.
+int QVRTqmExtrapoleMesh::ConstructionBy2Triangles() {
+  Results& r = *m_results;
+  if (!m_factory || !r.polygon1 || !r.polygon2) return 1;
+  QVRRawCollint a, b;
+  ReorienteBoundary(r.polygon1, r.internalBoundary1, a);
+  ReorienteBoundary(r.polygon2, r.internalBoundary2, b);
+  if (a.IsEmpty()) return 0;
+  double tol = 0.0;
+  ComputeTolRelative(r.polygon2, b, tol);
+  QVRFyrPolygon* band = m_factory->CreateFyrPolygon();
+  if (!band) return 1;
+  const int n = a.Size(), half = n / 2, tenth = n / 10;
+  const double res2 = r.squaredResolution;
+  int best = 0;
+  for (int pass = 1; pass <= 2; ++pass) {
+    const int first = pass == 1 ? 1 : best + half;
+    const int last = pass == 1 ? n - 1 : best + half + tenth - 1;
+    double bestScore = -1.0;
+    QVRMathPoint winner[4];
+    for (int i = first; i <= last; ++i) {
+      int j = i > n ? i % n : i;
+      if (j == n || j == 0) j = 1;
+      const QVRMathPoint p1 = PositionOf(r.polygon1, a[j]), p2 = PositionOf(r.polygon1, a[j + 1]);
+      int vertex = -1, k = -1;
+      FindNearestVertexWithTol_(tol, p1.GetCoordinates(), r.polygon2, b, vertex, k);
+      if (k < 1) {
+        m_factory->Remove(band, 1);
+        return 0;
+      }
+      if (k == b.Size()) k = 1;
+      const QVRMathPoint q1 = PositionOf(r.polygon2, b[k]), q2 = PositionOf(r.polygon2, b[k + 1]);
+      const double s1[6] = {p1.x(), p1.y(), p1.z(), p2.x(), p2.y(), p2.z()};
+      const double s2[6] = {q1.x(), q1.y(), q1.z(), q2.x(), q2.y(), q2.z()};
+      QVRMathPoint x;
+      if (ClosestPointsOfSegments_(r.currentScale, r.resolution, s1, s2, x) == 1) {
+        bool apart = true;
+        for (const QVRMathPoint& e : {p1, p2, q1, q2}) apart = apart && (x - e).SquareNorm() >= res2;
+        if (apart) continue;
+      }
+      double w0, w1, w2, area;
+      if (!BarycentricCoordinates_(p1.GetCoordinates(), p2.GetCoordinates(), q2.GetCoordinates(), q1.GetCoordinates(),
+                                   w0, w1, w2, area, 1e-9))
+        continue;
+      if (w0 >= 0.0 && w0 <= 1.0 && w1 >= 0.0 && w1 <= 1.0 && w2 >= 0.0 && w2 <= 1.0) continue;
+      double area1 = 0.0, area2 = 0.0;
+      TriangleArea_(p1.GetCoordinates(), p2.GetCoordinates(), q2.GetCoordinates(), area1);
+      TriangleArea_(p1.GetCoordinates(), q1.GetCoordinates(), q2.GetCoordinates(), area2);
+      if (area1 + area2 > bestScore) {
+        bestScore = area1 + area2;
+        winner[0] = p1, winner[1] = p2, winner[2] = q1, winner[3] = q2;
+        if (pass == 1) best = i;
+      }
+    }
+    if (bestScore < 0.0) {
+      m_factory->Remove(band, 1);
+      return 0;
+    }
+    int v[4];
+    for (int k = 0; k < 4; ++k) v[k] = band->AddPoint(winner[k]);
+    band->AddTriangle(v[0], v[1], v[3]);
+    band->AddTriangle(v[0], v[3], v[2]);
+  }
+  band->Refresh();
+  band->Compact();
+  if (r.polygon3) m_factory->Remove(r.polygon3, 1);
+  r.polygon3 = band;
+  return 0;
+}

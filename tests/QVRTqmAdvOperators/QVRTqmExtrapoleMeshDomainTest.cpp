@@ -316,4 +316,36 @@ TEST_F(QVRTqmExtrapoleMeshDomainTest, BandGapsOfOneVertexAreClosed) {
   R().polygon1 = nullptr;
 }
 
+// Without a contour mesh, two quads about half a loop apart bridge the patch border and the ring.
+TEST_F(QVRTqmExtrapoleMeshDomainTest, TwoQuadsBridgePatchAndRing) {
+  QVRTestMesh patch = QVRTestMeshes::Grid(4);
+  for (auto& q : patch.points) q = QVRMathPoint(1.25 + 0.875 * q.x(), 1.25 + 0.875 * q.y(), 0.0);
+  R().polygon1 = Make(patch);
+  R().domainCorners[0] = QVRMathPoint(0.0, 0.0, 0.0);
+  ASSERT_EQ(Access::Boundary1(*m_operator), 0);
+  QVRRawCollint inner;
+  R().polygon2 = QVRTestMeshes::ToPolygon(m_factory, RingOfGrid(6, 1, 5, inner));
+  R().internalBoundary2 = inner;
+  ASSERT_EQ(Access::TwoQuads(*m_operator), 0);
+  QVRFyrPolygon* band = R().polygon3;
+  ASSERT_NE(band, nullptr);
+  ASSERT_EQ(band->GetNbTriangles(false), 4);
+  ASSERT_EQ(band->GetNbVertices(), 8);
+  for (int t = 1; t <= 4; ++t) {
+    QVRMathVector normal;
+    ASSERT_TRUE(band->GetTriangleNormal(t, normal, false));
+    EXPECT_GT(normal.Norm(), 1e-6) << "triangle " << t << " has an area";
+  }
+  // Vertices 1, 2 of each quad lie on the patch border, 3, 4 on the ring's inner border.
+  for (int quad = 0; quad < 2; ++quad)
+    for (int k = 1; k <= 4; ++k) {
+      const QVRMathPoint q = Position(band, 4 * quad + k);
+      const double d = std::max(std::fabs(q.x() - 3.0), std::fabs(q.y() - 3.0));
+      EXPECT_NEAR(d, k <= 2 ? 1.75 : 2.0, 1e-12) << "quad " << quad << " vertex " << k;
+    }
+  EXPECT_GT((Position(band, 1) - Position(band, 5)).Norm(), 2.0) << "the quads lie apart";
+  R().polygon1 = nullptr;
+  EXPECT_EQ(Access::TwoQuads(*m_operator), 1);
+}
+
 }  // namespace

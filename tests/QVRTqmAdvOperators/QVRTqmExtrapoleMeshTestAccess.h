@@ -43,6 +43,7 @@ struct QVRTqmExtrapoleMeshTestAccess {
     return e.ProjectPtOnMesh_TheNearestVertex(p, target, proj, vertex);
   }
   static int FillSmallHoles(QVRTqmExtrapoleMesh& e) { return e.FillSmallHoles(); }
+  static int TwoQuads(QVRTqmExtrapoleMesh& e) { return e.ConstructionBy2Triangles(); }
   static void RemoveNullTriangles(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p) { e.RemoveNULLTriangles(p); }
   static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }
 };
