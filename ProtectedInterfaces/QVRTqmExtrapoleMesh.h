@@ -149,6 +149,10 @@ private:
   void MergeMesh(QVRFyrPolygon* polygon);
   int FillSmallHoles();
   int ConstructionBy2Triangles();
+  int TrimOfFyrPolygon3();
+  bool SampleOffBorders(const QVRMathPoint& point) const;
+  int TrimBandLevel1();
+  int TrimBandAdvanced();
   int ReextrapoleRun(double ratio, int& count, QVRFyrPolygon**& components);
   int Reflatten(double ratio);
   // Lifting to 3D and border constraints.

@@ -409,3 +409,190 @@ int QVRTqmExtrapoleMesh::ConstructionBy2Triangles() {
   r.polygon3 = band;
   return 0;
 }
+
+namespace {
+
+// Class of a band vertex: 1 on the patch border, 2 on the ring border, else 0.
+int BandVertexClass(QVRFyrPolygon* band, int v, QVRFyrPolygon* patch, const QVRRawCollint& patchBorder,
+                    QVRFyrPolygon* ring, const QVRRawCollint& ringBorder) {
+  const QVRMathPoint p = PositionOf(band, v);
+  int vertex = -1, rank = -1;
+  if (FindNearestVertexInResolution_(p.GetCoordinates(), patch, patchBorder, vertex, rank)) return 1;
+  if (FindNearestVertexInResolution_(p.GetCoordinates(), ring, ringBorder, vertex, rank)) return 2;
+  return 0;
+}
+
+// Whether the point falls on the polygon away from its border: inside a triangle, on a vertex
+// off the border, or on an edge with neither end on it.
+bool FallsInside(QVRFyrPolygon* polygon, const std::unordered_set<int>& border, const QVRMathPoint& point) {
+  QVRMathPoint foot;
+  int kind = -1, number = 0, second = 0;
+  polygon->LocatePoint(foot, point, kind, number, second);
+  if (kind == 2) return true;
+  if (kind == 0) return !border.count(number);
+  if (kind == 1) return !border.count(number) && !border.count(second);
+  return false;
+}
+
+// Triangles of the band in connected pieces (across shared sides), largest first kept.
+std::vector<std::vector<int>> BandPieces(QVRFyrPolygon* band) {
+  std::vector<std::vector<int>> pieces;
+  std::vector<char> seen(band->GetNbTriangles(true) + 1, 0);
+  for (int t = 1; t <= band->GetNbTriangles(true); ++t) {
+    if (seen[t] || !band->IsATriangle(t)) continue;
+    std::vector<int> piece{t};
+    seen[t] = 1;
+    for (size_t i = 0; i < piece.size(); ++i) {
+      int c[3], nb[3];
+      band->GetTriangleNeighbours(piece[i], c, nb);
+      for (int k : nb)
+        if (k > 0 && !seen[k]) seen[k] = 1, piece.push_back(k);
+    }
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+}  // namespace
+
+// Whether a sample point of a band triangle lies on the patch or on the ring, off their borders.
+bool QVRTqmExtrapoleMesh::SampleOffBorders(const QVRMathPoint& point) const {
+  const Results& r = *m_results;
+  return FallsInside(r.polygon1, VertexSet(r.internalBoundary1), point) ||
+         FallsInside(r.polygon2, VertexSet(r.internalBoundary2), point);
+}
+
+// Level 1: a band triangle must join the patch border to the ring border without covering the
+// patch or the ring; then loose triangles whose sides cross the ring border near them go.
+int QVRTqmExtrapoleMesh::TrimBandLevel1() {
+  Results& r = *m_results;
+  QVRFyrPolygon* band = r.polygon3;
+  std::vector<int> classes;
+  // Classes are read again after each compaction, which may renumber the band's vertices.
+  auto classify = [&] {
+    classes.assign(band->GetMaxVertexNumber() + 1, 0);
+    for (int v = 1; v <= band->GetMaxVertexNumber(); ++v)
+      if (band->IsAVertex(v))
+        classes[v] = BandVertexClass(band, v, r.polygon1, r.internalBoundary1, r.polygon2, r.internalBoundary2);
+  };
+  classify();
+  auto count = [&](const int c[3], int cls) {
+    return (classes[c[0]] == cls) + (classes[c[1]] == cls) + (classes[c[2]] == cls);
+  };
+  QVRRawCollint marked;
+  for (int t = 1; t <= band->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (!band->GetTriangle(t, c)) continue;
+    if (!count(c, 1) || !count(c, 2)) {
+      marked.Append(t);
+      continue;
+    }
+    const QVRMathPoint o(0.0, 0.0, 0.0);
+    const QVRMathVector a = PositionOf(band, c[0]) - o, b = PositionOf(band, c[1]) - o, d = PositionOf(band, c[2]) - o;
+    const QVRMathVector g = (a + b + d) * (1.0 / 3.0);
+    std::vector<QVRMathVector> samples{g, (g + b + d) * (1.0 / 3.0), (g + a + d) * (1.0 / 3.0), (g + a + b) * (1.0 / 3.0)};
+    const int edges[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    const QVRMathVector corner[3] = {a, b, d};
+    for (const auto& e : edges)
+      if (classes[c[e[0]]] != classes[c[e[1]]]) {
+        samples.push_back(corner[e[0]] * 0.75 + corner[e[1]] * 0.25);
+        samples.push_back(corner[e[0]] * 0.25 + corner[e[1]] * 0.75);
+      }
+    for (const QVRMathVector& s : samples)
+      if (SampleOffBorders(o + s)) {
+        marked.Append(t);
+        break;
+      }
+  }
+  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " ListToRemove.Size() = " << marked.Size() << "\n";
+  for (int i = 1; i <= marked.Size(); ++i) band->RemoveTriangle(marked[i]);
+  band->Compact();
+  for (bool again = true; again;) {
+    classify();
+    marked.RemoveAll();
+    for (int t = 1; t <= band->GetNbTriangles(true); ++t) {
+      int c[3], nb[3];
+      if (!band->GetTriangleNeighbours(t, c, nb) || !count(c, 1) || !count(c, 2)) continue;
+      if ((nb[0] > 0) + (nb[1] > 0) + (nb[2] > 0) != 1) continue;
+      const int apexClass = count(c, 1) == 1 ? 1 : 2;
+      int k = 0;
+      while (classes[c[k]] != apexClass) ++k;
+      const int apex = c[k], u = c[(k + 1) % 3], w = c[(k + 2) % 3];
+      QVRRawCollint stencil;
+      auto addStencil = [&](int v) {
+        QVRRawCollint part;
+        NearestBorderStencil_(PositionOf(band, v).GetCoordinates(), r.polygon2, r.internalBoundary2, part);
+        stencil.Append(part);
+      };
+      if (apexClass == 1) addStencil(u), addStencil(w);
+      else addStencil(apex);
+      const QVRMathPoint pa = PositionOf(band, apex);
+      bool crosses = false;
+      for (int side : {u, w}) {
+        const QVRMathPoint ps = PositionOf(band, side);
+        const double s1[6] = {pa.x(), pa.y(), pa.z(), ps.x(), ps.y(), ps.z()};
+        for (int i = 1; i < stencil.Size() && !crosses; ++i) {
+          const QVRMathPoint q1 = PositionOf(r.polygon2, stencil[i]), q2 = PositionOf(r.polygon2, stencil[i + 1]);
+          const double s2[6] = {q1.x(), q1.y(), q1.z(), q2.x(), q2.y(), q2.z()};
+          QVRMathPoint x;
+          crosses = ClosestPointsOfSegments_(r.currentScale, r.resolution, s1, s2, x) == 1;
+        }
+      }
+      if (crosses) marked.Append(t);
+    }
+    for (int i = 1; i <= marked.Size(); ++i) band->RemoveTriangle(marked[i]);
+    band->Compact();
+    again = !marked.IsEmpty();
+  }
+  return 0;
+}
+
+// Other levels: triangles lying on one border only go, then every piece but the largest.
+int QVRTqmExtrapoleMesh::TrimBandAdvanced() {
+  Results& r = *m_results;
+  QVRFyrPolygon* band = r.polygon3;
+  double tol1 = 0.0, tol2 = 0.0;
+  ComputeTolRelative(r.polygon1, r.internalBoundary1, tol1);
+  ComputeTolRelative(r.polygon2, r.internalBoundary2, tol2);
+  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " TolBoundary1/TolBoundary2 = " << tol1 << "           " << tol2 << "\n";
+  QVRRawCollint marked;
+  for (int t = 1; t <= band->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (!band->GetTriangle(t, c)) continue;
+    int on1 = 0, on2 = 0;
+    for (int v : c) {
+      const QVRMathPoint p = PositionOf(band, v);
+      int vertex = -1, rank = -1;
+      on1 += FindNearestVertexWithTol_(tol1, p.GetCoordinates(), r.polygon1, r.internalBoundary1, vertex, rank);
+      on2 += FindNearestVertexWithTol_(tol2, p.GetCoordinates(), r.polygon2, r.internalBoundary2, vertex, rank);
+    }
+    if (on1 == 3 || on2 == 3) marked.Append(t);
+  }
+  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " ListToRemove.Size() Etape 1 = " << marked.Size() << "\n";
+  for (int i = 1; i <= marked.Size(); ++i) band->RemoveTriangle(marked[i]);
+  band->Refresh();
+  band->Compact();
+  const std::vector<std::vector<int>> pieces = BandPieces(band);
+  size_t largest = 0;
+  for (size_t k = 1; k < pieces.size(); ++k)
+    if (pieces[k].size() > pieces[largest].size()) largest = k;
+  int removed = 0;
+  for (size_t k = 0; k < pieces.size(); ++k)
+    if (k != largest)
+      for (int t : pieces[k]) removed += band->RemoveTriangle(t) ? 1 : 0;
+  band->Refresh();
+  band->Compact();
+  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " ListToRemove.Size() Etape 2 = " << removed << "\n";
+  return 0;
+}
+
+// Cleans the contour-meshed band against the patch and the ring.
+int QVRTqmExtrapoleMesh::TrimOfFyrPolygon3() {
+  Results& r = *m_results;
+  if (!r.polygon1 || !r.polygon2 || !r.polygon3) return 1;
+  if (r.polygon3->GetNbTriangles(false) < 1 || r.polygon3->GetNbVertices() < 3) return 1;
+  QVRTqmPolygonSession session1(r.polygon1);
+  QVRTqmPolygonSession session2(r.polygon2);
+  QVRTqmPolygonSession session3(r.polygon3);
+  return m_options->levelFlag ? TrimBandAdvanced() : TrimBandLevel1();
+}

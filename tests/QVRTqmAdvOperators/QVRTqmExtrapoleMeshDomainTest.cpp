@@ -348,4 +348,56 @@ TEST_F(QVRTqmExtrapoleMeshDomainTest, TwoQuadsBridgePatchAndRing) {
   EXPECT_EQ(Access::TwoQuads(*m_operator), 1);
 }
 
+// A contour band between the patch [1.25, 4.75]^2 and the ring of Grid(6) without [1, 5]^2 keeps
+// the triangles that join the two borders across the gap.
+TEST_F(QVRTqmExtrapoleMeshDomainTest, BandKeepsTheTrianglesAcrossTheGap) {
+  QVRTestMesh patch = QVRTestMeshes::Grid(4);
+  for (auto& q : patch.points) q = QVRMathPoint(1.25 + 0.875 * q.x(), 1.25 + 0.875 * q.y(), 0.0);
+  R().polygon1 = Make(patch);
+  R().domainCorners[0] = QVRMathPoint(0.0, 0.0, 0.0);
+  ASSERT_EQ(Access::Boundary1(*m_operator), 0);
+  QVRRawCollint inner;
+  R().polygon2 = QVRTestMeshes::ToPolygon(m_factory, RingOfGrid(6, 1, 5, inner));
+  R().internalBoundary2 = inner;
+  const QVRMathPoint p1(1.25, 1.25, 0.0), p2(2.125, 1.25, 0.0), p3(1.25, 2.125, 0.0), p4(4.75, 1.25, 0.0);
+  const QVRMathPoint q1(1.0, 1.0, 0.0), q2(2.0, 1.0, 0.0), q3(5.0, 1.0, 0.0), q4(5.0, 2.0, 0.0);
+  struct Case {
+    const char* name;
+    int level;
+    QVRTestMesh band;
+    int left;
+  } const cases[] = {
+      {"level 1",
+       1,
+       {"band",
+        {p1, q1, q2, p2, QVRMathPoint(1.7, 1.1, 0.0), p4, q3, QVRMathPoint(6.0, 0.0, 0.0)},
+        {{1, 2, 3},    // across the gap: kept
+         {1, 4, 5},    // patch border only: removed
+         {6, 7, 8}}},  // over the ring: removed
+       1},
+      {"level 2",
+       2,
+       {"band",
+        {p1, q1, q2, p2, p3, p4, q3, q4},
+        {{1, 2, 3}, {1, 3, 4},  // one piece across the gap: kept
+         {1, 4, 5},             // all three on the patch border: removed
+         {6, 7, 8}}},           // a smaller piece: removed
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_operator->SetLevelOfExtrapolation(c.level);
+    if (R().polygon3) m_factory.Remove(R().polygon3);
+    R().polygon3 = QVRTestMeshes::ToPolygon(m_factory, c.band);
+    ASSERT_EQ(Access::TrimBand(*m_operator), 0);
+    EXPECT_EQ(R().polygon3->GetNbTriangles(false), c.left);
+    int t1 = 0, t2 = 0;
+    EXPECT_GE(R().polygon3->GetTrianglesAroundEdge(1, 2, t1, t2), 1) << "the triangle across the gap stays";
+  }
+  m_factory.Remove(R().polygon3);
+  R().polygon3 = QVRTestMeshes::ToPolygon(m_factory, QVRTestMesh{"empty", {}, {}});
+  EXPECT_EQ(Access::TrimBand(*m_operator), 1);
+  R().polygon1 = nullptr;
+}
+
 }  // namespace
