@@ -11,6 +11,7 @@
 #include "QVRRawColl.h"
 
 class QVRDylMesh;
+class QVRFyrBody;
 class QVRFyrPolygon;
 class QVRFyrScan;
 class QVRGeoFactory;
@@ -135,6 +136,7 @@ private:
   int ComputeScan(QVRFyrPolygon* polygon, QVRRawCollint& border, int sense, QVRFyrScan*& scan);
   void ReorienteBoundary(QVRFyrPolygon* polygon, QVRRawCollint& border, QVRRawCollint& out);
   double BorderOrientation(QVRFyrPolygon* polygon, const QVRRawCollint& border) const;
+  void ClearFyrBody(QVRFyrBody*& body);
   int RotateBoundary();
   int RemoveOneRingOfPolygon2();
   int FillTempHoles();

@@ -9,6 +9,7 @@
 #include "QVRTqmPolygonView.h"
 #include "QVRTqmSwitches.h"
 
+#include "QVRFyrBody.h"
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRGeoFactory.h"
@@ -391,4 +392,16 @@ int QVRTqmExtrapoleMesh::ProjectPtOnMesh_TheNearestVertex(QVRMathPoint& point, Q
     if (d < best) best = d, vertex = v;
   }
   return 0;
+}
+
+// Gives back the body's scans, then the body itself.
+void QVRTqmExtrapoleMesh::ClearFyrBody(QVRFyrBody*& body) {
+  if (!m_factory || !body) return;
+  constexpr int kScanCells = 0x0D200003;
+  std::vector<QVRFyrCell*> cells;
+  for (body->InitCellIterator(kScanCells); body->HasMoreCells(); body->NextCell())
+    if (QVRFyrCell* cell = body->CurrentCell()) cells.push_back(cell);
+  for (QVRFyrCell* cell : cells) m_factory->Remove(cell, 1);
+  m_factory->Remove(body, 1);
+  body = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "QVRTestMeshes.h"
 #include "QVRTqmExtrapoleMeshFixture.h"
 
+#include "QVRFyrBody.h"
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRIPolyMesh.h"
@@ -268,6 +269,21 @@ TEST_F(QVRTqmExtrapoleMeshCleanUpTest, ProjectionGivesTheNearestVertex) {
   EXPECT_EQ(vertex, 0);
   projector.reset();
   view->Release();
+}
+
+// The body of the border scans goes with its scans.
+TEST_F(QVRTqmExtrapoleMeshCleanUpTest, BodyGoesWithItsScans) {
+  const int live = m_factory.GetLiveCount();
+  QVRFyrBody* body = m_factory.CreateFyrBody();
+  for (int k = 0; k < 2; ++k) {
+    QVRFyrScan* scan = m_factory.CreateFyrScan();
+    scan->AddPoint(QVRMathPoint(k, 0.0, 0.0));
+    body->AddCell(scan);
+  }
+  Access::ClearBody(*m_operator, body);
+  EXPECT_EQ(body, nullptr);
+  EXPECT_EQ(m_factory.GetLiveCount(), live);
+  Access::ClearBody(*m_operator, body);  // nothing left to give back
 }
 
 }  // namespace

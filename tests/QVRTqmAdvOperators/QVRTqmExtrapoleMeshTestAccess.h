@@ -45,6 +45,7 @@ struct QVRTqmExtrapoleMeshTestAccess {
   static int FillSmallHoles(QVRTqmExtrapoleMesh& e) { return e.FillSmallHoles(); }
   static int TwoQuads(QVRTqmExtrapoleMesh& e) { return e.ConstructionBy2Triangles(); }
   static int TrimBand(QVRTqmExtrapoleMesh& e) { return e.TrimOfFyrPolygon3(); }
+  static void ClearBody(QVRTqmExtrapoleMesh& e, QVRFyrBody*& body) { e.ClearFyrBody(body); }
   static void RemoveNullTriangles(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p) { e.RemoveNULLTriangles(p); }
   static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }
 };
