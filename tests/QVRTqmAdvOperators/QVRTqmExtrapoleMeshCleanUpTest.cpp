@@ -22,11 +22,7 @@ namespace {
 
 using Access = QVRTqmExtrapoleMeshTestAccess;
 
-QVRMathPoint Position(QVRFyrPolygon* p, int v) {
-  QVRMathPoint q;
-  p->GetVertexCoordinates(v, q);
-  return q;
-}
+QVRMathPoint (*const Position)(QVRFyrPolygon*, int) = &Access::Position;
 
 // A planar mesh whose one border loop runs counter-clockwise seen from +z, in a frame rotated by
 // `angle` about z: an L-shaped region (non-convex) fanned from its inner corner.

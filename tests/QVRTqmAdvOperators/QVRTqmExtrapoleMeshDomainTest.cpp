@@ -20,11 +20,7 @@ namespace {
 
 using Access = QVRTqmExtrapoleMeshTestAccess;
 
-QVRMathPoint Position(QVRFyrPolygon* p, int v) {
-  QVRMathPoint q;
-  p->GetVertexCoordinates(v, q);
-  return q;
-}
+QVRMathPoint (*const Position)(QVRFyrPolygon*, int) = &Access::Position;
 
 // Grid point (i, j) of QVRTestMeshes::Grid(n).
 int GridPoint(int n, int i, int j) { return j * (n + 1) + i + 1; }
@@ -48,7 +44,9 @@ QVRTestMesh PatchInTheHole() {
   return {"patch", {QVRMathPoint(1.8, 1.8, 0.0), QVRMathPoint(2.2, 1.8, 0.0), QVRMathPoint(2.0, 2.2, 0.0)}, {{1, 2, 3}}};
 }
 
-using QVRTqmExtrapoleMeshDomainTest = QVRTqmExtrapoleMeshFixture;
+class QVRTqmExtrapoleMeshDomainTest : public QVRTqmExtrapoleMeshFixture {
+  friend void PatchInsideRing(QVRTqmExtrapoleMeshDomainTest& test);
+};
 
 // The patch border is the loop nearest to domain corner 1, not the longest one.
 TEST_F(QVRTqmExtrapoleMeshDomainTest, PatchBorderIsTheLoopNearestCornerOne) {
@@ -316,16 +314,13 @@ TEST_F(QVRTqmExtrapoleMeshDomainTest, BandGapsOfOneVertexAreClosed) {
   R().polygon1 = nullptr;
 }
 
+// The patch [1.25, 4.75]^2 (Grid(4)) inside the ring of Grid(6) without [1, 5]^2, with both
+// borders read.
+void PatchInsideRing(QVRTqmExtrapoleMeshDomainTest& test);
+
 // Without a contour mesh, two quads about half a loop apart bridge the patch border and the ring.
 TEST_F(QVRTqmExtrapoleMeshDomainTest, TwoQuadsBridgePatchAndRing) {
-  QVRTestMesh patch = QVRTestMeshes::Grid(4);
-  for (auto& q : patch.points) q = QVRMathPoint(1.25 + 0.875 * q.x(), 1.25 + 0.875 * q.y(), 0.0);
-  R().polygon1 = Make(patch);
-  R().domainCorners[0] = QVRMathPoint(0.0, 0.0, 0.0);
-  ASSERT_EQ(Access::Boundary1(*m_operator), 0);
-  QVRRawCollint inner;
-  R().polygon2 = QVRTestMeshes::ToPolygon(m_factory, RingOfGrid(6, 1, 5, inner));
-  R().internalBoundary2 = inner;
+  ASSERT_NO_FATAL_FAILURE(PatchInsideRing(*this));
   ASSERT_EQ(Access::TwoQuads(*m_operator), 0);
   QVRFyrPolygon* band = R().polygon3;
   ASSERT_NE(band, nullptr);
@@ -351,14 +346,7 @@ TEST_F(QVRTqmExtrapoleMeshDomainTest, TwoQuadsBridgePatchAndRing) {
 // A contour band between the patch [1.25, 4.75]^2 and the ring of Grid(6) without [1, 5]^2 keeps
 // the triangles that join the two borders across the gap.
 TEST_F(QVRTqmExtrapoleMeshDomainTest, BandKeepsTheTrianglesAcrossTheGap) {
-  QVRTestMesh patch = QVRTestMeshes::Grid(4);
-  for (auto& q : patch.points) q = QVRMathPoint(1.25 + 0.875 * q.x(), 1.25 + 0.875 * q.y(), 0.0);
-  R().polygon1 = Make(patch);
-  R().domainCorners[0] = QVRMathPoint(0.0, 0.0, 0.0);
-  ASSERT_EQ(Access::Boundary1(*m_operator), 0);
-  QVRRawCollint inner;
-  R().polygon2 = QVRTestMeshes::ToPolygon(m_factory, RingOfGrid(6, 1, 5, inner));
-  R().internalBoundary2 = inner;
+  ASSERT_NO_FATAL_FAILURE(PatchInsideRing(*this));
   const QVRMathPoint p1(1.25, 1.25, 0.0), p2(2.125, 1.25, 0.0), p3(1.25, 2.125, 0.0), p4(4.75, 1.25, 0.0);
   const QVRMathPoint q1(1.0, 1.0, 0.0), q2(2.0, 1.0, 0.0), q3(5.0, 1.0, 0.0), q4(5.0, 2.0, 0.0);
   struct Case {
@@ -398,6 +386,17 @@ TEST_F(QVRTqmExtrapoleMeshDomainTest, BandKeepsTheTrianglesAcrossTheGap) {
   R().polygon3 = QVRTestMeshes::ToPolygon(m_factory, QVRTestMesh{"empty", {}, {}});
   EXPECT_EQ(Access::TrimBand(*m_operator), 1);
   R().polygon1 = nullptr;
+}
+
+void PatchInsideRing(QVRTqmExtrapoleMeshDomainTest& test) {
+  QVRTestMesh patch = QVRTestMeshes::Grid(4);
+  for (auto& q : patch.points) q = QVRMathPoint(1.25 + 0.875 * q.x(), 1.25 + 0.875 * q.y(), 0.0);
+  test.R().polygon1 = test.Make(patch);
+  test.R().domainCorners[0] = QVRMathPoint(0.0, 0.0, 0.0);
+  ASSERT_EQ(Access::Boundary1(*test.m_operator), 0);
+  QVRRawCollint inner;
+  test.R().polygon2 = QVRTestMeshes::ToPolygon(test.m_factory, RingOfGrid(6, 1, 5, inner));
+  test.R().internalBoundary2 = inner;
 }
 
 }  // namespace

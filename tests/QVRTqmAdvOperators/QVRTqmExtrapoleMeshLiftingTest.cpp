@@ -21,11 +21,7 @@ namespace {
 
 using Access = QVRTqmExtrapoleMeshTestAccess;
 
-QVRMathPoint Position(QVRFyrPolygon* p, int v) {
-  QVRMathPoint q;
-  p->GetVertexCoordinates(v, q);
-  return q;
-}
+QVRMathPoint (*const Position)(QVRFyrPolygon*, int) = &Access::Position;
 
 // An affine map of the plane z = 0 into space: (u, v) -> O + u A + v B.
 struct Affine {

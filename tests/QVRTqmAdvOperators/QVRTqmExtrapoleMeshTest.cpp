@@ -24,11 +24,7 @@ namespace {
 
 using Access = QVRTqmExtrapoleMeshTestAccess;
 
-QVRMathPoint Position(QVRFyrPolygon* p, int v) {
-  QVRMathPoint q;
-  p->GetVertexCoordinates(v, q);
-  return q;
-}
+QVRMathPoint (*const Position)(QVRFyrPolygon*, int) = &Access::Position;
 
 class QVRTqmExtrapoleMeshTest : public testing::Test {
 protected:

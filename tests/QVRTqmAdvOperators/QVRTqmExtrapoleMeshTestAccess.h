@@ -3,10 +3,17 @@
 #include "QVRTqmExtrapoleMesh.h"
 #include "QVRTqmExtrapoleMeshState.h"
 
+#include "QVRFyrPolygon.h"
+
 /// The private state and steps of the extrapolation operator, reached by the unit tests (the class
 /// names this struct as a friend).
 struct QVRTqmExtrapoleMeshTestAccess {
   using State = QVRTqmExtrapoleMesh::Results;
+  static QVRMathPoint Position(QVRFyrPolygon* p, int v) {
+    QVRMathPoint q;
+    p->GetVertexCoordinates(v, q);
+    return q;
+  }
   static QVRTqmExtrapoleMesh::Options& Options(QVRTqmExtrapoleMesh& e) { return *e.m_options; }
   static QVRTqmExtrapoleMesh::Results& Results(QVRTqmExtrapoleMesh& e) { return *e.m_results; }
   static QVRFyrPolygon* Input(QVRTqmExtrapoleMesh& e) { return e.m_inputPolygon; }
