@@ -52,12 +52,15 @@ struct ExtendedGrid {
   QVRRawCollint patchBorder;
 };
 
-ExtendedGrid MakeExtendedGrid(int n, int lo, int hi, const Affine& map) {
+// With `gap`, a point of no triangle follows the patch points: the extended patch's numbers then
+// differ from the lifted polygon's, which are dense.
+ExtendedGrid MakeExtendedGrid(int n, int lo, int hi, const Affine& map, bool gap = false) {
   ExtendedGrid g;
   std::vector<int> number((n + 1) * (n + 1), 0);
   auto index = [&](int i, int j) { return j * (n + 1) + i; };
   auto inPatch = [&](int i, int j) { return i >= lo && i <= hi && j >= lo && j <= hi; };
-  for (int pass = 0; pass < 2; ++pass)
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1 && gap) g.flat.points.push_back(QVRMathPoint(-10.0, -10.0, 0.0));
     for (int j = 0; j <= n; ++j)
       for (int i = 0; i <= n; ++i) {
         if (inPatch(i, j) != (pass == 0)) continue;
@@ -65,6 +68,7 @@ ExtendedGrid MakeExtendedGrid(int n, int lo, int hi, const Affine& map) {
         number[index(i, j)] = static_cast<int>(g.flat.points.size());
         if (pass == 0) g.patch.points.push_back(map(i, j));
       }
+  }
   for (int pass = 0; pass < 2; ++pass)
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
@@ -120,14 +124,19 @@ protected:
 // every new vertex the image of a point of the larger domain, the new border outside the patch
 // everywhere, and the two constraints on the sides u = umin (-1) and u = umax (+1).
 TEST_F(QVRTqmExtrapoleMeshLiftingTest, AffinePatchExtendsIntoItsImagePlane) {
-  const Affine maps[] = {
-      {QVRMathPoint(0.0, 0.0, 0.0), QVRMathVector(1.0, 0.0, 0.0), QVRMathVector(0.0, 1.0, 0.0)},
-      {QVRMathPoint(3.0, -1.0, 2.0), QVRMathVector(0.8, 0.6, 0.0), QVRMathVector(-0.3, 0.4, 1.2)},
-      {QVRMathPoint(-5.0, 7.0, 1.0), QVRMathVector(0.0, 0.0, 2.0), QVRMathVector(1.5, 0.5, 0.3)},
+  struct Case {
+    Affine map;
+    bool gap;
+  } const cases[] = {
+      {{QVRMathPoint(0.0, 0.0, 0.0), QVRMathVector(1.0, 0.0, 0.0), QVRMathVector(0.0, 1.0, 0.0)}, false},
+      {{QVRMathPoint(3.0, -1.0, 2.0), QVRMathVector(0.8, 0.6, 0.0), QVRMathVector(-0.3, 0.4, 1.2)}, false},
+      {{QVRMathPoint(-5.0, 7.0, 1.0), QVRMathVector(0.0, 0.0, 2.0), QVRMathVector(1.5, 0.5, 0.3)}, false},
+      {{QVRMathPoint(3.0, -1.0, 2.0), QVRMathVector(0.8, 0.6, 0.0), QVRMathVector(-0.3, 0.4, 1.2)}, true},
   };
-  for (const Affine& map : maps) {
-    SCOPED_TRACE(testing::Message() << "origin " << map.origin.x());
-    const ExtendedGrid g = MakeExtendedGrid(kN, kLo, kHi, map);
+  for (const Case& c : cases) {
+    const Affine& map = c.map;
+    SCOPED_TRACE(testing::Message() << "origin " << map.origin.x() << (c.gap ? ", numbering gap" : ""));
+    const ExtendedGrid g = MakeExtendedGrid(kN, kLo, kHi, map, c.gap);
     Prepare(g);
     QVRTestDebugCapture capture;
     ASSERT_EQ(Access::Lift(*m_operator), 0) << capture.Text();
@@ -173,6 +182,7 @@ TEST_F(QVRTqmExtrapoleMeshLiftingTest, AffinePatchExtendsIntoItsImagePlane) {
         double u = 0.0, w = 0.0;
         map.Inverse(Position(result, (*vertices)[i]), u, w);
         EXPECT_TRUE(k == 1 ? u < kLo : u > kHi) << "constraint " << k << " vertex " << (*vertices)[i];
+        EXPECT_GT(border.Locate((*vertices)[i]), 0) << "constraint " << k << " vertex " << (*vertices)[i] << " on the border";
       }
       EXPECT_EQ(static_cast<int>(distinct.size()), vertices->Size()) << "no vertex twice";
       constraint->Release();
