@@ -1,45 +1,43 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "QVRTqmExport.h"
 
 #include "QVRRawColl.h"
 
-#include <vector>
-
 class QVRFyrPolygon;
 
-/// Tells whether a point-cloud polygon is a clean open triangle mesh: no degenerate triangle,
-/// consistent edge neighbours, at least one border, and around every vertex a single fan of
-/// triangles (closed or open). Failures are named by one line on the debug stream.
-///   QVRTqmMeshTopologyChecker checker(polygon);
-///   if (!checker.Run()) ...
+/// Tells whether a point-cloud polygon is a clean open triangle mesh: no triangle with a repeated
+/// corner, neighbours that agree across every edge, at least one border edge, and round every
+/// vertex a single fan of triangles (closed or open). The polygon is read, never changed.
 class QVRTQM_API QVRTqmMeshTopologyChecker {
 public:
-  /// Keeps the polygon (not owned); it is only read.
-  explicit QVRTqmMeshTopologyChecker(QVRFyrPolygon* polygon) : m_polygon(polygon) {}
-  virtual ~QVRTqmMeshTopologyChecker() = default;
+  /// Keeps the polygon (not owned; may be null).
+  explicit QVRTqmMeshTopologyChecker(QVRFyrPolygon* polygon);
+  virtual ~QVRTqmMeshTopologyChecker();
   QVRTqmMeshTopologyChecker(const QVRTqmMeshTopologyChecker&) = delete;
   QVRTqmMeshTopologyChecker& operator=(const QVRTqmMeshTopologyChecker&) = delete;
 
-  /// True when the polygon passes every test, also without polygon; false at the first failure.
+  /// True when the polygon passes every test, and when no polygon was given; false at the first
+  /// failing test, with one line on the debug stream for the vertex tests and the closed mesh.
   bool Run();
 
 private:
-  /// Triangle and neighbour arrays (indices from 0; -1 across a border edge) and incidence lists.
-  void ReadTopology();
-  /// The tests of the triangle and neighbour arrays; true means an error.
+  // True means an error: a degenerate or isolated triangle, or neighbours that disagree, or no
+  // border edge at all.
   bool CheckTriangles() const;
-  /// Whether the triangles of vertex v form one fan.
-  bool CheckFan(int v) const;
-  /// Walks the fan of v (n triangles) from triangle t0 across its edge k; adds the triangles met
-  /// to `count`. 1 when the walk closes on t0 through its edge from v to `closing`, 0 when it ends
-  /// on a border, -1 on an error.
-  int WalkFan(int v, int t0, int k, int n, int closing, int& count) const;
+  bool CheckVertexFan(int vertexIdx) const;
+  void ReadArrays();
 
   QVRFyrPolygon* m_polygon;
-  int m_vertexCount = 0;
-  int m_triangleCount = 0;
+  int m_nbVertices = 0;
+  int m_nbTriangles = 0;
+  // Three 0-based vertex indices per triangle (ranks of the live points).
   std::vector<int> m_triangles;
+  // Entry 3t + k: the 0-based triangle across edge k (corner k to corner k + 1), -1 on a border.
   std::vector<int> m_neighbours;
-  std::vector<QVRRawCollint> m_incidence;
+  // Per vertex, the triangles using it in increasing order.
+  std::unique_ptr<QVRRawCollint[]> m_incidence;
 };

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "QVRTqmExport.h"
+#include "QVRTqmP2QConstraint.h"
+
+#include "QVRMathPlane.h"
+#include "QVRMathPoint.h"
+#include "QVRRawColl.h"
+
+class QVRDylMesh;
+class QVRFyrBody;
+class QVRFyrPolygon;
+class QVRFyrScan;
+class QVRGeoFactory;
+class QVRIPolyMesh;
+class QVRKyvSubdivisionMappingOperator;
+class QVRMathDirection;
+class QVRMathSetOfPoints;
+class QVRSoftwareConfiguration;
+class QVRTqmDirProjectOper;
+
+/// Extends a triangle patch beyond its outer border through a flattened 2D domain and, on request,
+/// converts the extended patch into a subdivision base mesh. The caller's polygon is read, never
+/// changed: the operator works on copies.
+///   QVRTqmExtrapoleMesh extrapolation(factory, polygon);
+///   extrapolation.SetExtrapolatePolygon(0.25, 0);
+///   ... options ...; read the results through the getters.
+/// Getters may be called at any time; before a run they give the defaults (null, 0, empty).
+class QVRTQM_API QVRTqmExtrapoleMesh {
+public:
+  /// Keep the factory and the polygon (not owned). A null factory, or a null polygon, leaves the
+  /// operator unusable: one line on the debug stream, nothing thrown.
+  QVRTqmExtrapoleMesh(QVRGeoFactory* factory, QVRFyrPolygon* polygon);
+  QVRTqmExtrapoleMesh(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRSoftwareConfiguration* configuration);
+  /// Build the input polygon from the poly mesh (not owned, not read afterwards): its live vertices
+  /// and triangles in increasing number, numbering gaps closed. The new polygon belongs to the
+  /// factory. A null factory or poly mesh leaves the operator unusable, as above.
+  QVRTqmExtrapoleMesh(QVRGeoFactory* factory, QVRIPolyMesh* mesh);
+  QVRTqmExtrapoleMesh(QVRGeoFactory* factory, QVRIPolyMesh* mesh, QVRSoftwareConfiguration* configuration);
+  /// Copies the options and the input; the copy owns none of this operator's results.
+  QVRTqmExtrapoleMesh(const QVRTqmExtrapoleMesh& other);
+  QVRTqmExtrapoleMesh& operator=(const QVRTqmExtrapoleMesh& other);
+  /// Gives back what the operator still owns: the extrapolated-area polygon and the two border
+  /// constraints unless handed over by GetExtrapolateArea, the base mesh and mapping references,
+  /// its working polygons and an owned configuration.
+  virtual ~QVRTqmExtrapoleMesh();
+
+  // Options: they only store.
+  /// Ratio of the extended domain (default 0.25) and margin mode (default 0); a ratio above 0 marks
+  /// the mesh as extrapolated.
+  void SetExtrapolatePolygon(double ratio, int marginMode);
+  void ComputeSubdivision(bool compute);
+  void ComputeOnlyPolygon2D(bool only2D);
+  void ClosedInternalBorder(bool closed);
+  void SetCircularMode(bool circular);
+  /// Type 1 sets the number of gradient flows, any other the number of iso flows (30 each by
+  /// default); `activeSupport` is kept for the conversion.
+  void SetNumberOfFlows(int type, int number, bool activeSupport);
+  void SetHomogeneFaces(int rule);
+  void SetMinUMinV(int value);
+  /// Level 1 is the default; any other level sets the level flag.
+  void SetLevelOfExtrapolation(int level);
+  void SetPlanarCase(QVRMathPlane& plane);
+  /// The constraints of the elementary road (borrowed, read by the run).
+  void SetElementaryCase(QVRListPtrQVRTqmP2QConstraint* constraints);
+  void SetAutoClosedHoles(bool autoClosed);
+  void CivilEngContext(bool civil);
+  void PzrContext(bool pzr);
+  /// The pointers are borrowed.
+  void ToolingContext(int mode, double* values, QVRMathDirection* direction, double distance, int second);
+  void ForceTheLargestBorderToBeConstraint(bool value);
+  void ForceBordersToBeConstraints();
+  void ForceSmoothingMesh(bool smooth);
+  void SetGenerateGridBaseMesh();
+  void SetRemoveThinTriangles();
+  void SetEnableRefinement(bool refine);
+  void SetComputeP2QMappingOperator();
+  /// Stored only.
+  void SetSupportForExtrapolation(QVRFyrPolygon* support);
+
+  // Results.
+  /// The base mesh with one more reference (the caller releases it); null before a conversion.
+  QVRDylMesh* GetBaseMesh();
+  /// The P2Q mapping with one more reference (the caller releases it), or null.
+  QVRKyvSubdivisionMappingOperator* GetP2QSubdivisionMappingOperator();
+  /// The extrapolated polygon (it stays with the factory), or null.
+  QVRFyrPolygon* GetExtrapolatePolygon();
+  /// A new poly-mesh view on the extrapolated polygon with one reference the caller releases;
+  /// null without it.
+  QVRIPolyMesh* GetExtrapolatePolyMesh();
+  /// The extrapolated part alone (the triangles beyond the patch's), computed on the first call
+  /// after a run, or null; the caller owns it afterwards (removes it through the factory).
+  QVRFyrPolygon* GetExtrapolateArea();
+  /// Appends the two border constraints (those not null) to the list and returns the extrapolated
+  /// part; the caller owns the polygon and the constraints' references afterwards.
+  QVRFyrPolygon* GetExtrapolateArea(QVRListPtrQVRTqmP2QConstraint& constraints);
+  /// Splits the borders closed by the border repair into `n` lists of x, y, z coordinates, one
+  /// per border (0 lists when none was closed). The array belongs to the operator and lives until
+  /// the next call or the operator's end.
+  void GetFillHoleBorder(int& n, QVRRawColldouble*& lists);
+  /// Count, sizes and points of the gradient (iso) flows of the last conversion; owned by the
+  /// operator, valid while it lives.
+  void GetGradientFlow(int& count, int*& sizes, QVRMathPoint***& points);
+  void GetIsoparametricFlow(int& count, int*& sizes, QVRMathPoint***& points);
+  /// The hull of the tooling context, owned by the operator, or null.
+  QVRMathSetOfPoints* GetHullResult();
+  /// Appends the first-border vertices; the flow seed point and vertex, the planar flag, the
+  /// elementary flag and the distance route.
+  void GetInfos(QVRRawCollint& firstBorder, QVRMathPoint& seedPoint, int& seedVertex, unsigned char& planar,
+                unsigned char& elementary, unsigned char& distanceRoute);
+  /// A new copy of the domain plane (the caller deletes it), null when it cannot be allocated.
+  QVRMathPlane* GetMathPlane();
+  /// Input area, result area, number of holes of the result, border-repair flag.
+  void GetCharacteristic(double& inputArea, double& resultArea, int& holes, unsigned char& repaired);
+  /// The first three phase timings of the last run, in seconds.
+  void GetCPUInfos(double& t1, double& t2, double& t3);
+  unsigned char IsNumberOfFacesReached();
+  unsigned char MeshIsExtrapolated();
+
+private:
+  friend struct QVRTqmExtrapoleMeshTestAccess;
+  struct Options;
+  struct Results;
+
+  void BuildInputFromPolyMesh(QVRIPolyMesh* mesh);
+  void Construct(QVRSoftwareConfiguration* configuration, bool given);
+  void ReadConfigurationLevel();
+  void ReleaseResults();
+
+  // Measures and border lists of the working polygons.
+  void ComputeAreaOfMesh(QVRFyrPolygon* polygon, int& borders, double& area);
+  void ComputeTolRelative(QVRFyrPolygon* polygon, QVRRawCollint& vertices, double& tolerance);
+  int ComputeScan(QVRFyrPolygon* polygon, QVRRawCollint& border, int sense, QVRFyrScan*& scan);
+  void ReorienteBoundary(QVRFyrPolygon* polygon, QVRRawCollint& border, QVRRawCollint& out);
+  double BorderOrientation(QVRFyrPolygon* polygon, const QVRRawCollint& border) const;
+  void ClearFyrBody(QVRFyrBody*& body);
+  int RotateBoundary();
+  int RemoveOneRingOfPolygon2();
+  int FillTempHoles();
+  int ProjectPtOnMesh_TheNearestVertex(QVRMathPoint& point, QVRFyrPolygon* target, QVRTqmDirProjectOper* projector,
+                                       int& vertex);
+  int RemoveBigValence(int oldTriangles, int oldVertices);
+  // The flattened domain.
+  int ComputeVertexOnBoundary1();
+  int ComputeVertexOnBoundary2();
+  void KeepLargestRingComponent();
+  void RemovePinchedRingBorders();
+  void MergeMesh(QVRFyrPolygon* polygon);
+  int FillSmallHoles();
+  int ConstructionBy2Triangles();
+  int TrimOfFyrPolygon3();
+  bool SampleOffBorders(const QVRMathPoint& point) const;
+  int TrimBandLevel1();
+  int TrimBandAdvanced();
+  int ReextrapoleRun(double ratio, int& count, QVRFyrPolygon**& components);
+  int Reflatten(double ratio);
+  // Lifting to 3D and border constraints.
+  struct LiftTables;
+  int ExtrapoleByBaryCoords(unsigned char display);
+  bool CopyPatchIntoFinal(LiftTables& tables);
+  void LiftLayers(LiftTables& tables);
+  void SmoothExtension(LiftTables& tables);
+  int ConstraintCorner(int k, const QVRRawCollint& border);
+  QVRTqmP2QConstraint* ArcConstraint(QVRRawCollint border, int from, int to, double value,
+                                     const std::vector<int>& finalOf);
+  int BuildBorderConstraints(const std::vector<int>& finalOf);
+  bool compute_ExtrapolatedArea();
+  // Repairs.
+  void RemoveNULLTriangles(QVRFyrPolygon* polygon);
+  void RunSmoothingStep(QVRFyrPolygon* polygon, int passes);
+
+  QVRGeoFactory* m_factory = nullptr;
+  QVRFyrPolygon* m_inputPolygon = nullptr;
+  bool m_usable = false;
+  std::unique_ptr<Options> m_options;
+  std::unique_ptr<Results> m_results;
+};

@@ -1,0 +1,322 @@
+#include "QVRTqmExtrapoleMesh.h"
+
+#include "QVRTqmExtrapoleMeshState.h"
+#include "QVRTqmPointProjection.h"
+#include "QVRTqmPolygonGeometry.h"
+#include "QVRTqmPolygonSession.h"
+#include "QVRTqmPolygonView.h"
+#include "QVRTqmSwitches.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+#include "QVRPWXOutput.h"
+#include "QVRPolyMeshCopyOper.h"
+
+#include <limits>
+#include <new>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int v) {
+  QVRMathPoint p;
+  polygon->GetVertexCoordinates(v, p);
+  return p;
+}
+
+double AreaOf(QVRFyrPolygon* polygon, const int c[3]) {
+  double p[3][3];
+  for (int k = 0; k < 3; ++k) polygon->GetVertexCoordinates(c[k], p[k]);
+  double area = 0.0;
+  TriangleArea_(p[0], p[1], p[2], area);
+  return area;
+}
+
+void Say(const char* text) {
+  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << text << "\n";
+}
+
+void PrintBox(const char* name, QVRFyrPolygon* polygon) {
+  const QVRMathBox box = polygon->GetBoundingBox();
+  QVRPWXOutput::GetOut() << "  GetActiveBoundingBox of " << name << " " << box.GetHighLimit().x() - box.GetLowLimit().x()
+                         << "       " << box.GetHighLimit().y() - box.GetLowLimit().y() << "       "
+                         << box.GetHighLimit().z() - box.GetLowLimit().z() << "\n";
+}
+
+}  // namespace
+
+// The lifting tables over the extended 2D patch: the final number of every vertex (an explicit map,
+// so that no number is assumed to survive a compaction), the vertices done and the patch vertices.
+struct QVRTqmExtrapoleMesh::LiftTables {
+  std::vector<int> finalOf;       // by number of the 2D patch; 0 for none
+  std::vector<char> done;         // by number of the 2D patch
+  std::vector<char> patchVertex;  // by final number
+  std::vector<char> lifted;       // by triangle number of the 2D patch
+};
+
+// The extended 2D patch copied into the new final polygon; patch vertices take their 3D
+// positions.
+bool QVRTqmExtrapoleMesh::CopyPatchIntoFinal(LiftTables& tables) {
+  Results& r = *m_results;
+  const int maxV = r.polygon1->GetMaxVertexNumber();
+  tables.finalOf.assign(maxV + 1, 0);
+  tables.done.assign(maxV + 1, 0);
+  for (int v = 1; v <= maxV; ++v)
+    if (r.polygon1->IsAVertex(v)) tables.finalOf[v] = r.finalPolygon->AddPoint(PositionOf(r.polygon1, v));
+  tables.patchVertex.assign(r.finalPolygon->GetMaxVertexNumber() + 1, 0);
+  tables.lifted.assign(r.polygon1->GetNbTriangles(true) + 1, 0);
+  for (int t = 1; t <= r.polygon1->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (!r.polygon1->GetTriangle(t, c)) continue;
+    if (!r.finalPolygon->AddTriangle(tables.finalOf[c[0]], tables.finalOf[c[1]], tables.finalOf[c[2]])) return false;
+    tables.lifted[t] = t <= r.polygonTriangles;
+  }
+  for (int v = 1; v <= std::min(maxV, r.polygonMaxVertex); ++v) {
+    if (!tables.finalOf[v] || !r.polygon->IsAVertex(v)) continue;
+    r.finalPolygon->SetVertexCoordinates(tables.finalOf[v], PositionOf(r.polygon, v));
+    tables.done[v] = 1;
+    tables.patchVertex[tables.finalOf[v]] = 1;
+  }
+  return true;
+}
+
+// Layer by layer from the patch border: each new vertex is placed by the 2D-to-3D affine map of a
+// lifted neighbour triangle across the edge facing it.
+void QVRTqmExtrapoleMesh::LiftLayers(LiftTables& tables) {
+  Results& r = *m_results;
+  QVRFyrPolygon* flat = r.polygon1;
+  const double ratioLimit = m_options->level > 1 ? 2.0 : 5.0;
+  QVRRawCollint layer;
+  for (int i = 1; i < r.initialBoundary.Size(); ++i) layer.Append(r.initialBoundary[i]);
+  layer.RemoveDuplicates();
+  while (!layer.IsEmpty()) {
+    QVRRawCollint candidates;
+    for (int i = 1; i <= layer.Size(); ++i) {
+      QVRRawCollint around;
+      flat->GetTrianglesAroundVertex(layer[i], around);
+      for (int j = 1; j <= around.Size(); ++j)
+        if (!tables.lifted[around[j]]) candidates.Append(around[j]);
+    }
+    candidates.RemoveDuplicates();
+    QVRRawCollint next;
+    for (int sweep = 1; sweep <= 5 && !candidates.IsEmpty(); ++sweep) {
+      std::vector<int> liftedNow;
+      for (int i = 1; i <= candidates.Size(); ++i) {
+        const int t = candidates[i];
+        if (tables.lifted[t]) continue;
+        int c[3], nb[3];
+        flat->GetTriangleNeighbours(t, c, nb);
+        const double area = AreaOf(flat, c);
+        int best = 0;
+        double bestRatio = std::numeric_limits<double>::max();
+        for (int k = 0; k < 3; ++k) {
+          int d[3];
+          if (nb[k] <= 0 || !tables.lifted[nb[k]] || !flat->GetTriangle(nb[k], d)) continue;
+          const double neighbourArea = AreaOf(flat, d);
+          if (neighbourArea < 1e-9) continue;  // no affine map to extend
+          const double ratio = area / neighbourArea;
+          if (ratio < bestRatio) bestRatio = ratio, best = nb[k];
+        }
+        if (!best) continue;
+        int d[3];
+        flat->GetTriangle(best, d);
+        int w = 0;
+        for (int k = 0; k < 3; ++k)
+          if (c[k] != d[0] && c[k] != d[1] && c[k] != d[2]) w = c[k];
+        if (!w) continue;
+        QVRRawCollint aroundW;
+        if (flat->GetTrianglesAroundVertex(w, aroundW) > sweep + 14) continue;
+        if (bestRatio > ratioLimit) continue;
+        double p[3][3], l[3], a = 0.0;
+        for (int k = 0; k < 3; ++k) flat->GetVertexCoordinates(d[k], p[k]);
+        if (!BarycentricCoordinates_(p[0], p[1], p[2], PositionOf(flat, w).GetCoordinates(), l[0], l[1], l[2], a, 1e-9))
+          continue;
+        if (!tables.done[w]) {
+          QVRMathVector y(0.0, 0.0, 0.0);
+          for (int k = 0; k < 3; ++k)
+            y = y + (PositionOf(r.finalPolygon, tables.finalOf[d[k]]) - QVRMathPoint(0.0, 0.0, 0.0)) * l[k];
+          r.finalPolygon->SetVertexCoordinates(tables.finalOf[w], QVRMathPoint(0.0, 0.0, 0.0) + y);
+          tables.done[w] = 1;
+          next.Append(w);
+        }
+        liftedNow.push_back(t);
+      }
+      for (int t : liftedNow) tables.lifted[t] = 1;
+    }
+    next.RemoveDuplicates();
+    layer = next;
+  }
+  for (int v = 1; v < static_cast<int>(tables.done.size()); ++v)
+    if (tables.finalOf[v] && !tables.done[v]) {
+      Say("Vertex non calcule =================================================== ");
+      break;
+    }
+}
+
+// Five passes: the largest border of the 2D patch along itself (1/8, 3/4, 1/8), every other vertex
+// that is not a patch vertex to the mean of its ring, positions read and written in the final
+// polygon.
+void QVRTqmExtrapoleMesh::SmoothExtension(LiftTables& tables) {
+  Results& r = *m_results;
+  QVRRawCollint border;
+  if (ComputeLargestBorder_(m_factory, r.polygon1, border) != 0) return;
+  const std::unordered_set<int> onBorder(&border[1], &border[1] + border.Size());
+  const QVRMathPoint o(0.0, 0.0, 0.0);
+  auto at = [&](int v) { return PositionOf(r.finalPolygon, tables.finalOf[v]) - o; };
+  const int n = border.Size();
+  for (int pass = 0; pass < 5; ++pass) {
+    for (int i = 1; i <= n - 1; ++i) {
+      const int before = border[i == 1 ? n - 1 : i - 1];
+      const QVRMathVector moved = at(before) * 0.125 + at(border[i]) * 0.75 + at(border[i + 1]) * 0.125;
+      r.finalPolygon->SetVertexCoordinates(tables.finalOf[border[i]], o + moved);
+    }
+    for (int v = 1; v < static_cast<int>(tables.finalOf.size()); ++v) {
+      if (!tables.finalOf[v] || onBorder.count(v) || tables.patchVertex[tables.finalOf[v]]) continue;
+      QVRRawCollint ring;
+      int* starts = nullptr;
+      r.polygon1->GetNeighbourVertices(v, 1, ring, starts);
+      delete[] starts;
+      if (ring.Size() < 2) continue;
+      QVRMathVector sum(0.0, 0.0, 0.0);
+      for (int k = 2; k <= ring.Size(); ++k) sum = sum + at(ring[k]);
+      r.finalPolygon->SetVertexCoordinates(tables.finalOf[v], o + sum * (1.0 / (ring.Size() - 1)));
+    }
+  }
+  r.finalPolygon->Refresh();
+  r.finalPolygon->Compact();
+}
+
+// The constraint corner nearest to domain corner k, moved off the outer ring when it can be.
+// -1 when the corner cannot be located.
+int QVRTqmExtrapoleMesh::ConstraintCorner(int k, const QVRRawCollint& border) {
+  Results& r = *m_results;
+  int corner = -1;
+  if (NearestVertexOfLocatedCell_(r.polygon1, r.domainCorners[k], corner) != 0 || corner < 1) return -1;
+  QVRRawCollint triangles;
+  r.polygon1->GetTrianglesAroundVertex(corner, triangles);
+  if (triangles.Size() == 1) {
+    int c[3], nb[3];
+    r.polygon1->GetTriangleNeighbours(triangles[1], c, nb);
+    for (int j = 0; j < 3; ++j)
+      if (nb[j] > 0) triangles.Append(nb[j]);
+  }
+  for (int i = 1; i <= triangles.Size(); ++i) {
+    int c[3];
+    if (!r.polygon1->GetTriangle(triangles[i], c)) continue;
+    for (int v : c)
+      if (!border.Locate(v)) {
+        r.borderCorners[k] = PositionOf(r.polygon1, v);
+        return v;
+      }
+  }
+  r.borderCorners[k] = PositionOf(r.polygon1, corner);
+  return corner;
+}
+
+// The shorter arc of the border between two corners as a constraint of final vertex numbers.
+QVRTqmP2QConstraint* QVRTqmExtrapoleMesh::ArcConstraint(QVRRawCollint border, int from, int to, double value,
+                                                        const std::vector<int>& finalOf) {
+  if (from < 1 || to < 1 || !border.Locate(from) || !border.Locate(to)) return nullptr;
+  RotateBoundary_(border, from);
+  const int n = border.Size();
+  const int p = border.Locate(to);
+  auto* constraint = new (std::nothrow) QVRTqmP2QConstraint();
+  if (!constraint) return nullptr;
+  const bool tail = n - p + 1 <= p;
+  for (int i = tail ? p : 1; i <= (tail ? n : p); ++i) {
+    const int finalNum = finalOf[border[i]];
+    if (!constraint->Locate(finalNum)) constraint->AddVertex(finalNum);
+  }
+  constraint->SetValue(value);
+  return constraint;
+}
+
+// Cuts the outermost ring of both polygons and lays the two border constraints along the domain
+// sides u = umin (value -1) and u = umax (value +1) of the new border.
+int QVRTqmExtrapoleMesh::BuildBorderConstraints(const std::vector<int>& finalOf) {
+  Results& r = *m_results;
+  QVRRawCollint border;
+  const int found = ComputeLargestBorder_(m_factory, r.polygon1, border);
+  if (found != 0) {
+    Say(" Pb dans ComputeLargestBoundary ----------------------- ");
+    return found;
+  }
+  int corners[4];
+  for (int k = 0; k < 4; ++k) {
+    corners[k] = ConstraintCorner(k, border);
+    if (corners[k] < 0) Say(" Pb dans generation de contraintes ----------------------- ");
+  }
+  for (int i = 1; i < border.Size(); ++i) {
+    QVRRawCollint around;
+    r.polygon1->GetTrianglesAroundVertex(border[i], around);
+    for (int j = 1; j <= around.Size(); ++j) r.polygon1->RemoveTriangle(around[j]);
+    r.finalPolygon->GetTrianglesAroundVertex(finalOf[border[i]], around);
+    for (int j = 1; j <= around.Size(); ++j) r.finalPolygon->RemoveTriangle(around[j]);
+  }
+  r.polygon1->Refresh();
+  r.polygon1->Compact();
+  r.finalPolygon->Refresh();
+  r.finalPolygon->Compact();
+  // The border is read again after the compaction.
+  if (ComputeLargestBorder_(m_factory, r.polygon1, border) != 0) border.RemoveAll();
+  if (r.constraintsOwned) {
+    if (r.firstConstraint) r.firstConstraint->Release();
+    if (r.secondConstraint) r.secondConstraint->Release();
+  }
+  r.constraintsOwned = true;
+  r.firstConstraint = ArcConstraint(border, corners[0], corners[2], -1.0, finalOf);
+  r.secondConstraint = ArcConstraint(border, corners[1], corners[3], 1.0, finalOf);
+  if (!r.firstConstraint || !r.secondConstraint) {
+    Say(" PAS DE CONTRAINTS ================================ ");
+    return 1;
+  }
+  return 0;
+}
+
+int QVRTqmExtrapoleMesh::ExtrapoleByBaryCoords(unsigned char display) {
+  Results& r = *m_results;
+  if (!m_factory || !r.polygon || !r.polygon1) return 1;
+  QVRTqmPolygonSession session(r.polygon1);
+  r.polygonTriangles = r.polygon->GetNbTriangles(true);
+  r.polygonVertices = r.polygon->GetNbVertices();
+  r.polygonMaxVertex = r.polygon->GetMaxVertexNumber();
+  if (r.finalPolygon) m_factory->Remove(r.finalPolygon, 1);
+  r.finalPolygon = m_factory->CreateFyrPolygon();
+  if (!r.finalPolygon) return 1;
+  LiftTables tables;
+  if (!CopyPatchIntoFinal(tables)) return 1;
+  if (display) return 1;
+  LiftLayers(tables);
+  r.finalPolygon->Refresh();
+  SmoothExtension(tables);
+  PrintBox("_FyrPolygon ", r.polygon);
+  PrintBox("_FinalFyrPolygon ", r.finalPolygon);
+  return BuildBorderConstraints(tables.finalOf);
+}
+
+// The triangles of the final polygon beyond the patch's, copied into a polygon of their own.
+bool QVRTqmExtrapoleMesh::compute_ExtrapolatedArea() {
+  Results& r = *m_results;
+  if (!m_factory || !r.polygon || !r.finalPolygon) return false;
+  r.areaTriangles.RemoveAll();
+  for (int t = 1; t <= r.finalPolygon->GetNbTriangles(true); ++t)
+    if (r.finalPolygon->IsATriangle(t) && !(t <= r.polygon->GetNbTriangles(true) && r.polygon->IsATriangle(t)))
+      r.areaTriangles.Append(t);
+  QVRFyrPolygon* area = m_factory->CreateFyrPolygon();
+  if (!area) return false;
+  QVRTqmRefHolder<QVRIPolyMesh> source = QVRTqmPolygonView(r.finalPolygon);
+  QVRTqmRefHolder<QVRIPolyMesh> target = QVRTqmPolygonView(area);
+  QVRPolyMeshCopyOper copy;
+  copy.ForceComputeVertexRange(1);
+  if (!source || !target || !copy.Run(source.Get(), r.areaTriangles, target.Get())) {
+    target.Reset();
+    m_factory->Remove(area, 1);
+    return false;
+  }
+  target.Reset();
+  area->Refresh();
+  r.areaPolygon = area;
+  r.areaOwned = true;
+  return true;
+}
