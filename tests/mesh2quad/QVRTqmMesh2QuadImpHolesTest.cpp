@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "QVRTqmBaseMeshServices.h"
 
 #include "QVRDylMesh.h"
@@ -265,6 +267,67 @@ TEST(QVRTqmMesh2QuadImpBordersTest, BorderFacesVerticesAndExpansion) {
   EXPECT_EQ(map, nullptr);
   cube->Release();
   EXPECT_EQ(QVRTqmMesh2QuadImp::compute_border_faces(nullptr, faces, map), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A flat disc: a fan of `sectors` triangles round the centre (point 1), circle points 2 ..
+// sectors + 1 of radius 1, then two rings of quads out to radius 3. With `split`, the two fan
+// triangles on circle point 3 become two quads on a point of valence two (the last point) that
+// lies halfway to point 3; the first of them is listed first and starts at that point, so it is
+// the centre's first neighbour.
+QVRTestFaceMesh Disc(int sectors, bool split) {
+  QVRTestFaceMesh disc;
+  disc.name = "disc";
+  disc.points.push_back(QVRMathPoint(0.0, 0.0, 0.0));
+  for (int ring = 1; ring <= 3; ++ring)
+    for (int k = 0; k < sectors; ++k) {
+      const double angle = 2.0 * M_PI * k / sectors;
+      disc.points.push_back(QVRMathPoint(ring * std::cos(angle), ring * std::sin(angle), 0.0));
+    }
+  auto at = [sectors](int ring, int k) { return 2 + (ring - 1) * sectors + (k % sectors); };
+  if (split) {
+    disc.points.push_back(disc.points[at(1, 1) - 1] * 0.5);
+    const int middle = static_cast<int>(disc.points.size());
+    disc.faces.push_back({middle, 1, at(1, 0), at(1, 1)});
+    disc.faces.push_back({1, middle, at(1, 1), at(1, 2)});
+  }
+  for (int k = split ? 2 : 0; k < sectors; ++k) disc.faces.push_back({1, at(1, k), at(1, k + 1)});
+  for (int ring = 1; ring < 3; ++ring)
+    for (int k = 0; k < sectors; ++k)
+      disc.faces.push_back({at(ring, k), at(ring + 1, k), at(ring + 1, k + 1), at(ring, k + 1)});
+  return disc;
+}
+
+TEST(QVRTqmMesh2QuadImpRepairTest, HighValenceCutsNeverLeaveAHole) {
+  struct Case {
+    const char* name;
+    bool split;
+    bool kept;  // the cut cannot be refilled and is undone
+  } cases[] = {{"refilled", false, false}, {"first neighbour goes with the cut", true, true}};
+  QVRTqmTestPolyMeshRef sheet(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Rectangle(4, 4, 1.0, 1.0)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmMesh2QuadImp op(nullptr, nullptr, nullptr, sheet.mesh);
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(Disc(10, c.split));
+    const int faces = mesh->GetNbFaces();
+    const int vertices = mesh->GetNbVertices();
+    QVRTestDebugCapture capture;
+    op.remove_big_valences(mesh);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(BorderLoops(mesh), 1) << capture.Text();
+    EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+    if (c.kept) {
+      EXPECT_EQ(mesh->GetNbFaces(), faces);
+      EXPECT_EQ(mesh->GetNbVertices(), vertices);
+      EXPECT_EQ(InnerVerticesOfValence(mesh, 10), 1);
+    } else {
+      EXPECT_EQ(InnerVerticesOfValence(mesh, 10), 0);
+    }
+    mesh->Release();
+  }
 }
 
 }  // namespace
