@@ -33,8 +33,9 @@ public:
   /// Measures every point of A; a second run recomputes everything.
   void run();
 
-  /// Results of point i of A, 0 <= i < |A| (not checked). The projected point (nearest point of
-  /// the polyline) is filled by segment-mode runs only.
+  /// Results of point i of A. An i outside 0 .. |A| - 1 gives the distance -1.0 and the index -1,
+  /// and leaves the projected point as it is. The projected point (nearest point of the polyline)
+  /// is filled by segment-mode runs only.
   double getDistance(int i);
   void getDistance(int i, double& distance, int& index);
   void getDistance(int i, double& distance, QVRMathPoint& projected, int& index);

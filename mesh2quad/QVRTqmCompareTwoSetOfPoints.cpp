@@ -85,16 +85,19 @@ void QVRTqmCompareTwoSetOfPoints::MeasureSegments(int i) {
   m_indices[i] = index;
 }
 
-double QVRTqmCompareTwoSetOfPoints::getDistance(int i) { return m_distances[i]; }
+double QVRTqmCompareTwoSetOfPoints::getDistance(int i) {
+  return i >= 0 && static_cast<size_t>(i) < m_distances.size() ? m_distances[i] : -1.0;
+}
 
 void QVRTqmCompareTwoSetOfPoints::getDistance(int i, double& distance, int& index) {
-  distance = m_distances[i];
-  index = m_indices[i];
+  const bool inside = i >= 0 && static_cast<size_t>(i) < m_distances.size();
+  distance = inside ? m_distances[i] : -1.0;
+  index = inside ? m_indices[i] : -1;
 }
 
 void QVRTqmCompareTwoSetOfPoints::getDistance(int i, double& distance, QVRMathPoint& projected, int& index) {
   getDistance(i, distance, index);
-  if (static_cast<size_t>(i) < m_projected.size()) projected = m_projected[i];
+  if (i >= 0 && static_cast<size_t>(i) < m_projected.size()) projected = m_projected[i];
 }
 
 std::pair<double, int> QVRTqmCompareTwoSetOfPoints::getMaxDistance() {

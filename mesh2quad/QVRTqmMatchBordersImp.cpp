@@ -87,19 +87,39 @@ void QVRTqmMatchBordersImp::SnapBorders() {
     for (QVRDylVertex* v : vertices.Vector()) borders[b].vertices.push_back(v), borders[b].points.push_back(v->GetPoint());
   }
   if (finder.GetNbHoles() != static_cast<int>(borders.size())) return;
-  for (int h = 1; h <= finder.GetNbHoles(); ++h) {
-    std::vector<QVRMathPoint> samples = HoleSamples(m_polyMesh, finder.GetHole(h), resolution);
-    if (samples.empty()) continue;
-    size_t chosen = borders.size();
-    double best = QVRMathInfinite;
+  // Largest distance of each input hole's samples to each result border; each pair is then made
+  // once, the closest first (the lower hole, then the lower border, on ties), so that no result
+  // border is snapped onto two input holes.
+  const size_t holes = static_cast<size_t>(finder.GetNbHoles());
+  std::vector<std::vector<QVRMathPoint>> samplesOf(holes);
+  std::vector<std::vector<double>> spread(holes, std::vector<double>(borders.size(), QVRMathInfinite));
+  for (size_t h = 0; h < holes; ++h) {
+    samplesOf[h] = HoleSamples(m_polyMesh, finder.GetHole(static_cast<int>(h) + 1), resolution);
+    if (samplesOf[h].empty()) continue;
     for (size_t b = 0; b < borders.size(); ++b) {
-      QVRTqmCompareTwoSetOfPoints compare(samples, borders[b].points);
+      if (borders[b].points.empty()) continue;
+      QVRTqmCompareTwoSetOfPoints compare(samplesOf[h], borders[b].points);
       compare.SetPointPointMode(true);
       compare.run();
-      const double distance = compare.getMaxDistance().first;
-      if (distance < best) best = distance, chosen = b;
+      spread[h][b] = compare.getMaxDistance().first;
     }
-    if (chosen == borders.size() || borders[chosen].points.empty()) continue;
+  }
+  std::vector<size_t> match(holes, borders.size());
+  std::vector<bool> holeTaken(holes, false), borderTaken(borders.size(), false);
+  for (;;) {
+    size_t bestHole = holes, bestBorder = borders.size();
+    double best = QVRMathInfinite;
+    for (size_t h = 0; h < holes; ++h)
+      for (size_t b = 0; b < borders.size(); ++b)
+        if (!holeTaken[h] && !borderTaken[b] && spread[h][b] < best) best = spread[h][b], bestHole = h, bestBorder = b;
+    if (bestHole == holes) break;
+    holeTaken[bestHole] = borderTaken[bestBorder] = true;
+    match[bestHole] = bestBorder;
+  }
+  for (size_t h = 0; h < holes; ++h) {
+    std::vector<QVRMathPoint>& samples = samplesOf[h];
+    const size_t chosen = match[h];
+    if (chosen == borders.size()) continue;
     QVRTqmCompareTwoSetOfPoints compare(samples, borders[chosen].points);
     compare.SetPointPointMode(true);
     compare.run();

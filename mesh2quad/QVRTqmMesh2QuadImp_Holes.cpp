@@ -211,6 +211,8 @@ int QVRTqmMesh2QuadImp::FindHolesClosedByInstantMeshOper_2(QVRGeoFactory* factor
     PrintHoleCounts("before", static_cast<int>(holes.size()), QVRTqmMesh2QuadImp::HoleSeeds(baseMesh).Size(), closed);
     for (QVRDylFace* face : removed.Vector()) baseMesh->RemoveFace(face);
     CleanBorders(baseMesh);
+    // The clean-up made a new mesh: faces of the old one must not be taken for its own.
+    taken.RemoveAll();
     if (!baseMesh) return 1;
   }
   return 0;

@@ -406,6 +406,7 @@ void QVRTqmMesh2QuadImp::ImproveBaseMesh(QVRDylMesh*& mesh) {
   QVRDylMesh* copy = QVRDylCreateMesh(mesh, 0);
   timer.Report("copy basemesh : ");
   if (!copy) return;
+  const int holesBefore = HoleSeeds(mesh).Size();
   int before = 0, after = 0;
   QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(GeoFactory, mesh, before);
   timer.Report("check_self_intersection_in_basemesh : ");
@@ -416,7 +417,9 @@ void QVRTqmMesh2QuadImp::ImproveBaseMesh(QVRDylMesh*& mesh) {
     QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(GeoFactory, mesh, after);
     worse = after > static_cast<int>(before * 1.25);
   }
-  if (mesh->Check() != QVRDylDiag_OK || mesh->CheckValidity() != QVRDylDiag_OK || worse) {
+  // A cut that was not refilled leaves a hole of its own: the mesh before comes back.
+  if (mesh->Check() != QVRDylDiag_OK || mesh->CheckValidity() != QVRDylDiag_OK || worse ||
+      HoleSeeds(mesh).Size() != holesBefore) {
     mesh->Release();
     mesh = copy;
   } else {

@@ -63,6 +63,32 @@ void PrintFailedFill(int edges) {
     *out << " ------------- Echec Fill dans Rattrape de petits trous : NbEdges = " << edges << "\n";
 }
 
+// Positions in `live` of the cells held in `set`.
+template <class Cell>
+std::vector<int> RanksIn(const std::vector<Cell*>& live, const QVRMapOfPtrToInt& set) {
+  std::vector<int> ranks;
+  for (size_t i = 0; i < live.size(); ++i)
+    if (set.Contains(live[i])) ranks.push_back(static_cast<int>(i));
+  return ranks;
+}
+
+template <class Cell>
+void FillWithRanks(const std::vector<Cell*>& live, const std::vector<int>& ranks, QVRMapOfPtrToInt& set) {
+  set.RemoveAll();
+  for (int rank : ranks)
+    if (static_cast<size_t>(rank) < live.size()) set.Insert(live[rank], 1);
+}
+
+std::vector<QVRDylVertex*> LiveVertices(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylVertex* list = nullptr;
+  return mesh->GetVertices(list) > 0 && list ? list->Vector() : std::vector<QVRDylVertex*>();
+}
+
+std::vector<QVRDylFace*> LiveFaces(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylFace* list = nullptr;
+  return mesh->GetFaces(list) > 0 && list ? list->Vector() : std::vector<QVRDylFace*>();
+}
+
 }  // namespace
 
 // Edges left without a face by removed faces, and then vertices left without an edge: the base
@@ -334,17 +360,25 @@ void QVRTqmMesh2QuadImp::remove_big_valences(QVRDylMesh*& mesh) {
     if (onBorder) break;
     QVRListPtrQVRDylFace faces;
     chosen->GetFaces(faces);
+    // The mesh as it is before the cut, with the cells the maps hold by rank: a cut that is not
+    // closed again is undone, never left as a hole.
+    visited.Insert(chosen, 1);
+    const int holesBefore = HoleSeeds(mesh).Size();
+    QVRDylMesh* backup = QVRDylCreateMesh(mesh, 0);
+    if (!backup) break;
+    const std::vector<int> visitedRanks = RanksIn(LiveVertices(mesh), visited);
+    const std::vector<int> protectedRanks = RanksIn(LiveFaces(mesh), protectedFaces);
     int removed = 0;
     for (QVRDylFace* face : faces.Vector())
       if (face && !protectedFaces.Contains(face) && mesh->RemoveFace(face) == QVRDylDiag_OK) ++removed;
     if (removed == 0) {
-      visited.Insert(chosen, 1);
+      backup->Release();
       continue;
     }
     RemoveLooseCells(mesh);
     mesh->Check();
     const QVRListPtrQVRDylEdge seeds = HoleSeeds(mesh);
-    if (seeds.Size() == 0) break;
+    bool stop = seeds.Size() == 0;
     if (!tolerance->IsValid()) QVRToleranceError(tolerance);
     const double confusion = tolerance->GetLength();
     for (QVRDylEdge* seed : seeds.Vector()) {
@@ -359,6 +393,15 @@ void QVRTqmMesh2QuadImp::remove_big_valences(QVRDylMesh*& mesh) {
       }
     }
     mesh->Check();
+    if (stop || HoleSeeds(mesh).Size() != holesBefore) {
+      mesh->Release();
+      mesh = backup;
+      FillWithRanks(LiveVertices(mesh), visitedRanks, visited);
+      FillWithRanks(LiveFaces(mesh), protectedRanks, protectedFaces);
+    } else {
+      backup->Release();
+    }
+    if (stop) break;
   }
   if (mesh->Check() == QVRDylDiag_OK) mesh->CheckValidity();
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/task_arena.h>
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -150,6 +152,49 @@ TEST(QVRTqmCompareTwoSetOfPointsTest, ParallelRunMatchesTheNearestPointOfEachPoi
     compare.getDistance(static_cast<int>(i), distance, index);
     EXPECT_EQ(index, static_cast<int>(nearest));
     EXPECT_DOUBLE_EQ(distance, a[i].DistanceTo(b[nearest]));
+  }
+}
+
+TEST(QVRTqmCompareTwoSetOfPointsTest, IndicesOutsideTheFirstSetAreRefused) {
+  Points a = {{0, 0, 0}, {1, 0, 0}};
+  Points b = {{0, 0, 1}, {1, 0, 1}};
+  for (bool pointPoint : {true, false}) {
+    SCOPED_TRACE(pointPoint);
+    QVRTqmCompareTwoSetOfPoints compare(a, b);
+    compare.SetPointPointMode(pointPoint);
+    compare.run();
+    for (int i : {-1, 2, 1000000}) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(compare.getDistance(i), -1.0);
+      const Measure m = MeasureOf(compare, i);
+      EXPECT_EQ(m.distance, -1.0);
+      EXPECT_EQ(m.index, -1);
+      EXPECT_EQ(m.projected.DistanceTo(QVRMathPoint(9, 9, 9)), 0.0);
+    }
+    EXPECT_EQ(compare.getDistance(1), 1.0);
+  }
+}
+
+TEST(QVRTqmCompareTwoSetOfPointsTest, SameResultsOnOneThreadAndOnMany) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> coordinate(-1.0, 1.0);
+  Points a(3000), b(400);
+  for (QVRMathPoint& p : a) p = QVRMathPoint(coordinate(random), coordinate(random), coordinate(random));
+  for (QVRMathPoint& p : b) p = QVRMathPoint(coordinate(random), coordinate(random), coordinate(random));
+  for (bool pointPoint : {true, false}) {
+    SCOPED_TRACE(pointPoint);
+    QVRTqmCompareTwoSetOfPoints many(a, b), one(a, b);
+    many.SetPointPointMode(pointPoint);
+    one.SetPointPointMode(pointPoint);
+    many.run();
+    tbb::task_arena(1).execute([&] { one.run(); });
+    for (int i = 0; i < static_cast<int>(a.size()); ++i) {
+      const Measure x = MeasureOf(many, i), y = MeasureOf(one, i);
+      ASSERT_EQ(x.distance, y.distance) << i;
+      ASSERT_EQ(x.index, y.index) << i;
+      ASSERT_EQ(x.projected.DistanceTo(y.projected), 0.0) << i;
+    }
+    EXPECT_EQ(many.getMaxDistance(), one.getMaxDistance());
   }
 }
 

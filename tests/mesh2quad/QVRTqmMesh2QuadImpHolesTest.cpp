@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmBaseMeshServices3.h"
 
 #include "QVRDylMesh.h"
 #include "QVRGeoFactory.h"
+#include "QVRPolyGetHolesOper.h"
 #include "QVRTestBaseMeshes.h"
 #include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
@@ -265,6 +270,160 @@ TEST(QVRTqmMesh2QuadImpBordersTest, BorderFacesVerticesAndExpansion) {
   EXPECT_EQ(map, nullptr);
   cube->Release();
   EXPECT_EQ(QVRTqmMesh2QuadImp::compute_border_faces(nullptr, faces, map), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A flat disc: a fan of `sectors` triangles round the centre (point 1), circle points 2 ..
+// sectors + 1 of radius 1, then two rings of quads out to radius 3. With `split`, the two fan
+// triangles on circle point 3 become two quads on a point of valence two (the last point) that
+// lies halfway to point 3; the first of them is listed first and starts at that point, so it is
+// the centre's first neighbour.
+QVRTestFaceMesh Disc(int sectors, bool split) {
+  QVRTestFaceMesh disc;
+  disc.name = "disc";
+  disc.points.push_back(QVRMathPoint(0.0, 0.0, 0.0));
+  for (int ring = 1; ring <= 3; ++ring)
+    for (int k = 0; k < sectors; ++k) {
+      const double angle = 2.0 * M_PI * k / sectors;
+      disc.points.push_back(QVRMathPoint(ring * std::cos(angle), ring * std::sin(angle), 0.0));
+    }
+  auto at = [sectors](int ring, int k) { return 2 + (ring - 1) * sectors + (k % sectors); };
+  if (split) {
+    disc.points.push_back(disc.points[at(1, 1) - 1] * 0.5);
+    const int middle = static_cast<int>(disc.points.size());
+    disc.faces.push_back({middle, 1, at(1, 0), at(1, 1)});
+    disc.faces.push_back({1, middle, at(1, 1), at(1, 2)});
+  }
+  for (int k = split ? 2 : 0; k < sectors; ++k) disc.faces.push_back({1, at(1, k), at(1, k + 1)});
+  for (int ring = 1; ring < 3; ++ring)
+    for (int k = 0; k < sectors; ++k)
+      disc.faces.push_back({at(ring, k), at(ring + 1, k), at(ring + 1, k + 1), at(ring, k + 1)});
+  return disc;
+}
+
+TEST(QVRTqmMesh2QuadImpRepairTest, HighValenceCutsNeverLeaveAHole) {
+  struct Case {
+    const char* name;
+    bool split;
+    bool kept;  // the cut cannot be refilled and is undone
+  } cases[] = {{"refilled", false, false}, {"first neighbour goes with the cut", true, true}};
+  QVRTqmTestPolyMeshRef sheet(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Rectangle(4, 4, 1.0, 1.0)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmMesh2QuadImp op(nullptr, nullptr, nullptr, sheet.mesh);
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(Disc(10, c.split));
+    const int faces = mesh->GetNbFaces();
+    const int vertices = mesh->GetNbVertices();
+    QVRTestDebugCapture capture;
+    op.remove_big_valences(mesh);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(BorderLoops(mesh), 1) << capture.Text();
+    EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+    if (c.kept) {
+      EXPECT_EQ(mesh->GetNbFaces(), faces);
+      EXPECT_EQ(mesh->GetNbVertices(), vertices);
+      EXPECT_EQ(InnerVerticesOfValence(mesh, 10), 1);
+    } else {
+      EXPECT_EQ(InnerVerticesOfValence(mesh, 10), 0);
+    }
+    mesh->Release();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Distance of a point of z = 0 to the border of the square of centre (4, 4) and half side r.
+double ToCentredSquare(const QVRMathPoint& p, double r) {
+  const double x = std::fabs(p[0] - 4.0), y = std::fabs(p[1] - 4.0);
+  return x <= r && y <= r ? std::min(r - x, r - y) : std::hypot(std::max(x - r, 0.0), std::max(y - r, 0.0));
+}
+
+// A remesher result of [0, 8]^2 in unit quads with planted faults: a vertex of valence two across
+// quad (1, 1), a fold at point (6, 6) pulled over its neighbour (7, 6) and out of the plane, the
+// hole [3, 5]^2 either covered by its four quads or open, the side x = 8 pushed out to x = 8.3 or
+// not.
+void PlantedResult(bool covered, bool shifted, QVRRemeshFaceMatrix& faces, QVRRemeshVertexMatrix& vertices) {
+  std::vector<QVRMathPoint> points;
+  for (int j = 0; j <= 8; ++j)
+    for (int i = 0; i <= 8; ++i) points.emplace_back(i == 8 && shifted ? 8.3 : i, j, 0.0);
+  points[6 * 9 + 6] = QVRMathPoint(7.4, 6.2, 0.3);
+  points.emplace_back(1.5, 1.5, 0.0);
+  const uint32_t middle = static_cast<uint32_t>(points.size() - 1);
+  auto at = [](int i, int j) { return static_cast<uint32_t>(j * 9 + i); };
+  std::vector<std::vector<uint32_t>> columns;
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 8; ++i) {
+      if ((i == 1 && j == 1) || (!covered && i >= 3 && i < 5 && j >= 3 && j < 5)) continue;
+      columns.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  columns.push_back({at(1, 1), at(2, 1), at(2, 2), middle});
+  columns.push_back({at(1, 1), middle, at(2, 2), at(1, 2)});
+  vertices = QVRRemeshVertexMatrix(3, static_cast<long>(points.size()));
+  for (size_t c = 0; c < points.size(); ++c)
+    for (int r = 0; r < 3; ++r) vertices(r, static_cast<long>(c)) = static_cast<float>(points[c][r]);
+  faces = QVRRemeshFaceMatrix(4, static_cast<long>(columns.size()));
+  for (size_t c = 0; c < columns.size(); ++c)
+    for (int r = 0; r < 4; ++r) faces(r, static_cast<long>(c)) = columns[c][r];
+}
+
+TEST(QVRTqmMesh2QuadImpRepairTest, PlantedFaultsComeOutRepairedWithTheInputBorders) {
+  // The border matching runs before the covered hole is opened again (it needs as many holes as
+  // the input), so the border positions are checked when no hole is covered.
+  struct Case {
+    const char* name;
+    bool covered;
+    bool shifted;
+  } cases[] = {{"covered hole", true, false}, {"shifted side", false, true}, {"both", true, true}};
+  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::SquareWithHole(8, 3, 2)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRGeoFactory factory;
+    QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
+    op.SetLevelOfReconstruction(2);
+    op._working_polymesh = input.mesh;
+    QVRPolyGetHolesOper finder(input.mesh);
+    ASSERT_GE(finder.Run(), 0);
+    ASSERT_EQ(finder.GetNbHoles(), 2);
+    op.NbHolesOfInput = 2;
+    for (int h = 1; h <= 2; ++h) {
+      QVRRawCollint hole = finder.GetHole(h);
+      hole.Append(hole[1]);
+      op.HolesOfInput.push_back(hole);
+    }
+    QVRRemeshFaceMatrix faces;
+    QVRRemeshVertexMatrix vertices;
+    PlantedResult(c.covered, c.shifted, faces, vertices);
+    QVRDylMesh* mesh = nullptr;
+    QVRTestDebugCapture capture;
+    const long code = op.matricesToMesh(faces, vertices, mesh);
+    op._working_polymesh = nullptr;
+    ASSERT_EQ(code, 0) << capture.Text();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+    EXPECT_EQ(mesh->CheckValidity(), QVRDylDiag_OK);
+    EXPECT_EQ(InnerVerticesOfValence(mesh, 2), 0);
+    int pairs = -1;
+    QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(&factory, mesh, pairs);
+    EXPECT_EQ(pairs, 0);
+    EXPECT_EQ(BorderLoops(mesh), 2) << capture.Text();
+    if (!c.covered) {
+      QVRListPtrQVRDylEdge* edges = nullptr;
+      mesh->GetEdges(edges);
+      for (QVRDylEdge* edge : edges->Vector()) {
+        if (edge->GetFirstFace() && edge->GetSecondFace()) continue;
+        for (QVRDylVertex* end : {edge->GetStartVertex(nullptr), edge->GetEndVertex(nullptr)}) {
+          const QVRMathPoint p = end->GetPoint();
+          EXPECT_LT(std::min(ToCentredSquare(p, 1.0), ToCentredSquare(p, 4.0)), 1e-5) << p[0] << " " << p[1];
+        }
+      }
+    }
+    mesh->Release();
+  }
 }
 
 }  // namespace
