@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "QVRGeoFactory.h"
 #include "QVRObjBaseMeshIO.h"
 #include "QVRObjPolygonIO.h"
+#include "QVRPWXOutput.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ struct BorderOptions {
   std::string input, output;
   int faces = 0;
   double edgeLength = 0.0;
+  bool quiet = false;
 };
 
 // The options of this road; false when another option asks for the explicit road.
@@ -38,6 +41,11 @@ bool ParseBorderOptions(int argc, char** argv, BorderOptions& options, std::stri
   options.output = argv[3];
   for (int k = 4; k < argc; k += 2) {
     const std::string name = argv[k];
+    if (name == "--quiet") {
+      options.quiet = true;
+      --k;  // a switch without value
+      continue;
+    }
     if (name != "--faces" && name != "--edge-length") return false;
     if (k + 1 >= argc) {
       error = "missing value after " + name;
@@ -152,6 +160,8 @@ int RunBorderConvert(int argc, char** argv) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;
   }
+  std::ostream nowhere(nullptr);  // no buffer: every write is dropped
+  if (options.quiet) QVRPWXOutput::GetOut().SetSink(&nowhere);
   int result = kNotTheBorderRoad;
   if (HasBorder(factory, polygon)) {
     std::printf("mesh: %s (%d vertices, %d triangles), border-driven conversion\n", options.input.c_str(),
@@ -162,5 +172,6 @@ int RunBorderConvert(int argc, char** argv) {
     result = -1;
   }
   factory.Remove(polygon);
+  if (options.quiet) QVRPWXOutput::GetOut().SetSink(nullptr);
   return result;
 }
