@@ -100,6 +100,10 @@ protected:
   void computeTargetConstraint_2(QVRListPtrQVRTqmP2QConstraint* fixed, QVRListPtrQVRTqmP2QConstraint& candidates,
                                  int& target, QVRMathPoint& point);
 
+  /// The vertices beside position p of `loops` (border loops separated by -1, each possibly
+  /// closed by a repeat of its first vertex), read cyclically within p's own loop.
+  static void NeighboursInLoop(const QVRRawCollint& loops, int p, int& before, int& after);
+
   // Many-sided regions.
   QVRDylDiag CreateContraintsOnNbords(QVRRawCollPV* component);
   /// `pole` := 1 unless the vertex nearest to the normal axis of loop 1 lies on a border loop.

@@ -563,11 +563,9 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::CreateAOneVertexOneBorderConstraint() 
   return diag;
 }
 
-namespace {
-
-// The vertices beside position p of B within p's own loop (B: loops separated by -1, a loop
-// possibly closed by a repeat of its first vertex), read cyclically.
-void NeighboursInLoop(const QVRRawCollint& b, int p, int& before, int& after) {
+// At a loop's end the next entry of the list is a separator or another loop: read the vertex's
+// own loop cyclically instead.
+void QVRTqmP2QConstraintsGenerator::NeighboursInLoop(const QVRRawCollint& b, int p, int& before, int& after) {
   int start = p, end = p;
   while (start > 1 && b[start - 1] != -1) --start;
   while (end < b.Size() && b[end + 1] != -1) ++end;
@@ -576,8 +574,6 @@ void NeighboursInLoop(const QVRRawCollint& b, int p, int& before, int& after) {
   before = b[p == start ? end : p - 1];
   after = b[p == end ? start : p + 1];
 }
-
-}  // namespace
 
 QVRDylDiag QVRTqmP2QConstraintsGenerator::CreateContraintsOn3bords(QVRRawCollPV* component) {
   if (!component || !m_polygon || !m_constraints || component->Size() != 3) return QVRDylDiag_NoMemory;

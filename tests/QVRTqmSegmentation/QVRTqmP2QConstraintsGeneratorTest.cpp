@@ -144,3 +144,29 @@ TEST(QVRTqmP2QConstraintsGeneratorTest, WithoutRegionTheRunFailsAndTheListIsMiss
 }
 
 }  // namespace
+
+namespace {
+
+class NeighbourProbe : public QVRTqmP2QConstraintsGenerator {
+public:
+  using QVRTqmP2QConstraintsGenerator::NeighboursInLoop;
+};
+
+// Neighbours of a border vertex stay within its own loop, also at the loop's ends: never the
+// separator, never a vertex of another loop.
+TEST(QVRTqmP2QConstraintsGeneratorTest, BorderNeighboursStayWithinTheVertexLoop) {
+  QVRRawCollint loops;
+  for (int v : {1, 2, 3, 1, -1, 7, 8, 9, 7, -1, 4, 5, 6}) loops.Append(v);
+  struct Case {
+    int position, before, after;
+  };
+  const Case cases[] = {{1, 3, 2}, {2, 1, 3}, {3, 2, 1}, {6, 9, 8}, {8, 8, 7}, {11, 6, 5}, {13, 5, 4}};
+  for (const Case& c : cases) {
+    int before = 0, after = 0;
+    NeighbourProbe::NeighboursInLoop(loops, c.position, before, after);
+    EXPECT_EQ(before, c.before) << "position " << c.position;
+    EXPECT_EQ(after, c.after) << "position " << c.position;
+  }
+}
+
+}  // namespace
