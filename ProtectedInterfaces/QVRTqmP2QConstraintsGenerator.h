@@ -4,11 +4,13 @@
 #include "QVRTqmP2QConstraint.h"
 
 #include "QVRDylDiag.h"
+#include "QVRMathPoint.h"
 #include "QVRRawColl.h"
+
+#include <vector>
 
 class QVRFyrPolygon;
 class QVRGeoFactory;
-class QVRMathPoint;
 class QVRTqmMeshRegion;
 class QVRTqmMeshRegionBoundary;
 class QVRTqmMeshRegionsConnexity;
@@ -135,6 +137,8 @@ private:
   QVRDylDiag ClosedCase();
   QVRDylDiag AppendConstraint(QVRTqmP2QConstraint* constraint);
   int LoopOfVertex(int vertex) const;
+  /// Positions of every vertex of every constraint of the list, in order.
+  std::vector<QVRMathPoint> VertexPositions(QVRListPtrQVRTqmP2QConstraint* list) const;
   bool LoopPoints(int loop, int& n, double*& points);
 
   QVRGeoFactory* m_factory = nullptr;

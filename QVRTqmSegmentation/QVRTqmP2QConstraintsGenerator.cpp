@@ -6,6 +6,7 @@
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshRegionsConnexityServices.h"
 #include "QVRTqmPolygonGeometry.h"
+#include "QVRTqmPolygonSession.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
@@ -34,17 +35,6 @@ const QVRTqmMeshRegionBoundary* BoundaryAt(QVRRawCollPV* component, int i) {
   return static_cast<const QVRTqmMeshRegionBoundary*>((*component)[i]);
 }
 
-// Closes the polygon's access session on every return path.
-class Session {
-public:
-  explicit Session(QVRFyrPolygon* polygon) : m_polygon(polygon) { m_polygon->BeginSession(); }
-  ~Session() { m_polygon->EndSession(); }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
-private:
-  QVRFyrPolygon* m_polygon;
-};
 
 }  // namespace
 
@@ -171,7 +161,7 @@ bool QVRTqmP2QConstraintsGenerator::RunAutoConstraints(QVRListPtrQVRTqmP2QConstr
 
 QVRDylDiag QVRTqmP2QConstraintsGenerator::NewRun() {
   if (!m_polygon || !m_factory || !m_constraints) return QVRDylDiag_NoMemory;
-  Session session(m_polygon);
+  QVRTqmPolygonSession session(m_polygon);
   if (m_polygon->IsClosed213()) return ClosedCase();
   if (SortBoundariesInCC() != QVRDylDiag_OK) return QVRDylDiag_OperationFailed;
   if (!m_components || !m_lengths || !m_loops) return QVRDylDiag_NoMemory;
@@ -475,20 +465,25 @@ int QVRTqmP2QConstraintsGenerator::NbrdifferentValuesOfConstraints(QVRListPtrQVR
   return 1;
 }
 
+std::vector<QVRMathPoint> QVRTqmP2QConstraintsGenerator::VertexPositions(QVRListPtrQVRTqmP2QConstraint* list) const {
+  std::vector<QVRMathPoint> positions;
+  for (QVRTqmP2QConstraint* c : list ? list->Vector() : std::vector<QVRTqmP2QConstraint*>()) {
+    const QVRRawCollint* vertices = nullptr;
+    if (!c || !c->GetVerticesNum(vertices) || !vertices) continue;
+    for (int v : vertices->Vector()) {
+      QVRMathPoint p;
+      if (m_polygon->GetVertexCoordinates(v, p)) positions.push_back(p);
+    }
+  }
+  return positions;
+}
+
 void QVRTqmP2QConstraintsGenerator::computeTargetConstraint_2(QVRListPtrQVRTqmP2QConstraint* fixed,
                                                               QVRListPtrQVRTqmP2QConstraint& candidates,
                                                               int& target, QVRMathPoint& point) {
   target = -1;
   if (!fixed || !m_polygon || candidates.IsEmpty() || NbrdifferentValuesOfConstraints(fixed) != 1) return;
-  std::vector<QVRMathPoint> q;
-  for (QVRTqmP2QConstraint* c : fixed->Vector()) {
-    const QVRRawCollint* vertices = nullptr;
-    if (!c || !c->GetVerticesNum(vertices) || !vertices) continue;
-    for (int v : vertices->Vector()) {
-      QVRMathPoint p;
-      if (m_polygon->GetVertexCoordinates(v, p)) q.push_back(p);
-    }
-  }
+  const std::vector<QVRMathPoint> q = VertexPositions(fixed);
   double farthest = -1e20;
   for (int i = 1; i <= candidates.Size(); ++i) {
     const QVRRawCollint* vertices = nullptr;

@@ -230,15 +230,7 @@ void QVRTqmP2QConstraintsGenerator::computeTargetConstraint_1(int k, QVRListPtrQ
       !At(component, k))
     return;
   const double lk = At(component, k)->GetLength();
-  std::vector<QVRMathPoint> q;
-  for (QVRTqmP2QConstraint* c : fixed->Vector()) {
-    const QVRRawCollint* vertices = nullptr;
-    if (!c || !c->GetVerticesNum(vertices) || !vertices) continue;
-    for (int v : vertices->Vector()) {
-      QVRMathPoint p;
-      if (m_polygon->GetVertexCoordinates(v, p)) q.push_back(p);
-    }
-  }
+  const std::vector<QVRMathPoint> q = VertexPositions(fixed);
   double best = -1e20;
   for (int i = 1; i <= candidates.Size(); ++i) {
     const QVRRawCollint* vertices = nullptr;
