@@ -81,16 +81,26 @@ QVRTqmAdvP2QMeshGenerator::QVRTqmAdvP2QMeshGenerator(QVRGeoFactory* factory, QVR
 }
 
 QVRTqmAdvP2QMeshGenerator::~QVRTqmAdvP2QMeshGenerator() {
+  ClearFinalMesh();
   if (m_connexity) m_connexity->Release();
   if (m_configurationOwned && m_configuration) m_configuration->Release();
 }
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   if (m_diag != QVRDylDiag_OK) return m_diag;
-  SetDiag(RunMeshGeneration());
+  const QVRDylDiag generated = RunMeshGeneration();
+  SetDiag(generated);
   if (m_diag != QVRDylDiag_OK)
     QVRPWXOutput::GetOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMeshGeneration(), Diag = "
                            << ToString(m_diag) << "\n";
+  // Regions that failed leave the run failed, but the others are still joined.
+  if (!m_joinMode || (generated != QVRDylDiag_OK && generated != QVRDylDiag_OperationFailed)) return m_diag;
+  const QVRDylDiag merged = RunMergeBetweenSubmeshes();
+  if (merged != QVRDylDiag_OK) {
+    SetDiag(merged);
+    QVRPWXOutput::GetOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes(), Diag = "
+                           << ToString(merged) << "\n";
+  }
   return m_diag;
 }
 
@@ -118,8 +128,11 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
   const int nbRegions = m_connexity->GetAllRegions(regions);
   std::unique_ptr<QVRTqmMeshRegion*, decltype(&std::free)> regionArray(regions, &std::free);
   if (!regions) return QVRDylDiag_NoMemory;
+  ClearFinalMesh();
+  if (m_joinMode && !(m_finalMesh = QVRDylCreateMesh())) return QVRDylDiag_NoMesh;
   m_nbBoundaries = m_connexity->GetNbBoundaries();
   if (m_nbBoundaries < 1) return QVRDylDiag_BorderWalkBlocked;
+  m_boundaryEdges.assign(2 * static_cast<size_t>(m_nbBoundaries), nullptr);
   m_nbSubMeshErrors = 0;
   const int capacity = std::max(m_connexity->GetNbMaxBoundaries(), 1);
   std::vector<const QVRTqmMeshRegionBoundary*> boundaries(static_cast<size_t>(capacity), nullptr);
@@ -162,6 +175,17 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
     out << "@@@@@ Error in ConstraintsGenerator->Run()\n";
     return generated;
   }
+  QVRListPtrQVRTqmP2QFlowInsertionPoint points;
+  struct PointsRelease {
+    QVRTqmAdvP2QMeshGenerator* self;
+    QVRListPtrQVRTqmP2QFlowInsertionPoint& points;
+    ~PointsRelease() { self->RemoveInsertionPoints(points); }
+  } pointsRelease{this, points};
+  if (m_joinMode) {
+    const QVRDylDiag inserted = ComputeInsertionPoints(polygon, boundaries, n, points);
+    fatal = inserted != QVRDylDiag_OK;
+    if (fatal) return inserted;
+  }
   std::unique_ptr<QVRTqmPolygonToBaseMesh> driver(QVRTqmCreatePolygonToBaseMesh(m_factory, polygon, m_configuration));
   fatal = true;
   if (!driver) return QVRDylDiag_OperatorNotCreated;
@@ -185,7 +209,6 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
   driver->SetSplitOptions(false, 0.0);
   driver->SetDiscardHoleFill(true);
   out << "---------- Lancement du RunP2Q ------------\n";
-  QVRListPtrQVRTqmP2QFlowInsertionPoint points;
   const QVRDylDiag converted = RunP2Q(driver.get(), points);
   if (converted != QVRDylDiag_OK) {
     gradient = driver->GetDistance(1);
@@ -215,7 +238,18 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
     out << "@@@@@ Erreur pendant la vérification du mesh\n";
     return valid;
   }
-  return QVRDylDiag_OK;
+  if (!m_joinMode) return QVRDylDiag_OK;
+  QVRDylDiag joined = CheckInsertionPointsAndVertices(copy.get(), points);
+  if (joined != QVRDylDiag_OK) return joined;
+  QVRRawCollPV openBoundaries, openChains, closedBoundaries, closedLoops;
+  joined = MapDylEdgesOnBoundary(copy.get(), boundaries, n, openBoundaries, openChains, closedBoundaries, closedLoops);
+  if (joined == QVRDylDiag_OK)
+    joined = RunAdvancedAddFacesInFinalMesh(copy.get(), openBoundaries, openChains, closedBoundaries, closedLoops);
+  if (joined != QVRDylDiag_OK) {
+    RemoveEdgesList(openChains);
+    RemoveEdgesList(closedLoops);
+  }
+  return joined;
 }
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -7,6 +8,10 @@
 #include "QVRTqmMeshRegion.h"
 #include "QVRTqmSegmentedPolygon.h"
 
+#include "QVRTqmMeshRegionBoundary.h"
+
+#include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRTestDebugCapture.h"
 #include "QVRTestSurfaces.h"
@@ -33,12 +38,71 @@ TEST_P(QVRTqmAdvP2QMeshGeneratorShapes, EveryRegionGivesAValidBaseMesh) {
   EXPECT_FALSE(debug.Contains("NBRE D'ECHECS"));
 }
 
+// Joined: one closed, valid base mesh with a vertex at every end of a region boundary.
+class QVRTqmAdvP2QMeshGeneratorJoined : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(QVRTqmAdvP2QMeshGeneratorJoined, JoinedRegionsMakeOneClosedValidBaseMesh) {
+  QVRTqmSegmentedPolygon s(GetParam().mesh());
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+  generator.WithJoinMode(1);
+  QVRTestDebugCapture debug;
+  const QVRDylDiag diag = generator.Run();
+  const std::string text = debug.Text();
+  ASSERT_EQ(diag, QVRDylDiag_OK) << text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+  QVRDylMesh* mesh = generator.GetBaseMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_NE(mesh->IsClosed(), 0);
+  EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+  EXPECT_EQ(mesh->CheckValidity(), QVRDylDiag_OK);
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  QVRRawCollPV* boundaries = nullptr;
+  s.Connexity()->GetAllBoundaries(boundaries);
+  for (void* p : boundaries->Vector()) {
+    int ends[2] = {-1, -1};
+    static_cast<QVRTqmMeshRegionBoundary*>(p)->GetBoundaryVertices(ends[0], ends[1]);
+    for (int e : ends) {
+      if (e < 0) continue;
+      QVRMathPoint point;
+      s.Polygon()->GetVertexCoordinates(s.Polygon()->GetVertexOfPoint(e), point);
+      double nearest = 1e300;
+      for (QVRDylVertex* v : vertices->Vector())
+        if (v) nearest = std::min(nearest, v->GetPoint().SquareDistanceTo(point));
+      EXPECT_LT(nearest, 1e-6) << "boundary end " << e;
+    }
+  }
+}
+
+// Where the weld leaves border edges on a closed mesh the run says so.
+TEST(QVRTqmAdvP2QMeshGeneratorTest, AJoinThatLeavesHolesFailsTheRun) {
+  QVRTqmSegmentedPolygon s(QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4));
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+  generator.WithJoinMode(1);
+  QVRTestDebugCapture debug;
+  const QVRDylDiag diag = generator.Run();
+  if (diag == QVRDylDiag_OK) {
+    ASSERT_NE(generator.GetBaseMesh(), nullptr);
+    EXPECT_NE(generator.GetBaseMesh()->IsClosed(), 0);
+  } else {
+    EXPECT_EQ(generator.GetBaseMesh(), nullptr);
+    EXPECT_TRUE(debug.Contains("@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes(), Diag = "));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, QVRTqmAdvP2QMeshGeneratorShapes,
     ::testing::Values(ShapeCase{"cube", [] { return QVRTestSurfaces::Box(6, 1.0); }},
                       ShapeCase{"capped_cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 4, 1.0, 2.0); }},
                       ShapeCase{"filleted_block",
                                 [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, QVRTqmAdvP2QMeshGeneratorJoined,
+    ::testing::Values(ShapeCase{"cube", [] { return QVRTestSurfaces::Box(6, 1.0); }},
+                      ShapeCase{"capped_cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 4, 1.0, 2.0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Two more triangles on an edge of the region's polygon make it non-manifold, which its
