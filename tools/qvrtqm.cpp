@@ -130,6 +130,7 @@ int RunInfo(const char* path) {
 // Conversion settings of the command line.
 struct ConvertOptions {
   std::string input, output, constraints, mapping;
+  bool byRegions = false;
   // Per type (0 gradient, 1 iso): a number of flows (> 0) or a spacing (> 0), else the default.
   int number[2] = {0, 0};
   double spacing[2] = {0.0, 0.0};
@@ -147,6 +148,10 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& options, std::st
   options.output = argv[3];
   for (int k = 4; k < argc; ++k) {
     const std::string name = argv[k];
+    if (name == "--by-regions") {
+      options.byRegions = true;
+      continue;
+    }
     if (k + 1 >= argc) {
       error = "missing value after " + name;
       return false;
@@ -482,7 +487,8 @@ int RunInfoCommand(int argc, char** argv) {
 int RunConvertCommand(int argc, char** argv) {
   ConvertOptions options;
   std::string error;
-  if (ParseConvertOptions(argc, argv, options, error)) return RunConvert(options);
+  if (ParseConvertOptions(argc, argv, options, error))
+    return options.byRegions ? RunConvertByRegions(options.input, options.output) : RunConvert(options);
   if (!error.empty()) std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
   return -1;
 }
