@@ -100,7 +100,6 @@ private:
   /// Welds the two sides of every boundary. 0; 51, 52, 54, 62, 66 or the join's failure, or the
   /// final mesh's Check or CheckValidity.
   QVRDylDiag RunMergeBetweenSubmeshes();
-  void FollowReplacedVertices(const std::vector<std::pair<QVRDylVertex*, QVRDylVertex*>>& replaced, int merged);
   void RemoveEdgesList(QVRRawCollPV& chains);
   void ClearFinalMesh();
   void RecordFailure(int region, QVRFyrPolygon* polygon, double gradient, double iso);

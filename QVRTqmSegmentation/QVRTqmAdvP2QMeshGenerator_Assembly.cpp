@@ -277,32 +277,30 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunAdvancedAddFacesInFinalMesh(QVRDylMesh*
   return QVRDylDiag_OK;
 }
 
-// The chains of the boundaries still to weld that ran through a merged-away vertex now run
-// through its replacement.
-void QVRTqmAdvP2QMeshGenerator::FollowReplacedVertices(
-    const std::vector<std::pair<QVRDylVertex*, QVRDylVertex*>>& replaced, int merged) {
-  if (replaced.empty()) return;
-  std::unordered_map<const QVRDylVertex*, QVRDylVertex*> by(replaced.begin(), replaced.end());
-  auto map = [&](QVRDylVertex* v) {
-    auto f = by.find(v);
-    return f == by.end() ? v : f->second;
-  };
-  for (size_t slot = 2 * static_cast<size_t>(merged); slot < m_boundaryEdges.size(); ++slot) {
-    if (!m_boundaryEdges[slot]) continue;
-    for (QVRDylEdge*& e : m_boundaryEdges[slot]->Vector()) {
-      if (!e->IsRemoved()) continue;
-      QVRDylVertex* a = map(e->GetStartVertex());
-      QVRDylVertex* b = map(e->GetEndVertex());
-      QVRDylEdge* live = m_finalMesh->FindEdge(a, b);
-      e = live ? live : m_finalMesh->FindEdge(b, a);
-    }
-  }
-}
-
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
   if (!m_finalMesh) return QVRDylDiag_NoMesh;
   if (!m_connexity) return QVRDylDiag_NoMemory;
   QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  // A weld removes and makes edges, and the cells of removed edges may be reused: the chains are
+  // kept as pairs of vertices (welds make no vertex) and found again before each weld, through the
+  // vertices that replaced merged-away ones.
+  std::vector<std::vector<std::pair<QVRDylVertex*, QVRDylVertex*>>> pairs(m_boundaryEdges.size());
+  for (size_t slot = 0; slot < m_boundaryEdges.size(); ++slot)
+    if (m_boundaryEdges[slot])
+      for (QVRDylEdge* e : m_boundaryEdges[slot]->Vector()) pairs[slot].emplace_back(Tail(e), Head(e));
+  std::unordered_map<const QVRDylVertex*, QVRDylVertex*> replaced;
+  auto current = [&](QVRDylVertex* v) {
+    for (auto f = replaced.find(v); f != replaced.end(); f = replaced.find(v)) v = f->second;
+    return v;
+  };
+  auto resolve = [&](size_t slot) {
+    for (size_t k = 0; k < pairs[slot].size(); ++k) {
+      QVRDylVertex* a = current(pairs[slot][k].first);
+      QVRDylVertex* b = current(pairs[slot][k].second);
+      QVRDylEdge* e = m_finalMesh->FindEdge(a, b);
+      (*m_boundaryEdges[slot])[static_cast<int>(k) + 1] = e ? e : m_finalMesh->FindEdge(b, a);
+    }
+  };
   for (int j = 1; j <= m_nbBoundaries; ++j) {
     const QVRTqmMeshRegionBoundary* boundary = m_connexity->GetBoundary(j);
     if (!boundary) return QVRDylDiag_NoMemory;
@@ -314,6 +312,8 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
     QVRListPtrQVRDylEdge* second = m_boundaryEdges[2 * static_cast<size_t>(j) - 1];
     if (!first) return QVRDylDiag_MissingList;
     if (!second) continue;
+    resolve(2 * static_cast<size_t>(j) - 2);
+    resolve(2 * static_cast<size_t>(j) - 1);
     out << "Merge de la frontière " << (boundary->IsClosed() ? "fermée" : "ouverte") << " #" << j << "\n";
     QVRJoxBasicJoinMeshesOperator join;
     join.SetInsertVerticesMode();
@@ -323,7 +323,9 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
     if (boundary->IsClosed()) {
       join.SetBoundaries(m_finalMesh, *first, *second);
     } else {
-      if (first->IsEmpty() || second->IsEmpty()) return QVRDylDiag_NullEdge;
+      if (first->IsEmpty() || second->IsEmpty() || !(*first)[1] || !(*second)[1] || !(*first)[first->Size()] ||
+          !(*second)[second->Size()])
+        return QVRDylDiag_NullEdge;
       join.SetBoundaries(m_finalMesh, Tail((*first)[1]), *first, Head((*first)[first->Size()]), Tail((*second)[1]),
                          *second, Head((*second)[second->Size()]));
     }
@@ -332,7 +334,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
       out << "@@@@ Erreur dans QVRJoxBasicJoinMeshesOperator::Run(), Diag is " << ToString(diag) << "\n";
       return diag;
     }
-    FollowReplacedVertices(join.GetReplacedVertices(), j);
+    for (const auto& [gone, kept] : join.GetReplacedVertices()) replaced[gone] = kept;
   }
   if (const QVRDylDiag d = m_finalMesh->Check()) return d;
   if (const QVRDylDiag d = m_finalMesh->CheckValidity()) return d;

@@ -175,7 +175,6 @@ QVRDylDiag QVRJoxBasicJoinMeshesOperator::RunMerge() {
   }
   std::vector<Station> row;
   if (!MergeRows(a, b, m_insertVertices, row)) return QVRDylDiag_CountMismatch;
-
   std::unordered_map<const QVRDylVertex*, std::size_t> posA, posB;
   for (std::size_t s = 0; s < row.size(); ++s) {
     if (row[s].a && !posA.count(row[s].a)) posA[row[s].a] = s;

@@ -151,11 +151,15 @@ TEST(QVRJoxBasicJoinMeshesOperatorTest, MergeWeldsTheTwoSidesOfASeamOnOneRowOfVe
   struct Case {
     int seamPoints;
     bool insert;
+    bool swap;  // the side with more points given first
     QVRDylDiag diag;
     int vertices, corners;  // after the weld: vertices, corners of both faces
   };
-  const Case cases[] = {{2, false, QVRDylDiag_OK, 6, 8}, {3, true, QVRDylDiag_OK, 7, 10},
-                        {3, false, QVRDylDiag_CountMismatch, 9, 9}};
+  const Case cases[] = {{2, false, false, QVRDylDiag_OK, 6, 8},
+                        {3, true, false, QVRDylDiag_OK, 7, 10},
+                        {3, true, true, QVRDylDiag_OK, 7, 10},
+                        {6, true, true, QVRDylDiag_OK, 10, 16},
+                        {3, false, false, QVRDylDiag_CountMismatch, 9, 9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seamPoints);
     QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(TwoSidesOfASeam(c.seamPoints), 0);
@@ -171,7 +175,8 @@ TEST(QVRJoxBasicJoinMeshesOperatorTest, MergeWeldsTheTwoSidesOfASeamOnOneRowOfVe
     QVRJoxBasicJoinMeshesOperator join;
     join.SetJustMergeWhenSymmetric();
     if (c.insert) join.SetInsertVerticesMode();
-    join.SetBoundaries(mesh, left[1]->GetStartVertex(), left, left[1]->GetEndVertex(),
+    if (c.swap) left.Swap(right);
+    join.SetBoundaries(mesh, left[1]->GetStartVertex(), left, left[left.Size()]->GetEndVertex(),
                        right[1]->GetStartVertex(), right, right[right.Size()]->GetEndVertex());
     EXPECT_EQ(join.Run(), c.diag);
     EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
