@@ -113,7 +113,8 @@ bool MergeRows(const std::vector<QVRDylVertex*>& a, const std::vector<QVRDylVert
 std::vector<QVRDylVertex*> Rewrite(const QVRDylFace* face, const std::vector<Station>& row,
                                    const std::unordered_map<const QVRDylVertex*, std::size_t>& posA,
                                    const std::unordered_map<const QVRDylVertex*, std::size_t>& posB,
-                                   const std::unordered_set<const QVRDylEdge*>& seam) {
+                                   const std::unordered_set<const QVRDylEdge*>& seam,
+                                   const std::unordered_set<const QVRDylEdge*>& firstSide) {
   std::vector<QVRDylVertex*> cycle;
   const int n = face->GetNbVertices();
   for (int k = 1; k <= n; ++k) {
@@ -126,7 +127,8 @@ std::vector<QVRDylVertex*> Rewrite(const QVRDylFace* face, const std::vector<Sta
     cycle.push_back(kept(u));
     const QVRDylEdge* e = face->GetEdge(k);
     if (!seam.count(e)) continue;
-    const auto& pos = posA.count(u) ? posA : posB;
+    // The ends may already be one vertex of both sides: the edge tells the side.
+    const auto& pos = firstSide.count(e) ? posA : posB;
     if (!pos.count(u) || !pos.count(v)) continue;
     // On a closed seam the first station is also the last: take the nearer of the two.
     std::size_t from = pos.at(u), to = pos.at(v);
@@ -180,7 +182,8 @@ QVRDylDiag QVRJoxBasicJoinMeshesOperator::RunMerge() {
     if (row[s].a && !posA.count(row[s].a)) posA[row[s].a] = s;
     if (row[s].b && !posB.count(row[s].b)) posB[row[s].b] = s;
   }
-  std::unordered_set<const QVRDylEdge*> seam(m_first.Vector().begin(), m_first.Vector().end());
+  const std::unordered_set<const QVRDylEdge*> firstSide(m_first.Vector().begin(), m_first.Vector().end());
+  std::unordered_set<const QVRDylEdge*> seam(firstSide);
   seam.insert(m_second.Vector().begin(), m_second.Vector().end());
   // Faces along the seam and round every vertex of the second side that merges away.
   std::vector<QVRDylFace*> faces;
@@ -201,7 +204,7 @@ QVRDylDiag QVRJoxBasicJoinMeshesOperator::RunMerge() {
       for (QVRDylFace* f : around ? around->Vector() : std::vector<QVRDylFace*>()) take(f);
     }
   std::vector<std::vector<QVRDylVertex*>> cycles;
-  for (const QVRDylFace* f : faces) cycles.push_back(Rewrite(f, row, posA, posB, seam));
+  for (const QVRDylFace* f : faces) cycles.push_back(Rewrite(f, row, posA, posB, seam, firstSide));
 
   for (QVRDylFace* f : faces) m_mesh->RemoveFace(f);
   for (const QVRListPtrQVRDylEdge* list : {&m_first, &m_second})

@@ -94,13 +94,17 @@ TEST(QVRTqmAdvP2QMeshGeneratorTest, AJoinThatLeavesHolesFailsTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, QVRTqmAdvP2QMeshGeneratorShapes,
     ::testing::Values(ShapeCase{"cube", [] { return QVRTestSurfaces::Box(6, 1.0); }},
-                      ShapeCase{"capped_cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 4, 1.0, 2.0); }}),
+                      ShapeCase{"capped_cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 4, 1.0, 2.0); }},
+                      ShapeCase{"filleted_block",
+                                [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, QVRTqmAdvP2QMeshGeneratorJoined,
     ::testing::Values(ShapeCase{"cube", [] { return QVRTestSurfaces::Box(6, 1.0); }},
-                      ShapeCase{"capped_cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 4, 1.0, 2.0); }}),
+                      ShapeCase{"capped_cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 4, 1.0, 2.0); }},
+                      ShapeCase{"filleted_block",
+                                [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Two more triangles on an edge of the region's polygon make it non-manifold, which its
