@@ -88,21 +88,22 @@ struct Station {
 bool MergeRows(const std::vector<QVRDylVertex*>& a, const std::vector<QVRDylVertex*>& b, bool insert,
                std::vector<Station>& row) {
   const std::vector<double> ta = Parameters(a), tb = ProjectedParameters(b, a, ta);
+  // The ends pair with the ends only; inner vertices pair when they lie close together.
   std::size_t i = 0, j = 0;
   while (i < a.size() || j < b.size()) {
     const bool lastA = i + 1 == a.size(), lastB = j + 1 == b.size();
-    if (i < a.size() && j < b.size() &&
-        ((i == 0 && j == 0) || (lastA && lastB) ||
-         Distance(a[i], b[j]) < 0.25 * std::min(LocalEdge(a, i), LocalEdge(b, j)))) {
+    const bool ends = (i == 0 && j == 0) || (lastA && lastB);
+    const bool inner = i > 0 && j > 0 && !lastA && !lastB && i < a.size() && j < b.size();
+    if (ends || (inner && Distance(a[i], b[j]) < 0.25 * std::min(LocalEdge(a, i), LocalEdge(b, j)))) {
       row.push_back({a[i++], b[j++]});
     } else if (!insert) {
       return false;
-    } else if (j >= b.size() || (i < a.size() && !lastA && ta[i] <= tb[j])) {
+    } else if (i < a.size() && !lastA && (lastB || ta[i] <= tb[j])) {
       row.push_back({a[i++], nullptr});
-    } else if (!lastB) {
+    } else if (j < b.size() && !lastB) {
       row.push_back({nullptr, b[j++]});
     } else {
-      row.push_back({a[i++], nullptr});
+      return false;
     }
   }
   return true;
