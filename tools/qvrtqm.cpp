@@ -51,6 +51,7 @@ void PrintUsage(FILE* out) {
   std::fprintf(out,
                "usage: qvrtqm info IN.obj\n"
                "       qvrtqm convert IN.obj OUT.obj [--faces N | --edge-length L] [--quiet]\n"
+               "       qvrtqm convert IN.obj OUT.obj --by-regions\n"
                "       qvrtqm convert IN.obj OUT.obj [--constraints FILE] [--gradient N | --gradient-spacing D]\n"
                "                                     [--iso N | --iso-spacing D] [--mapping FILE] [--quiet]\n"
                "       qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]\n"
@@ -79,6 +80,8 @@ void PrintUsage(FILE* out) {
                "            --edge-length L     faces of about L model units a side\n"
                "            A mesh without border given none but these and --quiet is remeshed by the\n"
                "            field-aligned remesher (as remesh), to the face count estimated for it by default\n"
+               "            --by-regions        segment the mesh into regions of homogeneous curvature, convert\n"
+               "                                each region with constraints of its own and join them\n"
                "  remesh    remesh a triangle mesh into a quad base mesh of about N faces (OBJ) with the\n"
                "            field-aligned remesher, its field aligned to the borders\n"
                "            --crease DEGREES    also align to the edges sharper than this dihedral angle\n"
@@ -162,6 +165,7 @@ int RunInfo(const char* path) {
 struct ConvertOptions {
   std::string input, output, constraints, mapping;
   bool quiet = false;
+  bool byRegions = false;
   // Per type (0 gradient, 1 iso): a number of flows (> 0) or a spacing (> 0), else the default.
   int number[2] = {0, 0};
   double spacing[2] = {0.0, 0.0};
@@ -181,6 +185,10 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& options, std::st
     const std::string name = argv[k];
     if (name == "--quiet") {
       options.quiet = true;
+      continue;
+    }
+    if (name == "--by-regions") {
+      options.byRegions = true;
       continue;
     }
     if (k + 1 >= argc) {
@@ -562,7 +570,8 @@ int RunConvertCommand(int argc, char** argv) {
   if (const int border = RunBorderConvert(argc, argv); border != kNotTheBorderRoad) return border;
   ConvertOptions options;
   std::string error;
-  if (ParseConvertOptions(argc, argv, options, error)) return RunConvert(options);
+  if (ParseConvertOptions(argc, argv, options, error))
+    return options.byRegions ? RunConvertByRegions(options.input, options.output) : RunConvert(options);
   if (!error.empty()) std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
   return -1;
 }

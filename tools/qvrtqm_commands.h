@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Subcommands of the driver that live in files of their own. Each takes the whole command line
 // (argv[1] is its name) and returns the exit code, or -1 for a usage error.
 
@@ -24,3 +26,7 @@ int RunQuadcoverCommand(int argc, char** argv);
 /// border, cannot be read or other options ask for another road.
 constexpr int kNotTheClosedRoad = -3;
 int RunClosedConvert(int argc, char** argv);
+
+/// convert IN.obj OUT.obj --by-regions: segments the mesh, converts it region by region and writes the
+/// joined base mesh. Returns the exit code.
+int RunConvertByRegions(const std::string& input, const std::string& output);

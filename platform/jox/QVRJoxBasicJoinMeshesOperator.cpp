@@ -162,8 +162,21 @@ void QVRJoxBasicJoinMeshesOperator::SetBoundaries(QVRDylMesh* mesh, const QVRLis
   SetBoundaries(mesh, first, nullptr, second);
 }
 
+void QVRJoxBasicJoinMeshesOperator::SetBoundaries(QVRDylMesh* mesh, QVRDylVertex* firstStart,
+                                                  const QVRListPtrQVRDylEdge& first, QVRDylVertex* firstEnd,
+                                                  QVRDylVertex* secondStart, const QVRListPtrQVRDylEdge& second,
+                                                  QVRDylVertex* secondEnd) {
+  SetBoundaries(mesh, first, nullptr, second);
+  m_open = true;
+  m_ends[0] = firstStart;
+  m_ends[1] = firstEnd;
+  m_ends[2] = secondStart;
+  m_ends[3] = secondEnd;
+}
+
 QVRDylDiag QVRJoxBasicJoinMeshesOperator::Run() {
   if (!m_mesh) return QVRDylDiag_NoMesh;
+  if (m_merge) return RunMerge();
   BorderLoop a, b;
   QVRDylDiag diag = ReadLoops(m_mesh, m_first, m_other, m_second, a, b);
   if (diag != QVRDylDiag_OK) return diag;

@@ -3,7 +3,11 @@
 #include "QVRDylDiag.h"
 #include "QVRDylLists.h"
 
+#include <utility>
+#include <vector>
+
 class QVRDylMesh;
+class QVRDylVertex;
 
 /// Joins a border loop of a base mesh to another border loop of the same number of edges by a
 /// strip of quads, one per pair of facing edges. The second loop may belong to another mesh: its
@@ -11,6 +15,18 @@ class QVRDylMesh;
 /// oriented with both sides. The loops are paired from the vertex of the second loop nearest to
 /// the first loop's first vertex, in the direction where facing vertices lie nearer. The
 /// operator holds no reference: the meshes must outlive Run.
+///
+/// Merge mode (SetJustMergeWhenSymmetric): two borders of one mesh that run along the same curve
+/// (the two sides of a seam) are welded into one instead of being bridged: the faces along both
+/// borders are rebuilt on one common row of vertices, so that the seam becomes inner edges. The
+/// borders are open chains between given end vertices (the first chain's ends are kept, the
+/// second's merge into them) or closed loops (paired from the second loop's vertex nearest to
+/// the first loop's first vertex, in the direction where facing vertices lie nearer). Vertices
+/// of the two sides that lie within a quarter of the shorter neighbouring edge are one vertex;
+/// with SetInsertVerticesMode the other vertices are inserted into the faces of the opposite
+/// side (a face gains a corner), otherwise borders whose vertices do not all face each other are
+/// refused. With SetEnableVerticesResampling a welded pair moves to its midpoint, otherwise it
+/// stays where the first border has it.
 class QVRJoxBasicJoinMeshesOperator {
 public:
   QVRJoxBasicJoinMeshesOperator() = default;
@@ -25,16 +41,46 @@ public:
   /// Both borders in `mesh`.
   void SetBoundaries(QVRDylMesh* mesh, const QVRListPtrQVRDylEdge& first, const QVRListPtrQVRDylEdge& second);
 
+  /// Open chains of `mesh` between their end vertices (merge mode only).
+  void SetBoundaries(QVRDylMesh* mesh, QVRDylVertex* firstStart, const QVRListPtrQVRDylEdge& first,
+                     QVRDylVertex* firstEnd, QVRDylVertex* secondStart, const QVRListPtrQVRDylEdge& second,
+                     QVRDylVertex* secondEnd);
+  /// Unmatched vertices are inserted into the opposite side (merge mode).
+  void SetInsertVerticesMode() { m_insertVertices = true; }
+  /// Open chains are accepted where loops are expected (merge mode reads the chains' ends).
+  void SetIgnoreInvalidConnexityError() { m_ignoreConnexity = true; }
+  /// Weld instead of bridging.
+  void SetJustMergeWhenSymmetric() { m_merge = true; }
+  /// Welded pairs move to their midpoint.
+  void SetEnableVerticesResampling() { m_resample = true; }
+
   /// Makes the join. Returns 0; 52 without mesh; 54 for an empty loop or a null entry; 101 for an
   /// edge that is not a live border edge (one face) of its mesh; 28 for a list that is not one
   /// closed loop; 63 for loops of different sizes; 50 for loops of one mesh that share a vertex or
   /// run the same way round (the strip could not be oriented); 53 when the mesh refuses a face.
-  /// The mesh is unchanged on every failure.
+  /// The mesh is unchanged on every failure. In merge mode: 0; 52 without mesh; 54 an empty or
+  /// null entry; 101 an edge that is no live border edge of the mesh; 28 a chain whose edges do
+  /// not follow each other (or do not run between its given ends); 63 vertices that do not face
+  /// each other without the insert mode; 53 when the mesh refuses a rebuilt face (the join is
+  /// then left partly made).
   QVRDylDiag Run();
+  /// After a merge: each vertex of the second border that merged away, with the vertex that
+  /// replaces it. Edges of the mesh at a merged-away vertex were replaced by edges at its
+  /// replacement.
+  const std::vector<std::pair<QVRDylVertex*, QVRDylVertex*>>& GetReplacedVertices() const { return m_replaced; }
 
 private:
+  QVRDylDiag RunMerge();
+
   QVRDylMesh* m_mesh = nullptr;
   QVRDylMesh* m_other = nullptr;
   QVRListPtrQVRDylEdge m_first;
   QVRListPtrQVRDylEdge m_second;
+  QVRDylVertex* m_ends[4] = {nullptr, nullptr, nullptr, nullptr};
+  bool m_open = false;
+  bool m_insertVertices = false;
+  bool m_ignoreConnexity = false;
+  bool m_merge = false;
+  bool m_resample = false;
+  std::vector<std::pair<QVRDylVertex*, QVRDylVertex*>> m_replaced;
 };

@@ -126,3 +126,76 @@ TEST(QVRJoxBasicJoinMeshesOperatorTest, RefusedJoinsLeaveTheMeshUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two faces of one mesh side by side along x = 1, each with its own copy of the seam; the right
+// one has `seamPoints` points on its side of the seam.
+// An inner point at `nearEnd` from the seam's end replaces the second point.
+QVRTestFaceMesh TwoSidesOfASeam(int seamPoints, double nearEnd = 0.0) {
+  QVRTestFaceMesh mesh{"seam", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{1, 2, 3, 4}}};
+  std::vector<int> right;
+  for (int k = 0; k < seamPoints; ++k) {
+    const double y = k == 1 && nearEnd > 0.0 ? 1.0 - nearEnd : 1.0 - static_cast<double>(k) / (seamPoints - 1);
+    mesh.points.push_back({1.0, y, 0.0});
+    right.push_back(static_cast<int>(mesh.points.size()));
+  }
+  mesh.points.push_back({2, 0, 0});
+  mesh.points.push_back({2, 1, 0});
+  right.push_back(static_cast<int>(mesh.points.size()) - 1);
+  right.push_back(static_cast<int>(mesh.points.size()));
+  mesh.faces.push_back(right);
+  return mesh;
+}
+
+TEST(QVRJoxBasicJoinMeshesOperatorTest, MergeWeldsTheTwoSidesOfASeamOnOneRowOfVertices) {
+  LiveMeshGuard guard;
+  struct Case {
+    int seamPoints;
+    bool insert;
+    bool swap;  // the side with more points given first
+    double nearEnd;
+    QVRDylDiag diag;
+    int vertices, corners;  // after the weld: vertices, corners of both faces
+  };
+  const Case cases[] = {{2, false, false, 0.0, QVRDylDiag_OK, 6, 8},
+                        {3, true, false, 0.0, QVRDylDiag_OK, 7, 10},
+                        {3, true, true, 0.0, QVRDylDiag_OK, 7, 10},
+                        {6, true, true, 0.0, QVRDylDiag_OK, 10, 16},
+                        // An inner point close to an end stays an inner point of the weld.
+                        {3, true, false, 0.05, QVRDylDiag_OK, 7, 10},
+                        {3, true, true, 0.05, QVRDylDiag_OK, 7, 10},
+                        {3, false, false, 0.0, QVRDylDiag_CountMismatch, 9, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seamPoints);
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(TwoSidesOfASeam(c.seamPoints, c.nearEnd), 0);
+    auto onSeam = [](const QVRMathPoint& m) { return std::fabs(m.x() - 1.0) < 1e-9; };
+    QVRListPtrQVRDylEdge left, right;
+    const QVRListPtrQVRDylEdge seam = BorderEdges(mesh, onSeam);
+    for (QVRDylEdge* e : seam.Vector()) {
+      const QVRDylFace* face = e->GetFirstFace();
+      bool isLeft = false;
+      for (int k = 1; k <= face->GetNbVertices(); ++k) isLeft = isLeft || face->GetVertex(k)->GetPoint().x() < 0.5;
+      (isLeft ? left : right).Append(e);
+    }
+    QVRJoxBasicJoinMeshesOperator join;
+    join.SetJustMergeWhenSymmetric();
+    if (c.insert) join.SetInsertVerticesMode();
+    if (c.swap) left.Swap(right);
+    join.SetBoundaries(mesh, left[1]->GetStartVertex(), left, left[left.Size()]->GetEndVertex(),
+                       right[1]->GetStartVertex(), right, right[right.Size()]->GetEndVertex());
+    EXPECT_EQ(join.Run(), c.diag);
+    EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+    EXPECT_EQ(mesh->GetNbVertices(), c.vertices);
+    QVRListPtrQVRDylFace* faces = nullptr;
+    mesh->GetFaces(faces);
+    int corners = 0;
+    for (QVRDylFace* f : faces->Vector())
+      if (f) corners += f->GetNbEdges();
+    EXPECT_EQ(corners, c.corners);
+    EXPECT_EQ(BorderEdges(mesh, onSeam).Size(), c.diag == QVRDylDiag_OK ? 0 : c.seamPoints);
+    mesh->Release();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "QVRTqmExport.h"
+#include "QVRTqmP2QFlowInsertionPoint.h"
+
+#include "QVRDylDiag.h"
+#include "QVRDylLists.h"
+#include "QVRMathPoint.h"
+#include "QVRRawColl.h"
+
+#include <utility>
+#include <vector>
+
+class QVRDylEdge;
+class QVRDylMesh;
+class QVRDylVertex;
+class QVRFyrPolygon;
+class QVRGeoFactory;
+class QVRSoftwareConfiguration;
+class QVRTqmMeshRegion;
+class QVRTqmMeshRegionBoundary;
+class QVRTqmMeshRegionsConnexity;
+class QVRTqmPolygonToBaseMesh;
+
+/// Converts a segmented point-cloud polygon region by region: for every region of the connexity
+/// it derives the region's constraints (QVRTqmP2QConstraintsGenerator, automatic constraints when
+/// it finds none), converts the region's sub-polygon with one polygon-to-base-mesh operator,
+/// gives the region base mesh a vertex at each end point of the region's open boundaries and
+/// checks it. In join mode the region base meshes are copied into one final base mesh and
+/// welded along every region boundary.
+///
+/// The factory and the polygon are borrowed; the connexity gets one reference, released by the
+/// destructor. Region positions in the failed-region list are 0-based places in the connexity's
+/// region array. The region sub-polygons are edited by their conversion.
+class QVRTQM_API QVRTqmAdvP2QMeshGenerator {
+public:
+  /// Diagnostic 1 when the polygon or the connexity is null (every Run then returns it).
+  QVRTqmAdvP2QMeshGenerator(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity);
+  /// The same with a configuration for the operators (kept or replaced by a default one by the
+  /// rule of the other conversion operators).
+  QVRTqmAdvP2QMeshGenerator(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
+                            QVRSoftwareConfiguration* configuration);
+  virtual ~QVRTqmAdvP2QMeshGenerator();
+  QVRTqmAdvP2QMeshGenerator(const QVRTqmAdvP2QMeshGenerator&) = delete;
+  QVRTqmAdvP2QMeshGenerator& operator=(const QVRTqmAdvP2QMeshGenerator&) = delete;
+
+  /// Converts every region. 0 when every region gave a valid base mesh; 50 when some region
+  /// failed (it is counted and listed; the others are still converted); 51 no connexity or
+  /// region array, a null region or region polygon, a null constraint, or an allocation
+  /// failure; 64 a connexity without boundary; 73 an operator that cannot be made. A generator
+  /// whose diagnostic is not 0 returns it without running again.
+  QVRDylDiag Run();
+  QVRDylDiag GetDiag() const { return m_diag; }
+  /// Join mode (default off).
+  void WithJoinMode(unsigned char join) { m_joinMode = join != 0; }
+  /// The joined base mesh of the last join-mode run, or null while the diagnostic is not 0. No
+  /// reference is added: the generator keeps it until its destructor.
+  QVRDylMesh* GetBaseMesh() const { return m_diag == QVRDylDiag_OK ? m_finalMesh : nullptr; }
+  /// Regions that failed in the last run.
+  int GetNbSubMeshesErrors() const { return m_nbSubMeshErrors; }
+  /// The 0-based places of the failed regions, each once, into `out`.
+  void GetRegions_P2QKO(QVRRawCollint& out) const { out = m_failedRegions; }
+
+protected:
+  QVRDylDiag SetDiag(QVRDylDiag diag) { return m_diag = diag; }
+
+private:
+  QVRDylDiag RunMeshGeneration();
+  QVRDylDiag RunP2Q(QVRTqmPolygonToBaseMesh* driver, QVRListPtrQVRTqmP2QFlowInsertionPoint& points);
+  /// One region's constraints, conversion, border treatment and check: 0 for an accepted base
+  /// mesh, else the region's failure (or a fatal 51 / 73 through `fatal`).
+  QVRDylDiag ConvertRegion(QVRTqmMeshRegion* region, const QVRTqmMeshRegionBoundary** boundaries, int n,
+                           bool& fatal, double& gradient, double& iso);
+  /// Gives the mesh a vertex at every end point that no vertex lies on: a triangle on the best
+  /// border edge near the point, made with the orientation of the face across that edge. The
+  /// mesh's Check, or 1 (missing input), 51, 53, 54, 55, 62.
+  QVRDylDiag TraitementBord(QVRFyrPolygon* polygon, const QVRTqmMeshRegionBoundary** boundaries, int n,
+                            QVRDylMesh* mesh);
+  /// `found` when a vertex lies on the point; otherwise `edge` is the border edge (tag 999) at
+  /// the nearest vertex that sees the point under the widest angle, or null. 0; 2 null mesh or
+  /// point; 51, 54, 55, 62.
+  QVRDylDiag AssociateVertexExtremity(QVRDylMesh* mesh, const double* point, unsigned char& found, QVRDylEdge*& edge);
+  /// Two flow insertion points (iso, then gradient) at every distinct end point of the region's
+  /// open boundaries. 0; 1 without polygon or boundaries; 51 for a null boundary.
+  QVRDylDiag ComputeInsertionPoints(QVRFyrPolygon* polygon, const QVRTqmMeshRegionBoundary** boundaries, int n,
+                                    QVRListPtrQVRTqmP2QFlowInsertionPoint& points);
+  /// 0 when some vertex lies on every insertion point; 50 otherwise; 2, 51, 55, 62.
+  QVRDylDiag CheckInsertionPointsAndVertices(QVRDylMesh* mesh, QVRListPtrQVRTqmP2QFlowInsertionPoint& points);
+  void RemoveInsertionPoints(QVRListPtrQVRTqmP2QFlowInsertionPoint& points);
+  /// The border edges of the region base mesh cut into chains between the end points of the
+  /// region's open boundaries and into loops, each paired with its region boundary (the chains
+  /// are new lists that the caller deletes). 0; 1, 2, 50, 51, 54, 55, 62, 66.
+  QVRDylDiag MapDylEdgesOnBoundary(QVRDylMesh* mesh, const QVRTqmMeshRegionBoundary** boundaries, int n,
+                                   QVRRawCollPV& openBoundaries, QVRRawCollPV& openChains,
+                                   QVRRawCollPV& closedBoundaries, QVRRawCollPV& closedLoops);
+  /// Copies the region mesh's faces into the final mesh and files the copied chains under their
+  /// boundaries (first side, then second side). 0; 2, 51, 53, 62, 66.
+  QVRDylDiag RunAdvancedAddFacesInFinalMesh(QVRDylMesh* mesh, QVRRawCollPV& openBoundaries, QVRRawCollPV& openChains,
+                                            QVRRawCollPV& closedBoundaries, QVRRawCollPV& closedLoops);
+  /// Welds the two sides of every boundary. 0; 51, 52, 54, 62, 66 or the join's failure, or the
+  /// final mesh's Check or CheckValidity.
+  QVRDylDiag RunMergeBetweenSubmeshes();
+  void RemoveEdgesList(QVRRawCollPV& chains);
+  void ClearFinalMesh();
+  void RecordFailure(int region, QVRFyrPolygon* polygon, double gradient, double iso);
+  /// Distinct positions of the end points of the open boundaries, read on the segmented polygon;
+  /// false for a null boundary.
+  bool EndPoints(const QVRTqmMeshRegionBoundary** boundaries, int n, std::vector<QVRMathPoint>& points) const;
+
+  QVRDylDiag m_diag = QVRDylDiag_OK;
+  bool m_joinMode = false;
+  QVRDylMesh* m_finalMesh = nullptr;
+  /// Per boundary index i (1-based): entries 2i-2 and 2i-1 hold the final-mesh chains of its two
+  /// sides (owned).
+  std::vector<QVRListPtrQVRDylEdge*> m_boundaryEdges;
+  QVRGeoFactory* m_factory = nullptr;
+  QVRFyrPolygon* m_polygon = nullptr;
+  QVRTqmMeshRegionsConnexity* m_connexity = nullptr;
+  int m_nbBoundaries = 0;
+  int m_nbSubMeshErrors = 0;
+  QVRRawCollint m_failedRegions;
+  QVRSoftwareConfiguration* m_configuration = nullptr;
+  bool m_configurationOwned = false;
+  int m_level = 0;
+  bool m_configurationGiven = false;
+  // Report of the last run: tags of the failed region polygons with the two flow distances.
+  QVRRawCollint m_debugTags;
+  QVRRawColldouble m_debugGradient;
+  QVRRawColldouble m_debugIso;
+};

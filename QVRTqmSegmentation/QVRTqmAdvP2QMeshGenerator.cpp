@@ -1,0 +1,389 @@
+#include "QVRTqmAdvP2QMeshGenerator.h"
+
+#include "QVRTqmConfigurationRule.h"
+#include "QVRTqmMeshRegion.h"
+#include "QVRTqmMeshRegionBoundary.h"
+#include "QVRTqmMeshRegionsConnexity.h"
+#include "QVRTqmP2QConstraintsGenerator.h"
+#include "QVRTqmPlatformGuard.h"
+#include "QVRTqmPolygonToBaseMesh.h"
+
+#include "QVRDylEdge.h"
+#include "QVRDylFace.h"
+#include "QVRDylMesh.h"
+#include "QVRDylNormalFace.h"
+#include "QVRDylVertex.h"
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+#include "QVRMathBox.h"
+#include "QVRMathVector.h"
+#include "QVRPWXOutput.h"
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr double kSamePoint = 1e-6;
+constexpr short kBorderEdgeTag = 999;
+
+struct MeshRelease {
+  void operator()(QVRDylMesh* mesh) const {
+    if (mesh) mesh->Release();
+  }
+};
+using MeshHolder = std::unique_ptr<QVRDylMesh, MeshRelease>;
+
+struct GeneratorRelease {
+  void operator()(QVRTqmP2QConstraintsGenerator* g) const {
+    if (g) g->Release();
+  }
+};
+
+// The border treatment looks for the border edges of a region base mesh by their tag.
+void TagBorderEdges(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh->GetEdges(edges);
+  for (QVRDylEdge* e : edges ? edges->Vector() : std::vector<QVRDylEdge*>())
+    if (e && e->IsOnBorder()) e->SetTag(kBorderEdgeTag);
+}
+
+}  // namespace
+
+QVRTqmAdvP2QMeshGenerator::QVRTqmAdvP2QMeshGenerator(QVRGeoFactory* factory, QVRFyrPolygon* polygon,
+                                                     QVRTqmMeshRegionsConnexity* connexity)
+    : m_factory(factory), m_polygon(polygon), m_connexity(connexity) {
+  if (!polygon || !connexity) {
+    m_diag = QVRDylDiag_MissingArgument;
+    m_connexity = nullptr;
+    return;
+  }
+  m_connexity->AddRef();
+  QVRTqmRefHolder<QVRSoftwareConfiguration> owned;
+  m_level = GetPWXLevel(nullptr, kQVRTqmConfigurationContext);
+  m_configuration = QVRTqmDefaultConfiguration(owned);
+  m_configurationOwned = owned.Get() != nullptr;
+  owned.Detach();
+}
+
+QVRTqmAdvP2QMeshGenerator::QVRTqmAdvP2QMeshGenerator(QVRGeoFactory* factory, QVRFyrPolygon* polygon,
+                                                     QVRTqmMeshRegionsConnexity* connexity,
+                                                     QVRSoftwareConfiguration* configuration)
+    : QVRTqmAdvP2QMeshGenerator(factory, polygon, connexity) {
+  if (m_diag != QVRDylDiag_OK) return;
+  if (m_configurationOwned) m_configuration->Release();
+  QVRTqmRefHolder<QVRSoftwareConfiguration> owned;
+  m_configuration = QVRTqmSettleConfiguration(configuration, owned, m_level);
+  m_configurationOwned = owned.Get() != nullptr;
+  m_configurationGiven = !m_configurationOwned;
+  owned.Detach();
+}
+
+QVRTqmAdvP2QMeshGenerator::~QVRTqmAdvP2QMeshGenerator() {
+  ClearFinalMesh();
+  if (m_connexity) m_connexity->Release();
+  if (m_configurationOwned && m_configuration) m_configuration->Release();
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
+  if (m_diag != QVRDylDiag_OK) return m_diag;
+  const QVRDylDiag generated = RunMeshGeneration();
+  SetDiag(generated);
+  if (m_diag != QVRDylDiag_OK)
+    QVRPWXOutput::GetOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMeshGeneration(), Diag = "
+                           << ToString(m_diag) << "\n";
+  // Regions that failed leave the run failed, but the others are still joined.
+  if (!m_joinMode || (generated != QVRDylDiag_OK && generated != QVRDylDiag_OperationFailed)) return m_diag;
+  const QVRDylDiag merged = RunMergeBetweenSubmeshes();
+  if (merged != QVRDylDiag_OK) {
+    SetDiag(merged);
+    QVRPWXOutput::GetOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes(), Diag = "
+                           << ToString(merged) << "\n";
+  }
+  return m_diag;
+}
+
+void QVRTqmAdvP2QMeshGenerator::RecordFailure(int region, QVRFyrPolygon* polygon, double gradient, double iso) {
+  if (m_failedRegions.Locate(region) == 0) m_failedRegions.Append(region);
+  ++m_nbSubMeshErrors;
+  const int tag = polygon->GetTag();
+  if (m_debugTags.Locate(tag) == 0) {
+    m_debugTags.Append(tag);
+    m_debugGradient.Append(gradient);
+    m_debugIso.Append(iso);
+  }
+}
+
+// A region that gives no accepted base mesh, for whatever reason, is counted and listed; the run
+// fails when any region failed, whichever its place in the region order.
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  if (!m_connexity) return QVRDylDiag_NoMemory;
+  m_failedRegions.RemoveAll();
+  m_debugTags.RemoveAll();
+  m_debugGradient.RemoveAll();
+  m_debugIso.RemoveAll();
+  QVRTqmMeshRegion** regions = nullptr;
+  const int nbRegions = m_connexity->GetAllRegions(regions);
+  std::unique_ptr<QVRTqmMeshRegion*, decltype(&std::free)> regionArray(regions, &std::free);
+  if (!regions) return QVRDylDiag_NoMemory;
+  ClearFinalMesh();
+  if (m_joinMode && !(m_finalMesh = QVRDylCreateMesh())) return QVRDylDiag_NoMesh;
+  m_nbBoundaries = m_connexity->GetNbBoundaries();
+  if (m_nbBoundaries < 1) return QVRDylDiag_BorderWalkBlocked;
+  m_boundaryEdges.assign(2 * static_cast<size_t>(m_nbBoundaries), nullptr);
+  m_nbSubMeshErrors = 0;
+  const int capacity = std::max(m_connexity->GetNbMaxBoundaries(), 1);
+  std::vector<const QVRTqmMeshRegionBoundary*> boundaries(static_cast<size_t>(capacity), nullptr);
+  for (int p = 0; p < nbRegions; ++p) {
+    QVRTqmMeshRegion* region = regions[p];
+    if (!region || !region->GetSubPolygon()) return QVRDylDiag_NoMemory;
+    QVRFyrPolygon* polygon = region->GetSubPolygon();
+    out << "TAG du poly courant: " << polygon->GetTag() << "\n";
+    const QVRTqmMeshRegionBoundary** array = boundaries.data();
+    const int n = m_connexity->GetBoundaries(region, array, capacity);
+    bool fatal = false;
+    double gradient = -1.0, iso = -1.0;
+    const QVRDylDiag status = ConvertRegion(region, array, n, fatal, gradient, iso);
+    if (fatal) return status;
+    if (status != QVRDylDiag_OK) RecordFailure(p, polygon, gradient, iso);
+  }
+  if (m_nbSubMeshErrors != 0)
+    out << "\n_____________ NBRE D'ECHECS P2Q/NbrePolygons: " << m_nbSubMeshErrors << "/" << nbRegions
+        << " _____________\n\n";
+  for (int i = 1; i <= m_debugTags.Size(); ++i)
+    out << "PolygonTag to debug = " << m_debugTags[i] << "              " << m_debugGradient[i]
+        << "              " << m_debugIso[i] << "\n";
+  if (m_nbSubMeshErrors == 0) return QVRDylDiag_OK;
+  out << "@@@ Error, Diag is " << ToString(QVRDylDiag_OperationFailed) << "\n";
+  return QVRDylDiag_OperationFailed;
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
+                                                    const QVRTqmMeshRegionBoundary** boundaries, int n, bool& fatal,
+                                                    double& gradient, double& iso) {
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRFyrPolygon* polygon = region->GetSubPolygon();
+  fatal = true;
+  std::unique_ptr<QVRTqmP2QConstraintsGenerator, GeneratorRelease> constraints(
+      new (std::nothrow) QVRTqmP2QConstraintsGenerator(m_factory, m_connexity, region));
+  if (!constraints) return QVRDylDiag_NoMemory;
+  fatal = false;
+  const QVRDylDiag generated = constraints->NewRun();
+  if (generated != QVRDylDiag_OK) {
+    out << "@@@@@ Error in ConstraintsGenerator->Run()\n";
+    return generated;
+  }
+  QVRListPtrQVRTqmP2QFlowInsertionPoint points;
+  struct PointsRelease {
+    QVRTqmAdvP2QMeshGenerator* self;
+    QVRListPtrQVRTqmP2QFlowInsertionPoint& points;
+    ~PointsRelease() { self->RemoveInsertionPoints(points); }
+  } pointsRelease{this, points};
+  if (m_joinMode) {
+    const QVRDylDiag inserted = ComputeInsertionPoints(polygon, boundaries, n, points);
+    fatal = inserted != QVRDylDiag_OK;
+    if (fatal) return inserted;
+  }
+  std::unique_ptr<QVRTqmPolygonToBaseMesh> driver(QVRTqmCreatePolygonToBaseMesh(m_factory, polygon, m_configuration));
+  fatal = true;
+  if (!driver) return QVRDylDiag_OperatorNotCreated;
+  if (!constraints->GetConstraintsAreSet()) {
+    out << "@@@@@@@ Echec du mode manuel." << "\n" << "Passage en Mode AUTO." << "\n";
+    driver->SetAutoConstraintMode(true);
+  } else {
+    driver->SetAutoConstraintMode(false);
+    QVRListPtrQVRTqmP2QConstraint* list = nullptr;
+    constraints->GetListOfConstraints(list);
+    for (int i = 1; list && i <= list->Size(); ++i) {
+      if (!(*list)[i]) return QVRDylDiag_NoMemory;
+      driver->AddConstraint((*list)[i]);
+    }
+  }
+  fatal = false;
+  constraints.reset();
+  out << "Paramètre de distance estimé : " << polygon->GetBoundingBox().GetDiagonal() / 80.0 << "\n";
+  driver->SetNbFlows(1, 25);
+  driver->SetNbFlows(2, 25);
+  driver->SetSplitOptions(false, 0.0);
+  driver->SetDiscardHoleFill(true);
+  out << "---------- Lancement du RunP2Q ------------\n";
+  const QVRDylDiag converted = RunP2Q(driver.get(), points);
+  if (converted != QVRDylDiag_OK) {
+    gradient = driver->GetDistance(1);
+    iso = driver->GetDistance(2);
+    out << "@@@@ Echec de création du base mesh pour le QVRFyrPolygon #" << polygon->GetTag()
+        << ", Diag = " << ToString(converted) << "\n";
+    return converted;
+  }
+  MeshHolder mesh(driver->GetBaseMesh());
+  if (!mesh) {
+    out << "@@@@@ Erreur: pas de mesh dans QVRTqmPolygonToBaseMesh::GetBaseMesh()\n";
+    return QVRDylDiag_NoMesh;
+  }
+  MeshHolder copy(QVRDylCreateMesh(mesh.get(), 0));
+  if (!copy) return QVRDylDiag_NoMesh;
+  TagBorderEdges(mesh.get());
+  if (TraitementBord(polygon, boundaries, n, mesh.get()) == QVRDylDiag_OK) {
+    copy.reset(QVRDylCreateMesh(mesh.get(), 0));
+    if (!copy) return QVRDylDiag_NoMesh;
+  } else {
+    out << "@@@@@ Erreur: Echec dans TraitementBord \n";
+  }
+  mesh.reset();
+  driver.reset();
+  const QVRDylDiag valid = copy->CheckValidity();
+  if (valid != QVRDylDiag_OK) {
+    out << "@@@@@ Erreur pendant la vérification du mesh\n";
+    return valid;
+  }
+  if (!m_joinMode) return QVRDylDiag_OK;
+  QVRDylDiag joined = CheckInsertionPointsAndVertices(copy.get(), points);
+  if (joined != QVRDylDiag_OK) return joined;
+  QVRRawCollPV openBoundaries, openChains, closedBoundaries, closedLoops;
+  joined = MapDylEdgesOnBoundary(copy.get(), boundaries, n, openBoundaries, openChains, closedBoundaries, closedLoops);
+  if (joined == QVRDylDiag_OK)
+    joined = RunAdvancedAddFacesInFinalMesh(copy.get(), openBoundaries, openChains, closedBoundaries, closedLoops);
+  if (joined != QVRDylDiag_OK) {
+    RemoveEdgesList(openChains);
+    RemoveEdgesList(closedLoops);
+  }
+  return joined;
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,
+                                             QVRListPtrQVRTqmP2QFlowInsertionPoint& points) {
+  if (!driver) return QVRDylDiag_MissingOperator;
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  const int flows = QVRTqmGuardedCall(1, [&] {
+    if (driver->Run_ComputeFlowLines() != 0 || driver->RunIso() != 0 || driver->RunGrd() != 0) return 1;
+    return 0;
+  });
+  if (flows != 0) {
+    out << "@@@@@@@ Erreur dans RunIso ou RunGrd de QVRTqmPolygonToBaseMesh\n";
+    return QVRDylDiag_OperationFailed;
+  }
+  for (int i = 1; i <= points.Size(); ++i) {
+    if (!points[i]) return QVRDylDiag_NoMemory;
+    QVRTqmGuardedCall(1, [&] {
+      driver->AddInsertionPoint(points[i]);
+      return 0;
+    });
+  }
+  const int mesh = QVRTqmGuardedCall(1, [&] {
+    if (driver->Run_Intersection() != 0 || driver->Run_CreateBaseMesh(true) != 0) return 1;
+    return 0;
+  });
+  if (mesh != 0) {
+    out << "@@@@@@@ Erreur dans un des Run de QVRTqmPolygonToBaseMesh\n";
+    return QVRDylDiag_OperationFailed;
+  }
+  return QVRDylDiag_OK;
+}
+
+bool QVRTqmAdvP2QMeshGenerator::EndPoints(const QVRTqmMeshRegionBoundary** boundaries, int n,
+                                          std::vector<QVRMathPoint>& points) const {
+  points.clear();
+  QVRRawCollint numbers;
+  for (int i = 0; i < n; ++i) {
+    if (!boundaries[i]) return false;
+    if (boundaries[i]->IsClosed()) continue;
+    int first = -1, second = -1;
+    boundaries[i]->GetBoundaryVertices(first, second);
+    for (int p : {first, second})
+      if (p > 0 && numbers.Locate(p) == 0) numbers.Append(p);
+  }
+  for (int p : numbers.Vector()) {
+    QVRMathPoint position;
+    if (!m_polygon->GetVertexCoordinates(m_polygon->GetVertexOfPoint(p), position)) continue;
+    bool seen = false;
+    for (const QVRMathPoint& q : points) seen = seen || q.SquareDistanceTo(position) < kSamePoint;
+    if (!seen) points.push_back(position);
+  }
+  return true;
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::AssociateVertexExtremity(QVRDylMesh* mesh, const double* point,
+                                                               unsigned char& found, QVRDylEdge*& edge) {
+  found = 0;
+  edge = nullptr;
+  if (!mesh || !point) return QVRDylDiag_MissingMesh;
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  if (!vertices) return QVRDylDiag_MissingList;
+  const QVRMathPoint p(point[0], point[1], point[2]);
+  QVRDylVertex* nearest = nullptr;
+  double best = std::numeric_limits<double>::infinity();
+  for (QVRDylVertex* v : vertices->Vector()) {
+    if (!v) return QVRDylDiag_MissingVertex;
+    const double d = v->GetPoint().SquareDistanceTo(p);
+    if (d < kSamePoint) {
+      found = 1;
+      return QVRDylDiag_OK;
+    }
+    if (d < best) best = d, nearest = v;
+  }
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  if (!nearest || !nearest->GetIncidentEdges(edges) || !edges) return QVRDylDiag_OK;
+  double widest = -1.0;
+  for (QVRDylEdge* e : edges->Vector()) {
+    if (!e) return QVRDylDiag_NullEdge;
+    if (e->GetTag() != kBorderEdgeTag) continue;
+    QVRDylVertex* s = e->GetStartVertex();
+    QVRDylVertex* t = e->GetEndVertex();
+    if (!s || !t) return QVRDylDiag_MissingVertex;
+    const double angle = (p - s->GetPoint()).GetAngleTo(p - t->GetPoint());
+    if (angle > widest) widest = angle, edge = e;
+  }
+  return QVRDylDiag_OK;
+}
+
+// The new triangle takes the orientation that agrees with the face across the chosen edge, so
+// that no triangle is made and dropped again (which would leave its vertex and edges dangling).
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::TraitementBord(QVRFyrPolygon* polygon,
+                                                     const QVRTqmMeshRegionBoundary** boundaries, int n,
+                                                     QVRDylMesh* mesh) {
+  if (!mesh || !polygon || !boundaries) return QVRDylDiag_MissingArgument;
+  std::vector<QVRMathPoint> ends;
+  if (!EndPoints(boundaries, n, ends)) return QVRDylDiag_NoMemory;
+  for (const QVRMathPoint& p : ends) {
+    unsigned char found = 0;
+    QVRDylEdge* edge = nullptr;
+    AssociateVertexExtremity(mesh, p.GetCoordinates(), found, edge);
+    if (found || !edge) continue;
+    QVRListPtrQVRDylVertex* vertices = nullptr;
+    if (!mesh->GetVertices(vertices) || !vertices) return QVRDylDiag_MissingList;
+    QVRDylFace* across = edge->GetFirstFace() ? edge->GetFirstFace() : edge->GetSecondFace();
+    if (!across) return QVRDylDiag_FaceRefused;
+    QVRDylVertex* s = edge->GetStartVertex();
+    QVRDylVertex* t = edge->GetEndVertex();
+    if (!s || !t) return QVRDylDiag_MissingVertex;
+    QVRDylVertex* added = mesh->CreateVertex(p);
+    if (!added) return QVRDylDiag_MissingVertex;
+    QVRDylEdge* sa = mesh->CreateEdge(s, added);
+    QVRDylEdge* ta = mesh->CreateEdge(t, added);
+    if (!sa || !ta) {
+      if (sa) mesh->RemoveEdge(sa);
+      if (ta) mesh->RemoveEdge(ta);
+      mesh->RemoveVertex(added);
+      return QVRDylDiag_NullEdge;
+    }
+    const QVRMathVector reference = NormalFace(across);
+    QVRDylFace* face = nullptr;
+    for (int attempt = 0; attempt < 2 && !face; ++attempt) {
+      QVRListPtrQVRDylEdge loop;
+      for (QVRDylEdge* e : attempt == 0 ? std::vector<QVRDylEdge*>{sa, ta, edge} : std::vector<QVRDylEdge*>{edge, ta, sa})
+        loop.Append(e);
+      face = mesh->CreateFace(loop);
+      if (face && NormalFace(face).Dot(reference) < 0.0) mesh->RemoveFace(face);
+    }
+    if (!face) {
+      mesh->RemoveEdge(sa);
+      mesh->RemoveEdge(ta);
+      mesh->RemoveVertex(added);
+      return QVRDylDiag_FaceRefused;
+    }
+  }
+  return mesh->Check();
+}

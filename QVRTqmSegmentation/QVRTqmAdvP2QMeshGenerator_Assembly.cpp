@@ -1,0 +1,347 @@
+#include "QVRTqmAdvP2QMeshGenerator.h"
+
+#include "QVRTqmMeshRegionBoundary.h"
+#include "QVRTqmMeshRegionsConnexity.h"
+#include "QVRTqmMeshRegionsConnexityServices.h"
+
+#include "QVRDylEdge.h"
+#include "QVRDylFace.h"
+#include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
+#include "QVRFyrPolygon.h"
+#include "QVRJoxBasicJoinMeshesOperator.h"
+#include "QVRPWXOutput.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr double kSamePoint = 1e-6;
+
+// Border edges are walked in the direction of their one face.
+QVRDylVertex* Tail(const QVRDylEdge* e) { return e->GetStartVertex(e->GetFirstFace()); }
+QVRDylVertex* Head(const QVRDylEdge* e) { return e->GetEndVertex(e->GetFirstFace()); }
+
+std::vector<QVRDylEdge*> FreeEdges(QVRDylMesh* mesh) {
+  std::vector<QVRDylEdge*> free;
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh->GetEdges(edges);
+  for (QVRDylEdge* e : edges ? edges->Vector() : std::vector<QVRDylEdge*>())
+    if (e && e->GetNbFaces() == 1) free.push_back(e);
+  return free;
+}
+
+double SquareDistance(const QVRTqmMeshRegionsConnexity* connexity, const QVRTqmMeshRegionBoundary* b,
+                      const QVRMathPoint& p) {
+  double xyz[3] = {p.x(), p.y(), p.z()};
+  return QVRTqmMeshRegionsConnexityServices::GetSquareDistanceTo(const_cast<QVRTqmMeshRegionsConnexity*>(connexity),
+                                                                 b, xyz);
+}
+
+QVRMathPoint Midpoint(const QVRDylEdge* e) {
+  const QVRMathPoint& a = e->GetStartVertex()->GetPoint();
+  const QVRMathPoint& b = e->GetEndVertex()->GetPoint();
+  return QVRMathPoint((a.x() + b.x()) / 2, (a.y() + b.y()) / 2, (a.z() + b.z()) / 2);
+}
+
+}  // namespace
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::ComputeInsertionPoints(QVRFyrPolygon* polygon,
+                                                             const QVRTqmMeshRegionBoundary** boundaries, int n,
+                                                             QVRListPtrQVRTqmP2QFlowInsertionPoint& points) {
+  points.RemoveAll();
+  if (!polygon || !boundaries) return QVRDylDiag_MissingArgument;
+  std::vector<QVRMathPoint> ends;
+  if (!EndPoints(boundaries, n, ends)) return QVRDylDiag_NoMemory;
+  for (const QVRMathPoint& p : ends) {
+    double xyz[3] = {p.x(), p.y(), p.z()};
+    for (QVRTqmTypeOfFlow type : {QVRTqmIsoFlow, QVRTqmGradientFlow})
+      if (QVRTqmP2QFlowInsertionPoint* point = QVRTqmCreateP2QFlowInsertionPoint(xyz, type)) points.Append(point);
+  }
+  return QVRDylDiag_OK;
+}
+
+void QVRTqmAdvP2QMeshGenerator::RemoveInsertionPoints(QVRListPtrQVRTqmP2QFlowInsertionPoint& points) {
+  for (QVRTqmP2QFlowInsertionPoint* p : points.Vector())
+    if (p) p->Release();
+  points.RemoveAll();
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::CheckInsertionPointsAndVertices(QVRDylMesh* mesh,
+                                                                      QVRListPtrQVRTqmP2QFlowInsertionPoint& points) {
+  if (!mesh) return QVRDylDiag_MissingMesh;
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  out << "--> Check des associations Vertex/Points d'insertion: ";
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  if (!vertices) return QVRDylDiag_MissingList;
+  for (QVRTqmP2QFlowInsertionPoint* point : points.Vector()) {
+    if (!point || !point->GetCoordinates()) return QVRDylDiag_NoMemory;
+    const double* c = point->GetCoordinates();
+    const QVRMathPoint p(c[0], c[1], c[2]);
+    bool matched = false;
+    for (QVRDylVertex* v : vertices->Vector()) {
+      if (!v) return QVRDylDiag_MissingVertex;
+      matched = matched || v->GetPoint().SquareDistanceTo(p) < kSamePoint;
+    }
+    if (!matched) {
+      out << "@@@@@ Erreur: Aucun vertex ne correspond à un point d'insertion\n";
+      return QVRDylDiag_OperationFailed;
+    }
+  }
+  out << "OK\n";
+  return QVRDylDiag_OK;
+}
+
+void QVRTqmAdvP2QMeshGenerator::RemoveEdgesList(QVRRawCollPV& chains) {
+  for (void* c : chains.Vector()) delete static_cast<QVRListPtrQVRDylEdge*>(c);
+  chains.RemoveAll();
+}
+
+void QVRTqmAdvP2QMeshGenerator::ClearFinalMesh() {
+  for (QVRListPtrQVRDylEdge*& chain : m_boundaryEdges) delete chain;
+  m_boundaryEdges.clear();
+  if (m_finalMesh) m_finalMesh->Release();
+  m_finalMesh = nullptr;
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::MapDylEdgesOnBoundary(QVRDylMesh* mesh,
+                                                            const QVRTqmMeshRegionBoundary** boundaries, int n,
+                                                            QVRRawCollPV& openBoundaries, QVRRawCollPV& openChains,
+                                                            QVRRawCollPV& closedBoundaries, QVRRawCollPV& closedLoops) {
+  openBoundaries.RemoveAll();
+  openChains.RemoveAll();
+  closedBoundaries.RemoveAll();
+  closedLoops.RemoveAll();
+  if (!boundaries) return QVRDylDiag_MissingArgument;
+  if (!mesh) return QVRDylDiag_MissingMesh;
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  out << "Etape d'identification des frontières sur le base mesh: " << n << " frontières à identifier\n";
+  const std::vector<QVRDylEdge*> free = FreeEdges(mesh);
+  std::vector<const QVRTqmMeshRegionBoundary*> open, closed;
+  for (int i = 0; i < n; ++i) {
+    if (!boundaries[i]) return QVRDylDiag_NoMemory;
+    (boundaries[i]->IsClosed() ? closed : open).push_back(boundaries[i]);
+  }
+  // End points and the border vertex on each.
+  std::vector<int> endNumbers;
+  for (const QVRTqmMeshRegionBoundary* b : open) {
+    int first = -1, second = -1;
+    b->GetBoundaryVertices(first, second);
+    for (int p : {first, second})
+      if (std::find(endNumbers.begin(), endNumbers.end(), p) == endNumbers.end()) endNumbers.push_back(p);
+  }
+  std::unordered_map<const QVRDylVertex*, int> endOfVertex;
+  std::vector<QVRDylVertex*> endVertices;
+  for (int p : endNumbers) {
+    QVRMathPoint position;
+    m_polygon->GetVertexCoordinates(m_polygon->GetVertexOfPoint(p), position);
+    QVRDylVertex* nearest = nullptr;
+    for (QVRDylEdge* e : free)
+      if (!nearest || Tail(e)->GetPoint().SquareDistanceTo(position) < nearest->GetPoint().SquareDistanceTo(position))
+        nearest = Tail(e);
+    if (!nearest) return QVRDylDiag_MissingVertex;
+    endOfVertex[nearest] = p;
+    endVertices.push_back(nearest);
+  }
+  std::unordered_map<const QVRDylVertex*, QVRDylEdge*> leaving;
+  for (QVRDylEdge* e : free) leaving[Tail(e)] = e;
+  // Open chains: from every end vertex along the border to the next end vertex.
+  std::vector<bool> inChain(free.size(), false);
+  std::unordered_map<const QVRDylEdge*, size_t> rank;
+  for (size_t i = 0; i < free.size(); ++i) rank[free[i]] = i;
+  size_t found = 0;
+  for (QVRDylVertex* start : endVertices) {
+    auto* chain = new QVRListPtrQVRDylEdge();
+    openChains.Append(chain);
+    QVRDylVertex* v = start;
+    do {
+      auto e = leaving.find(v);
+      if (e == leaving.end()) return QVRDylDiag_NullEdge;
+      if (inChain[rank[e->second]]) {
+        out << "@@@@@ Pb dans QVRTqmAdvP2QMeshGenerator::MapDylEdgesOnBoundary(...), Risque de boucle infinie\n";
+        return QVRDylDiag_OperationFailed;
+      }
+      inChain[rank[e->second]] = true;
+      chain->Append(e->second);
+      ++found;
+      v = Head(e->second);
+    } while (!endOfVertex.count(v));
+  }
+  out << "Nbre de liste d'edges ouvertes: " << openChains.Size() << "\n";
+  // Closed loops: the border edges left, walked round.
+  for (size_t i = 0; i < free.size(); ++i) {
+    if (inChain[i]) continue;
+    auto* loop = new QVRListPtrQVRDylEdge();
+    closedLoops.Append(loop);
+    for (QVRDylEdge* e = free[i]; !inChain[rank[e]];) {
+      inChain[rank[e]] = true;
+      loop->Append(e);
+      ++found;
+      auto next = leaving.find(Head(e));
+      if (next == leaving.end()) return QVRDylDiag_BorderWalkBlocked;
+      e = next->second;
+    }
+  }
+  out << "Nbre de liste d'edges fermées: " << closedLoops.Size() << "\n";
+  if (found != free.size() || openChains.Size() != static_cast<int>(open.size()) ||
+      closedLoops.Size() != static_cast<int>(closed.size())) {
+    out << "@@@@ Erreur: pb de détection\n";
+    return QVRDylDiag_OperationFailed;
+  }
+  // Each chain goes to the unused open boundary between the same end points; two such are told
+  // apart by their distance to a point of the chain.
+  std::vector<bool> used(open.size(), false);
+  for (void* c : openChains.Vector()) {
+    auto* chain = static_cast<QVRListPtrQVRDylEdge*>(c);
+    const int p = endOfVertex[Tail((*chain)[1])], q = endOfVertex[Head((*chain)[chain->Size()])];
+    const QVRMathPoint probe = chain->Size() == 1 ? Midpoint((*chain)[1]) : Head((*chain)[1])->GetPoint();
+    int best = -1;
+    double nearest = 0.0;
+    for (size_t k = 0; k < open.size(); ++k) {
+      int first = -1, second = -1;
+      open[k]->GetBoundaryVertices(first, second);
+      if (used[k] || !((first == p && second == q) || (first == q && second == p))) continue;
+      const double d = SquareDistance(m_connexity, open[k], probe);
+      if (best < 0 || d < nearest) best = static_cast<int>(k), nearest = d;
+    }
+    if (best < 0) return QVRDylDiag_CellNotFound;
+    used[static_cast<size_t>(best)] = true;
+    openBoundaries.Append(const_cast<QVRTqmMeshRegionBoundary*>(open[static_cast<size_t>(best)]));
+  }
+  std::vector<bool> usedClosed(closed.size(), false);
+  for (void* c : closedLoops.Vector()) {
+    const QVRMathPoint probe = Midpoint((*static_cast<QVRListPtrQVRDylEdge*>(c))[1]);
+    int best = -1;
+    double nearest = 0.0;
+    for (size_t k = 0; k < closed.size(); ++k) {
+      const double d = SquareDistance(m_connexity, closed[k], probe);
+      if (!usedClosed[k] && (best < 0 || d < nearest)) best = static_cast<int>(k), nearest = d;
+    }
+    if (best < 0) return QVRDylDiag_OperationFailed;
+    usedClosed[static_cast<size_t>(best)] = true;
+    closedBoundaries.Append(const_cast<QVRTqmMeshRegionBoundary*>(closed[static_cast<size_t>(best)]));
+  }
+  return QVRDylDiag_OK;
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunAdvancedAddFacesInFinalMesh(QVRDylMesh* mesh, QVRRawCollPV& openBoundaries,
+                                                                     QVRRawCollPV& openChains,
+                                                                     QVRRawCollPV& closedBoundaries,
+                                                                     QVRRawCollPV& closedLoops) {
+  if (!mesh || !m_finalMesh) return QVRDylDiag_MissingMesh;
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  if (!faces) return QVRDylDiag_MissingList;
+  std::unordered_map<const QVRDylVertex*, QVRDylVertex*> vertices;
+  std::unordered_map<const QVRDylEdge*, QVRDylEdge*> edges;
+  auto vertex = [&](QVRDylVertex* v) {
+    QVRDylVertex*& copy = vertices[v];
+    if (!copy) copy = m_finalMesh->CreateVertex(v->GetPoint());
+    return copy;
+  };
+  for (QVRDylFace* f : faces->Vector()) {
+    if (!f) continue;
+    QVRListPtrQVRDylEdge loop;
+    for (int k = 1; k <= f->GetNbEdges(); ++k) {
+      QVRDylEdge* e = f->GetEdge(k);
+      QVRDylEdge*& copy = edges[e];
+      if (!copy) copy = m_finalMesh->CreateEdge(vertex(e->GetStartVertex()), vertex(e->GetEndVertex()));
+      if (!copy) return QVRDylDiag_NullEdge;
+      loop.Append(copy);
+    }
+    if (!m_finalMesh->CreateFace(loop)) return QVRDylDiag_FaceRefused;
+  }
+  // The chains now name final-mesh edges and belong to the generator.
+  for (auto [boundaryList, chains] : {std::pair{&openBoundaries, &openChains}, std::pair{&closedBoundaries, &closedLoops}}) {
+    for (int i = 1; i <= chains->Size(); ++i) {
+      auto* chain = static_cast<QVRListPtrQVRDylEdge*>((*chains)[i]);
+      const auto* boundary = static_cast<const QVRTqmMeshRegionBoundary*>((*boundaryList)[i]);
+      if (!boundary) return QVRDylDiag_NoMemory;
+      if (!chain) return QVRDylDiag_MissingList;
+      for (QVRDylEdge*& e : chain->Vector()) {
+        auto copy = edges.find(e);
+        if (copy == edges.end()) return QVRDylDiag_CellNotFound;
+        e = copy->second;
+      }
+      const int index = boundary->GetIndex();
+      if (index < 1 || index > m_nbBoundaries) return QVRDylDiag_CellNotFound;
+      QVRListPtrQVRDylEdge*& slot = m_boundaryEdges[2 * static_cast<size_t>(index) - 2];
+      (slot ? m_boundaryEdges[2 * static_cast<size_t>(index) - 1] : slot) = chain;
+      (*chains)[i] = nullptr;
+    }
+    chains->RemoveAll();
+  }
+  return QVRDylDiag_OK;
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
+  if (!m_finalMesh) return QVRDylDiag_NoMesh;
+  if (!m_connexity) return QVRDylDiag_NoMemory;
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  // A weld removes and makes edges, and the cells of removed edges may be reused: the chains are
+  // kept as pairs of vertices (welds make no vertex) and found again before each weld, through the
+  // vertices that replaced merged-away ones.
+  std::vector<std::vector<std::pair<QVRDylVertex*, QVRDylVertex*>>> pairs(m_boundaryEdges.size());
+  for (size_t slot = 0; slot < m_boundaryEdges.size(); ++slot)
+    if (m_boundaryEdges[slot])
+      for (QVRDylEdge* e : m_boundaryEdges[slot]->Vector()) pairs[slot].emplace_back(Tail(e), Head(e));
+  std::unordered_map<const QVRDylVertex*, QVRDylVertex*> replaced;
+  auto current = [&](QVRDylVertex* v) {
+    for (auto f = replaced.find(v); f != replaced.end(); f = replaced.find(v)) v = f->second;
+    return v;
+  };
+  auto resolve = [&](size_t slot) {
+    for (size_t k = 0; k < pairs[slot].size(); ++k) {
+      QVRDylVertex* a = current(pairs[slot][k].first);
+      QVRDylVertex* b = current(pairs[slot][k].second);
+      QVRDylEdge* e = m_finalMesh->FindEdge(a, b);
+      (*m_boundaryEdges[slot])[static_cast<int>(k) + 1] = e ? e : m_finalMesh->FindEdge(b, a);
+    }
+  };
+  for (int j = 1; j <= m_nbBoundaries; ++j) {
+    const QVRTqmMeshRegionBoundary* boundary = m_connexity->GetBoundary(j);
+    if (!boundary) return QVRDylDiag_NoMemory;
+    if (boundary->GetIndex() != j) {
+      out << "@@@@ Erreur: pb dans QVRTqmMeshRegionConnexity::GetBoundary(const int iIndex) const;\n";
+      return QVRDylDiag_CellNotFound;
+    }
+    QVRListPtrQVRDylEdge* first = m_boundaryEdges[2 * static_cast<size_t>(j) - 2];
+    QVRListPtrQVRDylEdge* second = m_boundaryEdges[2 * static_cast<size_t>(j) - 1];
+    if (!first) return QVRDylDiag_MissingList;
+    if (!second) continue;
+    resolve(2 * static_cast<size_t>(j) - 2);
+    resolve(2 * static_cast<size_t>(j) - 1);
+    out << "Merge de la frontière " << (boundary->IsClosed() ? "fermée" : "ouverte") << " #" << j << "\n";
+    QVRJoxBasicJoinMeshesOperator join;
+    join.SetInsertVerticesMode();
+    join.SetIgnoreInvalidConnexityError();
+    join.SetJustMergeWhenSymmetric();
+    join.SetEnableVerticesResampling();
+    if (boundary->IsClosed()) {
+      join.SetBoundaries(m_finalMesh, *first, *second);
+    } else {
+      if (first->IsEmpty() || second->IsEmpty() || !(*first)[1] || !(*second)[1] || !(*first)[first->Size()] ||
+          !(*second)[second->Size()])
+        return QVRDylDiag_NullEdge;
+      join.SetBoundaries(m_finalMesh, Tail((*first)[1]), *first, Head((*first)[first->Size()]), Tail((*second)[1]),
+                         *second, Head((*second)[second->Size()]));
+    }
+    const QVRDylDiag diag = join.Run();
+    if (diag != QVRDylDiag_OK) {
+      out << "@@@@ Erreur dans QVRJoxBasicJoinMeshesOperator::Run(), Diag is " << ToString(diag) << "\n";
+      return diag;
+    }
+    for (const auto& [gone, kept] : join.GetReplacedVertices()) replaced[gone] = kept;
+  }
+  if (const QVRDylDiag d = m_finalMesh->Check()) return d;
+  if (const QVRDylDiag d = m_finalMesh->CheckValidity()) return d;
+  // A closed mesh whose joined base mesh keeps border edges was not joined everywhere.
+  if (m_polygon->IsClosed213() && !m_finalMesh->IsClosed()) {
+    out << "@@@@ Erreur: the joined base mesh of a closed mesh has border edges\n";
+    return QVRDylDiag_OpenEdgeChain;
+  }
+  return QVRDylDiag_OK;
+}

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "QVRTqmAdvP2QMeshGenerator.h"
+#include "QVRTqmMeshRegion.h"
+#include "QVRTqmSegmentedPolygon.h"
+
+#include "QVRTqmMeshRegionBoundary.h"
+
+#include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
+#include "QVRFyrPolygon.h"
+#include "QVRTestDebugCapture.h"
+#include "QVRTestSurfaces.h"
+
+namespace {
+
+struct ShapeCase {
+  const char* name;
+  std::function<QVRTestMesh()> mesh;
+};
+
+class QVRTqmAdvP2QMeshGeneratorShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(QVRTqmAdvP2QMeshGeneratorShapes, EveryRegionGivesAValidBaseMesh) {
+  QVRTqmSegmentedPolygon s(GetParam().mesh());
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+  QVRTestDebugCapture debug;
+  EXPECT_EQ(generator.Run(), QVRDylDiag_OK) << debug.Text().substr(0, 4000);
+  EXPECT_EQ(generator.GetNbSubMeshesErrors(), 0);
+  QVRRawCollint failed;
+  generator.GetRegions_P2QKO(failed);
+  EXPECT_TRUE(failed.IsEmpty());
+  EXPECT_FALSE(debug.Contains("NBRE D'ECHECS"));
+}
+
+// Joined: one closed, valid base mesh with a vertex at every end of a region boundary.
+class QVRTqmAdvP2QMeshGeneratorJoined : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(QVRTqmAdvP2QMeshGeneratorJoined, JoinedRegionsMakeOneClosedValidBaseMesh) {
+  QVRTqmSegmentedPolygon s(GetParam().mesh());
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+  generator.WithJoinMode(1);
+  QVRTestDebugCapture debug;
+  const QVRDylDiag diag = generator.Run();
+  const std::string text = debug.Text();
+  ASSERT_EQ(diag, QVRDylDiag_OK) << text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+  QVRDylMesh* mesh = generator.GetBaseMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_NE(mesh->IsClosed(), 0);
+  EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+  EXPECT_EQ(mesh->CheckValidity(), QVRDylDiag_OK);
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  QVRRawCollPV* boundaries = nullptr;
+  s.Connexity()->GetAllBoundaries(boundaries);
+  for (void* p : boundaries->Vector()) {
+    int ends[2] = {-1, -1};
+    static_cast<QVRTqmMeshRegionBoundary*>(p)->GetBoundaryVertices(ends[0], ends[1]);
+    for (int e : ends) {
+      if (e < 0) continue;
+      QVRMathPoint point;
+      s.Polygon()->GetVertexCoordinates(s.Polygon()->GetVertexOfPoint(e), point);
+      double nearest = 1e300;
+      for (QVRDylVertex* v : vertices->Vector())
+        if (v) nearest = std::min(nearest, v->GetPoint().SquareDistanceTo(point));
+      EXPECT_LT(nearest, 1e-6) << "boundary end " << e;
+    }
+  }
+}
+
+// Where the weld leaves border edges on a closed mesh the run says so.
+TEST(QVRTqmAdvP2QMeshGeneratorTest, AJoinThatLeavesHolesFailsTheRun) {
+  QVRTqmSegmentedPolygon s(QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4));
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+  generator.WithJoinMode(1);
+  QVRTestDebugCapture debug;
+  const QVRDylDiag diag = generator.Run();
+  if (diag == QVRDylDiag_OK) {
+    ASSERT_NE(generator.GetBaseMesh(), nullptr);
+    EXPECT_NE(generator.GetBaseMesh()->IsClosed(), 0);
+  } else {
+    EXPECT_EQ(generator.GetBaseMesh(), nullptr);
+    EXPECT_TRUE(debug.Contains("@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes(), Diag = "));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, QVRTqmAdvP2QMeshGeneratorShapes,
+    ::testing::Values(ShapeCase{"cube", [] { return QVRTestSurfaces::Box(6, 1.0); }},
+                      ShapeCase{"capped_cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 4, 1.0, 2.0); }},
+                      ShapeCase{"filleted_block",
+                                [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, QVRTqmAdvP2QMeshGeneratorJoined,
+    ::testing::Values(ShapeCase{"cube", [] { return QVRTestSurfaces::Box(6, 1.0); }},
+                      ShapeCase{"capped_cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 4, 1.0, 2.0); }},
+                      ShapeCase{"filleted_block",
+                                [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two more triangles on an edge of the region's polygon make it non-manifold, which its
+// conversion refuses.
+void MakeNonManifold(QVRFyrPolygon* polygon) {
+  int t = 1;
+  while (!polygon->IsATriangle(t)) ++t;
+  int v[3];
+  polygon->GetTriangle(t, v);
+  for (double z : {5.0, 6.0}) {
+    const double xyz[3] = {0.5, 0.5, z};
+    polygon->AddTriangle(v[0], v[1], polygon->AddPoint(xyz));
+  }
+}
+
+// The first and the last region fail: both are listed and counted, the others are still
+// converted, and the run fails whatever the place of the failures.
+TEST(QVRTqmAdvP2QMeshGeneratorTest, FailedRegionsAreListedAndFailTheRun) {
+  QVRTqmSegmentedPolygon s(QVRTestSurfaces::Box(6, 1.0));
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  const std::vector<QVRTqmMeshRegion*> regions = s.Regions();
+  ASSERT_EQ(regions.size(), 6u);
+  MakeNonManifold(regions.front()->GetSubPolygon());
+  MakeNonManifold(regions.back()->GetSubPolygon());
+  QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+  QVRTestDebugCapture debug;
+  EXPECT_EQ(generator.Run(), QVRDylDiag_OperationFailed);
+  EXPECT_EQ(generator.GetNbSubMeshesErrors(), 2);
+  QVRRawCollint failed;
+  generator.GetRegions_P2QKO(failed);
+  EXPECT_EQ(failed.Vector(), (std::vector<int>{0, 5}));
+  EXPECT_TRUE(debug.Contains("NBRE D'ECHECS P2Q/NbrePolygons: 2/6"));
+  EXPECT_TRUE(debug.Contains("PolygonTag to debug = "));
+  EXPECT_TRUE(debug.Contains("@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMeshGeneration(), Diag = "));
+  // A failed generator is not run again.
+  EXPECT_EQ(generator.Run(), QVRDylDiag_OperationFailed);
+  EXPECT_EQ(generator.GetDiag(), QVRDylDiag_OperationFailed);
+}
+
+TEST(QVRTqmAdvP2QMeshGeneratorTest, WithoutPolygonOrConnexityEveryRunFails) {
+  QVRTqmSegmentedPolygon s(QVRTestSurfaces::Box(3, 1.0));
+  QVRTqmAdvP2QMeshGenerator noPolygon(s.Factory(), nullptr, s.Connexity());
+  QVRTqmAdvP2QMeshGenerator noConnexity(s.Factory(), s.Polygon(), nullptr);
+  for (QVRTqmAdvP2QMeshGenerator* g : {&noPolygon, &noConnexity}) {
+    EXPECT_EQ(g->GetDiag(), QVRDylDiag_MissingArgument);
+    EXPECT_EQ(g->Run(), QVRDylDiag_MissingArgument);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// convert --by-regions: segments a closed triangle mesh, converts it region by region and writes
+// the joined base mesh.
+#include "QVRTqmAdvP2QMeshGenerator.h"
+#include "QVRTqmMeshRegionsConnexity.h"
+#include "QVRTqmMeshSegmentationOperator.h"
+#include "qvrtqm_commands.h"
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "QVRDylFace.h"
+#include "QVRDylMesh.h"
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+#include "QVRObjBaseMeshIO.h"
+#include "QVRObjPolygonIO.h"
+#include "QVRPWXOutput.h"
+
+namespace {
+
+constexpr int kInputError = 2;
+constexpr int kConversionError = 3;
+
+// Discards the library's debug text for the scope.
+class QuietDebugStream {
+public:
+  QuietDebugStream() : m_stream(&m_buffer) { QVRPWXOutput::GetOut().SetSink(&m_stream); }
+  ~QuietDebugStream() { QVRPWXOutput::GetOut().SetSink(nullptr); }
+  QuietDebugStream(const QuietDebugStream&) = delete;
+  QuietDebugStream& operator=(const QuietDebugStream&) = delete;
+
+private:
+  class NullBuffer : public std::streambuf {
+  protected:
+    int overflow(int c) override { return c; }
+  } m_buffer;
+  std::ostream m_stream;
+};
+
+// Converts the segmented polygon; the joined mesh is written when every region succeeded.
+int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
+                     const std::string& output) {
+  QVRTqmAdvP2QMeshGenerator generator(&factory, polygon, connexity);
+  generator.WithJoinMode(1);
+  QVRDylDiag diag = QVRDylDiag_OK;
+  {
+    QuietDebugStream quiet;
+    diag = generator.Run();
+  }
+  QVRRawCollint failed;
+  generator.GetRegions_P2QKO(failed);
+  if (!failed.IsEmpty()) {
+    std::printf("failed regions:");
+    for (int region : failed.Vector()) std::printf(" %d", region + 1);
+    std::printf("\n");
+  }
+  QVRDylMesh* mesh = generator.GetBaseMesh();
+  if (diag != QVRDylDiag_OK || !mesh) {
+    std::fprintf(stderr, "qvrtqm: region-by-region conversion failed: %s (%d), %d failed regions\n", ToString(diag),
+                 static_cast<int>(diag), generator.GetNbSubMeshesErrors());
+    return kConversionError;
+  }
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  std::map<int, int> bySides;
+  for (QVRDylFace* face : faces->Vector())
+    if (face) ++bySides[face->GetNbEdges()];
+  std::printf("base mesh: %d faces, %d edges, %d vertices, %s\n", mesh->GetNbFaces(), mesh->GetNbEdges(),
+              mesh->GetNbVertices(), mesh->IsClosed() ? "closed" : "open");
+  std::printf("faces by sides:");
+  for (const auto& [sides, count] : bySides) std::printf(" %d: %d", sides, count);
+  std::printf("\n");
+  std::string error;
+  if (!QVRObjBaseMeshIO::Write(mesh, output, error)) {
+    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
+    return kInputError;
+  }
+  std::printf("written: %s\n", output.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int RunConvertByRegions(const std::string& input, const std::string& output) {
+  const auto start = std::chrono::steady_clock::now();
+  QVRGeoFactory factory;
+  std::string error;
+  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, input, error);
+  if (!polygon) {
+    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
+    return kInputError;
+  }
+  std::printf("mesh: %s (%d vertices, %d triangles)\n", input.c_str(), polygon->GetNbVertices(),
+              polygon->GetNbTriangles(false));
+  int code = 0;
+  {
+    std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
+    QVRDylDiag diag = QVRDylDiag_OK;
+    {
+      QuietDebugStream quiet;
+      diag = op->Run();
+    }
+    QVRTqmMeshRegionsConnexity* connexity = nullptr;
+    if (diag == QVRDylDiag_OK) diag = op->GetRegionsConnexity(connexity);
+    if (diag != QVRDylDiag_OK || !connexity) {
+      std::fprintf(stderr, "qvrtqm: segmentation failed: %s (%d)\n", ToString(diag), static_cast<int>(diag));
+      code = kConversionError;
+    } else {
+      std::printf("regions: %d\n", [&] {
+        QVRTqmMeshRegion** regions = nullptr;
+        const int n = connexity->GetAllRegions(regions);
+        std::free(regions);
+        return n;
+      }());
+      code = ConvertSegmented(factory, polygon, connexity, output);
+      connexity->Release();
+    }
+  }
+  factory.Remove(polygon);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("time: %.3f s\n", seconds);
+  return code;
+}
