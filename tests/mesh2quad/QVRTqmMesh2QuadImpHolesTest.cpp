@@ -337,6 +337,20 @@ TEST(QVRTqmMesh2QuadImpRepairTest, HighValenceCutsNeverLeaveAHole) {
 
 namespace {
 
+// The holes of the working mesh as the operator records them before remeshing: each closed by
+// repeating its first vertex. Returns their number.
+int RecordInputHoles(QVRTqmMesh2QuadImp& op, QVRIPolyMesh* mesh) {
+  QVRPolyGetHolesOper finder(mesh);
+  finder.Run();
+  op.NbHolesOfInput = finder.GetNbHoles();
+  for (int h = 1; h <= finder.GetNbHoles(); ++h) {
+    QVRRawCollint hole = finder.GetHole(h);
+    hole.Append(hole[1]);
+    op.HolesOfInput.push_back(hole);
+  }
+  return op.NbHolesOfInput;
+}
+
 // Distance of a point of z = 0 to the border of the square of centre (4, 4) and half side r.
 double ToCentredSquare(const QVRMathPoint& p, double r) {
   const double x = std::fabs(p[0] - 4.0), y = std::fabs(p[1] - 4.0);
@@ -386,15 +400,7 @@ TEST(QVRTqmMesh2QuadImpRepairTest, PlantedFaultsComeOutRepairedWithTheInputBorde
     QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
     op.SetLevelOfReconstruction(2);
     op._working_polymesh = input.mesh;
-    QVRPolyGetHolesOper finder(input.mesh);
-    ASSERT_GE(finder.Run(), 0);
-    ASSERT_EQ(finder.GetNbHoles(), 2);
-    op.NbHolesOfInput = 2;
-    for (int h = 1; h <= 2; ++h) {
-      QVRRawCollint hole = finder.GetHole(h);
-      hole.Append(hole[1]);
-      op.HolesOfInput.push_back(hole);
-    }
+    ASSERT_EQ(RecordInputHoles(op, input.mesh), 2);
     QVRRemeshFaceMatrix faces;
     QVRRemeshVertexMatrix vertices;
     PlantedResult(c.covered, c.shifted, faces, vertices);
@@ -524,14 +530,7 @@ TEST(QVRTqmMesh2QuadImpRepairTest, FullPipelineReopensTheCoveredHoleUnlessHoleCh
     QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
     op._working_polymesh = input.mesh;
     op.DisableHoleCheckFlag = disabled;
-    QVRPolyGetHolesOper finder(input.mesh);
-    ASSERT_EQ(finder.Run(), 2);
-    op.NbHolesOfInput = 2;
-    for (int h = 1; h <= 2; ++h) {
-      QVRRawCollint hole = finder.GetHole(h);
-      hole.Append(hole[1]);
-      op.HolesOfInput.push_back(hole);
-    }
+    ASSERT_EQ(RecordInputHoles(op, input.mesh), 2);
     QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::QuadGrid(4, 4));
     QVRTestDebugCapture capture;
     op.CheckAndRepairBaseMesh(mesh);
