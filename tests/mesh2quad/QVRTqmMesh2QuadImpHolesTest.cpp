@@ -546,4 +546,45 @@ TEST(QVRTqmMesh2QuadImpRepairTest, FullPipelineReopensTheCoveredHoleUnlessHoleCh
   }
 }
 
+TEST(QVRTqmMesh2QuadImpRepairTest, HoleCrossedByTheCoveringQuadsIsReopenedBeforeTheBordersAreMatched) {
+  // The input hole [3.5, 4.5]^2 lies inside the four quads over [3, 5]^2, in cells of 0.5.
+  QVRTestMesh square = QVRTestSurfaces::SquareWithHole(16, 7, 2);
+  for (QVRMathPoint& p : square.points) p *= 0.5;
+  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(square));
+  for (bool shifted : {false, true}) {
+    SCOPED_TRACE(shifted);
+    QVRGeoFactory factory;
+    QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
+    op.SetLevelOfReconstruction(2);
+    op._working_polymesh = input.mesh;
+    ASSERT_EQ(RecordInputHoles(op, input.mesh), 2);
+    QVRRemeshFaceMatrix faces;
+    QVRRemeshVertexMatrix vertices;
+    PlantedResult(true, shifted, faces, vertices);
+    QVRDylMesh* mesh = nullptr;
+    QVRTestDebugCapture capture;
+    const long code = op.matricesToMesh(faces, vertices, mesh);
+    op._working_polymesh = nullptr;
+    ASSERT_EQ(code, 0) << capture.Text();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+    EXPECT_EQ(BorderLoops(mesh), 2) << capture.Text();
+    QVRListPtrQVRDylEdge* edges = nullptr;
+    mesh->GetEdges(edges);
+    for (QVRDylEdge* edge : edges->Vector()) {
+      if (edge->GetFirstFace() && edge->GetSecondFace()) continue;
+      for (QVRDylVertex* end : {edge->GetStartVertex(nullptr), edge->GetEndVertex(nullptr)}) {
+        // The outer border is matched (it is no longer rounded by the smoothing); the reopened
+        // hole is the quads' and lies within their half side of the input's.
+        const QVRMathPoint p = end->GetPoint();
+        if (std::max(std::fabs(p[0] - 4.0), std::fabs(p[1] - 4.0)) > 2.0)
+          EXPECT_LT(ToCentredSquare(p, 4.0), 1e-5) << p[0] << " " << p[1];
+        else
+          EXPECT_LE(ToCentredSquare(p, 0.5), 0.5 + 1e-5) << p[0] << " " << p[1];
+      }
+    }
+    mesh->Release();
+  }
+}
+
 }  // namespace
