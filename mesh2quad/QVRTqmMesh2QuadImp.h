@@ -140,11 +140,23 @@ public:
   // Check and repair of the base mesh.
 
   /// Light stage, then the hole stage against the input's holes (sets HolesMismatch when an open
-  /// input's holes and the result's differ after the fills). May replace the mesh.
+  /// input's holes and the result's differ after the fills), then the reopening of the input's
+  /// holes that the mesh covers. May replace the mesh.
   void CheckAndRepairBaseMesh(QVRDylMesh*& mesh);
   /// Valence-two vertices, very high valences (when `flag`), short edges, incompatible border
   /// vertices and stray components. May replace the mesh.
   void CheckAndRepairBaseMeshLight(QVRDylMesh*& mesh, unsigned char flag);
+  /// After the hole stage: the faces of the mesh that cover holes of the working mesh the mesh
+  /// lacks are removed (when more than 10 % of the faces hit by the holes' sides lie off the first
+  /// row around the mesh's borders; only faces that a hole side crosses are cut), then the light
+  /// stage runs without its high-valence cut. A cut that leaves more holes than the working mesh
+  /// has, a failed check or no face is undone.
+  void ReopenCoveredHoles(QVRDylMesh*& mesh);
+  /// The faces of the mesh hit by the sides of the working mesh's holes, once each in order of
+  /// first hit; empty when the mesh already has as many holes as the working mesh, or when the
+  /// triangulation or its projector cannot be made. `inputHoles` is the working mesh's hole count;
+  /// `crossed` gets the faces hit strictly inside one of their triangles, in the same order.
+  QVRListPtrQVRDylFace FacesOverInputHoles(QVRDylMesh* mesh, int& inputHoles, QVRListPtrQVRDylFace& crossed);
   /// The older pipeline: the light repairs in their older order, then the hole stage.
   void old_check_repair_BaseMesh(QVRDylMesh*& mesh);
   /// Cuts out the fans of inner vertices of valence above 9 and fills their holes again.

@@ -3,11 +3,13 @@
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices2.h"
 #include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmDirProjectOper.h"
 #include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmProjectionPointSubdiv.h"
 
 #include "QVRDylMesh.h"
 #include "QVRDylNormalFace.h"
+#include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathBox.h"
@@ -33,6 +35,10 @@ constexpr double kOpenHoleHits = 75.0;
 constexpr double kVariant1SmallestHole = 2.0;
 // Largest angle in degrees between a covering face and the hole's own surface.
 constexpr double kCoveringAngle = 60.0;
+// Points taken on each side of a working-mesh hole, both ends included.
+constexpr int kSideSamples = 26;
+// Location of a projection strictly inside its triangle.
+constexpr int kInsideTriangle = 4;
 
 // Holes of a poly mesh, each closed by repeating its first vertex; empty when the finder fails.
 std::vector<QVRRawCollint> HolesOf(QVRIPolyMesh* mesh) {
@@ -293,4 +299,74 @@ void QVRTqmMesh2QuadImp::smooth_vertices_before_fill_hole(int iterations, QVRLis
     for (int i = 1; i < n; ++i) p[i] = p[i - 1] * 0.25 + p[i] * 0.5 + p[i == n - 1 ? 0 : i + 1] * 0.25;
   for (int i = 0; i < n; ++i)
     if (border[i + 1]) border[i + 1]->SetPoint(p[i]);
+}
+
+QVRListPtrQVRDylFace QVRTqmMesh2QuadImp::FacesOverInputHoles(QVRDylMesh* mesh, int& inputHoles,
+                                                             QVRListPtrQVRDylFace& crossed) {
+  QVRListPtrQVRDylFace covering;
+  inputHoles = 0;
+  crossed.RemoveAll();
+  if (!mesh || !_working_polymesh) return covering;
+  QVRPolyGetHolesOper finder(_working_polymesh);
+  if (finder.Run() < 0 || finder.GetNbHoles() == 0) return covering;
+  inputHoles = finder.GetNbHoles();
+  if (HoleSeeds(mesh).Size() >= inputHoles) return covering;
+  QVRFyrPolygon* polygon = nullptr;
+  QVRMapOfIntToInt* faceOfTriangle = nullptr;
+  QVRTqmBaseMeshServices::ConvertBaseMeshToPolygon(GeoFactory, mesh, polygon, faceOfTriangle, 0);
+  std::unique_ptr<QVRMapOfIntToInt> triangleMap(faceOfTriangle);
+  if (!polygon || !triangleMap) {
+    if (polygon) GeoFactory->Remove(polygon, 1);
+    return covering;
+  }
+  polygon->BeginSession();
+  // Without a projector or its target nothing is reopened, but the session, the polygon, its map
+  // and its poly-mesh view are given back all the same.
+  std::vector<int> triangles;
+  QVRMapOfIntToInt hit, inside;
+  std::unique_ptr<QVRTqmDirProjectOper> projector(QVRTqmDirProjectOper::NewOperator());
+  QVRIPolyMesh* view = nullptr;
+  if (projector && polygon->GetPolyMesh(view, 0) && view) {
+    QVRListPtrQVRIPolySurface targets;
+    targets.Append(view);
+    if (projector->LoadTargets(targets, false)) {
+      projector->SetProjectionMode(0);
+      for (int h = 1; h <= inputHoles; ++h) {
+        QVRRawCollint hole = finder.GetHole(h);
+        if (hole.Size() > 0) hole.Append(hole[1]);
+        for (int k = 1; k < hole.Size(); ++k) {
+          QVRMathPoint p0, p1;
+          if (!_working_polymesh->GetVertexPosition(hole[k], p0) || !_working_polymesh->GetVertexPosition(hole[k + 1], p1))
+            continue;
+          for (int s = 0; s < kSideSamples; ++s) {
+            const double t = static_cast<double>(s) / (kSideSamples - 1);
+            double foot[3];
+            if (!projector->Run(p0 * (1.0 - t) + p1 * t) || projector->GetResult(foot) == 0) continue;
+            int triangle = 0, location = 0;
+            QVRIPolyMesh* target = nullptr;
+            projector->GetInfos(nullptr, &triangle, target, &location);
+            if (!hit.Contains(triangle)) hit.Insert(triangle, 1), triangles.push_back(triangle);
+            if (location == kInsideTriangle) inside.Insert(triangle, 1);
+          }
+        }
+      }
+    }
+  }
+  polygon->Refresh();
+  polygon->EndSession();
+  projector.reset();
+  if (view) view->Release();
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  QVRMapOfPtrToInt kept, crossedFaces;
+  for (int triangle : triangles) {
+    const int rank = triangleMap->Locate(triangle);
+    QVRDylFace* face = faces && rank > 0 && rank <= faces->Size() ? (*faces)[rank] : nullptr;
+    if (!face) continue;
+    if (!kept.Contains(face)) kept.Insert(face, 1), covering.Append(face);
+    if (inside.Contains(triangle) && !crossedFaces.Contains(face)) crossedFaces.Insert(face, 1), crossed.Append(face);
+  }
+  triangleMap.reset();
+  GeoFactory->Remove(polygon, 1);
+  return covering;
 }

@@ -28,6 +28,9 @@ constexpr int kFillPasses = 1000;
 constexpr int kBigValence = 7;
 constexpr int kKeptValence = 9;
 constexpr int kTimerSlot = 9;
+// Share in percent of the faces over the working mesh's holes that must lie off the first row
+// around the borders for the reopening to cut them out.
+constexpr double kReopenedShare = 10.0;
 
 bool BorderOf(QVRDylEdge* seed, QVRListPtrQVRDylEdge& edges, QVRListPtrQVRDylVertex& vertices) {
   return seed && QVRTqmBaseMeshServices::ComputeBorderOfEdges(seed, edges, vertices) == QVRDylDiag_OK;
@@ -182,7 +185,51 @@ void QVRTqmMesh2QuadImp::CheckAndRepairBaseMesh(QVRDylMesh*& mesh) {
   if (!mesh) return;
   CheckAndRepairBaseMeshLight(mesh, 1);
   if (DisableHoleCheckFlag || !mesh) return;
-  HoleStage(mesh);
+  if (HoleStage(mesh) && mesh && _working_polymesh) ReopenCoveredHoles(mesh);
+}
+
+void QVRTqmMesh2QuadImp::ReopenCoveredHoles(QVRDylMesh*& mesh) {
+  if (!mesh) return;
+  int inputHoles = 0;
+  QVRListPtrQVRDylFace crossed;
+  const QVRListPtrQVRDylFace candidates = FacesOverInputHoles(mesh, inputHoles, crossed);
+  if (candidates.Size() == 0) return;
+  QVRMapOfPtrToInt crossedFaces;
+  for (QVRDylFace* face : crossed.Vector()) crossedFaces.Insert(face, 1);
+  QVRListPtrQVRDylVertex borderVertices;
+  QVRListPtrQVRDylFace ring;
+  QVRTqmBaseMeshServices::GetNrowsAroundBorders(1, mesh, borderVertices, ring);
+  QVRMapOfPtrToInt ringFaces;
+  for (QVRDylFace* face : ring.Vector()) ringFaces.Insert(face, 1);
+  QVRListPtrQVRDylFace inside;
+  for (QVRDylFace* face : candidates.Vector())
+    if (!ringFaces.Contains(face)) inside.Append(face);
+  if (inside.Size() * 100.0 / candidates.Size() <= kReopenedShare) return;
+  // A hole side along an edge or through a corner of the mesh lies on two faces or more, and the
+  // face it gave is a tie: only the faces that a side crosses are cut.
+  QVRListPtrQVRDylFace cut;
+  for (QVRDylFace* face : inside.Vector())
+    if (crossedFaces.Contains(face)) cut.Append(face);
+  if (cut.Size() == 0) return;
+  // The mesh before the cut comes back when the cut leaves holes the working mesh does not have,
+  // a broken mesh or no face at all.
+  QVRDylMesh* backup = QVRDylCreateMesh(mesh, 0);
+  if (!backup) return;
+  for (QVRDylFace* face : cut.Vector()) {
+    QVRDylFace* removed = face;
+    mesh->RemoveFace(removed);
+  }
+  RemoveLooseCells(mesh);
+  mesh->Check();
+  CheckAndRepairBaseMeshLight(mesh, 0);
+  if (!mesh || mesh->GetNbFaces() < 1 || mesh->Check() != QVRDylDiag_OK || HoleSeeds(mesh).Size() > inputHoles) {
+    if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
+      *out << " Reopening of covered holes undone : NbHolesOfPolyMesh = " << inputHoles << "\n";
+    if (mesh) mesh->Release();
+    mesh = backup;
+  } else {
+    backup->Release();
+  }
 }
 
 void QVRTqmMesh2QuadImp::old_check_repair_BaseMesh(QVRDylMesh*& mesh) {

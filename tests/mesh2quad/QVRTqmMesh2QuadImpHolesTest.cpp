@@ -337,6 +337,20 @@ TEST(QVRTqmMesh2QuadImpRepairTest, HighValenceCutsNeverLeaveAHole) {
 
 namespace {
 
+// The holes of the working mesh as the operator records them before remeshing: each closed by
+// repeating its first vertex. Returns their number.
+int RecordInputHoles(QVRTqmMesh2QuadImp& op, QVRIPolyMesh* mesh) {
+  QVRPolyGetHolesOper finder(mesh);
+  finder.Run();
+  op.NbHolesOfInput = finder.GetNbHoles();
+  for (int h = 1; h <= finder.GetNbHoles(); ++h) {
+    QVRRawCollint hole = finder.GetHole(h);
+    hole.Append(hole[1]);
+    op.HolesOfInput.push_back(hole);
+  }
+  return op.NbHolesOfInput;
+}
+
 // Distance of a point of z = 0 to the border of the square of centre (4, 4) and half side r.
 double ToCentredSquare(const QVRMathPoint& p, double r) {
   const double x = std::fabs(p[0] - 4.0), y = std::fabs(p[1] - 4.0);
@@ -386,15 +400,7 @@ TEST(QVRTqmMesh2QuadImpRepairTest, PlantedFaultsComeOutRepairedWithTheInputBorde
     QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
     op.SetLevelOfReconstruction(2);
     op._working_polymesh = input.mesh;
-    QVRPolyGetHolesOper finder(input.mesh);
-    ASSERT_GE(finder.Run(), 0);
-    ASSERT_EQ(finder.GetNbHoles(), 2);
-    op.NbHolesOfInput = 2;
-    for (int h = 1; h <= 2; ++h) {
-      QVRRawCollint hole = finder.GetHole(h);
-      hole.Append(hole[1]);
-      op.HolesOfInput.push_back(hole);
-    }
+    ASSERT_EQ(RecordInputHoles(op, input.mesh), 2);
     QVRRemeshFaceMatrix faces;
     QVRRemeshVertexMatrix vertices;
     PlantedResult(c.covered, c.shifted, faces, vertices);
@@ -420,6 +426,161 @@ TEST(QVRTqmMesh2QuadImpRepairTest, PlantedFaultsComeOutRepairedWithTheInputBorde
           const QVRMathPoint p = end->GetPoint();
           EXPECT_LT(std::min(ToCentredSquare(p, 1.0), ToCentredSquare(p, 4.0)), 1e-5) << p[0] << " " << p[1];
         }
+      }
+    }
+    mesh->Release();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// [0, side]^2 in cells of 0.5 with the hole [1.5, 2.5]^2: an outer border and an inner one.
+QVRTestMesh HalfCellSquare(double side) {
+  QVRTestMesh square = QVRTestSurfaces::SquareWithHole(static_cast<int>(side * 2), 3, 2);
+  for (QVRMathPoint& p : square.points) p *= 0.5;
+  return square;
+}
+
+// Faces of five sides only: their triangulation has no triangle to project on.
+QVRTestFaceMesh Pentagons() {
+  QVRTestFaceMesh mesh;
+  mesh.name = "pentagons";
+  for (const auto& xy : std::vector<std::pair<double, double>>{
+           {0, 0}, {2, 0}, {4, 0}, {4, 2}, {2, 2.5}, {0, 2}, {4, 4}, {0, 4}, {2, 1.5}})
+    mesh.points.push_back(QVRMathPoint(xy.first, xy.second, 0.0));
+  mesh.faces = {{1, 2, 9, 5, 6}, {2, 3, 4, 5, 9}, {6, 5, 4, 7, 8}};
+  return mesh;
+}
+
+TEST(QVRTqmMesh2QuadImpRepairTest, ReopeningCutsOnlyTheFacesOverTheInputHoles) {
+  struct Case {
+    const char* name;
+    QVRTestFaceMesh base;
+    double inputSide;
+    bool withFactory;
+    int faces;    // after the reopening
+    int borders;  // after the reopening
+  } cases[] = {
+      // The four quads over [1, 3]^2 are a quarter of the faces the hole sides hit.
+      {"covered hole reopened", QVRTestBaseMeshes::QuadGrid(4, 4), 4.0, true, 12, 2},
+      // Four faces of 48 lie off the first row around the border: not more than 10 %.
+      {"hits mostly along the border", QVRTestBaseMeshes::QuadGrid(12, 12), 12.0, true, 144, 1},
+      // The input's outer sides cross the mesh inside: the cut would make a hole of its own and is
+      // undone.
+      {"mesh larger than the input", QVRTestBaseMeshes::QuadGrid(6, 6), 4.5, true, 36, 1},
+      {"no factory", QVRTestBaseMeshes::QuadGrid(4, 4), 4.0, false, 16, 1},
+      {"no triangle to project on", Pentagons(), 4.0, true, 3, 1},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(HalfCellSquare(c.inputSide)));
+    QVRGeoFactory factory;
+    QVRTqmMesh2QuadImp op(c.withFactory ? &factory : nullptr, nullptr, nullptr, input.mesh);
+    op._working_polymesh = input.mesh;
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(c.base);
+    QVRTestDebugCapture capture;
+    op.ReopenCoveredHoles(mesh);
+    op._working_polymesh = nullptr;
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetNbFaces(), c.faces) << capture.Text();
+    EXPECT_EQ(BorderLoops(mesh), c.borders);
+    EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+    // The triangulation and its poly-mesh view are given back on every road.
+    EXPECT_EQ(factory.GetLiveCount(), 0);
+    mesh->Release();
+  }
+}
+
+TEST(QVRTqmMesh2QuadImpRepairTest, ReopeningNeedsFewerHolesThanTheInput) {
+  QVRGeoFactory factory;
+  struct Case {
+    const char* name;
+    QVRTestMesh input;
+    QVRTestFaceMesh base;
+  } cases[] = {
+      {"closed input", QVRTestSurfaces::Sphere(8, 6, 1.0), QVRTestBaseMeshes::QuadGrid(4, 4)},
+      {"as many holes", HalfCellSquare(4.0), QVRTestBaseMeshes::Annulus()},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(c.input));
+    QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
+    op._working_polymesh = input.mesh;
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(c.base);
+    const int faces = mesh->GetNbFaces();
+    int holes = -1;
+    QVRListPtrQVRDylFace crossed;
+    EXPECT_EQ(op.FacesOverInputHoles(mesh, holes, crossed).Size(), 0);
+    EXPECT_EQ(crossed.Size(), 0);
+    op.ReopenCoveredHoles(mesh);
+    op._working_polymesh = nullptr;
+    EXPECT_EQ(mesh->GetNbFaces(), faces);
+    EXPECT_EQ(factory.GetLiveCount(), 0);
+    mesh->Release();
+  }
+}
+
+TEST(QVRTqmMesh2QuadImpRepairTest, FullPipelineReopensTheCoveredHoleUnlessHoleChecksAreOff) {
+  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(HalfCellSquare(4.0)));
+  for (bool disabled : {false, true}) {
+    SCOPED_TRACE(disabled);
+    QVRGeoFactory factory;
+    QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
+    op._working_polymesh = input.mesh;
+    op.DisableHoleCheckFlag = disabled;
+    ASSERT_EQ(RecordInputHoles(op, input.mesh), 2);
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::QuadGrid(4, 4));
+    QVRTestDebugCapture capture;
+    op.CheckAndRepairBaseMesh(mesh);
+    op._working_polymesh = nullptr;
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(BorderLoops(mesh), disabled ? 1 : 2) << capture.Text();
+    EXPECT_EQ(mesh->GetNbFaces(), disabled ? 16 : 12);
+    EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+    // The mismatch seen before the reopening stays recorded.
+    EXPECT_EQ(op.HolesMismatch, !disabled);
+    EXPECT_EQ(factory.GetLiveCount(), 0);
+    mesh->Release();
+  }
+}
+
+TEST(QVRTqmMesh2QuadImpRepairTest, HoleCrossedByTheCoveringQuadsIsReopenedBeforeTheBordersAreMatched) {
+  // The input hole [3.5, 4.5]^2 lies inside the four quads over [3, 5]^2, in cells of 0.5.
+  QVRTestMesh square = QVRTestSurfaces::SquareWithHole(16, 7, 2);
+  for (QVRMathPoint& p : square.points) p *= 0.5;
+  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(square));
+  for (bool shifted : {false, true}) {
+    SCOPED_TRACE(shifted);
+    QVRGeoFactory factory;
+    QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
+    op.SetLevelOfReconstruction(2);
+    op._working_polymesh = input.mesh;
+    ASSERT_EQ(RecordInputHoles(op, input.mesh), 2);
+    QVRRemeshFaceMatrix faces;
+    QVRRemeshVertexMatrix vertices;
+    PlantedResult(true, shifted, faces, vertices);
+    QVRDylMesh* mesh = nullptr;
+    QVRTestDebugCapture capture;
+    const long code = op.matricesToMesh(faces, vertices, mesh);
+    op._working_polymesh = nullptr;
+    ASSERT_EQ(code, 0) << capture.Text();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+    EXPECT_EQ(BorderLoops(mesh), 2) << capture.Text();
+    QVRListPtrQVRDylEdge* edges = nullptr;
+    mesh->GetEdges(edges);
+    for (QVRDylEdge* edge : edges->Vector()) {
+      if (edge->GetFirstFace() && edge->GetSecondFace()) continue;
+      for (QVRDylVertex* end : {edge->GetStartVertex(nullptr), edge->GetEndVertex(nullptr)}) {
+        // The outer border is matched (it is no longer rounded by the smoothing); the reopened
+        // hole is the quads' and lies within their half side of the input's.
+        const QVRMathPoint p = end->GetPoint();
+        if (std::max(std::fabs(p[0] - 4.0), std::fabs(p[1] - 4.0)) > 2.0)
+          EXPECT_LT(ToCentredSquare(p, 4.0), 1e-5) << p[0] << " " << p[1];
+        else
+          EXPECT_LE(ToCentredSquare(p, 0.5), 0.5 + 1e-5) << p[0] << " " << p[1];
       }
     }
     mesh->Release();
