@@ -45,7 +45,11 @@ double LineAngle(const QVRMathVector& a, const QVRMathVector& b) {
   return std::min(angle, QVRPI - angle);
 }
 
-float Rounded(double x) { return static_cast<float>(x); }
+// Through memory: g++ 12 at -O2 drops the round trip to float of a vectorised pair of values.
+float Rounded(double x) {
+  volatile float rounded = static_cast<float>(x);
+  return rounded;
+}
 
 QVRMathSetOfPoints PointSet(int n, const double* xyz) {
   QVRMathSetOfPoints points(n);

@@ -67,6 +67,33 @@ bool NeighbourMean(QVRFyrPolygon* topology, QVRFyrPolygon* positions, int v, Ima
   return true;
 }
 
+// The normal of the topology's triangle t at the positions of `positions` (through `image`), with
+// vertex v put at `to`.
+template <class Image>
+QVRMathVector FacingOf(QVRFyrPolygon* topology, QVRFyrPolygon* positions, int t, Image image, int v = 0,
+                       const QVRMathPoint& to = QVRMathPoint()) {
+  int c[3];
+  if (!topology->GetTriangle(t, c)) return QVRMathVector();
+  QVRMathPoint x[3];
+  for (int k = 0; k < 3; ++k) x[k] = c[k] == v ? to : PositionOf(positions, image(c[k]));
+  return (x[1] - x[0]).Cross(x[2] - x[0]);
+}
+
+// Whether moving the vertex v to `to` keeps every triangle around it facing the way it did before
+// the smoothing (`facing`, by triangle): a smoothing step near a zig-zag border could otherwise
+// fold a triangle over its neighbour.
+template <class Image>
+bool MoveKeepsFacing(QVRFyrPolygon* topology, QVRFyrPolygon* positions, int v, Image image, const QVRMathPoint& to,
+                     const std::vector<QVRMathVector>& facing) {
+  QVRRawCollint around;
+  topology->GetTrianglesAroundVertex(v, around);
+  for (int t : around.Vector()) {
+    if (t <= 0 || t >= static_cast<int>(facing.size()) || facing[t].SquareNorm() == 0.0) continue;
+    if (facing[t].Dot(FacingOf(topology, positions, t, image, v, to)) <= 0.0) return false;
+  }
+  return true;
+}
+
 template <class T>
 struct ReleaseAtEnd {
   T* object;
@@ -215,12 +242,18 @@ int QVRTqmFillOneHole::ExtrapoleByBaryCoords(unsigned char display) {
   _FinalFyrPolygon->Compact();
   _FinalFyrPolygon->Refresh();
 
-  // Smoothing of the new vertices, each move seen at once by the later ones.
+  // Smoothing of the new vertices, each move seen at once by the later ones; a move that would turn
+  // a triangle against its lifted facing is left out.
+  const auto imageOf = [&](int w) { return image[w]; };
+  std::vector<QVRMathVector> facing(_FyrPolygon1->GetNbTriangles(true) + 1);
+  for (int t = 1; t < static_cast<int>(facing.size()); ++t)
+    facing[t] = FacingOf(_FyrPolygon1, _FinalFyrPolygon, t, imageOf);
   for (int pass = 0; pass < kSmoothingPasses; ++pass)
     for (int v : vertices) {
       if (fixed[image[v]]) continue;
       QVRMathPoint mean;
-      if (NeighbourMean(_FyrPolygon1, _FinalFyrPolygon, v, [&](int w) { return image[w]; }, mean))
+      if (NeighbourMean(_FyrPolygon1, _FinalFyrPolygon, v, imageOf, mean) &&
+          MoveKeepsFacing(_FyrPolygon1, _FinalFyrPolygon, v, imageOf, mean, facing))
         _FinalFyrPolygon->SetVertexCoordinates(image[v], mean);
     }
   _FinalFyrPolygon->Refresh();

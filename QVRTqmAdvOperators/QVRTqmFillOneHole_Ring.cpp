@@ -75,6 +75,17 @@ QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int vertex) {
   return p;
 }
 
+// Whether the segment x-y cuts a side of the loop (a closed list of the polygon's vertices) at
+// interior points; a side that only ends on x or y does not count.
+bool CutsLoop(QVRFyrPolygon* polygon, const QVRRawCollint& loop, double scale, double r, const QVRMathPoint& x,
+              const QVRMathPoint& y) {
+  QVRMathPoint crossing;
+  for (int s = 1; s < loop.Size(); ++s)
+    if (SegmentsMeet(scale, r, x, y, PositionOf(polygon, loop[s]), PositionOf(polygon, loop[s + 1]), crossing) != 0)
+      return true;
+  return false;
+}
+
 double AreaOf(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
   const double pa[3] = {a.x(), a.y(), a.z()}, pb[3] = {b.x(), b.y(), b.z()}, pc[3] = {c.x(), c.y(), c.z()};
   double area = 0.0;
@@ -376,6 +387,13 @@ bool QVRTqmFillOneHole::BestBridge(const QVRRawCollint& A, const QVRRawCollint& 
             x.SquareDistanceTo(Q1) < r2))
         continue;
     }
+    // A twisted quad (its sides P1-Q1 and Q0-P0 crossing, where the border zig-zags) has its two
+    // triangles facing opposite ways: it folds over itself. A quad whose sides across the gap cut
+    // a border lies over the band or the grid piece.
+    if ((P1 - P0).Cross(Q1 - P0).Dot((Q1 - P0).Cross(Q0 - P0)) <= 0.0) continue;
+    if (CutsLoop(_FyrPolygon1, A, _Resolution, r, P0, Q0) || CutsLoop(_FyrPolygon1, A, _Resolution, r, P1, Q1) ||
+        CutsLoop(_FyrPolygon2, B, _Resolution, r, P0, Q0) || CutsLoop(_FyrPolygon2, B, _Resolution, r, P1, Q1))
+      continue;
     const double t0[3] = {P0.x(), P0.y(), P0.z()}, t1[3] = {P1.x(), P1.y(), P1.z()}, t2[3] = {Q1.x(), Q1.y(), Q1.z()};
     const double q0[3] = {Q0.x(), Q0.y(), Q0.z()};
     double l0 = 0.0, l1 = 0.0, l2 = 0.0, area = 0.0;
