@@ -215,6 +215,8 @@ private:
   double PreRemeshLength() const;
   long PreRemesh();
   void update_alignment();
+  /// Closes the sharp notches along the holes of the mesh with one triangle across each, in place.
+  static void add_facets_on_borders(QVRIPolyMesh*& mesh);
   long FindHolesOfWorkingMesh();
   long RemeshToBaseMesh();
   long RemeshToPolyMesh();

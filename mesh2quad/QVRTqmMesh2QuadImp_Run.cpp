@@ -12,7 +12,10 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathBox.h"
 #include "QVRMathConstants.h"
+#include "QVRIPolySurfaceIterator.h"
+#include "QVRPolyGeoUtil.h"
 #include "QVRPolyGetHolesOper.h"
+#include "QVRPolyTopoUtil.h"
 #include "QVRPolyMeshOpenOrCloseChecker.h"
 #include "QVRPolyMeshRemesherOpe.h"
 #include "QVRPolySmoothMeshByLoopSubdiv.h"
@@ -21,7 +24,11 @@
 #include "QVRTimes.h"
 #include "QVRTolerance.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -165,6 +172,63 @@ void QVRTqmMesh2QuadImp::update_alignment() {
                          << static_cast<int>(ImposedAlignToBoundaries.size())
                          << "       new alignToImposedBoundaries size = " << static_cast<int>(carried.size()) << "\n";
   ImposedAlignToBoundaries = std::move(carried);
+}
+
+void QVRTqmMesh2QuadImp::add_facets_on_borders(QVRIPolyMesh*& mesh) {
+  if (!mesh) return;
+  QVRPolyGetHolesOper finder(mesh);
+  if (finder.Run() <= 0) return;
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRIPolySurfaceIterator* vertexIterator = nullptr;
+  if (QVRFailed(mesh->GetVertexIterator(vertexIterator)) || !vertexIterator) {
+    out << " ERROR QVRIPolySurfaceVertexIterator  " << "\n";
+    return;
+  }
+  std::set<int> vertices;
+  for (vertexIterator->Begin(); !vertexIterator->End(); vertexIterator->Next()) vertices.insert(vertexIterator->Get());
+  vertexIterator->Release();
+  QVRIPolySurfaceIterator* triangleIterator = nullptr;
+  if (QVRFailed(mesh->GetTriangleIterator(triangleIterator)) || !triangleIterator) return;
+  const QVRPolyGeoUtil geometry(mesh);
+  double sum = 0.0;
+  int count = 0;
+  for (triangleIterator->Begin(); !triangleIterator->End(); triangleIterator->Next()) {
+    double angle = 0.0;
+    if (!geometry.GetMaximumAngle(triangleIterator->Get(), angle)) continue;
+    sum += angle;
+    ++count;
+  }
+  triangleIterator->Release();
+  const double mean = count > 0 ? sum / count : 0.0;
+  out << " mean_angle = " << mean * 180.0 / QVRPI << "\n";
+  const double threshold = 0.25 * mean;
+  const QVRPolyTopoUtil topology(mesh);
+  for (int h = 1; h <= finder.GetNbHoles(); ++h) {
+    out << " -------> bord = " << h << "\n";
+    // The loop closed on its first vertex, as the hole lists are read here.
+    QVRRawCollint loop = finder.GetHole(h);
+    if (loop.Size() < 3) continue;
+    if (loop[1] != loop[loop.Size()]) loop.Append(loop[1]);
+    const int m = loop.Size();
+    std::vector<std::array<int, 3>> added;
+    for (int i = 1; i <= m; ++i) {
+      const int prev = loop[i == 1 ? m - 1 : i - 1], cur = loop[i], next = loop[i == m ? 2 : i + 1];
+      QVRMathPoint p, q, r;
+      if (!mesh->GetVertexPosition(prev, p) || !mesh->GetVertexPosition(cur, q) || !mesh->GetVertexPosition(next, r))
+        continue;
+      const double angle = (q - p).GetAngleTo(r - p);
+      out << " angle = " << angle * 180.0 / QVRPI << "\n";
+      const std::array<int, 3> triangle{prev, cur, next};
+      if (topology.IsTriangleValid(prev, cur, next) || !vertices.count(prev) || !vertices.count(cur) ||
+          !vertices.count(next) || !(r.DistanceTo(q) + q.DistanceTo(p) > r.DistanceTo(p)) || !(angle > threshold) ||
+          std::find(added.begin(), added.end(), triangle) != added.end())
+        continue;
+      added.push_back(triangle);
+      ++i;  // the next notch is covered by this triangle
+    }
+    for (const auto& t : added) mesh->AddTriangle(t[0], t[1], t[2]);
+  }
+  mesh->Compact();
 }
 
 void QVRTqmMesh2QuadImp::compute_area_of_polymesh(QVRIPolyMesh* mesh, double& area) {

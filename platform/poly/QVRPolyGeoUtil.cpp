@@ -1,5 +1,7 @@
 #include "QVRPolyGeoUtil.h"
 
+#include <algorithm>
+
 #include "QVRIPolyMesh.h"
 
 namespace {
@@ -29,5 +31,14 @@ bool QVRPolyGeoUtil::GetVertexNormal(int v, QVRMathVector& n, int /*flag*/) cons
     if (TriangleCross(m_mesh, t, cross)) sum += cross;
   sum.Normalize();
   n = sum;
+  return true;
+}
+
+bool QVRPolyGeoUtil::GetMaximumAngle(int t, double& angle) const {
+  QVRMathPoint c[3];
+  if (!m_mesh || !m_mesh->GetTrianglePositions(t, c[0], c[1], c[2])) return false;
+  double largest = 0.0;
+  for (int k = 0; k < 3; ++k) largest = std::max(largest, (c[(k + 1) % 3] - c[k]).GetAngleTo(c[(k + 2) % 3] - c[k]));
+  angle = largest;
   return true;
 }

@@ -17,6 +17,9 @@ public:
   /// (zero when they cancel). False (n untouched) without mesh, for a dead vertex or one without
   /// triangle. The flag is accepted for compatibility.
   bool GetVertexNormal(int v, QVRMathVector& n, int flag = 0) const;
+  /// Largest corner angle of triangle t, in radians. False (angle untouched) without mesh or for a
+  /// dead triangle.
+  bool GetMaximumAngle(int t, double& angle) const;
 
 private:
   QVRIPolyMesh* m_mesh;

@@ -1,5 +1,7 @@
 #include "QVRPolyTopoUtil.h"
 
+#include "QVRRawColl.h"
+
 #include "QVRIPolyMesh.h"
 
 int QVRPolyTopoUtil::GetOppositeVertex(int t, int a, int b) const {
@@ -21,5 +23,17 @@ bool QVRPolyTopoUtil::GetOppositeBar(int t, int vertex, int& a, int& b) const {
       b = v[(k + 2) % 3];
       return true;
     }
+  return false;
+}
+
+bool QVRPolyTopoUtil::IsTriangleValid(int a, int b, int c) const {
+  QVRRawCollint around;
+  if (!m_mesh || a == b || b == c || a == c || !m_mesh->GetTrianglesAroundVertex(a, around)) return false;
+  for (int k = 1; k <= around.Size(); ++k) {
+    int v[3];
+    if (!m_mesh->GetTriangle(around[k], v)) continue;
+    const bool hasB = v[0] == b || v[1] == b || v[2] == b, hasC = v[0] == c || v[1] == c || v[2] == c;
+    if (hasB && hasC) return true;
+  }
   return false;
 }

@@ -16,6 +16,8 @@ public:
   /// cyclic order after v. False (a, b untouched) without mesh, for a dead triangle or one that
   /// does not hold v.
   bool GetOppositeBar(int t, int v, int& a, int& b) const;
+  /// Whether the mesh holds a live triangle on the three vertices a, b and c (in any order).
+  bool IsTriangleValid(int a, int b, int c) const;
 
 private:
   QVRIPolyMesh* m_mesh;

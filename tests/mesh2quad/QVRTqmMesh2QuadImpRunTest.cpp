@@ -20,6 +20,7 @@
 class QVRTqmMesh2QuadImpTestAccess {
 public:
   static double PreRemeshLength(const QVRTqmMesh2QuadImp& op) { return op.PreRemeshLength(); }
+  static void AddFacetsOnBorders(QVRIPolyMesh*& mesh) { QVRTqmMesh2QuadImp::add_facets_on_borders(mesh); }
 };
 
 namespace {
@@ -224,3 +225,28 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, AreaOfPolyMesh) {
 }
 
 }  // namespace
+
+// A notch cut into the border of a grid is closed again; no triangle is added across three
+// aligned border vertices; without mesh nothing happens.
+TEST_F(QVRTqmMesh2QuadImpRunTest, FacetsOnBordersCloseNotches) {
+  QVRTestMesh grid = QVRTestMeshes::Grid(4);
+  // Square (1, 0) gives (a, b, c) first: a = (1, 0) point 2, b = (2, 0) point 3, c = (2, 1) point 8.
+  grid.triangles.erase(grid.triangles.begin() + 2);
+  QVRIPolyMesh* mesh = QVRTestMeshes::ToPolyMesh(grid);
+  const int before = mesh->GetNbTriangles();
+  QVRTestDebugCapture capture;
+  QVRTqmMesh2QuadImpTestAccess::AddFacetsOnBorders(mesh);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_GT(mesh->GetNbTriangles(), before);
+  int t1 = 0, t2 = 0;
+  EXPECT_TRUE(mesh->GetTrianglesAroundEdge(2, 3, t1, t2) && (t1 != 0 || t2 != 0)) << "the notch stays open";
+  for (int t = 1; t <= mesh->GetMaxTriangleNumber(); ++t) {
+    QVRMathPoint p, q, r;
+    if (!mesh->GetTrianglePositions(t, p, q, r)) continue;
+    EXPECT_GT(((q - p) ^ (r - p)).Norm(), 1e-12) << "a triangle across aligned vertices: " << t;
+  }
+  mesh->Release();
+  QVRIPolyMesh* none = nullptr;
+  QVRTqmMesh2QuadImpTestAccess::AddFacetsOnBorders(none);
+  EXPECT_EQ(none, nullptr);
+}
