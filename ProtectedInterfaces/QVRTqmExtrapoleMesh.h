@@ -64,7 +64,9 @@ public:
   /// Level 1 is the default; any other level sets the level flag.
   void SetLevelOfExtrapolation(int level);
   void SetPlanarCase(QVRMathPlane& plane);
-  /// The constraints of the elementary road (borrowed, read by the run).
+  /// The elementary road. A list of exactly two entries is copied at once into the two border
+  /// constraints (vertex numbers, value, closed flag); an empty first entry stops the copy after
+  /// it. The list stays the caller's.
   void SetElementaryCase(QVRListPtrQVRTqmP2QConstraint* constraints);
   void SetAutoClosedHoles(bool autoClosed);
   void CivilEngContext(bool civil);
@@ -156,7 +158,16 @@ private:
   int TrimBandLevel1();
   int TrimBandAdvanced();
   int ReextrapoleRun(double ratio, int& count, QVRFyrPolygon**& components);
+  int Flatten(double ratio, const QVRMathPlane* plane);
   int Reflatten(double ratio);
+  // Planar and elementary roads, and the conversion.
+  int ComputeFlowSeedFarFromBorder(QVRFyrPolygon* polygon);
+  int PlanarRun();
+  int PlanarExtrapoleByBaryCoords();
+  int PlanarGenerateBaseMesh();
+  int ElementarySeed();
+  int ElementaryRun();
+  int GenerateBaseMesh();
   // Lifting to 3D and border constraints.
   struct LiftTables;
   int ExtrapoleByBaryCoords(unsigned char display);
@@ -167,6 +178,7 @@ private:
   QVRTqmP2QConstraint* ArcConstraint(QVRRawCollint border, int from, int to, double value,
                                      const std::vector<int>& finalOf);
   int BuildBorderConstraints(const std::vector<int>& finalOf);
+  int LayArcConstraints(const QVRRawCollint& border, const int corners[4], const std::vector<int>& finalOf);
   bool compute_ExtrapolatedArea();
   // Repairs.
   void RemoveNULLTriangles(QVRFyrPolygon* polygon);

@@ -260,6 +260,15 @@ int QVRTqmExtrapoleMesh::BuildBorderConstraints(const std::vector<int>& finalOf)
   r.finalPolygon->Compact();
   // The border is read again after the compaction.
   if (ComputeLargestBorder_(m_factory, r.polygon1, border) != 0) border.RemoveAll();
+  return LayArcConstraints(border, corners, finalOf);
+}
+
+// The first border constraint (-1) along the shorter arc of the border between corners 1 and 3,
+// the second (+1) between corners 2 and 4, in final vertex numbers; the earlier ones released.
+// 1 when a corner is unset or off the border.
+int QVRTqmExtrapoleMesh::LayArcConstraints(const QVRRawCollint& border, const int corners[4],
+                                           const std::vector<int>& finalOf) {
+  Results& r = *m_results;
   if (r.constraintsOwned) {
     if (r.firstConstraint) r.firstConstraint->Release();
     if (r.secondConstraint) r.secondConstraint->Release();
