@@ -83,6 +83,12 @@ public:
   /// Stored only.
   void SetSupportForExtrapolation(QVRFyrPolygon* support);
 
+  /// Extends the patch and, with ComputeSubdivision, converts it. 0 on success (also when only the
+  /// 2D domain was asked for); 1 missing input or a missing product; 2 the working copy cannot be
+  /// made; 3 the planar or elementary road failed; 4 the patch cannot be flattened; 5 a step of the
+  /// extension failed; 6 the conversion failed. The caller's polygon is not changed.
+  int Run();
+
   // Results.
   /// The base mesh with one more reference (the caller releases it); null before a conversion.
   QVRDylMesh* GetBaseMesh();
@@ -158,7 +164,7 @@ private:
   int TrimBandLevel1();
   int TrimBandAdvanced();
   int ReextrapoleRun(double ratio, int& count, QVRFyrPolygon**& components);
-  int Flatten(double ratio, const QVRMathPlane* plane);
+  int Flatten(double ratio, const QVRMathPlane* plane, bool secondTry = false);
   int Reflatten(double ratio);
   // Planar and elementary roads, and the conversion.
   int ComputeFlowSeedFarFromBorder(QVRFyrPolygon* polygon);
@@ -168,6 +174,21 @@ private:
   int ElementarySeed();
   int ElementaryRun();
   int GenerateBaseMesh();
+  // The run's own steps.
+  void PrintArea();
+  int FlattenForRun();
+  double BorderDistortion() const;
+  int ConstraintsWithoutExtrapolation();
+  int RunBorderBuilder(bool oneBorder);
+  int RunOneBoundaryConstraint();
+  int RunMultiBoundaryConstraint();
+  void TrimPoints(QVRMathSetOfPoints& trim) const;
+  int TrimDomain(int& count, QVRFyrPolygon**& components);
+  int ChooseRing(int& count, QVRFyrPolygon**& components);
+  int CleanRingNearPatch();
+  int BuildBand();
+  void RemoveNonManifoldEdges(QVRFyrPolygon* polygon);
+  int Extrapolate();
   // Lifting to 3D and border constraints.
   struct LiftTables;
   int ExtrapoleByBaryCoords(unsigned char display);

@@ -1,6 +1,7 @@
 #include "QVRTqmExtrapoleMesh.h"
 
 #include "QVRTqmBaseMeshDriver.h"
+#include "QVRTqmConvertMeshImp.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmMeshConversions.h"
 
@@ -82,3 +83,35 @@ int QVRTqmExtrapoleMesh::GenerateBaseMesh() {
   r.isoFlows = {s.isoCount, s.isoSizes, s.isoFlows};
   return 0;
 }
+
+// The border-driven conversion's builders lay the constraints on the extrapolated polygon; the
+// operator takes them over with the seed, then converts when asked.
+int QVRTqmExtrapoleMesh::RunBorderBuilder(bool oneBorder) {
+  Results& r = *m_results;
+  if (!r.finalPolygon) return 1;
+  QVRTqmConvertMeshImp builder(m_factory, r.finalPolygon);
+  builder.state.conversionPolygon = r.finalPolygon;
+  builder.state.configuration = r.configuration;
+  const int built = oneBorder ? builder.BuildOneBoundaryConstraint() : builder.BuildMultiBoundaryConstraint();
+  if (built != 0) return 1;
+  if (r.constraintsOwned) {
+    if (r.firstConstraint) r.firstConstraint->Release();
+    if (r.secondConstraint) r.secondConstraint->Release();
+  }
+  r.constraintsOwned = true;
+  r.firstConstraint = builder.state.firstConstraint.Detach();
+  r.secondConstraint = builder.state.secondConstraint.Detach();
+  if (oneBorder) {
+    r.firstBorderVertices = builder.state.firstBorderVertices;
+    r.flowSeedVertex = builder.state.flowSeedVertex;
+    r.flowSeedPoint = QVRMathPoint(builder.state.flowSeedPoint[0], builder.state.flowSeedPoint[1],
+                                   builder.state.flowSeedPoint[2]);
+  } else {
+    r.distanceRoute = 1;
+  }
+  if (!m_options->computeSubdivision) return 0;
+  return GenerateBaseMesh() == 0 ? 0 : 1;
+}
+
+int QVRTqmExtrapoleMesh::RunOneBoundaryConstraint() { return RunBorderBuilder(true); }
+int QVRTqmExtrapoleMesh::RunMultiBoundaryConstraint() { return RunBorderBuilder(false); }

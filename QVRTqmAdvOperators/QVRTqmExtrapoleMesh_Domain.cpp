@@ -203,12 +203,10 @@ void QVRTqmExtrapoleMesh::MergeMesh(QVRFyrPolygon* polygon) {
   r.polygon1->Compact();
 }
 
-// A new flattening of the working polygon with the ratio; the patch border and its scan are read
-// again. Every view on the previous flattening's polygons is gone by then.
 // A new flattening of the working copy with the operator's settings, into the given plane when
 // there is one (circular mode only without plane), and its products read back. 0, or 1 when the
 // object cannot be made, its run fails or it gives no flattened or domain polygon.
-int QVRTqmExtrapoleMesh::Flatten(double ratio, const QVRMathPlane* plane) {
+int QVRTqmExtrapoleMesh::Flatten(double ratio, const QVRMathPlane* plane, bool secondTry) {
   Results& r = *m_results;
   r.flattening.reset();
   r.domainPolygon = r.polygon1 = nullptr;
@@ -219,6 +217,7 @@ int QVRTqmExtrapoleMesh::Flatten(double ratio, const QVRMathPlane* plane) {
   r.flattening->SetExtrapolationMode(m_options->marginMode);
   if (plane) r.flattening->SetPlane(*plane);
   else r.flattening->SetCircularMode(m_options->circularMode);
+  if (secondTry) r.flattening->SetSecondTry(true);
   if (r.flattening->Run() != 0) return 1;
   bool anisotropic = false;
   r.flattening->GetAnisotropy(anisotropic, r.anisotropy);
@@ -230,6 +229,8 @@ int QVRTqmExtrapoleMesh::Flatten(double ratio, const QVRMathPlane* plane) {
   return r.polygon1 && r.domainPolygon ? 0 : 1;
 }
 
+// A new flattening of the working polygon with the ratio; the patch border and its scan are read
+// again. Every view on the previous flattening's polygons is gone by then.
 int QVRTqmExtrapoleMesh::Reflatten(double ratio) {
   Results& r = *m_results;
   if (r.polygon2) m_factory->Remove(r.polygon2, 1);
