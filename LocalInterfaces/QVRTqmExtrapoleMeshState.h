@@ -131,6 +131,7 @@ struct QVRTqmExtrapoleMesh::Results {
   QVRTqmExtrapoleFlows grdFlows, isoFlows;
   std::unique_ptr<QVRMathSetOfPoints> hull;
   QVRRawColldouble fillHoleBorders;
+  QVRRawCollint largestBorder;  // closed list of the longest hole (automatic constraints)
   std::unique_ptr<QVRRawColldouble[]> splitFillHoleBorders;
   QVRRawCollint firstBorderVertices;
   QVRMathPoint flowSeedPoint;

@@ -19,6 +19,7 @@ class QVRIPolyMesh;
 class QVRKyvSubdivisionMappingOperator;
 class QVRMathDirection;
 class QVRMathSetOfPoints;
+class QVRPolyGetHolesOper;
 class QVRSoftwareConfiguration;
 class QVRTqmDirProjectOper;
 
@@ -88,6 +89,12 @@ public:
   /// made; 3 the planar or elementary road failed; 4 the patch cannot be flattened; 5 a step of the
   /// extension failed; 6 the conversion failed. The caller's polygon is not changed.
   int Run();
+
+  /// The constraint curves a conversion of the patch would use, as `count` lists of x, y, z points
+  /// on the border of the caller's polygon, in a new array the caller frees with delete[]. 0; 1 on
+  /// failure (outputs 0 and null). The caller's polygon is not changed; ComputeSubdivision is
+  /// cleared.
+  int RunComputeAutoConstraints(int& count, QVRRawColldouble*& lists);
 
   // Results.
   /// The base mesh with one more reference (the caller releases it); null before a conversion.
@@ -189,6 +196,13 @@ private:
   int BuildBand();
   void RemoveNonManifoldEdges(QVRFyrPolygon* polygon);
   int Extrapolate();
+  // Automatic constraints.
+  int RankOnLargestBorder(QVRFyrPolygon* polygon, const QVRMathPoint& point);
+  int RattrapeRepportConstr(QVRFyrPolygon* polygon, int& count, QVRRawColldouble*& lists);
+  void FillOtherHoles(QVRFyrPolygon* copy, QVRIPolyMesh* view, const QVRPolyGetHolesOper& holes,
+                      const std::vector<int>& active);
+  void TransferConstraints(QVRFyrPolygon* copy, int& count, QVRRawColldouble*& lists);
+  int RunOnDecimatedCopy();
   // Lifting to 3D and border constraints.
   struct LiftTables;
   int ExtrapoleByBaryCoords(unsigned char display);

@@ -59,5 +59,8 @@ struct QVRTqmExtrapoleMeshTestAccess {
   static int PlanarBaseMesh(QVRTqmExtrapoleMesh& e) { return e.PlanarGenerateBaseMesh(); }
   static int ElementarySeed(QVRTqmExtrapoleMesh& e) { return e.ElementarySeed(); }
   static int ElementaryRun(QVRTqmExtrapoleMesh& e) { return e.ElementaryRun(); }
+  static int Rescue(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int& count, QVRRawColldouble*& lists) {
+    return e.RattrapeRepportConstr(p, count, lists);
+  }
   static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }
 };
