@@ -2,6 +2,7 @@
 
 #include "QVRTqmDecimatePolygon.h"
 #include "QVRTqmExtrapoleMeshState.h"
+#include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmMeshConversions.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonGeometry.h"
@@ -27,15 +28,11 @@
 
 namespace {
 
+using QVRTqmExtrapoleSteps::PositionOf;
+
 constexpr int kDecimationTarget = 20000;
 constexpr double kActiveLength = 5.0 / 6.0;
 constexpr double kUnbalanced = 5.0;
-
-QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int v) {
-  QVRMathPoint p;
-  polygon->GetVertexCoordinates(v, p);
-  return p;
-}
 
 double LoopLength(QVRFyrPolygon* polygon, const QVRRawCollint& loop) {
   double length = 0.0;

@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmExtrapoleMeshState.h"
+#include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmMeshConversions.h"
 #include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonGeometry.h"
@@ -23,11 +24,7 @@
 
 namespace {
 
-QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int v) {
-  QVRMathPoint p;
-  polygon->GetVertexCoordinates(v, p);
-  return p;
-}
+using QVRTqmExtrapoleSteps::PositionOf;
 
 std::unordered_set<int> VertexSet(const QVRRawCollint& loop) {
   std::unordered_set<int> set;

@@ -1,6 +1,7 @@
 #include "QVRTqmExtrapoleMesh.h"
 
 #include "QVRTqmExtrapoleMeshState.h"
+#include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmPointProjection.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
@@ -19,11 +20,8 @@
 
 namespace {
 
-QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int v) {
-  QVRMathPoint p;
-  polygon->GetVertexCoordinates(v, p);
-  return p;
-}
+using QVRTqmExtrapoleSteps::PositionOf;
+using QVRTqmExtrapoleSteps::Say;
 
 double AreaOf(QVRFyrPolygon* polygon, const int c[3]) {
   double p[3][3];
@@ -31,10 +29,6 @@ double AreaOf(QVRFyrPolygon* polygon, const int c[3]) {
   double area = 0.0;
   TriangleArea_(p[0], p[1], p[2], area);
   return area;
-}
-
-void Say(const char* text) {
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << text << "\n";
 }
 
 void PrintBox(const char* name, QVRFyrPolygon* polygon) {

@@ -1,6 +1,7 @@
 #include "QVRTqmExtrapoleMesh.h"
 
 #include "QVRTqmExtrapoleMeshState.h"
+#include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmMeshConversions.h"
 #include "QVRTqmPolyMeshSubdivisionMappingOperator.h"
 #include "QVRTqmPolygonGeometry.h"
@@ -21,15 +22,8 @@
 
 namespace {
 
-void Say(const char* text) {
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << text << "\n";
-}
-
-QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int v) {
-  QVRMathPoint p;
-  polygon->GetVertexCoordinates(v, p);
-  return p;
-}
+using QVRTqmExtrapoleSteps::PositionOf;
+using QVRTqmExtrapoleSteps::Say;
 
 // Centroid of the first triangle around the vertex; its first corner goes to `corner`.
 bool FirstTriangleCentroid(QVRFyrPolygon* polygon, int vertex, QVRMathPoint& centroid, int& corner) {

@@ -2,6 +2,7 @@
 
 #include "QVRTqm2DContourMeshOper.h"
 #include "QVRTqmExtrapoleMeshState.h"
+#include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmMeshConversions.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
@@ -26,6 +27,9 @@
 
 namespace {
 
+using QVRTqmExtrapoleSteps::PositionOf;
+using QVRTqmExtrapoleSteps::Say;
+
 constexpr int kSmoothingPasses = 25;
 constexpr double kFallbackBoxRatio = 1.5;
 constexpr double kDistortionLimit = 3.0;
@@ -33,16 +37,6 @@ constexpr double kReextrapolationStep = 1.25;
 constexpr int kReextrapolations = 3;
 constexpr int kNearBorderPasses = 5;
 constexpr long kMesherFailure = static_cast<long>(0x80004005);
-
-void Say(const char* text) {
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << text << "\n";
-}
-
-QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int v) {
-  QVRMathPoint p;
-  polygon->GetVertexCoordinates(v, p);
-  return p;
-}
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
