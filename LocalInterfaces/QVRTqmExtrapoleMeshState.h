@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QVRTqmBaseMeshDriver.h"
 #include "QVRTqmCreateTexturedPolygon.h"
 #include "QVRTqmExtrapoleMesh.h"
 #include "QVRTqmRefHolder.h"
@@ -31,7 +32,6 @@ struct QVRTqmExtrapoleMesh::Options {
   bool planar = false;
   QVRMathPlane planarPlane;
   bool elementary = false;
-  QVRListPtrQVRTqmP2QConstraint* elementaryConstraints = nullptr;  // borrowed
   bool autoClosedHoles = false;
   bool civilEngineering = false;
   bool pzr = false;
@@ -117,16 +117,21 @@ struct QVRTqmExtrapoleMesh::Results {
 
   // Results handed out.
   QVRFyrPolygon* finalPolygon = nullptr;  // stays with the factory
+  /// Copy of the caller's polygon converted in its place on the elementary road (owned).
+  QVRFyrPolygon* callerCopy = nullptr;
   QVRFyrPolygon* areaPolygon = nullptr;
   bool areaOwned = true;
   QVRTqmP2QConstraint* firstConstraint = nullptr;
   QVRTqmP2QConstraint* secondConstraint = nullptr;
   bool constraintsOwned = true;
+  /// The last drive of the polygon-to-base-mesh operator: the flow arrays below belong to it.
+  std::unique_ptr<QVRTqmDriveState> drive;
   QVRTqmRefHolder<QVRDylMesh> baseMesh;
   QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator> mapping;
   QVRTqmExtrapoleFlows grdFlows, isoFlows;
   std::unique_ptr<QVRMathSetOfPoints> hull;
   QVRRawColldouble fillHoleBorders;
+  QVRRawCollint largestBorder;  // closed list of the longest hole (automatic constraints)
   std::unique_ptr<QVRRawColldouble[]> splitFillHoleBorders;
   QVRRawCollint firstBorderVertices;
   QVRMathPoint flowSeedPoint;

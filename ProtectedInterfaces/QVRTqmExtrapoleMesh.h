@@ -19,6 +19,7 @@ class QVRIPolyMesh;
 class QVRKyvSubdivisionMappingOperator;
 class QVRMathDirection;
 class QVRMathSetOfPoints;
+class QVRPolyGetHolesOper;
 class QVRSoftwareConfiguration;
 class QVRTqmDirProjectOper;
 
@@ -64,7 +65,9 @@ public:
   /// Level 1 is the default; any other level sets the level flag.
   void SetLevelOfExtrapolation(int level);
   void SetPlanarCase(QVRMathPlane& plane);
-  /// The constraints of the elementary road (borrowed, read by the run).
+  /// The elementary road. A list of exactly two entries is copied at once into the two border
+  /// constraints (vertex numbers, value, closed flag); an empty first entry stops the copy after
+  /// it. The list stays the caller's.
   void SetElementaryCase(QVRListPtrQVRTqmP2QConstraint* constraints);
   void SetAutoClosedHoles(bool autoClosed);
   void CivilEngContext(bool civil);
@@ -80,6 +83,18 @@ public:
   void SetComputeP2QMappingOperator();
   /// Stored only.
   void SetSupportForExtrapolation(QVRFyrPolygon* support);
+
+  /// Extends the patch and, with ComputeSubdivision, converts it. 0 on success (also when only the
+  /// 2D domain was asked for); 1 missing input or a missing product; 2 the working copy cannot be
+  /// made; 3 the planar or elementary road failed; 4 the patch cannot be flattened; 5 a step of the
+  /// extension failed; 6 the conversion failed. The caller's polygon is not changed.
+  int Run();
+
+  /// The constraint curves a conversion of the patch would use, as `count` lists of x, y, z points
+  /// on the border of the caller's polygon, in a new array the caller frees with delete[]. 0; 1 on
+  /// failure (outputs 0 and null). The caller's polygon is not changed; ComputeSubdivision is
+  /// cleared.
+  int RunComputeAutoConstraints(int& count, QVRRawColldouble*& lists);
 
   // Results.
   /// The base mesh with one more reference (the caller releases it); null before a conversion.
@@ -156,7 +171,38 @@ private:
   int TrimBandLevel1();
   int TrimBandAdvanced();
   int ReextrapoleRun(double ratio, int& count, QVRFyrPolygon**& components);
+  int Flatten(double ratio, const QVRMathPlane* plane, bool secondTry = false);
   int Reflatten(double ratio);
+  // Planar and elementary roads, and the conversion.
+  int ComputeFlowSeedFarFromBorder(QVRFyrPolygon* polygon);
+  int PlanarRun();
+  int PlanarExtrapoleByBaryCoords();
+  int PlanarGenerateBaseMesh();
+  int ElementarySeed();
+  int ElementaryRun();
+  int GenerateBaseMesh();
+  // The run's own steps.
+  void PrintArea();
+  int FlattenForRun();
+  double BorderDistortion() const;
+  int ConstraintsWithoutExtrapolation();
+  int RunBorderBuilder(bool oneBorder);
+  int RunOneBoundaryConstraint();
+  int RunMultiBoundaryConstraint();
+  void TrimPoints(QVRMathSetOfPoints& trim) const;
+  int TrimDomain(int& count, QVRFyrPolygon**& components);
+  int ChooseRing(int& count, QVRFyrPolygon**& components);
+  int CleanRingNearPatch();
+  int BuildBand();
+  void RemoveNonManifoldEdges(QVRFyrPolygon* polygon);
+  int Extrapolate();
+  // Automatic constraints.
+  int RankOnLargestBorder(QVRFyrPolygon* polygon, const QVRMathPoint& point);
+  int RattrapeRepportConstr(QVRFyrPolygon* polygon, int& count, QVRRawColldouble*& lists);
+  void FillOtherHoles(QVRFyrPolygon* copy, QVRIPolyMesh* view, const QVRPolyGetHolesOper& holes,
+                      const std::vector<int>& active);
+  void TransferConstraints(QVRFyrPolygon* copy, int& count, QVRRawColldouble*& lists);
+  int RunOnDecimatedCopy();
   // Lifting to 3D and border constraints.
   struct LiftTables;
   int ExtrapoleByBaryCoords(unsigned char display);
@@ -167,6 +213,7 @@ private:
   QVRTqmP2QConstraint* ArcConstraint(QVRRawCollint border, int from, int to, double value,
                                      const std::vector<int>& finalOf);
   int BuildBorderConstraints(const std::vector<int>& finalOf);
+  int LayArcConstraints(const QVRRawCollint& border, const int corners[4], const std::vector<int>& finalOf);
   bool compute_ExtrapolatedArea();
   // Repairs.
   void RemoveNULLTriangles(QVRFyrPolygon* polygon);

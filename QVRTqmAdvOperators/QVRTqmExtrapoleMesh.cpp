@@ -93,11 +93,12 @@ void QVRTqmExtrapoleMesh::ReleaseResults() {
   r.firstConstraint = r.secondConstraint = nullptr;
   if (m_factory) {
     for (QVRGeoObject* owned : {static_cast<QVRGeoObject*>(r.polygon), static_cast<QVRGeoObject*>(r.polygon2),
-                                static_cast<QVRGeoObject*>(r.polygon3), static_cast<QVRGeoObject*>(r.firstScan),
+                                static_cast<QVRGeoObject*>(r.polygon3), static_cast<QVRGeoObject*>(r.callerCopy),
+                                static_cast<QVRGeoObject*>(r.firstScan),
                                 static_cast<QVRGeoObject*>(r.secondScan)})
       if (owned) m_factory->Remove(owned, 1);
   }
-  r.polygon = r.polygon2 = r.polygon3 = nullptr;
+  r.polygon = r.polygon2 = r.polygon3 = r.callerCopy = nullptr;
   r.firstScan = r.secondScan = nullptr;
   r.flattening.reset();
   r.polygon1 = r.domainPolygon = nullptr;
@@ -162,10 +163,6 @@ void QVRTqmExtrapoleMesh::SetLevelOfExtrapolation(int level) {
 void QVRTqmExtrapoleMesh::SetPlanarCase(QVRMathPlane& plane) {
   m_options->planar = true;
   m_options->planarPlane = plane;
-}
-void QVRTqmExtrapoleMesh::SetElementaryCase(QVRListPtrQVRTqmP2QConstraint* constraints) {
-  m_options->elementary = true;
-  m_options->elementaryConstraints = constraints;
 }
 void QVRTqmExtrapoleMesh::SetAutoClosedHoles(bool autoClosed) { m_options->autoClosedHoles = autoClosed; }
 void QVRTqmExtrapoleMesh::CivilEngContext(bool civil) { m_options->civilEngineering = civil; }

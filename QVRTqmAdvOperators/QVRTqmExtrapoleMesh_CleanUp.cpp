@@ -2,6 +2,7 @@
 
 #include "QVRTqmDirProjectOper.h"
 #include "QVRTqmExtrapoleMeshState.h"
+#include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonGeometry.h"
@@ -25,11 +26,7 @@
 
 namespace {
 
-QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int v) {
-  QVRMathPoint p;
-  polygon->GetVertexCoordinates(v, p);
-  return p;
-}
+using QVRTqmExtrapoleSteps::PositionOf;
 
 // Mean position of the vertices one side away from v; false when v has none.
 bool MeanOfNeighbours(QVRFyrPolygon* polygon, int v, QVRMathPoint& mean) {

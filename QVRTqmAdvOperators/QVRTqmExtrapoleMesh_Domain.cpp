@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmExtrapoleMeshState.h"
+#include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmMeshConversions.h"
 #include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonGeometry.h"
@@ -23,11 +24,7 @@
 
 namespace {
 
-QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int v) {
-  QVRMathPoint p;
-  polygon->GetVertexCoordinates(v, p);
-  return p;
-}
+using QVRTqmExtrapoleSteps::PositionOf;
 
 std::unordered_set<int> VertexSet(const QVRRawCollint& loop) {
   std::unordered_set<int> set;
@@ -203,14 +200,11 @@ void QVRTqmExtrapoleMesh::MergeMesh(QVRFyrPolygon* polygon) {
   r.polygon1->Compact();
 }
 
-// A new flattening of the working polygon with the ratio; the patch border and its scan are read
-// again. Every view on the previous flattening's polygons is gone by then.
-int QVRTqmExtrapoleMesh::Reflatten(double ratio) {
+// A new flattening of the working copy with the operator's settings, into the given plane when
+// there is one (circular mode only without plane), and its products read back. 0, or 1 when the
+// object cannot be made, its run fails or it gives no flattened or domain polygon.
+int QVRTqmExtrapoleMesh::Flatten(double ratio, const QVRMathPlane* plane, bool secondTry) {
   Results& r = *m_results;
-  if (r.polygon2) m_factory->Remove(r.polygon2, 1);
-  if (r.firstScan) m_factory->Remove(r.firstScan, 1);
-  r.polygon2 = nullptr;
-  r.firstScan = nullptr;
   r.flattening.reset();
   r.domainPolygon = r.polygon1 = nullptr;
   r.flattening.reset(new (std::nothrow) QVRTqmCreateTexturedPolygon(m_factory, r.configuration, r.polygon));
@@ -218,7 +212,9 @@ int QVRTqmExtrapoleMesh::Reflatten(double ratio) {
   r.flattening->SetExtrapolationRatio(ratio, 1);
   r.flattening->SetLevelOfExtrapolation(m_options->level);
   r.flattening->SetExtrapolationMode(m_options->marginMode);
-  r.flattening->SetCircularMode(m_options->circularMode);
+  if (plane) r.flattening->SetPlane(*plane);
+  else r.flattening->SetCircularMode(m_options->circularMode);
+  if (secondTry) r.flattening->SetSecondTry(true);
   if (r.flattening->Run() != 0) return 1;
   bool anisotropic = false;
   r.flattening->GetAnisotropy(anisotropic, r.anisotropy);
@@ -227,7 +223,18 @@ int QVRTqmExtrapoleMesh::Reflatten(double ratio) {
   r.umin = u[0], r.umax = u[1], r.vmin = v[0], r.vmax = v[1];
   r.polygon1 = r.flattening->GetTexturedPolygon();
   r.domainPolygon = r.flattening->GetDomainPolygon();
-  if (!r.polygon1 || !r.domainPolygon) return 1;
+  return r.polygon1 && r.domainPolygon ? 0 : 1;
+}
+
+// A new flattening of the working polygon with the ratio; the patch border and its scan are read
+// again. Every view on the previous flattening's polygons is gone by then.
+int QVRTqmExtrapoleMesh::Reflatten(double ratio) {
+  Results& r = *m_results;
+  if (r.polygon2) m_factory->Remove(r.polygon2, 1);
+  if (r.firstScan) m_factory->Remove(r.firstScan, 1);
+  r.polygon2 = nullptr;
+  r.firstScan = nullptr;
+  if (Flatten(ratio, nullptr) != 0) return 1;
   if (ComputeVertexOnBoundary1() != 0) return 1;
   r.initialBoundary = r.internalBoundary1;
   return ComputeScan(r.polygon1, r.internalBoundary1, 0, r.firstScan);

@@ -1,6 +1,7 @@
 #include "QVRTqmExtrapoleMesh.h"
 
 #include "QVRTqmExtrapoleMeshState.h"
+#include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmPointProjection.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
@@ -19,11 +20,8 @@
 
 namespace {
 
-QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int v) {
-  QVRMathPoint p;
-  polygon->GetVertexCoordinates(v, p);
-  return p;
-}
+using QVRTqmExtrapoleSteps::PositionOf;
+using QVRTqmExtrapoleSteps::Say;
 
 double AreaOf(QVRFyrPolygon* polygon, const int c[3]) {
   double p[3][3];
@@ -31,10 +29,6 @@ double AreaOf(QVRFyrPolygon* polygon, const int c[3]) {
   double area = 0.0;
   TriangleArea_(p[0], p[1], p[2], area);
   return area;
-}
-
-void Say(const char* text) {
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << text << "\n";
 }
 
 void PrintBox(const char* name, QVRFyrPolygon* polygon) {
@@ -260,6 +254,15 @@ int QVRTqmExtrapoleMesh::BuildBorderConstraints(const std::vector<int>& finalOf)
   r.finalPolygon->Compact();
   // The border is read again after the compaction.
   if (ComputeLargestBorder_(m_factory, r.polygon1, border) != 0) border.RemoveAll();
+  return LayArcConstraints(border, corners, finalOf);
+}
+
+// The first border constraint (-1) along the shorter arc of the border between corners 1 and 3,
+// the second (+1) between corners 2 and 4, in final vertex numbers; the earlier ones released.
+// 1 when a corner is unset or off the border.
+int QVRTqmExtrapoleMesh::LayArcConstraints(const QVRRawCollint& border, const int corners[4],
+                                           const std::vector<int>& finalOf) {
+  Results& r = *m_results;
   if (r.constraintsOwned) {
     if (r.firstConstraint) r.firstConstraint->Release();
     if (r.secondConstraint) r.secondConstraint->Release();

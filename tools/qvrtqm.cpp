@@ -59,6 +59,7 @@ void PrintUsage(FILE* out) {
                "       qvrtqm segment IN.obj OUT.obj [--regions N] [--sharp-angle DEG] [--contour-tracking] [--quiet]\n"
                "       qvrtqm fill IN.obj OUT.obj\n"
                "       qvrtqm quadcover IN.obj OUT.obj\n"
+               "       qvrtqm extrapolate IN.obj OUT.obj\n"
                "  info      read a triangle mesh (Wavefront OBJ) and report its vertices, triangles, border loops,\n"
                "            connected components and area\n"
                "  convert   convert a triangle mesh into a quad-dominant base mesh written as OBJ (quads as quads)\n"
@@ -104,6 +105,8 @@ void PrintUsage(FILE* out) {
                "  quadcover cut a triangle mesh open along the cut graph of its smoothed curvature cross field\n"
                "            and write the template (one disc per component) with its least-squares (u, v) as\n"
                "            texture coordinates\n"
+               "  extrapolate extend a triangle patch beyond its outer border through its flattened domain and\n"
+               "            write the extended patch as OBJ\n"
                "exit codes: 1 usage, 2 unreadable input or unwritable output, 3 failed conversion,\n"
                "            4 input without a triangle\n");
 }
@@ -589,6 +592,7 @@ constexpr Command kCommands[] = {
     {"segment", RunSegmentCommand},
     {"fill", RunFillCommand},
     {"quadcover", RunQuadcoverCommand},
+    {"extrapolate", RunExtrapolateCommand},
 };
 
 }  // namespace

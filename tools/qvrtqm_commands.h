@@ -19,6 +19,8 @@ int RunBorderConvert(int argc, char** argv);
 
 /// fill IN OUT: closes the inner holes of a triangle mesh and writes the result.
 int RunFillCommand(int argc, char** argv);
+/// extrapolate IN OUT: the triangle patch extended beyond its outer border.
+int RunExtrapolateCommand(int argc, char** argv);
 /// qvrtqm quadcover IN.obj OUT.obj: the cut-open template with (u, v) as texture coordinates.
 int RunQuadcoverCommand(int argc, char** argv);
 /// convert IN.obj OUT.obj [--faces N | --edge-length L] [--quiet] on a mesh without border: the

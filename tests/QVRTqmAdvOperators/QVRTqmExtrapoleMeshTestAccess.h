@@ -54,5 +54,13 @@ struct QVRTqmExtrapoleMeshTestAccess {
   static int TrimBand(QVRTqmExtrapoleMesh& e) { return e.TrimOfFyrPolygon3(); }
   static void ClearBody(QVRTqmExtrapoleMesh& e, QVRFyrBody*& body) { e.ClearFyrBody(body); }
   static void RemoveNullTriangles(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p) { e.RemoveNULLTriangles(p); }
+  static int PlanarRun(QVRTqmExtrapoleMesh& e) { return e.PlanarRun(); }
+  static int PlanarExtrapole(QVRTqmExtrapoleMesh& e) { return e.PlanarExtrapoleByBaryCoords(); }
+  static int PlanarBaseMesh(QVRTqmExtrapoleMesh& e) { return e.PlanarGenerateBaseMesh(); }
+  static int ElementarySeed(QVRTqmExtrapoleMesh& e) { return e.ElementarySeed(); }
+  static int ElementaryRun(QVRTqmExtrapoleMesh& e) { return e.ElementaryRun(); }
+  static int Rescue(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int& count, QVRRawColldouble*& lists) {
+    return e.RattrapeRepportConstr(p, count, lists);
+  }
   static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }
 };

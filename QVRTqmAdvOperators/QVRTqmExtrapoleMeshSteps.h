@@ -1,0 +1,24 @@
+#pragma once
+
+#include "QVRTqmSwitches.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRMathPoint.h"
+#include "QVRPWXOutput.h"
+
+/// Helpers shared by the steps of the extrapolation operator.
+namespace QVRTqmExtrapoleSteps {
+
+/// Position of a vertex of the polygon.
+inline QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int v) {
+  QVRMathPoint p;
+  polygon->GetVertexCoordinates(v, p);
+  return p;
+}
+
+/// One line on the debug stream under "Activate_TqmPrint".
+inline void Say(const char* text) {
+  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << text << "\n";
+}
+
+}  // namespace QVRTqmExtrapoleSteps

@@ -1,0 +1,405 @@
+#include "QVRTqmExtrapoleMesh.h"
+
+#include "QVRTqm2DContourMeshOper.h"
+#include "QVRTqmExtrapoleMeshState.h"
+#include "QVRTqmExtrapoleMeshSteps.h"
+#include "QVRTqmMeshConversions.h"
+#include "QVRTqmPolygonGeometry.h"
+#include "QVRTqmPolygonSession.h"
+#include "QVRTqmPolygonView.h"
+#include "QVRTqmSwitches.h"
+
+#include "QVRFyrBody.h"
+#include "QVRFyrPolygon.h"
+#include "QVRFyrScan.h"
+#include "QVRGeoFactory.h"
+#include "QVRIPolyMesh.h"
+#include "QVRMathSetOfPoints.h"
+#include "QVRPWXOutput.h"
+#include "QVRPolyTrimOper.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using QVRTqmExtrapoleSteps::PositionOf;
+using QVRTqmExtrapoleSteps::Say;
+
+constexpr int kSmoothingPasses = 25;
+constexpr double kFallbackBoxRatio = 1.5;
+constexpr double kDistortionLimit = 3.0;
+constexpr double kReextrapolationStep = 1.25;
+constexpr int kReextrapolations = 3;
+constexpr int kNearBorderPasses = 5;
+constexpr long kMesherFailure = static_cast<long>(0x80004005);
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double Diagonal(const double lo[3], const double hi[3]) {
+  return QVRMathPoint(lo[0], lo[1], lo[2]).DistanceTo(QVRMathPoint(hi[0], hi[1], hi[2]));
+}
+
+// Gives back the polygons of a component array and frees it.
+void DropComponents(QVRGeoFactory* factory, int& count, QVRFyrPolygon**& components, QVRFyrPolygon* kept = nullptr) {
+  for (int k = 0; k < count && components; ++k)
+    if (components[k] && components[k] != kept) factory->Remove(components[k], 1);
+  delete[] components;
+  components = nullptr;
+  count = 0;
+}
+
+}  // namespace
+
+int QVRTqmExtrapoleMesh::Run() {
+  Results& r = *m_results;
+  Options& o = *m_options;
+  if (!m_usable || !m_inputPolygon || !m_factory) return 1;
+  const auto start = std::chrono::steady_clock::now();
+  std::fill(std::begin(r.timings), std::end(r.timings), 0.0);
+  int dropped = 0;
+  ComputeAreaOfMesh(m_inputPolygon, dropped, r.inputArea);
+  const auto stop = [&](int code) {
+    r.timings[2] = r.timings[3] = Seconds(start);
+    return code;
+  };
+  if (o.planar) {
+    const int code = PlanarRun();
+    if (code >= 1) QVRPWXOutput::GetOut() << "@@@@ Erreur dans PlanarRun" << "\n";
+    return stop(code >= 1 ? 3 : code);
+  }
+  if (o.elementary) {
+    r.finalPolygon = m_inputPolygon;
+    const int code = ElementaryRun();
+    ComputeAreaOfMesh(r.finalPolygon, r.numberOfHoles, r.resultArea);
+    PrintArea();
+    if (code >= 1) QVRPWXOutput::GetOut() << "@@@@ Erreur dans ElementaryRun" << "\n";
+    return stop(code >= 1 ? 3 : code);
+  }
+  if (o.forceLargestBorder) return stop(ConstraintsWithoutExtrapolation());
+
+  const auto phase = std::chrono::steady_clock::now();
+  if (r.polygon) m_factory->Remove(r.polygon, 1);
+  r.polygon = nullptr;
+  if (CopyFyrPolygon_(m_factory, m_inputPolygon, r.polygon, 0) != 0 || !r.polygon) return stop(2);
+  if (ComputeFlowSeedFarFromBorder(r.polygon) != 0) return stop(2);
+  if (o.forceSmoothing) {
+    Say(" ~~~~~~~~~~~~ On lisse le Mesh pour que la MiseAPlat Passe ");
+    RunSmoothingStep(r.polygon, kSmoothingPasses);
+  }
+  int code = FlattenForRun();
+  if (code == -1) return stop(ConstraintsWithoutExtrapolation());
+  if (code != 0) return stop(code);
+  if (o.only2D) return 0;
+  if (ComputeVertexOnBoundary1() != 0) return stop(5);
+  r.initialBoundary = r.internalBoundary1;
+  if (BorderDistortion() > kDistortionLimit) return stop(ConstraintsWithoutExtrapolation());
+
+  r.timings[0] = Seconds(phase);
+  const auto extrapolation = std::chrono::steady_clock::now();
+  code = Extrapolate();
+  if (code != 0) return stop(code);
+  r.timings[1] = Seconds(extrapolation);
+  if (r.areaPolygon && r.areaOwned) m_factory->Remove(r.areaPolygon, 1);
+  r.areaPolygon = nullptr;
+  r.areaOwned = true;
+  compute_ExtrapolatedArea();
+  if (!o.computeSubdivision) return stop(0);
+
+  const auto conversion = std::chrono::steady_clock::now();
+  if (GenerateBaseMesh() != 0) return stop(6);
+  r.timings[2] = Seconds(conversion);
+  if (!r.finalPolygon) return stop(1);
+  ComputeAreaOfMesh(r.finalPolygon, r.numberOfHoles, r.resultArea);
+  PrintArea();
+  r.timings[3] = Seconds(start);
+  return 0;
+}
+
+void QVRTqmExtrapoleMesh::PrintArea() {
+  const Results& r = *m_results;
+  if (QVRTqmPrintActive())
+    QVRPWXOutput::GetOut() << " Area Of Polygon = " << r.resultArea << "       , NbOfHoles = " << r.numberOfHoles
+                           << "\n";
+}
+
+// The flattening, and a second one after smoothing when it fails. 0; -1 when the patch is to be
+// converted without extrapolation (its border much smaller than the patch); 1 or 4 on failure.
+int QVRTqmExtrapoleMesh::FlattenForRun() {
+  Results& r = *m_results;
+  const Options& o = *m_options;
+  if (Flatten(o.ratio, nullptr) == 0) return r.flattening->GetParamOperator() ? 0 : 1;
+  if (!r.flattening) return 1;
+  if (!o.forceSmoothing) {
+    RunSmoothingStep(r.polygon, kSmoothingPasses);
+    if (Flatten(o.ratio, nullptr, true) == 0) return r.flattening->GetParamOperator() ? 0 : 1;
+    if (!r.flattening) return 1;
+  }
+  QVRRawCollint border;
+  double ratio = 0.0;
+  if (ComputeLargestBorder_(m_factory, r.polygon, border) == 0) {
+    double lo[3], hi[3];
+    BoundingBoxOfVertices_(r.polygon, border, lo, hi);
+    const double whole = r.polygon->GetBoundingBox().GetDiagonal();
+    ratio = whole > 0.0 ? Diagonal(lo, hi) / whole : 0.0;
+    if (ratio > 0.0 && ratio < 1.0) ratio = 1.0 / ratio;
+  }
+  if (ratio >= kFallbackBoxRatio) return -1;
+  QVRPWXOutput::GetOut() << " ======= Error in CreateTexturedPolygon " << "\n";
+  return 4;
+}
+
+// Ratio of the patch border's flattened length to its length in space, at least 1.
+double QVRTqmExtrapoleMesh::BorderDistortion() const {
+  const Results& r = *m_results;
+  double l2 = 0.0, l3 = 0.0;
+  for (int i = 1; i < r.initialBoundary.Size(); ++i) {
+    const int a = r.initialBoundary[i], b = r.initialBoundary[i + 1];
+    l2 += PositionOf(r.polygon1, a).DistanceTo(PositionOf(r.polygon1, b));
+    l3 += PositionOf(r.polygon, a).DistanceTo(PositionOf(r.polygon, b));
+  }
+  if (l2 <= 0.0 || l3 <= 0.0) return 1.0;
+  const double ratio = l2 / l3;
+  return ratio < 1.0 ? 1.0 / ratio : ratio;
+}
+
+// The patch converted as it stands: one border constraint, or the largest border against the
+// others. 0; 1 without polygon; 6 when neither builder succeeds or with the grid option.
+int QVRTqmExtrapoleMesh::ConstraintsWithoutExtrapolation() {
+  Results& r = *m_results;
+  if (m_options->gridBaseMesh) {
+    QVRPWXOutput::GetOut() << "@@ Les contraintes générées sont incompatibles avec l'option SetGenerateGridBaseMesh\n";
+    return 6;
+  }
+  Say(" ========== RunOneBoundaryConstraint ");
+  if (r.finalPolygon && r.finalPolygon != m_inputPolygon) m_factory->Remove(r.finalPolygon, 1);
+  r.finalPolygon = nullptr;
+  if (CopyFyrPolygon_(m_factory, m_inputPolygon, r.finalPolygon, 0) != 0 || !r.finalPolygon) return 1;
+  m_options->circularMode = true;
+  int code = RunOneBoundaryConstraint();
+  if (code != 0) {
+    r.meshExtrapolated = 0;
+    Say(" ========== Pas de Mise a Plat mais Multibords ========== ");
+    code = RunMultiBoundaryConstraint();
+    if (code != 0) return 6;
+  }
+  ComputeAreaOfMesh(r.finalPolygon, r.numberOfHoles, r.resultArea);
+  PrintArea();
+  return 0;
+}
+
+// Trim of the domain along the patch border into components, with re-extrapolations while it
+// gives fewer than two. The view on the domain is released before any re-extrapolation, which
+// replaces the domain. 0 with the components; 5 on failure.
+int QVRTqmExtrapoleMesh::TrimDomain(int& count, QVRFyrPolygon**& components) {
+  Results& r = *m_results;
+  count = 0;
+  components = nullptr;
+  int code = 0;
+  {
+    QVRMathSetOfPoints trim;
+    TrimPoints(trim);
+    QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmPolygonView(r.domainPolygon);
+    if (!view) {
+      QVRPWXOutput::GetOut() << " Pb dans GetPolyMesh du Run" << "\n";
+      return 1;
+    }
+    QVRPolyTrimOper trimOper(view.Get(), m_factory->GetToleranceObject());
+    trimOper.AddTrimPoints(&trim, 1);
+    trimOper.SetExtractComponents(1);
+    code = trimOper.Run();
+    if (code == 0) {
+      QVRIPolyMesh** meshes = nullptr;
+      trimOper.GetComponents(count, meshes);
+      components = new QVRFyrPolygon*[count > 0 ? count : 1]();
+      for (int k = 0; k < count; ++k) {
+        PolyMeshToFyrPolygon_(m_factory, meshes[k], components[k]);
+        meshes[k]->Release();
+      }
+      delete[] meshes;
+    }
+  }
+  const auto again = [&]() {
+    double ratio = m_options->ratio;
+    int last = 0;
+    for (int k = 0; k < kReextrapolations && count <= 1; ++k) {
+      DropComponents(m_factory, count, components);
+      ratio *= kReextrapolationStep;
+      last = ReextrapoleRun(ratio, count, components);
+    }
+    return last;
+  };
+  if (code != 0) {
+    Say(" Appel a ReextrapoleRun ~~~~~~~~~~~~~~~~~~");
+    if (again() != 0) {
+      Say(" Probleme dans le Trim : error ~~~~~~~~~~~~~~~~~~");
+      DropComponents(m_factory, count, components);
+      return 5;
+    }
+  }
+  if (count == 0) {
+    Say(" Probleme dans le Trim : oNbComponents != 2 ~~~~~~~~~~~~~~~~~~");
+    DropComponents(m_factory, count, components);
+    return 5;
+  }
+  if (count == 1) again();
+  return count > 0 ? 0 : 5;
+}
+
+// The 2D positions of the patch border; with the level flag, points closer than the spacing to
+// the last kept one are dropped.
+void QVRTqmExtrapoleMesh::TrimPoints(QVRMathSetOfPoints& trim) const {
+  const Results& r = *m_results;
+  std::vector<QVRMathPoint> points;
+  for (int i = 1; i <= r.internalBoundary1.Size(); ++i) points.push_back(PositionOf(r.polygon1, r.internalBoundary1[i]));
+  if (m_options->levelFlag && !points.empty()) {
+    double length = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i) length += points[i].DistanceTo(points[i - 1]);
+    const double spacing = length * r.resolution / r.currentScale / 10.0;
+    std::vector<QVRMathPoint> kept{points.front()};
+    for (std::size_t i = 1; i < points.size(); ++i)
+      if (points[i].DistanceTo(kept.back()) >= spacing) kept.push_back(points[i]);
+    points.swap(kept);
+  }
+  trim = QVRMathSetOfPoints(static_cast<int>(points.size()));
+  for (std::size_t i = 0; i < points.size(); ++i) trim.SetPoint(static_cast<int>(i), points[i]);
+}
+
+// The component nearest to a domain corner becomes the ring; the others are given back.
+int QVRTqmExtrapoleMesh::ChooseRing(int& count, QVRFyrPolygon**& components) {
+  Results& r = *m_results;
+  double best = std::numeric_limits<double>::max();
+  QVRFyrPolygon* ring = nullptr;
+  for (int k = 0; k < count; ++k) {
+    if (!components[k]) continue;
+    for (const QVRMathPoint& corner : r.domainCorners) {
+      QVRMathPoint foot;
+      int kind = -1, number = 0, second = 0;
+      if (components[k]->LocatePoint(foot, corner, kind, number, second) < 0) continue;
+      const double d = foot.DistanceTo(corner);
+      if (d < best) best = d, ring = components[k];
+    }
+  }
+  if (r.polygon2) m_factory->Remove(r.polygon2, 1);
+  r.polygon2 = ring;
+  DropComponents(m_factory, count, components, ring);
+  return ring ? 0 : 1;
+}
+
+// Ring vertices too close to the patch border go with their triangles, up to five passes.
+int QVRTqmExtrapoleMesh::CleanRingNearPatch() {
+  Results& r = *m_results;
+  QVRTqmPolygonSession session(r.polygon2);
+  if (ComputeVertexOnBoundary2() != 0 || RemoveOneRingOfPolygon2() != 0 || !r.polygon2 ||
+      ComputeVertexOnBoundary2() != 0)
+    return 5;
+  for (int pass = 0; pass < kNearBorderPasses; ++pass) {
+    std::vector<double> d(r.internalBoundary2.Size() + 1, 0.0);
+    double largest = 0.0;
+    for (int i = 1; i <= r.internalBoundary2.Size(); ++i) {
+      const QVRMathPoint p = PositionOf(r.polygon2, r.internalBoundary2[i]);
+      d[i] = DistancePtToBorder_(r.currentScale, p.GetCoordinates(), r.polygon1, r.internalBoundary1, 2);
+      largest = std::max(largest, d[i]);
+    }
+    const double threshold = largest / 50.0;
+    bool removed = false;
+    for (int i = 1; i <= r.internalBoundary2.Size(); ++i) {
+      if (d[i] > threshold) continue;
+      QVRRawCollint around;
+      r.polygon2->GetTrianglesAroundVertex(r.internalBoundary2[i], around);
+      for (int j = 1; j <= around.Size(); ++j) removed = r.polygon2->RemoveTriangle(around[j]) || removed;
+    }
+    if (!removed) break;
+    if (ComputeVertexOnBoundary2() != 0) return 5;
+  }
+  r.polygon2->Refresh();
+  r.polygon2->Compact();
+  return ComputeVertexOnBoundary2() == 0 ? 0 : 5;
+}
+
+// The band between the patch border and the ring: the contour mesher's, trimmed and closed, or
+// else strips of two triangles.
+int QVRTqmExtrapoleMesh::BuildBand() {
+  Results& r = *m_results;
+  QVRFyrBody* body = m_factory->CreateFyrBody();
+  if (!body) return 1;
+  body->AddCell(r.firstScan);
+  body->AddCell(r.secondScan);
+  body->Finalize();
+  if (r.polygon3) m_factory->Remove(r.polygon3, 1);
+  r.polygon3 = nullptr;
+  QVRTqm2DContourMeshOper mesher(m_factory);
+  mesher.SetScan(body);
+  const long meshed = mesher.Run(r.polygon3);
+  bool strips = meshed == kMesherFailure || !r.polygon3;
+  if (!strips) {
+    const double wanted = 2.0 * std::min(r.internalBoundary1.Size(), r.internalBoundary2.Size()) / 5.0;
+    strips = wanted > r.polygon3->GetNbTriangles(false) || r.polygon3->GetNbVertices() < 3;
+  }
+  ClearFyrBody(body);
+  r.firstScan = r.secondScan = nullptr;  // they went with the body
+  if (!strips) {
+    const int before = r.polygon3->GetNbTriangles(false);
+    if (TrimOfFyrPolygon3() != 0) return 5;
+    if (r.polygon1 && r.polygon2 && r.polygon3) FillSmallHoles();
+    strips = !r.polygon3 || r.polygon3->GetNbTriangles(false) <= before / 5.0;
+  }
+  if (strips) {
+    if (meshed == kMesherFailure) Say(" : E_FAIL dans QVRTqm2DContourMeshOper ");
+    if (r.polygon3) m_factory->Remove(r.polygon3, 1);
+    r.polygon3 = nullptr;
+    if (RotateBoundary() != 0 || ConstructionBy2Triangles() != 0) return 5;
+  }
+  return r.polygon3 ? 0 : 1;
+}
+
+// Every triangle on an edge of more than two triangles goes.
+void QVRTqmExtrapoleMesh::RemoveNonManifoldEdges(QVRFyrPolygon* polygon) {
+  QVRTqmPolygonSession session(polygon);
+  std::map<std::pair<int, int>, std::vector<int>> edges;
+  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (!polygon->IsATriangle(t) || !polygon->GetTriangle(t, c)) continue;
+    for (int k = 0; k < 3; ++k) edges[std::minmax(c[k], c[(k + 1) % 3])].push_back(t);
+  }
+  bool any = false;
+  for (const auto& edge : edges)
+    if (edge.second.size() > 2) {
+      if (!any) Say(" Qhn: GetNonManifoldEdges ");
+      any = true;
+      for (int t : edge.second) polygon->RemoveTriangle(t);
+    }
+  polygon->Refresh();
+  polygon->Compact();
+}
+
+// Ring, band and patch joined in 2D, cleaned and lifted to 3D. 0, or the run's failure code.
+int QVRTqmExtrapoleMesh::Extrapolate() {
+  Results& r = *m_results;
+  if (ComputeScan(r.polygon1, r.internalBoundary1, 0, r.firstScan) != 0) return 5;
+  int count = 0;
+  QVRFyrPolygon** components = nullptr;
+  if (int code = TrimDomain(count, components)) return code;
+  if (ChooseRing(count, components) != 0) return 1;
+  if (CleanRingNearPatch() != 0) return 5;
+  if (ComputeScan(r.polygon2, r.internalBoundary2, 1, r.secondScan) != 0) return 5;
+  if (int code = BuildBand()) return code;
+  r.addedVertices.RemoveAll();
+  r.initNbTr1 = r.polygon1->GetNbTriangles(false);
+  r.initNbTr2 = r.polygon2->GetNbTriangles(false);
+  r.initNbTr3 = r.polygon3->GetNbTriangles(false);
+  const int triangles = r.polygon1->GetNbTriangles(true), vertices = r.polygon->GetNbVertices();
+  MergeMesh(r.polygon3);
+  if (ComputeVertexOnBoundary1() != 0) return 5;
+  MergeMesh(r.polygon2);
+  if (FillTempHoles() != 0 || RemoveBigValence(triangles, vertices) != 0) return 5;
+  RemoveNULLTriangles(r.polygon1);
+  RemoveNonManifoldEdges(r.polygon1);
+  return ExtrapoleByBaryCoords(0) == 0 ? 0 : 5;
+}
