@@ -10,9 +10,11 @@
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRJoxBasicJoinMeshesOperator.h"
+#include "QVRJoxFixInternalValence2Operator.h"
 #include "QVRPWXOutput.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -335,6 +337,16 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
       return diag;
     }
     for (const auto& [gone, kept] : join.GetReplacedVertices()) replaced[gone] = kept;
+  }
+  // A corner of one side welded into the middle of a row of the other keeps the two boundary
+  // edges only: that inner vertex of valence two is taken out, its two edges joined into one.
+  if (m_finalMesh->Check() == QVRDylDiag_OK &&
+      m_finalMesh->CheckValidity() == QVRDylDiag_InvalidValenceTwoVertex) {
+    std::unique_ptr<QVRJoxFixInternalValence2Operator> repair(
+        QVRJoxCreateFixInternalValence2Operator(m_finalMesh, nullptr));
+    if (!repair) return QVRDylDiag_NoMemory;
+    repair->Run();
+    out << "Vertex de valence 2 retirés après la soudure: " << repair->GetNbRemovedVertices() << "\n";
   }
   if (const QVRDylDiag d = m_finalMesh->Check()) return d;
   if (const QVRDylDiag d = m_finalMesh->CheckValidity()) return d;
