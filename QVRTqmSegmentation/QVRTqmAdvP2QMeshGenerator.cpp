@@ -88,13 +88,15 @@ QVRTqmAdvP2QMeshGenerator::~QVRTqmAdvP2QMeshGenerator() {
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   if (m_diag != QVRDylDiag_OK) return m_diag;
-  const QVRDylDiag generated = RunMeshGeneration();
+  m_meshesBuilt = !m_imposedFlows;
+  const QVRDylDiag generated = m_imposedFlows ? RunMeshGenerationQhn() : RunMeshGeneration();
   SetDiag(generated);
   if (m_diag != QVRDylDiag_OK)
     QVRPWXOutput::GetOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMeshGeneration(), Diag = "
                            << ToString(m_diag) << "\n";
   // Regions that failed leave the run failed, but the others are still joined.
-  if (!m_joinMode || (generated != QVRDylDiag_OK && generated != QVRDylDiag_OperationFailed)) return m_diag;
+  if (!m_joinMode || (generated != QVRDylDiag_OK && generated != QVRDylDiag_OperationFailed) || !m_meshesBuilt)
+    return m_diag;
   const QVRDylDiag merged = RunMergeBetweenSubmeshes();
   if (merged != QVRDylDiag_OK) {
     SetDiag(merged);
@@ -376,7 +378,10 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::TraitementBord(QVRFyrPolygon* polygon,
       for (QVRDylEdge* e : attempt == 0 ? std::vector<QVRDylEdge*>{sa, ta, edge} : std::vector<QVRDylEdge*>{edge, ta, sa})
         loop.Append(e);
       face = mesh->CreateFace(loop);
-      if (face && NormalFace(face).Dot(reference) < 0.0) mesh->RemoveFace(face);
+      if (face && NormalFace(face).Dot(reference) < 0.0) {
+        mesh->RemoveFace(face);
+        face = nullptr;
+      }
     }
     if (!face) {
       mesh->RemoveEdge(sa);

@@ -317,6 +317,12 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
     resolve(2 * static_cast<size_t>(j) - 2);
     resolve(2 * static_cast<size_t>(j) - 1);
     out << "Merge de la frontière " << (boundary->IsClosed() ? "fermée" : "ouverte") << " #" << j << "\n";
+    // Both sides found again on the same inner edges: the welds of the boundaries around it have
+    // already joined this one (a one-edge boundary whose two ends were merged).
+    const bool joined = first->Vector() == second->Vector() &&
+                        std::all_of(first->Vector().begin(), first->Vector().end(),
+                                    [](const QVRDylEdge* e) { return e && e->GetNbFaces() == 2; });
+    if (joined) continue;
     QVRJoxBasicJoinMeshesOperator join;
     join.SetInsertVerticesMode();
     join.SetIgnoreInvalidConnexityError();
