@@ -95,6 +95,13 @@ private:
   /// 0 when some vertex lies on every insertion point; 50 otherwise; 2, 51, 55, 62.
   QVRDylDiag CheckInsertionPointsAndVertices(QVRDylMesh* mesh, QVRListPtrQVRTqmP2QFlowInsertionPoint& points);
   void RemoveInsertionPoints(QVRListPtrQVRTqmP2QFlowInsertionPoint& points);
+  /// 0 when some vertex lies on every position; 50 otherwise; 2, 51 (a null position), 55, 62.
+  QVRDylDiag CheckPointsHaveVertices(QVRDylMesh* mesh, const std::vector<const double*>& points);
+  /// The region's base mesh (the driver's, treated in place) given a vertex at every boundary end
+  /// point, its copy checked and, in join mode, checked against the flow points at the ends and
+  /// copied into the final mesh with the chains of its boundaries. 0 or the region's failure.
+  QVRDylDiag AcceptRegionMesh(QVRFyrPolygon* polygon, const QVRTqmMeshRegionBoundary** boundaries, int n,
+                              QVRDylMesh* mesh, const std::vector<const double*>& ends);
   /// The border edges of the region base mesh cut into chains between the end points of the
   /// region's open boundaries and into loops, each paired with its region boundary (the chains
   /// are new lists that the caller deletes). 0; 1, 2, 50, 51, 54, 55, 62, 66.
@@ -137,9 +144,10 @@ private:
   void Discretization(const QVRTqmMeshRegionBoundary* boundary, int wanted, int& made, QVRMathPoint* samples);
   void ClearFinalMesh();
   void RecordFailure(int region, QVRFyrPolygon* polygon, double gradient, double iso);
-  /// Distinct positions of the end points of the open boundaries, read on the segmented polygon;
-  /// false for a null boundary.
-  bool EndPoints(const QVRTqmMeshRegionBoundary** boundaries, int n, std::vector<QVRMathPoint>& points) const;
+  /// Distinct positions of the end points of the open boundaries, read on the segmented polygon,
+  /// with their point numbers when asked; false for a null boundary.
+  bool EndPoints(const QVRTqmMeshRegionBoundary** boundaries, int n, std::vector<QVRMathPoint>& points,
+                 std::vector<int>* pointNumbers = nullptr) const;
 
   QVRDylDiag m_diag = QVRDylDiag_OK;
   bool m_joinMode = false;

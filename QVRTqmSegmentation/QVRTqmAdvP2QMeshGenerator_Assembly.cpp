@@ -73,15 +73,28 @@ void QVRTqmAdvP2QMeshGenerator::RemoveInsertionPoints(QVRListPtrQVRTqmP2QFlowIns
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::CheckInsertionPointsAndVertices(QVRDylMesh* mesh,
                                                                       QVRListPtrQVRTqmP2QFlowInsertionPoint& points) {
+  std::vector<const double*> positions;
+  for (QVRTqmP2QFlowInsertionPoint* p : points.Vector()) positions.push_back(p ? p->GetCoordinates() : nullptr);
+  return CheckPointsHaveVertices(mesh, positions);
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::CheckInsertionPointsAndVerticesQhn(QVRDylMesh* mesh,
+                                                                         QVRListPtrQVRTqmP2QFlowImposedPoint& points) {
+  std::vector<const double*> positions;
+  for (QVRTqmP2QFlowImposedPoint* p : points.Vector()) positions.push_back(p ? p->GetCoordinates() : nullptr);
+  return CheckPointsHaveVertices(mesh, positions);
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::CheckPointsHaveVertices(QVRDylMesh* mesh,
+                                                              const std::vector<const double*>& points) {
   if (!mesh) return QVRDylDiag_MissingMesh;
   QVRPWXOutput& out = QVRPWXOutput::GetOut();
   out << "--> Check des associations Vertex/Points d'insertion: ";
   QVRListPtrQVRDylVertex* vertices = nullptr;
   mesh->GetVertices(vertices);
   if (!vertices) return QVRDylDiag_MissingList;
-  for (QVRTqmP2QFlowInsertionPoint* point : points.Vector()) {
-    if (!point || !point->GetCoordinates()) return QVRDylDiag_NoMemory;
-    const double* c = point->GetCoordinates();
+  for (const double* c : points) {
+    if (!c) return QVRDylDiag_NoMemory;
     const QVRMathPoint p(c[0], c[1], c[2]);
     bool matched = false;
     for (QVRDylVertex* v : vertices->Vector()) {

@@ -11,7 +11,6 @@
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 
-#include "QVRDylEdge.h"
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
@@ -27,7 +26,6 @@
 
 namespace {
 
-constexpr double kSamePoint = 1e-6;
 constexpr int kBoundarySamples = 5;
 constexpr int kQhnTimer = 0;
 
@@ -43,15 +41,6 @@ struct MeshRelease {
   }
 };
 using MeshHolder = std::unique_ptr<QVRDylMesh, MeshRelease>;
-
-constexpr short kBorderEdgeTag = 999;
-
-void TagBorderEdges(QVRDylMesh* mesh) {
-  QVRListPtrQVRDylEdge* edges = nullptr;
-  mesh->GetEdges(edges);
-  for (QVRDylEdge* e : edges ? edges->Vector() : std::vector<QVRDylEdge*>())
-    if (e && e->IsOnBorder()) e->SetTag(kBorderEdgeTag);
-}
 
 void ReleaseRecords(QVRListPtrQVRTqmP2QFlowImposedPoint& points) {
   for (QVRTqmP2QFlowImposedPoint* p : points.Vector())
@@ -284,30 +273,9 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::BuildRegionQhn(QVRTqmPolygonToBaseMesh* dr
     out << "@@@@@ Erreur: pas de mesh dans QVRTqmPolygonToBaseMesh::GetBaseMesh()\n";
     return QVRDylDiag_NoMesh;
   }
-  // As on the one-pass road, a vertex at every boundary end point that no imposed flow met.
-  TagBorderEdges(mesh.get());
-  if (TraitementBord(polygon, boundaries, n, mesh.get()) != QVRDylDiag_OK)
-    out << "@@@@@ Erreur: Echec dans TraitementBord \n";
-  MeshHolder copy(QVRDylCreateMesh(mesh.get(), 0));
-  if (!copy) return QVRDylDiag_NoMesh;
-  mesh.reset();
-  const QVRDylDiag valid = copy->CheckValidity();
-  if (valid != QVRDylDiag_OK) {
-    out << "@@@@@ Erreur pendant la vérification du mesh\n";
-    return valid;
-  }
-  if (!m_joinMode) return QVRDylDiag_OK;
-  QVRDylDiag joined = CheckInsertionPointsAndVerticesQhn(copy.get(), points);
-  if (joined != QVRDylDiag_OK) return joined;
-  QVRRawCollPV openBoundaries, openChains, closedBoundaries, closedLoops;
-  joined = MapDylEdgesOnBoundary(copy.get(), boundaries, n, openBoundaries, openChains, closedBoundaries, closedLoops);
-  if (joined == QVRDylDiag_OK)
-    joined = RunAdvancedAddFacesInFinalMesh(copy.get(), openBoundaries, openChains, closedBoundaries, closedLoops);
-  if (joined != QVRDylDiag_OK) {
-    RemoveEdgesList(openChains);
-    RemoveEdgesList(closedLoops);
-  }
-  return joined;
+  std::vector<const double*> ends;
+  for (QVRTqmP2QFlowImposedPoint* point : points.Vector()) ends.push_back(point->GetCoordinates());
+  return AcceptRegionMesh(polygon, boundaries, n, mesh.get(), ends);
 }
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2QQhn(QVRTqmPolygonToBaseMesh* driver,
@@ -339,51 +307,18 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ComputeInsertionPointsQhn(QVRFyrPolygon* p
                                                                 QVRListPtrQVRTqmP2QFlowImposedPoint& points) {
   points.RemoveAll();
   if (!polygon || !boundaries) return QVRDylDiag_MissingArgument;
-  QVRRawCollint numbers;
-  for (int i = 0; i < n; ++i) {
-    if (!boundaries[i]) return QVRDylDiag_NoMemory;
-    if (boundaries[i]->IsClosed()) continue;
-    int first = -1, second = -1;
-    boundaries[i]->GetBoundaryVertices(first, second);
-    for (int p : {first, second})
-      if (p > 0 && numbers.Locate(p) == 0) numbers.Append(p);
-  }
-  for (int p : numbers.Vector()) {
-    QVRMathPoint position;
-    if (!m_polygon->GetVertexCoordinates(m_polygon->GetVertexOfPoint(p), position)) continue;
-    double xyz[3] = {position.x(), position.y(), position.z()};
+  std::vector<QVRMathPoint> ends;
+  std::vector<int> numbers;
+  if (!EndPoints(boundaries, n, ends, &numbers)) return QVRDylDiag_NoMemory;
+  for (size_t k = 0; k < ends.size(); ++k) {
+    double xyz[3] = {ends[k].x(), ends[k].y(), ends[k].z()};
     for (QVRTqmTypeOfFlow type : {QVRTqmIsoFlow, QVRTqmGradientFlow}) {
       QVRTqmP2QFlowImposedPoint* point = QVRTqmCreateP2QFlowImposedPoint(xyz, type);
       if (!point) return QVRDylDiag_NoMemory;
-      point->SetPositionOnPolygon(0, polygon->GetVertexOfPoint(p), -1);
+      point->SetPositionOnPolygon(0, polygon->GetVertexOfPoint(numbers[k]), -1);
       points.Append(point);
     }
   }
-  return QVRDylDiag_OK;
-}
-
-QVRDylDiag QVRTqmAdvP2QMeshGenerator::CheckInsertionPointsAndVerticesQhn(QVRDylMesh* mesh,
-                                                                         QVRListPtrQVRTqmP2QFlowImposedPoint& points) {
-  if (!mesh) return QVRDylDiag_MissingMesh;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
-  out << "--> Check des associations Vertex/Points d'insertion: ";
-  QVRListPtrQVRDylVertex* vertices = nullptr;
-  mesh->GetVertices(vertices);
-  if (!vertices) return QVRDylDiag_MissingList;
-  for (QVRTqmP2QFlowImposedPoint* point : points.Vector()) {
-    if (!point || !point->GetCoordinates()) return QVRDylDiag_NoMemory;
-    const QVRMathPoint p(point->GetCoordinates());
-    bool matched = false;
-    for (QVRDylVertex* v : vertices->Vector()) {
-      if (!v) return QVRDylDiag_MissingVertex;
-      matched = matched || v->GetPoint().SquareDistanceTo(p) < kSamePoint;
-    }
-    if (!matched) {
-      out << "@@@@@ Erreur: Aucun vertex ne correspond à un point d'insertion\n";
-      return QVRDylDiag_OperationFailed;
-    }
-  }
-  out << "OK\n";
   return QVRDylDiag_OK;
 }
 

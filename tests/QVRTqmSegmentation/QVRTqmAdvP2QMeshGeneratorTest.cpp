@@ -45,11 +45,14 @@ TEST_P(QVRTqmAdvP2QMeshGeneratorShapes, EveryRegionGivesAValidBaseMesh) {
 // Joined: one closed, valid base mesh with a vertex at every end of a region boundary.
 class QVRTqmAdvP2QMeshGeneratorJoined : public ::testing::TestWithParam<ShapeCase> {};
 
-TEST_P(QVRTqmAdvP2QMeshGeneratorJoined, JoinedRegionsMakeOneClosedValidBaseMesh) {
-  QVRTqmSegmentedPolygon s(GetParam().mesh());
+// Joins the regions of the shape, on the one-pass road or with imposed flows, and checks the
+// result: one closed, valid base mesh with a vertex at every end of a region boundary.
+void ExpectOneClosedValidBaseMesh(const ShapeCase& shape, bool imposed) {
+  QVRTqmSegmentedPolygon s(shape.mesh());
   ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
   QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
   generator.WithJoinMode(1);
+  generator.WithImposedFlows(imposed ? 1 : 0);
   QVRTestDebugCapture debug;
   const QVRDylDiag diag = generator.Run();
   const std::string text = debug.Text();
@@ -76,6 +79,10 @@ TEST_P(QVRTqmAdvP2QMeshGeneratorJoined, JoinedRegionsMakeOneClosedValidBaseMesh)
       EXPECT_LT(nearest, 1e-6) << "boundary end " << e;
     }
   }
+}
+
+TEST_P(QVRTqmAdvP2QMeshGeneratorJoined, JoinedRegionsMakeOneClosedValidBaseMesh) {
+  ExpectOneClosedValidBaseMesh(GetParam(), false);
 }
 
 // Where the weld leaves border edges on a closed mesh the run says so.
@@ -168,20 +175,7 @@ TEST_P(QVRTqmAdvP2QMeshGeneratorImposed, EveryRegionGivesABaseMeshFromImposedFlo
 }
 
 TEST_P(QVRTqmAdvP2QMeshGeneratorImposed, JoinedRegionsMakeOneClosedValidBaseMesh) {
-  QVRTqmSegmentedPolygon s(GetParam().mesh());
-  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
-  QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
-  generator.WithImposedFlows(1);
-  generator.WithJoinMode(1);
-  QVRTestDebugCapture debug;
-  const QVRDylDiag diag = generator.Run();
-  const std::string text = debug.Text();
-  ASSERT_EQ(diag, QVRDylDiag_OK) << text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
-  QVRDylMesh* mesh = generator.GetBaseMesh();
-  ASSERT_NE(mesh, nullptr);
-  EXPECT_NE(mesh->IsClosed(), 0);
-  EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
-  EXPECT_EQ(mesh->CheckValidity(), QVRDylDiag_OK);
+  ExpectOneClosedValidBaseMesh(GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
