@@ -186,14 +186,28 @@ INSTANTIATE_TEST_SUITE_P(
                                 [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A region that fails in the first pass is counted and listed, and the pass fails: no region
-// goes on to the later passes, so no final mesh lacks it.
-TEST(QVRTqmAdvP2QMeshGeneratorTest, ARegionThatFailsTheFirstPassFailsTheImposedRun) {
+// Every triangle of a region's polygon removed: no constraint can be found for it.
+void EmptyPolygon(QVRFyrPolygon* polygon) {
+  for (int t = polygon->GetNbTriangles(true); t >= 1; --t)
+    if (polygon->IsATriangle(t)) polygon->RemoveTriangle(t);
+}
+
+// A region that fails in the first pass, by its constraints or by its flow lines, is counted and
+// listed, and the pass fails: no region goes on to the later passes, so no final mesh lacks it.
+struct FirstPassCase {
+  const char* name;
+  void (*breakRegion)(QVRFyrPolygon*);
+  const char* message;
+};
+
+class QVRTqmAdvP2QMeshGeneratorFirstPass : public ::testing::TestWithParam<FirstPassCase> {};
+
+TEST_P(QVRTqmAdvP2QMeshGeneratorFirstPass, ARegionThatFailsTheFirstPassFailsTheImposedRun) {
   QVRTqmSegmentedPolygon s(QVRTestSurfaces::Box(6, 1.0));
   ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
   const std::vector<QVRTqmMeshRegion*> regions = s.Regions();
   ASSERT_EQ(regions.size(), 6u);
-  MakeNonManifold(regions.back()->GetSubPolygon());
+  GetParam().breakRegion(regions.back()->GetSubPolygon());
   QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
   generator.WithImposedFlows(1);
   generator.WithJoinMode(1);
@@ -205,8 +219,15 @@ TEST(QVRTqmAdvP2QMeshGeneratorTest, ARegionThatFailsTheFirstPassFailsTheImposedR
   EXPECT_EQ(failed.Vector(), (std::vector<int>{5}));
   EXPECT_TRUE(debug.Contains("NBRE D'ECHECS P2Q: 1 "));
   EXPECT_FALSE(debug.Contains("DEUXIEME PASSAGE OK"));
+  EXPECT_TRUE(debug.Contains(GetParam().message));
   EXPECT_EQ(generator.GetBaseMesh(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, QVRTqmAdvP2QMeshGeneratorFirstPass,
+    ::testing::Values(FirstPassCase{"no_constraint", EmptyPolygon, "@@@@@ Error in ConstraintsGenerator->Run()"},
+                      FirstPassCase{"non_manifold", MakeNonManifold, "@@@@ Echec de SKYLINE pour le QVRFyrPolygon #"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Working data of a region: imposed points kept once per position and kind, never on a recorded
 // flow end; boundary samples kept the first time and gathered in boundary order.
