@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVRTqmExport.h"
+#include "QVRTqmP2QFlowImposedPoint.h"
 #include "QVRTqmP2QFlowInsertionPoint.h"
 
 #include "QVRDylDiag.h"
@@ -17,6 +18,7 @@ class QVRDylVertex;
 class QVRFyrPolygon;
 class QVRGeoFactory;
 class QVRSoftwareConfiguration;
+class QVRTqmAdvP2QQhnData;
 class QVRTqmMeshRegion;
 class QVRTqmMeshRegionBoundary;
 class QVRTqmMeshRegionsConnexity;
@@ -53,6 +55,12 @@ public:
   QVRDylDiag GetDiag() const { return m_diag; }
   /// Join mode (default off).
   void WithJoinMode(unsigned char join) { m_joinMode = join != 0; }
+  /// Two passes (default off): every region gets its constraints and flow lines first, then the
+  /// flows through the end points of its open boundaries are traced, and its base mesh is built
+  /// from those imposed flows alone. Any region that fails in a pass fails that pass (50) and the
+  /// later passes do not run; a region that fails in the last pass is counted and listed, the
+  /// others are still joined, and the run returns 50.
+  void WithImposedFlows(unsigned char imposed) { m_imposedFlows = imposed != 0; }
   /// The joined base mesh of the last join-mode run, or null while the diagnostic is not 0. No
   /// reference is added: the generator keeps it until its destructor.
   QVRDylMesh* GetBaseMesh() const { return m_diag == QVRDylDiag_OK ? m_finalMesh : nullptr; }
@@ -87,6 +95,13 @@ private:
   /// 0 when some vertex lies on every insertion point; 50 otherwise; 2, 51, 55, 62.
   QVRDylDiag CheckInsertionPointsAndVertices(QVRDylMesh* mesh, QVRListPtrQVRTqmP2QFlowInsertionPoint& points);
   void RemoveInsertionPoints(QVRListPtrQVRTqmP2QFlowInsertionPoint& points);
+  /// 0 when some vertex lies on every position; 50 otherwise; 2, 51 (a null position), 55, 62.
+  QVRDylDiag CheckPointsHaveVertices(QVRDylMesh* mesh, const std::vector<const double*>& points);
+  /// The region's base mesh (the driver's, treated in place) given a vertex at every boundary end
+  /// point, its copy checked and, in join mode, checked against the flow points at the ends and
+  /// copied into the final mesh with the chains of its boundaries. 0 or the region's failure.
+  QVRDylDiag AcceptRegionMesh(QVRFyrPolygon* polygon, const QVRTqmMeshRegionBoundary** boundaries, int n,
+                              QVRDylMesh* mesh, const std::vector<const double*>& ends);
   /// The border edges of the region base mesh cut into chains between the end points of the
   /// region's open boundaries and into loops, each paired with its region boundary (the chains
   /// are new lists that the caller deletes). 0; 1, 2, 50, 51, 54, 55, 62, 66.
@@ -101,14 +116,44 @@ private:
   /// final mesh's Check or CheckValidity.
   QVRDylDiag RunMergeBetweenSubmeshes();
   void RemoveEdgesList(QVRRawCollPV& chains);
+
+  // Two-pass road (QVRTqmAdvP2QMeshGenerator_Imposed.cpp).
+  QVRDylDiag RunMeshGenerationQhn();
+  /// Pass 1 of one region: constraints, driver and flow lines, the driver kept in `driver`. 0;
+  /// a counted failure of the region otherwise, or a fatal 51 / 73 through `fatal`.
+  QVRDylDiag PrepareRegionQhn(QVRTqmMeshRegion* region, QVRTqmAdvP2QQhnData* data,
+                              QVRTqmPolygonToBaseMesh*& driver, bool& fatal);
+  /// Pass 2 of one region: its base mesh from the imposed flows, checked and, in join mode, copied
+  /// into the final mesh. 0 or the region's failure.
+  QVRDylDiag BuildRegionQhn(QVRTqmPolygonToBaseMesh* driver, QVRTqmAdvP2QQhnData* data,
+                            const QVRTqmMeshRegionBoundary** boundaries, int n);
+  /// With `insert` false: the far ends of the flows through the points (0). With `insert` true:
+  /// iso and gradient runs, the imposed flows, intersection and base mesh (0, or 50 when a step
+  /// fails). 72 without driver.
+  QVRDylDiag RunP2QQhn(QVRTqmPolygonToBaseMesh* driver, QVRListPtrQVRTqmP2QFlowImposedPoint& points,
+                       unsigned char insert);
+  /// Two imposed points (iso, then gradient) at every distinct end point of the region's open
+  /// boundaries, located on the vertex of that point. 0; 1 without polygon or boundaries; 51.
+  QVRDylDiag ComputeInsertionPointsQhn(QVRFyrPolygon* polygon, const QVRTqmMeshRegionBoundary** boundaries, int n,
+                                       QVRListPtrQVRTqmP2QFlowImposedPoint& points);
+  /// 0 when some vertex lies on every imposed point; 50 otherwise; 2, 51, 55, 62.
+  QVRDylDiag CheckInsertionPointsAndVerticesQhn(QVRDylMesh* mesh, QVRListPtrQVRTqmP2QFlowImposedPoint& points);
+  void RemoveInsertionPointsQhn(QVRListPtrQVRTqmP2QFlowImposedPoint& points);
+  /// At most `wanted` samples of the boundary at about equal steps along its polyline, each on a
+  /// boundary vertex, the last on its last vertex; `made` is how many were made.
+  void Discretization(const QVRTqmMeshRegionBoundary* boundary, int wanted, int& made, QVRMathPoint* samples);
   void ClearFinalMesh();
   void RecordFailure(int region, QVRFyrPolygon* polygon, double gradient, double iso);
-  /// Distinct positions of the end points of the open boundaries, read on the segmented polygon;
-  /// false for a null boundary.
-  bool EndPoints(const QVRTqmMeshRegionBoundary** boundaries, int n, std::vector<QVRMathPoint>& points) const;
+  /// Distinct positions of the end points of the open boundaries, read on the segmented polygon,
+  /// with their point numbers when asked; false for a null boundary.
+  bool EndPoints(const QVRTqmMeshRegionBoundary** boundaries, int n, std::vector<QVRMathPoint>& points,
+                 std::vector<int>* pointNumbers = nullptr) const;
 
   QVRDylDiag m_diag = QVRDylDiag_OK;
   bool m_joinMode = false;
+  bool m_imposedFlows = false;
+  // The last run went as far as building region base meshes (the two-pass road may stop before).
+  bool m_meshesBuilt = false;
   QVRDylMesh* m_finalMesh = nullptr;
   /// Per boundary index i (1-based): entries 2i-2 and 2i-1 hold the final-mesh chains of its two
   /// sides (owned).

@@ -88,13 +88,15 @@ QVRTqmAdvP2QMeshGenerator::~QVRTqmAdvP2QMeshGenerator() {
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   if (m_diag != QVRDylDiag_OK) return m_diag;
-  const QVRDylDiag generated = RunMeshGeneration();
+  m_meshesBuilt = !m_imposedFlows;
+  const QVRDylDiag generated = m_imposedFlows ? RunMeshGenerationQhn() : RunMeshGeneration();
   SetDiag(generated);
   if (m_diag != QVRDylDiag_OK)
     QVRPWXOutput::GetOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMeshGeneration(), Diag = "
                            << ToString(m_diag) << "\n";
   // Regions that failed leave the run failed, but the others are still joined.
-  if (!m_joinMode || (generated != QVRDylDiag_OK && generated != QVRDylDiag_OperationFailed)) return m_diag;
+  if (!m_joinMode || (generated != QVRDylDiag_OK && generated != QVRDylDiag_OperationFailed) || !m_meshesBuilt)
+    return m_diag;
   const QVRDylDiag merged = RunMergeBetweenSubmeshes();
   if (merged != QVRDylDiag_OK) {
     SetDiag(merged);
@@ -222,24 +224,32 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
     out << "@@@@@ Erreur: pas de mesh dans QVRTqmPolygonToBaseMesh::GetBaseMesh()\n";
     return QVRDylDiag_NoMesh;
   }
-  MeshHolder copy(QVRDylCreateMesh(mesh.get(), 0));
+  driver.reset();
+  std::vector<const double*> ends;
+  for (QVRTqmP2QFlowInsertionPoint* point : points.Vector()) ends.push_back(point ? point->GetCoordinates() : nullptr);
+  return AcceptRegionMesh(polygon, boundaries, n, mesh.get(), ends);
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::AcceptRegionMesh(QVRFyrPolygon* polygon,
+                                                       const QVRTqmMeshRegionBoundary** boundaries, int n,
+                                                       QVRDylMesh* mesh, const std::vector<const double*>& ends) {
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  MeshHolder copy(QVRDylCreateMesh(mesh, 0));
   if (!copy) return QVRDylDiag_NoMesh;
-  TagBorderEdges(mesh.get());
-  if (TraitementBord(polygon, boundaries, n, mesh.get()) == QVRDylDiag_OK) {
-    copy.reset(QVRDylCreateMesh(mesh.get(), 0));
+  TagBorderEdges(mesh);
+  if (TraitementBord(polygon, boundaries, n, mesh) == QVRDylDiag_OK) {
+    copy.reset(QVRDylCreateMesh(mesh, 0));
     if (!copy) return QVRDylDiag_NoMesh;
   } else {
     out << "@@@@@ Erreur: Echec dans TraitementBord \n";
   }
-  mesh.reset();
-  driver.reset();
   const QVRDylDiag valid = copy->CheckValidity();
   if (valid != QVRDylDiag_OK) {
     out << "@@@@@ Erreur pendant la vérification du mesh\n";
     return valid;
   }
   if (!m_joinMode) return QVRDylDiag_OK;
-  QVRDylDiag joined = CheckInsertionPointsAndVertices(copy.get(), points);
+  QVRDylDiag joined = CheckPointsHaveVertices(copy.get(), ends);
   if (joined != QVRDylDiag_OK) return joined;
   QVRRawCollPV openBoundaries, openChains, closedBoundaries, closedLoops;
   joined = MapDylEdgesOnBoundary(copy.get(), boundaries, n, openBoundaries, openChains, closedBoundaries, closedLoops);
@@ -283,8 +293,9 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,
 }
 
 bool QVRTqmAdvP2QMeshGenerator::EndPoints(const QVRTqmMeshRegionBoundary** boundaries, int n,
-                                          std::vector<QVRMathPoint>& points) const {
+                                          std::vector<QVRMathPoint>& points, std::vector<int>* pointNumbers) const {
   points.clear();
+  if (pointNumbers) pointNumbers->clear();
   QVRRawCollint numbers;
   for (int i = 0; i < n; ++i) {
     if (!boundaries[i]) return false;
@@ -299,7 +310,9 @@ bool QVRTqmAdvP2QMeshGenerator::EndPoints(const QVRTqmMeshRegionBoundary** bound
     if (!m_polygon->GetVertexCoordinates(m_polygon->GetVertexOfPoint(p), position)) continue;
     bool seen = false;
     for (const QVRMathPoint& q : points) seen = seen || q.SquareDistanceTo(position) < kSamePoint;
-    if (!seen) points.push_back(position);
+    if (seen) continue;
+    points.push_back(position);
+    if (pointNumbers) pointNumbers->push_back(p);
   }
   return true;
 }
@@ -376,7 +389,10 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::TraitementBord(QVRFyrPolygon* polygon,
       for (QVRDylEdge* e : attempt == 0 ? std::vector<QVRDylEdge*>{sa, ta, edge} : std::vector<QVRDylEdge*>{edge, ta, sa})
         loop.Append(e);
       face = mesh->CreateFace(loop);
-      if (face && NormalFace(face).Dot(reference) < 0.0) mesh->RemoveFace(face);
+      if (face && NormalFace(face).Dot(reference) < 0.0) {
+        mesh->RemoveFace(face);
+        face = nullptr;
+      }
     }
     if (!face) {
       mesh->RemoveEdge(sa);

@@ -10,9 +10,11 @@
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRJoxBasicJoinMeshesOperator.h"
+#include "QVRJoxFixInternalValence2Operator.h"
 #include "QVRPWXOutput.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -71,15 +73,28 @@ void QVRTqmAdvP2QMeshGenerator::RemoveInsertionPoints(QVRListPtrQVRTqmP2QFlowIns
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::CheckInsertionPointsAndVertices(QVRDylMesh* mesh,
                                                                       QVRListPtrQVRTqmP2QFlowInsertionPoint& points) {
+  std::vector<const double*> positions;
+  for (QVRTqmP2QFlowInsertionPoint* p : points.Vector()) positions.push_back(p ? p->GetCoordinates() : nullptr);
+  return CheckPointsHaveVertices(mesh, positions);
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::CheckInsertionPointsAndVerticesQhn(QVRDylMesh* mesh,
+                                                                         QVRListPtrQVRTqmP2QFlowImposedPoint& points) {
+  std::vector<const double*> positions;
+  for (QVRTqmP2QFlowImposedPoint* p : points.Vector()) positions.push_back(p ? p->GetCoordinates() : nullptr);
+  return CheckPointsHaveVertices(mesh, positions);
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::CheckPointsHaveVertices(QVRDylMesh* mesh,
+                                                              const std::vector<const double*>& points) {
   if (!mesh) return QVRDylDiag_MissingMesh;
   QVRPWXOutput& out = QVRPWXOutput::GetOut();
   out << "--> Check des associations Vertex/Points d'insertion: ";
   QVRListPtrQVRDylVertex* vertices = nullptr;
   mesh->GetVertices(vertices);
   if (!vertices) return QVRDylDiag_MissingList;
-  for (QVRTqmP2QFlowInsertionPoint* point : points.Vector()) {
-    if (!point || !point->GetCoordinates()) return QVRDylDiag_NoMemory;
-    const double* c = point->GetCoordinates();
+  for (const double* c : points) {
+    if (!c) return QVRDylDiag_NoMemory;
     const QVRMathPoint p(c[0], c[1], c[2]);
     bool matched = false;
     for (QVRDylVertex* v : vertices->Vector()) {
@@ -315,6 +330,12 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
     resolve(2 * static_cast<size_t>(j) - 2);
     resolve(2 * static_cast<size_t>(j) - 1);
     out << "Merge de la frontière " << (boundary->IsClosed() ? "fermée" : "ouverte") << " #" << j << "\n";
+    // Both sides found again on the same inner edges: the welds of the boundaries around it have
+    // already joined this one (a one-edge boundary whose two ends were merged).
+    const bool joined = first->Vector() == second->Vector() &&
+                        std::all_of(first->Vector().begin(), first->Vector().end(),
+                                    [](const QVRDylEdge* e) { return e && e->GetNbFaces() == 2; });
+    if (joined) continue;
     QVRJoxBasicJoinMeshesOperator join;
     join.SetInsertVerticesMode();
     join.SetIgnoreInvalidConnexityError();
@@ -335,6 +356,16 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
       return diag;
     }
     for (const auto& [gone, kept] : join.GetReplacedVertices()) replaced[gone] = kept;
+  }
+  // A corner of one side welded into the middle of a row of the other keeps the two boundary
+  // edges only: that inner vertex of valence two is taken out, its two edges joined into one.
+  if (m_finalMesh->Check() == QVRDylDiag_OK &&
+      m_finalMesh->CheckValidity() == QVRDylDiag_InvalidValenceTwoVertex) {
+    std::unique_ptr<QVRJoxFixInternalValence2Operator> repair(
+        QVRJoxCreateFixInternalValence2Operator(m_finalMesh, nullptr));
+    if (!repair) return QVRDylDiag_NoMemory;
+    repair->Run();
+    out << "Vertex de valence 2 retirés après la soudure: " << repair->GetNbRemovedVertices() << "\n";
   }
   if (const QVRDylDiag d = m_finalMesh->Check()) return d;
   if (const QVRDylDiag d = m_finalMesh->CheckValidity()) return d;
