@@ -91,8 +91,9 @@ int RunClosedConvert(int argc, char** argv) {
   if (!closed) return kNotTheClosedRoad;
   std::printf("mesh without border: %s, field-aligned remeshing to about %d faces\n", options.input.c_str(), faces);
   std::string count = std::to_string(faces);
+  // Edges sharper than 30 degrees are kept as edges of the quads.
   std::vector<char*> remesh = {argv[0], const_cast<char*>("remesh"), argv[2], argv[3], const_cast<char*>("--faces"),
-                               count.data()};
+                               count.data(), const_cast<char*>("--crease"), const_cast<char*>("30")};
   if (options.quiet) remesh.push_back(const_cast<char*>("--quiet"));
   return RunRemeshCommand(static_cast<int>(remesh.size()), remesh.data());
 }
