@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -564,11 +565,11 @@ double LongestEdge(const QVRTestMesh& mesh) {
   return longest;
 }
 
-// The mapping of noisy patches, whose small face domains have border triangles with three corners
-// on one side of the face: no face domain is refused as folded, at spacings (parts of the diagonal)
-// where the conversion with mapping runs through.
-TEST_P(ConversionNoisyTest, MappingFlattensEveryFaceDomain) {
-  const NoisyCase& n = GetParam();
+// Converts the case's patch with mapping at each of its mapped spacings and hands `check` the
+// conversion's mapping, the debug text of the run and the patch.
+void ForEachMappedConversion(const NoisyCase& n,
+                             const std::function<void(QVRKyvSubdivisionMappingOperator&, QVRDylMesh*,
+                                                      const QVRTestDebugCapture&, const QVRTestMesh&)>& check) {
   const QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed);
   auto c = Conversion::Of(mesh);
   c->ConstrainBorders();
@@ -580,30 +581,29 @@ TEST_P(ConversionNoisyTest, MappingFlattensEveryFaceDomain) {
     ASSERT_EQ(c->RunAtSpacing(diagonal / parts, true), 0) << capture.Text();
     QVRKyvSubdivisionMappingOperator* op = c->Operator().GetMappingOperator();
     ASSERT_NE(op, nullptr);
-    EXPECT_FALSE(capture.Contains("Une mise à plat est twistée"));
+    check(*op, c->Mesh(), capture, mesh);
     op->Release();
   }
+}
+
+// The mapping of noisy patches, whose small face domains have border triangles with three corners
+// on one side of the face: no face domain is refused as folded, at spacings (parts of the diagonal)
+// where the conversion with mapping runs through.
+TEST_P(ConversionNoisyTest, MappingFlattensEveryFaceDomain) {
+  ForEachMappedConversion(GetParam(), [](QVRKyvSubdivisionMappingOperator&, QVRDylMesh*,
+                                         const QVRTestDebugCapture& capture, const QVRTestMesh&) {
+    EXPECT_FALSE(capture.Contains("Une mise à plat est twistée"));
+  });
 }
 
 // The two faces of every inner edge of the base mesh map it to the same curve, up to the input's
 // resolution. Disabled while faces of shared domains still map corners onto support vertices far
 // from them (jumps of 0.4 to 1.1 on these patches).
 TEST_P(ConversionNoisyTest, DISABLED_MappingAgreesAcrossSharedEdges) {
-  const NoisyCase& n = GetParam();
-  const QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed);
-  auto c = Conversion::Of(mesh);
-  c->ConstrainBorders();
-  const double diagonal = c->Polygon()->GetBoundingBox().GetDiagonal();
-  for (double parts : n.mappedParts) {
-    if (parts == 0.0) continue;
-    SCOPED_TRACE("spacing: diagonal / " + std::to_string(parts));
-    QVRTestDebugCapture capture;
-    ASSERT_EQ(c->RunAtSpacing(diagonal / parts, true), 0) << capture.Text();
-    QVRKyvSubdivisionMappingOperator* op = c->Operator().GetMappingOperator();
-    ASSERT_NE(op, nullptr);
-    EXPECT_LE(LargestJumpAcrossEdges(*op, c->Mesh()), LongestEdge(mesh));
-    op->Release();
-  }
+  ForEachMappedConversion(GetParam(), [](QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* base,
+                                         const QVRTestDebugCapture&, const QVRTestMesh& mesh) {
+    EXPECT_LE(LargestJumpAcrossEdges(op, base), LongestEdge(mesh));
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
