@@ -11,6 +11,7 @@
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyMeshImpl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -80,6 +81,16 @@ bool MeanValueRow(const QVRIPolyMesh& support, int i, std::vector<std::pair<int,
   if (!(total > 0.0)) return false;
   for (auto& entry : row) entry.second /= total;
   return true;
+}
+
+// A triangle with three border vertices on one side of the domain is flattened onto a segment: its
+// normal means nothing, and it folds nothing.
+bool IsFlat(const QVRIPolyMesh& mesh, int t) {
+  QVRMathPoint p[3];
+  if (!mesh.GetTrianglePositions(t, p[0], p[1], p[2])) return true;
+  const QVRMathVector a = p[1] - p[0], b = p[2] - p[0], c = p[2] - p[1];
+  const double longest = std::max({a.Norm(), b.Norm(), c.Norm()});
+  return !(a.Cross(b).Norm() > 1e-10 * longest * longest);
 }
 
 }  // namespace
@@ -198,9 +209,10 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CheckTwistsInFlattenMesh
     const int t = triangles->Get();
     int v[3], n[3];
     QVRMathVector nt, nn;
-    if (!mesh.GetTriangleNeighbours(t, v, n) || !geometry.GetTriangleNormal(t, nt)) continue;
+    if (!mesh.GetTriangleNeighbours(t, v, n) || IsFlat(mesh, t) || !geometry.GetTriangleNormal(t, nt)) continue;
     for (int k = 0; k < 3 && !twisted; ++k)
-      if (n[k] > t && geometry.GetTriangleNormal(n[k], nn) && nt.Dot(nn) < 0.0) twisted = true;
+      if (n[k] > t && !IsFlat(mesh, n[k]) && geometry.GetTriangleNormal(n[k], nn) && nt.Dot(nn) < 0.0)
+        twisted = true;
   }
   triangles->Release();
   return QVRDylDiag_OK;

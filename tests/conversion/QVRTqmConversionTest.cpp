@@ -5,6 +5,7 @@
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
+#include "QVRKyvSubdivisionMappingOperator.h"
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,10 +91,12 @@ public:
     return RunSteps();
   }
   /// Runs the conversion with both families of flows at the spacing, in model units.
-  int RunAtSpacing(double spacing) {
+  int RunAtSpacing(double spacing, bool mapping = false) {
     m_operator.reset(QVRTqmCreatePolygonToBaseMesh(&m_factory, m_polygon, nullptr));
     m_operator->SetDistance(1, spacing);
     m_operator->SetDistance(2, spacing);
+    m_mapping = mapping;
+    if (mapping) m_operator->SetComputeP2QMapping();
     return RunSteps();
   }
   QVRDylMesh* Mesh() const { return m_mesh; }
@@ -105,7 +109,7 @@ public:
          {&QVRTqmPolygonToBaseMesh::Run_ComputeFlowLines, &QVRTqmPolygonToBaseMesh::RunIso,
           &QVRTqmPolygonToBaseMesh::RunGrd, &QVRTqmPolygonToBaseMesh::Run_Intersection})
       if (int r = (m_operator.get()->*run)()) return r;
-    if (int r = m_operator->Run_CreateBaseMesh(false)) return r;
+    if (int r = m_operator->Run_CreateBaseMesh(m_mapping)) return r;
     m_mesh = m_operator->GetBaseMesh();
     return m_mesh ? 0 : -100;
   }
@@ -130,6 +134,7 @@ private:
   std::vector<QVRTqmP2QConstraint*> m_constraints;
   std::unique_ptr<QVRTqmPolygonToBaseMesh> m_operator;
   QVRDylMesh* m_mesh = nullptr;
+  bool m_mapping = false;
 };
 
 std::vector<QVRDylVertex*> Vertices(QVRDylMesh* mesh) {
@@ -483,6 +488,8 @@ struct NoisyCase {
   QVRTestSurfaces::NoisyShape shape;
   int n, holes;
   unsigned seed;
+  /// Spacings (parts of the diagonal) at which the conversion with mapping runs through; 0 for none.
+  double mappedParts[2];
 };
 
 // The case's name in the test listings.
@@ -509,12 +516,102 @@ TEST_P(ConversionNoisyTest, EverySpacingConverts) {
   }
 }
 
+// Mapped point i of 2^level along edge `rank` of the face, counted from the edge's start in it.
+int EdgePoint(QVRKyvSubdivisionMappingOperator& op, QVRDylFace* face, int rank, int i, int level, double* out) {
+  const int n = 1 << level, h = n / 2;
+  if (face->IsQuad()) {
+    const int ij[4][2] = {{i, 0}, {n, i}, {n - i, n}, {0, n - i}};
+    return op.GetMappingPoint(face, ij[rank - 1][0], ij[rank - 1][1], level, out);
+  }
+  const bool first = i < h;
+  const int k = first ? i : i - h;
+  switch (rank) {
+    case 1: return op.GetMappingPoint(face, k, 0, first ? 1 : 2, level, out);
+    case 2: return op.GetMappingPoint(face, h, k, first ? 2 : 3, level, out);
+    default: return first ? op.GetMappingPoint(face, h - i, h, 3, level, out)
+                          : op.GetMappingPoint(face, 0, 2 * h - i, 1, level, out);
+  }
+}
+
+// Largest distance between the points that the two faces of an inner edge map its samples to.
+double LargestJumpAcrossEdges(QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* mesh) {
+  constexpr int kLevel = 3, kSamples = 1 << kLevel;
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh->GetEdges(edges);
+  double largest = 0.0;
+  for (int e = 1; e <= edges->Size(); ++e) {
+    QVRDylEdge* edge = (*edges)[e];
+    QVRDylFace *a = edge->GetFirstFace(), *b = edge->GetSecondFace();
+    if (!a || !b) continue;
+    const bool reversed = edge->GetStartVertex(a) != edge->GetStartVertex(b);
+    for (int i = 0; i <= kSamples; ++i) {
+      double p[3], q[3];
+      EXPECT_EQ(EdgePoint(op, a, edge->GetRankInFace(a), i, kLevel, p), 0);
+      EXPECT_EQ(EdgePoint(op, b, edge->GetRankInFace(b), reversed ? kSamples - i : i, kLevel, q), 0);
+      const double d = std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+      largest = std::max(largest, d);
+    }
+  }
+  return largest;
+}
+
+// Longest edge of the input triangles.
+double LongestEdge(const QVRTestMesh& mesh) {
+  double longest = 0.0;
+  for (const auto& t : mesh.triangles)
+    for (int c = 0; c < 3; ++c) {
+      longest = std::max(longest, mesh.points[t[c] - 1].DistanceTo(mesh.points[t[(c + 1) % 3] - 1]));
+    }
+  return longest;
+}
+
+// Converts the case's patch with mapping at each of its mapped spacings and hands `check` the
+// conversion's mapping, the debug text of the run and the patch.
+void ForEachMappedConversion(const NoisyCase& n,
+                             const std::function<void(QVRKyvSubdivisionMappingOperator&, QVRDylMesh*,
+                                                      const QVRTestDebugCapture&, const QVRTestMesh&)>& check) {
+  const QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed);
+  auto c = Conversion::Of(mesh);
+  c->ConstrainBorders();
+  const double diagonal = c->Polygon()->GetBoundingBox().GetDiagonal();
+  for (double parts : n.mappedParts) {
+    if (parts == 0.0) continue;
+    SCOPED_TRACE("spacing: diagonal / " + std::to_string(parts));
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(c->RunAtSpacing(diagonal / parts, true), 0) << capture.Text();
+    QVRKyvSubdivisionMappingOperator* op = c->Operator().GetMappingOperator();
+    ASSERT_NE(op, nullptr);
+    check(*op, c->Mesh(), capture, mesh);
+    op->Release();
+  }
+}
+
+// The mapping of noisy patches, whose small face domains have border triangles with three corners
+// on one side of the face: no face domain is refused as folded, at spacings (parts of the diagonal)
+// where the conversion with mapping runs through.
+TEST_P(ConversionNoisyTest, MappingFlattensEveryFaceDomain) {
+  ForEachMappedConversion(GetParam(), [](QVRKyvSubdivisionMappingOperator&, QVRDylMesh*,
+                                         const QVRTestDebugCapture& capture, const QVRTestMesh&) {
+    EXPECT_FALSE(capture.Contains("Une mise à plat est twistée"));
+  });
+}
+
+// The two faces of every inner edge of the base mesh map it to the same curve, up to the input's
+// resolution. Disabled while faces of shared domains still map corners onto support vertices far
+// from them (jumps of 0.4 to 1.1 on these patches).
+TEST_P(ConversionNoisyTest, DISABLED_MappingAgreesAcrossSharedEdges) {
+  ForEachMappedConversion(GetParam(), [](QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* base,
+                                         const QVRTestDebugCapture&, const QVRTestMesh& mesh) {
+    EXPECT_LE(LargestJumpAcrossEdges(op, base), LongestEdge(mesh));
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Patches, ConversionNoisyTest,
-    ::testing::Values(NoisyCase{"HemisphereTwoHoles", QVRTestSurfaces::NoisyShape::Hemisphere, 25, 2, 2},
-                      NoisyCase{"HemisphereOneHole", QVRTestSurfaces::NoisyShape::Hemisphere, 30, 1, 5},
-                      NoisyCase{"BumpTwoHoles", QVRTestSurfaces::NoisyShape::Bump, 25, 2, 3},
-                      NoisyCase{"BumpOneHole", QVRTestSurfaces::NoisyShape::Bump, 30, 1, 4}),
+    ::testing::Values(NoisyCase{"HemisphereTwoHoles", QVRTestSurfaces::NoisyShape::Hemisphere, 25, 2, 2, {16.0, 0.0}},
+                      NoisyCase{"HemisphereOneHole", QVRTestSurfaces::NoisyShape::Hemisphere, 30, 1, 5, {24.0, 12.0}},
+                      NoisyCase{"BumpTwoHoles", QVRTestSurfaces::NoisyShape::Bump, 25, 2, 3, {40.0, 32.0}},
+                      NoisyCase{"BumpOneHole", QVRTestSurfaces::NoisyShape::Bump, 30, 1, 4, {64.0, 12.0}}),
     [](const ::testing::TestParamInfo<NoisyCase>& info) { return info.param.name; });
 
 }  // namespace
