@@ -1,5 +1,6 @@
 #include "QVRTqmExtrapoleLargestBorderAndFillHolesPolygon.h"
 
+#include "QVRTqmBandAroundLoop.h"
 #include "QVRTqmBorderAnalysis.h"
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmExtrapoleMesh.h"
@@ -7,13 +8,10 @@
 #include "QVRTqmFillOneHole.h"
 #include "QVRTqmManifoldRepair.h"
 #include "QVRTqmMeshConversions.h"
-#include "QVRTqmNRingBand.h"
-#include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathSetOfPoints.h"
 #include "QVRPWXOutput.h"
@@ -37,15 +35,6 @@ double Seconds(int timer) {
   double elapsed = 0.0, cpu = 0.0;
   QVRGetTimes(timer, elapsed, cpu);
   return cpu / 1000.0;
-}
-
-// Diagonal of the box of the distinct vertices of a loop or of a plain vertex list.
-double Diagonal(QVRFyrPolygon* polygon, const QVRRawCollint& vertices) {
-  QVRRawCollint loop = vertices;
-  if (loop.Size() > 0) loop.Append(loop[1]);  // the box reads entries 1 .. size - 1
-  double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
-  BoundingBoxOfVertices_(polygon, loop, lo, hi);
-  return lo[0] > hi[0] ? 0.0 : QVRMathPoint(lo).DistanceTo(QVRMathPoint(hi));
 }
 
 }  // namespace
@@ -177,31 +166,13 @@ bool QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::IsQuasiPlanar(QVRFyrPolygo
   return MeanFoldedAngle(polygon, border, plane, angle) && angle < kQuarterPi;
 }
 
-// The band of `nRing` rings round the start vertices. `flag` is set when the band's borders away
-// from the start vertices span more than the start vertices: the band then surrounds them (an
-// inner hole) rather than lying inside them.
+// The band of `nRing` rings round the start vertices; `flag` is set when it surrounds them.
 QVRFyrPolygon* QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Compute_NRingPolygon(QVRFyrPolygon* polygon,
                                                                                      const QVRRawCollint& start,
                                                                                      int nRing, bool& flag) {
   flag = false;
   if (!polygon || !m_protectedFactory) return nullptr;
-  QVRRawCollint facets, vertices;
-  QVRFyrPolygon* band = QVRTqmCopyNRingBand(m_protectedFactory, polygon, start, nRing, facets, vertices);
-  if (!band) return nullptr;
-  band->Finalize();
-  band->Compact();
-  const std::set<int> startVertices(start.Vector().begin(), start.Vector().end());
-  std::vector<QVRRawCollint> loops;
-  if (QVRTqmReadBorderLoops(m_protectedFactory, band, loops) != 0) return band;
-  QVRRawCollint others;
-  for (const QVRRawCollint& loop : loops) {
-    bool own = false;
-    for (int v : loop.Vector())
-      own = own || (v >= 1 && v <= vertices.Size() && startVertices.count(vertices[v]) > 0);
-    if (!own) others.Append(loop);
-  }
-  flag = Diagonal(band, others) > Diagonal(polygon, start);
-  return band;
+  return QVRTqmBandAroundLoop(m_protectedFactory, polygon, start, nRing, flag);
 }
 
 // The five-ring band along the border, repaired, or null when none fits.
@@ -376,21 +347,7 @@ void QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::ExtrudeInnerHole(const QVR
 }
 
 void QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::ComputeCharacteristics() {
-  m_borderCount = 0;
-  if (QVRFyrSetOfScans* loops = m_result->GetBorders()) {
-    m_borderCount = loops->GetNbScans();
-    m_factory->Remove(loops, 1);
-  }
-  m_resultArea = 0.0;
-  for (int t = 1; t <= m_result->GetNbTriangles(true); ++t) {
-    int c[3];
-    if (!m_result->GetTriangle(t, c)) continue;
-    double p[3][3];
-    for (int k = 0; k < 3; ++k) m_result->GetVertexCoordinates(c[k], p[k]);
-    double area = 0.0;
-    TriangleArea_(p[0], p[1], p[2], area);
-    m_resultArea += area;
-  }
+  QVRTqmAreaAndBorderCount(m_factory, m_result, m_resultArea, m_borderCount);
   QVRPWXOutput::GetOut() << " Area Of Polygon = " << m_resultArea << "       , NbOfHoles = " << m_borderCount
                          << "\n";
 }
