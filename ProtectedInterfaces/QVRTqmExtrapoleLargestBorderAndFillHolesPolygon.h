@@ -46,7 +46,7 @@ public:
   /// Passed on to the extrapolation's tooling context (the pointers are borrowed until Run ends).
   void SetOptionForTooling(int mode, double* values, QVRMathDirection* direction, double distance, int second);
 
-  /// 0 on success. 1: no polygon or protected factory interface, no border (or a set border that is
+  /// 0 on success. 1: a second run, no polygon or protected factory interface, no border (or a set border that is
   /// not a closed loop of the polygon's vertices), no copy, a failed extrapolation (retried on a
   /// five-ring band when the border is nearly flat) or no extrapolated polygon; else the failure
   /// code of the inner-border listing. A hole that cannot be closed stays open.

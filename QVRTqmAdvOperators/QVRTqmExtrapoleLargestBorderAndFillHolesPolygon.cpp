@@ -213,7 +213,8 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Extrapolate(QVRFyrPolygon* 
     m_hull = new (std::nothrow) QVRMathSetOfPoints(*extrapolation->GetHullResult());
   }
   QVRFyrPolygon* extended = extrapolation->GetExtrapolatePolygon();
-  if (!extended) return 1;
+  // The working polygon is removed by the caller: an extension that is that polygon is no result.
+  if (!extended || extended == working) return 1;
   QVRListPtrQVRTqmP2QConstraint constraints;
   m_area = extrapolation->GetExtrapolateArea(constraints);
   m_ownsSupport = true;

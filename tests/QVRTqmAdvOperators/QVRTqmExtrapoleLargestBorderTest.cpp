@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QVRTestMeshes.h"
+#include "QVRTqmPolygonGeometry.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrSetOfScans.h"
@@ -168,6 +169,21 @@ TEST_F(QVRTqmExtrapoleLargestBorderTest, SteepHoleIsExtruded) {
   EXPECT_EQ(result->GetNbTriangles(true) - open.GetResult()->GetNbTriangles(true), 6 * 2 * holeVertices);
   m_factory.Remove(open.GetResult());
   m_factory.Remove(input);
+}
+
+// A border given by the caller is the one extrapolated; the run gives the same result as the
+// border it finds itself.
+TEST_F(QVRTqmExtrapoleLargestBorderTest, GivenBorderIsExtrapolated) {
+  Build(HoledGrid(10, 1.0, Flat));
+  QVRRawCollint border;
+  ASSERT_EQ(ComputeLargestBorder_(&m_factory, m_input, border), 0);
+  m_operator->SetBorder(border);
+  ASSERT_EQ(m_operator->Run(), 0);
+  ASSERT_NE(m_operator->GetResult(), nullptr);
+  EXPECT_EQ(BorderCount(m_factory, m_operator->GetResult()), 1);
+  EXPECT_GT(QVRTestMeshes::Area(m_operator->GetResult()), 1.2 * QVRTestMeshes::Area(m_input));
+  // One run per operator.
+  EXPECT_EQ(m_operator->Run(), 1);
 }
 
 // Refused input: the run fails and leaves nothing behind.
