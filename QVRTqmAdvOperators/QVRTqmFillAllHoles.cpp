@@ -1,5 +1,6 @@
 #include "QVRTqmFillAllHoles.h"
 
+#include "QVRTqmBandAroundLoop.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBorderAnalysis.h"
 #include "QVRTqmConfigurationRule.h"
@@ -7,15 +8,12 @@
 #include "QVRTqmFillOneHole.h"
 #include "QVRTqmManifoldRepair.h"
 #include "QVRTqmMeshConversions.h"
-#include "QVRTqmNRingBand.h"
 #include "QVRTqmPlatformGuard.h"
-#include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
@@ -27,7 +25,6 @@
 
 #include <limits>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace {
@@ -48,14 +45,6 @@ void Show(QVRFyrPolygon* polygon) {
   polygon->SetShowMode(8);
   QVRPWXDebug::Show(polygon);
   polygon->Complete();
-}
-
-double Diagonal(QVRFyrPolygon* polygon, const QVRRawCollint& vertices) {
-  QVRRawCollint loop = vertices;
-  if (loop.Size() > 0) loop.Append(loop[1]);  // the box reads entries 1 .. size - 1
-  double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
-  BoundingBoxOfVertices_(polygon, loop, lo, hi);
-  return lo[0] > hi[0] ? 0.0 : QVRMathPoint(lo).DistanceTo(QVRMathPoint(hi));
 }
 
 }  // namespace
@@ -334,26 +323,7 @@ QVRFyrPolygon* QVRTqmFillAllHoles::Compute_NRingPolygon(QVRFyrPolygon* polygon, 
                                                         int nRing, bool& innerHole) {
   innerHole = false;
   if (!polygon || !m_protectedFactory) return nullptr;
-  QVRRawCollint facets, vertices;
-  QVRFyrPolygon* band = QVRTqmCopyNRingBand(m_protectedFactory, polygon, hole, nRing, facets, vertices);
-  if (!band) return nullptr;
-  band->Finalize();
-  band->Compact();
-  Show(band);
-  // Band vertex k is polygon vertex vertices[k]: the band loop through a hole vertex is the hole's
-  // own border; the band encloses the hole when its other borders span more than the hole.
-  const std::set<int> holeVertices(hole.Vector().begin(), hole.Vector().end());
-  std::vector<QVRRawCollint> loops;
-  if (QVRTqmReadBorderLoops(m_protectedFactory, band, loops) != 0) return band;
-  QVRRawCollint others;
-  for (const QVRRawCollint& loop : loops) {
-    bool own = false;
-    for (int v : loop.Vector())
-      own = own || (v >= 1 && v <= vertices.Size() && holeVertices.count(vertices[v]) > 0);
-    if (!own) others.Append(loop);
-  }
-  innerHole = Diagonal(band, others) > Diagonal(polygon, hole);
-  return band;
+  return QVRTqmBandAroundLoop(m_protectedFactory, polygon, hole, nRing, innerHole);
 }
 
 void QVRTqmFillAllHoles::VertexNonManifold(QVRFyrPolygon* band) {
@@ -399,21 +369,7 @@ void QVRTqmFillAllHoles::MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& 
 
 void QVRTqmFillAllHoles::ComputeCharacteristics() {
   QVRResetTimes(kTimer);
-  m_borderCount = 0;
-  if (QVRFyrSetOfScans* borders = m_workingPolygon->GetBorders()) {
-    m_borderCount = borders->GetNbScans();
-    m_factory->Remove(borders, 1);
-  }
-  m_area = 0.0;
-  for (int t = 1; t <= m_workingPolygon->GetNbTriangles(true); ++t) {
-    int c[3];
-    if (!m_workingPolygon->GetTriangle(t, c)) continue;
-    double p[3][3];
-    for (int k = 0; k < 3; ++k) m_workingPolygon->GetVertexCoordinates(c[k], p[k]);
-    double area = 0.0;
-    TriangleArea_(p[0], p[1], p[2], area);
-    m_area += area;
-  }
+  QVRTqmAreaAndBorderCount(m_factory, m_workingPolygon, m_area, m_borderCount);
   QVRPWXOutput::GetOut() << " Temps Pour Compute Area = " << Seconds(kTimer) << "           Area Of Polygon = "
                          << m_area << "       , NbOfHoles = " << m_borderCount << "\n";
 }
