@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,6 +105,8 @@ public:
 
   /// The runs of one conversion on the operator set up; the first failing run's code, 0 on success.
   int RunSteps() {
+    // A conversion run again gives up the base mesh of the run before.
+    if (m_mesh) std::exchange(m_mesh, nullptr)->Release();
     for (QVRTqmP2QConstraint* c : m_constraints) m_operator->AddConstraint(c);
     for (int (QVRTqmPolygonToBaseMesh::*run)() :
          {&QVRTqmPolygonToBaseMesh::Run_ComputeFlowLines, &QVRTqmPolygonToBaseMesh::RunIso,
