@@ -20,6 +20,7 @@ class QVRGeoFactory;
 class QVRSoftwareConfiguration;
 class QVRTqmAdvP2QQhnData;
 class QVRTqmMeshRegion;
+class QVRTqmP2QConstraintsGenerator;
 class QVRTqmMeshRegionBoundary;
 class QVRTqmMeshRegionsConnexity;
 class QVRTqmPolygonToBaseMesh;
@@ -75,6 +76,10 @@ protected:
 private:
   QVRDylDiag RunMeshGeneration();
   QVRDylDiag RunP2Q(QVRTqmPolygonToBaseMesh* driver, QVRListPtrQVRTqmP2QFlowInsertionPoint& points);
+  /// The region's constraints, generated: a new generator (one reference, the caller's) in
+  /// `constraints` and 0, or the generator's failure with `constraints` null (51 fatal through
+  /// `fatal` when memory runs out).
+  QVRDylDiag GenerateConstraints(QVRTqmMeshRegion* region, QVRTqmP2QConstraintsGenerator*& constraints, bool& fatal);
   /// One region's constraints, conversion, border treatment and check: 0 for an accepted base
   /// mesh, else the region's failure (or a fatal 51 / 73 through `fatal`).
   QVRDylDiag ConvertRegion(QVRTqmMeshRegion* region, const QVRTqmMeshRegionBoundary** boundaries, int n,

@@ -5,6 +5,7 @@
 #include "QVRTqmMeshRegionBoundary.h"
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmP2QConstraintsGenerator.h"
+#include "QVRTqmRefHolder.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 
@@ -35,11 +36,7 @@ struct MeshRelease {
 };
 using MeshHolder = std::unique_ptr<QVRDylMesh, MeshRelease>;
 
-struct GeneratorRelease {
-  void operator()(QVRTqmP2QConstraintsGenerator* g) const {
-    if (g) g->Release();
-  }
-};
+using ConstraintsHolder = QVRTqmRefHolder<QVRTqmP2QConstraintsGenerator>;
 
 // The border treatment looks for the border edges of a region base mesh by their tag.
 void TagBorderEdges(QVRDylMesh* mesh) {
@@ -162,21 +159,33 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
   return QVRDylDiag_OperationFailed;
 }
 
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::GenerateConstraints(QVRTqmMeshRegion* region,
+                                                          QVRTqmP2QConstraintsGenerator*& constraints, bool& fatal) {
+  constraints = nullptr;
+  fatal = true;
+  ConstraintsHolder made = ConstraintsHolder::Adopt(new (std::nothrow)
+                                                        QVRTqmP2QConstraintsGenerator(m_factory, m_connexity, region));
+  if (!made) return QVRDylDiag_NoMemory;
+  fatal = false;
+  const QVRDylDiag generated = made->NewRun();
+  if (generated != QVRDylDiag_OK) {
+    // Counted by the caller: the final mesh would lack the region.
+    QVRPWXOutput::GetOut() << "@@@@@ Error in ConstraintsGenerator->Run()\n";
+    return generated;
+  }
+  constraints = made.Detach();
+  return QVRDylDiag_OK;
+}
+
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
                                                     const QVRTqmMeshRegionBoundary** boundaries, int n, bool& fatal,
                                                     double& gradient, double& iso) {
   QVRPWXOutput& out = QVRPWXOutput::GetOut();
   QVRFyrPolygon* polygon = region->GetSubPolygon();
-  fatal = true;
-  std::unique_ptr<QVRTqmP2QConstraintsGenerator, GeneratorRelease> constraints(
-      new (std::nothrow) QVRTqmP2QConstraintsGenerator(m_factory, m_connexity, region));
-  if (!constraints) return QVRDylDiag_NoMemory;
-  fatal = false;
-  const QVRDylDiag generated = constraints->NewRun();
-  if (generated != QVRDylDiag_OK) {
-    out << "@@@@@ Error in ConstraintsGenerator->Run()\n";
+  QVRTqmP2QConstraintsGenerator* generator = nullptr;
+  if (const QVRDylDiag generated = GenerateConstraints(region, generator, fatal); generated != QVRDylDiag_OK)
     return generated;
-  }
+  ConstraintsHolder constraints = ConstraintsHolder::Adopt(generator);
   QVRListPtrQVRTqmP2QFlowInsertionPoint points;
   struct PointsRelease {
     QVRTqmAdvP2QMeshGenerator* self;
@@ -204,7 +213,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
     }
   }
   fatal = false;
-  constraints.reset();
+  constraints.Reset();
   out << "Paramètre de distance estimé : " << polygon->GetBoundingBox().GetDiagonal() / 80.0 << "\n";
   driver->SetNbFlows(1, 25);
   driver->SetNbFlows(2, 25);

@@ -8,6 +8,7 @@
 #include "QVRTqmMeshRegionBoundary.h"
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmP2QConstraintsGenerator.h"
+#include "QVRTqmRefHolder.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 
@@ -29,11 +30,7 @@ namespace {
 constexpr int kBoundarySamples = 5;
 constexpr int kQhnTimer = 0;
 
-struct GeneratorRelease {
-  void operator()(QVRTqmP2QConstraintsGenerator* g) const {
-    if (g) g->Release();
-  }
-};
+using ConstraintsHolder = QVRTqmRefHolder<QVRTqmP2QConstraintsGenerator>;
 
 struct MeshRelease {
   void operator()(QVRDylMesh* mesh) const {
@@ -197,17 +194,10 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::PrepareRegionQhn(QVRTqmMeshRegion* region,
   QVRPWXOutput& out = QVRPWXOutput::GetOut();
   QVRFyrPolygon* polygon = region->GetSubPolygon();
   driver = nullptr;
-  fatal = true;
-  std::unique_ptr<QVRTqmP2QConstraintsGenerator, GeneratorRelease> constraints(
-      new (std::nothrow) QVRTqmP2QConstraintsGenerator(m_factory, m_connexity, region));
-  if (!constraints) return QVRDylDiag_NoMemory;
-  fatal = false;
-  const QVRDylDiag generated = constraints->NewRun();
-  if (generated != QVRDylDiag_OK) {
-    // Counted: the final mesh would lack the region.
-    out << "@@@@@ Error in ConstraintsGenerator->Run()\n";
+  QVRTqmP2QConstraintsGenerator* generator = nullptr;
+  if (const QVRDylDiag generated = GenerateConstraints(region, generator, fatal); generated != QVRDylDiag_OK)
     return generated;
-  }
+  ConstraintsHolder constraints = ConstraintsHolder::Adopt(generator);
   std::unique_ptr<QVRTqmPolygonToBaseMesh> made(QVRTqmCreatePolygonToBaseMesh(m_factory, polygon, m_configuration));
   fatal = true;
   if (!made) return QVRDylDiag_OperatorNotCreated;
@@ -222,7 +212,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::PrepareRegionQhn(QVRTqmMeshRegion* region,
   for (int i = 1; list && i <= list->Size(); ++i)
     if ((*list)[i]) made->AddConstraint((*list)[i]);
   if (data) data->AddConstraint(list);
-  constraints.reset();
+  constraints.Reset();
   made->SetDiscretizationBoundary(true);
   const int flows = QVRTqmGuardedCall(1, [&] { return made->Run_ComputeFlowLines(); });
   if (flows != 0) {
