@@ -70,6 +70,7 @@ private:
   bool MeanFoldedAngle(QVRFyrPolygon* polygon, const QVRRawCollint& border, QVRMathPlane& plane, double& angle);
   QVRFyrPolygon* Compute_NRingPolygon(QVRFyrPolygon* polygon, const QVRRawCollint& start, int nRing, bool& flag);
   QVRFyrPolygon* BandOfBorder();
+  int LongestHole();
   bool ValidBorder() const;
   int Extrapolate(QVRFyrPolygon* working, int oldTriangles, bool band);
   void TreatInnerBorders();

@@ -6,6 +6,7 @@
 #include "QVRTqmExport.h"
 #include "QVRTqmP2QConstraint.h"
 
+#include "QVRHTable.h"
 #include "QVRMathPlane.h"
 #include "QVRMathPoint.h"
 #include "QVRRawColl.h"
@@ -154,6 +155,7 @@ private:
   void ClearFyrBody(QVRFyrBody*& body);
   int RotateBoundary();
   int RemoveOneRingOfPolygon2();
+  void RemoveIsolateRegion(const QVRRawCollint& start, int stop);
   int FillTempHoles();
   int ProjectPtOnMesh_TheNearestVertex(QVRMathPoint& point, QVRFyrPolygon* target, QVRTqmDirProjectOper* projector,
                                        int& vertex);
@@ -199,6 +201,7 @@ private:
   // Automatic constraints.
   int RankOnLargestBorder(QVRFyrPolygon* polygon, const QVRMathPoint& point);
   int RattrapeRepportConstr(QVRFyrPolygon* polygon, int& count, QVRRawColldouble*& lists);
+  bool FillHoleThroughBand(QVRFyrPolygon* copy, const QVRRawCollint& hole);
   void FillOtherHoles(QVRFyrPolygon* copy, QVRIPolyMesh* view, const QVRPolyGetHolesOper& holes,
                       const std::vector<int>& active);
   void TransferConstraints(QVRFyrPolygon* copy, int& count, QVRRawColldouble*& lists);
@@ -218,6 +221,8 @@ private:
   // Repairs.
   void RemoveNULLTriangles(QVRFyrPolygon* polygon);
   void RunSmoothingStep(QVRFyrPolygon* polygon, int passes);
+  void SmoothingStep(int passes, int n, const QVRRawCollint& vertices, const QVRMapOfIntToInt& map,
+                     const QVRRawCollint& fixed);
 
   QVRGeoFactory* m_factory = nullptr;
   QVRFyrPolygon* m_inputPolygon = nullptr;
