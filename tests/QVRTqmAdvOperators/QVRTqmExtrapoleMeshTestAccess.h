@@ -63,4 +63,11 @@ struct QVRTqmExtrapoleMeshTestAccess {
     return e.RattrapeRepportConstr(p, count, lists);
   }
   static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }
+  static void RemoveIsolateRegion(QVRTqmExtrapoleMesh& e, const QVRRawCollint& start, int stop) {
+    e.RemoveIsolateRegion(start, stop);
+  }
+  static void SmoothThroughMap(QVRTqmExtrapoleMesh& e, int passes, int n, const QVRRawCollint& vertices,
+                               const QVRMapOfIntToInt& map, const QVRRawCollint& fixed) {
+    e.SmoothingStep(passes, n, vertices, map, fixed);
+  }
 };
