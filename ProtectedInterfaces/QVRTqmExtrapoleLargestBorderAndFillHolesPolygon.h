@@ -49,7 +49,9 @@ public:
   /// 0 on success. 1: a second run, no polygon or protected factory interface, no border (or a set border that is
   /// not a closed loop of the polygon's vertices), no copy, a failed extrapolation (retried on a
   /// five-ring band when the border is nearly flat) or no extrapolated polygon; else the failure
-  /// code of the inner-border listing. A hole that cannot be closed stays open.
+  /// code of the inner-border listing. A hole that cannot be closed stays open. Without a set
+  /// border the largest border loop is taken; when the loops give none, the first longest hole of
+  /// the polygon's poly-mesh view (the length of every hole goes to the debug stream).
   int Run();
 
   /// The result polygon, new and the caller's (removed through the factory), or null.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -232,6 +233,38 @@ const double kR0 = 10.0 / (2.0 * kColumns * std::sin(M_PI / kColumns));
 const double kR1 = 0.9 * kR0;
 constexpr double kHeight = 6.3;
 
+// Runs the automatic constraints on a patch with two long borders and one short hole and checks
+// what every such run gives: two constraints, a manifold result whose only borders are the two
+// long ones, the short hole listed once among the filled borders, the caller's polygon unchanged
+// bit for bit and nothing left with the factory. `check` sees the lists, the result and the
+// filled border.
+void RunTwoBorderPatch(
+    QVRGeoFactory& factory, QVRFyrPolygon* input,
+    const std::function<void(QVRRawColldouble*, QVRFyrPolygon*, const std::vector<QVRMathPoint>&)>& check) {
+  const std::vector<double> before = Image(input);
+  int count = -1;
+  QVRRawColldouble* lists = nullptr;
+  {
+    QVRTqmExtrapoleMesh e(&factory, input);
+    ASSERT_EQ(e.RunComputeAutoConstraints(count, lists), 0);
+    ASSERT_EQ(count, 2);
+    QVRFyrPolygon* final = e.GetExtrapolatePolygon();
+    ASSERT_NE(final, nullptr);
+    EXPECT_EQ(BorderLoops(factory, final).size(), 2u);
+    EXPECT_TRUE(final->IsManifold());
+    int n = 0;
+    QVRRawColldouble* filled = nullptr;
+    e.GetFillHoleBorder(n, filled);
+    EXPECT_EQ(n, 1);
+    if (n == 1) check(lists, final, Points(filled[0]));
+    factory.Remove(final);
+  }
+  delete[] lists;
+  EXPECT_TRUE(SameBits(Image(input), before));
+  factory.Remove(input);
+  EXPECT_EQ(factory.GetLiveCount(), 0);
+}
+
 // Three holes all at least 5/6 of the longest: the two longest (the two ends) are the constraints
 // and the third, in the side, is closed by a patch through its band; the result is manifold with
 // the two ends as its only borders, the patch brings new vertices, the side hole is listed once
@@ -242,18 +275,14 @@ TEST(QVRTqmExtrapoleMeshAutoConstraintsTest, ThirdLongHoleIsFilledThroughItsBand
     return i >= 2 && i < 7 && j >= 5 && j < 10;
   });
   QVRFyrPolygon* input = QVRTestMeshes::ToPolygon(factory, cone);
-  const std::vector<double> before = Image(input);
   const std::vector<double> lengths = BorderLengths(factory, input);
   ASSERT_EQ(lengths.size(), 3u);
   EXPECT_NEAR(lengths[0], 8.5, 0.1);
   EXPECT_NEAR(lengths[1], 9.0, 1e-9);
   EXPECT_NEAR(lengths[2], 10.0, 1e-9);
-  int count = -1;
-  QVRRawColldouble* lists = nullptr;
-  {
-    QVRTqmExtrapoleMesh e(&factory, input);
-    ASSERT_EQ(e.RunComputeAutoConstraints(count, lists), 0);
-    ASSERT_EQ(count, 2);
+  const int inputVertices = input->GetNbVertices();
+  RunTwoBorderPatch(factory, input, [&](QVRRawColldouble* lists, QVRFyrPolygon* final,
+                                        const std::vector<QVRMathPoint>& side) {
     const double z[2] = {0.0, kHeight}, radius[2] = {kR0, kR1};
     for (int k = 0; k < 2; ++k) {
       SCOPED_TRACE(k);
@@ -264,24 +293,10 @@ TEST(QVRTqmExtrapoleMeshAutoConstraintsTest, ThirdLongHoleIsFilledThroughItsBand
         EXPECT_NEAR(std::hypot(p[0], p[1]), radius[k], 1e-12);
       }
     }
-    QVRFyrPolygon* final = e.GetExtrapolatePolygon();
-    ASSERT_NE(final, nullptr);
-    EXPECT_EQ(BorderLoops(factory, final).size(), 2u);
-    EXPECT_TRUE(final->IsManifold());
-    EXPECT_GT(final->GetNbVertices(), input->GetNbVertices());
-    int n = 0;
-    QVRRawColldouble* filled = nullptr;
-    e.GetFillHoleBorder(n, filled);
-    ASSERT_EQ(n, 1);
-    const std::vector<QVRMathPoint> side = Points(filled[0]);
+    EXPECT_GT(final->GetNbVertices(), inputVertices);
     EXPECT_EQ(side.size(), 2u * (5 + 5));
     for (const QVRMathPoint& p : side) EXPECT_GT(p[2], 1.0);
-    factory.Remove(final);
-  }
-  delete[] lists;
-  EXPECT_TRUE(SameBits(Image(input), before));
-  factory.Remove(input);
-  EXPECT_EQ(factory.GetLiveCount(), 0);
+  });
 }
 
 // A hole of one missing triangle is too small for the one-hole filler (checked first on its band):
@@ -292,7 +307,6 @@ TEST(QVRTqmExtrapoleMeshAutoConstraintsTest, HoleTheBandFillerCannotCloseFallsBa
     return i == 3 && j == 6 && half == 0;
   });
   QVRFyrPolygon* input = QVRTestMeshes::ToPolygon(factory, cone);
-  const std::vector<double> before = Image(input);
   {
     // The band filler alone fails on this hole.
     QVRRawCollint hole;
@@ -314,29 +328,13 @@ TEST(QVRTqmExtrapoleMeshAutoConstraintsTest, HoleTheBandFillerCannotCloseFallsBa
     }
     factory.Remove(band);
   }
-  int count = -1;
-  QVRRawColldouble* lists = nullptr;
-  {
-    QVRTqmExtrapoleMesh e(&factory, input);
-    ASSERT_EQ(e.RunComputeAutoConstraints(count, lists), 0);
-    EXPECT_EQ(count, 2);
-    QVRFyrPolygon* final = e.GetExtrapolatePolygon();
-    ASSERT_NE(final, nullptr);
-    EXPECT_EQ(BorderLoops(factory, final).size(), 2u);
-    EXPECT_TRUE(final->IsManifold());
-    EXPECT_EQ(final->GetNbVertices(), input->GetNbVertices());
-    EXPECT_EQ(final->GetNbTriangles(false), input->GetNbTriangles(false) + 1);
-    int n = 0;
-    QVRRawColldouble* filled = nullptr;
-    e.GetFillHoleBorder(n, filled);
-    ASSERT_EQ(n, 1);
-    EXPECT_EQ(Points(filled[0]).size(), 3u);
-    factory.Remove(final);
-  }
-  delete[] lists;
-  EXPECT_TRUE(SameBits(Image(input), before));
-  factory.Remove(input);
-  EXPECT_EQ(factory.GetLiveCount(), 0);
+  const int vertices = input->GetNbVertices(), triangles = input->GetNbTriangles(false);
+  RunTwoBorderPatch(factory, input,
+                    [&](QVRRawColldouble*, QVRFyrPolygon* final, const std::vector<QVRMathPoint>& hole) {
+    EXPECT_EQ(final->GetNbVertices(), vertices);
+    EXPECT_EQ(final->GetNbTriangles(false), triangles + 1);
+    EXPECT_EQ(hole.size(), 3u);
+  });
 }
 
 TEST(QVRTqmExtrapoleMeshAutoConstraintsTest, BadInputFailsWithNoLists) {
