@@ -4,6 +4,7 @@
 #include "QVRTqmP2QConstraint.h"
 
 #include "QVRMathPlane.h"
+#include "QVRMathPoint.h"
 #include "QVRRawColl.h"
 
 class QVRFyrPolygon;
@@ -79,6 +80,8 @@ private:
   void FillInnerHole(const QVRRawCollint& hole);
   void ExtrudeInnerHole(const QVRRawCollint& hole, const QVRMathPlane& plane);
   void ComputeCharacteristics();
+  bool DistancePtToBoundary(const QVRMathPoint& point, QVRFyrPolygon* polygon, int n, const QVRMathPoint* points,
+                            const int* used, int& index) const;
   void ReleaseSupport();
 
   QVRGeoFactory* m_factory = nullptr;

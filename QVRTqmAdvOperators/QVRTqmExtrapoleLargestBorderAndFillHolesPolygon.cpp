@@ -379,3 +379,19 @@ void QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::ComputeCharacteristics() {
   QVRPWXOutput::GetOut() << " Area Of Polygon = " << m_resultArea << "       , NbOfHoles = " << m_borderCount
                          << "\n";
 }
+
+// Index (0-based) of the free point nearest to `point`, the later one on ties, -1 when none is
+// free; true when it lies within the resolution. The polygon is not read.
+bool QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::DistancePtToBoundary(const QVRMathPoint& point, QVRFyrPolygon*,
+                                                                           int n, const QVRMathPoint* points,
+                                                                           const int* used, int& index) const {
+  index = -1;
+  if (!points || !used) return false;
+  double best = 0.0;
+  for (int k = 0; k < n; ++k) {
+    if (used[k] != 0) continue;
+    const double d = point.SquareDistanceTo(points[k]);
+    if (index < 0 || d <= best) best = d, index = k;
+  }
+  return index >= 0 && best <= m_resolution * m_resolution;
+}

@@ -26,6 +26,10 @@ struct QVRTqmExtrapoleLargestBorderTestAccess {
     border = op.m_border;
     return code;
   }
+  static bool NearestFreePoint(QVRTqmExtrapoleLargestBorderAndFillHolesPolygon& op, const QVRMathPoint& p, int n,
+                               const QVRMathPoint* points, const int* used, int& index) {
+    return op.DistancePtToBoundary(p, nullptr, n, points, used, index);
+  }
 };
 
 namespace {
@@ -282,6 +286,32 @@ TEST_F(QVRTqmExtrapoleLargestBorderTest, BorderWithoutPositionsGoesToTheHoleSear
   EXPECT_EQ(m_operator->GetResult(), nullptr);
   EXPECT_EQ(m_factory.GetLiveCount(), live);
   EXPECT_TRUE(Snapshot(m_input) == before);
+}
+
+// The nearest free point counts as the same point within the resolution (1e-3 here), measured on
+// squared distances against the squared resolution; the later of equally near points wins.
+TEST_F(QVRTqmExtrapoleLargestBorderTest, NearestFreePointWithinTheResolution) {
+  Build(QVRTestMeshes::Grid(1));
+  const QVRMathPoint points[] = {QVRMathPoint(0.0, 0.0, 0.0), QVRMathPoint(0.0005, 0.0, 0.0),
+                                 QVRMathPoint(0.0, 0.0008, 0.0), QVRMathPoint(0.0, -0.0008, 0.0)};
+  const int freeOfTwo[] = {0, 1, 1, 1}, tie[] = {1, 1, 0, 0}, allUsed[] = {1, 1, 1, 1};
+  struct Case {
+    const char* name;
+    QVRMathPoint point;
+    const int* used;
+    int index;
+    bool within;
+  } const cases[] = {{"within the resolution", QVRMathPoint(0.0004, 0.0, 0.0), freeOfTwo, 0, true},
+                     {"beyond it", QVRMathPoint(0.002, 0.0, 0.0), freeOfTwo, 0, false},
+                     {"tie", QVRMathPoint(0.0, 0.0, 0.0), tie, 3, true},
+                     {"all used", QVRMathPoint(0.0, 0.0, 0.0), allUsed, -1, false},
+                     {"no flags", QVRMathPoint(0.0, 0.0, 0.0), nullptr, -1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int index = 99;
+    EXPECT_EQ(Access::NearestFreePoint(*m_operator, c.point, 4, points, c.used, index), c.within);
+    EXPECT_EQ(index, c.index);
+  }
 }
 
 // Refused input: the run fails and leaves nothing behind.
