@@ -189,6 +189,11 @@ private:
   int RunBorderBuilder(bool oneBorder);
   int RunOneBoundaryConstraint();
   int RunMultiBoundaryConstraint();
+  // Border constraints of the extrapolated polygon.
+  int GetNbActiveBoundaries(QVRFyrPolygon* polygon, int& active);
+  int RunTwoBoundariesConstraints();
+  void TakeConstraints(QVRTqmP2QConstraint* first, QVRTqmP2QConstraint* second);
+  void PushLoopOutward(QVRRawCollint& loop, bool twoBorders);
   void TrimPoints(QVRMathSetOfPoints& trim) const;
   int TrimDomain(int& count, QVRFyrPolygon**& components);
   int ChooseRing(int& count, QVRFyrPolygon**& components);
