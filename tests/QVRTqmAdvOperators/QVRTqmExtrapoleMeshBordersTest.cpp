@@ -1,0 +1,252 @@
+// Border constraints of the extrapolation operator: active borders, the two-border builder with
+// the outward push of each loop, the one-border and several-border builders and the case flags
+// they hand to the conversion.
+
+#include "QVRTqmExtrapoleMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "QVRTestDebugCapture.h"
+#include "QVRTestMeshes.h"
+#include "QVRTestSurfaces.h"
+#include "QVRTqmExtrapoleMeshFixture.h"
+#include "QVRTqmPolygonGeometry.h"
+#include "QVRTqmSwitches.h"
+
+#include "QVRDylMesh.h"
+#include "QVRMathConstants.h"
+
+namespace {
+
+using Access = QVRTqmExtrapoleMeshTestAccess;
+
+std::vector<int> VerticesOf(const QVRTqmP2QConstraint* c) {
+  std::vector<int> out;
+  const QVRRawCollint* list = nullptr;
+  if (c && c->GetVerticesNum(list) > 0) out = list->Vector();
+  return out;
+}
+
+double Radius(const QVRMathPoint& p) { return std::hypot(p[0], p[1]); }
+
+/// Sets "Activate_TqmPrint" for its scope.
+struct PrintSwitch {
+  PrintSwitch() { setenv(QVRTqmSwitchNames::kActivateTqmPrint, "1", 1); }
+  ~PrintSwitch() { unsetenv(QVRTqmSwitchNames::kActivateTqmPrint); }
+};
+
+using QVRTqmExtrapoleMeshBordersTest = QVRTqmExtrapoleMeshFixture;
+
+// Borders at least a quarter of the longest count; a length exactly at it counts.
+TEST_F(QVRTqmExtrapoleMeshBordersTest, ActiveBordersAreAtLeastAQuarterOfTheLongest) {
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    int result, active;
+  } cases[] = {{"outer 32, hole 8 at the quarter", QVRTestSurfaces::SquareWithHole(8, 3, 2), 0, 2},
+               {"outer 40, hole 8 below it", QVRTestSurfaces::SquareWithHole(10, 4, 2), 0, 1},
+               {"one border", QVRTestMeshes::Grid(3), 0, 1},
+               {"no border", QVRTestMeshes::Tetrahedron(), 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int active = -1;
+    EXPECT_EQ(Access::ActiveBoundaries(*m_operator, Make(c.mesh), active), c.result);
+    EXPECT_EQ(active, c.active);
+  }
+  int active = -1;
+  EXPECT_EQ(Access::ActiveBoundaries(*m_operator, nullptr, active), 1);
+}
+
+// A tube of radius 1 from z = 0 to z = 2: each end is pushed outward along the axis by six strips
+// unless the borders are already extruded; the constraints lie on the ends reached.
+TEST_F(QVRTqmExtrapoleMeshBordersTest, TwoBordersArePushedOutwardUnlessAlreadyExtruded) {
+  struct Case {
+    const char* name;
+    bool extruded;
+  } cases[] = {{"pushed outward", false}, {"already extruded", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRFyrPolygon* tube = Make(QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0));
+    R().finalPolygon = tube;
+    R().bordersExtruded = c.extruded ? 1 : 0;
+    R().twoBoundaries = 0;
+    R().firstBorderVertices.RemoveAll();
+    R().firstBorderVertices.Append(999);
+    ASSERT_EQ(Access::TwoBorders(*m_operator), 0);
+    EXPECT_EQ(R().twoBoundaries, 1);
+    EXPECT_EQ(tube->GetNbVertices(), c.extruded ? 80 : 80 + 2 * 6 * 16);
+
+    double zmin = std::numeric_limits<double>::max(), zmax = -zmin;
+    for (int v = 1; v <= tube->GetMaxVertexNumber(); ++v) {
+      if (!tube->IsAVertex(v)) continue;
+      const QVRMathPoint p = Access::Position(tube, v);
+      EXPECT_NEAR(Radius(p), 1.0, 1e-9);
+      zmin = std::min(zmin, p[2]), zmax = std::max(zmax, p[2]);
+    }
+    if (c.extruded) {
+      EXPECT_NEAR(zmin, 0.0, 1e-12);
+      EXPECT_NEAR(zmax, 2.0, 1e-12);
+    } else {
+      EXPECT_LT(zmin, -0.1);
+      EXPECT_GT(zmax, 2.1);
+    }
+    // Each constraint holds one whole end: 16 vertices at one extreme height.
+    ASSERT_NE(R().firstConstraint, nullptr);
+    ASSERT_NE(R().secondConstraint, nullptr);
+    EXPECT_EQ(R().firstConstraint->GetValue(), -1.0);
+    EXPECT_EQ(R().secondConstraint->GetValue(), 1.0);
+    const std::vector<int> first = VerticesOf(R().firstConstraint), second = VerticesOf(R().secondConstraint);
+    ASSERT_EQ(first.size(), 16u);
+    ASSERT_EQ(second.size(), 16u);
+    const double z1 = Access::Position(tube, first[0])[2], z2 = Access::Position(tube, second[0])[2];
+    EXPECT_NEAR(std::min(z1, z2), zmin, 1e-12);
+    EXPECT_NEAR(std::max(z1, z2), zmax, 1e-12);
+    for (int v : first) EXPECT_NEAR(Access::Position(tube, v)[2], z1, 1e-12);
+    for (int v : second) EXPECT_NEAR(Access::Position(tube, v)[2], z2, 1e-12);
+    // The seed lies in the middle of a segment of the first end; earlier first-border entries stay.
+    EXPECT_NEAR(R().flowSeedPoint[2], z1, 1e-12);
+    EXPECT_NEAR(Radius(R().flowSeedPoint), std::cos(QVRPI / 16.0), 1e-9);
+    EXPECT_NE(std::find(first.begin(), first.end(), R().flowSeedVertex), first.end());
+    ASSERT_EQ(R().firstBorderVertices.Size(), 18);
+    EXPECT_EQ(R().firstBorderVertices[1], 999);
+    R().finalPolygon = nullptr;
+  }
+}
+
+// In the Pzr context the two-border builder leaves the one-border case and takes the distance
+// route, and the conversion follows it.
+TEST_F(QVRTqmExtrapoleMeshBordersTest, PzrContextTakesTheDistanceRoute) {
+  struct Case {
+    const char* name;
+    bool pzr;
+    unsigned char oneBorder, route;
+  } cases[] = {{"Pzr context", true, 0, 1}, {"ordinary", false, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    R().finalPolygon = Make(QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0));
+    R().bordersExtruded = 1;
+    R().oneBorderCase = 1;
+    R().distanceRoute = 0;
+    m_operator->PzrContext(c.pzr);
+    ASSERT_EQ(Access::TwoBorders(*m_operator), 0);
+    EXPECT_EQ(R().oneBorderCase, c.oneBorder);
+    EXPECT_EQ(R().distanceRoute, c.route);
+    R().finalPolygon = nullptr;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", converted");
+    R().finalPolygon = Make(QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0));
+    R().polygon = Make(QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0));
+    R().bordersExtruded = 1;
+    R().oneBorderCase = 0;
+    R().distanceRoute = 0;
+    m_operator->PzrContext(c.pzr);
+    m_operator->ComputeSubdivision(true);
+    m_operator->SetNumberOfFlows(1, 6, false);
+    m_operator->SetNumberOfFlows(0, 6, false);
+    PrintSwitch print;
+    QVRTestDebugCapture capture;
+    Access::TwoBorders(*m_operator);
+    ASSERT_TRUE(R().drive);
+    EXPECT_EQ(R().drive->distanceRoute, c.pzr);
+    EXPECT_EQ(R().drive->fallbackPolygon, R().polygon);
+    EXPECT_EQ(capture.Contains("RunParamDistance"), c.pzr);
+    R().finalPolygon = R().polygon = nullptr;
+  }
+}
+
+TEST_F(QVRTqmExtrapoleMeshBordersTest, TwoBordersNeedExactlyTwoLoops) {
+  EXPECT_EQ(Access::TwoBorders(*m_operator), 1);  // no extrapolated polygon
+  for (const QVRTestMesh& mesh : {QVRTestMeshes::Grid(3), QVRTestMeshes::Tetrahedron()}) {
+    SCOPED_TRACE(mesh.name);
+    R().finalPolygon = Make(mesh);
+    R().bordersExtruded = 1;
+    EXPECT_EQ(Access::TwoBorders(*m_operator), 1);
+    R().finalPolygon = nullptr;
+  }
+  R().finalPolygon = Make(QVRTestSurfaces::SquareWithHole(6, 2, 2));
+  R().bordersExtruded = 1;
+  EXPECT_EQ(Access::TwoBorders(*m_operator), 0);
+  R().finalPolygon = nullptr;
+}
+
+// The one border of a 4 x 4 grid is pushed outward in its plane before it becomes the constraint,
+// unless the borders are already extruded.
+TEST_F(QVRTqmExtrapoleMeshBordersTest, OneBorderIsPushedOutwardUnlessAlreadyExtruded) {
+  struct Case {
+    const char* name;
+    bool extruded;
+  } cases[] = {{"pushed outward", false}, {"already extruded", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRFyrPolygon* grid = Make(QVRTestMeshes::Grid(4));
+    R().finalPolygon = grid;
+    R().bordersExtruded = c.extruded ? 1 : 0;
+    R().oneBorderCase = 0;
+    R().firstBorderVertices.RemoveAll();
+    R().firstBorderVertices.Append(999);
+    ASSERT_EQ(Access::OneBorder(*m_operator), 0);
+    EXPECT_EQ(R().oneBorderCase, 0);
+    EXPECT_EQ(R().secondConstraint, nullptr);
+    ASSERT_NE(R().firstConstraint, nullptr);
+    EXPECT_EQ(R().firstConstraint->GetValue(), -1.0);
+    EXPECT_EQ(grid->GetNbVertices(), c.extruded ? 25 : 25 + 6 * 16);
+    const std::vector<int> border = VerticesOf(R().firstConstraint);
+    ASSERT_EQ(border.size(), 16u);
+    for (int v : border) {
+      const QVRMathPoint p = Access::Position(grid, v);
+      EXPECT_NEAR(p[2], 0.0, 1e-12);
+      const double reach = std::max(std::fabs(p[0] - 2.0), std::fabs(p[1] - 2.0));
+      if (c.extruded)
+        EXPECT_NEAR(reach, 2.0, 1e-12);
+      else
+        EXPECT_GT(reach, 2.5);
+    }
+    EXPECT_EQ(R().firstBorderVertices.Size(), 1 + 17);
+    EXPECT_EQ(R().firstBorderVertices[1], 999);
+    R().finalPolygon = nullptr;
+  }
+  R().finalPolygon = Make(QVRTestSurfaces::SquareWithHole(6, 2, 2));
+  R().bordersExtruded = 0;
+  EXPECT_EQ(Access::OneBorder(*m_operator), 1);
+  R().finalPolygon = nullptr;
+}
+
+// The several-border builder leaves the one-border case and takes the distance route; both reach
+// the conversion.
+TEST_F(QVRTqmExtrapoleMeshBordersTest, SeveralBordersTakeTheDistanceRoute) {
+  R().finalPolygon = Make(QVRTestSurfaces::SquareWithHole(6, 2, 2));
+  R().oneBorderCase = 1;
+  R().distanceRoute = 0;
+  ASSERT_EQ(Access::SeveralBorders(*m_operator), 0);
+  EXPECT_EQ(R().oneBorderCase, 0);
+  EXPECT_EQ(R().distanceRoute, 1);
+  ASSERT_NE(R().firstConstraint, nullptr);
+  EXPECT_EQ(R().firstConstraint->GetValue(), 1.0);
+  EXPECT_EQ(VerticesOf(R().firstConstraint).size(), 24u);
+  EXPECT_EQ(R().secondConstraint->GetValue(), -1.0);
+
+  m_operator->ComputeSubdivision(true);
+  m_operator->SetNumberOfFlows(1, 6, false);
+  m_operator->SetNumberOfFlows(0, 6, false);
+  Access::SeveralBorders(*m_operator);
+  ASSERT_TRUE(R().drive);
+  EXPECT_TRUE(R().drive->distanceRoute);
+  EXPECT_FALSE(R().drive->oneBorderCase);
+  QVRRawCollint firstBorder;
+  QVRMathPoint seed;
+  int seedVertex = 0;
+  unsigned char planar = 0, elementary = 0, route = 0;
+  m_operator->GetInfos(firstBorder, seed, seedVertex, planar, elementary, route);
+  EXPECT_EQ(route, 1);
+  R().finalPolygon = nullptr;
+}
+
+}  // namespace
