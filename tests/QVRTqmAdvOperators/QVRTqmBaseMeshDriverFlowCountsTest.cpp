@@ -209,6 +209,28 @@ TEST_F(ExtrapolationFlowsTest, GradientFlowIsTheSeedsOwn) {
   }
 }
 
+// In the civil-engineering context at behaviour level 2 the numbers grow with the square root of
+// the conversion polygon's area over the input's (8 over 2 here); a strong anisotropy reports the
+// faces limit reached.
+TEST_F(ExtrapolationFlowsTest, CivilContextScalesByTheAreaRatio) {
+  QVRFyrPolygon* input = QVRTestMeshes::ToPolygon(m_factory, QVRTestSurfaces::Rectangle(2, 1, 2.0, 1.0));
+  m_state.inputPolygon = input;
+  m_rules.flows.activeSupport = m_rules.flows.civilEngineering = true;
+  m_rules.flows.behaviourLevel = 2;
+  for (const double anisotropy : {1.0, 20.0}) {
+    SCOPED_TRACE(anisotropy);
+    m_rules.flows.anisotropy = anisotropy;
+    m_state._NumberOfFlows_Grd = m_state._NumberOfFlows_Iso = 30;
+    FlowStandIn op(CrossFlows(4.0, 2.0));
+    ASSERT_EQ(Impose(op), 0);
+    EXPECT_EQ(m_state._NumberOfFlows_Grd, 40);
+    EXPECT_EQ(m_state._NumberOfFlows_Iso, 60);
+    EXPECT_EQ(m_state.numberOfFacesReached, anisotropy > 15.0);
+    ReleaseAll(m_list);
+  }
+  m_factory.Remove(input);
+}
+
 TEST_F(ExtrapolationFlowsTest, FacesReachedFlagIsClearedFirst) {
   m_state.numberOfFacesReached = true;
   FlowStandIn op(CrossFlows(4.0, 2.0));

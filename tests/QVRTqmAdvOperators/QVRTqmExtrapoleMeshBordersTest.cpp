@@ -36,13 +36,38 @@ std::vector<int> VerticesOf(const QVRTqmP2QConstraint* c) {
 
 double Radius(const QVRMathPoint& p) { return std::hypot(p[0], p[1]); }
 
+struct ExtrusionCase {
+  const char* name;
+  bool extruded;
+};
+const ExtrusionCase kExtrusionCases[] = {{"pushed outward", false}, {"already extruded", true}};
+
 /// Sets "Activate_TqmPrint" for its scope.
 struct PrintSwitch {
   PrintSwitch() { setenv(QVRTqmSwitchNames::kActivateTqmPrint, "1", 1); }
   ~PrintSwitch() { unsetenv(QVRTqmSwitchNames::kActivateTqmPrint); }
 };
 
-using QVRTqmExtrapoleMeshBordersTest = QVRTqmExtrapoleMeshFixture;
+class QVRTqmExtrapoleMeshBordersTest : public QVRTqmExtrapoleMeshFixture {
+protected:
+  /// The mesh as the extrapolated polygon of the operator, its borders extruded or not yet; the
+  /// first-border vertices hold one earlier entry, 999.
+  QVRFyrPolygon* Final(QVRTqmExtrapoleMesh& e, const QVRTestMesh& mesh, bool extruded) {
+    Access::State& r = Access::Results(e);
+    r.finalPolygon = Make(mesh);
+    r.bordersExtruded = extruded ? 1 : 0;
+    r.firstBorderVertices.RemoveAll();
+    r.firstBorderVertices.Append(999);
+    return r.finalPolygon;
+  }
+  QVRFyrPolygon* Final(const QVRTestMesh& mesh, bool extruded) { return Final(*m_operator, mesh, extruded); }
+  /// The builders convert, with few flows.
+  static void Convert(QVRTqmExtrapoleMesh& e) {
+    e.ComputeSubdivision(true);
+    e.SetNumberOfFlows(1, 6, false);
+    e.SetNumberOfFlows(0, 6, false);
+  }
+};
 
 // Borders at least a quarter of the longest count; a length exactly at it counts.
 TEST_F(QVRTqmExtrapoleMeshBordersTest, ActiveBordersAreAtLeastAQuarterOfTheLongest) {
@@ -67,18 +92,10 @@ TEST_F(QVRTqmExtrapoleMeshBordersTest, ActiveBordersAreAtLeastAQuarterOfTheLonge
 // A tube of radius 1 from z = 0 to z = 2: each end is pushed outward along the axis by six strips
 // unless the borders are already extruded; the constraints lie on the ends reached.
 TEST_F(QVRTqmExtrapoleMeshBordersTest, TwoBordersArePushedOutwardUnlessAlreadyExtruded) {
-  struct Case {
-    const char* name;
-    bool extruded;
-  } cases[] = {{"pushed outward", false}, {"already extruded", true}};
-  for (const Case& c : cases) {
+  for (const ExtrusionCase& c : kExtrusionCases) {
     SCOPED_TRACE(c.name);
-    QVRFyrPolygon* tube = Make(QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0));
-    R().finalPolygon = tube;
-    R().bordersExtruded = c.extruded ? 1 : 0;
+    QVRFyrPolygon* tube = Final(QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0), c.extruded);
     R().twoBoundaries = 0;
-    R().firstBorderVertices.RemoveAll();
-    R().firstBorderVertices.Append(999);
     ASSERT_EQ(Access::TwoBorders(*m_operator), 0);
     EXPECT_EQ(R().twoBoundaries, 1);
     EXPECT_EQ(tube->GetNbVertices(), c.extruded ? 80 : 80 + 2 * 6 * 16);
@@ -130,8 +147,7 @@ TEST_F(QVRTqmExtrapoleMeshBordersTest, PzrContextTakesTheDistanceRoute) {
   } cases[] = {{"Pzr context", true, 0, 1}, {"ordinary", false, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    R().finalPolygon = Make(QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0));
-    R().bordersExtruded = 1;
+    Final(QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0), true);
     R().oneBorderCase = 1;
     R().distanceRoute = 0;
     m_operator->PzrContext(c.pzr);
@@ -142,15 +158,12 @@ TEST_F(QVRTqmExtrapoleMeshBordersTest, PzrContextTakesTheDistanceRoute) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", converted");
-    R().finalPolygon = Make(QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0));
+    Final(QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0), true);
     R().polygon = Make(QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0));
-    R().bordersExtruded = 1;
     R().oneBorderCase = 0;
     R().distanceRoute = 0;
     m_operator->PzrContext(c.pzr);
-    m_operator->ComputeSubdivision(true);
-    m_operator->SetNumberOfFlows(1, 6, false);
-    m_operator->SetNumberOfFlows(0, 6, false);
+    Convert(*m_operator);
     PrintSwitch print;
     QVRTestDebugCapture capture;
     Access::TwoBorders(*m_operator);
@@ -166,13 +179,11 @@ TEST_F(QVRTqmExtrapoleMeshBordersTest, TwoBordersNeedExactlyTwoLoops) {
   EXPECT_EQ(Access::TwoBorders(*m_operator), 1);  // no extrapolated polygon
   for (const QVRTestMesh& mesh : {QVRTestMeshes::Grid(3), QVRTestMeshes::Tetrahedron()}) {
     SCOPED_TRACE(mesh.name);
-    R().finalPolygon = Make(mesh);
-    R().bordersExtruded = 1;
+    Final(mesh, true);
     EXPECT_EQ(Access::TwoBorders(*m_operator), 1);
     R().finalPolygon = nullptr;
   }
-  R().finalPolygon = Make(QVRTestSurfaces::SquareWithHole(6, 2, 2));
-  R().bordersExtruded = 1;
+  Final(QVRTestSurfaces::SquareWithHole(6, 2, 2), true);
   EXPECT_EQ(Access::TwoBorders(*m_operator), 0);
   R().finalPolygon = nullptr;
 }
@@ -180,18 +191,10 @@ TEST_F(QVRTqmExtrapoleMeshBordersTest, TwoBordersNeedExactlyTwoLoops) {
 // The one border of a 4 x 4 grid is pushed outward in its plane before it becomes the constraint,
 // unless the borders are already extruded.
 TEST_F(QVRTqmExtrapoleMeshBordersTest, OneBorderIsPushedOutwardUnlessAlreadyExtruded) {
-  struct Case {
-    const char* name;
-    bool extruded;
-  } cases[] = {{"pushed outward", false}, {"already extruded", true}};
-  for (const Case& c : cases) {
+  for (const ExtrusionCase& c : kExtrusionCases) {
     SCOPED_TRACE(c.name);
-    QVRFyrPolygon* grid = Make(QVRTestMeshes::Grid(4));
-    R().finalPolygon = grid;
-    R().bordersExtruded = c.extruded ? 1 : 0;
+    QVRFyrPolygon* grid = Final(QVRTestMeshes::Grid(4), c.extruded);
     R().oneBorderCase = 0;
-    R().firstBorderVertices.RemoveAll();
-    R().firstBorderVertices.Append(999);
     ASSERT_EQ(Access::OneBorder(*m_operator), 0);
     EXPECT_EQ(R().oneBorderCase, 0);
     EXPECT_EQ(R().secondConstraint, nullptr);
@@ -213,16 +216,39 @@ TEST_F(QVRTqmExtrapoleMeshBordersTest, OneBorderIsPushedOutwardUnlessAlreadyExtr
     EXPECT_EQ(R().firstBorderVertices[1], 999);
     R().finalPolygon = nullptr;
   }
-  R().finalPolygon = Make(QVRTestSurfaces::SquareWithHole(6, 2, 2));
-  R().bordersExtruded = 0;
+  Final(QVRTestSurfaces::SquareWithHole(6, 2, 2), false);
   EXPECT_EQ(Access::OneBorder(*m_operator), 1);
   R().finalPolygon = nullptr;
+}
+
+// One border constraint leaves the field to choose the rest, unless the largest border is forced
+// to be a constraint: the conversion then keeps it.
+TEST_F(QVRTqmExtrapoleMeshBordersTest, ForcedLargestBorderStaysTheConversionsConstraint) {
+  for (const bool forced : {false, true}) {
+    SCOPED_TRACE(forced ? "forced" : "automatic");
+    QVRTqmExtrapoleMesh e(&m_factory, m_input);
+    Access::State& r = Access::Results(e);
+    Final(e, QVRTestMeshes::Grid(4), true);
+    Convert(e);
+    if (forced) e.ForceTheLargestBorderToBeConstraint(true);
+    Access::OneBorder(e);
+    ASSERT_TRUE(r.drive && r.drive->op);
+    QVRListPtrQVRTqmP2QConstraint given;
+    r.drive->op->GetConstraints(given);
+    bool kept = false;
+    for (int k = 1; k <= given.Size(); ++k) {
+      kept = kept || given[k] == r.firstConstraint;
+      given[k]->Release();
+    }
+    EXPECT_EQ(kept, forced);
+    r.finalPolygon = nullptr;
+  }
 }
 
 // The several-border builder leaves the one-border case and takes the distance route; both reach
 // the conversion.
 TEST_F(QVRTqmExtrapoleMeshBordersTest, SeveralBordersTakeTheDistanceRoute) {
-  R().finalPolygon = Make(QVRTestSurfaces::SquareWithHole(6, 2, 2));
+  Final(QVRTestSurfaces::SquareWithHole(6, 2, 2), true);
   R().oneBorderCase = 1;
   R().distanceRoute = 0;
   ASSERT_EQ(Access::SeveralBorders(*m_operator), 0);
@@ -233,9 +259,7 @@ TEST_F(QVRTqmExtrapoleMeshBordersTest, SeveralBordersTakeTheDistanceRoute) {
   EXPECT_EQ(VerticesOf(R().firstConstraint).size(), 24u);
   EXPECT_EQ(R().secondConstraint->GetValue(), -1.0);
 
-  m_operator->ComputeSubdivision(true);
-  m_operator->SetNumberOfFlows(1, 6, false);
-  m_operator->SetNumberOfFlows(0, 6, false);
+  Convert(*m_operator);
   Access::SeveralBorders(*m_operator);
   ASSERT_TRUE(R().drive);
   EXPECT_TRUE(R().drive->distanceRoute);
