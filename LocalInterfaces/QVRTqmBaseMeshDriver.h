@@ -136,7 +136,8 @@ public:
   int GenerateBaseMesh();
   /// Imposed points for the operator, into `list` (emptied first, records released). 0; 1 without
   /// operator or polygon, when no gradient and iso pair can be traced, or when a traced flow has
-  /// no length.
+  /// no length. Under the extrapolation's flow rules also 1, with the list filled, when the last
+  /// trace of the completeness search failed and no first border re-traced the iso flow.
   int ImposedFlowsFunction(QVRTqmPolygonToBaseMesh* op, QVRListPtrQVRTqmP2QFlowImposedPoint& list);
   /// About `n` points of equal arc length along the polyline, as coordinate triples into `out`
   /// (emptied first): the first point always; an open line ends at its last point; a closed line

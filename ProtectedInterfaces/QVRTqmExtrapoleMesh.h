@@ -22,6 +22,7 @@ class QVRMathSetOfPoints;
 class QVRPolyGetHolesOper;
 class QVRSoftwareConfiguration;
 class QVRTqmDirProjectOper;
+struct QVRTqmDriveRules;
 
 /// Extends a triangle patch beyond its outer border through a flattened 2D domain and, on request,
 /// converts the extended patch into a subdivision base mesh. The caller's polygon is read, never
@@ -181,6 +182,7 @@ private:
   int ElementarySeed();
   int ElementaryRun();
   int GenerateBaseMesh();
+  QVRTqmDriveRules DriveRules() const;
   // The run's own steps.
   void PrintArea();
   int FlattenForRun();

@@ -37,6 +37,26 @@ QVRTqmDriveRules ExtrapolationRules(bool removeThin, bool forceLargest, bool for
 
 }  // namespace
 
+QVRTqmDriveRules QVRTqmExtrapoleMesh::DriveRules() const {
+  const Options& o = *m_options;
+  const Results& r = *m_results;
+  QVRTqmDriveRules rules = ExtrapolationRules(o.removeThinTriangles, o.forceLargestBorder, o.forceLargestBorderValue);
+  QVRTqmDriveFlowRules& flows = rules.flows;
+  flows.enabled = true;
+  flows.checkCompleteness = o.levelFlag;
+  flows.homogeneFaces = o.homogeneFaces;
+  flows.activeSupport = o.activeSupport;
+  flows.civilEngineering = o.civilEngineering;
+  flows.behaviourLevel = r.behaviourLevel;
+  flows.anisotropy = r.anisotropy;
+  flows.ratio = o.ratio;
+  flows.minimumSet = o.minUMinVSet;
+  flows.minimum = o.minUMinV;
+  flows.seedsOnTriangles = o.planar || o.elementary;
+  flows.scale = r.currentScale;
+  return rules;
+}
+
 // Converts the extrapolated polygon with the two border constraints and the flow seed. A polygon
 // that is the caller's own and would be decimated is first replaced by a copy of it.
 int QVRTqmExtrapoleMesh::GenerateBaseMesh() {
@@ -75,21 +95,7 @@ int QVRTqmExtrapoleMesh::GenerateBaseMesh() {
   s.resolution = r.resolution;
   s.oneBorderCase = r.oneBorderCase != 0;
   s.distanceRoute = r.distanceRoute != 0;
-  QVRTqmDriveRules rules = ExtrapolationRules(o.removeThinTriangles, o.forceLargestBorder, o.forceLargestBorderValue);
-  QVRTqmDriveFlowRules& flows = rules.flows;
-  flows.enabled = true;
-  flows.checkCompleteness = o.levelFlag;
-  flows.homogeneFaces = o.homogeneFaces;
-  flows.activeSupport = o.activeSupport;
-  flows.civilEngineering = o.civilEngineering;
-  flows.behaviourLevel = r.behaviourLevel;
-  flows.anisotropy = r.anisotropy;
-  flows.ratio = o.ratio;
-  flows.minimumSet = o.minUMinVSet;
-  flows.minimum = o.minUMinV;
-  flows.seedsOnTriangles = o.planar || o.elementary;
-  flows.scale = r.currentScale;
-  const int code = QVRTqmBaseMeshDriver(s, rules).GenerateBaseMesh();
+  const int code = QVRTqmBaseMeshDriver(s, DriveRules()).GenerateBaseMesh();
   o.numberOfFlowsGrd = s._NumberOfFlows_Grd;
   o.numberOfFlowsIso = s._NumberOfFlows_Iso;
   r.numberOfFacesReached = s.numberOfFacesReached ? 1 : 0;
