@@ -21,6 +21,7 @@
 #include "QVRTqmSwitches.h"
 
 #include "QVRDylMesh.h"
+#include "QVRKyvSubdivisionMappingOperator.h"
 #include "QVRMathConstants.h"
 
 namespace {
@@ -172,6 +173,48 @@ TEST_F(QVRTqmExtrapoleMeshBordersTest, PzrContextTakesTheDistanceRoute) {
     EXPECT_EQ(R().drive->fallbackPolygon, R().polygon);
     EXPECT_EQ(capture.Contains("RunParamDistance"), c.pzr);
     R().finalPolygon = R().polygon = nullptr;
+  }
+}
+
+// A tube converts between its two ends in one pass; the mapping, when asked, comes with the base
+// mesh.
+TEST_F(QVRTqmExtrapoleMeshBordersTest, TubeConvertsWithItsMappingWhenAsked) {
+  for (const bool mapping : {false, true}) {
+    SCOPED_TRACE(mapping ? "mapping asked" : "no mapping");
+    QVRTqmExtrapoleMesh e(&m_factory, m_input);
+    Final(e, QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0), true);
+    Convert(e);
+    if (mapping) e.SetComputeP2QMappingOperator();
+    ASSERT_EQ(Access::TwoBorders(e), 0);
+    QVRDylMesh* mesh = e.GetBaseMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->CheckValidity(), 0);
+    EXPECT_GT(mesh->GetNbFaces(), 0);
+    mesh->Release();
+    QVRKyvSubdivisionMappingOperator* map = e.GetP2QSubdivisionMappingOperator();
+    EXPECT_EQ(map != nullptr, mapping);
+    if (map) map->Release();
+    Access::Results(e).finalPolygon = nullptr;
+  }
+}
+
+// Thin triangles of the polygon (two needles round a vertex moved next to its neighbour) are
+// repaired before the field only when asked.
+TEST_F(QVRTqmExtrapoleMeshBordersTest, ThinTrianglesAreRepairedBeforeTheConversionWhenAsked) {
+  QVRTestMesh needles = QVRTestMeshes::Grid(4);
+  needles.points[2 * 5 + 2] = QVRMathPoint(2.998, 2.0, 0.0);
+  for (const bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "repair asked" : "no repair");
+    QVRTqmExtrapoleMesh e(&m_factory, m_input);
+    QVRFyrPolygon* polygon = Final(e, needles, true);
+    Convert(e);
+    if (asked) e.SetRemoveThinTriangles();
+    Access::OneBorder(e);
+    if (asked)
+      EXPECT_LT(polygon->GetNbTriangles(false), 32);
+    else
+      EXPECT_EQ(polygon->GetNbTriangles(false), 32);
+    Access::Results(e).finalPolygon = nullptr;
   }
 }
 
