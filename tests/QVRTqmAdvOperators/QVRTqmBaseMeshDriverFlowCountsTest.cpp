@@ -32,7 +32,8 @@ Line Segment(const QVRMathPoint& a, const QVRMathPoint& b, int points) {
 /// Straight flows across [0, width] x [0, height].
 FlowModel CrossFlows(double width, double height) {
   return [=](const QVRMathPoint& p, int type, Line& line) {
-    line = type == 1 ? Segment({0.0, p[1], 0.0}, {width, p[1], 0.0}, 11) : Segment({p[0], 0.0, 0.0}, {p[0], height, 0.0}, 11);
+    line = type == 1 ? Segment({0.0, p[1], 0.0}, {width, p[1], 0.0}, 11)
+                     : Segment({p[0], 0.0, 0.0}, {p[0], height, 0.0}, 11);
     return true;
   };
 }
@@ -193,7 +194,8 @@ TEST_F(ExtrapolationFlowsTest, NumbersOfFlowsByRule) {
 TEST_F(ExtrapolationFlowsTest, GradientFlowIsTheSeedsOwn) {
   const FlowModel longerAway = [](const QVRMathPoint& p, int type, Line& line) {
     const double width = std::fabs(p[1] - 1.0) < 1e-9 ? 4.0 : 8.0;
-    line = type == 1 ? Segment({0.0, p[1], 0.0}, {width, p[1], 0.0}, 11) : Segment({p[0], 0.0, 0.0}, {p[0], 2.0, 0.0}, 11);
+    line = type == 1 ? Segment({0.0, p[1], 0.0}, {width, p[1], 0.0}, 11)
+                     : Segment({p[0], 0.0, 0.0}, {p[0], 2.0, 0.0}, 11);
     return true;
   };
   for (const bool extrapolation : {true, false}) {
@@ -203,7 +205,8 @@ TEST_F(ExtrapolationFlowsTest, GradientFlowIsTheSeedsOwn) {
     FlowStandIn op(longerAway);
     ASSERT_EQ(Impose(op), 0);
     bool onSeedLine = true;
-    for (const QVRMathPoint& p : Triples(m_state.isoSeedPoints)) onSeedLine = onSeedLine && std::fabs(p[1] - 1.0) < 1e-9;
+    for (const QVRMathPoint& p : Triples(m_state.isoSeedPoints))
+      onSeedLine = onSeedLine && std::fabs(p[1] - 1.0) < 1e-9;
     EXPECT_EQ(onSeedLine, extrapolation);
     ReleaseAll(m_list);
   }
