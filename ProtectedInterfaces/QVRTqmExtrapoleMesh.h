@@ -23,6 +23,7 @@ class QVRMathSetOfPoints;
 class QVRPolyGetHolesOper;
 class QVRSoftwareConfiguration;
 class QVRTqmDirProjectOper;
+struct QVRTqmDriveRules;
 
 /// Extends a triangle patch beyond its outer border through a flattened 2D domain and, on request,
 /// converts the extended patch into a subdivision base mesh. The caller's polygon is read, never
@@ -183,6 +184,7 @@ private:
   int ElementarySeed();
   int ElementaryRun();
   int GenerateBaseMesh();
+  QVRTqmDriveRules DriveRules() const;
   // The run's own steps.
   void PrintArea();
   int FlattenForRun();
@@ -191,6 +193,11 @@ private:
   int RunBorderBuilder(bool oneBorder);
   int RunOneBoundaryConstraint();
   int RunMultiBoundaryConstraint();
+  // Border constraints of the extrapolated polygon.
+  int GetNbActiveBoundaries(QVRFyrPolygon* polygon, int& active);
+  int RunTwoBoundariesConstraints();
+  void TakeConstraints(QVRTqmP2QConstraint* first, QVRTqmP2QConstraint* second);
+  void PushLoopOutward(QVRRawCollint& loop, bool twoBorders);
   void TrimPoints(QVRMathSetOfPoints& trim) const;
   int TrimDomain(int& count, QVRFyrPolygon**& components);
   int ChooseRing(int& count, QVRFyrPolygon**& components);

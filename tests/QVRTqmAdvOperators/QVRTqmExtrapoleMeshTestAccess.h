@@ -59,6 +59,12 @@ struct QVRTqmExtrapoleMeshTestAccess {
   static int PlanarBaseMesh(QVRTqmExtrapoleMesh& e) { return e.PlanarGenerateBaseMesh(); }
   static int ElementarySeed(QVRTqmExtrapoleMesh& e) { return e.ElementarySeed(); }
   static int ElementaryRun(QVRTqmExtrapoleMesh& e) { return e.ElementaryRun(); }
+  static int ActiveBoundaries(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int& active) {
+    return e.GetNbActiveBoundaries(p, active);
+  }
+  static int TwoBorders(QVRTqmExtrapoleMesh& e) { return e.RunTwoBoundariesConstraints(); }
+  static int OneBorder(QVRTqmExtrapoleMesh& e) { return e.RunOneBoundaryConstraint(); }
+  static int SeveralBorders(QVRTqmExtrapoleMesh& e) { return e.RunMultiBoundaryConstraint(); }
   static int Rescue(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int& count, QVRRawColldouble*& lists) {
     return e.RattrapeRepportConstr(p, count, lists);
   }
