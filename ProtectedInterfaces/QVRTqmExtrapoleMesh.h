@@ -207,6 +207,7 @@ private:
   int CircularTwoBorderRoad(bool& taken);
   void ToolingHull();
   int LiftHull();
+  void ReplaceConstraints(QVRTqmP2QConstraint* first, QVRTqmP2QConstraint* second);
   struct SavedConstraints;
   void SaveConstraints(SavedConstraints& saved) const;
   int RebuildConstraints(const SavedConstraints& saved, QVRFyrPolygon* target);

@@ -337,13 +337,7 @@ int QVRTqmExtrapoleMesh::RunTwoBoundariesConstraints() {
   builder.state.conversionPolygon = polygon;
   builder.state.configuration = r.configuration;
   if (builder.BuildTwoBoundariesConstraints() != 0) return 1;
-  if (r.constraintsOwned) {
-    if (r.firstConstraint) r.firstConstraint->Release();
-    if (r.secondConstraint) r.secondConstraint->Release();
-  }
-  r.constraintsOwned = true;
-  r.firstConstraint = builder.state.firstConstraint.Detach();
-  r.secondConstraint = builder.state.secondConstraint.Detach();
+  ReplaceConstraints(builder.state.firstConstraint.Detach(), builder.state.secondConstraint.Detach());
   r.firstBorderVertices.Append(builder.state.firstBorderVertices);
   const QVRRawCollint& first = builder.state.firstBorderVertices;
   r.flowSeedVertex = first[1];
@@ -414,7 +408,9 @@ void QVRTqmExtrapoleMesh::ToolingHull() {
       << "      _FyrPolygon->GetNbTriangles() = " << r.polygon->GetNbTriangles(true) << "\n";
   out << "    _FyrPolygon1->GetNbVertices()  = " << r.polygon1->GetNbVertices()
       << "      _FyrPolygon->GetNbVertices()  = " << r.polygon->GetNbVertices() << "\n";
-  QVRMathSetOfPoints* hull = r.hull.release();
+  // A hull of an earlier run never stands in for one that cannot be made.
+  r.hull.reset();
+  QVRMathSetOfPoints* hull = nullptr;
   if (o.toolingValues && o.toolingMode > 0)
     MappedPointsConvexHull2D_(m_factory, r.domainPlane, r.polygon, r.polygon1, o.toolingMode, o.toolingValues, hull);
   else
@@ -445,6 +441,19 @@ int QVRTqmExtrapoleMesh::LiftHull() {
   return 0;
 }
 
+// The operator takes the two references; the constraints it held are released while it owns
+// them (a caller who took them keeps them).
+void QVRTqmExtrapoleMesh::ReplaceConstraints(QVRTqmP2QConstraint* first, QVRTqmP2QConstraint* second) {
+  Results& r = *m_results;
+  if (r.constraintsOwned) {
+    if (r.firstConstraint) r.firstConstraint->Release();
+    if (r.secondConstraint) r.secondConstraint->Release();
+  }
+  r.constraintsOwned = true;
+  r.firstConstraint = first;
+  r.secondConstraint = second;
+}
+
 void QVRTqmExtrapoleMesh::SaveConstraints(SavedConstraints& saved) const {
   const Results& r = *m_results;
   const QVRTqmP2QConstraint* constraints[2] = {r.firstConstraint, r.secondConstraint};
@@ -462,7 +471,6 @@ void QVRTqmExtrapoleMesh::SaveConstraints(SavedConstraints& saved) const {
 // The old constraints are replaced only when both new ones exist. 0; 1 without view, projector
 // or new constraint (the constraints are then as they were).
 int QVRTqmExtrapoleMesh::RebuildConstraints(const SavedConstraints& saved, QVRFyrPolygon* target) {
-  Results& r = *m_results;
   if (!target) return 1;
   QVRTqmPolygonSession session(target);
   QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmPolygonView(target);
@@ -484,13 +492,7 @@ int QVRTqmExtrapoleMesh::RebuildConstraints(const SavedConstraints& saved, QVRFy
     }
     rebuilt[k]->SetValue(saved.values[k]);
   }
-  if (r.constraintsOwned) {
-    if (r.firstConstraint) r.firstConstraint->Release();
-    if (r.secondConstraint) r.secondConstraint->Release();
-  }
-  r.constraintsOwned = true;
-  r.firstConstraint = rebuilt[0].Detach();
-  r.secondConstraint = rebuilt[1].Detach();
+  ReplaceConstraints(rebuilt[0].Detach(), rebuilt[1].Detach());
   return 0;
 }
 
