@@ -232,6 +232,27 @@ TEST_F(QVRTqmExtrapoleMeshRoadsTest, BorderRepairWorksOnACopy) {
     EXPECT_LE(std::hypot(lists[0][i] - 4.0, lists[0][i + 1] - 4.0), std::sqrt(2.0) + 1e-9);
 }
 
+// Both borders of a tube are kept by the repair: grown on the copy once, circular mode set, and
+// the two-border road takes the grown copy without growing it again.
+TEST_F(QVRTqmExtrapoleMeshRoadsTest, RepairedTubeTakesTheTwoBorderRoad) {
+  QVRTqmExtrapoleMesh& e = Build(Tube(16, 4));
+  e.SetAutoClosedHoles(true);
+  ASSERT_EQ(e.Run(), 0);
+  ASSERT_NE(R().repaired, nullptr);
+  EXPECT_TRUE(R().bordersExtruded);
+  EXPECT_TRUE(Access::Options(e).circularMode);
+  EXPECT_TRUE(R().twoBoundaries);
+  QVRFyrPolygon* final = e.GetExtrapolatePolygon();
+  ASSERT_NE(final, nullptr);
+  EXPECT_GT(QVRTestMeshes::Area(R().repaired), 1.05 * QVRTestMeshes::Area(m_input));
+  EXPECT_NEAR(QVRTestMeshes::Area(final), QVRTestMeshes::Area(R().repaired), 1e-9);
+  ExpectBorderConstraints(final);
+  int n = -1;
+  QVRRawColldouble* lists = nullptr;
+  e.GetFillHoleBorder(n, lists);
+  EXPECT_EQ(n, 0);
+}
+
 // A repair that leaves a polygon that is not a clean open mesh is dropped: the run goes on with
 // the caller's polygon, nothing counts as repaired.
 TEST_F(QVRTqmExtrapoleMeshRoadsTest, FailedRepairIsDropped) {
