@@ -350,7 +350,8 @@ int QVRTqmExtrapoleMesh::RunTwoBoundariesConstraints() {
 }
 
 // Both borders forced to be constraints. 0 (kToStop) when the road succeeded; 1 when its polygon
-// cannot be made; kToMainRoad when the builder failed and the main road is to be taken.
+// cannot be made; kToMainRoad when the builder failed and the main road is to be taken (the
+// road's polygon and constraints are then given back).
 int QVRTqmExtrapoleMesh::ForcedTwoBorderRoad() {
   Results& r = *m_results;
   QVRPWXOutput::GetOut() << " Dev MorvaneShape : RunTwoBoundariesConstraints " << "\n";
@@ -364,6 +365,10 @@ int QVRTqmExtrapoleMesh::ForcedTwoBorderRoad() {
   PrintArea();
   if (code == 0) return kToStop;
   QVRPWXOutput::GetOut() << "@@@@ Erreur dans RunTwoBoundariesConstraints" << "\n";
+  // The main road makes its own polygon and constraints: nothing of this road is left over.
+  m_factory->Remove(r.finalPolygon, 1);
+  r.finalPolygon = nullptr;
+  ReplaceConstraints(nullptr, nullptr);
   return kToMainRoad;
 }
 

@@ -447,3 +447,33 @@ TEST_F(QVRTqmExtrapoleMeshRoadsTest, ClosedInputIsNeverReoriented) {
 }
 
 }  // namespace
+
+namespace {
+
+// An empty polygon on each of these roads fails with the code of the working copy and hands out
+// nothing; the forced borders leave nothing of their road when they fall back to the main road.
+TEST(QVRTqmExtrapoleMeshRoadsBadInputTest, EmptyPolygonFailsWithTheRoadsCode) {
+  QVRGeoFactory factory;
+  QVRFyrPolygon* empty = factory.CreateFyrPolygon();
+  struct Case {
+    const char* name;
+    std::function<void(QVRTqmExtrapoleMesh&)> set;
+    int expected;
+  } cases[] = {{"border repair", [](QVRTqmExtrapoleMesh& e) { e.SetAutoClosedHoles(true); }, 2},
+               {"forced borders", [](QVRTqmExtrapoleMesh& e) { e.ForceBordersToBeConstraints(); }, 2},
+               {"circular mode", [](QVRTqmExtrapoleMesh& e) { e.SetCircularMode(true); }, 2},
+               {"tooling", [](QVRTqmExtrapoleMesh& e) { e.ToolingContext(0, nullptr, nullptr, 1.0, 0); }, 2},
+               {"pzr", [](QVRTqmExtrapoleMesh& e) { e.PzrContext(true); e.ComputeSubdivision(true); }, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmExtrapoleMesh e(&factory, empty);
+    c.set(e);
+    EXPECT_EQ(e.Run(), c.expected);
+    EXPECT_EQ(e.GetExtrapolatePolygon(), nullptr);
+    EXPECT_EQ(e.GetHullResult(), nullptr);
+  }
+  factory.Remove(empty);
+  EXPECT_EQ(factory.GetLiveCount(), 0);
+}
+
+}  // namespace
