@@ -333,6 +333,30 @@ TEST_F(QVRTqmExtrapoleMeshRoadsTest, ToolingRunLiftsTheHullAndConstrainsTheArea)
   }
 }
 
+// The hull of a tilted parallelogram patch comes back onto the parallelogram's border in space.
+TEST_F(QVRTqmExtrapoleMeshRoadsTest, ToolingHullOfATiltedPatchLiesOnItsBorder) {
+  const QVRMathPoint o(0.5, 1.0, -2.0);
+  const QVRMathVector a(3.0, 0.5, 1.0), b(-0.5, 2.0, 0.8);
+  QVRTestMesh mesh = QVRTestMeshes::Grid(8);
+  for (QVRMathPoint& p : mesh.points) p = o + a * (p[0] / 8.0) + b * (p[1] / 8.0);
+  QVRTqmExtrapoleMesh& e = Build(mesh);
+  e.ToolingContext(0, nullptr, nullptr, 0.0, 0);
+  ASSERT_EQ(e.Run(), 0);
+  QVRMathSetOfPoints* hull = e.GetHullResult();
+  ASSERT_NE(hull, nullptr);
+  ASSERT_GE(hull->GetNbPoints(), 5);
+  const QVRMathVector n = a.Cross(b);
+  for (const QVRMathPoint& p : hull->Vector()) {
+    const QVRMathVector d = p - o;
+    // Coordinates of p in the frame (a, b, n).
+    const double u = d.Cross(b).Dot(n) / n.SquareNorm(), v = a.Cross(d).Dot(n) / n.SquareNorm();
+    EXPECT_NEAR(d.Dot(n) / std::sqrt(n.SquareNorm()), 0.0, 1e-8);
+    EXPECT_LT(std::min({std::fabs(u), std::fabs(u - 1.0), std::fabs(v), std::fabs(v - 1.0)}), 1e-6) << u << " " << v;
+    EXPECT_GT(std::min(u, v), -1e-6);
+    EXPECT_LT(std::max(u, v), 1.0 + 1e-6);
+  }
+}
+
 // With tooling points the hull is theirs, carried through the flattening and back.
 TEST_F(QVRTqmExtrapoleMeshRoadsTest, ToolingPointsMakeTheHull) {
   QVRTestMesh mesh = QVRTestMeshes::Grid(6);
