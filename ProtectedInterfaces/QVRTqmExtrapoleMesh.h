@@ -205,6 +205,23 @@ private:
   int BuildBand();
   void RemoveNonManifoldEdges(QVRFyrPolygon* polygon);
   int Extrapolate();
+  // The roads of the run beyond the planar, elementary and constraint-only ones.
+  QVRFyrPolygon* SourcePolygon() const;
+  int MakeFinalPolygon();
+  int RepairBorders();
+  int AnalyseBorder(QVRFyrPolygon* polygon);
+  int ExtrudeKeptBorder(QVRFyrPolygon* polygon, QVRRawCollint& loop);
+  int RunTwoBoundariesConstraints();
+  int ForcedTwoBorderRoad();
+  int CircularTwoBorderRoad(bool& taken);
+  void ToolingHull();
+  int LiftHull();
+  void ReplaceConstraints(QVRTqmP2QConstraint* first, QVRTqmP2QConstraint* second);
+  struct SavedConstraints;
+  void SaveConstraints(SavedConstraints& saved) const;
+  int RebuildConstraints(const SavedConstraints& saved, QVRFyrPolygon* target);
+  int update_constraints(QVRFyrPolygon* target);
+  int CarryConstraintsToCleanedPolygon();
   // Automatic constraints.
   int RankOnLargestBorder(QVRFyrPolygon* polygon, const QVRMathPoint& point);
   int RattrapeRepportConstr(QVRFyrPolygon* polygon, int& count, QVRRawColldouble*& lists);

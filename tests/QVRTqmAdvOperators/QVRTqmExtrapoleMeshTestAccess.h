@@ -68,6 +68,8 @@ struct QVRTqmExtrapoleMeshTestAccess {
   static int Rescue(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int& count, QVRRawColldouble*& lists) {
     return e.RattrapeRepportConstr(p, count, lists);
   }
+  static int CarryConstraints(QVRTqmExtrapoleMesh& e) { return e.CarryConstraintsToCleanedPolygon(); }
+  static int UpdateConstraints(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* target) { return e.update_constraints(target); }
   static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }
   static void RemoveIsolateRegion(QVRTqmExtrapoleMesh& e, const QVRRawCollint& start, int stop) {
     e.RemoveIsolateRegion(start, stop);
