@@ -151,7 +151,4 @@ struct QVRTqmExtrapoleMesh::Results {
   unsigned char meshExtrapolated = 0;
   /// Copy of the caller's polygon after the border repair (owned); the later steps read it.
   QVRFyrPolygon* repaired = nullptr;
-  bool bordersExtruded = false;
-  /// Set when the two-border builder ran (the automatic constraints read it).
-  bool twoBoundaries = false;
 };

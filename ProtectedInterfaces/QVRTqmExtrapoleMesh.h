@@ -211,12 +211,10 @@ private:
   int RepairBorders();
   int AnalyseBorder(QVRFyrPolygon* polygon);
   int ExtrudeKeptBorder(QVRFyrPolygon* polygon, QVRRawCollint& loop);
-  int RunTwoBoundariesConstraints();
   int ForcedTwoBorderRoad();
   int CircularTwoBorderRoad(bool& taken);
   void ToolingHull();
   int LiftHull();
-  void ReplaceConstraints(QVRTqmP2QConstraint* first, QVRTqmP2QConstraint* second);
   struct SavedConstraints;
   void SaveConstraints(SavedConstraints& saved) const;
   int RebuildConstraints(const SavedConstraints& saved, QVRFyrPolygon* target);

@@ -243,6 +243,13 @@ int QVRTqmExtrapoleMesh::RunComputeAutoConstraints(int& count, QVRRawColldouble*
     return RattrapeRepportConstr(copy, count, lists);
   }
   if (!r.finalPolygon || (!r.firstConstraint && !r.secondConstraint)) return 1;
+  // The run took both borders as constraints: every hole of the copy is one.
+  if (r.twoBoundaries) {
+    count = holes.GetNbHoles();
+    lists = new QVRRawColldouble[count];
+    for (int h = 1; h <= count; ++h) AppendPositions(copy, holes.GetHole(h), 1, holes.GetHole(h).Size(), lists[h - 1]);
+    return 0;
+  }
   TransferConstraints(copy, count, lists);
   return 0;
 }

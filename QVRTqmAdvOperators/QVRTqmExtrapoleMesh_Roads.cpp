@@ -43,7 +43,6 @@ using QVRTqmExtrapoleSteps::PositionOf;
 using QVRTqmExtrapoleSteps::Say;
 
 constexpr int kExtrusionPasses = 6;
-constexpr double kActiveBorderShare = 0.25;
 constexpr double kThinTriangleAngle = 1.0;
 constexpr int kToStop = 0, kToMainRoad = -1;
 
@@ -64,53 +63,6 @@ void PrintCounts(const char* label, QVRFyrPolygon* polygon) {
   if (QVRTqmPrintActive())
     QVRPWXOutput::GetOut() << label << polygon->GetNbVertices() << "       ,       " << polygon->GetNbTriangles(true)
                            << "\n";
-}
-
-// Number of loops at least a quarter as long as the longest.
-int ActiveBorders(QVRFyrPolygon* polygon, const std::vector<QVRRawCollint>& loops) {
-  if (loops.size() == 1) return 1;
-  std::vector<double> lengths;
-  double longest = -QVRMathInfinite;
-  for (const QVRRawCollint& loop : loops) {
-    lengths.push_back(QVRTqmLoopPerimeter(polygon, loop));
-    longest = std::max(longest, lengths.back());
-  }
-  const double threshold = longest * kActiveBorderShare;
-  return static_cast<int>(std::count_if(lengths.begin(), lengths.end(), [&](double l) { return l >= threshold; }));
-}
-
-// The midpoint of the segment of the loop that turns least from the one before it (the first
-// segment when none turns less than a half turn).
-QVRMathPoint StraightestSegmentMiddle(QVRFyrPolygon* polygon, const QVRRawCollint& loop) {
-  std::vector<QVRMathPoint> p;
-  for (int i = 1; i <= loop.Size(); ++i) p.push_back(PositionOf(polygon, loop[i]));
-  if (p.size() > 1 && loop[1] == loop[loop.Size()]) p.pop_back();
-  if (p.size() < 2) return p.empty() ? QVRMathPoint() : p.front();
-  QVRMathPoint seed = (p[0] + p[1]) * 0.5;
-  QVRMathVector previous = p[1] - p[0];
-  double best = QVRPI;
-  for (std::size_t j = 1; j + 1 < p.size(); ++j) {
-    const QVRMathVector direction = p[j + 1] - p[j];
-    const double angle = direction.GetAngleTo(previous);
-    if (angle < best) best = angle, seed = (p[j] + p[j + 1]) * 0.5;
-    previous = direction;
-  }
-  return seed;
-}
-
-// Up to six strips of the height beyond the loop, each laid in the plane; a failed strip or an
-// empty new border ends the growth.
-void GrowInPlane(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRRawCollint loop, double height,
-                 const QVRMathPlane& plane) {
-  for (int pass = 1; pass <= kExtrusionPasses; ++pass) {
-    QVRTqmExtrudeBorder strip(factory, polygon);
-    strip.SetBorder(loop);
-    strip.SetHeight(height);
-    strip.SetPlane(&plane, false);
-    if (strip.Run() != 0) return;
-    strip.GetNewBorder(loop);
-    if (loop.IsEmpty()) return;
-  }
 }
 
 }  // namespace
@@ -211,7 +163,9 @@ int QVRTqmExtrapoleMesh::AnalyseBorder(QVRFyrPolygon* polygon) {
     if (!analyser) return 0;
     for (int k = 0; k < n; ++k) status[k] = QVRTqmBorderStatusOf(*analyser, loops[k]);
   }
-  QVRTqmDecideBorderStatuses(status, QVRTqmLargestBorderLoop(polygon, loops), ActiveBorders(polygon, loops),
+  int active = 0;
+  GetNbActiveBoundaries(polygon, active);
+  QVRTqmDecideBorderStatuses(status, QVRTqmLargestBorderLoop(polygon, loops), active,
                              m_options->circularMode);
   // Every border kept with status 2 is grown here, so the constraint builders do not grow it again.
   if (std::count(status.begin(), status.end(), 2) > 0) r.bordersExtruded = true;
@@ -304,51 +258,6 @@ int QVRTqmExtrapoleMesh::ExtrudeKeptBorder(QVRFyrPolygon* polygon, QVRRawCollint
   return 0;
 }
 
-// Two border loops, one constraint each (-1.0 on the first, +1.0 on the second), each first
-// grown outward in its mean plane unless the borders were grown already; the seed sits on the
-// straightest segment of the first loop. Converts when asked. 0; 1 on failure.
-int QVRTqmExtrapoleMesh::RunTwoBoundariesConstraints() {
-  Results& r = *m_results;
-  const Options& o = *m_options;
-  r.twoBoundaries = true;
-  if (o.pzr) r.distanceRoute = 1;
-  QVRFyrPolygon* polygon = r.finalPolygon;
-  if (!polygon) return 1;
-  if (!r.bordersExtruded) {
-    std::vector<QVRRawCollint> loops;
-    {
-      QVRTqmPolygonSession session(polygon);
-      if (QVRTqmReadBorderLoops(m_factory, polygon, loops) != 0 || loops.size() != 2) return 1;
-    }
-    for (const QVRRawCollint& loop : loops) {
-      std::vector<double> xyz;
-      for (int i = 1; i < loop.Size(); ++i)
-        for (int c = 0; c < 3; ++c) xyz.push_back(PositionOf(polygon, loop[i])[c]);
-      QVRMathPlane plane;
-      double radius = 0.0;
-      BorderRadius_(polygon, loop, radius);
-      if (ComputeMeanPlane_(r.currentScale, static_cast<int>(xyz.size() / 3), xyz.data(), plane, 0) != 0 ||
-          std::fabs(radius) < r.resolution)
-        continue;
-      GrowInPlane(m_factory, polygon, loop, std::fabs(radius * 2.0 * o.ratio) / 5.0, plane);
-    }
-  }
-  QVRTqmConvertMeshImp builder(m_factory, polygon);
-  builder.state.conversionPolygon = polygon;
-  builder.state.configuration = r.configuration;
-  if (builder.BuildTwoBoundariesConstraints() != 0) return 1;
-  ReplaceConstraints(builder.state.firstConstraint.Detach(), builder.state.secondConstraint.Detach());
-  r.firstBorderVertices.Append(builder.state.firstBorderVertices);
-  const QVRRawCollint& first = builder.state.firstBorderVertices;
-  r.flowSeedVertex = first[1];
-  {
-    QVRTqmPolygonSession session(polygon);
-    r.flowSeedPoint = StraightestSegmentMiddle(polygon, first);
-  }
-  if (!o.computeSubdivision) return 0;
-  return GenerateBaseMesh() == 0 ? 0 : 1;
-}
-
 // Both borders forced to be constraints. 0 (kToStop) when the road succeeded; 1 when its polygon
 // cannot be made; kToMainRoad when the builder failed and the main road is to be taken (the
 // road's polygon and constraints are then given back).
@@ -356,6 +265,7 @@ int QVRTqmExtrapoleMesh::ForcedTwoBorderRoad() {
   Results& r = *m_results;
   QVRPWXOutput::GetOut() << " Dev MorvaneShape : RunTwoBoundariesConstraints " << "\n";
   r.bordersExtruded = true;
+  r.oneBorderCase = 0;
   m_options->circularMode = true;
   if (MakeFinalPolygon() != 0) return 1;
   r.meshExtrapolated = 0;
@@ -368,7 +278,7 @@ int QVRTqmExtrapoleMesh::ForcedTwoBorderRoad() {
   // The main road makes its own polygon and constraints: nothing of this road is left over.
   m_factory->Remove(r.finalPolygon, 1);
   r.finalPolygon = nullptr;
-  ReplaceConstraints(nullptr, nullptr);
+  TakeConstraints(nullptr, nullptr);
   return kToMainRoad;
 }
 
@@ -389,6 +299,7 @@ int QVRTqmExtrapoleMesh::CircularTwoBorderRoad(bool& taken) {
   }
   if (!m_options->circularMode || borders != 2) return 0;
   taken = true;
+  r.oneBorderCase = 0;
   if (m_options->pzr) r.bordersExtruded = true;
   if (MakeFinalPolygon() != 0) return 1;
   r.meshExtrapolated = 0;
@@ -446,19 +357,6 @@ int QVRTqmExtrapoleMesh::LiftHull() {
   return 0;
 }
 
-// The operator takes the two references; the constraints it held are released while it owns
-// them (a caller who took them keeps them).
-void QVRTqmExtrapoleMesh::ReplaceConstraints(QVRTqmP2QConstraint* first, QVRTqmP2QConstraint* second) {
-  Results& r = *m_results;
-  if (r.constraintsOwned) {
-    if (r.firstConstraint) r.firstConstraint->Release();
-    if (r.secondConstraint) r.secondConstraint->Release();
-  }
-  r.constraintsOwned = true;
-  r.firstConstraint = first;
-  r.secondConstraint = second;
-}
-
 void QVRTqmExtrapoleMesh::SaveConstraints(SavedConstraints& saved) const {
   const Results& r = *m_results;
   const QVRTqmP2QConstraint* constraints[2] = {r.firstConstraint, r.secondConstraint};
@@ -497,7 +395,7 @@ int QVRTqmExtrapoleMesh::RebuildConstraints(const SavedConstraints& saved, QVRFy
     }
     rebuilt[k]->SetValue(saved.values[k]);
   }
-  ReplaceConstraints(rebuilt[0].Detach(), rebuilt[1].Detach());
+  TakeConstraints(rebuilt[0].Detach(), rebuilt[1].Detach());
   return 0;
 }
 

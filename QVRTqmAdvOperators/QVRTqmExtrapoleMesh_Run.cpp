@@ -115,6 +115,7 @@ int QVRTqmExtrapoleMesh::Run() {
   if (BorderDistortion() > kDistortionLimit) return stop(ConstraintsWithoutExtrapolation());
 
   r.timings[0] = Seconds(phase);
+  r.oneBorderCase = 0;
   const auto extrapolation = std::chrono::steady_clock::now();
   code = Extrapolate();
   if (code != 0) return stop(code);
@@ -199,6 +200,7 @@ int QVRTqmExtrapoleMesh::ConstraintsWithoutExtrapolation() {
     return 6;
   }
   Say(" ========== RunOneBoundaryConstraint ");
+  r.oneBorderCase = 1;
   if (MakeFinalPolygon() != 0) return 1;
   m_options->circularMode = true;
   int code = RunOneBoundaryConstraint();

@@ -299,6 +299,33 @@ TEST(QVRTqmExtrapoleMeshAutoConstraintsTest, ThirdLongHoleIsFilledThroughItsBand
   });
 }
 
+// A cone whose top border is half as long as its bottom one has one dominant border; in circular
+// mode the run takes both borders as constraints, so every border of the patch comes back as one.
+TEST(QVRTqmExtrapoleMeshAutoConstraintsTest, CircularRunOverBothBordersGivesEveryHole) {
+  QVRGeoFactory factory;
+  const QVRTestMesh cone = OpenCone(kColumns, 8, kR0, 0.5 * kR0, kHeight, [](int, int, int) { return false; });
+  QVRFyrPolygon* input = QVRTestMeshes::ToPolygon(factory, cone);
+  int count = -1;
+  QVRRawColldouble* lists = nullptr;
+  {
+    QVRTqmExtrapoleMesh e(&factory, input);
+    e.SetCircularMode(true);
+    ASSERT_EQ(e.RunComputeAutoConstraints(count, lists), 0);
+    ASSERT_EQ(count, 2);
+    std::set<long> radii;
+    for (int k = 0; k < 2; ++k) {
+      const std::vector<QVRMathPoint> points = Points(lists[k]);
+      EXPECT_GE(points.size(), static_cast<size_t>(kColumns));
+      for (const QVRMathPoint& p : points) radii.insert(std::lround(std::hypot(p[0], p[1]) / kR0 * 10.0));
+    }
+    EXPECT_EQ(radii, (std::set<long>{5, 10}));
+    if (QVRFyrPolygon* final = e.GetExtrapolatePolygon(); final && final != input) factory.Remove(final);
+  }
+  delete[] lists;
+  EXPECT_EQ(input->GetNbTriangles(false), 2 * kColumns * 8);
+  factory.Remove(input);
+}
+
 // A hole of one missing triangle is too small for the one-hole filler (checked first on its band):
 // the platform's filler closes it with one triangle and no new vertex.
 TEST(QVRTqmExtrapoleMeshAutoConstraintsTest, HoleTheBandFillerCannotCloseFallsBackToThePlatformFiller) {
