@@ -421,6 +421,13 @@ int QVRTqmImposeNbFlows::SelectFlowsByDistance(Family& family, double spacing, c
     }
     prev = e;
     if (lastOfPack) {
+      // Where the walk comes round to the first flow, a kept flow lying nearer to it than half the
+      // spacing is dropped: trimmed against it, the first flow would stop halfway.
+      const int last = kept[kept.Size()];
+      if (kept.Size() > 1 && last != list[1] && !isSeed(last) && !(iso && Contains(family.closedFlows, last))) {
+        const double closing = onMarks ? NumberModeGap(family, last, list[1]) : MeanGapLength(family, last, list[1]);
+        if (closing < 0.5 * spacing) kept.RemoveLast();
+      }
       TrimFlowNear(family, kept[kept.Size()], list[1], q);
       if (isSeed(list[1])) SetMask(family, list[1], 1);
     }

@@ -462,6 +462,8 @@ struct SpacingCase {
   const char* name;
   SpacingSurface surface;
   int gradients, isos;
+  /// Both families at this spacing in model units instead of the numbers; 0 for the numbers.
+  double spacing = 0.0;
 };
 
 void PrintTo(const SpacingCase& c, std::ostream* out) { *out << c.name; }
@@ -540,13 +542,13 @@ SpacingSetup CurvedStripSetup() {
 
 class ConversionSpacingTest : public ::testing::TestWithParam<SpacingCase> {};
 
-// The asked numbers of flows are kept and give their columns and rows of quads; kept flows of both
-// families run whole from border to border or close on themselves; and the feet of a family's
-// flows on their border line are evenly spaced along it: two gaps between neighbouring feet differ
-// by at most the longest input edge of that line. A family whose line is closed wraps around (N
-// gaps), an open one has N - 1 gaps, its first and last flows along the free sides. Both surfaces
-// bend, so flows lie farther apart, sample to sample, on the outer side of the bend than on the
-// inner side.
+// Kept flows of both families run whole from border to border or close on themselves, and the
+// base mesh is made of quads only. With numbers asked, they are kept and give their columns and
+// rows of quads, and the feet of a family's flows on their border line are evenly spaced along it:
+// two gaps between neighbouring feet differ by at most the longest input edge of that line. A
+// family whose line is closed wraps around (N gaps), an open one has N - 1 gaps, its first and
+// last flows along the free sides. Both surfaces bend, so flows lie farther apart, sample to
+// sample, on the outer side of the bend than on the inner side.
 TEST_P(ConversionSpacingTest, KeptFlowsRunWholeAndEvenlySpaced) {
   const SpacingCase& s = GetParam();
   SpacingSetup setup = s.surface == SpacingSurface::BentTube ? BentTubeSetup() : CurvedStripSetup();
@@ -554,10 +556,13 @@ TEST_P(ConversionSpacingTest, KeptFlowsRunWholeAndEvenlySpaced) {
   ASSERT_NE(c.Polygon(), nullptr);
   ASSERT_FALSE(setup.feet[0].points.empty());
   QVRTestDebugCapture capture;
-  ASSERT_EQ(c.Run(s.gradients, s.isos), 0) << capture.Text();
-  const int quads = (setup.gradientWraps ? s.gradients : s.gradients - 1) * (s.isos - 1);
-  EXPECT_EQ(c.Mesh()->GetNbFaces(), quads);
-  EXPECT_EQ(CountFacesOfSize(c.Mesh(), 4), quads);
+  const bool numbers = s.spacing == 0.0;
+  ASSERT_EQ(numbers ? c.Run(s.gradients, s.isos) : c.RunAtSpacing(s.spacing), 0) << capture.Text();
+  EXPECT_EQ(CountFacesOfSize(c.Mesh(), 4), c.Mesh()->GetNbFaces());
+  if (numbers) {
+    const int columns = setup.gradientWraps ? s.gradients : s.gradients - 1;
+    EXPECT_EQ(c.Mesh()->GetNbFaces(), columns * (s.isos - 1));
+  }
   const auto sides = BorderSides(c);
   for (int type : {1, 2}) {
     SCOPED_TRACE(type == 1 ? "gradient" : "iso");
@@ -588,6 +593,7 @@ TEST_P(ConversionSpacingTest, KeptFlowsRunWholeAndEvenlySpaced) {
       EXPECT_LT(std::min(d0, d1), 1e-6) << "flow " << f << " has no end on its border line";
       feet.push_back(d0 <= d1 ? p0 : p1);
     }
+    if (!numbers) continue;
     EXPECT_EQ(kept, type == 1 ? s.gradients : s.isos);
     if (line.points.empty()) continue;
     ASSERT_EQ(feet.size(), static_cast<size_t>(kept));
@@ -611,7 +617,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SpacingCase{"BentTube12", SpacingSurface::BentTube, 12, 10},
                       SpacingCase{"Strip5", SpacingSurface::CurvedStrip, 5, 6},
                       SpacingCase{"Strip7", SpacingSurface::CurvedStrip, 7, 8},
-                      SpacingCase{"Strip9", SpacingSurface::CurvedStrip, 9, 10}),
+                      SpacingCase{"Strip9", SpacingSurface::CurvedStrip, 9, 10},
+                      SpacingCase{"BentTubeAt02", SpacingSurface::BentTube, 0, 0, 0.2},
+                      SpacingCase{"BentTubeAt03", SpacingSurface::BentTube, 0, 0, 0.3},
+                      SpacingCase{"BentTubeAt05", SpacingSurface::BentTube, 0, 0, 0.5},
+                      SpacingCase{"StripAt02", SpacingSurface::CurvedStrip, 0, 0, 0.2},
+                      SpacingCase{"StripAt03", SpacingSurface::CurvedStrip, 0, 0, 0.3}),
     [](const ::testing::TestParamInfo<SpacingCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
