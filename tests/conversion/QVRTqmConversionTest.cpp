@@ -456,7 +456,7 @@ double ArcPosition(const std::vector<QVRMathPoint>& line, bool closed, const QVR
   return position;
 }
 
-enum class SpacingSurface { BentTube, CurvedStrip };
+enum class SpacingSurface { BentTube, WavyAnnulus, CurvedStrip };
 
 struct SpacingCase {
   const char* name;
@@ -508,10 +508,11 @@ FeetLine LineOf(const Conversion& c, const Loop& vertices, bool closed) {
   return line;
 }
 
-// The bent tube, its first border circle at 0 and its second at 1: gradient feet on the first.
-SpacingSetup BentTubeSetup() {
+// A bundled example with two border loops, the first at 0 and the second at 1: gradient feet on
+// the first.
+SpacingSetup TwoBordersSetup(const char* file) {
   SpacingSetup s;
-  s.conversion = Conversion::OfFile(std::string(QVRTQM_EXAMPLES_DIR) + "/bent_tube.obj");
+  s.conversion = Conversion::OfFile(std::string(QVRTQM_EXAMPLES_DIR) + "/" + file);
   if (!s.conversion->Polygon()) return s;
   s.conversion->ConstrainBorders();
   s.gradientWraps = true;
@@ -551,7 +552,9 @@ class ConversionSpacingTest : public ::testing::TestWithParam<SpacingCase> {};
 // sample, on the outer side of the bend than on the inner side.
 TEST_P(ConversionSpacingTest, KeptFlowsRunWholeAndEvenlySpaced) {
   const SpacingCase& s = GetParam();
-  SpacingSetup setup = s.surface == SpacingSurface::BentTube ? BentTubeSetup() : CurvedStripSetup();
+  SpacingSetup setup = s.surface == SpacingSurface::BentTube      ? TwoBordersSetup("bent_tube.obj")
+                       : s.surface == SpacingSurface::WavyAnnulus ? TwoBordersSetup("wavy_annulus.obj")
+                                                                  : CurvedStripSetup();
   Conversion& c = *setup.conversion;
   ASSERT_NE(c.Polygon(), nullptr);
   ASSERT_FALSE(setup.feet[0].points.empty());
@@ -615,6 +618,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SpacingCase{"BentTube7", SpacingSurface::BentTube, 7, 10},
                       SpacingCase{"BentTube8", SpacingSurface::BentTube, 8, 10},
                       SpacingCase{"BentTube12", SpacingSurface::BentTube, 12, 10},
+                      SpacingCase{"Annulus8", SpacingSurface::WavyAnnulus, 8, 4},
+                      SpacingCase{"Annulus12", SpacingSurface::WavyAnnulus, 12, 4},
+                      SpacingCase{"Annulus24", SpacingSurface::WavyAnnulus, 24, 4},
                       SpacingCase{"Strip5", SpacingSurface::CurvedStrip, 5, 6},
                       SpacingCase{"Strip7", SpacingSurface::CurvedStrip, 7, 8},
                       SpacingCase{"Strip9", SpacingSurface::CurvedStrip, 9, 10},
