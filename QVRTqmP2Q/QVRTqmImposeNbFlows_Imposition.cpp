@@ -289,9 +289,10 @@ int QVRTqmImposeNbFlows::TracingWithImposedNbFlows(Family& family, int number, c
 // walk adds the gap lengths between consecutive flows; the spacing is their total over the
 // number of intervals: count - 1 for an open family, count for one that wraps around a closed
 // loop (its last flow lies next to its first one, and the gap between them closes the walk).
-// Gaps are added as lengths (the root of the mean squared gap), never as squared gaps: a sum of
-// squares would make the spacing depend on how densely the flows were traced. `count` is the
-// number of flows the spacing was computed for.
+// Gaps are added as lengths (NumberModeGap: between the flows' ends on a border loop, else the
+// root of the mean squared gap), never as squared gaps: a sum of squares would make the spacing
+// depend on how densely the flows were traced. `count` is the number of flows the spacing was
+// computed for.
 int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const QVRRawCollint& seeds,
                                               const std::vector<unsigned char>& startFlags, const QVRRawCollint& list,
                                               double& spacing, double& floorValue, int& count) {
@@ -355,11 +356,13 @@ int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const 
 }
 
 // Distance mode: walks the ordered flows adding the gap lengths and keeps a flow each time the
-// sum reaches the spacing. With `onMarks` (number mode) the sum runs on from mark to mark: of the
-// two walked flows on either side of a mark the nearer is kept, and what lies past the mark is
-// carried into the next interval (at most half a spacing), so that the kept flows stay within
-// one traced gap of the even marks and the last interval is not lost. Seed flows are always kept and start the count again; the flow kept just before a seed
-// flow is dropped when it lies closer to it than half the spacing.
+// sum reaches the spacing. With `onMarks` (number mode) the gaps are those of NumberModeGap and
+// the sum runs on from mark to mark: of the two walked flows on either side of a mark the nearer
+// is kept, and what lies past the mark is carried into the next interval (at most half a
+// spacing), so that the kept flows stay within one traced gap of the even marks and the last
+// interval is not lost. Seed flows are always kept and start the count again; the flow kept just
+// before a seed flow, or just before the first flow where the walk comes round to it, is dropped
+// when it lies closer to it than half the spacing.
 int QVRTqmImposeNbFlows::SelectFlowsByDistance(Family& family, double spacing, const QVRRawCollint& seeds,
                                                const std::vector<unsigned char>& startFlags,
                                                const QVRRawCollint& list, QVRRawCollint& kept, bool onMarks) {
