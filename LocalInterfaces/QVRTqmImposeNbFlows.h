@@ -87,8 +87,9 @@ public:
   /// Distance mode: walking the ordered flows, a flow is kept each time the gap lengths summed
   /// since the last kept flow reach the distance (a length in model units). The gap length of
   /// two flows is the root of their squared sample gaps averaged over the second flow's samples.
-  /// Seed flows (along the open boundary) are always kept; the flow kept just before one is
-  /// dropped when it lies closer to it than half the distance.
+  /// Seed flows (along the open boundary) are always kept; the flow kept just before one, or just
+  /// before the first flow where the walk comes round to it, is dropped when it lies closer to it
+  /// than half the distance.
   void SetDistance(int code, double distance);
   /// Number mode: the distance becomes the total gap length of the family over (number - 1), so
   /// that evenly spaced flows keep exactly `number`; a number of 1 keeps the first flow only, 0
