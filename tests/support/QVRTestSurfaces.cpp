@@ -416,4 +416,15 @@ QVRTestMesh NoisyPatch(NoisyShape shape, int n, int holes, unsigned seed) {
                      triangles);
 }
 
+double MidpointGap(const QVRTestMesh& mesh, const MappedSurface& surface) {
+  double largest = 0.0;
+  for (const auto& t : mesh.triangles)
+    for (int k = 0; k < 3; ++k) {
+      const QVRMathPoint& a = mesh.points[t[k] - 1];
+      const QVRMathPoint& b = mesh.points[t[(k + 1) % 3] - 1];
+      largest = std::max(largest, surface.gap(a + (b - a) * 0.5));
+    }
+  return largest;
+}
+
 }  // namespace QVRTestSurfaces

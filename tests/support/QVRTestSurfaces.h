@@ -76,4 +76,14 @@ enum class NoisyShape { Hemisphere, Bump };
 /// kept. About 6 n^2 triangles; the same seed gives the same mesh. Points numbered from 1.
 QVRTestMesh NoisyPatch(NoisyShape shape, int n, int holes, unsigned seed);
 
+/// A surface as the image of a map of the plane, with the gap of a point to it (its distance, or
+/// an upper bound of it).
+struct MappedSurface {
+  const char* name;
+  std::function<QVRMathPoint(double, double)> map;
+  std::function<double(const QVRMathPoint&)> gap;
+};
+/// The discretisation error of a mesh of a surface: the largest gap of the midpoint of an edge.
+double MidpointGap(const QVRTestMesh& mesh, const MappedSurface& surface);
+
 }  // namespace QVRTestSurfaces
