@@ -19,6 +19,10 @@ class QVRTqmP2QSubdivisionMappingVertexAttribute;
 /// attributes (every face and vertex must have one) and keeps a reference on each; the
 /// destructor detaches from the cells those that are still attached and releases its references.
 ///
+/// A face mapped by direct projection has no domain border of its own: its evaluation is blended
+/// so that along every edge it shares with a parameterised face it gives that face's points (the
+/// difference between the two along the edge is added, weighted to vanish on the other edges).
+///
 /// Query diagnostics: 1 a missing output or vertex, a level outside 0..30 (1..30 on a triangular
 /// face or an edge read in one); 51 no attribute at the cell's rank; 53 an edge without face;
 /// 54 no edge; the attribute's evaluation diagnostic otherwise.
@@ -49,6 +53,11 @@ protected:
 
 private:
   QVRTqmP2QSubdivisionMappingFaceAttribute* FaceAttribute(const QVRDylFace* face) const;
+  /// Evaluation of the face's own attribute at (s, t) of a quad or of a triangle's sub-quad.
+  QVRDylDiag EvalOwn(QVRDylFace* face, double s, double t, int subQuad, double* out);
+  /// Adds to `out`, the projection face's own point at (s, t, subQuad), the weighted differences
+  /// with its parameterised neighbours along its edges.
+  QVRDylDiag BlendWithNeighbours(QVRDylFace* face, double s, double t, int subQuad, double* out);
   void DropReferences();
 
   std::vector<QVRTqmP2QSubdivisionMappingFaceAttribute*> m_faceAttributes;

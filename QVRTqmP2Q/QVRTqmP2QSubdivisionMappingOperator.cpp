@@ -30,6 +30,66 @@ QVRDylDiag RefuseLevel(int level, bool triangular) {
   return QVRDylDiag_MissingArgument;
 }
 
+// Point at `u` (0 at corner k, 1 at corner k + 1) of edge k of a quad, as (s, t).
+void QuadEdgePoint(int k, double u, double& s, double& t) {
+  switch (k) {
+    case 1: s = u, t = 0.0; break;
+    case 2: s = 1.0, t = u; break;
+    case 3: s = 1.0 - u, t = 1.0; break;
+    default: s = 0.0, t = 1.0 - u; break;
+  }
+}
+
+// The same on a triangle: each edge runs through two sub-quads, split at its midpoint.
+void TriangleEdgePoint(int k, double u, double& s, double& t, int& subQuad) {
+  const bool first = u < 0.5;
+  switch (k) {
+    case 1: subQuad = first ? 1 : 2, s = first ? 2.0 * u : 2.0 * u - 1.0, t = 0.0; break;
+    case 2: subQuad = first ? 2 : 3, s = 1.0, t = first ? 2.0 * u : 2.0 * u - 1.0; break;
+    default:
+      subQuad = first ? 3 : 1;
+      s = first ? 1.0 - 2.0 * u : 0.0;
+      t = first ? 1.0 : 2.0 - 2.0 * u;
+      break;
+  }
+}
+
+// Barycentric weights in the triangle of a point of one of its sub-quads (c1, m12, g, m13),
+// (m12, c2, m23, g), (g, m23, c3, m13).
+void TriangleWeights(double s, double t, int subQuad, double b[3]) {
+  const double c[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  double q[4][3];
+  for (int a = 0; a < 3; ++a) {
+    const double m12 = 0.5 * (c[0][a] + c[1][a]), m23 = 0.5 * (c[1][a] + c[2][a]), m13 = 0.5 * (c[0][a] + c[2][a]);
+    const double g = (c[0][a] + c[1][a] + c[2][a]) / 3.0;
+    const double quads[3][4] = {{c[0][a], m12, g, m13}, {m12, c[1][a], m23, g}, {g, m23, c[2][a], m13}};
+    for (int k = 0; k < 4; ++k) q[k][a] = quads[subQuad - 1][k];
+  }
+  for (int a = 0; a < 3; ++a)
+    b[a] = q[0][a] * (1 - s) * (1 - t) + q[1][a] * s * (1 - t) + q[2][a] * s * t + q[3][a] * (1 - s) * t;
+}
+
+// Weight and position along each edge k of the face for a point: the quad's ruled (Coons)
+// weights, 1 on edge k and 0 on the opposite one; the triangle's side weights, 1 on edge k and
+// 0 on the two others.
+void EdgeBlend(bool quad, double s, double t, int subQuad, double weight[4], double along[4]) {
+  if (quad) {
+    const double w[4] = {1.0 - t, s, t, 1.0 - s}, u[4] = {s, t, 1.0 - s, 1.0 - t};
+    for (int k = 0; k < 4; ++k) weight[k] = w[k], along[k] = u[k];
+    return;
+  }
+  double b[3];
+  TriangleWeights(s, t, subQuad, b);
+  for (int k = 0; k < 3; ++k) {
+    // Edge k + 1 joins corners k and k + 1 (mod 3) and lies opposite corner k + 2.
+    const double bi = b[k], bj = b[(k + 1) % 3], bo = b[(k + 2) % 3];
+    const double denominator = (bi + bo) * (bj + bo);
+    weight[k] = denominator > 1e-12 ? bi * bj / denominator : 0.0;
+    along[k] = bi + bj > 1e-12 ? bj / (bi + bj) : 0.5;
+  }
+  weight[3] = along[3] = 0.0;
+}
+
 }  // namespace
 
 QVRTqmP2QSubdivisionMappingOperator::QVRTqmP2QSubdivisionMappingOperator(QVRDylMesh* baseMesh)
@@ -186,7 +246,9 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalUVOnQuadFace(QVRDylFace* fac
   QVRTqmP2QSubdivisionMappingFaceAttribute* attribute = FaceAttribute(face);
   if (!attribute) return QVRDylDiag_NoMemory;
   if (GetTolParameters()) attribute->SetTolerance(GetTolParameters());
-  return attribute->EvalOnQuadFace(std::ldexp(i, -level), std::ldexp(j, -level), out);
+  const double s = std::ldexp(i, -level), t = std::ldexp(j, -level);
+  if (QVRDylDiag diag = attribute->EvalOnQuadFace(s, t, out)) return diag;
+  return attribute->UsesParameterisation() ? QVRDylDiag_OK : BlendWithNeighbours(face, s, t, 0, out);
 }
 
 QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalUVOnTriangularFace(QVRDylFace* face, int i, int j, int subQuad,
@@ -196,5 +258,46 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalUVOnTriangularFace(QVRDylFac
   QVRTqmP2QSubdivisionMappingFaceAttribute* attribute = FaceAttribute(face);
   if (!attribute) return QVRDylDiag_NoMemory;
   if (GetTolParameters()) attribute->SetTolerance(GetTolParameters());
-  return attribute->EvalOnTriangularFace(std::ldexp(i, 1 - level), std::ldexp(j, 1 - level), subQuad, out);
+  const double s = std::ldexp(i, 1 - level), t = std::ldexp(j, 1 - level);
+  if (QVRDylDiag diag = attribute->EvalOnTriangularFace(s, t, subQuad, out)) return diag;
+  return attribute->UsesParameterisation() ? QVRDylDiag_OK : BlendWithNeighbours(face, s, t, subQuad, out);
+}
+
+QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalOwn(QVRDylFace* face, double s, double t, int subQuad,
+                                                        double* out) {
+  QVRTqmP2QSubdivisionMappingFaceAttribute* attribute = FaceAttribute(face);
+  if (!attribute) return QVRDylDiag_NoMemory;
+  if (GetTolParameters()) attribute->SetTolerance(GetTolParameters());
+  return face->IsQuad() ? attribute->EvalOnQuadFace(s, t, out) : attribute->EvalOnTriangularFace(s, t, subQuad, out);
+}
+
+QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::BlendWithNeighbours(QVRDylFace* face, double s, double t,
+                                                                    int subQuad, double* out) {
+  const bool quad = face->IsQuad() != 0;
+  if (!quad && face->GetNbEdges() != 3) return QVRDylDiag_OK;
+  double weight[4], along[4];
+  EdgeBlend(quad, s, t, subQuad, weight, along);
+  double blended[3] = {out[0], out[1], out[2]};
+  for (int k = 1; k <= face->GetNbEdges(); ++k) {
+    if (weight[k - 1] <= 0.0) continue;
+    QVRDylEdge* edge = face->GetEdge(k);
+    QVRDylFace* neighbour = face->GetNeighbourFace(k);
+    const QVRTqmP2QSubdivisionMappingFaceAttribute* other = neighbour ? FaceAttribute(neighbour) : nullptr;
+    if (!edge || !other || !other->UsesParameterisation() || (!neighbour->IsQuad() && neighbour->GetNbEdges() != 3))
+      continue;
+    // The neighbour runs along the edge from its own corner r; the same point is at `u` from
+    // this face's corner k, or at 1 - u when the edge's start differs in the two faces.
+    const int r = edge->GetRankInFace(neighbour);
+    const double u = along[k - 1];
+    const double v = edge->GetStartVertex(neighbour) == face->GetVertex(k) ? u : 1.0 - u;
+    double mine[3], theirs[3], a = 0.0, b = 0.0;
+    int subMine = 0, subTheirs = 0;
+    if (quad) QuadEdgePoint(k, u, a, b); else TriangleEdgePoint(k, u, a, b, subMine);
+    if (QVRDylDiag diag = EvalOwn(face, a, b, subMine, mine)) return diag;
+    if (neighbour->IsQuad()) QuadEdgePoint(r, v, a, b); else TriangleEdgePoint(r, v, a, b, subTheirs);
+    if (QVRDylDiag diag = EvalOwn(neighbour, a, b, subTheirs, theirs)) return diag;
+    for (int c = 0; c < 3; ++c) blended[c] += weight[k - 1] * (theirs[c] - mine[c]);
+  }
+  for (int c = 0; c < 3; ++c) out[c] = blended[c];
+  return QVRDylDiag_OK;
 }

@@ -85,10 +85,12 @@ public:
 
   /// Runs the conversion with the given numbers of gradient and iso flows; the first failing
   /// run's code, 0 on success.
-  int Run(int gradients, int isos) {
+  int Run(int gradients, int isos, bool mapping = false) {
     m_operator.reset(QVRTqmCreatePolygonToBaseMesh(&m_factory, m_polygon, nullptr));
     m_operator->SetNbFlows(1, gradients);
     m_operator->SetNbFlows(2, isos);
+    m_mapping = mapping;
+    if (mapping) m_operator->SetComputeP2QMapping();
     return RunSteps();
   }
   /// Runs the conversion with both families of flows at the spacing, in model units.
@@ -600,13 +602,79 @@ TEST_P(ConversionNoisyTest, MappingFlattensEveryFaceDomain) {
 }
 
 // The two faces of every inner edge of the base mesh map it to the same curve, up to the input's
-// resolution. Disabled while faces of shared domains still map corners onto support vertices far
-// from them (jumps of 0.4 to 1.1 on these patches).
-TEST_P(ConversionNoisyTest, DISABLED_MappingAgreesAcrossSharedEdges) {
+// resolution. The border-snap triangles of these patches lie on no shared domain, and the faces
+// of the layout holes have corners off their shared supports.
+TEST_P(ConversionNoisyTest, MappingAgreesAcrossSharedEdges) {
   ForEachMappedConversion(GetParam(), [](QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* base,
                                          const QVRTestDebugCapture&, const QVRTestMesh& mesh) {
     EXPECT_LE(LargestJumpAcrossEdges(op, base), LongestEdge(mesh));
   });
+}
+
+// Mapped conversions of the patches at spacings from a 64th to an 8th of the diagonal: no base
+// mesh carries a vertex without edge (the mapping has no point for one and fails), and every
+// mapping that runs through agrees across the shared edges.
+TEST_P(ConversionNoisyTest, MappedSweepKeepsNoLoneVertex) {
+  const NoisyCase& n = GetParam();
+  const QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed);
+  auto c = Conversion::Of(mesh);
+  c->ConstrainBorders();
+  const double diagonal = c->Polygon()->GetBoundingBox().GetDiagonal();
+  for (double parts : {64.0, 48.0, 40.0, 32.0, 24.0, 20.0, 16.0, 12.0, 10.0, 8.0}) {
+    SCOPED_TRACE("spacing: diagonal / " + std::to_string(parts));
+    QVRTestDebugCapture capture;
+    const int result = c->RunAtSpacing(diagonal / parts, true);
+    EXPECT_NE(result, 51) << capture.Text();
+    if (result != 0) continue;  // a shared group of domains that no face claims fails with 63
+    for (QVRDylVertex* v : Vertices(c->Mesh())) EXPECT_GT(v->GetValence(), 0) << "vertex " << v->GetIdentifier();
+    QVRKyvSubdivisionMappingOperator* op = c->Operator().GetMappingOperator();
+    ASSERT_NE(op, nullptr);
+    EXPECT_LE(LargestJumpAcrossEdges(*op, c->Mesh()), LongestEdge(mesh));
+    op->Release();
+  }
+}
+
+// Longest side of the polygon's triangles.
+double LongestEdge(QVRFyrPolygon* polygon) {
+  double longest = 0.0;
+  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t) {
+    int v[3];
+    if (!polygon->IsATriangle(t) || !polygon->GetTriangle(t, v)) continue;
+    for (int c = 0; c < 3; ++c) {
+      QVRMathPoint a, b;
+      polygon->GetVertexCoordinates(v[c], a);
+      polygon->GetVertexCoordinates(v[(c + 1) % 3], b);
+      longest = std::max(longest, a.DistanceTo(b));
+    }
+  }
+  return longest;
+}
+
+// The bent tube, by numbers of flows and by spacings (parts of the diagonal) at which flows of
+// its bend are dropped and faces are left without a domain of their own: the two faces of every
+// inner edge map it to the same curve, up to the input's resolution.
+TEST(ConversionTest, BentTubeMappingAgreesAcrossSharedEdges) {
+  const struct {
+    const char* name;
+    int gradients, isos;
+    double parts;  // 0: by numbers
+  } cases[] = {{"7 x 10 flows", 7, 10, 0.0}, {"8 x 10 flows", 8, 10, 0.0}, {"diagonal / 16", 0, 0, 16.0},
+               {"diagonal / 40", 0, 0, 40.0}};
+  auto c = Conversion::OfFile(std::string(QVRTQM_EXAMPLES_DIR) + "/bent_tube.obj");
+  ASSERT_NE(c->Polygon(), nullptr);
+  c->ConstrainBorders();
+  const double longest = LongestEdge(c->Polygon());
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    QVRTestDebugCapture capture;
+    const int result = k.parts > 0.0 ? c->RunAtSpacing(BoxDiagonal(c->Polygon()) / k.parts, true)
+                                     : c->Run(k.gradients, k.isos, true);
+    ASSERT_EQ(result, 0) << capture.Text();
+    QVRKyvSubdivisionMappingOperator* op = c->Operator().GetMappingOperator();
+    ASSERT_NE(op, nullptr);
+    EXPECT_LE(LargestJumpAcrossEdges(*op, c->Mesh()), longest);
+    op->Release();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
