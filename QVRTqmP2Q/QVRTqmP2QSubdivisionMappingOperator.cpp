@@ -30,6 +30,17 @@ QVRDylDiag RefuseLevel(int level, bool triangular) {
   return QVRDylDiag_MissingArgument;
 }
 
+// How a face's own mapping runs along its edges: on its patch's border, on chords of a flattened
+// patch that it shares with other faces, or on chords projected on its patch. A face takes the
+// edges of its neighbours of higher rank; the rank rises along every such step, so evaluations
+// chain at most twice.
+enum EdgeRankValue { kProjectedChord = 0, kSharedChord = 1, kAlongBorder = 2 };
+
+int EdgeRank(const QVRTqmP2QSubdivisionMappingFaceAttribute& attribute) {
+  if (attribute.FollowsItsPatchBorder()) return kAlongBorder;
+  return attribute.UsesParameterisation() ? kSharedChord : kProjectedChord;
+}
+
 // Point at `u` (0 at corner k, 1 at corner k + 1) of edge k of a quad, as (s, t).
 void QuadEdgePoint(int k, double u, double& s, double& t) {
   switch (k) {
@@ -245,10 +256,7 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalUVOnQuadFace(QVRDylFace* fac
   if (QVRDylDiag diag = RefuseLevel(level, false)) return diag;
   QVRTqmP2QSubdivisionMappingFaceAttribute* attribute = FaceAttribute(face);
   if (!attribute) return QVRDylDiag_NoMemory;
-  if (GetTolParameters()) attribute->SetTolerance(GetTolParameters());
-  const double s = std::ldexp(i, -level), t = std::ldexp(j, -level);
-  if (QVRDylDiag diag = attribute->EvalOnQuadFace(s, t, out)) return diag;
-  return attribute->UsesParameterisation() ? QVRDylDiag_OK : BlendWithNeighbours(face, s, t, 0, out);
+  return EvalFace(face, std::ldexp(i, -level), std::ldexp(j, -level), 0, out);
 }
 
 QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalUVOnTriangularFace(QVRDylFace* face, int i, int j, int subQuad,
@@ -257,10 +265,13 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalUVOnTriangularFace(QVRDylFac
   if (QVRDylDiag diag = RefuseLevel(level, true)) return diag;
   QVRTqmP2QSubdivisionMappingFaceAttribute* attribute = FaceAttribute(face);
   if (!attribute) return QVRDylDiag_NoMemory;
-  if (GetTolParameters()) attribute->SetTolerance(GetTolParameters());
-  const double s = std::ldexp(i, 1 - level), t = std::ldexp(j, 1 - level);
-  if (QVRDylDiag diag = attribute->EvalOnTriangularFace(s, t, subQuad, out)) return diag;
-  return attribute->UsesParameterisation() ? QVRDylDiag_OK : BlendWithNeighbours(face, s, t, subQuad, out);
+  return EvalFace(face, std::ldexp(i, 1 - level), std::ldexp(j, 1 - level), subQuad, out);
+}
+
+QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalFace(QVRDylFace* face, double s, double t, int subQuad,
+                                                         double* out) {
+  if (QVRDylDiag diag = EvalOwn(face, s, t, subQuad, out)) return diag;
+  return EdgeRank(*FaceAttribute(face)) == kAlongBorder ? QVRDylDiag_OK : BlendWithNeighbours(face, s, t, subQuad, out);
 }
 
 QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalOwn(QVRDylFace* face, double s, double t, int subQuad,
@@ -275,6 +286,7 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::BlendWithNeighbours(QVRDylFace* 
                                                                     int subQuad, double* out) {
   const bool quad = face->IsQuad() != 0;
   if (!quad && face->GetNbEdges() != 3) return QVRDylDiag_OK;
+  const int rank = EdgeRank(*FaceAttribute(face));
   double weight[4], along[4];
   EdgeBlend(quad, s, t, subQuad, weight, along);
   double blended[3] = {out[0], out[1], out[2]};
@@ -283,7 +295,7 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::BlendWithNeighbours(QVRDylFace* 
     QVRDylEdge* edge = face->GetEdge(k);
     QVRDylFace* neighbour = face->GetNeighbourFace(k);
     const QVRTqmP2QSubdivisionMappingFaceAttribute* other = neighbour ? FaceAttribute(neighbour) : nullptr;
-    if (!edge || !other || !other->UsesParameterisation() || (!neighbour->IsQuad() && neighbour->GetNbEdges() != 3))
+    if (!edge || !other || EdgeRank(*other) <= rank || (!neighbour->IsQuad() && neighbour->GetNbEdges() != 3))
       continue;
     // The neighbour runs along the edge from its own corner r; the same point is at `u` from
     // this face's corner k, or at 1 - u when the edge's start differs in the two faces.
@@ -295,7 +307,7 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::BlendWithNeighbours(QVRDylFace* 
     if (quad) QuadEdgePoint(k, u, a, b); else TriangleEdgePoint(k, u, a, b, subMine);
     if (QVRDylDiag diag = EvalOwn(face, a, b, subMine, mine)) return diag;
     if (neighbour->IsQuad()) QuadEdgePoint(r, v, a, b); else TriangleEdgePoint(r, v, a, b, subTheirs);
-    if (QVRDylDiag diag = EvalOwn(neighbour, a, b, subTheirs, theirs)) return diag;
+    if (QVRDylDiag diag = EvalFace(neighbour, a, b, subTheirs, theirs)) return diag;
     for (int c = 0; c < 3; ++c) blended[c] += weight[k - 1] * (theirs[c] - mine[c]);
   }
   for (int c = 0; c < 3; ++c) out[c] = blended[c];

@@ -651,8 +651,9 @@ double LongestEdge(QVRFyrPolygon* polygon) {
 }
 
 // The bent tube, by numbers of flows and by spacings (parts of the diagonal) at which flows of
-// its bend are dropped and faces are left without a domain of their own: the two faces of every
-// inner edge map it to the same curve, up to the input's resolution.
+// its bend are dropped and faces are left without a domain of their own (they share one patch):
+// the two faces of every inner edge map it to the same curve, within a tenth of the input's
+// longest edge.
 TEST(ConversionTest, BentTubeMappingAgreesAcrossSharedEdges) {
   const struct {
     const char* name;
@@ -663,7 +664,7 @@ TEST(ConversionTest, BentTubeMappingAgreesAcrossSharedEdges) {
   auto c = Conversion::OfFile(std::string(QVRTQM_EXAMPLES_DIR) + "/bent_tube.obj");
   ASSERT_NE(c->Polygon(), nullptr);
   c->ConstrainBorders();
-  const double longest = LongestEdge(c->Polygon());
+  const double tolerance = 0.1 * LongestEdge(c->Polygon());
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     QVRTestDebugCapture capture;
@@ -672,7 +673,7 @@ TEST(ConversionTest, BentTubeMappingAgreesAcrossSharedEdges) {
     ASSERT_EQ(result, 0) << capture.Text();
     QVRKyvSubdivisionMappingOperator* op = c->Operator().GetMappingOperator();
     ASSERT_NE(op, nullptr);
-    EXPECT_LE(LargestJumpAcrossEdges(*op, c->Mesh()), longest);
+    EXPECT_LE(LargestJumpAcrossEdges(*op, c->Mesh()), tolerance);
     op->Release();
   }
 }
