@@ -348,14 +348,8 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapSharedFace(QVRDylFace
     }
     int v[3] = {0, 0, 0};
     support->GetTriangle(triangle, v);
-    // A corner off the support projects onto its border, often onto a vertex: that vertex stands
-    // for the corner only when it lies within the matching tolerance of it.
-    for (int c = 0; c < 3 && !supportVertex[k - 1]; ++c) {
-      QVRMathPoint p;
-      if (w[c] >= 0.999 && support->GetVertexPosition(v[c], p) &&
-          p.SquareDistanceTo(vertex->GetPoint()) <= GetMatchingSquareTolerance())
-        supportVertex[k - 1] = v[c];
-    }
+    for (int c = 0; c < 3 && !supportVertex[k - 1]; ++c)
+      if (w[c] >= 0.999) supportVertex[k - 1] = v[c];
     if (!supportVertex[k - 1]) {
       out << "/!\\ Impossible d'identifier le QVRDylVertex #" << vertex->GetIdentifier() << " sur le maillage 'shared' #"
           << position + 1 << "\n";
