@@ -502,15 +502,26 @@ void PrintTo(const NoisyCase& c, std::ostream* out) { *out << c.name; }
 
 class ConversionNoisyTest : public ::testing::TestWithParam<NoisyCase> {};
 
+// The case's patch, its conversion with every border a constraint, and its diagonal.
+struct NoisyConversion {
+  explicit NoisyConversion(const NoisyCase& n)
+      : mesh(QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed)), conversion(Conversion::Of(mesh)) {
+    conversion->ConstrainBorders();
+    diagonal = conversion->Polygon()->GetBoundingBox().GetDiagonal();
+  }
+  QVRTestMesh mesh;
+  std::unique_ptr<Conversion> conversion;
+  double diagonal = 0.0;
+};
+
 // Irregular, jittered patches with holes, every border a constraint, converted at spacings from
 // a 64th to an 8th of the diagonal: every run of every spacing succeeds and every border of the
 // patch stays a border of the base mesh.
 TEST_P(ConversionNoisyTest, EverySpacingConverts) {
   const NoisyCase& n = GetParam();
-  const QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed);
-  auto c = Conversion::Of(mesh);
-  c->ConstrainBorders();
-  const double diagonal = c->Polygon()->GetBoundingBox().GetDiagonal();
+  const NoisyConversion noisy(n);
+  Conversion* c = noisy.conversion.get();
+  const double diagonal = noisy.diagonal;
   const int borders = static_cast<int>(c->BorderLoops().size());
   ASSERT_EQ(borders, n.holes + 1);
   for (double parts : {64.0, 48.0, 32.0, 24.0, 16.0, 12.0, 8.0}) {
@@ -575,10 +586,10 @@ double LongestEdge(const QVRTestMesh& mesh) {
 void ForEachMappedConversion(const NoisyCase& n,
                              const std::function<void(QVRKyvSubdivisionMappingOperator&, QVRDylMesh*,
                                                       const QVRTestDebugCapture&, const QVRTestMesh&)>& check) {
-  const QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed);
-  auto c = Conversion::Of(mesh);
-  c->ConstrainBorders();
-  const double diagonal = c->Polygon()->GetBoundingBox().GetDiagonal();
+  const NoisyConversion noisy(n);
+  Conversion* c = noisy.conversion.get();
+  const QVRTestMesh& mesh = noisy.mesh;
+  const double diagonal = noisy.diagonal;
   for (double parts : n.mappedParts) {
     if (parts == 0.0) continue;
     SCOPED_TRACE("spacing: diagonal / " + std::to_string(parts));
@@ -602,8 +613,9 @@ TEST_P(ConversionNoisyTest, MappingFlattensEveryFaceDomain) {
 }
 
 // The two faces of every inner edge of the base mesh map it to the same curve, up to the input's
-// resolution. The border-snap triangles of these patches lie on no shared domain, and the faces
-// of the layout holes have corners off their shared supports.
+// resolution. The border-snap triangles of these patches lie on no shared domain but on the
+// domain of the face across their inner edge, and the faces of shared domains meet faces that
+// follow their own domain's border.
 TEST_P(ConversionNoisyTest, MappingAgreesAcrossSharedEdges) {
   ForEachMappedConversion(GetParam(), [](QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* base,
                                          const QVRTestDebugCapture&, const QVRTestMesh& mesh) {
@@ -615,21 +627,19 @@ TEST_P(ConversionNoisyTest, MappingAgreesAcrossSharedEdges) {
 // mesh carries a vertex without edge (the mapping has no point for one and fails), and every
 // mapping that runs through agrees across the shared edges.
 TEST_P(ConversionNoisyTest, MappedSweepKeepsNoLoneVertex) {
-  const NoisyCase& n = GetParam();
-  const QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed);
-  auto c = Conversion::Of(mesh);
-  c->ConstrainBorders();
-  const double diagonal = c->Polygon()->GetBoundingBox().GetDiagonal();
+  const NoisyConversion noisy(GetParam());
+  Conversion* c = noisy.conversion.get();
+  const double longest = LongestEdge(noisy.mesh);
   for (double parts : {64.0, 48.0, 40.0, 32.0, 24.0, 20.0, 16.0, 12.0, 10.0, 8.0}) {
     SCOPED_TRACE("spacing: diagonal / " + std::to_string(parts));
     QVRTestDebugCapture capture;
-    const int result = c->RunAtSpacing(diagonal / parts, true);
+    const int result = c->RunAtSpacing(noisy.diagonal / parts, true);
     EXPECT_NE(result, 51) << capture.Text();
     if (result != 0) continue;  // a shared group of domains that no face claims fails with 63
     for (QVRDylVertex* v : Vertices(c->Mesh())) EXPECT_GT(v->GetValence(), 0) << "vertex " << v->GetIdentifier();
     QVRKyvSubdivisionMappingOperator* op = c->Operator().GetMappingOperator();
     ASSERT_NE(op, nullptr);
-    EXPECT_LE(LargestJumpAcrossEdges(*op, c->Mesh()), LongestEdge(mesh));
+    EXPECT_LE(LargestJumpAcrossEdges(*op, c->Mesh()), longest);
     op->Release();
   }
 }
@@ -650,10 +660,9 @@ double LongestEdge(QVRFyrPolygon* polygon) {
   return longest;
 }
 
-// The bent tube, by numbers of flows and by spacings (parts of the diagonal) at which flows of
-// its bend are dropped and faces are left without a domain of their own (they share one patch):
-// the two faces of every inner edge map it to the same curve, within a tenth of the input's
-// longest edge.
+// The bent tube, by numbers of flows and by spacings (parts of the diagonal) at which some faces
+// find no domain of their own and share one: the two faces of every inner edge map it to the same
+// curve, within a tenth of the input's longest edge.
 TEST(ConversionTest, BentTubeMappingAgreesAcrossSharedEdges) {
   const struct {
     const char* name;
