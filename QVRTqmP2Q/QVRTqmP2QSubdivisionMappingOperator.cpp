@@ -65,17 +65,14 @@ void TriangleEdgePoint(int k, double u, double& s, double& t, int& subQuad) {
   }
 }
 
-// Barycentric weights in the triangle of a point of one of its sub-quads (c1, m12, g, m13),
-// (m12, c2, m23, g), (g, m23, c3, m13).
+// Barycentric weights in the triangle of a point of sub-quad 1 (c1, m12, g, m13), 2 (m12, c2,
+// m23, g) or 3 (g, m23, c3, m13), bilinear in the sub-quad's corners.
 void TriangleWeights(double s, double t, int subQuad, double b[3]) {
-  const double c[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  double q[4][3];
-  for (int a = 0; a < 3; ++a) {
-    const double m12 = 0.5 * (c[0][a] + c[1][a]), m23 = 0.5 * (c[1][a] + c[2][a]), m13 = 0.5 * (c[0][a] + c[2][a]);
-    const double g = (c[0][a] + c[1][a] + c[2][a]) / 3.0;
-    const double quads[3][4] = {{c[0][a], m12, g, m13}, {m12, c[1][a], m23, g}, {g, m23, c[2][a], m13}};
-    for (int k = 0; k < 4; ++k) q[k][a] = quads[subQuad - 1][k];
-  }
+  constexpr double h = 0.5, g = 1.0 / 3.0;
+  static const double corners[3][4][3] = {{{1, 0, 0}, {h, h, 0}, {g, g, g}, {h, 0, h}},
+                                          {{h, h, 0}, {0, 1, 0}, {0, h, h}, {g, g, g}},
+                                          {{g, g, g}, {0, h, h}, {0, 0, 1}, {h, 0, h}}};
+  const double (&q)[4][3] = corners[subQuad - 1];
   for (int a = 0; a < 3; ++a)
     b[a] = q[0][a] * (1 - s) * (1 - t) + q[1][a] * s * (1 - t) + q[2][a] * s * t + q[3][a] * (1 - s) * t;
 }
@@ -284,8 +281,9 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalOwn(QVRDylFace* face, double
 
 QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::BlendWithNeighbours(QVRDylFace* face, double s, double t,
                                                                     int subQuad, double* out) {
+  // A triangle's sub-quad outside 1..3 evaluates the origin: nothing to blend.
   const bool quad = face->IsQuad() != 0;
-  if (!quad && face->GetNbEdges() != 3) return QVRDylDiag_OK;
+  if (!quad && (face->GetNbEdges() != 3 || subQuad < 1 || subQuad > 3)) return QVRDylDiag_OK;
   const int rank = EdgeRank(*FaceAttribute(face));
   double weight[4], along[4];
   EdgeBlend(quad, s, t, subQuad, weight, along);

@@ -320,7 +320,7 @@ TEST(QVRTqmP2QSubdivisionMappingOperatorTest, FaceFollowsTheNeighbourThatMapsThe
       int i, j, subQuad;
       QVRMathPoint expected;
     } own[] = {{"corner 2", 4, 0, 2, {3, 0.5, 0}}, {"middle of edge 1", 0, 0, 2, {2.5, 0.25, 0}},
-               {"middle of edge 2", 4, 0, 3, {2.5, 0.75, 0}}};
+               {"middle of edge 2", 4, 0, 3, {2.5, 0.75, 0}}, {"sub-quad 4 is the origin", 1, 1, 4, {0, 0, 0}}};
     for (const auto& o : own) {
       SCOPED_TRACE(o.name);
       double out[3];
@@ -359,6 +359,22 @@ TEST(QVRTqmP2QSubdivisionMappingFaceAttributeTest, FlattenedFormCarriesUVToTheSu
   quad->Release();
   triangle->Release();
   EXPECT_EQ(support->Release(), 0);  // the attributes released their references
+  EXPECT_EQ(flat->Release(), 0);
+}
+
+// Only a parameterised attribute that kept its starting corners maps its edges onto its patch's
+// border; given corners (a shared patch) and the projection form map chords.
+TEST(QVRTqmP2QSubdivisionMappingFaceAttributeTest, OnlyAnOwnFlattenedPatchFollowsItsBorder) {
+  QVRIPolyMesh* flat = QVRTestMeshes::ToPolyMesh(QVRTestMeshes::Rectangle(1, 1, 1, 1));
+  const QVRMathPoint corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  auto* own = new QVRTqmP2QSubdivisionMappingFaceAttribute(flat, flat, true, 1);
+  auto* shared = new QVRTqmP2QSubdivisionMappingFaceAttribute(flat, flat, true, 2);
+  shared->SetCornerUV(3, 1.0, 1.0);
+  auto* projection = new QVRTqmP2QSubdivisionMappingFaceAttribute(flat, corners, true, 3);
+  EXPECT_TRUE(own->FollowsItsPatchBorder());
+  EXPECT_FALSE(shared->FollowsItsPatchBorder());
+  EXPECT_FALSE(projection->FollowsItsPatchBorder());
+  for (auto* a : {own, shared, projection}) a->Release();
   EXPECT_EQ(flat->Release(), 0);
 }
 
