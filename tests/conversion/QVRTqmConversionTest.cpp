@@ -86,10 +86,12 @@ public:
 
   /// Runs the conversion with the given numbers of gradient and iso flows; the first failing
   /// run's code, 0 on success.
-  int Run(int gradients, int isos) {
+  int Run(int gradients, int isos, bool mapping = false) {
     m_operator.reset(QVRTqmCreatePolygonToBaseMesh(&m_factory, m_polygon, nullptr));
     m_operator->SetNbFlows(1, gradients);
     m_operator->SetNbFlows(2, isos);
+    m_mapping = mapping;
+    if (mapping) m_operator->SetComputeP2QMapping();
     return RunSteps();
   }
   /// Runs the conversion with both families of flows at the spacing, in model units.
@@ -661,15 +663,26 @@ void PrintTo(const NoisyCase& c, std::ostream* out) { *out << c.name; }
 
 class ConversionNoisyTest : public ::testing::TestWithParam<NoisyCase> {};
 
+// The case's patch, its conversion with every border a constraint, and its diagonal.
+struct NoisyConversion {
+  explicit NoisyConversion(const NoisyCase& n)
+      : mesh(QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed)), conversion(Conversion::Of(mesh)) {
+    conversion->ConstrainBorders();
+    diagonal = conversion->Polygon()->GetBoundingBox().GetDiagonal();
+  }
+  QVRTestMesh mesh;
+  std::unique_ptr<Conversion> conversion;
+  double diagonal = 0.0;
+};
+
 // Irregular, jittered patches with holes, every border a constraint, converted at spacings from
 // a 64th to an 8th of the diagonal: every run of every spacing succeeds and every border of the
 // patch stays a border of the base mesh.
 TEST_P(ConversionNoisyTest, EverySpacingConverts) {
   const NoisyCase& n = GetParam();
-  const QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed);
-  auto c = Conversion::Of(mesh);
-  c->ConstrainBorders();
-  const double diagonal = c->Polygon()->GetBoundingBox().GetDiagonal();
+  const NoisyConversion noisy(n);
+  Conversion* c = noisy.conversion.get();
+  const double diagonal = noisy.diagonal;
   const int borders = static_cast<int>(c->BorderLoops().size());
   ASSERT_EQ(borders, n.holes + 1);
   for (double parts : {64.0, 48.0, 32.0, 24.0, 16.0, 12.0, 8.0}) {
@@ -734,10 +747,10 @@ double LongestEdge(const QVRTestMesh& mesh) {
 void ForEachMappedConversion(const NoisyCase& n,
                              const std::function<void(QVRKyvSubdivisionMappingOperator&, QVRDylMesh*,
                                                       const QVRTestDebugCapture&, const QVRTestMesh&)>& check) {
-  const QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed);
-  auto c = Conversion::Of(mesh);
-  c->ConstrainBorders();
-  const double diagonal = c->Polygon()->GetBoundingBox().GetDiagonal();
+  const NoisyConversion noisy(n);
+  Conversion* c = noisy.conversion.get();
+  const QVRTestMesh& mesh = noisy.mesh;
+  const double diagonal = noisy.diagonal;
   for (double parts : n.mappedParts) {
     if (parts == 0.0) continue;
     SCOPED_TRACE("spacing: diagonal / " + std::to_string(parts));
@@ -761,13 +774,78 @@ TEST_P(ConversionNoisyTest, MappingFlattensEveryFaceDomain) {
 }
 
 // The two faces of every inner edge of the base mesh map it to the same curve, up to the input's
-// resolution. Disabled while faces of shared domains still map corners onto support vertices far
-// from them (jumps of 0.4 to 1.1 on these patches).
-TEST_P(ConversionNoisyTest, DISABLED_MappingAgreesAcrossSharedEdges) {
+// resolution. The border-snap triangles of these patches lie on no shared domain but on the
+// domain of the face across their inner edge, and the faces of shared domains meet faces that
+// follow their own domain's border.
+TEST_P(ConversionNoisyTest, MappingAgreesAcrossSharedEdges) {
   ForEachMappedConversion(GetParam(), [](QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* base,
                                          const QVRTestDebugCapture&, const QVRTestMesh& mesh) {
     EXPECT_LE(LargestJumpAcrossEdges(op, base), LongestEdge(mesh));
   });
+}
+
+// Mapped conversions of the patches at spacings from a 64th to an 8th of the diagonal: no base
+// mesh carries a vertex without edge (the mapping has no point for one and fails), and every
+// mapping that runs through agrees across the shared edges.
+TEST_P(ConversionNoisyTest, MappedSweepKeepsNoLoneVertex) {
+  const NoisyConversion noisy(GetParam());
+  Conversion* c = noisy.conversion.get();
+  const double longest = LongestEdge(noisy.mesh);
+  for (double parts : {64.0, 48.0, 40.0, 32.0, 24.0, 20.0, 16.0, 12.0, 10.0, 8.0}) {
+    SCOPED_TRACE("spacing: diagonal / " + std::to_string(parts));
+    QVRTestDebugCapture capture;
+    const int result = c->RunAtSpacing(noisy.diagonal / parts, true);
+    EXPECT_NE(result, 51) << capture.Text();
+    if (result != 0) continue;  // a shared group of domains that no face claims fails with 63
+    for (QVRDylVertex* v : Vertices(c->Mesh())) EXPECT_GT(v->GetValence(), 0) << "vertex " << v->GetIdentifier();
+    QVRKyvSubdivisionMappingOperator* op = c->Operator().GetMappingOperator();
+    ASSERT_NE(op, nullptr);
+    EXPECT_LE(LargestJumpAcrossEdges(*op, c->Mesh()), longest);
+    op->Release();
+  }
+}
+
+// Longest side of the polygon's triangles.
+double LongestEdge(QVRFyrPolygon* polygon) {
+  double longest = 0.0;
+  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t) {
+    int v[3];
+    if (!polygon->IsATriangle(t) || !polygon->GetTriangle(t, v)) continue;
+    for (int c = 0; c < 3; ++c) {
+      QVRMathPoint a, b;
+      polygon->GetVertexCoordinates(v[c], a);
+      polygon->GetVertexCoordinates(v[(c + 1) % 3], b);
+      longest = std::max(longest, a.DistanceTo(b));
+    }
+  }
+  return longest;
+}
+
+// The bent tube, by numbers of flows and by spacings (parts of the diagonal) at which some faces
+// find no domain of their own and share one: the two faces of every inner edge map it to the same
+// curve, within a tenth of the input's longest edge.
+TEST(ConversionTest, BentTubeMappingAgreesAcrossSharedEdges) {
+  const struct {
+    const char* name;
+    int gradients, isos;
+    double parts;  // 0: by numbers
+  } cases[] = {{"7 x 10 flows", 7, 10, 0.0}, {"8 x 10 flows", 8, 10, 0.0}, {"diagonal / 16", 0, 0, 16.0},
+               {"diagonal / 40", 0, 0, 40.0}};
+  auto c = Conversion::OfFile(std::string(QVRTQM_EXAMPLES_DIR) + "/bent_tube.obj");
+  ASSERT_NE(c->Polygon(), nullptr);
+  c->ConstrainBorders();
+  const double tolerance = 0.1 * LongestEdge(c->Polygon());
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    QVRTestDebugCapture capture;
+    const int result = k.parts > 0.0 ? c->RunAtSpacing(BoxDiagonal(c->Polygon()) / k.parts, true)
+                                     : c->Run(k.gradients, k.isos, true);
+    ASSERT_EQ(result, 0) << capture.Text();
+    QVRKyvSubdivisionMappingOperator* op = c->Operator().GetMappingOperator();
+    ASSERT_NE(op, nullptr);
+    EXPECT_LE(LargestJumpAcrossEdges(*op, c->Mesh()), tolerance);
+    op->Release();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
