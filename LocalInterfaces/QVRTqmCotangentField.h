@@ -121,8 +121,14 @@ public:
   bool PrintActive() const;
 
 private:
+  struct RowScratch;
   bool ReadRing(int vertexNum, QVRRawCollint& ring) const;
-  int AssembleRow(Kind kind, int k, const std::vector<int>& column, QVRTqmFieldSystem& system) const;
+  // Weight of edge i-j from the corners of its first two triangles (null where there is none).
+  double WeightFromTriangles(int i, int j, const int* const corners[2], bool halve) const;
+  int AssembleRow(Kind kind, int k, const std::vector<int>& column, RowScratch& scratch,
+                  QVRTqmFieldSystem& system) const;
+  // GetWeightOnEdge(v, u, false) from the fan of v held in the scratch.
+  double EdgeWeightInFan(int v, int u, const RowScratch& scratch) const;
   void SplitEdge(int a, int b, QVRRawCollint& splitTriangles);
   double ValueOf(const double* values, int vertexNum) const;
 

@@ -9,6 +9,7 @@
 #include "QVRUboSparse.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -23,6 +24,14 @@ struct RowEntry {
 };
 
 }  // namespace
+
+// Buffers of one assembly, reused from row to row.
+struct QVRTqmCotangentField::RowScratch {
+  QVRRawCollint ring;
+  QVRRawCollint fan;
+  std::vector<std::array<int, 3>> corners;
+  std::vector<RowEntry> entries;
+};
 
 int QVRTqmCotangentField::Assemble(Kind kind, const QVRRawCollint& fixed, QVRTqmFieldSystem& system) const {
   system = QVRTqmFieldSystem();
@@ -46,27 +55,39 @@ int QVRTqmCotangentField::Assemble(Kind kind, const QVRRawCollint& fixed, QVRTqm
     system.m_order[k - 1] = ordering.GetIndex(k);
     column[ordering.GetIndex(k) - 1] = k;
   }
+  system.m_rowStart.reserve(unknowns + 1);
   system.m_rowStart.assign(1, 0);
   system.m_rightSide.assign(unknowns, 0.0);
+  // A triangulated surface has about three lower entries and a diagonal per row.
+  system.m_columns.reserve(4 * static_cast<size_t>(unknowns));
+  system.m_values.reserve(4 * static_cast<size_t>(unknowns));
+  RowScratch scratch;
   for (int k = 1; k <= unknowns; ++k)
-    if (AssembleRow(kind, k, column, system) != 0) return 1;
+    if (AssembleRow(kind, k, column, scratch, system) != 0) return 1;
   return 0;
 }
 
-int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& column,
+int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& column, RowScratch& scratch,
                                       QVRTqmFieldSystem& system) const {
   const int v = m_vertexNumbers[system.m_order[k - 1] - 1];
-  QVRRawCollint ring;
+  QVRRawCollint& ring = scratch.ring;
   if (!ReadRing(v, ring)) return 1;
+  // The triangles of v in increasing number, read once: those of edge v-u are the first two
+  // holding u, as the polygon's edge query gives them.
+  m_polygon->GetTrianglesAroundVertex(v, scratch.fan);
+  const std::vector<int>& fan = scratch.fan.Vector();
+  scratch.corners.resize(fan.size());
+  for (size_t f = 0; f < fan.size(); ++f) m_polygon->GetTriangle(fan[f], scratch.corners[f].data());
   // Half-weights W[j] of the ring entries after v itself, and their sum S, the diagonal.
-  std::vector<RowEntry> entries;
-  entries.reserve(ring.Size());
+  std::vector<RowEntry>& entries = scratch.entries;
+  entries.clear();
   double sum = 0.0;
   for (int j = 2; j <= ring.Size(); ++j) {
-    const double w = 0.5 * GetWeightOnEdge(v, ring[j], false);
+    const int u = ring[j];
+    const double w = 0.5 * EdgeWeightInFan(v, u, scratch);
     sum += w;
-    const int idx = FieldIndex(ring[j]);
-    if (idx >= 0 && ring[j] != v) entries.push_back({column[idx], j, w});
+    const int idx = FieldIndex(u);
+    if (idx >= 0 && u != v) entries.push_back({column[idx], j, w});
   }
   if (sum < 0.0 && PrintActive())
     QVRPWXOutput::GetOut() << " Probleme =========== Som negative =========== " << sum << "\n";
@@ -102,6 +123,16 @@ int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& 
   system.m_rowStart.push_back(static_cast<int>(system.m_columns.size()));
   if (kind == Kind::Opening) rhs = bending.Norm();
   return 0;
+}
+
+double QVRTqmCotangentField::EdgeWeightInFan(int v, int u, const RowScratch& scratch) const {
+  const int* sides[2] = {nullptr, nullptr};
+  int found = 0;
+  for (size_t f = 0; f < scratch.corners.size() && found < 2; ++f) {
+    const std::array<int, 3>& c = scratch.corners[f];
+    if (c[0] == u || c[1] == u || c[2] == u) sides[found++] = c.data();
+  }
+  return found == 0 ? 0.0 : WeightFromTriangles(v, u, sides, false);
 }
 
 int QVRTqmCotangentField::Factorize(QVRTqmFieldSystem& system) {
