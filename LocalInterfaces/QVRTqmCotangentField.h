@@ -9,6 +9,7 @@
 #include "QVRRawColl.h"
 #include "QVRUboSparse.h"
 
+#include <array>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -128,7 +129,9 @@ private:
   int AssembleRow(Kind kind, int k, const std::vector<int>& column, RowScratch& scratch,
                   QVRTqmFieldSystem& system) const;
   // GetWeightOnEdge(v, u, false) from the fan of v held in the scratch.
-  double EdgeWeightInFan(int v, int u, const RowScratch& scratch) const;
+  double EdgeWeightInFan(int v, int u, RowScratch& scratch) const;
+  // The cotangent terms of a triangle by corner; false for a degenerate one.
+  bool ReadCotangentTerms(const int corners[3], std::array<double, 3>& terms) const;
   void SplitEdge(int a, int b, QVRRawCollint& splitTriangles);
   double ValueOf(const double* values, int vertexNum) const;
 

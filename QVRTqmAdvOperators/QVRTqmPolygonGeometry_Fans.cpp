@@ -54,10 +54,12 @@ struct Fan {
   // Distinct corners other than the vertex.
   int NeighbourCount(int vertex) const {
     std::vector<int> seen;
+    seen.reserve(2 * corners.size());
     for (const std::array<int, 3>& c : corners)
       for (int w : c)
-        if (w != vertex && std::find(seen.begin(), seen.end(), w) == seen.end()) seen.push_back(w);
-    return static_cast<int>(seen.size());
+        if (w != vertex) seen.push_back(w);
+    std::sort(seen.begin(), seen.end());
+    return static_cast<int>(std::unique(seen.begin(), seen.end()) - seen.begin());
   }
 };
 
@@ -90,16 +92,19 @@ bool GetOneRingVertices_(QVRFyrPolygon* polygon, int vertex, QVRRawCollint& ring
   QVRRawCollint triangles;
   if (polygon->GetTrianglesAroundVertex(vertex, triangles) == 0) return false;
   Fan fan;
-  fan.triangles = triangles.Vector();
+  fan.triangles.swap(triangles.Vector());
   fan.corners.resize(fan.triangles.size());
   for (size_t f = 0; f < fan.triangles.size(); ++f) polygon->GetTriangle(fan.triangles[f], fan.corners[f].data());
+  const int first = fan.triangles[0];
   const std::array<int, 3>& v = fan.corners[0];
   const int at = static_cast<int>(std::find(v.begin(), v.end(), vertex) - v.begin());
   // The walks list each neighbour once.
   QVRRawCollint forward, backward;
-  const bool closed = WalkFan(polygon, fan, vertex, triangles[1], v[(at + 1) % 3], forward);
-  if (!closed) WalkFan(polygon, fan, vertex, triangles[1], v[(at + 2) % 3], backward);
+  forward.Reserve(static_cast<int>(fan.triangles.size()) + 1);
+  const bool closed = WalkFan(polygon, fan, vertex, first, v[(at + 1) % 3], forward);
+  if (!closed) WalkFan(polygon, fan, vertex, first, v[(at + 2) % 3], backward);
   if (forward.Size() + backward.Size() != fan.NeighbourCount(vertex)) return false;
+  ring.Reserve(forward.Size() + backward.Size() + 1);
   ring.Append(vertex);
   for (int k = forward.Size(); k >= 1; --k) ring.Append(forward[k]);
   ring.Append(backward);
