@@ -126,14 +126,17 @@ QVRMathVector QVRTqmHarmonicField::IsoAlongOpenLoop(const int corners[3], const 
 
 void QVRTqmHarmonicField::CheckFieldOrientation(QVRMathVector* vectors) {
   if (!m_polygon || !vectors || !m_factory) return;
-  const std::unordered_set<int> openLoops = QVRTqmCotangentField::VertexSet(m_openLoops);
+  // Vertex number -> on an open loop.
+  std::vector<unsigned char> onOpenLoop(m_polygon->GetMaxVertexNumber() + 1, 0);
+  for (int v : m_openLoops.Vector())
+    if (v > 0 && v < static_cast<int>(onOpenLoop.size())) onOpenLoop[v] = 1;
   const int count = static_cast<int>(m_gradients.size());
   for (int t = 1; t <= count; ++t) {
     const QVRMathVector x = vectors[t - 1];
     int corners[3], neighbours[3] = {0, 0, 0};
     if (!m_polygon->GetTriangle(t, corners)) continue;
     bool onLoop = false;
-    for (int k = 0; k < 3 && !onLoop; ++k) onLoop = openLoops.count(corners[k]) != 0;
+    for (int k = 0; k < 3 && !onLoop; ++k) onLoop = onOpenLoop[corners[k]] != 0;
     if (!onLoop) continue;
     m_polygon->GetTriangleNeighbours(t, corners, neighbours);
     int against = 0;
