@@ -138,18 +138,29 @@ bool QVRPolyMeshStore::HasFreeSide() const {
 
 void QVRPolyMeshStore::Neighbours(int v, std::vector<int>& out) const {
   out.clear();
+  const std::vector<int>& fan = Fan(v);
+  // Most fans are small, and a scan of what is listed beats a hash set.
+  const bool small = fan.size() <= 32;
   std::unordered_set<int> seen;
-  for (int t : Fan(v)) {
+  for (int t : fan) {
     const std::array<int, 3>& c = m_tri[t - 1];
     int i = c[0] == v ? 0 : (c[1] == v ? 1 : 2);
     for (int step : {1, 2}) {
       int w = c[(i + step) % 3];
-      if (w != v && seen.insert(w).second) out.push_back(w);
+      if (w == v) continue;
+      if (small ? std::find(out.begin(), out.end(), w) == out.end() : seen.insert(w).second) out.push_back(w);
     }
   }
 }
 
 void QVRPolyMeshStore::Rings(int v, int depth, std::vector<int>& list, std::vector<int>& starts) const {
+  if (depth == 1) {
+    // The first ring is the neighbour list itself, which never holds v.
+    Neighbours(v, list);
+    list.insert(list.begin(), v);
+    starts.assign({0, 1, static_cast<int>(list.size())});
+    return;
+  }
   list.assign(1, v);
   starts.assign(1, 0);
   std::unordered_set<int> seen{v};
