@@ -182,6 +182,7 @@ struct FanCase {
 };
 
 class QVRTqmImposeNbFlowsFanTest : public ::testing::TestWithParam<FanCase> {};
+class QVRTqmImposeNbFlowsFanDistanceTest : public ::testing::TestWithParam<SpacingCase> {};
 
 // Gradient flows that start one unit apart on the left side of the rectangle and end bunched
 // towards the bottom of its right side (height 10 (y / 10)^2): between two flows the gap grows
@@ -207,6 +208,38 @@ INSTANTIATE_TEST_SUITE_P(Numbers, QVRTqmImposeNbFlowsFanTest,
                          ::testing::Values(FanCase{"three", 3, {0.0, 5.0, 10.0}},
                                            FanCase{"six", 6, {0.0, 2.0, 4.0, 6.0, 8.0, 10.0}},
                                            FanCase{"eleven", 11, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The fan in distance mode: the kept flows' feet on the left side stand at even steps (two steps
+// differ by at most the traced step, 1), both border flows are kept and the distance stays as set.
+// Gaps averaged along the flows are wider towards the top, where the flows fan out, so a walk that
+// keeps a flow each time they sum to the distance would crowd the feet at the top.
+TEST_P(QVRTqmImposeNbFlowsFanDistanceTest, DistanceModeSpacesTheFeetEvenlyAlongTheBorder) {
+  const SpacingCase& c = GetParam();
+  RectangleFlows rectangle(12, 10, {}, {0.25, 3.25, 6.25, 9.25});
+  for (int y = 1; y <= 9; ++y)
+    rectangle.Grid().AddFlow(rectangle.Gradient(), {QVRMathPoint(0, y, 0), QVRMathPoint(12, 0.1 * y * y, 0)});
+  std::unique_ptr<QVRTqmImposeNbFlows> engine = rectangle.MakeEngine();
+  engine->SetDistance(1, c.distance);
+  RunBoth(*engine);
+  QVRRawCollint kept;
+  engine->GetGrdFlowList(kept);
+  std::vector<double> feet;
+  for (int f : kept.Vector()) feet.push_back(rectangle.Height(f));
+  std::sort(feet.begin(), feet.end());
+  ASSERT_GE(feet.size(), 3u);
+  EXPECT_DOUBLE_EQ(feet.front(), 0.0);
+  EXPECT_DOUBLE_EQ(feet.back(), 10.0);
+  std::vector<double> steps;
+  for (size_t k = 1; k < feet.size(); ++k) steps.push_back(feet[k] - feet[k - 1]);
+  const auto [narrowest, widest] = std::minmax_element(steps.begin(), steps.end());
+  EXPECT_LE(*widest - *narrowest, 1.0 + 1e-9) << "narrowest " << *narrowest << ", widest " << *widest;
+  EXPECT_DOUBLE_EQ(engine->GetDistance(1), c.distance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spacings, QVRTqmImposeNbFlowsFanDistanceTest,
+                         ::testing::Values(SpacingCase{"two", 2.0}, SpacingCase{"twoAndAHalf", 2.5},
+                                           SpacingCase{"three", 3.0}, SpacingCase{"four", 4.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QVRTqmImposeNbFlowsTest, NumberZeroKeepsEveryFlowItsSpacingAllows) {
