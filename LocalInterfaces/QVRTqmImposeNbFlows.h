@@ -84,12 +84,11 @@ public:
   void SetFittingThreshold(int code, double threshold);
 
   // Count mode of one run; each clears the family's results and kept-flow list.
-  /// Distance mode: walking the ordered flows, a flow is kept each time the gap lengths summed
-  /// since the last kept flow reach the distance (a length in model units). The gap length of
-  /// two flows is the root of their squared sample gaps averaged over the second flow's samples.
-  /// Seed flows (along the open boundary) are always kept; the flow kept just before one, or just
-  /// before the first flow where the walk comes round to it, is dropped when it lies closer to it
-  /// than half the distance.
+  /// Distance mode (a length in model units): the family keeps as many gaps as the distance fits
+  /// into the total of its mean gap lengths (rounded to the nearest whole number; the gap length
+  /// of two flows is the root of their squared sample gaps averaged over the second flow's
+  /// samples), and its flows are placed as the number mode places them, at even steps. Seed flows
+  /// (along the open boundary) are always kept. The distance stays as set.
   void SetDistance(int code, double distance);
   /// Number mode: the distance becomes the total gap length of the family over (number - 1), so
   /// that evenly spaced flows keep exactly `number`; a number of 1 keeps the first flow only, 0
@@ -239,15 +238,28 @@ private:
   void JoinLonePacks(Family& family, const QVRRawCollint& seeds, QVRRawCollint& list, int& packs);
   int TracingWithImposedNbFlows(Family& family, int number, const QVRRawCollint& seeds, QVRRawCollint& list,
                                 QVRRawCollint& kept);
-  int SelectFlowsByDistance(Family& family, double spacing, const QVRRawCollint& seeds,
+  int SelectFlowsByDistance(Family& family, double spacing, double trimSpacing, const QVRRawCollint& seeds,
                             const std::vector<unsigned char>& startFlags, const QVRRawCollint& list,
                             QVRRawCollint& kept, bool onMarks);
-  int SelectNumberOfFlows(Family& family, int count, double spacing, const QVRRawCollint& seeds,
+  int SelectNumberOfFlows(Family& family, int count, double spacing, double trimSpacing, const QVRRawCollint& seeds,
                           const std::vector<unsigned char>& startFlags, const QVRRawCollint& list,
                           QVRRawCollint& kept);
+  /// The walk of the number mode over the ordered flows: the totals of the gap lengths and of the
+  /// mean gap lengths (the gap that closes the walk included when the family wraps around a closed
+  /// loop) and the floor value.
+  struct GapWalk {
+    double total = 0.0;
+    double meanTotal = 0.0;
+    bool wraps = false;
+    double floorValue = 0.0;
+  };
+  GapWalk WalkGaps(Family& family, const QVRRawCollint& seeds, const std::vector<unsigned char>& startFlags,
+                   const QVRRawCollint& list);
+  int SelectFlowsAtDistance(Family& family, const QVRRawCollint& seeds, const std::vector<unsigned char>& startFlags,
+                            const QVRRawCollint& list, QVRRawCollint& kept);
   int ComputeDefaultValues(Family& family, int number, const QVRRawCollint& seeds,
                            const std::vector<unsigned char>& startFlags, const QVRRawCollint& list, double& spacing,
-                           double& floorValue, int& count);
+                           double& floorValue, int& count, double& trimSpacing);
   void KeepFlow(Family& family, int f, QVRRawCollint& kept, bool setMask);
   void TestFlowsAroundExtrema(Family& family, double limit, const QVRRawCollint& seeds);
   void TestFlowAroundExtremum(const Family& family, double limit, int f, const std::vector<unsigned char>& nearExtremum,

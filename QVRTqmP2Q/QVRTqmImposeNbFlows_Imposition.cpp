@@ -128,17 +128,19 @@ int QVRTqmImposeNbFlows::ImposeNbFlowsOfType(Family& family) {
   } else if (family.numberMode) {
     double floorValue = 0.0;
     int count = 0;
-    result = ComputeDefaultValues(family, family.imposedNumber, seeds, startFlags, list, spacing, floorValue, count);
+    double trimSpacing = 0.0;
+    result = ComputeDefaultValues(family, family.imposedNumber, seeds, startFlags, list, spacing, floorValue, count,
+                                  trimSpacing);
     if (result == 0 && count <= 1) {
       // One flow asked (or only one available): keep the first, whatever its spacing.
       KeepFlow(family, FirstFlow(list), kept, true);
       spacing = family.distance;
     } else if (result == 0) {
       const int asked = family.imposedNumber > 0 ? count : 0;
-      result = SelectNumberOfFlows(family, asked, spacing, seeds, startFlags, list, kept);
+      result = SelectNumberOfFlows(family, asked, spacing, trimSpacing, seeds, startFlags, list, kept);
     }
   } else {
-    result = SelectFlowsByDistance(family, spacing, seeds, startFlags, list, kept, false);
+    result = SelectFlowsAtDistance(family, seeds, startFlags, list, kept);
   }
   if (result != 0) return result;
   family.kept = kept;
@@ -285,20 +287,46 @@ int QVRTqmImposeNbFlows::TracingWithImposedNbFlows(Family& family, int number, c
   return 0;
 }
 
-// Number mode: the spacing that leaves `number` flows along the walk of the distance mode. The
-// walk adds the gap lengths between consecutive flows; the spacing is their total over the
-// number of intervals: count - 1 for an open family, count for one that wraps around a closed
-// loop (its last flow lies next to its first one, and the gap between them closes the walk).
-// Gaps are added as lengths (NumberModeGap: between the flows' ends on a border loop, else the
-// root of the mean squared gap), never as squared gaps: a sum of squares would make the spacing
-// depend on how densely the flows were traced. `count` is the number of flows the spacing was
-// computed for.
+// Number mode: the spacing that leaves `number` flows along the walk of the distance mode: the
+// walk's total gap length over the number of intervals, count - 1 for an open family, count for
+// one that wraps around a closed loop (its last flow lies next to its first one, and the gap
+// between them closes the walk). `count` is the number of flows the spacing was computed for;
+// `trimSpacing` is the same spacing in mean gap lengths (see SelectFlowsByDistance).
 int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const QVRRawCollint& seeds,
                                               const std::vector<unsigned char>& startFlags, const QVRRawCollint& list,
-                                              double& spacing, double& floorValue, int& count) {
+                                              double& spacing, double& floorValue, int& count,
+                                              double& trimSpacing) {
   if (list.IsEmpty()) return 1;
-  bool iso = family.code != 1;
-  double total = 0.0;
+  const bool iso = family.code != 1;
+  const GapWalk walk = WalkGaps(family, seeds, startFlags, list);
+  floorValue = walk.floorValue;
+  count = number;
+  if (number == 0) {
+    count = 0;
+    for (int e : list.Vector())
+      if (e >= 0) ++count;
+    if (m_families[1].packCount == 1 && (iso || m_families[0].packCount == 1)) count = std::min(count, 40);
+  }
+  const int intervals = walk.wraps ? count : count - 1;
+  spacing = count > 1 ? walk.total / intervals : family.distance;
+  trimSpacing = count > 1 ? walk.meanTotal / intervals : spacing;
+  if (QVRTqmPrintActive())
+    QVRPWXOutput::GetOut() << (iso ? " Iso_DefaultValue = " : " Grd_DefaultValue = ") << static_cast<int>(spacing)
+                           << (iso ? "                , Iso_DefaultValueNull = "
+                                   : "                , Grd_DefaultValueNull = ")
+                           << static_cast<int>(floorValue) << "\n";
+  return 0;
+}
+
+// The walk adds the gap lengths between consecutive flows, as lengths (NumberModeGap: between the
+// flows' ends on a border loop, else the root of the mean squared gap), never as squared gaps: a
+// sum of squares would make the spacing depend on how densely the flows were traced.
+QVRTqmImposeNbFlows::GapWalk QVRTqmImposeNbFlows::WalkGaps(Family& family, const QVRRawCollint& seeds,
+                                                           const std::vector<unsigned char>& startFlags,
+                                                           const QVRRawCollint& list) {
+  GapWalk walk;
+  if (list.IsEmpty()) return walk;
+  const bool iso = family.code != 1;
   double floorMean = std::numeric_limits<double>::infinity();
   double stretchSum = 0.0;
   int stretchCount = 0;
@@ -326,7 +354,8 @@ int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const 
     }
     const GapStatistics stats = FlowDistanceStatistics(family, prev, e);
     const double gap = NumberModeGap(family, prev, e);
-    total += gap;
+    walk.total += gap;
+    walk.meanTotal += RootMeanSquare(stats);
     largestGap = std::max(largestGap, gap);
     stretchSum += stats.mean;
     ++stretchCount;
@@ -334,44 +363,65 @@ int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const 
     prev = e;
   }
   closeStretch();
-  floorValue = std::sqrt(std::max(floorMean * 0.0625, 10.0 * m_resolution));
-
-  count = number;
-  if (number == 0) {
-    count = 0;
-    for (int e : list.Vector())
-      if (e >= 0) ++count;
-    if (m_families[1].packCount == 1 && (iso || m_families[0].packCount == 1)) count = std::min(count, 40);
-  }
+  walk.floorValue = std::sqrt(std::max(floorMean * 0.0625, 10.0 * m_resolution));
   const double wrap = WrapGap(family, list, largestGap);
-  if (wrap >= 0.0) total += wrap;
-  const int intervals = wrap >= 0.0 ? count : count - 1;
-  spacing = count > 1 ? total / intervals : family.distance;
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << (iso ? " Iso_DefaultValue = " : " Grd_DefaultValue = ") << static_cast<int>(spacing)
-                           << (iso ? "                , Iso_DefaultValueNull = "
-                                   : "                , Grd_DefaultValueNull = ")
-                           << static_cast<int>(floorValue) << "\n";
-  return 0;
+  walk.wraps = wrap >= 0.0;
+  if (walk.wraps) {
+    walk.total += wrap;
+    walk.meanTotal += MeanGapLength(family, list[list.Size()], list[1]);
+  }
+  return walk;
 }
 
-// Distance mode: walks the ordered flows adding the gap lengths and keeps a flow each time the
-// sum reaches the spacing. With `onMarks` (number mode) the gaps are those of NumberModeGap and
-// the sum runs on from mark to mark: of the two walked flows on either side of a mark the nearer
-// is kept, and what lies past the mark is carried into the next interval (at most half a
-// spacing), so that the kept flows stay within one traced gap of the even marks and the last
-// interval is not lost. Seed flows are always kept and start the count again; the flow kept just
-// before a seed flow, or just before the first flow where the walk comes round to it, is dropped
-// when it lies closer to it than half the spacing.
-int QVRTqmImposeNbFlows::SelectFlowsByDistance(Family& family, double spacing, const QVRRawCollint& seeds,
+// Distance mode: the number of gaps is the whole number nearest to the walk's total of mean gap
+// lengths over the distance (the spacing of flows as measured along them, and smooth in the
+// distance); the flows are then placed as the number mode places them. Keeping a flow each time
+// the summed mean gaps reach the distance would leave the remainder in the last gap (up to half a
+// spacing narrower or wider), and gaps averaged along whole flows are biased by the triangles'
+// lengths where a surface bends (samples lie farther apart along the outer side), so the kept
+// flows would stand unevenly along their border.
+int QVRTqmImposeNbFlows::SelectFlowsAtDistance(Family& family, const QVRRawCollint& seeds,
                                                const std::vector<unsigned char>& startFlags,
+                                               const QVRRawCollint& list, QVRRawCollint& kept) {
+  if (list.IsEmpty() || FirstFlow(list) < 0) return 1;
+  const double distance = family.distance;
+  const GapWalk walk = WalkGaps(family, seeds, startFlags, list);
+  if (!(distance > 0.0) || !(walk.total > 0.0) || !std::isfinite(walk.meanTotal / distance))
+    return SelectFlowsByDistance(family, distance, distance, seeds, startFlags, list, kept, false);
+  // Nearest whole number, halves down: a remainder of half the distance is no gap of its own.
+  const double intervals = std::max(1.0, std::ceil(walk.meanTotal / distance - 0.5));
+  const int count = static_cast<int>(std::min(intervals, 1.0e6)) + (walk.wraps ? 0 : 1);
+  int result = 0;
+  if (count <= 1)
+    KeepFlow(family, FirstFlow(list), kept, true);
+  else
+    result = SelectNumberOfFlows(family, count, walk.total / intervals, walk.meanTotal / intervals, seeds, startFlags,
+                                 list, kept);
+  family.distance = distance;
+  return result;
+}
+
+// Walks the ordered flows adding the gap lengths and keeps a flow each time the sum reaches the
+// spacing. With `onMarks` (number mode, and distance mode once its count is known) the gaps are
+// those of NumberModeGap and the sum runs on from mark to mark: of the two walked flows on either
+// side of a mark the nearer is kept, and what lies past the mark is carried into the next interval
+// (at most half a spacing), so that the kept flows stay within one traced gap of the even marks
+// and the last interval is not lost. Seed flows are always kept and start the count again; the
+// flow kept just before a seed flow, or just before the first flow where the walk comes round to
+// it, is dropped when it lies closer to it than half the spacing. A kept flow is trimmed where it
+// runs nearer to the flow kept before it than a third of `trimSpacing` (a quarter above 1.0): the
+// spacing in mean gap lengths, which measure the flows as the trim does, sample to sample. The
+// spacing between feet on a border loop is wider than that where the flows close in on each other
+// away from the border, and trimming by it would stop them short of the far border.
+int QVRTqmImposeNbFlows::SelectFlowsByDistance(Family& family, double spacing, double trimSpacing,
+                                               const QVRRawCollint& seeds, const std::vector<unsigned char>& startFlags,
                                                const QVRRawCollint& list, QVRRawCollint& kept, bool onMarks) {
   if (list.IsEmpty() || FirstFlow(list) < 0) return 1;
   bool iso = family.code != 1;
   double reach = spacing * (1.0 - kSpacingSlack);
   KeepFlow(family, list[1], kept, true);
   double acc = 0.0, sinceKept = 0.0;
-  double q = spacing <= 1.0 ? spacing / 3.0 : spacing / 4.0;
+  double q = trimSpacing <= 1.0 ? trimSpacing / 3.0 : trimSpacing / 4.0;
   if (q <= m_resolution) q = m_resolution;
   int prev = list[1];
   bool restart = false;
@@ -442,7 +492,8 @@ int QVRTqmImposeNbFlows::SelectFlowsByDistance(Family& family, double spacing, c
 // it keeps fewer than `count` flows (where two marks fall nearest one traced flow), as long as the
 // traced flows allow it (a `count` of 0 asks for no number: no narrowing). The spacing used
 // becomes the family's distance.
-int QVRTqmImposeNbFlows::SelectNumberOfFlows(Family& family, int count, double spacing, const QVRRawCollint& seeds,
+int QVRTqmImposeNbFlows::SelectNumberOfFlows(Family& family, int count, double spacing, double trimSpacing,
+                                             const QVRRawCollint& seeds,
                                              const std::vector<unsigned char>& startFlags,
                                              const QVRRawCollint& list, QVRRawCollint& kept) {
   constexpr int kTrials = 12;
@@ -453,10 +504,11 @@ int QVRTqmImposeNbFlows::SelectNumberOfFlows(Family& family, int count, double s
   for (int trial = 1;; ++trial) {
     kept.RemoveAll();
     family.distance = spacing;
-    const int result = SelectFlowsByDistance(family, spacing, seeds, startFlags, list, kept, true);
+    const int result = SelectFlowsByDistance(family, spacing, trimSpacing, seeds, startFlags, list, kept, true);
     if (result != 0 || kept.Size() >= std::min(count, traced) || trial == kTrials) return result;
     family.masks = masks;
     spacing *= kNarrowing;
+    trimSpacing *= kNarrowing;
   }
 }
 

@@ -181,32 +181,78 @@ struct FanCase {
   std::vector<double> feet;
 };
 
-class QVRTqmImposeNbFlowsFanTest : public ::testing::TestWithParam<FanCase> {};
+namespace {
 
 // Gradient flows that start one unit apart on the left side of the rectangle and end bunched
 // towards the bottom of its right side (height 10 (y / 10)^2): between two flows the gap grows
-// or shrinks along the way, so their mean gap differs from their distance at the border. The
-// number mode keeps flows whose feet on the left side are evenly spaced.
+// or shrinks along the way, so their mean gap differs from their distance at the border.
+class FanFlows {
+public:
+  FanFlows() : m_rectangle(12, 10, {}, {0.25, 3.25, 6.25, 9.25}) {
+    for (int y = 1; y <= 9; ++y)
+      m_rectangle.Grid().AddFlow(m_rectangle.Gradient(), {QVRMathPoint(0, y, 0), QVRMathPoint(12, 0.1 * y * y, 0)});
+    m_engine = m_rectangle.MakeEngine();
+  }
+  QVRTqmImposeNbFlows& Engine() { return *m_engine; }
+  /// Heights of the kept gradient flows' feet on the left side, in increasing order.
+  std::vector<double> KeptFeet() {
+    QVRRawCollint kept;
+    m_engine->GetGrdFlowList(kept);
+    std::vector<double> feet;
+    for (int f : kept.Vector()) feet.push_back(m_rectangle.Height(f));
+    std::sort(feet.begin(), feet.end());
+    return feet;
+  }
+
+private:
+  RectangleFlows m_rectangle;
+  std::unique_ptr<QVRTqmImposeNbFlows> m_engine;
+};
+
+}  // namespace
+
+class QVRTqmImposeNbFlowsFanTest : public ::testing::TestWithParam<FanCase> {};
+
+// The number mode keeps flows whose feet on the left side are evenly spaced.
 TEST_P(QVRTqmImposeNbFlowsFanTest, NumberModeSpacesTheFeetEvenlyAlongTheBorder) {
   const FanCase& c = GetParam();
-  RectangleFlows rectangle(12, 10, {}, {0.25, 3.25, 6.25, 9.25});
-  for (int y = 1; y <= 9; ++y)
-    rectangle.Grid().AddFlow(rectangle.Gradient(), {QVRMathPoint(0, y, 0), QVRMathPoint(12, 0.1 * y * y, 0)});
-  std::unique_ptr<QVRTqmImposeNbFlows> engine = rectangle.MakeEngine();
-  engine->SetNbFlows(1, c.number);
-  RunBoth(*engine);
-  QVRRawCollint kept;
-  engine->GetGrdFlowList(kept);
-  std::vector<double> feet;
-  for (int f : kept.Vector()) feet.push_back(rectangle.Height(f));
-  std::sort(feet.begin(), feet.end());
-  EXPECT_EQ(feet, c.feet);
+  FanFlows fan;
+  fan.Engine().SetNbFlows(1, c.number);
+  RunBoth(fan.Engine());
+  EXPECT_EQ(fan.KeptFeet(), c.feet);
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, QVRTqmImposeNbFlowsFanTest,
                          ::testing::Values(FanCase{"three", 3, {0.0, 5.0, 10.0}},
                                            FanCase{"six", 6, {0.0, 2.0, 4.0, 6.0, 8.0, 10.0}},
                                            FanCase{"eleven", 11, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class QVRTqmImposeNbFlowsFanDistanceTest : public ::testing::TestWithParam<SpacingCase> {};
+
+// The fan in distance mode: the kept flows' feet on the left side stand at even steps (two steps
+// differ by at most the traced step, 1), both border flows are kept and the distance stays as set.
+// Gaps averaged along the flows are wider towards the top, where the flows fan out, so a walk that
+// keeps a flow each time they sum to the distance would crowd the feet at the top.
+TEST_P(QVRTqmImposeNbFlowsFanDistanceTest, DistanceModeSpacesTheFeetEvenlyAlongTheBorder) {
+  const SpacingCase& c = GetParam();
+  FanFlows fan;
+  fan.Engine().SetDistance(1, c.distance);
+  RunBoth(fan.Engine());
+  const std::vector<double> feet = fan.KeptFeet();
+  ASSERT_GE(feet.size(), 3u);
+  EXPECT_DOUBLE_EQ(feet.front(), 0.0);
+  EXPECT_DOUBLE_EQ(feet.back(), 10.0);
+  std::vector<double> steps;
+  for (size_t k = 1; k < feet.size(); ++k) steps.push_back(feet[k] - feet[k - 1]);
+  const auto [narrowest, widest] = std::minmax_element(steps.begin(), steps.end());
+  EXPECT_LE(*widest - *narrowest, 1.0 + 1e-9) << "narrowest " << *narrowest << ", widest " << *widest;
+  EXPECT_DOUBLE_EQ(fan.Engine().GetDistance(1), c.distance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spacings, QVRTqmImposeNbFlowsFanDistanceTest,
+                         ::testing::Values(SpacingCase{"two", 2.0}, SpacingCase{"twoAndAHalf", 2.5},
+                                           SpacingCase{"three", 3.0}, SpacingCase{"four", 4.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QVRTqmImposeNbFlowsTest, NumberZeroKeepsEveryFlowItsSpacingAllows) {

@@ -113,15 +113,16 @@ bool SomeFlowPassesThrough(const std::vector<Polyline>& flows, const QVRMathPoin
 
 // Inserting a gradient flow adds one kept flow through the point and one row of quads to the
 // base mesh, with the older tracer (fitting mode off) and the newer one; removing it takes both
-// away again. At the spacing 0.8 the older tracer's keep-away distance (0.2) lets the flow
-// y = 2.75 run between the traced flows, half a unit apart. The point lies in an upper triangle,
-// where the removal meets the new flow before the kept flow y = 3.
+// away again. At the spacing 0.95 the height 5 takes five gaps, so the kept flows stand at whole
+// heights, and the older tracer's keep-away distance (0.24) lets the flow y = 2.75 run between
+// the traced flows, half a unit apart. The point lies in an upper triangle, where the removal
+// meets the new flow before the kept flow y = 3.
 TEST(QVRTqmPolygonToBaseMeshImplFlowPointsTest, InsertedFlowAddsOneRowOfQuadsAndRemovalTakesItAway) {
   for (bool fitting : {false, true}) {
     SCOPED_TRACE(fitting ? "fitting mode" : "older tracer");
     std::unique_ptr<Conversion> rectangle(Conversion::Rectangle());
     rectangle->Op().SetFittingMode(fitting);
-    rectangle->RunCounts(0.8);
+    rectangle->RunCounts(0.95);
     const size_t keptBefore = rectangle->Kept(1).size();
     const size_t isoKept = rectangle->Kept(2).size();
     const int facesBefore = rectangle->Faces();

@@ -543,20 +543,25 @@ SpacingSetup CurvedStripSetup() {
   return s;
 }
 
+SpacingSetup SetupOf(SpacingSurface surface) {
+  return surface == SpacingSurface::BentTube      ? TwoBordersSetup("bent_tube.obj")
+         : surface == SpacingSurface::WavyAnnulus ? TwoBordersSetup("wavy_annulus.obj")
+                                                  : CurvedStripSetup();
+}
+
 class ConversionSpacingTest : public ::testing::TestWithParam<SpacingCase> {};
 
 // Kept flows of both families run whole from border to border or close on themselves, and the
 // base mesh is made of quads only. With numbers asked, they are kept and give their columns and
-// rows of quads, and the feet of a family's flows on their border line are evenly spaced along it:
-// two gaps between neighbouring feet differ by at most the longest input edge of that line. A
+// rows of quads. With numbers or a spacing, the feet of a family's flows on their border line are
+// evenly spaced along it: two gaps between neighbouring feet differ by at most the longest input
+// edge of that line. A
 // family whose line is closed wraps around (N gaps), an open one has N - 1 gaps, its first and
 // last flows along the free sides. Both surfaces bend, so flows lie farther apart, sample to
 // sample, on the outer side of the bend than on the inner side.
 TEST_P(ConversionSpacingTest, KeptFlowsRunWholeAndEvenlySpaced) {
   const SpacingCase& s = GetParam();
-  SpacingSetup setup = s.surface == SpacingSurface::BentTube      ? TwoBordersSetup("bent_tube.obj")
-                       : s.surface == SpacingSurface::WavyAnnulus ? TwoBordersSetup("wavy_annulus.obj")
-                                                                  : CurvedStripSetup();
+  SpacingSetup setup = SetupOf(s.surface);
   Conversion& c = *setup.conversion;
   ASSERT_NE(c.Polygon(), nullptr);
   ASSERT_FALSE(setup.feet[0].points.empty());
@@ -598,8 +603,9 @@ TEST_P(ConversionSpacingTest, KeptFlowsRunWholeAndEvenlySpaced) {
       EXPECT_LT(std::min(d0, d1), 1e-6) << "flow " << f << " has no end on its border line";
       feet.push_back(d0 <= d1 ? p0 : p1);
     }
-    if (!numbers) continue;
-    EXPECT_EQ(kept, type == 1 ? s.gradients : s.isos);
+    if (numbers) {
+      EXPECT_EQ(kept, type == 1 ? s.gradients : s.isos);
+    }
     if (line.points.empty()) continue;
     ASSERT_EQ(feet.size(), static_cast<size_t>(kept));
     ASSERT_GE(feet.size(), 2u);
@@ -632,6 +638,44 @@ INSTANTIATE_TEST_SUITE_P(
                       SpacingCase{"StripAt02", SpacingSurface::CurvedStrip, 0, 0, 0.2},
                       SpacingCase{"StripAt03", SpacingSurface::CurvedStrip, 0, 0, 0.3}),
     [](const ::testing::TestParamInfo<SpacingCase>& info) { return info.param.name; });
+
+struct FaceCountCase {
+  const char* name;
+  SpacingSurface surface;
+};
+
+void PrintTo(const FaceCountCase& c, std::ostream* out) { *out << c.name; }
+
+class ConversionFaceCountTest : public ::testing::TestWithParam<FaceCountCase> {};
+
+// Both families at a spacing d, from just above the spacing of the traced flows upwards by steps
+// of 10 %: the face count follows 1 / d^2. It never grows with d, and from one spacing to the next
+// it falls by at most 1.5 times the inverse square's ratio (1.21), so that no small step of the
+// spacing halves the base mesh.
+TEST_P(ConversionFaceCountTest, FaceCountFollowsTheInverseSquareOfTheSpacing) {
+  SpacingSetup setup = SetupOf(GetParam().surface);
+  Conversion& c = *setup.conversion;
+  ASSERT_NE(c.Polygon(), nullptr);
+  int previous = 0;
+  for (int k = 0; k <= 10; ++k) {
+    const double spacing = 0.18 * std::pow(1.1, k);
+    SCOPED_TRACE("spacing " + std::to_string(spacing));
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(c.RunAtSpacing(spacing), 0) << capture.Text();
+    const int faces = c.Mesh()->GetNbFaces();
+    if (k > 0) {
+      EXPECT_LE(faces, previous);
+      EXPECT_LE(previous, 1.5 * 1.21 * faces) << previous << " faces before";
+    }
+    previous = faces;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, ConversionFaceCountTest,
+                         ::testing::Values(FaceCountCase{"BentTube", SpacingSurface::BentTube},
+                                           FaceCountCase{"WavyAnnulus", SpacingSurface::WavyAnnulus},
+                                           FaceCountCase{"CurvedStrip", SpacingSurface::CurvedStrip}),
+                         [](const ::testing::TestParamInfo<FaceCountCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, ConversionFlowNumberTest,
@@ -853,7 +897,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoisyCase{"HemisphereTwoHoles", QVRTestSurfaces::NoisyShape::Hemisphere, 25, 2, 2, {16.0, 0.0}},
                       NoisyCase{"HemisphereOneHole", QVRTestSurfaces::NoisyShape::Hemisphere, 30, 1, 5, {24.0, 12.0}},
                       NoisyCase{"BumpTwoHoles", QVRTestSurfaces::NoisyShape::Bump, 25, 2, 3, {40.0, 32.0}},
-                      NoisyCase{"BumpOneHole", QVRTestSurfaces::NoisyShape::Bump, 30, 1, 4, {64.0, 12.0}}),
+                      NoisyCase{"BumpOneHole", QVRTestSurfaces::NoisyShape::Bump, 30, 1, 4, {64.0, 14.0}}),
     [](const ::testing::TestParamInfo<NoisyCase>& info) { return info.param.name; });
 
 }  // namespace
