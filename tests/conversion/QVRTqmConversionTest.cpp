@@ -897,7 +897,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoisyCase{"HemisphereTwoHoles", QVRTestSurfaces::NoisyShape::Hemisphere, 25, 2, 2, {16.0, 0.0}},
                       NoisyCase{"HemisphereOneHole", QVRTestSurfaces::NoisyShape::Hemisphere, 30, 1, 5, {24.0, 12.0}},
                       NoisyCase{"BumpTwoHoles", QVRTestSurfaces::NoisyShape::Bump, 25, 2, 3, {40.0, 32.0}},
-                      NoisyCase{"BumpOneHole", QVRTestSurfaces::NoisyShape::Bump, 30, 1, 4, {64.0, 14.0}}),
+                      NoisyCase{"BumpOneHole", QVRTestSurfaces::NoisyShape::Bump, 30, 1, 4, {64.0, 12.0}}),
     [](const ::testing::TestParamInfo<NoisyCase>& info) { return info.param.name; });
 
 }  // namespace
