@@ -75,6 +75,7 @@ int QVRTqmExtrapoleMesh::Run() {
     return stop(code >= 1 ? 3 : code);
   }
   if (o.elementary) {
+    GiveBackFinalPolygon();
     r.finalPolygon = m_inputPolygon;
     const int code = ElementaryRun();
     ComputeAreaOfMesh(r.finalPolygon, r.numberOfHoles, r.resultArea);

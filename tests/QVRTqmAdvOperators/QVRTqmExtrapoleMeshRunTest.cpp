@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
 #include "QVRTestSurfaces.h"
 #include "QVRTqmExtrapoleMeshTestAccess.h"
@@ -25,6 +26,17 @@ using Access = QVRTqmExtrapoleMeshTestAccess;
 QVRTestMesh MappedGrid(int n, const std::function<QVRMathPoint(double, double)>& map) {
   QVRTestMesh mesh = QVRTestMeshes::Grid(n);
   for (QVRMathPoint& p : mesh.points) p = map(p[0] / n, p[1] / n);
+  return mesh;
+}
+
+// A disc of radius 1 as a fan: the centre (vertex 1) and `sectors` vertices on the circle.
+QVRTestMesh FanDisc(int sectors) {
+  QVRTestMesh mesh{"fan disc", {QVRMathPoint(0.0, 0.0, 0.0)}, {}};
+  for (int i = 0; i < sectors; ++i) {
+    const double a = 2.0 * M_PI * i / sectors;
+    mesh.points.emplace_back(std::cos(a), std::sin(a), 0.0);
+  }
+  for (int i = 0; i < sectors; ++i) mesh.triangles.push_back({1, 2 + i, 2 + (i + 1) % sectors});
   return mesh;
 }
 
@@ -125,6 +137,96 @@ TEST_F(QVRTqmExtrapoleMeshRunTest, CurvedPatchExtendsAlongItsSurface) {
     EXPECT_LT(worst, 2.0 * discretisation);
     EXPECT_GT(NearestBorderGap(m_factory, final, m_input), 0.0);
     TearDown();  // a fresh operator for the next surface
+    m_input = nullptr;
+  }
+}
+
+// Patches so small against the tessellated domain that the ring and band left round them may not
+// close: the run either extends the whole patch (its polygon larger, every patch vertex kept, the
+// new border off the patch) or fails with 5 and no constraints. Before, the fan disc came back
+// with 0 and a single triangle: the cut of the outer ring, which then ran along the patch, took
+// the patch with it.
+TEST_F(QVRTqmExtrapoleMeshRunTest, SmallPatchIsExtendedWholeOrFails) {
+  const QVRMathPoint o(0.5, 1.0, -2.0);
+  const QVRMathVector a(3.0, 0.5, 1.0), b(-0.5, 2.0, 0.8);
+  const struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+  } cases[] = {
+      {"fan disc of 12", FanDisc(12)},
+      {"fan disc of 24", FanDisc(24)},
+      {"unit grid 3x3", QVRTestMeshes::Grid(3)},
+      {"tilted parallelogram 4x4", MappedGrid(4, [&](double u, double v) { return o + a * u + b * v; })},
+      {"tilted parallelogram 6x6", MappedGrid(6, [&](double u, double v) { return o + a * u + b * v; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(c.mesh);
+    const std::vector<QVRMathPoint> before = Positions(m_input);
+    QVRTestDebugCapture capture;
+    const int code = m_operator->Run();
+    QVRFyrPolygon* final = m_operator->GetExtrapolatePolygon();
+    if (code == 0) {
+      ASSERT_NE(final, nullptr);
+      EXPECT_GT(QVRTestMeshes::Area(final), QVRTestMeshes::Area(m_input));
+      for (const QVRMathPoint& p : before) {
+        double nearest = std::numeric_limits<double>::max();
+        for (const QVRMathPoint& q : Positions(final)) nearest = std::min(nearest, p.DistanceTo(q));
+        EXPECT_LT(nearest, 1e-12);
+      }
+      EXPECT_GT(NearestBorderGap(m_factory, final, m_input), 0.0);
+    } else {
+      EXPECT_EQ(code, 5);
+      EXPECT_EQ(Access::Results(*m_operator).firstConstraint, nullptr);
+      EXPECT_EQ(Access::Results(*m_operator).secondConstraint, nullptr);
+    }
+    EXPECT_EQ(Positions(m_input).size(), before.size());
+    TearDown();
+    m_input = nullptr;
+  }
+}
+
+// The fan disc of 12: its ring comes out as a single corner piece, the outer border runs along the
+// patch, and the lifting refuses it with its message.
+TEST_F(QVRTqmExtrapoleMeshRunTest, OuterBorderAlongThePatchFailsTheLifting) {
+  Build(FanDisc(12));
+  QVRTestDebugCapture capture;
+  EXPECT_EQ(m_operator->Run(), 5);
+  EXPECT_TRUE(capture.Contains("@@@@ Erreur dans ExtrapoleByBaryCoords : le bord exterieur touche le patch"));
+  EXPECT_EQ(m_input->GetNbTriangles(false), 12);
+}
+
+// On the elementary road the extrapolated polygon is the caller's own: a later run on another road
+// replaces it without giving the caller's polygon back or changing it.
+TEST_F(QVRTqmExtrapoleMeshRunTest, ElementaryRoadNeverGivesTheCallersPolygonBack) {
+  const struct Case {
+    const char* name;
+    bool planar;
+  } cases[] = {{"then the planar road", true}, {"then the main road", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(QVRTestMeshes::Grid(8));
+    const std::vector<QVRMathPoint> before = Positions(m_input);
+    const int triangles = m_input->GetNbTriangles(false);
+    m_operator->SetElementaryCase(nullptr);
+    m_operator->SetNumberOfFlows(1, 5, false);
+    m_operator->SetNumberOfFlows(0, 5, false);
+    m_operator->Run();
+    ASSERT_EQ(m_operator->GetExtrapolatePolygon(), m_input);
+    if (c.planar) {
+      QVRMathPlane plane(QVRMathPoint(0.0, 0.0, 0.0), QVRMathVector(1.0, 0.0, 0.0), QVRMathVector(0.0, 1.0, 0.0));
+      m_operator->SetPlanarCase(plane);
+    } else {
+      Access::Options(*m_operator).elementary = false;
+    }
+    EXPECT_EQ(m_operator->Run(), 0);
+    ASSERT_TRUE(m_factory.Owns(m_input));
+    EXPECT_NE(m_operator->GetExtrapolatePolygon(), m_input);
+    EXPECT_EQ(m_input->GetNbTriangles(false), triangles);
+    const std::vector<QVRMathPoint> after = Positions(m_input);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].DistanceTo(before[i]), 0.0);
+    TearDown();
     m_input = nullptr;
   }
 }
