@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "QVRTestDebugCapture.h"
@@ -60,6 +63,35 @@ double NearestBorderGap(QVRGeoFactory& factory, QVRFyrPolygon* extended, QVRFyrP
     gap = std::min(gap, foot.DistanceTo(p));
   }
   return gap;
+}
+
+// Number of pieces of the polygon whose triangles join through edges, and whether two live
+// triangles have the same three vertices.
+int EdgePieces(QVRFyrPolygon* p, bool& duplicate) {
+  const int count = p->GetNbTriangles(true);
+  std::vector<int> piece(count + 1, 0);
+  std::set<std::array<int, 3>> seen;
+  duplicate = false;
+  int pieces = 0;
+  for (int t = 1; t <= count; ++t) {
+    int c[3];
+    if (!p->IsATriangle(t) || !p->GetTriangle(t, c)) continue;
+    std::array<int, 3> key{c[0], c[1], c[2]};
+    std::sort(key.begin(), key.end());
+    duplicate = !seen.insert(key).second || duplicate;
+    if (piece[t]) continue;
+    piece[t] = ++pieces;
+    std::vector<int> front{t};
+    while (!front.empty()) {
+      int v[3], nb[3];
+      const int u = front.back();
+      front.pop_back();
+      p->GetTriangleNeighbours(u, v, nb);
+      for (int n : nb)
+        if (n > 0 && !piece[n]) piece[n] = pieces, front.push_back(n);
+    }
+  }
+  return pieces;
 }
 
 class QVRTqmExtrapoleMeshRunTest : public testing::Test {
@@ -229,6 +261,21 @@ TEST_F(QVRTqmExtrapoleMeshRunTest, ElementaryRoadNeverGivesTheCallersPolygonBack
     TearDown();
     m_input = nullptr;
   }
+}
+
+// A plate whose edges are close to the factory's resolution: the band between patch and ring
+// comes out in bits, and a triangle that touches the rest at a single vertex was closed by the hole
+// filling into a pair of coincident triangles, left at its 2D place. The extended polygon is one
+// piece through its edges, with no triangle twice.
+TEST_F(QVRTqmExtrapoleMeshRunTest, ExtendedPolygonIsOnePiece) {
+  Build(MappedGrid(8, [](double u, double v) { return QVRMathPoint(0.01 * u, 0.01 * v, 0.0); }));
+  ASSERT_EQ(m_operator->Run(), 0);
+  QVRFyrPolygon* final = m_operator->GetExtrapolatePolygon();
+  ASSERT_NE(final, nullptr);
+  bool duplicate = true;
+  EXPECT_EQ(EdgePieces(final, duplicate), 1);
+  EXPECT_FALSE(duplicate);
+  EXPECT_GT(QVRTestMeshes::Area(final), QVRTestMeshes::Area(m_input));
 }
 
 TEST_F(QVRTqmExtrapoleMeshRunTest, OnlyPolygon2DStopsWithTheDomain) {
