@@ -291,7 +291,8 @@ void QVRTqmExtrapoleMesh::LiftLayers(LiftTables& tables) {
 // Five passes: the largest border of the 2D patch along itself (1/8, 3/4, 1/8), every other vertex
 // that is not a patch vertex towards the mean of its ring, positions read and written in the final
 // polygon. An inner vertex moves only along its tangent plane: the ring mean of a curved surface
-// lies inside it, and five passes would shrink the extension off the surface.
+// lies inside it, and five passes would shrink the extension off the surface. A vertex the lifting
+// did not reach is still at its 2D position: it is neither moved nor counted in a ring mean.
 void QVRTqmExtrapoleMesh::SmoothExtension(LiftTables& tables) {
   Results& r = *m_results;
   QVRRawCollint border;
@@ -312,11 +313,14 @@ void QVRTqmExtrapoleMesh::SmoothExtension(LiftTables& tables) {
       int* starts = nullptr;
       r.polygon1->GetNeighbourVertices(v, 1, ring, starts);
       delete[] starts;
-      if (ring.Size() < 2) continue;
+      if (ring.Size() < 2 || !tables.done[v]) continue;
       QVRMathVector sum(0.0, 0.0, 0.0);
-      for (int k = 2; k <= ring.Size(); ++k) sum = sum + at(ring[k]);
+      int lifted = 0;
+      for (int k = 2; k <= ring.Size(); ++k)
+        if (tables.done[ring[k]]) sum = sum + at(ring[k]), ++lifted;
+      if (!lifted) continue;
       const QVRMathVector here = at(v);
-      QVRMathVector shift = sum * (1.0 / (ring.Size() - 1)) - here, normal(0.0, 0.0, 0.0);
+      QVRMathVector shift = sum * (1.0 / lifted) - here, normal(0.0, 0.0, 0.0);
       if (r.finalPolygon->GetNormalAtVertex(tables.finalOf[v], normal)) shift = shift - normal * shift.Dot(normal);
       r.finalPolygon->SetVertexCoordinates(tables.finalOf[v], o + here + shift);
     }

@@ -278,6 +278,23 @@ TEST_F(QVRTqmExtrapoleMeshRunTest, ExtendedPolygonIsOnePiece) {
   EXPECT_GT(QVRTestMeshes::Area(final), QVRTestMeshes::Area(m_input));
 }
 
+// A patch so coarse that the lifting cannot reach the whole extended domain (the area ratio of the
+// ring's triangles to the band's): the vertices it leaves at their 2D place are cut with the outer
+// ring, and the smoothing before the cut averages only lifted vertices. Averaging them in pulled
+// the extension up to 1.5 off this cylinder of radius 2; the extension error of so coarse a patch
+// is about 0.1.
+TEST_F(QVRTqmExtrapoleMeshRunTest, CoarsePatchExtensionStaysNearItsSurface) {
+  constexpr double kRadius = 2.0;
+  Build(MappedGrid(4, [](double u, double v) {
+    return QVRMathPoint(kRadius * std::cos(1.2 * u), kRadius * std::sin(1.2 * u), 2.0 * v);
+  }));
+  ASSERT_EQ(m_operator->Run(), 0);
+  QVRFyrPolygon* final = m_operator->GetExtrapolatePolygon();
+  ASSERT_NE(final, nullptr);
+  EXPECT_GT(QVRTestMeshes::Area(final), QVRTestMeshes::Area(m_input));
+  for (const QVRMathPoint& p : Positions(final)) EXPECT_LT(std::fabs(std::hypot(p[0], p[1]) - kRadius), 0.1 * kRadius);
+}
+
 TEST_F(QVRTqmExtrapoleMeshRunTest, OnlyPolygon2DStopsWithTheDomain) {
   Build(QVRTestMeshes::Grid(6));
   m_operator->ComputeOnlyPolygon2D(true);
