@@ -207,6 +207,7 @@ private:
   int Extrapolate();
   // The roads of the run beyond the planar, elementary and constraint-only ones.
   QVRFyrPolygon* SourcePolygon() const;
+  void GiveBackFinalPolygon();
   int MakeFinalPolygon();
   int RepairBorders();
   int AnalyseBorder(QVRFyrPolygon* polygon);
@@ -237,7 +238,7 @@ private:
   int ConstraintCorner(int k, const QVRRawCollint& border);
   QVRTqmP2QConstraint* ArcConstraint(QVRRawCollint border, int from, int to, double value,
                                      const std::vector<int>& finalOf);
-  int BuildBorderConstraints(const std::vector<int>& finalOf);
+  int BuildBorderConstraints(const LiftTables& tables);
   int LayArcConstraints(const QVRRawCollint& border, const int corners[4], const std::vector<int>& finalOf);
   bool compute_ExtrapolatedArea();
   // Repairs.

@@ -232,7 +232,7 @@ int QVRTqmExtrapoleMesh::RunComputeAutoConstraints(int& count, QVRRawColldouble*
     view.Reset();
     copy->Refresh();
     copy->Compact();
-    if (r.finalPolygon && r.finalPolygon != m_inputPolygon) m_factory->Remove(r.finalPolygon, 1);
+    GiveBackFinalPolygon();
     r.finalPolygon = owned.release();
     return 0;
   }
@@ -270,10 +270,14 @@ int QVRTqmExtrapoleMesh::RunOnDecimatedCopy() {
   }
   decimated->Compact();
   QVRFyrPolygon* caller = m_inputPolygon;
+  // The run on the copy gives back the extrapolated polygon it replaces: not the caller's, nor
+  // the earlier copy, which goes below.
+  Results& r = *m_results;
+  if (r.finalPolygon == caller || r.finalPolygon == r.callerCopy) r.finalPolygon = nullptr;
   m_inputPolygon = decimated;
   const int code = Run();
   m_inputPolygon = caller;
-  if (m_results->callerCopy) m_factory->Remove(m_results->callerCopy, 1);
-  m_results->callerCopy = decimated;  // given back with the operator
+  if (r.callerCopy) m_factory->Remove(r.callerCopy, 1);
+  r.callerCopy = decimated;  // given back with the operator
   return code;
 }

@@ -291,7 +291,8 @@ void QVRTqmExtrapoleMesh::LiftLayers(LiftTables& tables) {
 // Five passes: the largest border of the 2D patch along itself (1/8, 3/4, 1/8), every other vertex
 // that is not a patch vertex towards the mean of its ring, positions read and written in the final
 // polygon. An inner vertex moves only along its tangent plane: the ring mean of a curved surface
-// lies inside it, and five passes would shrink the extension off the surface.
+// lies inside it, and five passes would shrink the extension off the surface. A vertex the lifting
+// did not reach is still at its 2D position: it is neither moved nor counted in a ring mean.
 void QVRTqmExtrapoleMesh::SmoothExtension(LiftTables& tables) {
   Results& r = *m_results;
   QVRRawCollint border;
@@ -312,11 +313,14 @@ void QVRTqmExtrapoleMesh::SmoothExtension(LiftTables& tables) {
       int* starts = nullptr;
       r.polygon1->GetNeighbourVertices(v, 1, ring, starts);
       delete[] starts;
-      if (ring.Size() < 2) continue;
+      if (ring.Size() < 2 || !tables.done[v]) continue;
       QVRMathVector sum(0.0, 0.0, 0.0);
-      for (int k = 2; k <= ring.Size(); ++k) sum = sum + at(ring[k]);
+      int lifted = 0;
+      for (int k = 2; k <= ring.Size(); ++k)
+        if (tables.done[ring[k]]) sum = sum + at(ring[k]), ++lifted;
+      if (!lifted) continue;
       const QVRMathVector here = at(v);
-      QVRMathVector shift = sum * (1.0 / (ring.Size() - 1)) - here, normal(0.0, 0.0, 0.0);
+      QVRMathVector shift = sum * (1.0 / lifted) - here, normal(0.0, 0.0, 0.0);
       if (r.finalPolygon->GetNormalAtVertex(tables.finalOf[v], normal)) shift = shift - normal * shift.Dot(normal);
       r.finalPolygon->SetVertexCoordinates(tables.finalOf[v], o + here + shift);
     }
@@ -371,15 +375,24 @@ QVRTqmP2QConstraint* QVRTqmExtrapoleMesh::ArcConstraint(QVRRawCollint border, in
 }
 
 // Cuts the outermost ring of both polygons and lays the two border constraints along the domain
-// sides u = umin (value -1) and u = umax (value +1) of the new border.
-int QVRTqmExtrapoleMesh::BuildBorderConstraints(const std::vector<int>& finalOf) {
+// sides u = umin (value -1) and u = umax (value +1) of the new border. 1, with no constraints and
+// nothing cut, when the outer border runs along the patch: the ring and band did not close round
+// it, and the cut would eat into the patch.
+int QVRTqmExtrapoleMesh::BuildBorderConstraints(const LiftTables& tables) {
   Results& r = *m_results;
+  const std::vector<int>& finalOf = tables.finalOf;
   QVRRawCollint border;
   const int found = ComputeLargestBorder_(m_factory, r.polygon1, border);
   if (found != 0) {
     Say(" Pb dans ComputeLargestBoundary ----------------------- ");
     return found;
   }
+  for (int i = 1; i < border.Size(); ++i)
+    if (tables.patchVertex[finalOf[border[i]]]) {
+      QVRPWXOutput::GetOut() << "@@@@ Erreur dans ExtrapoleByBaryCoords : le bord exterieur touche le patch" << "\n";
+      TakeConstraints(nullptr, nullptr);
+      return 1;
+    }
   int corners[4];
   for (int k = 0; k < 4; ++k) {
     corners[k] = ConstraintCorner(k, border);
@@ -407,13 +420,9 @@ int QVRTqmExtrapoleMesh::BuildBorderConstraints(const std::vector<int>& finalOf)
 int QVRTqmExtrapoleMesh::LayArcConstraints(const QVRRawCollint& border, const int corners[4],
                                            const std::vector<int>& finalOf) {
   Results& r = *m_results;
-  if (r.constraintsOwned) {
-    if (r.firstConstraint) r.firstConstraint->Release();
-    if (r.secondConstraint) r.secondConstraint->Release();
-  }
-  r.constraintsOwned = true;
-  r.firstConstraint = ArcConstraint(border, corners[0], corners[2], -1.0, finalOf);
-  r.secondConstraint = ArcConstraint(border, corners[1], corners[3], 1.0, finalOf);
+  TakeConstraints(nullptr, nullptr);
+  TakeConstraints(ArcConstraint(border, corners[0], corners[2], -1.0, finalOf),
+                  ArcConstraint(border, corners[1], corners[3], 1.0, finalOf));
   if (!r.firstConstraint || !r.secondConstraint) {
     Say(" PAS DE CONTRAINTS ================================ ");
     return 1;
@@ -428,7 +437,7 @@ int QVRTqmExtrapoleMesh::ExtrapoleByBaryCoords(unsigned char display) {
   r.polygonTriangles = r.polygon->GetNbTriangles(true);
   r.polygonVertices = r.polygon->GetNbVertices();
   r.polygonMaxVertex = r.polygon->GetMaxVertexNumber();
-  if (r.finalPolygon) m_factory->Remove(r.finalPolygon, 1);
+  GiveBackFinalPolygon();
   r.finalPolygon = m_factory->CreateFyrPolygon();
   if (!r.finalPolygon) return 1;
   LiftTables tables;
@@ -439,7 +448,7 @@ int QVRTqmExtrapoleMesh::ExtrapoleByBaryCoords(unsigned char display) {
   SmoothExtension(tables);
   PrintBox("_FyrPolygon ", r.polygon);
   PrintBox("_FinalFyrPolygon ", r.finalPolygon);
-  return BuildBorderConstraints(tables.finalOf);
+  return BuildBorderConstraints(tables);
 }
 
 // The triangles of the final polygon beyond the patch's, copied into a polygon of their own.

@@ -128,7 +128,7 @@ int QVRTqmExtrapoleMesh::PlanarExtrapoleByBaryCoords() {
   Results& r = *m_results;
   if (!m_factory || !r.polygon || !r.domainPolygon) return 1;
   QVRTqmPolygonSession session(r.domainPolygon);
-  if (r.finalPolygon) m_factory->Remove(r.finalPolygon, 1);
+  GiveBackFinalPolygon();
   r.finalPolygon = m_factory->CreateFyrPolygon();
   if (!r.finalPolygon) return 1;
   std::vector<int> finalOf(r.domainPolygon->GetMaxVertexNumber() + 1, 0);

@@ -79,13 +79,22 @@ QVRFyrPolygon* QVRTqmExtrapoleMesh::SourcePolygon() const {
   return m_results->repaired ? m_results->repaired : m_inputPolygon;
 }
 
+// Gives the extrapolated polygon back before a step makes a new one. On the elementary road it is
+// the caller's polygon, or the operator's copy of it that goes with the operator: neither is
+// removed here.
+void QVRTqmExtrapoleMesh::GiveBackFinalPolygon() {
+  Results& r = *m_results;
+  if (r.finalPolygon && r.finalPolygon != m_inputPolygon && r.finalPolygon != r.callerCopy)
+    m_factory->Remove(r.finalPolygon, 1);
+  r.finalPolygon = nullptr;
+}
+
 // A new extrapolated polygon for a constraint road: in the context of `PzrContext` a copy
 // reoriented when the source is closed (the source itself is never reoriented), otherwise a
 // plain copy. 0; 1 when it cannot be made.
 int QVRTqmExtrapoleMesh::MakeFinalPolygon() {
   Results& r = *m_results;
-  if (r.finalPolygon && r.finalPolygon != m_inputPolygon) m_factory->Remove(r.finalPolygon, 1);
-  r.finalPolygon = nullptr;
+  GiveBackFinalPolygon();
   QVRFyrPolygon* source = SourcePolygon();
   if (m_options->pzr) {
     std::vector<QVRRawCollint> loops;
@@ -97,10 +106,7 @@ int QVRTqmExtrapoleMesh::MakeFinalPolygon() {
     r.finalPolygon = QVRTqmBaseMeshServices::CopyMesh(source, closed ? 1 : 0);
     return r.finalPolygon ? 0 : 1;
   }
-  if (CopyFyrPolygon_(m_factory, source, r.finalPolygon, 0) != 0) {
-    if (r.finalPolygon) m_factory->Remove(r.finalPolygon, 1);
-    r.finalPolygon = nullptr;
-  }
+  if (CopyFyrPolygon_(m_factory, source, r.finalPolygon, 0) != 0) GiveBackFinalPolygon();
   return r.finalPolygon ? 0 : 1;
 }
 
@@ -276,8 +282,7 @@ int QVRTqmExtrapoleMesh::ForcedTwoBorderRoad() {
   if (code == 0) return kToStop;
   QVRPWXOutput::GetOut() << "@@@@ Erreur dans RunTwoBoundariesConstraints" << "\n";
   // The main road makes its own polygon and constraints: nothing of this road is left over.
-  m_factory->Remove(r.finalPolygon, 1);
-  r.finalPolygon = nullptr;
+  GiveBackFinalPolygon();
   TakeConstraints(nullptr, nullptr);
   return kToMainRoad;
 }

@@ -55,6 +55,31 @@ void DropComponents(QVRGeoFactory* factory, int& count, QVRFyrPolygon**& compone
   count = 0;
 }
 
+// Removes every triangle that does not join the first `patchTriangles` (the patch) through edges:
+// the lifting walks across edges from the patch and would leave such a piece at its 2D position.
+void RemoveStrayPieces(QVRFyrPolygon* polygon, int patchTriangles) {
+  QVRTqmPolygonSession session(polygon);
+  const int count = polygon->GetNbTriangles(true);
+  std::vector<char> joined(count + 1, 0);
+  std::vector<int> front;
+  for (int t = 1; t <= std::min(patchTriangles, count); ++t)
+    if (polygon->IsATriangle(t)) joined[t] = 1, front.push_back(t);
+  while (!front.empty()) {
+    int c[3], nb[3];
+    const int t = front.back();
+    front.pop_back();
+    if (!polygon->GetTriangleNeighbours(t, c, nb)) continue;
+    for (int n : nb)
+      if (n > 0 && n <= count && !joined[n]) joined[n] = 1, front.push_back(n);
+  }
+  bool removed = false;
+  for (int t = 1; t <= count; ++t)
+    if (!joined[t] && polygon->IsATriangle(t)) removed = polygon->RemoveTriangle(t) || removed;
+  if (!removed) return;
+  polygon->Refresh();
+  polygon->Compact();
+}
+
 }  // namespace
 
 int QVRTqmExtrapoleMesh::Run() {
@@ -75,6 +100,7 @@ int QVRTqmExtrapoleMesh::Run() {
     return stop(code >= 1 ? 3 : code);
   }
   if (o.elementary) {
+    GiveBackFinalPolygon();
     r.finalPolygon = m_inputPolygon;
     const int code = ElementaryRun();
     ComputeAreaOfMesh(r.finalPolygon, r.numberOfHoles, r.resultArea);
@@ -423,5 +449,6 @@ int QVRTqmExtrapoleMesh::Extrapolate() {
   if (FillTempHoles() != 0 || RemoveBigValence(triangles, vertices) != 0) return 5;
   RemoveNULLTriangles(r.polygon1);
   RemoveNonManifoldEdges(r.polygon1);
+  RemoveStrayPieces(r.polygon1, r.polygon->GetNbTriangles(true));
   return ExtrapoleByBaryCoords(0) == 0 ? 0 : 5;
 }

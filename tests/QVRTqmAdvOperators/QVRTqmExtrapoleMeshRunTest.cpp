@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <vector>
 
+#include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
 #include "QVRTestSurfaces.h"
 #include "QVRTqmExtrapoleMeshTestAccess.h"
@@ -25,6 +29,17 @@ using Access = QVRTqmExtrapoleMeshTestAccess;
 QVRTestMesh MappedGrid(int n, const std::function<QVRMathPoint(double, double)>& map) {
   QVRTestMesh mesh = QVRTestMeshes::Grid(n);
   for (QVRMathPoint& p : mesh.points) p = map(p[0] / n, p[1] / n);
+  return mesh;
+}
+
+// A disc of radius 1 as a fan: the centre (vertex 1) and `sectors` vertices on the circle.
+QVRTestMesh FanDisc(int sectors) {
+  QVRTestMesh mesh{"fan disc", {QVRMathPoint(0.0, 0.0, 0.0)}, {}};
+  for (int i = 0; i < sectors; ++i) {
+    const double a = 2.0 * M_PI * i / sectors;
+    mesh.points.emplace_back(std::cos(a), std::sin(a), 0.0);
+  }
+  for (int i = 0; i < sectors; ++i) mesh.triangles.push_back({1, 2 + i, 2 + (i + 1) % sectors});
   return mesh;
 }
 
@@ -48,6 +63,35 @@ double NearestBorderGap(QVRGeoFactory& factory, QVRFyrPolygon* extended, QVRFyrP
     gap = std::min(gap, foot.DistanceTo(p));
   }
   return gap;
+}
+
+// Number of pieces of the polygon whose triangles join through edges, and whether two live
+// triangles have the same three vertices.
+int EdgePieces(QVRFyrPolygon* p, bool& duplicate) {
+  const int count = p->GetNbTriangles(true);
+  std::vector<int> piece(count + 1, 0);
+  std::set<std::array<int, 3>> seen;
+  duplicate = false;
+  int pieces = 0;
+  for (int t = 1; t <= count; ++t) {
+    int c[3];
+    if (!p->IsATriangle(t) || !p->GetTriangle(t, c)) continue;
+    std::array<int, 3> key{c[0], c[1], c[2]};
+    std::sort(key.begin(), key.end());
+    duplicate = !seen.insert(key).second || duplicate;
+    if (piece[t]) continue;
+    piece[t] = ++pieces;
+    std::vector<int> front{t};
+    while (!front.empty()) {
+      int v[3], nb[3];
+      const int u = front.back();
+      front.pop_back();
+      p->GetTriangleNeighbours(u, v, nb);
+      for (int n : nb)
+        if (n > 0 && !piece[n]) piece[n] = pieces, front.push_back(n);
+    }
+  }
+  return pieces;
 }
 
 class QVRTqmExtrapoleMeshRunTest : public testing::Test {
@@ -127,6 +171,128 @@ TEST_F(QVRTqmExtrapoleMeshRunTest, CurvedPatchExtendsAlongItsSurface) {
     TearDown();  // a fresh operator for the next surface
     m_input = nullptr;
   }
+}
+
+// Patches so small against the tessellated domain that the ring and band left round them may not
+// close: the run either extends the whole patch (its polygon larger, every patch vertex kept, the
+// new border off the patch) or fails with 5 and no constraints. Before, the fan disc came back
+// with 0 and a single triangle: the cut of the outer ring, which then ran along the patch, took
+// the patch with it.
+TEST_F(QVRTqmExtrapoleMeshRunTest, SmallPatchIsExtendedWholeOrFails) {
+  const QVRMathPoint o(0.5, 1.0, -2.0);
+  const QVRMathVector a(3.0, 0.5, 1.0), b(-0.5, 2.0, 0.8);
+  const struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+  } cases[] = {
+      {"fan disc of 12", FanDisc(12)},
+      {"fan disc of 24", FanDisc(24)},
+      {"unit grid 3x3", QVRTestMeshes::Grid(3)},
+      {"tilted parallelogram 4x4", MappedGrid(4, [&](double u, double v) { return o + a * u + b * v; })},
+      {"tilted parallelogram 6x6", MappedGrid(6, [&](double u, double v) { return o + a * u + b * v; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(c.mesh);
+    const std::vector<QVRMathPoint> before = Positions(m_input);
+    QVRTestDebugCapture capture;
+    const int code = m_operator->Run();
+    QVRFyrPolygon* final = m_operator->GetExtrapolatePolygon();
+    if (code == 0) {
+      ASSERT_NE(final, nullptr);
+      EXPECT_GT(QVRTestMeshes::Area(final), QVRTestMeshes::Area(m_input));
+      for (const QVRMathPoint& p : before) {
+        double nearest = std::numeric_limits<double>::max();
+        for (const QVRMathPoint& q : Positions(final)) nearest = std::min(nearest, p.DistanceTo(q));
+        EXPECT_LT(nearest, 1e-12);
+      }
+      EXPECT_GT(NearestBorderGap(m_factory, final, m_input), 0.0);
+    } else {
+      EXPECT_EQ(code, 5);
+      EXPECT_EQ(Access::Results(*m_operator).firstConstraint, nullptr);
+      EXPECT_EQ(Access::Results(*m_operator).secondConstraint, nullptr);
+    }
+    EXPECT_EQ(Positions(m_input).size(), before.size());
+    TearDown();
+    m_input = nullptr;
+  }
+}
+
+// The fan disc of 12: its ring comes out as a single corner piece, the outer border runs along the
+// patch, and the lifting refuses it with its message.
+TEST_F(QVRTqmExtrapoleMeshRunTest, OuterBorderAlongThePatchFailsTheLifting) {
+  Build(FanDisc(12));
+  QVRTestDebugCapture capture;
+  EXPECT_EQ(m_operator->Run(), 5);
+  EXPECT_TRUE(capture.Contains("@@@@ Erreur dans ExtrapoleByBaryCoords : le bord exterieur touche le patch"));
+  EXPECT_EQ(m_input->GetNbTriangles(false), 12);
+}
+
+// On the elementary road the extrapolated polygon is the caller's own: a later run on another road
+// replaces it without giving the caller's polygon back or changing it.
+TEST_F(QVRTqmExtrapoleMeshRunTest, ElementaryRoadNeverGivesTheCallersPolygonBack) {
+  const struct Case {
+    const char* name;
+    bool planar;
+  } cases[] = {{"then the planar road", true}, {"then the main road", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(QVRTestMeshes::Grid(8));
+    const std::vector<QVRMathPoint> before = Positions(m_input);
+    const int triangles = m_input->GetNbTriangles(false);
+    m_operator->SetElementaryCase(nullptr);
+    m_operator->SetNumberOfFlows(1, 5, false);
+    m_operator->SetNumberOfFlows(0, 5, false);
+    m_operator->Run();
+    ASSERT_EQ(m_operator->GetExtrapolatePolygon(), m_input);
+    if (c.planar) {
+      QVRMathPlane plane(QVRMathPoint(0.0, 0.0, 0.0), QVRMathVector(1.0, 0.0, 0.0), QVRMathVector(0.0, 1.0, 0.0));
+      m_operator->SetPlanarCase(plane);
+    } else {
+      Access::Options(*m_operator).elementary = false;
+    }
+    EXPECT_EQ(m_operator->Run(), 0);
+    ASSERT_TRUE(m_factory.Owns(m_input));
+    EXPECT_NE(m_operator->GetExtrapolatePolygon(), m_input);
+    EXPECT_EQ(m_input->GetNbTriangles(false), triangles);
+    const std::vector<QVRMathPoint> after = Positions(m_input);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].DistanceTo(before[i]), 0.0);
+    TearDown();
+    m_input = nullptr;
+  }
+}
+
+// A plate whose edges are close to the factory's resolution: the band between patch and ring
+// comes out in bits, and a triangle that touches the rest at a single vertex was closed by the hole
+// filling into a pair of coincident triangles, left at its 2D place. The extended polygon is one
+// piece through its edges, with no triangle twice.
+TEST_F(QVRTqmExtrapoleMeshRunTest, ExtendedPolygonIsOnePiece) {
+  Build(MappedGrid(8, [](double u, double v) { return QVRMathPoint(0.01 * u, 0.01 * v, 0.0); }));
+  ASSERT_EQ(m_operator->Run(), 0);
+  QVRFyrPolygon* final = m_operator->GetExtrapolatePolygon();
+  ASSERT_NE(final, nullptr);
+  bool duplicate = true;
+  EXPECT_EQ(EdgePieces(final, duplicate), 1);
+  EXPECT_FALSE(duplicate);
+  EXPECT_GT(QVRTestMeshes::Area(final), QVRTestMeshes::Area(m_input));
+}
+
+// A patch so coarse that the lifting cannot reach the whole extended domain (the area ratio of the
+// ring's triangles to the band's): the vertices it leaves at their 2D place are cut with the outer
+// ring, and the smoothing before the cut averages only lifted vertices. Averaging them in pulled
+// the extension up to 1.5 off this cylinder of radius 2; the extension error of so coarse a patch
+// is about 0.1.
+TEST_F(QVRTqmExtrapoleMeshRunTest, CoarsePatchExtensionStaysNearItsSurface) {
+  constexpr double kRadius = 2.0;
+  Build(MappedGrid(4, [](double u, double v) {
+    return QVRMathPoint(kRadius * std::cos(1.2 * u), kRadius * std::sin(1.2 * u), 2.0 * v);
+  }));
+  ASSERT_EQ(m_operator->Run(), 0);
+  QVRFyrPolygon* final = m_operator->GetExtrapolatePolygon();
+  ASSERT_NE(final, nullptr);
+  EXPECT_GT(QVRTestMeshes::Area(final), QVRTestMeshes::Area(m_input));
+  for (const QVRMathPoint& p : Positions(final)) EXPECT_LT(std::fabs(std::hypot(p[0], p[1]) - kRadius), 0.1 * kRadius);
 }
 
 TEST_F(QVRTqmExtrapoleMeshRunTest, OnlyPolygon2DStopsWithTheDomain) {
