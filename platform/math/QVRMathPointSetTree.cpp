@@ -14,6 +14,9 @@ void QVRMathPointSetTree::Build(std::vector<QVRMathPoint> points) {
   for (int i = 0; i < GetNbPoints(); ++i) m_order[i] = i;
   m_nodes.clear();
   if (!m_points.empty()) BuildNode(0, GetNbPoints(), 0);
+  // The leaves scan their points in tree order: keep them side by side.
+  m_ordered.resize(m_points.size());
+  for (int i = 0; i < GetNbPoints(); ++i) m_ordered[i] = m_points[m_order[i]];
 }
 
 int QVRMathPointSetTree::BuildNode(int first, int last, int depth) {
@@ -50,33 +53,43 @@ int QVRMathPointSetTree::BuildNode(int first, int last, int depth) {
   return index;
 }
 
-void QVRMathPointSetTree::Search(int index, const QVRMathPoint& p, int& best, double& bestDistance) const {
+// `offsets` holds, per axis, how far p lies outside the node's points along that axis (0 when
+// unknown). A point beyond them is at least as far in every coordinate difference, so its squared
+// distance, summed in the same order, is never below the bound summed from the offsets: a side
+// whose bound exceeds the best distance cannot hold a nearer point nor a tie.
+void QVRMathPointSetTree::Search(int index, const QVRMathPoint& p, double offsets[3], int& best,
+                                 double& bestDistance) const {
   const Node& node = m_nodes[index];
   if (node.axis < 0) {
     for (int i = node.first; i < node.last; ++i) {
-      int k = m_order[i];
-      double d = p.SquareDistanceTo(m_points[k]);
-      if (best < 0 || d < bestDistance || (d == bestDistance && k < best)) {
-        best = k;
+      double d = p.SquareDistanceTo(m_ordered[i]);
+      if (best < 0 || d < bestDistance || (d == bestDistance && m_order[i] < best)) {
+        best = m_order[i];
         bestDistance = d;
       }
     }
     return;
   }
-  double delta = p[node.axis] - node.split;
-  int nearSide = delta < 0.0 ? node.left : node.right;
-  int farSide = delta < 0.0 ? node.right : node.left;
-  Search(nearSide, p, best, bestDistance);
-  // Points at exactly the best distance on the far side may carry a lower number: visit it
-  // unless it lies strictly farther.
-  if (best < 0 || delta * delta <= bestDistance) Search(farSide, p, best, bestDistance);
+  const double delta = p[node.axis] - node.split;
+  const int nearSide = delta < 0.0 ? node.left : node.right;
+  const int farSide = delta < 0.0 ? node.right : node.left;
+  Search(nearSide, p, offsets, best, bestDistance);
+  // Points at exactly the best distance on the far side may carry a lower number: visit it unless
+  // it lies strictly farther.
+  if (!(delta * delta <= bestDistance)) return;
+  const double saved = offsets[node.axis];
+  offsets[node.axis] = delta;
+  const double bound = offsets[0] * offsets[0] + offsets[1] * offsets[1] + offsets[2] * offsets[2];
+  if (bound <= bestDistance) Search(farSide, p, offsets, best, bestDistance);
+  offsets[node.axis] = saved;
 }
 
 int QVRMathPointSetTree::Nearest(const QVRMathPoint& p, double& squareDistance) const {
   if (m_nodes.empty()) return -1;
   int best = -1;
   double bestDistance = 0.0;
-  Search(0, p, best, bestDistance);
+  double offsets[3] = {0.0, 0.0, 0.0};
+  Search(0, p, offsets, best, bestDistance);
   squareDistance = bestDistance;
   return best;
 }

@@ -30,9 +30,10 @@ private:
     int right = -1;
   };
   int BuildNode(int first, int last, int depth);
-  void Search(int node, const QVRMathPoint& p, int& best, double& bestDistance) const;
+  void Search(int node, const QVRMathPoint& p, double offsets[3], int& best, double& bestDistance) const;
 
   std::vector<QVRMathPoint> m_points;
   std::vector<int> m_order;
+  std::vector<QVRMathPoint> m_ordered;  // m_points in m_order
   std::vector<Node> m_nodes;
 };
