@@ -173,6 +173,9 @@ void QVRPolyMeshStore::Rings(int v, int depth, std::vector<int>& list, std::vect
   // vertices met so far.
   list.assign(1, v);
   starts.assign(1, 0);
+  starts.reserve(depth + 2);
+  // Room for the first ring at least: each triangle of the fan brings two vertices at most.
+  list.reserve(1 + 2 * Fan(v).size());
   GrowingListSet seen(list);
   std::size_t ringBegin = 0;
   for (int d = 1; d <= depth; ++d) {
