@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -22,7 +23,7 @@ void QVRMathPointSetTree::Build(std::vector<QVRMathPoint> points) {
 int QVRMathPointSetTree::BuildNode(int first, int last, int depth) {
   int index = static_cast<int>(m_nodes.size());
   m_nodes.push_back(Node{first, last, -1, 0.0, -1, -1});
-  if (last - first <= kLeafSize || depth > 64) return index;
+  if (last - first <= kLeafSize || depth > 64) return MakeLeaf(index);
   // Split across the widest extent of the node's points.
   double low[3] = {m_points[m_order[first]][0], m_points[m_order[first]][1], m_points[m_order[first]][2]};
   double high[3] = {low[0], low[1], low[2]};
@@ -34,7 +35,7 @@ int QVRMathPointSetTree::BuildNode(int first, int last, int depth) {
   int axis = 0;
   for (int c = 1; c < 3; ++c)
     if (high[c] - low[c] > high[axis] - low[axis]) axis = c;
-  if (!(high[axis] > low[axis])) return index;
+  if (!(high[axis] > low[axis])) return MakeLeaf(index);
   int middle = first + (last - first) / 2;
   // A total order, non-finite coordinates last, so that the partition stays well defined.
   auto less = [&](int a, int b) {
@@ -50,16 +51,44 @@ int QVRMathPointSetTree::BuildNode(int first, int last, int depth) {
   node.split = split;
   node.left = left;
   node.right = right;
+  for (int c = 0; c < 3; ++c) {
+    node.low[c] = std::min(m_nodes[left].low[c], m_nodes[right].low[c]);
+    node.high[c] = std::max(m_nodes[left].high[c], m_nodes[right].high[c]);
+  }
   return index;
 }
 
-// `offsets` holds, per axis, how far p lies outside the node's points along that axis (0 when
-// unknown). A point beyond them is at least as far in every coordinate difference, so its squared
-// distance, summed in the same order, is never below the bound summed from the offsets: a side
-// whose bound exceeds the best distance cannot hold a nearer point nor a tie.
-void QVRMathPointSetTree::Search(int index, const QVRMathPoint& p, double offsets[3], int& best,
-                                 double& bestDistance) const {
+// The box of a leaf's coordinates. A NaN coordinate stays out of it: its point's distance is NaN,
+// which never wins against a number.
+int QVRMathPointSetTree::MakeLeaf(int index) {
+  Node& leaf = m_nodes[index];
+  for (int c = 0; c < 3; ++c) {
+    leaf.low[c] = std::numeric_limits<double>::infinity();
+    leaf.high[c] = -std::numeric_limits<double>::infinity();
+  }
+  for (int i = leaf.first; i < leaf.last; ++i)
+    for (int c = 0; c < 3; ++c) {
+      const double x = m_points[m_order[i]][c];
+      if (x < leaf.low[c]) leaf.low[c] = x;
+      if (x > leaf.high[c]) leaf.high[c] = x;
+    }
+  return index;
+}
+
+// No point of the node is nearer to p than this bound. Each coordinate difference to a point of
+// the box is at least the one to the box's face, and both sums of squares are taken in the same
+// order: the point's computed squared distance is never below the bound, so a node whose bound
+// exceeds the best distance holds neither a nearer point nor a tie.
+double QVRMathPointSetTree::BoxBound(const Node& node, const QVRMathPoint& p) const {
+  double offsets[3];
+  for (int c = 0; c < 3; ++c)
+    offsets[c] = p[c] < node.low[c] ? p[c] - node.low[c] : (p[c] > node.high[c] ? p[c] - node.high[c] : 0.0);
+  return offsets[0] * offsets[0] + offsets[1] * offsets[1] + offsets[2] * offsets[2];
+}
+
+void QVRMathPointSetTree::Search(int index, const QVRMathPoint& p, int& best, double& bestDistance) const {
   const Node& node = m_nodes[index];
+  if (best >= 0 && BoxBound(node, p) > bestDistance) return;
   if (node.axis < 0) {
     for (int i = node.first; i < node.last; ++i) {
       double d = p.SquareDistanceTo(m_ordered[i]);
@@ -73,23 +102,17 @@ void QVRMathPointSetTree::Search(int index, const QVRMathPoint& p, double offset
   const double delta = p[node.axis] - node.split;
   const int nearSide = delta < 0.0 ? node.left : node.right;
   const int farSide = delta < 0.0 ? node.right : node.left;
-  Search(nearSide, p, offsets, best, bestDistance);
+  Search(nearSide, p, best, bestDistance);
   // Points at exactly the best distance on the far side may carry a lower number: visit it unless
   // it lies strictly farther.
-  if (!(delta * delta <= bestDistance)) return;
-  const double saved = offsets[node.axis];
-  offsets[node.axis] = delta;
-  const double bound = offsets[0] * offsets[0] + offsets[1] * offsets[1] + offsets[2] * offsets[2];
-  if (bound <= bestDistance) Search(farSide, p, offsets, best, bestDistance);
-  offsets[node.axis] = saved;
+  if (best < 0 || delta * delta <= bestDistance) Search(farSide, p, best, bestDistance);
 }
 
 int QVRMathPointSetTree::Nearest(const QVRMathPoint& p, double& squareDistance) const {
   if (m_nodes.empty()) return -1;
   int best = -1;
   double bestDistance = 0.0;
-  double offsets[3] = {0.0, 0.0, 0.0};
-  Search(0, p, offsets, best, bestDistance);
+  Search(0, p, best, bestDistance);
   squareDistance = bestDistance;
   return best;
 }

@@ -28,9 +28,13 @@ private:
     double split = 0.0;
     int left = -1;
     int right = -1;
+    double low[3] = {0.0, 0.0, 0.0};  // box of the node's points
+    double high[3] = {0.0, 0.0, 0.0};
   };
   int BuildNode(int first, int last, int depth);
-  void Search(int node, const QVRMathPoint& p, double offsets[3], int& best, double& bestDistance) const;
+  int MakeLeaf(int index);
+  double BoxBound(const Node& node, const QVRMathPoint& p) const;
+  void Search(int node, const QVRMathPoint& p, int& best, double& bestDistance) const;
 
   std::vector<QVRMathPoint> m_points;
   std::vector<int> m_order;
