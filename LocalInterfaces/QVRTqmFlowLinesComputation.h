@@ -218,8 +218,10 @@ private:
   /// The vertex itself, then its neighbours; false when the polygon cannot list them.
   bool NeighbourRing(int vertex, QVRRawCollint& ring) const;
   /// The neighbours of NeighbourRing (the vertex left out), kept for the run: `size` entries of
-  /// m_ringPool from `begin`. False when the polygon cannot list them.
+  /// m_ringPool from `begin`, the triangles of the edge to entry i at 2i and 2i + 1 of
+  /// m_ringEdgeTriangles. False when the polygon cannot list them.
   bool RingOf(int vertex, int& begin, int& size);
+  void AppendRingEdgeTriangles(int vertex, const QVRRawCollint& ring);
   void MarkVisited(const QVRRawCollint& triangles);
   int StepAlongAlignedEdge(int dir, int type, int vertex, QVRRawCollint& stepTriangles, StepResult& out);
   int StepInTriangle(int dir, int type, int vertex, QVRRawCollint& stepTriangles, double snap, StepResult& out);
@@ -383,9 +385,12 @@ private:
   std::vector<unsigned char> m_isHoleFillTriangle;
   std::vector<int> m_vertexConstraint;
   // Neighbour rings met during the run, per vertex number: start in m_ringPool (-1 not read yet,
-  // -2 no ring) and size.
+  // -2 no ring) and size; two edge triangles per pool entry.
   std::vector<int> m_ringBegin;
   std::vector<int> m_ringSize;
   std::vector<int> m_ringPool;
+  std::vector<int> m_ringEdgeTriangles;
   QVRRawCollint m_ringScratch;
+  QVRRawCollint m_fanScratch;
+  std::vector<int> m_fanCorners;
 };

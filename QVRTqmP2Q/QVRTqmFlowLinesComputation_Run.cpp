@@ -132,6 +132,7 @@ void QVRTqmFlowLinesComputation::BuildLookups() {
   m_ringBegin.assign(bound, -1);
   m_ringSize.assign(bound, 0);
   m_ringPool.clear();
+  m_ringEdgeTriangles.clear();
   m_isHoleFillTriangle.assign(_NbTriangles + 1, 0);
   for (int t : _HoleFillTriangles.Vector()) Flag(m_isHoleFillTriangle, t);
   // First constraint, in list order, that stays off the open boundary and holds the vertex.

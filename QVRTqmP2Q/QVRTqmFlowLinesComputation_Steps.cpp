@@ -84,6 +84,7 @@ bool QVRTqmFlowLinesComputation::RingOf(int vertex, int& begin, int& size) {
       m_ringBegin[vertex] = static_cast<int>(m_ringPool.size());
       m_ringSize[vertex] = ring.Size() - 1;
       m_ringPool.insert(m_ringPool.end(), ring.Vector().begin() + 1, ring.Vector().end());
+      AppendRingEdgeTriangles(vertex, ring);
     } else {
       m_ringBegin[vertex] = -2;
     }
@@ -92,6 +93,25 @@ bool QVRTqmFlowLinesComputation::RingOf(int vertex, int& begin, int& size) {
   begin = m_ringBegin[vertex];
   size = m_ringSize[vertex];
   return true;
+}
+
+// The two lowest-numbered triangles of each edge from the vertex to a neighbour, as
+// GetTrianglesAroundEdge gives them: the first two of the vertex's fan, which lists its triangles
+// in increasing number, that hold the neighbour.
+void QVRTqmFlowLinesComputation::AppendRingEdgeTriangles(int vertex, const QVRRawCollint& ring) {
+  QVRRawCollint& fan = m_fanScratch;
+  _Polygon->GetTrianglesAroundVertex(vertex, fan);
+  m_fanCorners.resize(3 * static_cast<std::size_t>(fan.Size()));
+  for (int j = 0; j < fan.Size(); ++j) _Polygon->GetTriangle(fan.Vector()[j], &m_fanCorners[3 * j]);
+  for (int i = 2; i <= ring.Size(); ++i) {
+    const int w = ring[i];
+    int found[2] = {0, 0}, n = 0;
+    for (int j = 0; j < fan.Size() && n < 2; ++j) {
+      const int* k = &m_fanCorners[3 * j];
+      if (k[0] == w || k[1] == w || k[2] == w) found[n++] = fan.Vector()[j];
+    }
+    m_ringEdgeTriangles.insert(m_ringEdgeTriangles.end(), found, found + 2);
+  }
 }
 
 void QVRTqmFlowLinesComputation::MarkVisited(const QVRRawCollint& triangles) {
@@ -113,8 +133,7 @@ int QVRTqmFlowLinesComputation::StepAlongAlignedEdge(int dir, int type, int vert
     if (!Position(w, q)) continue;
     QVRMathVector e = q - p;
     e.Normalize();
-    int t[2] = {0, 0};
-    _Polygon->GetTrianglesAroundEdge(vertex, w, t[0], t[1]);
+    const int* t = &m_ringEdgeTriangles[2 * i];
     for (int k = 0; k < 2; ++k) {
       if (t[k] == 0 || stepTriangles.Locate(t[k])) continue;
       QVRMathVector f = FieldDirection(type, t[k]) * dir;
@@ -267,8 +286,7 @@ int QVRTqmFlowLinesComputation::EscapeFromVertex(int sign, int vertex, QVRRawCol
   for (int i = begin; i < begin + size; ++i) {
     int w = m_ringPool[i];
     if (excluded.Locate(w)) continue;
-    int u[2] = {0, 0};
-    _Polygon->GetTrianglesAroundEdge(w, vertex, u[0], u[1]);
+    const int u[2] = {m_ringEdgeTriangles[2 * i], m_ringEdgeTriangles[2 * i + 1]};
     if (u[0] == 0 || u[1] == 0) continue;
     QVRMathPoint pw;
     Position(w, pw);
@@ -531,10 +549,11 @@ void QVRTqmFlowLinesComputation::CheckStopPosition(int a, int b, int kind, bool&
   }
   bool ea = IsExtremum(a), eb = IsExtremum(b);
   bool ba = IsOnOpenBoundary(a), bb = IsOnOpenBoundary(b);
-  int t1 = 0, t2 = 0;
-  if (_Polygon && a != 0 && b != 0) _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
-  bool inner = a != 0 && b != 0 && t1 != 0 && t2 != 0;
   int onBoundary = (ba ? 1 : 0) + (bb ? 1 : 0);
+  // Whether the edge has a triangle on each side; only an edge touching the boundary asks.
+  int t1 = 0, t2 = 0;
+  if (onBoundary > 0 && _Polygon && a != 0 && b != 0) _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+  bool inner = a != 0 && b != 0 && t1 != 0 && t2 != 0;
   if (onBoundary == 0) {
     if (ea && eb) stop = true;
   } else if (onBoundary == 1) {
