@@ -14,13 +14,16 @@ void QVRMathPointSetTree::Build(std::vector<QVRMathPoint> points) {
   m_order.resize(m_points.size());
   for (int i = 0; i < GetNbPoints(); ++i) m_order[i] = i;
   m_nodes.clear();
-  if (!m_points.empty()) BuildNode(0, GetNbPoints(), 0);
+  // A leaf holds more than half the leaf size unless the set is small: about 2n / 4 nodes.
+  m_nodes.reserve(m_points.size() / 2 + 1);
+  std::vector<std::pair<double, int>> keys;
+  if (!m_points.empty()) BuildNode(0, GetNbPoints(), 0, keys);
   // The leaves scan their points in tree order: keep them side by side.
   m_ordered.resize(m_points.size());
   for (int i = 0; i < GetNbPoints(); ++i) m_ordered[i] = m_points[m_order[i]];
 }
 
-int QVRMathPointSetTree::BuildNode(int first, int last, int depth) {
+int QVRMathPointSetTree::BuildNode(int first, int last, int depth, std::vector<std::pair<double, int>>& keys) {
   int index = static_cast<int>(m_nodes.size());
   m_nodes.push_back(Node{first, last, -1, 0.0, -1, -1});
   if (last - first <= kLeafSize || depth > 64) return MakeLeaf(index);
@@ -37,15 +40,19 @@ int QVRMathPointSetTree::BuildNode(int first, int last, int depth) {
     if (high[c] - low[c] > high[axis] - low[axis]) axis = c;
   if (!(high[axis] > low[axis])) return MakeLeaf(index);
   int middle = first + (last - first) / 2;
-  // A total order, non-finite coordinates last, so that the partition stays well defined.
-  auto less = [&](int a, int b) {
-    double x = m_points[a][axis], y = m_points[b][axis];
-    return std::isnan(y) ? !std::isnan(x) : x < y;
+  // A total order, non-finite coordinates last, so that the partition stays well defined. The
+  // coordinates go beside the numbers: the same comparisons, so the same partition, without a
+  // lookup into the points for each.
+  auto less = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+    return std::isnan(b.first) ? !std::isnan(a.first) : a.first < b.first;
   };
-  std::nth_element(m_order.begin() + first, m_order.begin() + middle, m_order.begin() + last, less);
-  double split = m_points[m_order[middle]][axis];
-  int left = BuildNode(first, middle, depth + 1);
-  int right = BuildNode(middle, last, depth + 1);
+  keys.clear();
+  for (int i = first; i < last; ++i) keys.emplace_back(m_points[m_order[i]][axis], m_order[i]);
+  std::nth_element(keys.begin(), keys.begin() + (middle - first), keys.end(), less);
+  for (int i = first; i < last; ++i) m_order[i] = keys[i - first].second;
+  double split = keys[middle - first].first;
+  int left = BuildNode(first, middle, depth + 1, keys);
+  int right = BuildNode(middle, last, depth + 1, keys);
   Node& node = m_nodes[index];
   node.axis = axis;
   node.split = split;

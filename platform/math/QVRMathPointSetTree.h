@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "QVRMathPoint.h"
@@ -31,7 +32,7 @@ private:
     double low[3] = {0.0, 0.0, 0.0};  // box of the node's points
     double high[3] = {0.0, 0.0, 0.0};
   };
-  int BuildNode(int first, int last, int depth);
+  int BuildNode(int first, int last, int depth, std::vector<std::pair<double, int>>& keys);
   int MakeLeaf(int index);
   double BoxBound(const Node& node, const QVRMathPoint& p) const;
   void Search(int node, const QVRMathPoint& p, int& best, double& bestDistance) const;
