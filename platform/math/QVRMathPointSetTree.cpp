@@ -7,6 +7,7 @@
 
 namespace {
 constexpr int kLeafSize = 8;
+constexpr int kMaxDepth = 64;  // a node below this depth is a leaf
 }
 
 void QVRMathPointSetTree::Build(std::vector<QVRMathPoint> points) {
@@ -26,7 +27,7 @@ void QVRMathPointSetTree::Build(std::vector<QVRMathPoint> points) {
 int QVRMathPointSetTree::BuildNode(int first, int last, int depth, std::vector<std::pair<double, int>>& keys) {
   int index = static_cast<int>(m_nodes.size());
   m_nodes.push_back(Node{first, last, -1, 0.0, -1, -1});
-  if (last - first <= kLeafSize || depth > 64) return MakeLeaf(index);
+  if (last - first <= kLeafSize || depth > kMaxDepth) return MakeLeaf(index);
   // Split across the widest extent of the node's points.
   double low[3] = {m_points[m_order[first]][0], m_points[m_order[first]][1], m_points[m_order[first]][2]};
   double high[3] = {low[0], low[1], low[2]};
@@ -93,33 +94,42 @@ double QVRMathPointSetTree::BoxBound(const Node& node, const QVRMathPoint& p) co
   return offsets[0] * offsets[0] + offsets[1] * offsets[1] + offsets[2] * offsets[2];
 }
 
-void QVRMathPointSetTree::Search(int index, const QVRMathPoint& p, int& best, double& bestDistance) const {
-  const Node& node = m_nodes[index];
-  if (best >= 0 && BoxBound(node, p) > bestDistance) return;
-  if (node.axis < 0) {
-    for (int i = node.first; i < node.last; ++i) {
-      double d = p.SquareDistanceTo(m_ordered[i]);
-      if (best < 0 || d < bestDistance || (d == bestDistance && m_order[i] < best)) {
-        best = m_order[i];
-        bestDistance = d;
-      }
-    }
-    return;
-  }
-  const double delta = p[node.axis] - node.split;
-  const int nearSide = delta < 0.0 ? node.left : node.right;
-  const int farSide = delta < 0.0 ? node.right : node.left;
-  Search(nearSide, p, best, bestDistance);
-  // Points at exactly the best distance on the far side may carry a lower number: visit it unless
-  // it lies strictly farther.
-  if (best < 0 || delta * delta <= bestDistance) Search(farSide, p, best, bestDistance);
-}
-
 int QVRMathPointSetTree::Nearest(const QVRMathPoint& p, double& squareDistance) const {
   if (m_nodes.empty()) return -1;
   int best = -1;
   double bestDistance = 0.0;
-  Search(0, p, best, bestDistance);
+  // Depth first, the near side of a split before its far side. A far side waits with the square
+  // of p's offset to the split: points at exactly the best distance there may carry a lower
+  // number, so it is visited unless it lies strictly farther.
+  struct Pending {
+    int node;
+    double planeBound;
+  };
+  Pending stack[kMaxDepth + 2];
+  int size = 0;
+  stack[size++] = {0, 0.0};
+  while (size > 0) {
+    const Pending top = stack[--size];
+    if (best >= 0 && !(top.planeBound <= bestDistance)) continue;
+    int index = top.node;
+    while (true) {
+      const Node& node = m_nodes[index];
+      if (best >= 0 && BoxBound(node, p) > bestDistance) break;
+      if (node.axis < 0) {
+        for (int i = node.first; i < node.last; ++i) {
+          double d = p.SquareDistanceTo(m_ordered[i]);
+          if (best < 0 || d < bestDistance || (d == bestDistance && m_order[i] < best)) {
+            best = m_order[i];
+            bestDistance = d;
+          }
+        }
+        break;
+      }
+      const double delta = p[node.axis] - node.split;
+      stack[size++] = {delta < 0.0 ? node.right : node.left, delta * delta};
+      index = delta < 0.0 ? node.left : node.right;
+    }
+  }
   squareDistance = bestDistance;
   return best;
 }

@@ -35,7 +35,6 @@ private:
   int BuildNode(int first, int last, int depth, std::vector<std::pair<double, int>>& keys);
   int MakeLeaf(int index);
   double BoxBound(const Node& node, const QVRMathPoint& p) const;
-  void Search(int node, const QVRMathPoint& p, int& best, double& bestDistance) const;
 
   std::vector<QVRMathPoint> m_points;
   std::vector<int> m_order;
