@@ -1,6 +1,5 @@
 #pragma once
 
-#include <utility>
 #include <vector>
 
 #include "QVRMathPoint.h"
@@ -29,15 +28,11 @@ private:
     double split = 0.0;
     int left = -1;
     int right = -1;
-    double low[3] = {0.0, 0.0, 0.0};  // box of the node's points
-    double high[3] = {0.0, 0.0, 0.0};
   };
-  int BuildNode(int first, int last, int depth, std::vector<std::pair<double, int>>& keys);
-  int MakeLeaf(int index);
-  double BoxBound(const Node& node, const QVRMathPoint& p) const;
+  int BuildNode(int first, int last, int depth);
+  void Search(int node, const QVRMathPoint& p, int& best, double& bestDistance) const;
 
   std::vector<QVRMathPoint> m_points;
   std::vector<int> m_order;
-  std::vector<QVRMathPoint> m_ordered;  // m_points in m_order
   std::vector<Node> m_nodes;
 };
