@@ -18,6 +18,36 @@ class QVRFyrPolygon;
 class QVRGeoFactory;
 class QVRSoftwareConfiguration;
 
+/// How the extrapolation chooses the numbers of flows from the first gradient and iso pair
+/// (ImposedFlowsFunction); unused while `enabled` is off, as for the border-driven conversion.
+struct QVRTqmDriveFlowRules {
+  /// No search of a longer gradient flow along the iso flow; the numbers are rebalanced at every
+  /// call by `homogeneFaces`; a conversion polygon with exactly two borders gets two more flows of
+  /// each kind; the number-of-faces-reached flag is cleared first.
+  bool enabled = false;
+  /// A flow of the pair that does not run from the largest border to the largest border, while
+  /// the other one does, is traced again through points along the other one.
+  bool checkCompleteness = false;
+  /// 1: the kind along the longer flow keeps the larger number, the other one gets its share of
+  /// it; any other value: the product rule of RebalanceFlows.
+  int homogeneFaces = 1;
+  /// The numbers grow with the extension: by sqrt(conversion area / input area) capped near 40000
+  /// faces in the civil-engineering context at behaviour level 2, else by 2 ratio + 1.
+  bool activeSupport = false;
+  bool civilEngineering = false;
+  int behaviourLevel = 1;
+  /// Anisotropy of the flattened domain: above 15 the faces limit is always reported reached.
+  double anisotropy = 1.0;
+  double ratio = 0.25;
+  /// Both numbers raised to at least `minimum`.
+  bool minimumSet = false;
+  int minimum = 12;
+  /// The inner seed points of an open flow move to the centroid of the triangle they lie on.
+  bool seedsOnTriangles = false;
+  /// Scale of the factory's tolerance object, for the distances to the largest border.
+  double scale = 1.0;
+};
+
 /// The rules in which the two front ends that drive the polygon-to-base-mesh operator differ: the
 /// border-driven conversion and the extrapolation.
 struct QVRTqmDriveRules {
@@ -42,6 +72,7 @@ struct QVRTqmDriveRules {
   bool mappingWithCreation = false;
   /// The border of the base mesh is adjusted to the input polygon's largest border.
   bool treatBorder = true;
+  QVRTqmDriveFlowRules flows;
 };
 
 /// What the drive reads and writes of its owner: constraints, seeds, case flags, options, the
@@ -71,6 +102,8 @@ struct QVRTQM_API QVRTqmDriveState {
   int _NumberOfFlows_Grd = 30;
   int _NumberOfFlows_Iso = 30;
   bool flowNumbersRebalanced = false;
+  /// Set by the extrapolation's numbers of flows when they were capped near 40000 faces.
+  bool numberOfFacesReached = false;
   double firstTolerance = 0.1, secondTolerance = 1.0;
   double resolution = 0.0;
   QVRRawColldouble gradientSeedPoints, isoSeedPoints;
@@ -103,7 +136,8 @@ public:
   int GenerateBaseMesh();
   /// Imposed points for the operator, into `list` (emptied first, records released). 0; 1 without
   /// operator or polygon, when no gradient and iso pair can be traced, or when a traced flow has
-  /// no length.
+  /// no length. Under the extrapolation's flow rules also 1, with the list filled, when the last
+  /// trace of the completeness search failed and no first border re-traced the iso flow.
   int ImposedFlowsFunction(QVRTqmPolygonToBaseMesh* op, QVRListPtrQVRTqmP2QFlowImposedPoint& list);
   /// About `n` points of equal arc length along the polyline, as coordinate triples into `out`
   /// (emptied first): the first point always; an open line ends at its last point; a closed line
@@ -121,6 +155,14 @@ public:
   /// polygon move onto it, the matched ones instead along their normal by the largest matched
   /// distance. 0; 1 without base mesh, vertex list or matched pair.
   int OneBorderVertexPass(const QVRRawCollint& maxima, const QVRRawCollint& minima);
+  /// Homogeneous faces: the kind spread along the longer flow gets m, the larger of the two
+  /// numbers, the other ceil(m x shorter / longer + 0.7). False (numbers unchanged) when a length
+  /// is not positive.
+  static bool HomogeneousFlows(double lenG, double lenI, int& grd, int& iso);
+  /// Numbers of flows of an extension (see QVRTqmDriveFlowRules::activeSupport); `areaRatio` is
+  /// the conversion polygon's area over the input polygon's. True when the faces limit was
+  /// reached.
+  static bool ActiveSupportFlows(const QVRTqmDriveFlowRules& rules, double areaRatio, int& grd, int& iso);
 
 private:
   int Decimate();
@@ -131,6 +173,12 @@ private:
                      std::vector<QVRMathPoint>& I);
   int RetraceIsoFromGradientMiddle(QVRTqmPolygonToBaseMesh* op, const std::vector<QVRMathPoint>& G,
                                    std::vector<QVRMathPoint>& I);
+  void LongestGradient(QVRTqmPolygonToBaseMesh* op, const std::vector<QVRMathPoint>& I, std::vector<QVRMathPoint>& G);
+  int CompleteFirstPair(QVRTqmPolygonToBaseMesh* op, std::vector<QVRMathPoint>& G, std::vector<QVRMathPoint>& I);
+  bool ReachesBorder(const std::vector<QVRMathPoint>& flow, const QVRRawCollint& border) const;
+  void PrintFlowsOffBorder(const std::vector<QVRMathPoint>& G, const std::vector<QVRMathPoint>& I) const;
+  int ExtrapolationFlowNumbers(double lenG, double lenI);
+  void SeedsOnTriangles(QVRRawColldouble& seeds) const;
 
   QVRTqmDriveState& m_state;
   QVRTqmDriveRules m_rules;

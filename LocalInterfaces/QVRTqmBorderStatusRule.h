@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#include "QVRRawColl.h"
+
+class QVRTqmBorderAnalysis;
+
 /// Which borders of a polygon stay open before its conversion, from the statuses of the border
 /// analysis (0 unclassified, 1 to 4 the first result flag set). The cases of the rule:
 enum QVRTqmBorderStatusCase : int {
@@ -24,3 +28,7 @@ enum QVRTqmBorderStatusCase : int {
 /// borders only when it was counted in it. Returns the case.
 QVRTQM_API QVRTqmBorderStatusCase QVRTqmDecideBorderStatuses(std::vector<int>& statuses, int largest, int active,
                                                            bool& circularMode);
+
+/// Status of one border loop by the analyser: the first of its four result flags that is set (1 to
+/// 4), or 0 when the analysis fails or sets none. Defined with the conversion's border repair.
+int QVRTqmBorderStatusOf(QVRTqmBorderAnalysis& analyser, const QVRRawCollint& loop);

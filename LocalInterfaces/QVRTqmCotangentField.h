@@ -9,6 +9,7 @@
 #include "QVRRawColl.h"
 #include "QVRUboSparse.h"
 
+#include <array>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -121,8 +122,16 @@ public:
   bool PrintActive() const;
 
 private:
+  struct RowScratch;
   bool ReadRing(int vertexNum, QVRRawCollint& ring) const;
-  int AssembleRow(Kind kind, int k, const std::vector<int>& column, QVRTqmFieldSystem& system) const;
+  // Weight of edge i-j from the corners of its first two triangles (null where there is none).
+  double WeightFromTriangles(int i, int j, const int* const corners[2], bool halve) const;
+  int AssembleRow(Kind kind, int k, const std::vector<int>& column, RowScratch& scratch,
+                  QVRTqmFieldSystem& system) const;
+  // GetWeightOnEdge(v, u, false) from the fan of v held in the scratch.
+  double EdgeWeightInFan(int v, int u, RowScratch& scratch) const;
+  // The cotangent terms of a triangle by corner; false for a degenerate one.
+  bool ReadCotangentTerms(const int corners[3], std::array<double, 3>& terms) const;
   void SplitEdge(int a, int b, QVRRawCollint& splitTriangles);
   double ValueOf(const double* values, int vertexNum) const;
 

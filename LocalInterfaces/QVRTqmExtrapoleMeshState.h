@@ -137,10 +137,18 @@ struct QVRTqmExtrapoleMesh::Results {
   QVRMathPoint flowSeedPoint;
   int flowSeedVertex = 0;
   unsigned char distanceRoute = 0;
+  /// Case flags of the constraint builders: the run sets the one-border case before the
+  /// one-border builder and borders-already-extruded when the borders are not to be pushed
+  /// outward; the two-border builder sets the two-boundaries flag.
+  unsigned char oneBorderCase = 0;
+  unsigned char bordersExtruded = 0;
+  unsigned char twoBoundaries = 0;
   double inputArea = 0.0, resultArea = 0.0;
   int numberOfHoles = 0;
   unsigned char borderRepaired = 0;
   double timings[4] = {0.0, 0.0, 0.0, 0.0};
   unsigned char numberOfFacesReached = 0;
   unsigned char meshExtrapolated = 0;
+  /// Copy of the caller's polygon after the border repair (owned); the later steps read it.
+  QVRFyrPolygon* repaired = nullptr;
 };

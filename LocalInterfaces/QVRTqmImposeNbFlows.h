@@ -13,6 +13,7 @@
 #include "QVRRawColl.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QVRFyrPolygon;
@@ -86,12 +87,14 @@ public:
   /// Distance mode: walking the ordered flows, a flow is kept each time the gap lengths summed
   /// since the last kept flow reach the distance (a length in model units). The gap length of
   /// two flows is the root of their squared sample gaps averaged over the second flow's samples.
-  /// Seed flows (along the open boundary) are always kept; the flow kept just before one is
-  /// dropped when it lies closer to it than half the distance.
+  /// Seed flows (along the open boundary) are always kept; the flow kept just before one, or just
+  /// before the first flow where the walk comes round to it, is dropped when it lies closer to it
+  /// than half the distance.
   void SetDistance(int code, double distance);
   /// Number mode: the distance becomes the total gap length of the family over (number - 1), so
   /// that evenly spaced flows keep exactly `number`; a number of 1 keeps the first flow only, 0
-  /// every flow (at most 40 in a single iso pack).
+  /// every flow (at most 40 in a single iso pack). Two flows whose ends lie on one border loop are
+  /// as far apart as those ends, so that the kept flows stand at even steps along that border.
   void SetNbFlows(int code, int number);
   /// `number` flows picked evenly along the ordered flows; the values are kept, not read.
   void SetNbFlowsAndValues(int code, int number, double* values);
@@ -233,7 +236,7 @@ private:
   int ImposeNbFlowsOfType(Family& family);
   void KeepEveryFlow(Family& family, const QVRRawCollint& seeds);
   void DissolveLonePacks(const QVRRawCollint& seeds, QVRRawCollint& list, int& packs) const;
-  void JoinLonePacks(const QVRRawCollint& seeds, QVRRawCollint& list, int& packs) const;
+  void JoinLonePacks(Family& family, const QVRRawCollint& seeds, QVRRawCollint& list, int& packs);
   int TracingWithImposedNbFlows(Family& family, int number, const QVRRawCollint& seeds, QVRRawCollint& list,
                                 QVRRawCollint& kept);
   int SelectFlowsByDistance(Family& family, double spacing, const QVRRawCollint& seeds,
@@ -258,6 +261,9 @@ private:
   double MeanGapLength(Family& family, int a, int b);
   static double RootMeanSquare(const GapStatistics& stats);
   double WrapGap(Family& family, const QVRRawCollint& list, double largestGap);
+  void IndexBorderLoops();
+  int BorderLoopOfEnd(const Family& family, int f, bool first) const;
+  double NumberModeGap(Family& family, int a, int b);
 
   // Flow packs (QVRTqmImposeNbFlows_Packs.cpp).
   int BuildInitialGrdFlowList(int& packs, QVRRawCollint& list);
@@ -324,6 +330,10 @@ private:
   QVRListPtrQVRTqmP2QConstraint* m_constraints = nullptr;
   int m_closedBorderCount = 0;
   const QVRRawCollint* m_closedBorders = nullptr;
+  /// Border loops of the field (the initial loops, then the closed borders), numbered from 0: the
+  /// loop of each of their vertices and of each side joining two consecutive vertices of a loop.
+  std::unordered_map<int, int> m_loopOfVertex;
+  std::unordered_map<long long, int> m_loopOfSide;
 
   Family m_families[2];
   QVRTqmFlowSetPtr m_borderFlows;

@@ -116,6 +116,9 @@ protected:
   QVRDylDiag LinkSimpleDomains(std::vector<QVRDylFace*>& putAside);
   QVRDylDiag LinkSharedDomains(const std::vector<QVRDylFace*>& putAside);
   QVRDylDiag AssignFacesToSharedDomains(const std::vector<QVRDylFace*>& putAside);
+  /// The simple domain of a neighbour across an edge whose support lies nearer to the face's
+  /// corners than `best` (sum of squared distances, lowered to the winner's), or null.
+  QVRTqmP2QMappingDomain* NearestNeighbourSimpleDomain(QVRDylFace* face, double& best);
   QVRDylDiag CheckFaceDomains();
   QVRDylDiag ExtractConnectedComponentsFromDomains(const QVRRawCollint& candidates, QVRPolyAttributeDomains*& shared);
   QVRDylDiag MapDylFaceOnPolyDomains();
@@ -165,6 +168,9 @@ protected:
   std::vector<unsigned char> m_usedDomains;  // per domain - 1: taken by a simple face
   std::vector<int> m_vertexIntersections;  // per vertex rank - 1: working-mesh vertex, 0 none
   std::vector<QVRTqmP2QMappingDomain*> m_faceDomains;  // per face rank - 1, not owning
+  // Per face rank - 1: the face lies on the simple domain of a neighbour, not on a shared one,
+  // and is mapped by projection on that domain.
+  std::vector<unsigned char> m_onNeighbourDomain;
   std::vector<std::unique_ptr<QVRTqmP2QMappingDomain>> m_simpleDomains;
   std::vector<std::unique_ptr<QVRTqmP2QMappingDomain>> m_sharedList;
 

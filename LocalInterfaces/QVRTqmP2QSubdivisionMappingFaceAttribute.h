@@ -61,6 +61,11 @@ public:
   int GetFaceIdentifier() const { return m_faceIdentifier; }
   bool IsQuad() const { return m_quad; }
   bool UsesParameterisation() const { return m_useParameterisation; }
+  /// True for a parameterised attribute whose corners kept their starting values: its patch was
+  /// flattened onto the face's own parameter domain, so its edges map onto the patch's border.
+  /// Corners given by SetCornerUV (a patch shared by several faces) and the projection form map
+  /// an edge from the chord between its corners.
+  bool FollowsItsPatchBorder() const { return m_useParameterisation && !m_cornersGiven; }
   /// Corner 1..4 (UV at z = 0, or 3D).
   const QVRMathPoint& GetCorner(int corner) const { return m_corners[corner - 1]; }
   QVRIPolyMesh* GetDomain3D() const { return m_domain3D; }
@@ -77,6 +82,7 @@ private:
   int m_faceIdentifier;
   bool m_quad;
   bool m_useParameterisation;
+  bool m_cornersGiven = false;
   QVRMathPoint m_corners[4];
   std::unique_ptr<QVRPolyMeshProjectionOperator> m_projection;
   const QVRTolerance* m_tolerance = nullptr;

@@ -19,6 +19,13 @@ class QVRTqmP2QSubdivisionMappingVertexAttribute;
 /// attributes (every face and vertex must have one) and keeps a reference on each; the
 /// destructor detaches from the cells those that are still attached and releases its references.
 ///
+/// A face whose attribute does not follow its patch's border maps its edges from chords: the
+/// chords of a flattened patch shared by several faces, or chords projected on its patch (direct
+/// projection). Its evaluation is blended so that along every edge shared with a face that maps
+/// it more closely (following its border, before a shared chord, before a projected one) it gives
+/// that face's points: the difference between the two along the edge is added, weighted to vanish
+/// on the other edges.
+///
 /// Query diagnostics: 1 a missing output or vertex, a level outside 0..30 (1..30 on a triangular
 /// face or an edge read in one); 51 no attribute at the cell's rank; 53 an edge without face;
 /// 54 no edge; the attribute's evaluation diagnostic otherwise.
@@ -49,6 +56,13 @@ protected:
 
 private:
   QVRTqmP2QSubdivisionMappingFaceAttribute* FaceAttribute(const QVRDylFace* face) const;
+  /// Evaluation of the face's own attribute at (s, t) of a quad or of a triangle's sub-quad.
+  QVRDylDiag EvalOwn(QVRDylFace* face, double s, double t, int subQuad, double* out);
+  /// The face's point: its own, blended with its neighbours (see the class comment).
+  QVRDylDiag EvalFace(QVRDylFace* face, double s, double t, int subQuad, double* out);
+  /// Adds to `out`, the face's own point at (s, t, subQuad), the weighted differences with the
+  /// neighbours that map their shared edges more closely, along those edges.
+  QVRDylDiag BlendWithNeighbours(QVRDylFace* face, double s, double t, int subQuad, double* out);
   void DropReferences();
 
   std::vector<QVRTqmP2QSubdivisionMappingFaceAttribute*> m_faceAttributes;

@@ -19,3 +19,7 @@ int QVRTqmLargestBorderLoop(QVRFyrPolygon* polygon, const std::vector<QVRRawColl
 /// Sum of the distances between consecutive entries of the loop (vertices that are not the
 /// polygon's are skipped).
 double QVRTqmLoopPerimeter(QVRFyrPolygon* polygon, const QVRRawCollint& loop);
+
+/// Number of border loops of the polygon at least as long as the longest one / `divisor`; a
+/// single loop counts 1 without being measured. 0; 1 (count 0) without polygon or border.
+int QVRTqmCountActiveBorderLoops(QVRGeoFactory* factory, QVRFyrPolygon* polygon, double divisor, int& active);

@@ -4,6 +4,7 @@
 #include "QVRTqmP2QConstraint.h"
 
 #include "QVRMathPlane.h"
+#include "QVRMathPoint.h"
 #include "QVRRawColl.h"
 
 class QVRFyrPolygon;
@@ -49,7 +50,9 @@ public:
   /// 0 on success. 1: a second run, no polygon or protected factory interface, no border (or a set border that is
   /// not a closed loop of the polygon's vertices), no copy, a failed extrapolation (retried on a
   /// five-ring band when the border is nearly flat) or no extrapolated polygon; else the failure
-  /// code of the inner-border listing. A hole that cannot be closed stays open.
+  /// code of the inner-border listing. A hole that cannot be closed stays open. Without a set
+  /// border the largest border loop is taken; when the loops give none, the first longest hole of
+  /// the polygon's poly-mesh view (the length of every hole goes to the debug stream).
   int Run();
 
   /// The result polygon, new and the caller's (removed through the factory), or null.
@@ -70,12 +73,15 @@ private:
   bool MeanFoldedAngle(QVRFyrPolygon* polygon, const QVRRawCollint& border, QVRMathPlane& plane, double& angle);
   QVRFyrPolygon* Compute_NRingPolygon(QVRFyrPolygon* polygon, const QVRRawCollint& start, int nRing, bool& flag);
   QVRFyrPolygon* BandOfBorder();
+  int LongestHole();
   bool ValidBorder() const;
   int Extrapolate(QVRFyrPolygon* working, int oldTriangles, bool band);
   void TreatInnerBorders();
   void FillInnerHole(const QVRRawCollint& hole);
   void ExtrudeInnerHole(const QVRRawCollint& hole, const QVRMathPlane& plane);
   void ComputeCharacteristics();
+  bool DistancePtToBoundary(const QVRMathPoint& point, QVRFyrPolygon* polygon, int n, const QVRMathPoint* points,
+                            const int* used, int& index) const;
   void ReleaseSupport();
 
   QVRGeoFactory* m_factory = nullptr;

@@ -6,6 +6,7 @@
 #include "QVRTqmExport.h"
 #include "QVRTqmP2QConstraint.h"
 
+#include "QVRHTable.h"
 #include "QVRMathPlane.h"
 #include "QVRMathPoint.h"
 #include "QVRRawColl.h"
@@ -22,6 +23,7 @@ class QVRMathSetOfPoints;
 class QVRPolyGetHolesOper;
 class QVRSoftwareConfiguration;
 class QVRTqmDirProjectOper;
+struct QVRTqmDriveRules;
 
 /// Extends a triangle patch beyond its outer border through a flattened 2D domain and, on request,
 /// converts the extended patch into a subdivision base mesh. The caller's polygon is read, never
@@ -154,6 +156,7 @@ private:
   void ClearFyrBody(QVRFyrBody*& body);
   int RotateBoundary();
   int RemoveOneRingOfPolygon2();
+  void RemoveIsolateRegion(const QVRRawCollint& start, int stop);
   int FillTempHoles();
   int ProjectPtOnMesh_TheNearestVertex(QVRMathPoint& point, QVRFyrPolygon* target, QVRTqmDirProjectOper* projector,
                                        int& vertex);
@@ -181,6 +184,7 @@ private:
   int ElementarySeed();
   int ElementaryRun();
   int GenerateBaseMesh();
+  QVRTqmDriveRules DriveRules() const;
   // The run's own steps.
   void PrintArea();
   int FlattenForRun();
@@ -189,6 +193,11 @@ private:
   int RunBorderBuilder(bool oneBorder);
   int RunOneBoundaryConstraint();
   int RunMultiBoundaryConstraint();
+  // Border constraints of the extrapolated polygon.
+  int GetNbActiveBoundaries(QVRFyrPolygon* polygon, int& active);
+  int RunTwoBoundariesConstraints();
+  void TakeConstraints(QVRTqmP2QConstraint* first, QVRTqmP2QConstraint* second);
+  void PushLoopOutward(QVRRawCollint& loop, bool twoBorders);
   void TrimPoints(QVRMathSetOfPoints& trim) const;
   int TrimDomain(int& count, QVRFyrPolygon**& components);
   int ChooseRing(int& count, QVRFyrPolygon**& components);
@@ -196,9 +205,25 @@ private:
   int BuildBand();
   void RemoveNonManifoldEdges(QVRFyrPolygon* polygon);
   int Extrapolate();
+  // The roads of the run beyond the planar, elementary and constraint-only ones.
+  QVRFyrPolygon* SourcePolygon() const;
+  int MakeFinalPolygon();
+  int RepairBorders();
+  int AnalyseBorder(QVRFyrPolygon* polygon);
+  int ExtrudeKeptBorder(QVRFyrPolygon* polygon, QVRRawCollint& loop);
+  int ForcedTwoBorderRoad();
+  int CircularTwoBorderRoad(bool& taken);
+  void ToolingHull();
+  int LiftHull();
+  struct SavedConstraints;
+  void SaveConstraints(SavedConstraints& saved) const;
+  int RebuildConstraints(const SavedConstraints& saved, QVRFyrPolygon* target);
+  int update_constraints(QVRFyrPolygon* target);
+  int CarryConstraintsToCleanedPolygon();
   // Automatic constraints.
   int RankOnLargestBorder(QVRFyrPolygon* polygon, const QVRMathPoint& point);
   int RattrapeRepportConstr(QVRFyrPolygon* polygon, int& count, QVRRawColldouble*& lists);
+  bool FillHoleThroughBand(QVRFyrPolygon* copy, const QVRRawCollint& hole);
   void FillOtherHoles(QVRFyrPolygon* copy, QVRIPolyMesh* view, const QVRPolyGetHolesOper& holes,
                       const std::vector<int>& active);
   void TransferConstraints(QVRFyrPolygon* copy, int& count, QVRRawColldouble*& lists);
@@ -218,6 +243,8 @@ private:
   // Repairs.
   void RemoveNULLTriangles(QVRFyrPolygon* polygon);
   void RunSmoothingStep(QVRFyrPolygon* polygon, int passes);
+  void SmoothingStep(int passes, int n, const QVRRawCollint& vertices, const QVRMapOfIntToInt& map,
+                     const QVRRawCollint& fixed);
 
   QVRGeoFactory* m_factory = nullptr;
   QVRFyrPolygon* m_inputPolygon = nullptr;

@@ -170,7 +170,8 @@ int QVRTqmBaseMeshDriver::Attempt(QVRListPtrQVRTqmP2QFlowImposedPoint& list, boo
     }
     if (status == 0 && CountsToBaseMesh(op, withMapping) == 0) return 0;
     if (!m_rules.retries) {
-      if (withMapping) m_state.mapping = QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator>::Adopt(op.GetMappingOperator());
+      if (withMapping && m_state.computeMapping)
+        m_state.mapping = QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator>::Adopt(op.GetMappingOperator());
       QVRPWXOutput::GetOut() << kNoMesh;
       return 1;
     }

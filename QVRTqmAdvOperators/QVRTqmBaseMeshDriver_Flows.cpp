@@ -1,10 +1,16 @@
 #include "QVRTqmBaseMeshDriver.h"
 
+#include "QVRTqmExtrapoleMeshSteps.h"
+#include "QVRTqmPolygonGeometry.h"
+#include "QVRTqmSwitches.h"
 #include "QVRTqmTypeOfFlow.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathConstants.h"
+#include "QVRPWXOutput.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -45,6 +51,32 @@ QVRMathPoint Centroid(QVRFyrPolygon* polygon, int triangle, const QVRMathPoint& 
     sum += p;
   }
   return sum / 3.0;
+}
+
+/// The polygon triangle a point lies on, 0 when none: the first triangle round a vertex, the
+/// second triangle of an edge (the first when there is no second) and, with `inside`, the
+/// triangle that holds it.
+int TriangleAt(QVRFyrPolygon* polygon, const QVRMathPoint& point, bool inside) {
+  QVRMathPoint foot;
+  int kind = -1, number = 0, second = 0;
+  if (polygon->LocatePoint(foot, point, kind, number, second, 0.0) < 0) return 0;
+  if (kind == 0) {
+    QVRRawCollint around;
+    return polygon->GetTrianglesAroundVertex(number, around) > 0 ? around[1] : 0;
+  }
+  if (kind == 1) {
+    int t1 = 0, t2 = 0;
+    polygon->GetTrianglesAroundEdge(number, second, t1, t2);
+    return t2 != 0 ? t2 : t1;
+  }
+  return inside && kind == 2 ? number : 0;
+}
+
+/// The closest point of the polygon, or the point itself when it cannot be located.
+QVRMathPoint ClosestOn(QVRFyrPolygon* polygon, const QVRMathPoint& point) {
+  QVRMathPoint foot;
+  int kind = -1, number = 0, second = 0;
+  return polygon->LocatePoint(foot, point, kind, number, second, 0.0) < 0 ? point : foot;
 }
 
 bool IsPointConstraint(const QVRTqmP2QConstraint* c) { return c && c->GetNbVertices() == 1; }
@@ -158,37 +190,15 @@ int QVRTqmBaseMeshDriver::RetraceIsoFromGradientMiddle(QVRTqmPolygonToBaseMesh* 
   for (int i = h; i >= (h == 0 ? 0 : 1); --i) {
     if (i >= static_cast<int>(G.size())) continue;
     QVRMathPoint s = G[i];
-    QVRMathPoint foot;
-    int kind = -1, number = 0, second = 0;
-    polygon->LocatePoint(foot, s, kind, number, second, 0.0);
-    int triangle = 0;
-    if (kind == 0) {
-      QVRRawCollint around;
-      if (polygon->GetTrianglesAroundVertex(number, around) > 0) triangle = around[1];
-    } else if (kind == 1) {
-      int t1 = 0, t2 = 0;
-      polygon->GetTrianglesAroundEdge(number, second, t1, t2);
-      triangle = t2 != 0 ? t2 : t1;
-    }
-    if (triangle > 0) s = Centroid(polygon, triangle, s);
+    if (const int triangle = TriangleAt(polygon, s, false)) s = Centroid(polygon, triangle, s);
     SetSeed(m_state.flowSeedPoint, s);
     if (Trace(op, m_state.flowSeedPoint, 0, I)) return 0;
   }
   return 1;
 }
 
-int QVRTqmBaseMeshDriver::ImposedFlowsFunction(QVRTqmPolygonToBaseMesh* op, QVRListPtrQVRTqmP2QFlowImposedPoint& list) {
-  QVRFyrPolygon* working = m_state.fallbackPolygon ? m_state.fallbackPolygon : m_state.conversionPolygon;
-  if (!op || !working) return 1;
-  for (int k = 1; k <= list.Size(); ++k)
-    if (list[k]) list[k]->Release();
-  list.RemoveAll();
-
-  Flow G, I;
-  if (TraceFirstPair(op, working, G, I) != 0) return 1;
+void QVRTqmBaseMeshDriver::LongestGradient(QVRTqmPolygonToBaseMesh* op, const Flow& I, Flow& G) {
   double lenG = Length(G);
-
-  // The longest gradient flow through points spread along the iso flow.
   QVRRawColldouble spread;
   double step = 0.0;
   ComputeFixedPoints(false, static_cast<int>(I.size()), I.data(), 7, spread, step);
@@ -202,31 +212,115 @@ int QVRTqmBaseMeshDriver::ImposedFlowsFunction(QVRTqmPolygonToBaseMesh* op, QVRL
       lenG = length;
     }
   }
-  if (!m_state.firstBorderVertices.IsEmpty() && RetraceIsoFromGradientMiddle(op, G, I) != 0) return 1;
+}
+
+bool QVRTqmBaseMeshDriver::ReachesBorder(const Flow& flow, const QVRRawCollint& border) const {
+  QVRFyrPolygon* polygon = m_state.conversionPolygon;
+  if (flow.size() < 2) return false;
+  // Twice the mean spacing of the flow's points.
+  const double reach = 2.0 * Length(flow) / static_cast<double>(flow.size() - 1);
+  for (const QVRMathPoint& end : {flow.front(), flow.back()}) {
+    const QVRMathPoint p = ClosestOn(polygon, end);
+    const double squared = DistancePtToBorder_(m_rules.flows.scale, p.GetCoordinates(), polygon, border, 2);
+    if (!(std::sqrt(squared) < reach)) return false;
+  }
+  return true;
+}
+
+// A flow that stops short of the largest border (a saddle, a hole) is traced again through points
+// along the complete one; the longest new trace is kept. 0, or 1 when the last trace failed.
+int QVRTqmBaseMeshDriver::CompleteFirstPair(QVRTqmPolygonToBaseMesh* op, Flow& G, Flow& I) {
+  const auto start = std::chrono::steady_clock::now();
+  QVRRawCollint border;
+  if (ComputeLargestBorder_(m_state.factory, m_state.conversionPolygon, border) != 0 || border.Size() < 2) return 0;
+  const bool gComplete = ReachesBorder(G, border), iComplete = ReachesBorder(I, border);
+  if (gComplete == iComplete) return 0;
+  QVRTqmExtrapoleSteps::Say(gComplete ? " Print Qhn : Le flux en Iso n'est pas complet "
+                                      : " Print Qhn : Le flux en Gradient n'est pas complet ");
+  const Flow& along = gComplete ? G : I;
+  Flow& missing = gComplete ? I : G;
+  const int type = gComplete ? 0 : 1;
+  const double before = Length(missing);
+  const int c = static_cast<int>(along.size());
+  const int k = std::max(1, static_cast<int>(0.1 * c));
+  int status = 0, traces = 0;
+  Flow kept;
+  for (int i = k; i < c; i += k) {
+    const QVRMathPoint p = ClosestOn(m_state.conversionPolygon, (along[i] + along[i - k]) * 0.5);
+    const double xyz[3] = {p[0], p[1], p[2]};
+    Flow candidate;
+    ++traces;
+    status = Trace(op, xyz, type, candidate) ? 0 : 1;
+    if (status == 0 && Length(candidate) > before) kept.swap(candidate);
+  }
+  if (!kept.empty()) missing.swap(kept);
+  if (QVRTqmPrintActive())
+    QVRPWXOutput::GetOut() << " Temps pour verifier le flux principal Grd/Iso = "
+                           << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                           << "      NbFlowsComputed " << traces << "\n";
+  return status;
+}
+
+void QVRTqmBaseMeshDriver::SeedsOnTriangles(QVRRawColldouble& seeds) const {
+  QVRFyrPolygon* polygon = m_state.conversionPolygon;
+  const int n = seeds.Size() / 3;
+  for (int k = 2; k < n; ++k) {
+    const QVRMathPoint p(seeds[3 * k - 2], seeds[3 * k - 1], seeds[3 * k]);
+    const int triangle = TriangleAt(polygon, p, true);
+    if (triangle == 0) continue;  // an unlocated point keeps its place
+    const QVRMathPoint c = Centroid(polygon, triangle, p);
+    for (int d = 0; d < 3; ++d) seeds[3 * k - 2 + d] = c[d];
+  }
+}
+
+int QVRTqmBaseMeshDriver::ImposedFlowsFunction(QVRTqmPolygonToBaseMesh* op, QVRListPtrQVRTqmP2QFlowImposedPoint& list) {
+  QVRFyrPolygon* working = m_state.fallbackPolygon ? m_state.fallbackPolygon : m_state.conversionPolygon;
+  if (!op || !working) return 1;
+  for (int k = 1; k <= list.Size(); ++k)
+    if (list[k]) list[k]->Release();
+  list.RemoveAll();
+  const QVRTqmDriveFlowRules& extrapolation = m_rules.flows;
+  if (extrapolation.enabled) m_state.numberOfFacesReached = false;
+
+  Flow G, I;
+  if (TraceFirstPair(op, working, G, I) != 0) return 1;
+  int status = 0;
+  if (extrapolation.enabled && extrapolation.checkCompleteness) status = CompleteFirstPair(op, G, I);
+  if (!extrapolation.enabled) LongestGradient(op, I, G);
+  if (!m_state.firstBorderVertices.IsEmpty()) {
+    if (RetraceIsoFromGradientMiddle(op, G, I) != 0) return 1;
+    status = 0;
+  }
 
   const QVRTqmP2QConstraint* first = m_state.firstConstraint.Get();
   const QVRTqmP2QConstraint* second = m_state.secondConstraint.Get();
   const int borderConstraints = (first ? 1 : 0) + (second ? 1 : 0);
   if (borderConstraints < 2) G.resize(static_cast<size_t>(0.9 * G.size()));
-  lenG = Length(G);
-  const double lenI = Length(I);
-  if (!m_state.flowNumbersRebalanced &&
-      !RebalanceFlows(lenG, lenI, m_state._NumberOfFlows_Grd, m_state._NumberOfFlows_Iso))
+  const double lenG = Length(G), lenI = Length(I);
+  if (extrapolation.enabled) {
+    if (extrapolation.checkCompleteness && QVRTqmPrintActive()) PrintFlowsOffBorder(G, I);
+    if (ExtrapolationFlowNumbers(lenG, lenI) != 0) return 1;
+  } else if (!m_state.flowNumbersRebalanced &&
+             !RebalanceFlows(lenG, lenI, m_state._NumberOfFlows_Grd, m_state._NumberOfFlows_Iso)) {
     return 1;
+  }
   if ((borderConstraints == 0 || IsPointConstraint(first) || IsPointConstraint(second)) &&
       m_state._NumberOfFlows_Iso <= 2)
     m_state._NumberOfFlows_Iso = 4;
 
+  double step = 0.0;
   const bool isoClosed = m_state.circularMode || Closed(I, m_state.resolution);
   if (isoClosed && m_state._NumberOfFlows_Grd < 4) m_state._NumberOfFlows_Grd = 4;
   ComputeFixedPoints(isoClosed, static_cast<int>(I.size()), I.data(), m_state._NumberOfFlows_Grd,
                      m_state.gradientSeedPoints, step);
+  if (!isoClosed && extrapolation.seedsOnTriangles) SeedsOnTriangles(m_state.gradientSeedPoints);
   const bool grdClosed = Closed(G, m_state.resolution);
   if (grdClosed && m_state._NumberOfFlows_Iso < 4) m_state._NumberOfFlows_Iso = 4;
   ComputeFixedPoints(grdClosed, static_cast<int>(G.size()), G.data(), m_state._NumberOfFlows_Iso,
                      m_state.isoSeedPoints, step);
+  if (!grdClosed && extrapolation.seedsOnTriangles) SeedsOnTriangles(m_state.isoSeedPoints);
 
   AppendImposed(m_state.gradientSeedPoints, QVRTqmGradientFlow, list);
   AppendImposed(m_state.isoSeedPoints, QVRTqmIsoFlow, list);
-  return 0;
+  return status;
 }

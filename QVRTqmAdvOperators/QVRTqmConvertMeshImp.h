@@ -66,6 +66,8 @@ public:
   double polygonArea = 0.0;
   int numberOfHoles = 0;
   bool borderRepaired = false;
+  /// The border repair's messages only under the print switch (the extrapolation's repair).
+  bool quiet = false;
   int holesCount = 0;
   std::unique_ptr<QVRRawColldouble[]> holesPoints;
   std::unique_ptr<int[]> holesTypes;

@@ -10,6 +10,7 @@
 #include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
@@ -32,18 +33,6 @@ namespace {
 
 /// Borders of this many vertices or fewer are left to the final hole filling.
 constexpr int kSmallestBandClosing = 20;
-
-/// Status of a border from the analyser's flags: the first flag set, in order, or 0.
-int StatusOf(QVRTqmBorderAnalysis& analyser, const QVRRawCollint& loop) {
-  analyser.SetBorderVertices(loop);
-  if (analyser.AnalyseOneBorder() != 0) return 0;
-  bool flags[4] = {false, false, false, false};
-  QVRMathPlane plane;
-  analyser.GetResults(flags[0], flags[1], plane, flags[2], flags[3]);
-  for (int k = 0; k < 4; ++k)
-    if (flags[k]) return k + 1;
-  return 0;
-}
 
 /// Triangles of edge a-b (all of them, also on a non-manifold edge).
 std::vector<int> TrianglesOfEdge(QVRFyrPolygon* polygon, int a, int b) {
@@ -74,6 +63,17 @@ std::set<std::pair<int, int>> NonManifoldEdges(QVRFyrPolygon* polygon) {
 
 }  // namespace
 
+int QVRTqmBorderStatusOf(QVRTqmBorderAnalysis& analyser, const QVRRawCollint& loop) {
+  analyser.SetBorderVertices(loop);
+  if (analyser.AnalyseOneBorder() != 0) return 0;
+  bool flags[4] = {false, false, false, false};
+  QVRMathPlane plane;
+  analyser.GetResults(flags[0], flags[1], plane, flags[2], flags[3]);
+  for (int k = 0; k < 4; ++k)
+    if (flags[k]) return k + 1;
+  return 0;
+}
+
 int QVRTqmConvertMeshImp::AnalyseBorder() {
   QVRFyrPolygon* polygon = _InputFyrPolygon;
   if (!polygon) return 0;
@@ -88,7 +88,7 @@ int QVRTqmConvertMeshImp::AnalyseBorder() {
   if (!analyser) return 0;
   const int largest = QVRTqmLargestBorderLoop(polygon, loops);
   std::vector<int> status(n, 0);
-  for (int k = 0; k < n; ++k) status[k] = StatusOf(*analyser, loops[k]);
+  for (int k = 0; k < n; ++k) status[k] = QVRTqmBorderStatusOf(*analyser, loops[k]);
   analyser.reset();
   int active = 0;
   GetNbActiveBoundaries(polygon, active);
@@ -121,7 +121,7 @@ void QVRTqmConvertMeshImp::CloseBorderByBand(const QVRRawCollint& loop) {
   QVRTqmExtractNRingFromBorder extractor(state.factory, polygon, seeds);
   extractor.SetNRing(2);
   if (extractor.Run() != 0) {
-    QVRPWXOutput::GetOut() << "--- Error --- Extract Polygon from Boundary \n";
+    if (!quiet || QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "--- Error --- Extract Polygon from Boundary \n";
     return;
   }
   QVRTqmFactoryObjectGuard<QVRFyrPolygon> band(state.factoryProtected, extractor.GetPolygon(), 0);
@@ -143,7 +143,7 @@ void QVRTqmConvertMeshImp::RemoveTrianglesOnNonManifoldEdges() {
   QVRTqmPolygonSession session(polygon);
   const std::set<std::pair<int, int>> edges = NonManifoldEdges(polygon);
   if (edges.empty()) return;
-  QVRPWXOutput::GetOut() << " Qhn: GetNonManifoldEdges \n";
+  if (!quiet || QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Qhn: GetNonManifoldEdges \n";
   for (const auto& [a, b] : edges)
     for (int t : TrianglesOfEdge(polygon, a, b)) {
       int v[3], across[3];

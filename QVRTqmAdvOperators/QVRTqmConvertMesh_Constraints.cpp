@@ -79,26 +79,7 @@ struct BorderLists {
 }  // namespace
 
 int QVRTqmConvertMeshImp::GetNbActiveBoundaries(QVRFyrPolygon* polygon, int& active) {
-  active = 0;
-  if (!polygon) return 1;
-  std::vector<QVRRawCollint> loops;
-  {
-    QVRTqmPolygonSession session(polygon);
-    if (QVRTqmReadBorderLoops(state.factory, polygon, loops) != 0 || loops.empty()) return 1;
-  }
-  if (loops.size() == 1) {
-    active = 1;
-    return 0;
-  }
-  std::vector<double> lengths;
-  double longest = -QVRMathInfinite;
-  for (const QVRRawCollint& loop : loops) {
-    lengths.push_back(QVRTqmLoopPerimeter(polygon, loop));
-    longest = std::max(longest, lengths.back());
-  }
-  const double threshold = longest / 3.0;
-  active = static_cast<int>(std::count_if(lengths.begin(), lengths.end(), [&](double l) { return l >= threshold; }));
-  return 0;
+  return QVRTqmCountActiveBorderLoops(state.factory, polygon, 3.0, active);
 }
 
 void QVRTqmConvertMeshImp::ComputeReportCenter(QVRFyrPolygon* polygon) {

@@ -8,13 +8,17 @@
 #include "QVRTqmFillOneHole.h"
 #include "QVRTqmManifoldRepair.h"
 #include "QVRTqmMeshConversions.h"
+#include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonGeometry.h"
+#include "QVRTqmPolygonSession.h"
+#include "QVRTqmPolygonView.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathSetOfPoints.h"
 #include "QVRPWXOutput.h"
+#include "QVRPolyGetHolesOper.h"
 #include "QVRTimes.h"
 
 #include <cmath>
@@ -187,6 +191,27 @@ QVRFyrPolygon* QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::BandOfBorder() {
   return band;
 }
 
+// The border when the border loops cannot be read: the first longest hole of the poly-mesh view,
+// closed (its first vertex repeated). 1 without view or hole.
+int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::LongestHole() {
+  m_border.RemoveAll();
+  QVRTqmPolygonSession session(m_input);
+  QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmPolygonView(m_input);
+  if (!view) return 1;
+  QVRPolyGetHolesOper holes(view.Get());
+  if (holes.Run() <= 0) return 1;
+  int longest = 0;
+  double longestLength = 0.0;
+  for (int h = 1; h <= holes.GetNbHoles(); ++h) {
+    const double length = QVRTqmLoopPerimeter(m_input, holes.GetHole(h));
+    QVRPWXOutput::GetOut() << " BoundaryLengths[" << h << "] = " << length << "\n";
+    if (longest == 0 || length > longestLength) longest = h, longestLength = length;
+  }
+  m_border = holes.GetHole(longest);
+  if (!m_border.IsEmpty()) m_border.Append(m_border[1]);
+  return 0;
+}
+
 bool QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::ValidBorder() const {
   const int n = m_border.Size();
   if (n < 4 || m_border[1] != m_border[n]) return false;
@@ -247,7 +272,9 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
   QVRPWXOutput::GetOut() << " Extrapole And Fill a Mesh ========= " << "\n";
   m_protectedFactory = QVRGeoFactoryProtected::GetFactoryProtectedInterface(m_factory);
   if (!m_input || !m_protectedFactory || m_result) return 1;
-  if (m_border.Size() == 0 && ComputeLargestBorder_(m_factory, m_input, m_border) != 0) return 1;
+  if (m_border.Size() == 0 && (ComputeLargestBorder_(m_factory, m_input, m_border) != 0 || m_border.IsEmpty()) &&
+      LongestHole() != 0)
+    return 1;
   if (!ValidBorder()) return 1;
 
   QVRResetTimes(kTimer);
@@ -351,4 +378,20 @@ void QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::ComputeCharacteristics() {
   QVRTqmAreaAndBorderCount(m_factory, m_result, m_resultArea, m_borderCount);
   QVRPWXOutput::GetOut() << " Area Of Polygon = " << m_resultArea << "       , NbOfHoles = " << m_borderCount
                          << "\n";
+}
+
+// Index (0-based) of the free point nearest to `point`, the later one on ties, -1 when none is
+// free; true when it lies within the resolution. The polygon is not read.
+bool QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::DistancePtToBoundary(const QVRMathPoint& point, QVRFyrPolygon*,
+                                                                           int n, const QVRMathPoint* points,
+                                                                           const int* used, int& index) const {
+  index = -1;
+  if (!points || !used) return false;
+  double best = 0.0;
+  for (int k = 0; k < n; ++k) {
+    if (used[k] != 0) continue;
+    const double d = point.SquareDistanceTo(points[k]);
+    if (index < 0 || d <= best) best = d, index = k;
+  }
+  return index >= 0 && best <= m_resolution * m_resolution;
 }

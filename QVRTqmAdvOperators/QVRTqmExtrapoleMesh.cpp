@@ -94,11 +94,12 @@ void QVRTqmExtrapoleMesh::ReleaseResults() {
   if (m_factory) {
     for (QVRGeoObject* owned : {static_cast<QVRGeoObject*>(r.polygon), static_cast<QVRGeoObject*>(r.polygon2),
                                 static_cast<QVRGeoObject*>(r.polygon3), static_cast<QVRGeoObject*>(r.callerCopy),
+                                static_cast<QVRGeoObject*>(r.repaired),
                                 static_cast<QVRGeoObject*>(r.firstScan),
                                 static_cast<QVRGeoObject*>(r.secondScan)})
       if (owned) m_factory->Remove(owned, 1);
   }
-  r.polygon = r.polygon2 = r.polygon3 = r.callerCopy = nullptr;
+  r.polygon = r.polygon2 = r.polygon3 = r.callerCopy = r.repaired = nullptr;
   r.firstScan = r.secondScan = nullptr;
   r.flattening.reset();
   r.polygon1 = r.domainPolygon = nullptr;

@@ -3,6 +3,9 @@
 #include "QVRTqmDecimatePolygon.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmExtrapoleMeshSteps.h"
+#include "QVRTqmExtractNRingFromBorder.h"
+#include "QVRTqmFillOneHole.h"
+#include "QVRTqmManifoldRepair.h"
 #include "QVRTqmMeshConversions.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonGeometry.h"
@@ -103,16 +106,54 @@ int QVRTqmExtrapoleMesh::RattrapeRepportConstr(QVRFyrPolygon* polygon, int& coun
   return 0;
 }
 
-// Fills every hole but the active ones on the copy with the platform's hole filler; their borders
-// go to the fill-hole border list.
+// Closes one hole of the copy through the band of two rings round it and the one-hole filler;
+// false when no band or no patch comes out (the copy is then unchanged).
+bool QVRTqmExtrapoleMesh::FillHoleThroughBand(QVRFyrPolygon* copy, const QVRRawCollint& hole) {
+  auto remove = [this](QVRFyrPolygon* p) {
+    if (p) m_factory->Remove(p, 0);
+  };
+  QVRFyrPolygon* patch = nullptr;
+  const int code = QVRTqmGuardedCall(1, [&] {
+    QVRRawCollint seeds = hole;
+    QVRTqmExtractNRingFromBorder extractor(m_factory, copy, seeds);
+    extractor.SetNRing(2);
+    if (extractor.Run() != 0) {
+      QVRTqmExtrapoleSteps::Say("--- Error --- Extract Polygon from Boundary ");
+      return 1;
+    }
+    std::unique_ptr<QVRFyrPolygon, decltype(remove)> band(extractor.GetPolygon(), remove);
+    if (!band) return 1;
+    RemoveNonManifoldVertices_(m_factory, band.get());
+    QVRTqmFillOneHole filler(m_factory, band.get(), m_results->configuration);
+    if (filler.Run() != 0) return 1;
+    remove(filler.GetPolygon());
+    patch = filler.GetHolePolygon();
+    return patch ? 0 : 1;
+  });
+  if (code != 0 || !patch) {
+    remove(patch);
+    return false;
+  }
+  QVRRawCollint newVertices, newTriangles;
+  MergePolygonAlongBorder_(copy, hole, patch, newVertices, newTriangles);
+  remove(patch);
+  return true;
+}
+
+// Closes every hole but the active ones on the copy: through its band first, else with the
+// platform's hole filler. Each hole's border goes once to the fill-hole border list.
 void QVRTqmExtrapoleMesh::FillOtherHoles(QVRFyrPolygon* copy, QVRIPolyMesh* view, const QVRPolyGetHolesOper& holes,
                                          const std::vector<int>& active) {
   Results& r = *m_results;
   const double separator = std::numeric_limits<double>::max();
+  std::vector<int> failed;
   for (int h = 1; h <= holes.GetNbHoles(); ++h) {
     if (std::find(active.begin(), active.end(), h) != active.end()) continue;
     AppendPositions(copy, holes.GetHole(h), 1, holes.GetHole(h).Size(), r.fillHoleBorders);
     r.fillHoleBorders.Append(separator);
+    if (!FillHoleThroughBand(copy, holes.GetHole(h))) failed.push_back(h);
+  }
+  for (int h : failed) {
     QVRPolyFillHoleOper filler;
     const int rc = QVRTqmGuardedCall(INT_MIN, [&] {
       filler.SetMesh(view);
@@ -202,6 +243,13 @@ int QVRTqmExtrapoleMesh::RunComputeAutoConstraints(int& count, QVRRawColldouble*
     return RattrapeRepportConstr(copy, count, lists);
   }
   if (!r.finalPolygon || (!r.firstConstraint && !r.secondConstraint)) return 1;
+  // The run took both borders as constraints: every hole of the copy is one.
+  if (r.twoBoundaries) {
+    count = holes.GetNbHoles();
+    lists = new QVRRawColldouble[count];
+    for (int h = 1; h <= count; ++h) AppendPositions(copy, holes.GetHole(h), 1, holes.GetHole(h).Size(), lists[h - 1]);
+    return 0;
+  }
   TransferConstraints(copy, count, lists);
   return 0;
 }

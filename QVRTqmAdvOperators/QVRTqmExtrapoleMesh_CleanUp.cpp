@@ -146,6 +146,32 @@ void QVRTqmExtrapoleMesh::RemoveNULLTriangles(QVRFyrPolygon* polygon) {
   polygon->Compact();
 }
 
+namespace {
+
+// One pass along a closed border list: the vertex at position i = 1 .. n - 1 moves to 3/4 of its
+// position plus 1/8 of each of its neighbours along the list (position n - 1 before position 1),
+// in place. The positions are those of `image(v)` in `positions`; a vertex whose image, or one of
+// whose neighbours' images, is not a vertex there stays.
+template <class Image>
+void SmoothAlongBorder(QVRFyrPolygon* positions, const QVRRawCollint& border, Image image) {
+  const int n = border.Size();
+  const QVRMathPoint o(0.0, 0.0, 0.0);
+  for (int i = 1; i <= n - 1; ++i) {
+    const int at = image(border[i]), before = image(border[i == 1 ? n - 1 : i - 1]), after = image(border[i + 1]);
+    QVRMathPoint p, b, a;
+    if (!positions->GetVertexCoordinates(at, p) || !positions->GetVertexCoordinates(before, b) ||
+        !positions->GetVertexCoordinates(after, a))
+      continue;
+    positions->SetVertexCoordinates(at, o + ((p - o) * 0.75 + (b - o) * 0.125 + (a - o) * 0.125));
+  }
+}
+
+std::unordered_set<int> EntriesOf(const QVRRawCollint& list) {
+  return list.IsEmpty() ? std::unordered_set<int>() : std::unordered_set<int>(&list[1], &list[1] + list.Size());
+}
+
+}  // namespace
+
 // Border vertices of the largest border move along it (weights 1/8, 3/4, 1/8), every other vertex
 // to the mean of its neighbours; positions are updated in place.
 void QVRTqmExtrapoleMesh::RunSmoothingStep(QVRFyrPolygon* polygon, int passes) {
@@ -158,18 +184,9 @@ void QVRTqmExtrapoleMesh::RunSmoothingStep(QVRFyrPolygon* polygon, int passes) {
     if (polygon->IsAVertex(v)) vertices.push_back(v);
   QVRRawCollint border;
   ComputeLargestBorder_(m_factory, polygon, border);
-  const std::unordered_set<int> onBorder(border.IsEmpty() ? nullptr : &border[1],
-                                         border.IsEmpty() ? nullptr : &border[1] + border.Size());
-  const int n = border.Size();
+  const std::unordered_set<int> onBorder = EntriesOf(border);
   for (int pass = 0; pass < passes; ++pass) {
-    for (int i = 1; i <= n - 1; ++i) {
-      const int before = border[i == 1 ? n - 1 : i - 1];
-      const int after = border[i + 1];
-      const QVRMathPoint o(0.0, 0.0, 0.0);
-      const QVRMathVector moved = (PositionOf(polygon, border[i]) - o) * 0.75 +
-                                  (PositionOf(polygon, before) - o) * 0.125 + (PositionOf(polygon, after) - o) * 0.125;
-      polygon->SetVertexCoordinates(border[i], o + moved);
-    }
+    SmoothAlongBorder(polygon, border, [](int v) { return v; });
     for (int v : vertices) {
       QVRMathPoint mean;
       if (!onBorder.count(v) && MeanOfNeighbours(polygon, v, mean)) polygon->SetVertexCoordinates(v, mean);
@@ -177,6 +194,47 @@ void QVRTqmExtrapoleMesh::RunSmoothingStep(QVRFyrPolygon* polygon, int passes) {
   }
   polygon->Refresh();
   polygon->Compact();
+}
+
+// The smoothing above with the topology of the flattened patch and the positions of the final
+// polygon: `map` takes a patch vertex to its final vertex. The first n entries of `vertices` are
+// the patch vertices that may move; a final vertex w with fixed[w] == 1 (1-based, numbers beyond
+// the list are free) stays, and so do vertices without an image.
+void QVRTqmExtrapoleMesh::SmoothingStep(int passes, int n, const QVRRawCollint& vertices, const QVRMapOfIntToInt& map,
+                                        const QVRRawCollint& fixed) {
+  Results& r = *m_results;
+  QVRFyrPolygon* topology = r.polygon1;
+  QVRFyrPolygon* positions = r.finalPolygon;
+  if (!topology || !positions) return;
+  QVRTqmPolygonSession topologySession(topology), positionsSession(positions);
+  QVRRawCollint border;
+  ComputeLargestBorder_(m_factory, topology, border);
+  const std::unordered_set<int> onBorder = EntriesOf(border);
+  auto image = [&map](int v) { return map.Locate(v); };
+  const int count = std::min(std::max(n, 0), vertices.Size());
+  const QVRMathPoint o(0.0, 0.0, 0.0);
+  for (int pass = 0; pass < passes; ++pass) {
+    SmoothAlongBorder(positions, border, image);
+    for (int i = 1; i <= count; ++i) {
+      const int v = vertices[i], w = image(v);
+      if (onBorder.count(v) || !positions->IsAVertex(w) || (w <= fixed.Size() && fixed[w] == 1)) continue;
+      QVRRawCollint ring;
+      int* starts = nullptr;
+      topology->GetNeighbourVertices(v, 1, ring, starts);
+      delete[] starts;
+      QVRMathVector sum(0.0, 0.0, 0.0);
+      int summed = 0;
+      for (int k = 2; k <= ring.Size(); ++k) {
+        QVRMathPoint q;
+        if (!positions->GetVertexCoordinates(image(ring[k]), q)) continue;
+        sum = sum + (q - o);
+        ++summed;
+      }
+      if (summed > 0) positions->SetVertexCoordinates(w, o + sum * (1.0 / summed));
+    }
+  }
+  positions->Refresh();
+  positions->Compact();
 }
 
 // The ring border starts at its vertex nearest to the first vertex of the patch border.
@@ -243,6 +301,35 @@ int QVRTqmExtrapoleMesh::RemoveOneRingOfPolygon2() {
   ring->Refresh();
   ring->Compact();
   return 0;
+}
+
+// Floods the triangles of the ring polygon from the start vertices and removes them, front by
+// front, never passing through the stop vertex: the region that the stop vertex alone joins to the
+// rest goes. Every front is walked whole, by its distinct vertices (a closed start list counts its
+// repeated first vertex once).
+void QVRTqmExtrapoleMesh::RemoveIsolateRegion(const QVRRawCollint& start, int stop) {
+  QVRFyrPolygon* ring = m_results->polygon2;
+  if (!ring || stop < 1 || start.IsEmpty()) return;
+  QVRTqmPolygonSession session(ring);
+  QVRRawCollint front = start;
+  front.RemoveDuplicates();
+  while (!front.IsEmpty()) {
+    QVRRawCollint next;
+    for (int i = 1; i <= front.Size(); ++i) {
+      const int v = front[i];
+      QVRRawCollint around;
+      ring->GetTrianglesAroundVertex(v, around);
+      for (int j = 1; j <= around.Size(); ++j) {
+        int c[3];
+        if (!ring->GetTriangle(around[j], c)) continue;
+        for (int x : c)
+          if (x != v && x != stop) next.Append(x);
+        ring->RemoveTriangle(around[j]);
+      }
+    }
+    next.RemoveDuplicates();
+    front = next;
+  }
 }
 
 // Fills the holes of the extended patch left by the merges: every hole but the longest one that

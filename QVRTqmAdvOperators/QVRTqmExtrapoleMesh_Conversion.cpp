@@ -4,11 +4,14 @@
 #include "QVRTqmConvertMeshImp.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmMeshConversions.h"
+#include "QVRTqmPolygonBorderLoops.h"
+#include "QVRTqmPolygonSession.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,26 @@ QVRTqmDriveRules ExtrapolationRules(bool removeThin, bool forceLargest, bool for
 }
 
 }  // namespace
+
+QVRTqmDriveRules QVRTqmExtrapoleMesh::DriveRules() const {
+  const Options& o = *m_options;
+  const Results& r = *m_results;
+  QVRTqmDriveRules rules = ExtrapolationRules(o.removeThinTriangles, o.forceLargestBorder, o.forceLargestBorderValue);
+  QVRTqmDriveFlowRules& flows = rules.flows;
+  flows.enabled = true;
+  flows.checkCompleteness = o.levelFlag;
+  flows.homogeneFaces = o.homogeneFaces;
+  flows.activeSupport = o.activeSupport;
+  flows.civilEngineering = o.civilEngineering;
+  flows.behaviourLevel = r.behaviourLevel;
+  flows.anisotropy = r.anisotropy;
+  flows.ratio = o.ratio;
+  flows.minimumSet = o.minUMinVSet;
+  flows.minimum = o.minUMinV;
+  flows.seedsOnTriangles = o.planar || o.elementary;
+  flows.scale = r.currentScale;
+  return rules;
+}
 
 // Converts the extrapolated polygon with the two border constraints and the flow seed. A polygon
 // that is the caller's own and would be decimated is first replaced by a copy of it.
@@ -70,12 +93,13 @@ int QVRTqmExtrapoleMesh::GenerateBaseMesh() {
   s._NumberOfFlows_Grd = o.numberOfFlowsGrd;
   s._NumberOfFlows_Iso = o.numberOfFlowsIso;
   s.resolution = r.resolution;
-  const int code = QVRTqmBaseMeshDriver(s, ExtrapolationRules(o.removeThinTriangles, o.forceLargestBorder,
-                                                              o.forceLargestBorderValue))
-                       .GenerateBaseMesh();
+  s.oneBorderCase = r.oneBorderCase != 0;
+  s.distanceRoute = r.distanceRoute != 0;
+  const int code = QVRTqmBaseMeshDriver(s, DriveRules()).GenerateBaseMesh();
   o.numberOfFlowsGrd = s._NumberOfFlows_Grd;
   o.numberOfFlowsIso = s._NumberOfFlows_Iso;
-  r.distanceRoute = s.distanceRoute ? 1 : 0;
+  r.numberOfFacesReached = s.numberOfFacesReached ? 1 : 0;
+  r.flowSeedPoint = QVRMathPoint(s.flowSeedPoint[0], s.flowSeedPoint[1], s.flowSeedPoint[2]);
   if (code != 0) return code;
   r.baseMesh = s.baseMesh;
   r.mapping = s.mapping;
@@ -85,32 +109,45 @@ int QVRTqmExtrapoleMesh::GenerateBaseMesh() {
 }
 
 // The border-driven conversion's builders lay the constraints on the extrapolated polygon; the
-// operator takes them over with the seed, then converts when asked.
+// operator takes them over with the seed, then converts when asked. Unless the borders are
+// already extruded, the one border is first pushed outward.
 int QVRTqmExtrapoleMesh::RunBorderBuilder(bool oneBorder) {
   Results& r = *m_results;
   if (!r.finalPolygon) return 1;
+  if (oneBorder && !r.bordersExtruded) {
+    QVRTqmPolygonSession session(r.finalPolygon);
+    std::vector<QVRRawCollint> loops;
+    if (QVRTqmReadBorderLoops(m_factory, r.finalPolygon, loops) != 0 || loops.size() != 1) return 1;
+    PushLoopOutward(loops[0], false);
+  }
   QVRTqmConvertMeshImp builder(m_factory, r.finalPolygon);
   builder.state.conversionPolygon = r.finalPolygon;
   builder.state.configuration = r.configuration;
   const int built = oneBorder ? builder.BuildOneBoundaryConstraint() : builder.BuildMultiBoundaryConstraint();
   if (built != 0) return 1;
+  TakeConstraints(builder.state.firstConstraint.Detach(), builder.state.secondConstraint.Detach());
+  if (oneBorder) {
+    r.firstBorderVertices.Append(builder.state.firstBorderVertices);
+    r.flowSeedVertex = builder.state.flowSeedVertex;
+    r.flowSeedPoint = QVRMathPoint(builder.state.flowSeedPoint[0], builder.state.flowSeedPoint[1],
+                                   builder.state.flowSeedPoint[2]);
+  } else {
+    r.oneBorderCase = 0;
+    r.distanceRoute = 1;
+  }
+  if (!m_options->computeSubdivision) return 0;
+  return GenerateBaseMesh() == 0 ? 0 : 1;
+}
+
+void QVRTqmExtrapoleMesh::TakeConstraints(QVRTqmP2QConstraint* first, QVRTqmP2QConstraint* second) {
+  Results& r = *m_results;
   if (r.constraintsOwned) {
     if (r.firstConstraint) r.firstConstraint->Release();
     if (r.secondConstraint) r.secondConstraint->Release();
   }
   r.constraintsOwned = true;
-  r.firstConstraint = builder.state.firstConstraint.Detach();
-  r.secondConstraint = builder.state.secondConstraint.Detach();
-  if (oneBorder) {
-    r.firstBorderVertices = builder.state.firstBorderVertices;
-    r.flowSeedVertex = builder.state.flowSeedVertex;
-    r.flowSeedPoint = QVRMathPoint(builder.state.flowSeedPoint[0], builder.state.flowSeedPoint[1],
-                                   builder.state.flowSeedPoint[2]);
-  } else {
-    r.distanceRoute = 1;
-  }
-  if (!m_options->computeSubdivision) return 0;
-  return GenerateBaseMesh() == 0 ? 0 : 1;
+  r.firstConstraint = first;
+  r.secondConstraint = second;
 }
 
 int QVRTqmExtrapoleMesh::RunOneBoundaryConstraint() { return RunBorderBuilder(true); }

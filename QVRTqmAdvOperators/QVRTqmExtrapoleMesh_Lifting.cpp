@@ -10,9 +10,12 @@
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
+#include "QVRMathNxNFullSymMatrix.h"
+#include "QVRMathNxNMatrix.h"
 #include "QVRPWXOutput.h"
 #include "QVRPolyMeshCopyOper.h"
 
+#include <cmath>
 #include <limits>
 #include <new>
 #include <unordered_set>
@@ -36,6 +39,139 @@ void PrintBox(const char* name, QVRFyrPolygon* polygon) {
   QVRPWXOutput::GetOut() << "  GetActiveBoundingBox of " << name << " " << box.GetHighLimit().x() - box.GetLowLimit().x()
                          << "       " << box.GetHighLimit().y() - box.GetLowLimit().y() << "       "
                          << box.GetHighLimit().z() - box.GetLowLimit().z() << "\n";
+}
+
+// The quadratic part of a least-squares quadric of the lifted patch round one of its vertices: the
+// map from 2D positions (in a frame of the domain plane, scaled by the sample's spread) to 3D ones.
+struct PatchQuadric {
+  bool tried = false;
+  bool valid = false;
+  QVRMathPoint origin;
+  QVRMathVector e1, e2;
+  double scale = 1.0;
+  double h[3][3] = {};  // per 3D coordinate: the terms x^2, xy, y^2
+
+  void Basis(const QVRMathPoint& p, double b[6]) const {
+    const QVRMathVector q = p - origin;
+    const double x = q.Dot(e1) / scale, y = q.Dot(e2) / scale;
+    b[0] = 1.0, b[1] = x, b[2] = y, b[3] = x * x, b[4] = x * y, b[5] = y * y;
+  }
+  QVRMathVector At(const QVRMathPoint& p) const {
+    double b[6], c[3];
+    Basis(p, b);
+    for (int k = 0; k < 3; ++k) c[k] = h[k][0] * b[3] + h[k][1] * b[4] + h[k][2] * b[5];
+    return QVRMathVector(c[0], c[1], c[2]);
+  }
+};
+
+// Carries the curvature of the patch on into the extension. A lifted vertex follows the patch
+// vertex (its anchor) that its chain of reference triangles leads back to, through the corner
+// nearest to it; an anchor's quadric is fitted on the patch vertices round it on first use.
+class QuadricCarrier {
+public:
+  QuadricCarrier(QVRFyrPolygon* flat, QVRFyrPolygon* lifted, const std::vector<int>& finalOf,
+                 const std::vector<char>& patchVertex)
+      : m_flat(flat), m_lifted(lifted), m_finalOf(finalOf), m_anchor(patchVertex.size(), 0),
+        m_quadric(patchVertex.size()) {
+    for (std::size_t v = 1; v < patchVertex.size(); ++v)
+      if (patchVertex[v]) m_anchor[v] = static_cast<int>(v);
+  }
+
+  // What the affine map of the reference triangle d misses at w: H(w) - sum l_k H(d_k) for the
+  // quadratic part H of w's anchor quadric. The affine part of a quadric cancels, so a patch that
+  // is an affine image of its 2D patch gives zero (to rounding) and a planar patch a vector of its
+  // plane. Zero when the quadric cannot be fitted.
+  QVRMathVector Term(int w, const int d[3], const double l[3]) {
+    const QVRMathPoint pw = PositionOf(m_flat, w);
+    int nearest = d[0];
+    for (int k = 1; k < 3; ++k)
+      if (PositionOf(m_flat, d[k]).DistanceTo(pw) < PositionOf(m_flat, nearest).DistanceTo(pw)) nearest = d[k];
+    const int anchor = m_anchor[w] = m_anchor[nearest];
+    if (!anchor) return QVRMathVector(0.0, 0.0, 0.0);
+    PatchQuadric& q = m_quadric[anchor];
+    if (!q.tried) {
+      q.tried = true;
+      q.valid = Fit(anchor, 2, q) || Fit(anchor, 3, q);
+    }
+    if (!q.valid) return QVRMathVector(0.0, 0.0, 0.0);
+    QVRMathVector term = q.At(pw);
+    for (int k = 0; k < 3; ++k) term = term - q.At(PositionOf(m_flat, d[k])) * l[k];
+    return term;
+  }
+
+private:
+  bool IsPatchVertex(int v) const { return m_anchor[v] == v; }
+  bool Frame(int v, PatchQuadric& q) const;
+  bool Fit(int v, int depth, PatchQuadric& q) const;
+
+  QVRFyrPolygon* m_flat;
+  QVRFyrPolygon* m_lifted;
+  const std::vector<int>& m_finalOf;
+  std::vector<int> m_anchor;  // by number of the 2D patch; 0 for none yet
+  std::vector<PatchQuadric> m_quadric;  // by number of the 2D patch of the anchor
+};
+
+// A frame of the domain plane on the first triangle round v that has an area.
+bool QuadricCarrier::Frame(int v, PatchQuadric& q) const {
+  QVRRawCollint around;
+  m_flat->GetTrianglesAroundVertex(v, around);
+  for (int i = 1; i <= around.Size(); ++i) {
+    int c[3];
+    if (!m_flat->GetTriangle(around[i], c)) continue;
+    const QVRMathPoint p0 = PositionOf(m_flat, c[0]);
+    const QVRMathVector side = PositionOf(m_flat, c[2]) - p0;
+    QVRMathVector e1 = PositionOf(m_flat, c[1]) - p0;
+    if (!(e1.Norm() > 0.0)) continue;
+    e1.Normalize();
+    QVRMathVector e2 = side - e1 * side.Dot(e1);
+    if (!(e2.Norm() > 1e-9 * side.Norm())) continue;
+    e2.Normalize();
+    q.origin = PositionOf(m_flat, v);
+    q.e1 = e1;
+    q.e2 = e2;
+    return true;
+  }
+  return false;
+}
+
+// Least squares on the patch vertices within `depth` rings of v, solved through the eigenvectors
+// of the normal matrix; false when they do not fix a quadric (fewer than 8, or nearly on a conic).
+bool QuadricCarrier::Fit(int v, int depth, PatchQuadric& q) const {
+  QVRRawCollint ring;
+  int* starts = nullptr;
+  m_flat->GetNeighbourVertices(v, depth, ring, starts);
+  delete[] starts;
+  std::vector<int> sample;
+  for (int i = 1; i <= ring.Size(); ++i)
+    if (IsPatchVertex(ring[i])) sample.push_back(ring[i]);
+  if (sample.size() < 8 || !Frame(v, q)) return false;
+  double spread = 0.0;
+  for (int u : sample) spread += (PositionOf(m_flat, u) - q.origin).Dot(PositionOf(m_flat, u) - q.origin);
+  q.scale = std::sqrt(spread / sample.size());
+  if (!(q.scale > 0.0)) return false;
+  double ata[6][6] = {}, atb[3][6] = {};
+  for (int u : sample) {
+    double b[6];
+    q.Basis(PositionOf(m_flat, u), b);
+    const QVRMathPoint y = PositionOf(m_lifted, m_finalOf[u]);
+    for (int i = 0; i < 6; ++i) {
+      for (int j = 0; j < 6; ++j) ata[i][j] += b[i] * b[j];
+      for (int c = 0; c < 3; ++c) atb[c][i] += b[i] * y[c];
+    }
+  }
+  QVRMathNxNFullSymMatrix normal(6);
+  for (int i = 0; i < 6; ++i)
+    for (int j = i; j < 6; ++j) normal.Set(i, j, ata[i][j]);
+  QVRMathNxNMatrix vectors;
+  std::vector<double> values;
+  if (!normal.EvalEigenVal(0.0, vectors, values, 0) || !(values[0] > 1e-8 * values[5])) return false;
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 6; ++k) {
+      double projected = 0.0;
+      for (int i = 0; i < 6; ++i) projected += vectors(i, k) * atb[c][i];
+      for (int i = 3; i < 6; ++i) q.h[c][i - 3] += vectors(i, k) * projected / values[k];
+    }
+  return true;
 }
 
 }  // namespace
@@ -76,10 +212,13 @@ bool QVRTqmExtrapoleMesh::CopyPatchIntoFinal(LiftTables& tables) {
 }
 
 // Layer by layer from the patch border: each new vertex is placed by the 2D-to-3D affine map of a
-// lifted neighbour triangle across the edge facing it.
+// lifted neighbour triangle across the edge facing it, plus the second-order term of the patch
+// quadric it follows. The affine map alone carries on the tangent plane of the patch border, which
+// parts from a curved patch with the square of the distance.
 void QVRTqmExtrapoleMesh::LiftLayers(LiftTables& tables) {
   Results& r = *m_results;
   QVRFyrPolygon* flat = r.polygon1;
+  QuadricCarrier curvature(flat, r.finalPolygon, tables.finalOf, tables.done);  // done: the patch, so far
   const double ratioLimit = m_options->level > 1 ? 2.0 : 5.0;
   QVRRawCollint layer;
   for (int i = 1; i < r.initialBoundary.Size(); ++i) layer.Append(r.initialBoundary[i]);
@@ -130,6 +269,7 @@ void QVRTqmExtrapoleMesh::LiftLayers(LiftTables& tables) {
           QVRMathVector y(0.0, 0.0, 0.0);
           for (int k = 0; k < 3; ++k)
             y = y + (PositionOf(r.finalPolygon, tables.finalOf[d[k]]) - QVRMathPoint(0.0, 0.0, 0.0)) * l[k];
+          y = y + curvature.Term(w, d, l);
           r.finalPolygon->SetVertexCoordinates(tables.finalOf[w], QVRMathPoint(0.0, 0.0, 0.0) + y);
           tables.done[w] = 1;
           next.Append(w);
@@ -149,8 +289,9 @@ void QVRTqmExtrapoleMesh::LiftLayers(LiftTables& tables) {
 }
 
 // Five passes: the largest border of the 2D patch along itself (1/8, 3/4, 1/8), every other vertex
-// that is not a patch vertex to the mean of its ring, positions read and written in the final
-// polygon.
+// that is not a patch vertex towards the mean of its ring, positions read and written in the final
+// polygon. An inner vertex moves only along its tangent plane: the ring mean of a curved surface
+// lies inside it, and five passes would shrink the extension off the surface.
 void QVRTqmExtrapoleMesh::SmoothExtension(LiftTables& tables) {
   Results& r = *m_results;
   QVRRawCollint border;
@@ -174,7 +315,10 @@ void QVRTqmExtrapoleMesh::SmoothExtension(LiftTables& tables) {
       if (ring.Size() < 2) continue;
       QVRMathVector sum(0.0, 0.0, 0.0);
       for (int k = 2; k <= ring.Size(); ++k) sum = sum + at(ring[k]);
-      r.finalPolygon->SetVertexCoordinates(tables.finalOf[v], o + sum * (1.0 / (ring.Size() - 1)));
+      const QVRMathVector here = at(v);
+      QVRMathVector shift = sum * (1.0 / (ring.Size() - 1)) - here, normal(0.0, 0.0, 0.0);
+      if (r.finalPolygon->GetNormalAtVertex(tables.finalOf[v], normal)) shift = shift - normal * shift.Dot(normal);
+      r.finalPolygon->SetVertexCoordinates(tables.finalOf[v], o + here + shift);
     }
   }
   r.finalPolygon->Refresh();

@@ -82,12 +82,25 @@ int QVRTqmExtrapoleMesh::Run() {
     if (code >= 1) QVRPWXOutput::GetOut() << "@@@@ Erreur dans ElementaryRun" << "\n";
     return stop(code >= 1 ? 3 : code);
   }
-  if (o.forceLargestBorder) return stop(ConstraintsWithoutExtrapolation());
+  r.bordersExtruded = false;
+  r.twoBoundaries = false;
+  if (o.forceLargestBorder) {
+    r.bordersExtruded = true;
+    return stop(ConstraintsWithoutExtrapolation());
+  }
+  if (o.forceBorders) {
+    const int code = ForcedTwoBorderRoad();
+    if (code >= 0) return stop(code);
+    stop(code);
+  }
 
   const auto phase = std::chrono::steady_clock::now();
+  if (int code = RepairBorders()) return stop(code);
+  bool circular = false;
+  if (int code = CircularTwoBorderRoad(circular); circular || code != 0) return stop(code);
   if (r.polygon) m_factory->Remove(r.polygon, 1);
   r.polygon = nullptr;
-  if (CopyFyrPolygon_(m_factory, m_inputPolygon, r.polygon, 0) != 0 || !r.polygon) return stop(2);
+  if (CopyFyrPolygon_(m_factory, SourcePolygon(), r.polygon, 0) != 0 || !r.polygon) return stop(2);
   if (ComputeFlowSeedFarFromBorder(r.polygon) != 0) return stop(2);
   if (o.forceSmoothing) {
     Say(" ~~~~~~~~~~~~ On lisse le Mesh pour que la MiseAPlat Passe ");
@@ -102,15 +115,24 @@ int QVRTqmExtrapoleMesh::Run() {
   if (BorderDistortion() > kDistortionLimit) return stop(ConstraintsWithoutExtrapolation());
 
   r.timings[0] = Seconds(phase);
+  r.oneBorderCase = 0;
   const auto extrapolation = std::chrono::steady_clock::now();
   code = Extrapolate();
   if (code != 0) return stop(code);
   r.timings[1] = Seconds(extrapolation);
+  const bool hull = o.tooling && r.hull;
+  if (hull && LiftHull() != 0) return stop(1);
   if (r.areaPolygon && r.areaOwned) m_factory->Remove(r.areaPolygon, 1);
   r.areaPolygon = nullptr;
   r.areaOwned = true;
   compute_ExtrapolatedArea();
+  // In the tooling context the constraints go onto the extrapolated area and nothing is converted.
+  if (hull) {
+    update_constraints(r.areaPolygon);
+    return stop(0);
+  }
   if (!o.computeSubdivision) return stop(0);
+  if (o.pzr && CarryConstraintsToCleanedPolygon() != 0) return stop(1);
 
   const auto conversion = std::chrono::steady_clock::now();
   if (GenerateBaseMesh() != 0) return stop(6);
@@ -178,9 +200,8 @@ int QVRTqmExtrapoleMesh::ConstraintsWithoutExtrapolation() {
     return 6;
   }
   Say(" ========== RunOneBoundaryConstraint ");
-  if (r.finalPolygon && r.finalPolygon != m_inputPolygon) m_factory->Remove(r.finalPolygon, 1);
-  r.finalPolygon = nullptr;
-  if (CopyFyrPolygon_(m_factory, m_inputPolygon, r.finalPolygon, 0) != 0 || !r.finalPolygon) return 1;
+  r.oneBorderCase = 1;
+  if (MakeFinalPolygon() != 0) return 1;
   m_options->circularMode = true;
   int code = RunOneBoundaryConstraint();
   if (code != 0) {
@@ -383,6 +404,7 @@ void QVRTqmExtrapoleMesh::RemoveNonManifoldEdges(QVRFyrPolygon* polygon) {
 int QVRTqmExtrapoleMesh::Extrapolate() {
   Results& r = *m_results;
   if (ComputeScan(r.polygon1, r.internalBoundary1, 0, r.firstScan) != 0) return 5;
+  if (m_options->tooling) ToolingHull();
   int count = 0;
   QVRFyrPolygon** components = nullptr;
   if (int code = TrimDomain(count, components)) return code;

@@ -1,6 +1,7 @@
 #include "QVRTqmPolygonGeometry.h"
 
 #include "QVRTqmPolygonBorderLoops.h"
+#include "QVRTqmPolygonSession.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,6 +188,29 @@ double QVRTqmLoopPerimeter(QVRFyrPolygon* polygon, const QVRRawCollint& loop) {
     havePrevious = true;
   }
   return length;
+}
+
+int QVRTqmCountActiveBorderLoops(QVRGeoFactory* factory, QVRFyrPolygon* polygon, double divisor, int& active) {
+  active = 0;
+  if (!polygon) return 1;
+  std::vector<QVRRawCollint> loops;
+  {
+    QVRTqmPolygonSession session(polygon);
+    if (QVRTqmReadBorderLoops(factory, polygon, loops) != 0 || loops.empty()) return 1;
+  }
+  if (loops.size() == 1) {
+    active = 1;
+    return 0;
+  }
+  std::vector<double> lengths;
+  double longest = -kInfinity;
+  for (const QVRRawCollint& loop : loops) {
+    lengths.push_back(QVRTqmLoopPerimeter(polygon, loop));
+    longest = std::max(longest, lengths.back());
+  }
+  const double threshold = longest / divisor;
+  active = static_cast<int>(std::count_if(lengths.begin(), lengths.end(), [&](double l) { return l >= threshold; }));
+  return 0;
 }
 
 int ComputeLargestBorder_(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRRawCollint& border) {

@@ -3,6 +3,7 @@
 #include "QVRTqmPolygonGeometry.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <utility>
 #include <vector>
@@ -24,19 +25,57 @@ int ThirdCorner(const int v[3], int a, int b) {
   return 0;
 }
 
+// The triangles around one vertex in increasing number, with their corners.
+struct Fan {
+  std::vector<int> triangles;
+  std::vector<std::array<int, 3>> corners;
+
+  // The first two triangles of the fan that hold u (0 where there is none), as the polygon's
+  // edge query lists the triangles of edge vertex-u; none when u is the vertex itself.
+  void OnEdge(int vertex, int u, int& t1, int& t2) const {
+    t1 = t2 = 0;
+    if (u == vertex) return;
+    for (size_t f = 0; f < triangles.size(); ++f) {
+      const std::array<int, 3>& c = corners[f];
+      if (c[0] != u && c[1] != u && c[2] != u) continue;
+      if (t1 == 0) {
+        t1 = triangles[f];
+      } else {
+        t2 = triangles[f];
+        return;
+      }
+    }
+  }
+
+  const std::array<int, 3>& CornersOf(int t) const {
+    return corners[std::lower_bound(triangles.begin(), triangles.end(), t) - triangles.begin()];
+  }
+
+  // Distinct corners other than the vertex.
+  int NeighbourCount(int vertex) const {
+    std::vector<int> seen;
+    seen.reserve(2 * corners.size());
+    for (const std::array<int, 3>& c : corners)
+      for (int w : c)
+        if (w != vertex) seen.push_back(w);
+    std::sort(seen.begin(), seen.end());
+    return static_cast<int>(std::unique(seen.begin(), seen.end()) - seen.begin());
+  }
+};
+
 // Walks round `vertex` from triangle `first` across its side vertex-u, appending each new
 // neighbour; true when the walk comes back to `first` (the fan is closed).
-bool WalkFan(const QVRFyrPolygon* polygon, int vertex, int first, int u, QVRRawCollint& out) {
+bool WalkFan(const QVRFyrPolygon* polygon, const Fan& fan, int vertex, int first, int u, QVRRawCollint& out) {
   out.Append(u);
   int previous = first;
   for (int guard = polygon->GetNbTriangles(true); guard > 0; --guard) {
     int t1 = 0, t2 = 0;
-    polygon->GetTrianglesAroundEdge(vertex, u, t1, t2);
+    fan.OnEdge(vertex, u, t1, t2);
     const int next = t1 == previous ? t2 : t1;
     if (next == 0) return false;
     if (next == first) return true;
-    int v[3];
-    if (!polygon->GetTriangle(next, v)) return false;
+    const std::array<int, 3>& c = fan.CornersOf(next);
+    const int v[3] = {c[0], c[1], c[2]};
     u = ThirdCorner(v, vertex, u);
     if (u == 0 || out.Locate(u)) return false;
     out.Append(u);
@@ -52,21 +91,20 @@ bool GetOneRingVertices_(QVRFyrPolygon* polygon, int vertex, QVRRawCollint& ring
   ring.RemoveAll();
   QVRRawCollint triangles;
   if (polygon->GetTrianglesAroundVertex(vertex, triangles) == 0) return false;
-  int v[3];
-  polygon->GetTriangle(triangles[1], v);
-  const int at = static_cast<int>(std::find(v, v + 3, vertex) - v);
+  Fan fan;
+  fan.triangles.swap(triangles.Vector());
+  fan.corners.resize(fan.triangles.size());
+  for (size_t f = 0; f < fan.triangles.size(); ++f) polygon->GetTriangle(fan.triangles[f], fan.corners[f].data());
+  const int first = fan.triangles[0];
+  const std::array<int, 3>& v = fan.corners[0];
+  const int at = static_cast<int>(std::find(v.begin(), v.end(), vertex) - v.begin());
+  // The walks list each neighbour once.
   QVRRawCollint forward, backward;
-  const bool closed = WalkFan(polygon, vertex, triangles[1], v[(at + 1) % 3], forward);
-  forward.RemoveDuplicates();
-  if (!closed) {
-    WalkFan(polygon, vertex, triangles[1], v[(at + 2) % 3], backward);
-    backward.RemoveDuplicates();
-  }
-  QVRRawCollint neighbours;
-  int* ringStarts = nullptr;
-  const int entries = polygon->GetNeighbourVertices(vertex, 1, neighbours, ringStarts);
-  delete[] ringStarts;
-  if (entries == 0 || forward.Size() + backward.Size() != entries - 1) return false;
+  forward.Reserve(static_cast<int>(fan.triangles.size()) + 1);
+  const bool closed = WalkFan(polygon, fan, vertex, first, v[(at + 1) % 3], forward);
+  if (!closed) WalkFan(polygon, fan, vertex, first, v[(at + 2) % 3], backward);
+  if (forward.Size() + backward.Size() != fan.NeighbourCount(vertex)) return false;
+  ring.Reserve(forward.Size() + backward.Size() + 1);
   ring.Append(vertex);
   for (int k = forward.Size(); k >= 1; --k) ring.Append(forward[k]);
   ring.Append(backward);

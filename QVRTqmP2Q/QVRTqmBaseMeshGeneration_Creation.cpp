@@ -105,6 +105,16 @@ QVRDylVertex* CreateNodeVertex(QVRDylMesh* mesh, const QVRRawCollfloat& nodes, i
   return mesh->CreateVertex(QVRMathPoint(nodes[3 * n - 2], nodes[3 * n - 1], nodes[3 * n]));
 }
 
+// A node that no listed face uses stays a vertex without edge, which the mapping has no point
+// for: the finished mesh drops such vertices.
+void RemoveVerticesWithoutEdge(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylVertex* list = nullptr;
+  mesh->GetVertices(list);
+  if (!list) return;
+  for (QVRDylVertex* vertex : list->Vector())
+    if (vertex && !vertex->IsRemoved() && vertex->GetValence() == 0) mesh->RemoveVertex(vertex);
+}
+
 }  // namespace
 
 int QVRTqmBaseMeshGeneration::BuildBaseMesh() {
@@ -158,6 +168,7 @@ int QVRTqmBaseMeshGeneration::BuildBaseMesh() {
     return -1;
   }
   if (m_faceSplit && m_snapDistance > 0.0) SnapBorderToPolygonHoles(mesh, m_polygon);
+  RemoveVerticesWithoutEdge(mesh);
 
   m_nbHoles = CountHoles(mesh);
   const int expected = ExpectedHoleCount();

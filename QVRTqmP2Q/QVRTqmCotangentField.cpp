@@ -78,15 +78,23 @@ double QVRTqmCotangentField::GetWeightOnEdge(int i, int j, bool halve) const {
   int t[2] = {0, 0};
   m_polygon->GetTrianglesAroundEdge(i, j, t[0], t[1]);
   if (t[0] == 0 && t[1] == 0) return 0.0;
+  int corners[2][3];
+  for (int side = 0; side < 2; ++side)
+    if (t[side] != 0 && !m_polygon->GetTriangle(t[side], corners[side])) return 0.0;
+  const int* sides[2] = {t[0] != 0 ? corners[0] : nullptr, t[1] != 0 ? corners[1] : nullptr};
+  return WeightFromTriangles(i, j, sides, halve);
+}
+
+double QVRTqmCotangentField::WeightFromTriangles(int i, int j, const int* const corners[2], bool halve) const {
   double weight = 0.0;
   for (int side = 0; side < 2; ++side) {
-    if (t[side] == 0) continue;
-    int corners[3];
+    if (!corners[side]) continue;
     double angle = 0.0;
-    if (!m_polygon->GetTriangle(t[side], corners) || !GetOppositeAngle(i, j, corners, angle)) return 0.0;
+    if (!GetOppositeAngle(i, j, corners[side], angle)) return 0.0;
     // An opposite angle of 0 or pi (a flat triangle) would give an infinite cotangent.
-    if (std::fabs(std::tan(angle)) <= 1e-6) continue;
-    weight += 1.0 / std::tan(halve ? angle / 2.0 : angle);
+    const double tangent = std::tan(angle);
+    if (std::fabs(tangent) <= 1e-6) continue;
+    weight += 1.0 / (halve ? std::tan(angle / 2.0) : tangent);
   }
   return weight;
 }

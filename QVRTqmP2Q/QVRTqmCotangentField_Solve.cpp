@@ -9,6 +9,7 @@
 #include "QVRUboSparse.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -23,6 +24,18 @@ struct RowEntry {
 };
 
 }  // namespace
+
+// Buffers of one assembly, reused from row to row, and the cotangent terms of the triangles met
+// so far: term k of a triangle is 1 / tan of its angle at corner k (0 for a flat angle), the
+// share of that triangle in the weight of the opposite side.
+struct QVRTqmCotangentField::RowScratch {
+  std::vector<int> ring;
+  QVRRawCollint fan;
+  std::vector<std::array<int, 3>> corners;
+  std::vector<RowEntry> entries;
+  std::vector<std::array<double, 3>> terms;
+  std::vector<signed char> termState;  // by triangle number - 1: 0 not yet, 1 read, -1 degenerate
+};
 
 int QVRTqmCotangentField::Assemble(Kind kind, const QVRRawCollint& fixed, QVRTqmFieldSystem& system) const {
   system = QVRTqmFieldSystem();
@@ -46,27 +59,53 @@ int QVRTqmCotangentField::Assemble(Kind kind, const QVRRawCollint& fixed, QVRTqm
     system.m_order[k - 1] = ordering.GetIndex(k);
     column[ordering.GetIndex(k) - 1] = k;
   }
+  system.m_rowStart.reserve(unknowns + 1);
   system.m_rowStart.assign(1, 0);
   system.m_rightSide.assign(unknowns, 0.0);
+  // A triangulated surface has about three lower entries and a diagonal per row.
+  system.m_columns.reserve(4 * static_cast<size_t>(unknowns));
+  system.m_values.reserve(4 * static_cast<size_t>(unknowns));
+  RowScratch scratch;
+  const int triangleBound = m_polygon->GetNbTriangles(true);
+  scratch.terms.resize(triangleBound);
+  scratch.termState.assign(triangleBound, 0);
   for (int k = 1; k <= unknowns; ++k)
-    if (AssembleRow(kind, k, column, system) != 0) return 1;
+    if (AssembleRow(kind, k, column, scratch, system) != 0) return 1;
   return 0;
 }
 
-int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& column,
+int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& column, RowScratch& scratch,
                                       QVRTqmFieldSystem& system) const {
   const int v = m_vertexNumbers[system.m_order[k - 1] - 1];
-  QVRRawCollint ring;
-  if (!ReadRing(v, ring)) return 1;
+  QVRMathPoint pv;
+  if (!m_polygon->GetVertexCoordinates(v, pv)) return 1;
+  // The triangles of v in increasing number, read once: those of edge v-u are the first two
+  // holding u, as the polygon's edge query gives them. The neighbours come in the polygon's
+  // ring order: first met over the fan, the corner after v before the one ahead of it.
+  m_polygon->GetTrianglesAroundVertex(v, scratch.fan);
+  const std::vector<int>& fan = scratch.fan.Vector();
+  scratch.corners.resize(fan.size());
+  std::vector<int>& ring = scratch.ring;
+  ring.clear();
+  for (size_t f = 0; f < fan.size(); ++f) {
+    std::array<int, 3>& c = scratch.corners[f];
+    m_polygon->GetTriangle(fan[f], c.data());
+    const int at = c[0] == v ? 0 : (c[1] == v ? 1 : 2);
+    for (int step : {1, 2}) {
+      const int w = c[(at + step) % 3];
+      if (w != v && std::find(ring.begin(), ring.end(), w) == ring.end()) ring.push_back(w);
+    }
+  }
   // Half-weights W[j] of the ring entries after v itself, and their sum S, the diagonal.
-  std::vector<RowEntry> entries;
-  entries.reserve(ring.Size());
+  std::vector<RowEntry>& entries = scratch.entries;
+  entries.clear();
   double sum = 0.0;
-  for (int j = 2; j <= ring.Size(); ++j) {
-    const double w = 0.5 * GetWeightOnEdge(v, ring[j], false);
+  for (size_t r = 0; r < ring.size(); ++r) {
+    const int u = ring[r];
+    const double w = 0.5 * EdgeWeightInFan(v, u, scratch);
     sum += w;
-    const int idx = FieldIndex(ring[j]);
-    if (idx >= 0 && ring[j] != v) entries.push_back({column[idx], j, w});
+    const int idx = FieldIndex(u);
+    if (idx >= 0) entries.push_back({column[idx], static_cast<int>(r) + 2, w});
   }
   if (sum < 0.0 && PrintActive())
     QVRPWXOutput::GetOut() << " Probleme =========== Som negative =========== " << sum << "\n";
@@ -78,8 +117,6 @@ int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& 
   entries.erase(std::unique(entries.begin(), entries.end(),
                             [](const RowEntry& a, const RowEntry& b) { return a.column == b.column; }),
                 entries.end());
-  QVRMathPoint pv;
-  m_polygon->GetVertexCoordinates(v, pv);
   QVRMathVector bending;
   double& rhs = system.m_rightSide[k - 1];
   const int unknowns = system.m_unknownCount;
@@ -102,6 +139,44 @@ int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& 
   system.m_rowStart.push_back(static_cast<int>(system.m_columns.size()));
   if (kind == Kind::Opening) rhs = bending.Norm();
   return 0;
+}
+
+double QVRTqmCotangentField::EdgeWeightInFan(int v, int u, RowScratch& scratch) const {
+  const int* sides[2] = {nullptr, nullptr};
+  int triangles[2] = {0, 0};
+  int found = 0;
+  const std::vector<int>& fan = scratch.fan.Vector();
+  for (size_t f = 0; f < fan.size() && found < 2; ++f) {
+    const std::array<int, 3>& c = scratch.corners[f];
+    if (c[0] != u && c[1] != u && c[2] != u) continue;
+    sides[found] = c.data();
+    triangles[found++] = fan[f];
+  }
+  double weight = 0.0;
+  for (int side = 0; side < found; ++side) {
+    const int t = triangles[side];
+    const int* c = sides[side];
+    signed char& state = scratch.termState[t - 1];
+    if (state == 0) state = ReadCotangentTerms(c, scratch.terms[t - 1]) ? 1 : -1;
+    // A triangle with a repeated corner takes the general path.
+    if (state < 0) return WeightFromTriangles(v, u, sides, false);
+    const int third = c[0] != v && c[0] != u ? 0 : (c[1] != v && c[1] != u ? 1 : 2);
+    weight += scratch.terms[t - 1][third];
+  }
+  return weight;
+}
+
+bool QVRTqmCotangentField::ReadCotangentTerms(const int corners[3], std::array<double, 3>& terms) const {
+  if (corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2]) return false;
+  for (int k = 0; k < 3; ++k) {
+    double angle = 0.0;
+    // The angle at a corner does not depend on the order of the other two.
+    if (!GetOppositeAngle(corners[(k + 1) % 3], corners[(k + 2) % 3], corners, angle)) return false;
+    const double tangent = std::tan(angle);
+    // Adding 0.0 to a weight leaves it as it is: a flat angle counts for nothing.
+    terms[k] = std::fabs(tangent) <= 1e-6 ? 0.0 : 1.0 / tangent;
+  }
+  return true;
 }
 
 int QVRTqmCotangentField::Factorize(QVRTqmFieldSystem& system) {

@@ -21,6 +21,9 @@
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 
+#include <algorithm>
+#include <vector>
+
 
 namespace {
 
@@ -49,6 +52,19 @@ void RemapList(QVRRawCollint& list, const std::vector<int>& map) {
     if (m != 0) kept.Append(m);
   }
   list.Swap(kept);
+}
+
+// Distinct corners other than v of the triangles around v: the neighbours the polygon lists.
+int NeighbourCount(const QVRFyrPolygon* polygon, int v, const QVRRawCollint& triangles, std::vector<int>& corners) {
+  corners.clear();
+  for (int t : triangles.Vector()) {
+    int c[3];
+    if (!polygon->GetTriangle(t, c)) continue;
+    for (int w : c)
+      if (w != v) corners.push_back(w);
+  }
+  std::sort(corners.begin(), corners.end());
+  return static_cast<int>(std::unique(corners.begin(), corners.end()) - corners.begin());
 }
 
 }  // namespace
@@ -129,16 +145,14 @@ void QVRTqmHarmonicField::RemoveNonManifoldVertices() {
   int count = 0;
   int* vertices = nullptr;
   m_polygon->GetVertices(count, vertices);
-  QVRRawCollint removedVertices, removedTriangles, triangles, ring;
+  QVRRawCollint removedVertices, removedTriangles, triangles;
+  std::vector<int> neighbours;
   for (int i = 0; i < count; ++i) {
     const int v = vertices[i];
     if (kept.count(v)) continue;
     m_polygon->GetTrianglesAroundVertex(v, triangles);
-    int* ringStarts = nullptr;
-    m_polygon->GetNeighbourVertices(v, 1, ring, ringStarts);
-    delete[] ringStarts;
     // Fewer triangles than neighbours minus one: the fan is broken in at least two places.
-    if (triangles.Size() < ring.Size() - 2) {
+    if (triangles.Size() < NeighbourCount(m_polygon, v, triangles, neighbours) - 1) {
       removedVertices.Append(v);
       removedTriangles.Append(triangles);
     }

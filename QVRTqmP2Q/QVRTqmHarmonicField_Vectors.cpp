@@ -65,11 +65,11 @@ bool QVRTqmHarmonicField::SweepTriangle(int t, FieldVectorSweep& sweep) {
   const QVRMathVector g = (n.Cross(p[1] - p[2]) * (f1 - f0) + n.Cross(p[1] - p[0]) * (f2 - f1)) / det;
   m_gradients[t - 1] = g;
   // A flat triangle borrows the direction of its first neighbour that has one.
-  int neighbourCorners[3], neighbours[3] = {0, 0, 0};
-  m_polygon->GetTriangleNeighbours(t, neighbourCorners, neighbours);
+  int neighbourCorners[3] = {0, 0, 0}, neighbours[3] = {0, 0, 0};
   bool hasReference = false;
   QVRMathVector reference;
   if (g.Norm() < kTiny) {
+    m_polygon->GetTriangleNeighbours(t, neighbourCorners, neighbours);
     for (int k = 0; k < 3 && !hasReference; ++k) {
       const int m = neighbours[k];
       if (m > 0 && m <= count && m_gradients[m - 1].Norm() > kTiny) {
@@ -126,15 +126,19 @@ QVRMathVector QVRTqmHarmonicField::IsoAlongOpenLoop(const int corners[3], const 
 
 void QVRTqmHarmonicField::CheckFieldOrientation(QVRMathVector* vectors) {
   if (!m_polygon || !vectors || !m_factory) return;
-  const std::unordered_set<int> openLoops = QVRTqmCotangentField::VertexSet(m_openLoops);
+  // Vertex number -> on an open loop.
+  std::vector<unsigned char> onOpenLoop(m_polygon->GetMaxVertexNumber() + 1, 0);
+  for (int v : m_openLoops.Vector())
+    if (v > 0 && v < static_cast<int>(onOpenLoop.size())) onOpenLoop[v] = 1;
   const int count = static_cast<int>(m_gradients.size());
   for (int t = 1; t <= count; ++t) {
     const QVRMathVector x = vectors[t - 1];
     int corners[3], neighbours[3] = {0, 0, 0};
-    if (!m_polygon->GetTriangleNeighbours(t, corners, neighbours)) continue;
+    if (!m_polygon->GetTriangle(t, corners)) continue;
     bool onLoop = false;
-    for (int k = 0; k < 3 && !onLoop; ++k) onLoop = openLoops.count(corners[k]) != 0;
+    for (int k = 0; k < 3 && !onLoop; ++k) onLoop = onOpenLoop[corners[k]] != 0;
     if (!onLoop) continue;
+    m_polygon->GetTriangleNeighbours(t, corners, neighbours);
     int against = 0;
     for (int k = 0; k < 3; ++k) {
       const int m = neighbours[k];

@@ -72,6 +72,7 @@ void QVRTqmImposeNbFlows::SetBoundaryData(const QVRRawCollint& interiorExtrema, 
   m_initialLoops = initialLoops;
   m_closedBorderCount = closedBorders ? std::max(closedBorderCount, 0) : 0;
   m_closedBorders = closedBorders;
+  IndexBorderLoops();
 }
 
 void QVRTqmImposeNbFlows::SetHoleFillElements(const QVRRawCollint& triangles, const QVRRawCollint& vertices) {

@@ -24,6 +24,10 @@ void AppendIfAbsent(QVRRawCollint& list, int value) {
   if (!Contains(list, value)) list.Append(value);
 }
 
+long long SideKey(int a, int b) {
+  return (static_cast<long long>(std::min(a, b)) << 32) | static_cast<unsigned>(std::max(a, b));
+}
+
 int FirstFlow(const QVRRawCollint& list) {
   for (int e : list.Vector())
     if (e >= 0) return e;
@@ -111,7 +115,7 @@ int QVRTqmImposeNbFlows::ImposeNbFlowsOfType(Family& family) {
   if (FirstFlow(list) < 0) return 1;
   std::vector<unsigned char> startFlags(n, 1);
   OrderFlowPacks(family, packs, list, startFlags);
-  if (packs >= 2) JoinLonePacks(seeds, list, packs);
+  if (packs >= 2) JoinLonePacks(family, seeds, list, packs);
   family.packCount = packs;
   family.ordered = list;
 
@@ -194,8 +198,12 @@ void QVRTqmImposeNbFlows::DissolveLonePacks(const QVRRawCollint& seeds, QVRRawCo
 }
 
 // After ordering (no trailing separator): a lone flow that is not a seed flow is removed with a
-// separator; a lone seed flow joins the next pack (the previous one when it is the last).
-void QVRTqmImposeNbFlows::JoinLonePacks(const QVRRawCollint& seeds, QVRRawCollint& list, int& packs) const {
+// separator; a lone seed flow joins the next pack (the previous one when it is the last), at the
+// end of that pack it lies nearer to. A seed flow runs along the border, so it borders one end of
+// the pack; set after the pack's far end it would stand between flows that are not neighbours,
+// and the selection would trim the pack's first flow against it.
+void QVRTqmImposeNbFlows::JoinLonePacks(Family& family, const QVRRawCollint& seeds, QVRRawCollint& list,
+                                        int& packs) {
   bool closed = false;
   std::vector<std::vector<int>> parts = SplitPacks(list, closed);
   for (size_t i = 0; i < parts.size() && parts.size() >= 2;) {
@@ -205,10 +213,14 @@ void QVRTqmImposeNbFlows::JoinLonePacks(const QVRRawCollint& seeds, QVRRawCollin
     }
     int f = parts[i][0];
     if (Contains(seeds, f)) {
-      if (i + 1 < parts.size())
-        parts[i + 1].insert(parts[i + 1].begin(), f);
+      std::vector<int>& pack = i + 1 < parts.size() ? parts[i + 1] : parts[i - 1];
+      const double toFront = MeanGapLength(family, f, pack.front());
+      const double toBack = MeanGapLength(family, f, pack.back());
+      const bool front = i + 1 < parts.size() ? toFront <= toBack : toFront < toBack;
+      if (front)
+        pack.insert(pack.begin(), f);
       else
-        parts[i - 1].push_back(f);
+        pack.push_back(f);
     }
     parts.erase(parts.begin() + static_cast<long>(i));
   }
@@ -277,9 +289,10 @@ int QVRTqmImposeNbFlows::TracingWithImposedNbFlows(Family& family, int number, c
 // walk adds the gap lengths between consecutive flows; the spacing is their total over the
 // number of intervals: count - 1 for an open family, count for one that wraps around a closed
 // loop (its last flow lies next to its first one, and the gap between them closes the walk).
-// Gaps are added as lengths (the root of the mean squared gap), never as squared gaps: a sum of
-// squares would make the spacing depend on how densely the flows were traced. `count` is the
-// number of flows the spacing was computed for.
+// Gaps are added as lengths (NumberModeGap: between the flows' ends on a border loop, else the
+// root of the mean squared gap), never as squared gaps: a sum of squares would make the spacing
+// depend on how densely the flows were traced. `count` is the number of flows the spacing was
+// computed for.
 int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const QVRRawCollint& seeds,
                                               const std::vector<unsigned char>& startFlags, const QVRRawCollint& list,
                                               double& spacing, double& floorValue, int& count) {
@@ -312,7 +325,7 @@ int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const 
       continue;
     }
     const GapStatistics stats = FlowDistanceStatistics(family, prev, e);
-    const double gap = RootMeanSquare(stats);
+    const double gap = NumberModeGap(family, prev, e);
     total += gap;
     largestGap = std::max(largestGap, gap);
     stretchSum += stats.mean;
@@ -343,11 +356,13 @@ int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const 
 }
 
 // Distance mode: walks the ordered flows adding the gap lengths and keeps a flow each time the
-// sum reaches the spacing. With `onMarks` (number mode) the sum runs on from mark to mark: of the
-// two walked flows on either side of a mark the nearer is kept, and what lies past the mark is
-// carried into the next interval (at most half a spacing), so that the kept flows stay within
-// one traced gap of the even marks and the last interval is not lost. Seed flows are always kept and start the count again; the flow kept just before a seed
-// flow is dropped when it lies closer to it than half the spacing.
+// sum reaches the spacing. With `onMarks` (number mode) the gaps are those of NumberModeGap and
+// the sum runs on from mark to mark: of the two walked flows on either side of a mark the nearer
+// is kept, and what lies past the mark is carried into the next interval (at most half a
+// spacing), so that the kept flows stay within one traced gap of the even marks and the last
+// interval is not lost. Seed flows are always kept and start the count again; the flow kept just
+// before a seed flow, or just before the first flow where the walk comes round to it, is dropped
+// when it lies closer to it than half the spacing.
 int QVRTqmImposeNbFlows::SelectFlowsByDistance(Family& family, double spacing, const QVRRawCollint& seeds,
                                                const std::vector<unsigned char>& startFlags,
                                                const QVRRawCollint& list, QVRRawCollint& kept, bool onMarks) {
@@ -381,7 +396,7 @@ int QVRTqmImposeNbFlows::SelectFlowsByDistance(Family& family, double spacing, c
       restart = prev >= 0 && prev < static_cast<int>(startFlags.size()) && startFlags[prev] == 0;
       continue;
     }
-    const double gap = MeanGapLength(family, prev, e);
+    const double gap = onMarks ? NumberModeGap(family, prev, e) : MeanGapLength(family, prev, e);
     acc += gap;
     sinceKept += gap;
     if (isSeed(e)) {
@@ -409,6 +424,13 @@ int QVRTqmImposeNbFlows::SelectFlowsByDistance(Family& family, double spacing, c
     }
     prev = e;
     if (lastOfPack) {
+      // Where the walk comes round to the first flow, a kept flow lying nearer to it than half the
+      // spacing is dropped: trimmed against it, the first flow would stop halfway.
+      const int last = kept[kept.Size()];
+      if (kept.Size() > 1 && last != list[1] && !isSeed(last) && !(iso && Contains(family.closedFlows, last))) {
+        const double closing = onMarks ? NumberModeGap(family, last, list[1]) : MeanGapLength(family, last, list[1]);
+        if (closing < 0.5 * spacing) kept.RemoveLast();
+      }
       TrimFlowNear(family, kept[kept.Size()], list[1], q);
       if (isSeed(list[1])) SetMask(family, list[1], 1);
     }
@@ -595,6 +617,71 @@ double QVRTqmImposeNbFlows::RootMeanSquare(const GapStatistics& stats) {
   return std::sqrt(sum / static_cast<double>(stats.gaps.size()));
 }
 
+void QVRTqmImposeNbFlows::IndexBorderLoops() {
+  m_loopOfVertex.clear();
+  m_loopOfSide.clear();
+  int loop = 0;
+  // A loop lists its vertices in order, its first one repeated last or not.
+  auto add = [&](const std::vector<int>& vertices) {
+    for (size_t k = 0; k < vertices.size(); ++k) {
+      const int v = vertices[k], next = vertices[(k + 1) % vertices.size()];
+      m_loopOfVertex.emplace(v, loop);
+      if (next != v) m_loopOfSide.emplace(SideKey(v, next), loop);
+    }
+    ++loop;
+  };
+  std::vector<int> vertices;
+  for (int v : m_initialLoops.Vector()) {
+    if (v >= 0) {
+      vertices.push_back(v);
+      continue;
+    }
+    if (!vertices.empty()) add(vertices);
+    vertices.clear();
+  }
+  if (!vertices.empty()) add(vertices);
+  for (int k = 0; m_closedBorders && k < m_closedBorderCount; ++k)
+    if (!m_closedBorders[k].IsEmpty()) add(m_closedBorders[k].Vector());
+}
+
+// The border loop that the first (or last) point of f lies on: a loop vertex or a loop side of
+// the flow's first (or last) triangle, within the resolution; -1 for none.
+int QVRTqmImposeNbFlows::BorderLoopOfEnd(const Family& family, int f, bool first) const {
+  const QVRRawCollint& triangles = Triangles(family, f);
+  const int n = NbPoints(family, f);
+  int v[3] = {0, 0, 0};
+  if (!m_polygon || triangles.IsEmpty() || n == 0 || m_loopOfVertex.empty() ||
+      !m_polygon->GetTriangle(first ? triangles[1] : triangles[triangles.Size()], v))
+    return -1;
+  const QVRMathPoint p = PointOf(family, f, first ? 1 : n);
+  for (int c = 0; c < 3; ++c) {
+    QVRMathPoint a, b;
+    if (!m_polygon->GetVertexCoordinates(v[c], a) || !m_polygon->GetVertexCoordinates(v[(c + 1) % 3], b)) continue;
+    // A point computed on a side lies on it up to rounding: the limit follows the side's length.
+    const double limit = std::max(m_resolution, 1e-9 * a.DistanceTo(b));
+    const auto corner = m_loopOfVertex.find(v[c]);
+    if (corner != m_loopOfVertex.end() && p.DistanceTo(a) <= limit) return corner->second;
+    const auto side = m_loopOfSide.find(SideKey(v[c], v[(c + 1) % 3]));
+    if (side != m_loopOfSide.end() && PointSegmentSquareDistance(1.0, p, a, b) <= limit * limit)
+      return side->second;
+  }
+  return -1;
+}
+
+// Number mode: flows that start on one border loop are as far apart as their starts; else flows
+// that end on one border loop as their ends; other flows by their mean gap length. The flows of a
+// pack run the same way, so the walk measures them all at the same border: flows seeded along a
+// border thus stand at even steps along it, however their gaps change further on.
+double QVRTqmImposeNbFlows::NumberModeGap(Family& family, int a, int b) {
+  for (bool first : {true, false}) {
+    const int loop = BorderLoopOfEnd(family, a, first);
+    if (loop >= 0 && loop == BorderLoopOfEnd(family, b, first))
+      return PointOf(family, a, first ? 1 : NbPoints(family, a))
+          .DistanceTo(PointOf(family, b, first ? 1 : NbPoints(family, b)));
+  }
+  return MeanGapLength(family, a, b);
+}
+
 // The gap from the last flow of a one-pack list back to its first, when the family wraps around
 // a closed loop: that gap is no wider than twice the widest gap of the walk. -1 otherwise.
 double QVRTqmImposeNbFlows::WrapGap(Family& family, const QVRRawCollint& list, double largestGap) {
@@ -605,6 +692,6 @@ double QVRTqmImposeNbFlows::WrapGap(Family& family, const QVRRawCollint& list, d
     ++flows;
   }
   if (flows < 3 || largestGap <= 0.0) return -1.0;
-  const double wrap = MeanGapLength(family, list[list.Size()], list[1]);
+  const double wrap = NumberModeGap(family, list[list.Size()], list[1]);
   return wrap > 0.0 && wrap <= 2.0 * largestGap ? wrap : -1.0;
 }

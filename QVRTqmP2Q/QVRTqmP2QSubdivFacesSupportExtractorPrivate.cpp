@@ -238,6 +238,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::InitializeP2QMappingDoma
   for (int d = 0; d < m_domainCount; ++d) m_domainKinds[d] = touches[d] <= 4 ? 0 : 2;
   if (m_baseMesh->GetNbFaces() < 1) return QVRDylDiag_CountMismatch;
   m_faceDomains.assign(m_baseMesh->GetNbFaces(), nullptr);
+  m_onNeighbourDomain.assign(m_baseMesh->GetNbFaces(), 0);
   return QVRDylDiag_OK;
 }
 

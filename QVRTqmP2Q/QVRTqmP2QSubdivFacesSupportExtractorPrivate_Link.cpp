@@ -237,6 +237,14 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::AssignFacesToSharedDomai
         bestIndex = static_cast<int>(s);
       }
     }
+    // A face that lies on no shared support (a border-snap triangle stands on the domain of the
+    // face across its inner edge) goes to the nearest simple domain of a neighbour instead.
+    if (bestIndex >= 0 && best > corners * GetMatchingSquareTolerance())
+      if (QVRTqmP2QMappingDomain* neighbour = NearestNeighbourSimpleDomain(face, best)) {
+        m_faceDomains[face->GetCellRank(nullptr) - 1] = neighbour;
+        m_onNeighbourDomain[face->GetCellRank(nullptr) - 1] = 1;
+        continue;
+      }
     if (bestIndex < 0) {
       QVRPWXOutput::GetOut() << "@@@@@ Erreur: impossible d'identifier le support 'Shared' pour la QVRDylFace #"
                              << face->GetIdentifier() << ", MinSquareDistance = " << best / corners
@@ -247,6 +255,35 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::AssignFacesToSharedDomai
     m_faceDomains[face->GetCellRank(nullptr) - 1] = m_sharedList[bestIndex].get();
   }
   return QVRDylDiag_OK;
+}
+
+QVRTqmP2QMappingDomain* QVRTqmP2QSubdivFacesSupportExtractorPrivate::NearestNeighbourSimpleDomain(QVRDylFace* face,
+                                                                                                 double& best) {
+  QVRTqmP2QMappingDomain* nearest = nullptr;
+  std::vector<const QVRTqmP2QMappingDomain*> seen;
+  for (int k = 1; k <= face->GetNbEdges(); ++k) {
+    const QVRDylFace* neighbour = face->GetNeighbourFace(k);
+    const int rank = neighbour ? neighbour->GetCellRank(nullptr) : 0;
+    if (rank < 1 || rank > static_cast<int>(m_faceDomains.size()) || m_onNeighbourDomain[rank - 1]) continue;
+    QVRTqmP2QMappingDomain* domain = m_faceDomains[rank - 1];
+    if (!domain || domain->GetType() != 1 || std::find(seen.begin(), seen.end(), domain) != seen.end()) continue;
+    seen.push_back(domain);
+    QVRTqmRefHolder<QVRIPolyMesh> support = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
+    if (!support || !QVRPolyMeshCopyOper().Run(m_workingMesh.Get(), domain->GetTriangles(), support.Get())) continue;
+    const QVRPolyMeshProjectionOperator projection(support.Get(),
+                                                   UsesProjectionTolerance() ? GetFactoryTolerance() : nullptr);
+    double sum = 0.0;
+    for (int c = 1; c <= face->GetNbEdges(); ++c) {
+      const QVRMathPoint& corner = face->GetVertex(c)->GetPoint();
+      QVRMathPoint projected;
+      if (projection.ComputeProjection(corner, projected) == 0) sum += projected.SquareDistanceTo(corner);
+    }
+    if (sum < best) {
+      best = sum;
+      nearest = domain;
+    }
+  }
+  return nearest;
 }
 
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CheckFaceDomains() {

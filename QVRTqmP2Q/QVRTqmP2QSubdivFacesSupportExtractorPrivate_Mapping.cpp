@@ -111,7 +111,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapDylFaceOnSimplePolyDo
     QVRTqmP2QMappingDomain* domain =
         rank >= 1 && rank <= static_cast<int>(m_faceDomains.size()) ? m_faceDomains[rank - 1] : nullptr;
     if (!domain) return QVRDylDiag_NoMemory;
-    if (domain->GetType() != 1) continue;
+    if (domain->GetType() != 1 || m_onNeighbourDomain[rank - 1]) continue;
     if (QVRDylDiag diag = MapSimpleFace(face, *domain)) return diag;
   }
   // Vertices matched to an intersection point map to it.
@@ -126,6 +126,20 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapDylFaceOnSimplePolyDo
     QVRMathPoint p;
     m_workingMesh->GetVertexPosition(point, p);
     if (QVRDylDiag diag = AttachVertexPointOnce(vertex, p.GetCoordinates())) return diag;
+  }
+  // Faces on a neighbour's domain, once its support is made and the matched vertices have their
+  // points.
+  for (int k = 1; k <= faces->Size(); ++k) {
+    QVRDylFace* face = (*faces)[k];
+    const int rank = face ? face->GetCellRank(nullptr) : 0;
+    if (rank < 1 || rank > static_cast<int>(m_onNeighbourDomain.size()) || !m_onNeighbourDomain[rank - 1]) continue;
+    QVRIPolyMesh* support = m_faceDomains[rank - 1]->GetSupportMesh();
+    if (!support) return QVRDylDiag_NoMemory;
+    if (QVRDylDiag diag = Create3DProjectionMappingForFace(face, support, nullptr)) {
+      QVRPWXOutput::GetOut() << "@@@@ Erreur dans " << ClassName() << "::Create3DProjectionMappingForFace(...), Diag = "
+                             << ToString(diag) << "\n";
+      return diag;
+    }
   }
   return QVRDylDiag_OK;
 }

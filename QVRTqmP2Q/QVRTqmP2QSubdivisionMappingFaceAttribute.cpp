@@ -62,6 +62,7 @@ void QVRTqmP2QSubdivisionMappingFaceAttribute::SetCornerUV(int iVertexIndex, dou
     QVRFatalErrorSimple("iVertexIndex>0 && iVertexIndex<=4 && _UseParameterisation");
   m_corners[iVertexIndex - 1][0] = u;
   m_corners[iVertexIndex - 1][1] = v;
+  m_cornersGiven = true;
 }
 
 QVRMathPoint QVRTqmP2QSubdivisionMappingFaceAttribute::InterpolateCorners(double s, double t, int subQuad) const {

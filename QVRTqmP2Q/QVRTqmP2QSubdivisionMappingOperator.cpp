@@ -30,6 +30,74 @@ QVRDylDiag RefuseLevel(int level, bool triangular) {
   return QVRDylDiag_MissingArgument;
 }
 
+// How a face's own mapping runs along its edges: on its patch's border, on chords of a flattened
+// patch that it shares with other faces, or on chords projected on its patch. A face takes the
+// edges of its neighbours of higher rank; the rank rises along every such step, so evaluations
+// chain at most twice.
+enum EdgeRankValue { kProjectedChord = 0, kSharedChord = 1, kAlongBorder = 2 };
+
+int EdgeRank(const QVRTqmP2QSubdivisionMappingFaceAttribute& attribute) {
+  if (attribute.FollowsItsPatchBorder()) return kAlongBorder;
+  return attribute.UsesParameterisation() ? kSharedChord : kProjectedChord;
+}
+
+// Point at `u` (0 at corner k, 1 at corner k + 1) of edge k of a quad, as (s, t).
+void QuadEdgePoint(int k, double u, double& s, double& t) {
+  switch (k) {
+    case 1: s = u, t = 0.0; break;
+    case 2: s = 1.0, t = u; break;
+    case 3: s = 1.0 - u, t = 1.0; break;
+    default: s = 0.0, t = 1.0 - u; break;
+  }
+}
+
+// The same on a triangle: each edge runs through two sub-quads, split at its midpoint.
+void TriangleEdgePoint(int k, double u, double& s, double& t, int& subQuad) {
+  const bool first = u < 0.5;
+  switch (k) {
+    case 1: subQuad = first ? 1 : 2, s = first ? 2.0 * u : 2.0 * u - 1.0, t = 0.0; break;
+    case 2: subQuad = first ? 2 : 3, s = 1.0, t = first ? 2.0 * u : 2.0 * u - 1.0; break;
+    default:
+      subQuad = first ? 3 : 1;
+      s = first ? 1.0 - 2.0 * u : 0.0;
+      t = first ? 1.0 : 2.0 - 2.0 * u;
+      break;
+  }
+}
+
+// Barycentric weights in the triangle of a point of sub-quad 1 (c1, m12, g, m13), 2 (m12, c2,
+// m23, g) or 3 (g, m23, c3, m13), bilinear in the sub-quad's corners.
+void TriangleWeights(double s, double t, int subQuad, double b[3]) {
+  constexpr double h = 0.5, g = 1.0 / 3.0;
+  static const double corners[3][4][3] = {{{1, 0, 0}, {h, h, 0}, {g, g, g}, {h, 0, h}},
+                                          {{h, h, 0}, {0, 1, 0}, {0, h, h}, {g, g, g}},
+                                          {{g, g, g}, {0, h, h}, {0, 0, 1}, {h, 0, h}}};
+  const double (&q)[4][3] = corners[subQuad - 1];
+  for (int a = 0; a < 3; ++a)
+    b[a] = q[0][a] * (1 - s) * (1 - t) + q[1][a] * s * (1 - t) + q[2][a] * s * t + q[3][a] * (1 - s) * t;
+}
+
+// Weight and position along each edge k of the face for a point: the quad's ruled (Coons)
+// weights, 1 on edge k and 0 on the opposite one; the triangle's side weights, 1 on edge k and
+// 0 on the two others.
+void EdgeBlend(bool quad, double s, double t, int subQuad, double weight[4], double along[4]) {
+  if (quad) {
+    const double w[4] = {1.0 - t, s, t, 1.0 - s}, u[4] = {s, t, 1.0 - s, 1.0 - t};
+    for (int k = 0; k < 4; ++k) weight[k] = w[k], along[k] = u[k];
+    return;
+  }
+  double b[3];
+  TriangleWeights(s, t, subQuad, b);
+  for (int k = 0; k < 3; ++k) {
+    // Edge k + 1 joins corners k and k + 1 (mod 3) and lies opposite corner k + 2.
+    const double bi = b[k], bj = b[(k + 1) % 3], bo = b[(k + 2) % 3];
+    const double denominator = (bi + bo) * (bj + bo);
+    weight[k] = denominator > 1e-12 ? bi * bj / denominator : 0.0;
+    along[k] = bi + bj > 1e-12 ? bj / (bi + bj) : 0.5;
+  }
+  weight[3] = along[3] = 0.0;
+}
+
 }  // namespace
 
 QVRTqmP2QSubdivisionMappingOperator::QVRTqmP2QSubdivisionMappingOperator(QVRDylMesh* baseMesh)
@@ -185,8 +253,7 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalUVOnQuadFace(QVRDylFace* fac
   if (QVRDylDiag diag = RefuseLevel(level, false)) return diag;
   QVRTqmP2QSubdivisionMappingFaceAttribute* attribute = FaceAttribute(face);
   if (!attribute) return QVRDylDiag_NoMemory;
-  if (GetTolParameters()) attribute->SetTolerance(GetTolParameters());
-  return attribute->EvalOnQuadFace(std::ldexp(i, -level), std::ldexp(j, -level), out);
+  return EvalFace(face, std::ldexp(i, -level), std::ldexp(j, -level), 0, out);
 }
 
 QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalUVOnTriangularFace(QVRDylFace* face, int i, int j, int subQuad,
@@ -195,6 +262,52 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalUVOnTriangularFace(QVRDylFac
   if (QVRDylDiag diag = RefuseLevel(level, true)) return diag;
   QVRTqmP2QSubdivisionMappingFaceAttribute* attribute = FaceAttribute(face);
   if (!attribute) return QVRDylDiag_NoMemory;
+  return EvalFace(face, std::ldexp(i, 1 - level), std::ldexp(j, 1 - level), subQuad, out);
+}
+
+QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalFace(QVRDylFace* face, double s, double t, int subQuad,
+                                                         double* out) {
+  if (QVRDylDiag diag = EvalOwn(face, s, t, subQuad, out)) return diag;
+  return EdgeRank(*FaceAttribute(face)) == kAlongBorder ? QVRDylDiag_OK : BlendWithNeighbours(face, s, t, subQuad, out);
+}
+
+QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::EvalOwn(QVRDylFace* face, double s, double t, int subQuad,
+                                                        double* out) {
+  QVRTqmP2QSubdivisionMappingFaceAttribute* attribute = FaceAttribute(face);
+  if (!attribute) return QVRDylDiag_NoMemory;
   if (GetTolParameters()) attribute->SetTolerance(GetTolParameters());
-  return attribute->EvalOnTriangularFace(std::ldexp(i, 1 - level), std::ldexp(j, 1 - level), subQuad, out);
+  return face->IsQuad() ? attribute->EvalOnQuadFace(s, t, out) : attribute->EvalOnTriangularFace(s, t, subQuad, out);
+}
+
+QVRDylDiag QVRTqmP2QSubdivisionMappingOperator::BlendWithNeighbours(QVRDylFace* face, double s, double t,
+                                                                    int subQuad, double* out) {
+  // A triangle's sub-quad outside 1..3 evaluates the origin: nothing to blend.
+  const bool quad = face->IsQuad() != 0;
+  if (!quad && (face->GetNbEdges() != 3 || subQuad < 1 || subQuad > 3)) return QVRDylDiag_OK;
+  const int rank = EdgeRank(*FaceAttribute(face));
+  double weight[4], along[4];
+  EdgeBlend(quad, s, t, subQuad, weight, along);
+  double blended[3] = {out[0], out[1], out[2]};
+  for (int k = 1; k <= face->GetNbEdges(); ++k) {
+    if (weight[k - 1] <= 0.0) continue;
+    QVRDylEdge* edge = face->GetEdge(k);
+    QVRDylFace* neighbour = face->GetNeighbourFace(k);
+    const QVRTqmP2QSubdivisionMappingFaceAttribute* other = neighbour ? FaceAttribute(neighbour) : nullptr;
+    if (!edge || !other || EdgeRank(*other) <= rank || (!neighbour->IsQuad() && neighbour->GetNbEdges() != 3))
+      continue;
+    // The neighbour runs along the edge from its own corner r; the same point is at `u` from
+    // this face's corner k, or at 1 - u when the edge's start differs in the two faces.
+    const int r = edge->GetRankInFace(neighbour);
+    const double u = along[k - 1];
+    const double v = edge->GetStartVertex(neighbour) == face->GetVertex(k) ? u : 1.0 - u;
+    double mine[3], theirs[3], a = 0.0, b = 0.0;
+    int subMine = 0, subTheirs = 0;
+    if (quad) QuadEdgePoint(k, u, a, b); else TriangleEdgePoint(k, u, a, b, subMine);
+    if (QVRDylDiag diag = EvalOwn(face, a, b, subMine, mine)) return diag;
+    if (neighbour->IsQuad()) QuadEdgePoint(r, v, a, b); else TriangleEdgePoint(r, v, a, b, subTheirs);
+    if (QVRDylDiag diag = EvalFace(neighbour, a, b, subTheirs, theirs)) return diag;
+    for (int c = 0; c < 3; ++c) blended[c] += weight[k - 1] * (theirs[c] - mine[c]);
+  }
+  for (int c = 0; c < 3; ++c) out[c] = blended[c];
+  return QVRDylDiag_OK;
 }

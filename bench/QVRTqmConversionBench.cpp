@@ -1,8 +1,9 @@
 // The whole polygon-to-quad conversion (field, flows, counts, intersection, base mesh) on tubes of
-// 10^4 to 10^6 triangles, with the share of each stage in the counters, and beside it a bare
-// sparse Cholesky (Eigen's SimplicialLDLT: analysis, factorisation, solve) of the tube's field
-// system: field_s is the field stage's seconds per conversion, cholesky_s the bare solve's,
-// field_over_cholesky their ratio.
+// 10^4 to 10^6 triangles, with the share of each stage in the counters, and beside it two bare
+// solves of the tube's field system: field_s is the field stage's seconds per conversion,
+// cholesky_s a sparse Cholesky's (Eigen's SimplicialLDLT: analysis, factorisation, solve),
+// solver_s the platform's sparse solver's alone (factorisation and solve from the row form), and
+// field_over_cholesky, field_over_solver the ratios.
 
 #include "QVRTqmCotangentField.h"
 #include "QVRTqmP2QConstraint.h"
@@ -11,6 +12,7 @@
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
+#include "QVRUboSparse.h"
 
 #include <Eigen/SparseCholesky>
 #include <benchmark/benchmark.h>
@@ -58,9 +60,8 @@ QVRTqmP2QConstraint* Ring(const TubeMesh& tube, int ring, double value) {
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds of a bare sparse Cholesky (Eigen's SimplicialLDLT: analysis, factorisation, one solve)
-// of the Dirichlet field system of the tube with its two rings held at 0 and 1.
-double BareCholeskySeconds(QVRFyrPolygon* polygon, const TubeMesh& tube) {
+// The Dirichlet field system of the tube with its two rings held at 0 and 1.
+QVRTqmFieldSystem TubeSystem(QVRFyrPolygon* polygon, const TubeMesh& tube) {
   QVRTqmCotangentField field(polygon, false);
   field.Number();
   QVRRawCollint fixed;
@@ -71,8 +72,14 @@ double BareCholeskySeconds(QVRFyrPolygon* polygon, const TubeMesh& tube) {
     field.SetValue(tube.rings * tube.sectors + i, 1.0);
   }
   QVRTqmFieldSystem system;
-  if (field.Assemble(QVRTqmCotangentField::Kind::Dirichlet, fixed, system) != 0) return 0.0;
+  if (field.Assemble(QVRTqmCotangentField::Kind::Dirichlet, fixed, system) != 0) return QVRTqmFieldSystem();
+  return system;
+}
+
+// Seconds of a bare sparse Cholesky (Eigen's SimplicialLDLT: analysis, factorisation, one solve).
+double BareCholeskySeconds(const QVRTqmFieldSystem& system) {
   const int n = system.m_unknownCount;
+  if (n == 0) return 0.0;
   std::vector<Eigen::Triplet<double>> triplets;
   triplets.reserve(system.m_values.size());
   for (int k = 0; k < n; ++k)
@@ -88,13 +95,28 @@ double BareCholeskySeconds(QVRFyrPolygon* polygon, const TubeMesh& tube) {
   return seconds;
 }
 
+// Seconds of the platform's sparse solver alone on the system (a new solver: its analysis too).
+double BareSolverSeconds(QVRTqmFieldSystem system) {
+  const int n = system.m_unknownCount;
+  if (n == 0) return 0.0;
+  const auto start = Clock::now();
+  QVRUboSparse solver;
+  double* rhs = system.m_rightSide.data();
+  if (solver.Factorize(n, static_cast<int>(system.m_values.size()), system.m_rowStart.data(), system.m_columns.data(),
+                       system.m_values.data()) == 0)
+    solver.Solve(n, rhs);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  benchmark::DoNotOptimize(rhs);
+  return seconds;
+}
+
 void BM_Conversion(benchmark::State& state) {
   const TubeMesh tube = MakeTube(static_cast<int>(state.range(0)));
   const int triangles = static_cast<int>(tube.corners.size() / 3);
   QVRGeoFactory factory(1e-6);
   // Seconds per stage: field, flows, counts, intersection, base mesh.
   double stages[5] = {0, 0, 0, 0, 0};
-  double cholesky = 0.0;
+  double cholesky = 0.0, solver = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     QVRFyrPolygon* polygon = factory.CreateFyrPolygon();
@@ -131,7 +153,9 @@ void BM_Conversion(benchmark::State& state) {
     benchmark::DoNotOptimize(mesh);
 
     state.PauseTiming();
-    cholesky += BareCholeskySeconds(polygon, tube);
+    const QVRTqmFieldSystem system = TubeSystem(polygon, tube);
+    cholesky += BareCholeskySeconds(system);
+    solver += BareSolverSeconds(system);
     if (mesh) mesh->Release();
     conversion.reset();
     bottom->Release();
@@ -147,6 +171,8 @@ void BM_Conversion(benchmark::State& state) {
   state.counters["field_s"] = stages[0] / runs;
   state.counters["cholesky_s"] = cholesky / runs;
   state.counters["field_over_cholesky"] = cholesky > 0.0 ? stages[0] / cholesky : 0.0;
+  state.counters["solver_s"] = solver / runs;
+  state.counters["field_over_solver"] = solver > 0.0 ? stages[0] / solver : 0.0;
   state.SetItemsProcessed(state.iterations() * triangles);
 }
 

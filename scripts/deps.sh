@@ -7,6 +7,7 @@ packages=(
   libeigen3-dev
   libnanoflann-dev
   libtbb-dev
+  libsuitesparse-dev libopenblas-serial-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev
   libcgal-dev

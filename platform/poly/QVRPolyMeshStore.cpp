@@ -34,6 +34,7 @@ int QVRPolyMeshStore::LastPoint() const {
 
 void QVRPolyMeshStore::TopologyChanged() {
   m_orientationValid = false;
+  m_bordersValid = false;
   m_tree.reset();
 }
 
@@ -167,6 +168,7 @@ std::vector<int> QVRPolyMeshStore::PointRanks() const {
 }
 
 void QVRPolyMeshStore::Compact() {
+  if (m_livePoints == PointBound() && m_liveTriangles == TriangleBound()) return;
   std::vector<int> rank = PointRanks();
   std::vector<QVRMathPoint> pos;
   std::vector<int> use;

@@ -39,8 +39,9 @@ struct QVRPolyBorderLoop {
 /// keeping the survivors in their order. A point is "used" when a live triangle has it as a corner.
 ///
 /// Caches: the vertex-to-triangles fans are built on first need and then patched by every edit;
-/// edge answers come from the smaller fan of the edge's ends. The orientation flags, the bounding
-/// box and the closest-point tree are rebuilt on first need after an edit that affects them.
+/// edge answers come from the smaller fan of the edge's ends. The orientation flags, the border
+/// loops, the bounding box and the closest-point tree are rebuilt on first need after an edit
+/// that affects them.
 /// Queries are const but fill these caches: one store is used by one thread at a time.
 class QVRPolyMeshStore {
 public:
@@ -88,6 +89,7 @@ public:
   /// Removes the corners of a removed triangle that no live triangle uses any more; their count.
   int RemoveUnusedPoints(const std::array<int, 3>& corners);
   /// Closes the gaps: survivors keep their relative order, numbers below the first gap stay.
+  /// Without a gap nothing changes.
   void Compact();
   /// Fills an empty store: points 1..nPoints, triangles 1..nTriangles with 0-based corner
   /// indices. False (store unchanged, `why` set) on a non-empty store or bad arrays.
@@ -164,6 +166,8 @@ private:
   mutable bool m_fansValid = false;
   mutable std::vector<signed char> m_agrees;  // orientation flag per triangle, 1 agrees
   mutable bool m_orientationValid = false;
+  mutable std::vector<QVRPolyBorderLoop> m_borderLoops;
+  mutable bool m_bordersValid = false;
   mutable QVRMathBox m_box;
   mutable bool m_boxValid = false;
   mutable std::unique_ptr<QVRPolyTriangleTree> m_tree;

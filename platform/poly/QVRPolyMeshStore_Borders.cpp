@@ -135,4 +135,10 @@ private:
 
 }  // namespace
 
-std::vector<QVRPolyBorderLoop> QVRPolyMeshStore::BorderLoops() const { return BorderWalker(*this).Run(); }
+std::vector<QVRPolyBorderLoop> QVRPolyMeshStore::BorderLoops() const {
+  if (!m_bordersValid) {
+    m_borderLoops = BorderWalker(*this).Run();
+    m_bordersValid = true;
+  }
+  return m_borderLoops;
+}

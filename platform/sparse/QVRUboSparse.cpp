@@ -2,96 +2,220 @@
 
 #include <Eigen/SparseCholesky>
 #include <Eigen/SparseLU>
+#include <cholmod.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+namespace {
+
+// LDLT can succeed on a singular or indefinite matrix with a zero or tiny pivot: reject those.
+constexpr double kSmallestPivot = 1e-14;
+
+bool PivotsUsable(const Eigen::VectorXd& d) {
+  double scale = d.cwiseAbs().maxCoeff();
+  if (!(scale > 0.0) || !std::isfinite(scale)) return false;
+  for (int i = 0; i < d.size(); ++i)
+    if (!std::isfinite(d(i)) || std::fabs(d(i)) <= kSmallestPivot * scale) return false;
+  return true;
+}
+
+// The supernodal factorisation opens OpenMP regions of a fixed thread count; with no active
+// level allowed they run on the calling thread alone.
+class OneThread {
+public:
+  OneThread() : m_levels(omp_get_max_active_levels()) { omp_set_max_active_levels(0); }
+  ~OneThread() { omp_set_max_active_levels(m_levels); }
+  OneThread(const OneThread&) = delete;
+  OneThread& operator=(const OneThread&) = delete;
+
+private:
+  int m_levels;
+};
+
+}  // namespace
+
+// The matrix is kept in canonical row form (0-based, strictly ascending columns per row), which
+// is also the column form of its upper triangle: the supernodal Cholesky reads it in place. An
+// indefinite matrix goes to the LDLT, a singular one is tried with LU.
 struct QVRUboSparse::Impl {
+  enum class Method { None, Cholesky, LDLT, LU };
+
+  Impl() {
+    cholmod_start(&common);
+    common.print = 0;
+    common.quick_return_if_not_posdef = 1;
+    // The fill-reducing ordering of the LDLT, without trying a graph partition first.
+    common.nmethods = 1;
+    common.method[0].ordering = CHOLMOD_AMD;
+  }
+  ~Impl() {
+    if (factor) cholmod_free_factor(&factor, &common);
+    cholmod_finish(&common);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
   int n = 0;
-  bool useLU = false;
-  bool ready = false;
+  Method method = Method::None;
+  std::vector<int> start, index;
+  std::vector<double> value;
+  cholmod_common common;
+  cholmod_factor* factor = nullptr;  // symbolic analysis of the pattern, then its values
   Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> ldlt;
   Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
-  // Pattern of the last symbolic analysis of the LDLT (ordering and elimination tree).
+  // Pattern of the last analysis; the LDLT analyses it only once an indefinite matrix needs it.
   int analysedN = 0;
-  std::vector<int> analysedStart, analysedColumns;
+  std::vector<int> analysedStart, analysedIndex;
+  bool ldltAnalysed = false;
   int analyses = 0;
+
+  bool CanonicalForm(int rows, const int* rowStart, const int* columns, const double* values);
+  void NewPattern();
+  bool FactorCholesky();
+  bool FactorLDLT(const Eigen::SparseMatrix<double>& a);
+  bool FactorLU(const Eigen::SparseMatrix<double>& a);
+  Eigen::SparseMatrix<double> Lower() const;
 };
 
 QVRUboSparse::QVRUboSparse() : m_impl(new Impl) {}
 QVRUboSparse::~QVRUboSparse() = default;
 
-namespace {
-// LDLT can succeed on a singular or indefinite matrix with a zero or tiny pivot: reject those.
-bool PivotsUsable(const Eigen::VectorXd& d) {
-  double scale = d.cwiseAbs().maxCoeff();
-  if (!(scale > 0.0) || !std::isfinite(scale)) return false;
-  for (int i = 0; i < d.size(); ++i)
-    if (!std::isfinite(d(i)) || std::fabs(d(i)) <= 1e-14 * scale) return false;
+// Copies the rows, 0-based; repeated or unsorted columns are summed and sorted. False on a bad
+// entry.
+bool QVRUboSparse::Impl::CanonicalForm(int rows, const int* rowStart, const int* columns, const double* values) {
+  const int entries = rowStart[rows];
+  start.assign(rowStart, rowStart + rows + 1);
+  index.resize(entries);
+  value.assign(values, values + entries);
+  bool ascending = true;
+  for (int k = 0; k < rows; ++k) {
+    if (rowStart[k + 1] < rowStart[k]) return false;
+    for (int e = rowStart[k]; e < rowStart[k + 1]; ++e) {
+      const int col = columns[e] - 1;
+      if (col < 0 || col > k || !std::isfinite(values[e])) return false;
+      index[e] = col;
+      if (e > rowStart[k] && col <= index[e - 1]) ascending = false;
+    }
+  }
+  if (ascending) return true;
+  std::vector<Eigen::Triplet<double>> triplets;
+  triplets.reserve(entries);
+  for (int k = 0; k < rows; ++k)
+    for (int e = start[k]; e < start[k + 1]; ++e) triplets.emplace_back(k, index[e], value[e]);
+  Eigen::SparseMatrix<double, Eigen::RowMajor> a(rows, rows);
+  a.setFromTriplets(triplets.begin(), triplets.end());
+  a.makeCompressed();
+  start.assign(a.outerIndexPtr(), a.outerIndexPtr() + rows + 1);
+  index.assign(a.innerIndexPtr(), a.innerIndexPtr() + a.nonZeros());
+  value.assign(a.valuePtr(), a.valuePtr() + a.nonZeros());
   return true;
 }
-}  // namespace
+
+void QVRUboSparse::Impl::NewPattern() {
+  if (analysedN == n && analysedStart == start && analysedIndex == index) return;
+  if (factor) cholmod_free_factor(&factor, &common);
+  analysedN = n;
+  analysedStart = start;
+  analysedIndex = index;
+  ldltAnalysed = false;
+  ++analyses;
+}
+
+bool QVRUboSparse::Impl::FactorCholesky() {
+  cholmod_sparse a{};
+  a.nrow = a.ncol = static_cast<size_t>(n);
+  a.nzmax = value.size();
+  a.p = start.data();
+  a.i = index.data();
+  a.x = value.data();
+  a.stype = 1;  // the rows of the lower triangle are the columns of the upper one
+  a.itype = CHOLMOD_INT;
+  a.xtype = CHOLMOD_REAL;
+  a.dtype = CHOLMOD_DOUBLE;
+  a.sorted = 1;
+  a.packed = 1;
+  const OneThread oneThread;
+  if (!factor) factor = cholmod_analyze(&a, &common);
+  if (!factor) return false;
+  if (!cholmod_factorize(&a, factor, &common) || common.status != CHOLMOD_OK ||
+      factor->minor != static_cast<size_t>(n))
+    return false;
+  // The pivots of LL' are the squares of the diagonal of L, and rcond is (min / max) of those.
+  const double rcond = cholmod_rcond(factor, &common);
+  return std::isfinite(rcond) && rcond > kSmallestPivot;
+}
+
+Eigen::SparseMatrix<double> QVRUboSparse::Impl::Lower() const {
+  const Eigen::Map<const Eigen::SparseMatrix<double, Eigen::RowMajor>> rows(
+      n, n, static_cast<int>(value.size()), start.data(), index.data(), value.data());
+  return Eigen::SparseMatrix<double>(rows);
+}
+
+bool QVRUboSparse::Impl::FactorLDLT(const Eigen::SparseMatrix<double>& a) {
+  if (!ldltAnalysed) {
+    ldlt.analyzePattern(a);
+    ldltAnalysed = true;
+  }
+  ldlt.factorize(a);
+  return ldlt.info() == Eigen::Success && PivotsUsable(ldlt.vectorD());
+}
+
+bool QVRUboSparse::Impl::FactorLU(const Eigen::SparseMatrix<double>& a) {
+  Eigen::SparseMatrix<double> full = a.selfadjointView<Eigen::Lower>();
+  full.makeCompressed();
+  lu.analyzePattern(full);
+  lu.factorize(full);
+  return lu.info() == Eigen::Success;
+}
 
 int QVRUboSparse::Factorize(int n, int entryCount, const int* rowStart, const int* columns, const double* values) {
   Impl& s = *m_impl;
-  s.ready = false;
+  s.method = Impl::Method::None;
   if (n <= 0 || entryCount < 0 || !rowStart || (entryCount > 0 && (!columns || !values))) return 1;
   if (rowStart[0] != 0 || rowStart[n] != entryCount) return 1;
-  std::vector<Eigen::Triplet<double>> lower, full;
-  lower.reserve(entryCount);
-  for (int k = 0; k < n; ++k) {
-    if (rowStart[k + 1] < rowStart[k]) return 1;
-    for (int e = rowStart[k]; e < rowStart[k + 1]; ++e) {
-      int col = columns[e] - 1;
-      if (col < 0 || col > k || !std::isfinite(values[e])) return 1;
-      lower.emplace_back(k, col, values[e]);
-    }
-  }
-  Eigen::SparseMatrix<double> a(n, n);
-  a.setFromTriplets(lower.begin(), lower.end());
+  if (!s.CanonicalForm(n, rowStart, columns, values)) return 1;
+  s.n = n;
   // The symbolic analysis is redone only when the pattern changed.
-  const bool samePattern = s.analysedN == n && std::equal(rowStart, rowStart + n + 1, s.analysedStart.begin(),
-                                                           s.analysedStart.end()) &&
-                           std::equal(columns, columns + entryCount, s.analysedColumns.begin(), s.analysedColumns.end());
-  if (!samePattern) {
-    s.ldlt.analyzePattern(a);
-    s.analysedN = n;
-    s.analysedStart.assign(rowStart, rowStart + n + 1);
-    s.analysedColumns.assign(columns, columns + entryCount);
-    ++s.analyses;
-  }
-  s.ldlt.factorize(a);
-  if (s.ldlt.info() == Eigen::Success && PivotsUsable(s.ldlt.vectorD())) {
-    s.n = n;
-    s.useLU = false;
-    s.ready = true;
+  s.NewPattern();
+  if (s.FactorCholesky()) {
+    s.method = Impl::Method::Cholesky;
     return 0;
   }
-  // Fall back on LU of the full symmetric matrix.
-  full.reserve(2 * lower.size());
-  for (const auto& t : lower) {
-    full.push_back(t);
-    if (t.row() != t.col()) full.emplace_back(t.col(), t.row(), t.value());
+  const Eigen::SparseMatrix<double> lower = s.Lower();
+  if (s.FactorLDLT(lower)) {
+    s.method = Impl::Method::LDLT;
+    return 0;
   }
-  Eigen::SparseMatrix<double> f(n, n);
-  f.setFromTriplets(full.begin(), full.end());
-  f.makeCompressed();
-  s.lu.analyzePattern(f);
-  s.lu.factorize(f);
-  if (s.lu.info() != Eigen::Success) return 2;
-  s.n = n;
-  s.useLU = true;
-  s.ready = true;
+  if (!s.FactorLU(lower)) return 2;
+  s.method = Impl::Method::LU;
   return 0;
 }
 
 int QVRUboSparse::Solve(int n, double*& rhs) {
   Impl& s = *m_impl;
   if (!rhs || n <= 0) return 1;
-  if (!s.ready || n != s.n) return 3;
+  if (s.method == Impl::Method::None || n != s.n) return 3;
   Eigen::Map<Eigen::VectorXd> b(rhs, n);
-  Eigen::VectorXd x = s.useLU ? Eigen::VectorXd(s.lu.solve(b)) : Eigen::VectorXd(s.ldlt.solve(b));
+  Eigen::VectorXd x;
+  if (s.method == Impl::Method::Cholesky) {
+    cholmod_dense in{};
+    in.nrow = in.d = static_cast<size_t>(n);
+    in.ncol = 1;
+    in.nzmax = static_cast<size_t>(n);
+    in.x = rhs;
+    in.xtype = CHOLMOD_REAL;
+    in.dtype = CHOLMOD_DOUBLE;
+    const OneThread oneThread;
+    cholmod_dense* out = cholmod_solve(CHOLMOD_A, s.factor, &in, &s.common);
+    if (!out) return 4;
+    x = Eigen::Map<const Eigen::VectorXd>(static_cast<const double*>(out->x), n);
+    cholmod_free_dense(&out, &s.common);
+  } else {
+    x = s.method == Impl::Method::LU ? Eigen::VectorXd(s.lu.solve(b)) : Eigen::VectorXd(s.ldlt.solve(b));
+  }
   if (!x.allFinite()) return 4;
   b = x;
   return 0;

@@ -7,8 +7,10 @@
 /// positions, at most k+1) and `values`. Factorise once, then solve any number of times.
 /// Result codes: 0 success; 1 bad arguments; 2 the matrix is singular (no factorisation);
 /// 3 Solve without a successful factorisation of that order; 4 the solution is not finite.
-/// An indefinite matrix (obtuse cotangent weights) is still solved when it is not singular.
-/// The symbolic analysis of the LDLT (fill-reducing ordering, elimination tree) is kept: a later
+/// The matrix goes to a sparse Cholesky, supernodal where its fill pays for it, on the calling
+/// thread; one that the Cholesky refuses (an indefinite matrix, from obtuse cotangent weights)
+/// goes to an LDLT, and any matrix that is not singular is solved.
+/// The symbolic analysis (fill-reducing ordering, elimination tree, supernodes) is kept: a later
 /// Factorize with the same n, row starts and columns reuses it and only factorises the values.
 class QVRUboSparse {
 public:

@@ -2,18 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
+#include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
 #include "QVRTqmPolygonGeometry.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
+#include "QVRIPolyMesh.h"
+#include "QVRPolyGetHolesOper.h"
+
+/// The private steps of the largest-border extrapolation reached by these tests.
+struct QVRTqmExtrapoleLargestBorderTestAccess {
+  static int LongestHole(QVRTqmExtrapoleLargestBorderAndFillHolesPolygon& op, QVRRawCollint& border) {
+    const int code = op.LongestHole();
+    border = op.m_border;
+    return code;
+  }
+  static bool NearestFreePoint(QVRTqmExtrapoleLargestBorderAndFillHolesPolygon& op, const QVRMathPoint& p, int n,
+                               const QVRMathPoint* points, const int* used, int& index) {
+    return op.DistancePtToBoundary(p, nullptr, n, points, used, index);
+  }
+};
 
 namespace {
+
+using Access = QVRTqmExtrapoleLargestBorderTestAccess;
 
 // An n x n grid of unit squares lifted by `height`, without the triangles whose centre lies
 // within `hole` of the grid's centre: a patch with one inner hole.
@@ -53,8 +74,10 @@ struct Snapshot {
       if (p->GetVertexCoordinates(v, q)) xyz.insert(xyz.end(), q, q + 3);
     }
   }
+  // Bit for bit, so that NaN coordinates compare too.
   bool operator==(const Snapshot& o) const {
-    return vertices == o.vertices && triangles == o.triangles && xyz == o.xyz;
+    return vertices == o.vertices && triangles == o.triangles && xyz.size() == o.xyz.size() &&
+           std::memcmp(xyz.data(), o.xyz.data(), xyz.size() * sizeof(double)) == 0;
   }
 };
 
@@ -184,6 +207,111 @@ TEST_F(QVRTqmExtrapoleLargestBorderTest, GivenBorderIsExtrapolated) {
   EXPECT_GT(QVRTestMeshes::Area(m_operator->GetResult()), 1.2 * QVRTestMeshes::Area(m_input));
   // One run per operator.
   EXPECT_EQ(m_operator->Run(), 1);
+}
+
+// When the border loops give no border the run takes the first longest hole of the poly-mesh
+// view, closed, and prints the length of every hole: the outer circle of a ring; the first of the
+// two ends of a square tube, exactly as long.
+TEST_F(QVRTqmExtrapoleLargestBorderTest, FallbackTakesTheFirstLongestHole) {
+  QVRTestMesh tube{"square tube", {}, {}};
+  for (double z : {0.0, 3.0})
+    for (const auto& xy : {std::array<double, 2>{0, 0}, {2, 0}, {2, 2}, {0, 2}})
+      tube.points.push_back(QVRMathPoint(xy[0], xy[1], z));
+  for (int i = 0; i < 4; ++i) {
+    const int a = i + 1, b = (i + 1) % 4 + 1;
+    tube.triangles.push_back({a, b, b + 4});
+    tube.triangles.push_back({a, b + 4, a + 4});
+  }
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    int size;  // entries of the closed border taken
+  } const cases[] = {{"ring", QVRTestMeshes::Annulus(12), 13}, {"tube", tube, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(m_factory, c.mesh);
+    QVRRawCollint border;
+    {
+      QVRTqmExtrapoleLargestBorderAndFillHolesPolygon op(&m_factory, polygon);
+      QVRTestDebugCapture debug;
+      ASSERT_EQ(Access::LongestHole(op, border), 0);
+      EXPECT_TRUE(debug.Contains(" BoundaryLengths[1] = ")) << debug.Text();
+      EXPECT_TRUE(debug.Contains(" BoundaryLengths[2] = ")) << debug.Text();
+    }
+    ASSERT_EQ(border.Size(), c.size);
+    EXPECT_EQ(border[1], border[c.size]);
+    if (c.size == 13) {
+      for (int k = 1; k <= border.Size(); ++k) {
+        double q[3];
+        ASSERT_TRUE(polygon->GetVertexCoordinates(border[k], q));
+        EXPECT_NEAR(std::hypot(q[0], q[1]), 2.0, 1e-12);
+      }
+    } else {
+      QVRIPolyMesh* view = nullptr;
+      ASSERT_TRUE(polygon->GetPolyMesh(view));
+      QVRPolyGetHolesOper holes(view);
+      ASSERT_EQ(holes.Run(), 2);
+      for (int k = 1; k < c.size; ++k) EXPECT_EQ(holes.GetHole(1)[k], border[k]);
+      view->Release();
+    }
+    m_factory.Remove(polygon);
+  }
+  // A closed polygon has no hole.
+  QVRFyrPolygon* closed = QVRTestMeshes::ToPolygon(m_factory, QVRTestMeshes::Tetrahedron());
+  {
+    QVRTqmExtrapoleLargestBorderAndFillHolesPolygon op(&m_factory, closed);
+    QVRRawCollint border;
+    EXPECT_EQ(Access::LongestHole(op, border), 1);
+    EXPECT_EQ(border.Size(), 0);
+  }
+  m_factory.Remove(closed);
+}
+
+// A patch whose border vertices have no finite position: the border loops give no border and the
+// hole search takes over; the run then refuses the patch, and the caller's polygon stays as it was.
+TEST_F(QVRTqmExtrapoleLargestBorderTest, BorderWithoutPositionsGoesToTheHoleSearchAndFails) {
+  QVRTestMesh grid = QVRTestMeshes::Grid(6);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (QVRMathPoint& p : grid.points)
+    if (p[0] == 0.0 || p[0] == 6.0 || p[1] == 0.0 || p[1] == 6.0) p = QVRMathPoint(nan, nan, nan);
+  Build(grid);
+  const Snapshot before(m_input);
+  QVRRawCollint border;
+  ASSERT_EQ(ComputeLargestBorder_(&m_factory, m_input, border), 0);
+  ASSERT_EQ(border.Size(), 0);
+  const int live = m_factory.GetLiveCount();
+  QVRTestDebugCapture debug;
+  EXPECT_EQ(m_operator->Run(), 1);
+  EXPECT_TRUE(debug.Contains(" BoundaryLengths[1] = "));
+  EXPECT_EQ(m_operator->GetResult(), nullptr);
+  EXPECT_EQ(m_factory.GetLiveCount(), live);
+  EXPECT_TRUE(Snapshot(m_input) == before);
+}
+
+// The nearest free point counts as the same point within the resolution (1e-3 here), measured on
+// squared distances against the squared resolution; the later of equally near points wins.
+TEST_F(QVRTqmExtrapoleLargestBorderTest, NearestFreePointWithinTheResolution) {
+  Build(QVRTestMeshes::Grid(1));
+  const QVRMathPoint points[] = {QVRMathPoint(0.0, 0.0, 0.0), QVRMathPoint(0.0005, 0.0, 0.0),
+                                 QVRMathPoint(0.0, 0.0008, 0.0), QVRMathPoint(0.0, -0.0008, 0.0)};
+  const int freeOfTwo[] = {0, 1, 1, 1}, tie[] = {1, 1, 0, 0}, allUsed[] = {1, 1, 1, 1};
+  struct Case {
+    const char* name;
+    QVRMathPoint point;
+    const int* used;
+    int index;
+    bool within;
+  } const cases[] = {{"within the resolution", QVRMathPoint(0.0004, 0.0, 0.0), freeOfTwo, 0, true},
+                     {"beyond it", QVRMathPoint(0.002, 0.0, 0.0), freeOfTwo, 0, false},
+                     {"tie", QVRMathPoint(0.0, 0.0, 0.0), tie, 3, true},
+                     {"all used", QVRMathPoint(0.0, 0.0, 0.0), allUsed, -1, false},
+                     {"no flags", QVRMathPoint(0.0, 0.0, 0.0), nullptr, -1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int index = 99;
+    EXPECT_EQ(Access::NearestFreePoint(*m_operator, c.point, 4, points, c.used, index), c.within);
+    EXPECT_EQ(index, c.index);
+  }
 }
 
 // Refused input: the run fails and leaves nothing behind.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -155,6 +156,115 @@ TEST_F(QVRTqmExtrapoleMeshCleanUpTest, SmoothingKeepsAPlanarGridPlanarAndCentred
     }
     EXPECT_FALSE(p->IsInSession());
   }
+}
+
+// Grid(3) lifted onto z = x y / 3, with `lead` unused points numbered first.
+QVRTestMesh LiftedGrid(int lead) {
+  QVRTestMesh grid = QVRTestMeshes::Grid(3);
+  QVRTestMesh out{"lifted grid", std::vector<QVRMathPoint>(lead, QVRMathPoint(-5.0, -5.0, -5.0)), {}};
+  for (const QVRMathPoint& p : grid.points) out.points.push_back(QVRMathPoint(p[0], p[1], p[0] * p[1] / 3.0));
+  for (auto t : grid.triangles) out.triangles.push_back({t[0] + lead, t[1] + lead, t[2] + lead});
+  return out;
+}
+
+// The smoothing through a vertex map moves the final polygon's vertices with the patch's
+// topology: with every vertex listed and none fixed it is the smoothing of the final polygon
+// itself; a fixed vertex and the vertices past the first n stay, the border moves all the same.
+TEST_F(QVRTqmExtrapoleMeshCleanUpTest, SmoothingThroughAMapUsesThePatchTopology) {
+  constexpr int kLead = 3;
+  QVRMapOfIntToInt map;
+  for (int v = 1; v <= 16; ++v) map.Insert(v, v + kLead);
+  QVRRawCollint all, interior;
+  for (int v = 1; v <= 16; ++v) all.Append(v);
+  for (int v : {6, 7, 10, 11}) interior.Append(v);
+  QVRFyrPolygon* reference = Make(LiftedGrid(0));
+  Access::Smooth(*m_operator, reference, 2);
+  R().polygon1 = Make(QVRTestMeshes::Grid(3));
+  struct Case {
+    const char* name;
+    const QVRRawCollint* vertices;
+    int n;
+    int fixedVertex;  // patch vertex whose image is fixed, 0 for none
+  } const cases[] = {{"all free", &all, 16, 0}, {"one fixed", &interior, 4, 6}, {"two listed", &interior, 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRFyrPolygon* final = Make(LiftedGrid(kLead));
+    R().finalPolygon = final;
+    QVRRawCollint fixed;
+    fixed.SetSize(16 + kLead + 1);
+    if (c.fixedVertex) fixed[c.fixedVertex + kLead] = 1;
+    Access::SmoothThroughMap(*m_operator, 2, c.n, *c.vertices, map, fixed);
+    QVRFyrPolygon* untouched = Make(LiftedGrid(kLead));
+    for (int v = 1; v <= 16; ++v) {
+      SCOPED_TRACE(v);
+      const QVRMathPoint moved = Position(final, v + kLead);
+      const bool listed = c.vertices->Locate(v) > 0 && c.vertices->Locate(v) <= c.n;
+      const bool border = interior.Locate(v) == 0;
+      if (c.n == 16) {
+        EXPECT_NEAR((moved - Position(reference, v)).Norm(), 0.0, 1e-12);
+      } else if (border) {
+        EXPECT_GT((moved - Position(untouched, v + kLead)).Norm(), 1e-6);
+      } else if (!listed || v == c.fixedVertex) {
+        EXPECT_EQ((moved - Position(untouched, v + kLead)).Norm(), 0.0);
+      } else {
+        EXPECT_GT((moved - Position(untouched, v + kLead)).Norm(), 1e-6);
+      }
+    }
+    EXPECT_EQ((Position(final, 1) - Position(untouched, 1)).Norm(), 0.0) << "points outside the map stay";
+    EXPECT_FALSE(final->IsInSession());
+    EXPECT_FALSE(R().polygon1->IsInSession());
+  }
+  // Without the final polygon nothing moves.
+  QVRFyrPolygon* final = R().finalPolygon;
+  R().finalPolygon = nullptr;
+  const QVRMathPoint corner = Position(R().polygon1, 1);
+  Access::SmoothThroughMap(*m_operator, 2, 16, all, map, QVRRawCollint());
+  EXPECT_EQ((Position(R().polygon1, 1) - corner).Norm(), 0.0);
+  EXPECT_NE(final, nullptr);
+  R().polygon1 = nullptr;
+}
+
+// The isolated region is flooded from its start list up to the stop vertex and removed whole, a
+// fan hanging on a vertex of a later front included; what the stop vertex joins it to stays.
+TEST_F(QVRTqmExtrapoleMeshCleanUpTest, IsolatedRegionGoesUpToTheStopVertex) {
+  // Grid(2) is the region; the stop vertex 9 joins it to triangle (9, 10, 11), and the fan
+  // (7, 12, 13) hangs on its corner 7.
+  QVRTestMesh mesh = QVRTestMeshes::Grid(2);
+  for (const QVRMathPoint& q : {QVRMathPoint(3.0, 2.0, 0.0), QVRMathPoint(3.0, 3.0, 0.0), QVRMathPoint(-1.0, 2.0, 0.0),
+                                QVRMathPoint(-1.0, 3.0, 0.0)})
+    mesh.points.push_back(q);
+  mesh.triangles.push_back({9, 10, 11});
+  mesh.triangles.push_back({7, 13, 12});
+  auto list = [](std::initializer_list<int> vs) {
+    QVRRawCollint out;
+    for (int v : vs) out.Append(v);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    QVRRawCollint start;
+    int stop;
+    int left;  // triangles left
+  } const cases[] = {{"closed start list", list({1, 2, 1}), 9, 1},
+                     {"border of the region", list({1, 2, 3, 6, 4, 1}), 9, 1},
+                     {"open start list", list({1}), 9, 1},
+                     {"empty start list", list({}), 9, 10},
+                     {"no stop vertex", list({1, 2, 1}), 0, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    R().polygon2 = Make(mesh);
+    Access::RemoveIsolateRegion(*m_operator, c.start, c.stop);
+    EXPECT_EQ(R().polygon2->GetNbTriangles(false), c.left);
+    if (c.left == 1) {
+      int corners[3] = {0, 0, 0};
+      for (int t = 1; t <= R().polygon2->GetNbTriangles(true); ++t)
+        if (R().polygon2->IsATriangle(t)) R().polygon2->GetTriangle(t, corners);
+      EXPECT_EQ(corners[0], 9);
+    }
+    EXPECT_FALSE(R().polygon2->IsInSession());
+  }
+  R().polygon2 = nullptr;
+  Access::RemoveIsolateRegion(*m_operator, list({1, 2, 1}), 9);  // no ring polygon: nothing
 }
 
 // Point counts of the polygon's border scans.

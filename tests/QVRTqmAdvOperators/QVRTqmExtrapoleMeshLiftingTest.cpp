@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
+#include "QVRTestSurfaces.h"
 #include "QVRTqmExtrapoleMeshTestAccess.h"
 #include "QVRTqmPolygonGeometry.h"
 
@@ -54,7 +57,8 @@ struct ExtendedGrid {
 
 // With `gap`, a point of no triangle follows the patch points: the extended patch's numbers then
 // differ from the lifted polygon's, which are dense.
-ExtendedGrid MakeExtendedGrid(int n, int lo, int hi, const Affine& map, bool gap = false) {
+ExtendedGrid MakeExtendedGrid(int n, int lo, int hi, const std::function<QVRMathPoint(double, double)>& map,
+                              bool gap = false) {
   ExtendedGrid g;
   std::vector<int> number((n + 1) * (n + 1), 0);
   auto index = [&](int i, int j) { return j * (n + 1) + i; };
@@ -133,6 +137,9 @@ TEST_F(QVRTqmExtrapoleMeshLiftingTest, AffinePatchExtendsIntoItsImagePlane) {
       {{QVRMathPoint(-5.0, 7.0, 1.0), QVRMathVector(0.0, 0.0, 2.0), QVRMathVector(1.5, 0.5, 0.3)}, false},
       {{QVRMathPoint(3.0, -1.0, 2.0), QVRMathVector(0.8, 0.6, 0.0), QVRMathVector(-0.3, 0.4, 1.2)}, true},
   };
+  // The plane coordinates of the lifted vertices under the identity map (the first case): every
+  // other map without a numbering gap gives their images, to rounding.
+  std::map<int, QVRMathPoint> planar;
   for (const Case& c : cases) {
     const Affine& map = c.map;
     SCOPED_TRACE(testing::Message() << "origin " << map.origin.x() << (c.gap ? ", numbering gap" : ""));
@@ -159,6 +166,14 @@ TEST_F(QVRTqmExtrapoleMeshLiftingTest, AffinePatchExtendsIntoItsImagePlane) {
       double u = 0.0, w = 0.0;
       map.Inverse(p, u, w);
       EXPECT_TRUE(u > -1e-9 && u < kN + 1e-9 && w > -1e-9 && w < kN + 1e-9) << "vertex " << v;
+      if (&c == &cases[0]) {
+        planar[v] = QVRMathPoint(u, w, 0.0);
+      } else if (!c.gap && planar.count(v)) {
+        EXPECT_NEAR(p.DistanceTo(map(planar[v][0], planar[v][1])), 0.0, 1e-9) << "vertex " << v << ": image of its planar lift";
+      }
+    }
+    if (!c.gap) {
+      EXPECT_EQ(planar.size(), used.size());
     }
     // The new border lies outside the patch everywhere.
     QVRRawCollint border;
@@ -189,6 +204,49 @@ TEST_F(QVRTqmExtrapoleMeshLiftingTest, AffinePatchExtendsIntoItsImagePlane) {
     }
     EXPECT_EQ(area, nullptr) << "not computed by this getter";
     TearDown();  // a fresh operator for the next map
+    SetUp();
+  }
+}
+
+// A patch that is a curved image of its 2D patch is extended along that image, where the affine
+// maps of its border triangles alone would carry on their tangent planes, parting from it with the
+// square of the distance. The tolerance is the patch's discretisation error: the largest gap
+// between the surface and the midpoint of a patch edge.
+TEST_F(QVRTqmExtrapoleMeshLiftingTest, CurvedPatchExtendsAlongItsImage) {
+  // The patch's quadric parts from the cylinder with the fourth power of the angle from the patch
+  // centre, 3 / kRadius at the new border: a wide radius keeps that gap well inside the patch's.
+  constexpr double kRadius = 16.0, kSaddle = 4.0, kMid = 0.5 * (kLo + kHi);
+  const QVRTestSurfaces::MappedSurface cases[] = {
+      {"cylinder",
+       [](double u, double v) {
+         return QVRMathPoint(kRadius * std::cos((u - kMid) / kRadius), kRadius * std::sin((u - kMid) / kRadius), v);
+       },
+       [](const QVRMathPoint& p) { return std::fabs(std::hypot(p[0], p[1]) - kRadius); }},
+      {"saddle",
+       [](double u, double v) {
+         return QVRMathPoint(u, v, ((u - kMid) * (u - kMid) - (v - kMid) * (v - kMid)) / (2.0 * kSaddle));
+       },
+       [](const QVRMathPoint& p) {
+         return std::fabs(p[2] - ((p[0] - kMid) * (p[0] - kMid) - (p[1] - kMid) * (p[1] - kMid)) / (2.0 * kSaddle));
+       }},
+  };
+  for (const QVRTestSurfaces::MappedSurface& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExtendedGrid g = MakeExtendedGrid(kN, kLo, kHi, c.map);
+    const double discretisation = QVRTestSurfaces::MidpointGap(g.patch, c);
+    Prepare(g);
+    ASSERT_EQ(Access::Lift(*m_operator), 0);
+    QVRFyrPolygon* result = m_operator->GetExtrapolatePolygon();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetNbTriangles(false), 2 * (kN - 2) * (kN - 2));
+    double worst = 0.0;
+    for (int t = 1; t <= result->GetNbTriangles(true); ++t) {
+      int corners[3];
+      if (result->GetTriangle(t, corners))
+        for (int v : corners) worst = std::max(worst, c.gap(Position(result, v)));
+    }
+    EXPECT_LT(worst, discretisation);
+    TearDown();  // a fresh operator for the next surface
     SetUp();
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QVRTestMeshes.h"
+#include "QVRTestSurfaces.h"
 #include "QVRTqmExtrapoleMeshTestAccess.h"
 #include "QVRTqmPolygonGeometry.h"
 
@@ -88,23 +89,44 @@ TEST_F(QVRTqmExtrapoleMeshRunTest, AffinePatchExtendsInItsPlane) {
   EXPECT_EQ(m_operator->GetBaseMesh(), nullptr);
 }
 
-// A quarter of a cylinder is extended along the cylinder, outside the patch everywhere.
-TEST_F(QVRTqmExtrapoleMeshRunTest, CylinderPatchExtendsAlongTheCylinder) {
-  const double radius = 2.0, angle = 1.2;
+// A patch of a curved surface is extended along that surface, outside the patch everywhere. Its
+// discretisation error is the largest gap between the surface and the midpoint of a patch edge
+// (on the cylinder, the sagitta R (1 - cos(step / 2)) of its chords). The extension carries on the
+// local quadric of the patch near its border, which parts from a cylinder or a sphere with the
+// fourth power of the distance s travelled (s^4 / 8R^3): over the margin of these patches that
+// stays within twice the discretisation error, where a tangent-plane extension parts by s^2 / 2R,
+// over ten times as much.
+TEST_F(QVRTqmExtrapoleMeshRunTest, CurvedPatchExtendsAlongItsSurface) {
+  constexpr double kRadius = 2.0;
+  const QVRTestSurfaces::MappedSurface cases[] = {
+      {"cylinder",
+       [](double u, double v) { return QVRMathPoint(kRadius * std::cos(1.2 * u), kRadius * std::sin(1.2 * u), 2.0 * v); },
+       [](const QVRMathPoint& p) { return std::fabs(std::hypot(p[0], p[1]) - kRadius); }},
+      {"sphere",
+       [](double u, double v) {
+         const double lon = 1.2 * (u - 0.5), lat = 1.0 * (v - 0.5);
+         return QVRMathPoint(kRadius * std::cos(lat) * std::cos(lon), kRadius * std::cos(lat) * std::sin(lon),
+                             kRadius * std::sin(lat));
+       },
+       [](const QVRMathPoint& p) { return std::fabs(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) - kRadius); }},
+  };
   const int n = 12;
-  Build(MappedGrid(n, [&](double u, double v) {
-    return QVRMathPoint(radius * std::cos(angle * u), radius * std::sin(angle * u), 2.0 * v);
-  }));
-  ASSERT_EQ(m_operator->Run(), 0);
-  QVRFyrPolygon* final = m_operator->GetExtrapolatePolygon();
-  ASSERT_NE(final, nullptr);
-  // Sagitta of one patch edge, and the drift allowed over the extension.
-  const double step = angle / n;
-  const double sagitta = radius * (1.0 - std::cos(step / 2.0));
-  double worst = 0.0;
-  for (const QVRMathPoint& p : Positions(final)) worst = std::max(worst, std::fabs(std::hypot(p[0], p[1]) - radius));
-  EXPECT_LT(worst, 0.05 * radius) << "sagitta " << sagitta;
-  EXPECT_GT(NearestBorderGap(m_factory, final, m_input), 0.0);
+  for (const QVRTestSurfaces::MappedSurface& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QVRTestMesh mesh = MappedGrid(n, c.map);
+    const double discretisation = QVRTestSurfaces::MidpointGap(mesh, c);
+    Build(mesh);
+    ASSERT_EQ(m_operator->Run(), 0);
+    QVRFyrPolygon* final = m_operator->GetExtrapolatePolygon();
+    ASSERT_NE(final, nullptr);
+    EXPECT_GT(QVRTestMeshes::Area(final), 1.2 * QVRTestMeshes::Area(m_input));
+    double worst = 0.0;
+    for (const QVRMathPoint& p : Positions(final)) worst = std::max(worst, c.gap(p));
+    EXPECT_LT(worst, 2.0 * discretisation);
+    EXPECT_GT(NearestBorderGap(m_factory, final, m_input), 0.0);
+    TearDown();  // a fresh operator for the next surface
+    m_input = nullptr;
+  }
 }
 
 TEST_F(QVRTqmExtrapoleMeshRunTest, OnlyPolygon2DStopsWithTheDomain) {

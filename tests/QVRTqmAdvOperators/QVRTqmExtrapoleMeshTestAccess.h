@@ -59,8 +59,23 @@ struct QVRTqmExtrapoleMeshTestAccess {
   static int PlanarBaseMesh(QVRTqmExtrapoleMesh& e) { return e.PlanarGenerateBaseMesh(); }
   static int ElementarySeed(QVRTqmExtrapoleMesh& e) { return e.ElementarySeed(); }
   static int ElementaryRun(QVRTqmExtrapoleMesh& e) { return e.ElementaryRun(); }
+  static int ActiveBoundaries(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int& active) {
+    return e.GetNbActiveBoundaries(p, active);
+  }
+  static int TwoBorders(QVRTqmExtrapoleMesh& e) { return e.RunTwoBoundariesConstraints(); }
+  static int OneBorder(QVRTqmExtrapoleMesh& e) { return e.RunOneBoundaryConstraint(); }
+  static int SeveralBorders(QVRTqmExtrapoleMesh& e) { return e.RunMultiBoundaryConstraint(); }
   static int Rescue(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int& count, QVRRawColldouble*& lists) {
     return e.RattrapeRepportConstr(p, count, lists);
   }
+  static int CarryConstraints(QVRTqmExtrapoleMesh& e) { return e.CarryConstraintsToCleanedPolygon(); }
+  static int UpdateConstraints(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* target) { return e.update_constraints(target); }
   static void Smooth(QVRTqmExtrapoleMesh& e, QVRFyrPolygon* p, int passes) { e.RunSmoothingStep(p, passes); }
+  static void RemoveIsolateRegion(QVRTqmExtrapoleMesh& e, const QVRRawCollint& start, int stop) {
+    e.RemoveIsolateRegion(start, stop);
+  }
+  static void SmoothThroughMap(QVRTqmExtrapoleMesh& e, int passes, int n, const QVRRawCollint& vertices,
+                               const QVRMapOfIntToInt& map, const QVRRawCollint& fixed) {
+    e.SmoothingStep(passes, n, vertices, map, fixed);
+  }
 };

@@ -37,6 +37,15 @@ std::map<std::pair<int, int>, double> ScannedMatrix(QVRTqmCotangentField& field,
   return entries;
 }
 
+// A 4 x 4 grid whose point (2, 1) lies on the diagonal from (1, 1) to (2, 2), so that triangle
+// 7-8-13 is flat, with a triangle 1-2-2 beside the border edge 1-2.
+QVRTestMesh FlatAndRepeatedCornerGrid() {
+  QVRTestMesh m = QVRTestMeshes::Grid(4);
+  m.points[7] = QVRMathPoint(1.5, 1.5, 0.0);
+  m.triangles.push_back({1, 2, 2});
+  return m;
+}
+
 }  // namespace
 
 TEST(QVRTqmCotangentFieldTest, EdgeWeights) {
@@ -92,6 +101,7 @@ TEST(QVRTqmCotangentFieldTest, AssemblyFromNeighbourListsEqualsTheColumnScan) {
       {"sphere, one pole held", QVRTestSurfaces::Sphere(10, 7, 1.0), {1}},
       {"cylinder, both circles held", QVRTestSurfaces::Cylinder(9, 4, 1.0, 2.0), {1, 2, 3, 4, 5, 6, 7, 8, 9, 37, 38, 39}},
       {"torus, scattered vertices held", QVRTestSurfaces::Torus(9, 6, 3.0, 1.0), {3, 17, 40, 41}},
+      {"grid with a flat triangle and a repeated corner on a border edge", FlatAndRepeatedCornerGrid(), {5, 21}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -175,6 +175,40 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"one", 1, {0.0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct FanCase {
+  const char* name;
+  int number;
+  std::vector<double> feet;
+};
+
+class QVRTqmImposeNbFlowsFanTest : public ::testing::TestWithParam<FanCase> {};
+
+// Gradient flows that start one unit apart on the left side of the rectangle and end bunched
+// towards the bottom of its right side (height 10 (y / 10)^2): between two flows the gap grows
+// or shrinks along the way, so their mean gap differs from their distance at the border. The
+// number mode keeps flows whose feet on the left side are evenly spaced.
+TEST_P(QVRTqmImposeNbFlowsFanTest, NumberModeSpacesTheFeetEvenlyAlongTheBorder) {
+  const FanCase& c = GetParam();
+  RectangleFlows rectangle(12, 10, {}, {0.25, 3.25, 6.25, 9.25});
+  for (int y = 1; y <= 9; ++y)
+    rectangle.Grid().AddFlow(rectangle.Gradient(), {QVRMathPoint(0, y, 0), QVRMathPoint(12, 0.1 * y * y, 0)});
+  std::unique_ptr<QVRTqmImposeNbFlows> engine = rectangle.MakeEngine();
+  engine->SetNbFlows(1, c.number);
+  RunBoth(*engine);
+  QVRRawCollint kept;
+  engine->GetGrdFlowList(kept);
+  std::vector<double> feet;
+  for (int f : kept.Vector()) feet.push_back(rectangle.Height(f));
+  std::sort(feet.begin(), feet.end());
+  EXPECT_EQ(feet, c.feet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, QVRTqmImposeNbFlowsFanTest,
+                         ::testing::Values(FanCase{"three", 3, {0.0, 5.0, 10.0}},
+                                           FanCase{"six", 6, {0.0, 2.0, 4.0, 6.0, 8.0, 10.0}},
+                                           FanCase{"eleven", 11, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(QVRTqmImposeNbFlowsTest, NumberZeroKeepsEveryFlowItsSpacingAllows) {
   RectangleFlows rectangle(12, 10, HalfRows(10), {0.25, 3.25, 6.25, 9.25});
   rectangle.Engine().SetNbFlows(1, 0);

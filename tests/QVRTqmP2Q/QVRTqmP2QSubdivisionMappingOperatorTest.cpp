@@ -251,6 +251,88 @@ TEST(QVRTqmP2QSubdivisionMappingOperatorTest, RunRefusesCellsWithoutAttribute) {
   none->Release();
 }
 
+// QuadAndTriangle with a quad parameterised on a patch that bulges out along the shared edge (its
+// side u = 1 maps to x = 2 + 0.3 sin(pi v)) and a triangle on the plane, whose own mapping runs
+// along the chord x = 2. A face takes the shared edge from a neighbour that maps it more closely
+// (on its own patch's border, before the chords of a patch shared by several faces, before
+// projected chords) and keeps its own points on its other edges.
+TEST(QVRTqmP2QSubdivisionMappingOperatorTest, FaceFollowsTheNeighbourThatMapsTheSharedEdgeMoreClosely) {
+  enum Kind { kOwnPatch, kSharedPatch, kProjection };
+  const struct {
+    const char* name;
+    Kind quad, triangle;
+    bool follows;
+  } cases[] = {{"projection beside an own patch", kOwnPatch, kProjection, true},
+               {"shared patch beside an own patch", kOwnPatch, kSharedPatch, true},
+               {"projection beside a shared patch", kSharedPatch, kProjection, true},
+               {"shared patch beside a shared patch", kSharedPatch, kSharedPatch, false}};
+  QVRTestMesh bulge = QVRTestMeshes::Rectangle(8, 8, 0.125, 0.125);
+  QVRIPolyMesh* flat = QVRTestMeshes::ToPolyMesh(bulge);  // unit square
+  for (QVRMathPoint& p : bulge.points) p = QVRMathPoint(2.0 * p.x() + 0.3 * p.x() * std::sin(M_PI * p.y()), p.y(), 0.0);
+  QVRIPolyMesh* patch = QVRTestMeshes::ToPolyMesh(bulge);
+  QVRIPolyMesh* plane = QVRTestMeshes::ToPolyMesh(QVRTestMeshes::Rectangle(8, 4, 0.5, 0.5));  // [0, 4] x [0, 2]
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(QuadAndTriangle());
+    RankCells(mesh);
+    QVRListPtrQVRDylVertex* vertices = nullptr;
+    QVRListPtrQVRDylFace* faces = nullptr;
+    mesh->GetVertices(vertices);
+    mesh->GetFaces(faces);
+    for (QVRDylVertex* v : vertices->Vector())
+      ASSERT_EQ(v->AddAttribute(new QVRTqmP2QSubdivisionMappingVertexAttribute(v->GetCoordinates())), 0);
+    QVRDylFace* quad = (*faces)[1];
+    QVRDylFace* triangle = (*faces)[2];
+    auto* quadMapping = new QVRTqmP2QSubdivisionMappingFaceAttribute(patch, flat, true, quad->GetIdentifier());
+    if (c.quad == kSharedPatch)
+      for (int k = 1; k <= 4; ++k) quadMapping->SetCornerUV(k, k == 2 || k == 3 ? 1.0 : 0.0, k >= 3 ? 1.0 : 0.0);
+    ASSERT_EQ(quad->AddAttribute(quadMapping), 0);
+    // The triangle's corners (2, 0), (3, 0.5), (2, 1), in 3D or as UV of the plane.
+    QVRMathPoint corners[4] = {{2, 0, 0}, {3, 0.5, 0}, {2, 1, 0}, {}};
+    QVRTqmP2QSubdivisionMappingFaceAttribute* triangleMapping = nullptr;
+    if (c.triangle == kProjection) {
+      triangleMapping = new QVRTqmP2QSubdivisionMappingFaceAttribute(plane, corners, false, triangle->GetIdentifier());
+    } else {
+      triangleMapping = new QVRTqmP2QSubdivisionMappingFaceAttribute(plane, plane, false, triangle->GetIdentifier());
+      for (int k = 1; k <= 3; ++k) triangleMapping->SetCornerUV(k, corners[k - 1].x(), corners[k - 1].y());
+    }
+    ASSERT_EQ(triangle->AddAttribute(triangleMapping), 0);
+    auto* op = new QVRTqmP2QSubdivisionMappingOperator(mesh);
+    ASSERT_EQ(op->Run(), 0);
+
+    // Triangle edge 3 runs from (2, 1) to (2, 0), quad edge 2 the other way; level 3, h = 4.
+    const int n = 8, h = 4;
+    for (int i = 0; i <= n; ++i) {
+      SCOPED_TRACE(i);
+      double mine[3], theirs[3];
+      ASSERT_EQ(i < h ? op->GetMappingPoint(triangle, h - i, h, 3, 3, mine)
+                      : op->GetMappingPoint(triangle, 0, 2 * h - i, 1, 3, mine),
+                0);
+      ASSERT_EQ(op->GetMappingPoint(quad, n, n - i, 3, theirs), 0);
+      EXPECT_NEAR(theirs[0], 2.0 + 0.3 * std::sin(M_PI * (n - i) / n), 0.01);  // the bulge
+      if (c.follows)
+        EXPECT_NEAR(Mapped(mine).DistanceTo(Mapped(theirs)), 0.0, kEps);
+      else
+        EXPECT_NEAR(Mapped(mine).DistanceTo(QVRMathPoint(2.0, 1.0 - i / 8.0, 0.0)), 0.0, kEps);
+    }
+    const struct {
+      const char* name;
+      int i, j, subQuad;
+      QVRMathPoint expected;
+    } own[] = {{"corner 2", 4, 0, 2, {3, 0.5, 0}}, {"middle of edge 1", 0, 0, 2, {2.5, 0.25, 0}},
+               {"middle of edge 2", 4, 0, 3, {2.5, 0.75, 0}}, {"sub-quad 4 is the origin", 1, 1, 4, {0, 0, 0}}};
+    for (const auto& o : own) {
+      SCOPED_TRACE(o.name);
+      double out[3];
+      ASSERT_EQ(op->GetMappingPoint(triangle, o.i, o.j, o.subQuad, 3, out), 0);
+      EXPECT_NEAR(Mapped(out).DistanceTo(o.expected), 0.0, kEps);
+    }
+    op->Release();
+    mesh->Release();
+  }
+  for (QVRIPolyMesh* m : {flat, patch, plane}) EXPECT_EQ(m->Release(), 0);
+}
+
 // A parameterised attribute that kept its starting corners locates UV (s, t) itself in the
 // flattened patch and carries it to the 3D patch by the weights of its triangle.
 TEST(QVRTqmP2QSubdivisionMappingFaceAttributeTest, FlattenedFormCarriesUVToTheSupport) {
@@ -277,6 +359,22 @@ TEST(QVRTqmP2QSubdivisionMappingFaceAttributeTest, FlattenedFormCarriesUVToTheSu
   quad->Release();
   triangle->Release();
   EXPECT_EQ(support->Release(), 0);  // the attributes released their references
+  EXPECT_EQ(flat->Release(), 0);
+}
+
+// Only a parameterised attribute that kept its starting corners maps its edges onto its patch's
+// border; given corners (a shared patch) and the projection form map chords.
+TEST(QVRTqmP2QSubdivisionMappingFaceAttributeTest, OnlyAnOwnFlattenedPatchFollowsItsBorder) {
+  QVRIPolyMesh* flat = QVRTestMeshes::ToPolyMesh(QVRTestMeshes::Rectangle(1, 1, 1, 1));
+  const QVRMathPoint corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  auto* own = new QVRTqmP2QSubdivisionMappingFaceAttribute(flat, flat, true, 1);
+  auto* shared = new QVRTqmP2QSubdivisionMappingFaceAttribute(flat, flat, true, 2);
+  shared->SetCornerUV(3, 1.0, 1.0);
+  auto* projection = new QVRTqmP2QSubdivisionMappingFaceAttribute(flat, corners, true, 3);
+  EXPECT_TRUE(own->FollowsItsPatchBorder());
+  EXPECT_FALSE(shared->FollowsItsPatchBorder());
+  EXPECT_FALSE(projection->FollowsItsPatchBorder());
+  for (auto* a : {own, shared, projection}) a->Release();
   EXPECT_EQ(flat->Release(), 0);
 }
 

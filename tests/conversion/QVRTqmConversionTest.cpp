@@ -6,6 +6,7 @@
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRKyvSubdivisionMappingOperator.h"
+#include "QVRMathConstants.h"
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
@@ -85,10 +86,12 @@ public:
 
   /// Runs the conversion with the given numbers of gradient and iso flows; the first failing
   /// run's code, 0 on success.
-  int Run(int gradients, int isos) {
+  int Run(int gradients, int isos, bool mapping = false) {
     m_operator.reset(QVRTqmCreatePolygonToBaseMesh(&m_factory, m_polygon, nullptr));
     m_operator->SetNbFlows(1, gradients);
     m_operator->SetNbFlows(2, isos);
+    m_mapping = mapping;
+    if (mapping) m_operator->SetComputeP2QMapping();
     return RunSteps();
   }
   /// Runs the conversion with both families of flows at the spacing, in model units.
@@ -410,65 +413,225 @@ TEST_P(ConversionFlowNumberTest, AskedNumbersGiveTheirColumnsAndRows) {
   EXPECT_EQ(BorderLoops(c->Mesh()), 2);
 }
 
-// Kept gradient flows of the bent tube run whole from one border circle to the other, and their
-// feet on the first circle are evenly spaced: two neighbours lie within one and a half border
-// sides of the even share of the circle (the spacing is even as measured along the whole flows,
-// which the bend makes differ from the spacing at the border).
-TEST(ConversionTest, BentTubeFlowsRunBorderToBorderEvenlySpaced) {
-  for (int gradients : {7, 8, 12}) {
-    SCOPED_TRACE(gradients);
-    auto c = Conversion::OfFile(std::string(QVRTQM_EXAMPLES_DIR) + "/bent_tube.obj");
-    ASSERT_NE(c->Polygon(), nullptr);
-    c->ConstrainBorders();
-    QVRTestDebugCapture capture;
-    ASSERT_EQ(c->Run(gradients, 10), 0) << capture.Text();
-    const std::vector<Loop> loops = c->BorderLoops();
-    ASSERT_EQ(loops.size(), 2u);
-    auto nearest = [&](const Loop& loop, const QVRMathPoint& p, double& distance) {
-      int best = 0;
-      distance = 1e300;
-      for (size_t k = 0; k < loop.size(); ++k) {
-        QVRMathPoint q;
-        c->Polygon()->GetVertexCoordinates(loop[k], q);
-        if (q.DistanceTo(p) < distance) {
-          distance = q.DistanceTo(p);
-          best = static_cast<int>(k);
-        }
-      }
-      return best;
-    };
-    const auto sides = BorderSides(*c);
-    double side = 0.0;
-    for (const auto& [a, b] : sides) side = std::max(side, a.DistanceTo(b));
+// The pieces of a kept flow as handed out: runs of points between null slots, a run that starts
+// on a point of the run before it joined to it (a step along an edge stands once in each of its
+// two triangles, so the run that starts again at the step's start continues the flow).
+std::vector<std::vector<QVRMathPoint>> FlowPieces(int pointCount, QVRMathPoint** points) {
+  std::vector<std::vector<QVRMathPoint>> runs(1);
+  for (int k = 0; k < pointCount; ++k) {
+    if (points[k])
+      runs.back().push_back(*points[k]);
+    else if (!runs.back().empty())
+      runs.emplace_back();
+  }
+  if (runs.back().empty()) runs.pop_back();
+  std::vector<std::vector<QVRMathPoint>> pieces;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const bool continues = r > 0 && std::any_of(runs[r - 1].begin(), runs[r - 1].end(), [&](const QVRMathPoint& p) {
+      return p.DistanceTo(runs[r].front()) < 1e-9;
+    });
+    if (continues)
+      pieces.back().insert(pieces.back().end(), runs[r].begin(), runs[r].end());
+    else
+      pieces.push_back(runs[r]);
+  }
+  return pieces;
+}
+
+// Arc-length position along a polyline (closed: its last point joins its first) of the point of
+// it nearest to p; `distance` is how far p lies from it.
+double ArcPosition(const std::vector<QVRMathPoint>& line, bool closed, const QVRMathPoint& p, double& distance) {
+  distance = 1e300;
+  double position = 0.0, walked = 0.0;
+  const size_t sides = closed ? line.size() : line.size() - 1;
+  for (size_t k = 0; k < sides; ++k) {
+    const QVRMathPoint& a = line[k];
+    const QVRMathVector ab = line[(k + 1) % line.size()] - a;
+    const double t = ab.SquareNorm() > 0 ? std::clamp((p - a).Dot(ab) / ab.SquareNorm(), 0.0, 1.0) : 0.0;
+    const double d = p.DistanceTo(a + ab * t);
+    if (d < distance) {
+      distance = d;
+      position = walked + t * std::sqrt(ab.SquareNorm());
+    }
+    walked += std::sqrt(ab.SquareNorm());
+  }
+  return position;
+}
+
+enum class SpacingSurface { BentTube, WavyAnnulus, CurvedStrip };
+
+struct SpacingCase {
+  const char* name;
+  SpacingSurface surface;
+  int gradients, isos;
+  /// Both families at this spacing in model units instead of the numbers; 0 for the numbers.
+  double spacing = 0.0;
+};
+
+void PrintTo(const SpacingCase& c, std::ostream* out) { *out << c.name; }
+
+// A border line of the input along which the feet of one family's flows are measured: its points
+// in order, closed when its last point joins its first.
+struct FeetLine {
+  std::vector<QVRMathPoint> points;
+  bool closed = false;
+
+  size_t Sides() const { return points.empty() ? 0 : closed ? points.size() : points.size() - 1; }
+  double Side(size_t k) const { return points[k].DistanceTo(points[(k + 1) % points.size()]); }
+  double Length() const {
+    double length = 0.0;
+    for (size_t k = 0; k < Sides(); ++k) length += Side(k);
+    return length;
+  }
+  double LongestSide() const {
+    double longest = 0.0;
+    for (size_t k = 0; k < Sides(); ++k) longest = std::max(longest, Side(k));
+    return longest;
+  }
+};
+
+// A conversion of the spacing tests and, per family (gradient then iso), the line its feet stand
+// on (no points: the family's flows close on themselves).
+struct SpacingSetup {
+  std::unique_ptr<Conversion> conversion;
+  FeetLine feet[2];
+  /// The gradient family wraps around a closed loop: N flows give N columns of quads, else N - 1.
+  bool gradientWraps = false;
+};
+
+FeetLine LineOf(const Conversion& c, const Loop& vertices, bool closed) {
+  FeetLine line;
+  line.closed = closed;
+  for (int v : vertices) {
+    QVRMathPoint p;
+    c.Polygon()->GetVertexCoordinates(v, p);
+    line.points.push_back(p);
+  }
+  return line;
+}
+
+// A bundled example with two border loops, the first at 0 and the second at 1: gradient feet on
+// the first.
+SpacingSetup TwoBordersSetup(const char* file) {
+  SpacingSetup s;
+  s.conversion = Conversion::OfFile(std::string(QVRTQM_EXAMPLES_DIR) + "/" + file);
+  if (!s.conversion->Polygon()) return s;
+  s.conversion->ConstrainBorders();
+  s.gradientWraps = true;
+  const std::vector<Loop> loops = s.conversion->BorderLoops();
+  if (!loops.empty()) s.feet[0] = LineOf(*s.conversion, loops[0], true);
+  return s;
+}
+
+// Half a bent tube (from its outer equator over the top to its inner equator), its end phi = 0 at
+// 0 and its end phi = bend at 1, both open constraints: gradient feet on the end at 0, iso feet on
+// the outer equator.
+SpacingSetup CurvedStripSetup() {
+  const int sectors = 40, across = 16;
+  SpacingSetup s;
+  s.conversion = Conversion::Of(QVRTestSurfaces::CurvedStrip(sectors, across, 2.0, 0.8, 0.75 * QVRPI, 0.0, QVRPI));
+  Loop left, right, outer;
+  for (int j = 0; j <= across; ++j) {
+    left.push_back(j * (sectors + 1) + 1);
+    right.push_back(j * (sectors + 1) + sectors + 1);
+  }
+  for (int i = 1; i <= sectors + 1; ++i) outer.push_back(i);
+  s.conversion->AddConstraint(left, 0.0, false);
+  s.conversion->AddConstraint(right, 1.0, false);
+  s.feet[0] = LineOf(*s.conversion, left, false);
+  s.feet[1] = LineOf(*s.conversion, outer, false);
+  return s;
+}
+
+class ConversionSpacingTest : public ::testing::TestWithParam<SpacingCase> {};
+
+// Kept flows of both families run whole from border to border or close on themselves, and the
+// base mesh is made of quads only. With numbers asked, they are kept and give their columns and
+// rows of quads, and the feet of a family's flows on their border line are evenly spaced along it:
+// two gaps between neighbouring feet differ by at most the longest input edge of that line. A
+// family whose line is closed wraps around (N gaps), an open one has N - 1 gaps, its first and
+// last flows along the free sides. Both surfaces bend, so flows lie farther apart, sample to
+// sample, on the outer side of the bend than on the inner side.
+TEST_P(ConversionSpacingTest, KeptFlowsRunWholeAndEvenlySpaced) {
+  const SpacingCase& s = GetParam();
+  SpacingSetup setup = s.surface == SpacingSurface::BentTube      ? TwoBordersSetup("bent_tube.obj")
+                       : s.surface == SpacingSurface::WavyAnnulus ? TwoBordersSetup("wavy_annulus.obj")
+                                                                  : CurvedStripSetup();
+  Conversion& c = *setup.conversion;
+  ASSERT_NE(c.Polygon(), nullptr);
+  ASSERT_FALSE(setup.feet[0].points.empty());
+  QVRTestDebugCapture capture;
+  const bool numbers = s.spacing == 0.0;
+  ASSERT_EQ(numbers ? c.Run(s.gradients, s.isos) : c.RunAtSpacing(s.spacing), 0) << capture.Text();
+  EXPECT_EQ(CountFacesOfSize(c.Mesh(), 4), c.Mesh()->GetNbFaces());
+  if (numbers) {
+    const int columns = setup.gradientWraps ? s.gradients : s.gradients - 1;
+    EXPECT_EQ(c.Mesh()->GetNbFaces(), columns * (s.isos - 1));
+  }
+  const auto sides = BorderSides(c);
+  for (int type : {1, 2}) {
+    SCOPED_TRACE(type == 1 ? "gradient" : "iso");
+    const FeetLine& line = setup.feet[type - 1];
     int count = 0;
     int* pointCounts = nullptr;
     QVRMathPoint*** points = nullptr;
-    c->Operator().GetGrdFlows(count, pointCounts, points);
-    std::vector<int> feet;
+    if (type == 1)
+      c.Operator().GetGrdFlows(count, pointCounts, points);
+    else
+      c.Operator().GetIsoFlows(count, pointCounts, points);
+    int kept = 0;
+    std::vector<double> feet;
     for (int f = 0; f < count; ++f) {
-      if (pointCounts[f] < 2) continue;
-      int pieces = 1;
-      for (int k = 0; k < pointCounts[f]; ++k) pieces += points[f][k] ? 0 : 1;
-      EXPECT_EQ(pieces, 1) << "flow " << f << " is cut";
-      if (!points[f][0] || !points[f][pointCounts[f] - 1]) continue;
-      const QVRMathPoint& first = *points[f][0];
-      const QVRMathPoint& last = *points[f][pointCounts[f] - 1];
+      const std::vector<std::vector<QVRMathPoint>> pieces = FlowPieces(pointCounts[f], points[f]);
+      if (pieces.empty()) continue;
+      ++kept;
+      EXPECT_EQ(pieces.size(), 1u) << "flow " << f << " is cut";
+      const QVRMathPoint& first = pieces.front().front();
+      const QVRMathPoint& last = pieces.back().back();
+      if (first.DistanceTo(last) < 1e-6) continue;
       EXPECT_LT(DistanceToBorder(sides, first), 1e-6) << "flow " << f << " starts inside";
       EXPECT_LT(DistanceToBorder(sides, last), 1e-6) << "flow " << f << " stops inside";
+      if (line.points.empty()) continue;
       double d0 = 0.0, d1 = 0.0;
-      const int foot0 = nearest(loops[0], first, d0), foot1 = nearest(loops[0], last, d1);
-      feet.push_back(d0 <= d1 ? foot0 : foot1);
+      const double p0 = ArcPosition(line.points, line.closed, first, d0);
+      const double p1 = ArcPosition(line.points, line.closed, last, d1);
+      EXPECT_LT(std::min(d0, d1), 1e-6) << "flow " << f << " has no end on its border line";
+      feet.push_back(d0 <= d1 ? p0 : p1);
     }
-    ASSERT_EQ(static_cast<int>(feet.size()), gradients);
+    if (!numbers) continue;
+    EXPECT_EQ(kept, type == 1 ? s.gradients : s.isos);
+    if (line.points.empty()) continue;
+    ASSERT_EQ(feet.size(), static_cast<size_t>(kept));
+    ASSERT_GE(feet.size(), 2u);
     std::sort(feet.begin(), feet.end());
-    const int n = static_cast<int>(loops[0].size());
-    const double share = static_cast<double>(n) / gradients;
-    for (size_t k = 0; k < feet.size(); ++k) {
-      const int gap = (feet[(k + 1) % feet.size()] - feet[k] + n) % n;
-      EXPECT_NEAR(gap, share, 1.5 + 1e-9) << "between flows " << k << " and " << k + 1 << " of " << n << " points";
-    }
+    std::vector<double> gaps;
+    for (size_t k = 0; k + 1 < feet.size(); ++k) gaps.push_back(feet[k + 1] - feet[k]);
+    if (line.closed) gaps.push_back(line.Length() - feet.back() + feet.front());
+    std::string listed;
+    for (double g : gaps) listed += " " + std::to_string(g);
+    const auto [narrowest, widest] = std::minmax_element(gaps.begin(), gaps.end());
+    EXPECT_LE(*widest - *narrowest, line.LongestSide() + 1e-9)
+        << "gaps:" << listed << ", longest side " << line.LongestSide();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, ConversionSpacingTest,
+    ::testing::Values(SpacingCase{"BentTube7", SpacingSurface::BentTube, 7, 10},
+                      SpacingCase{"BentTube8", SpacingSurface::BentTube, 8, 10},
+                      SpacingCase{"BentTube12", SpacingSurface::BentTube, 12, 10},
+                      SpacingCase{"Annulus8", SpacingSurface::WavyAnnulus, 8, 4},
+                      SpacingCase{"Annulus12", SpacingSurface::WavyAnnulus, 12, 4},
+                      SpacingCase{"Annulus24", SpacingSurface::WavyAnnulus, 24, 4},
+                      SpacingCase{"Strip5", SpacingSurface::CurvedStrip, 5, 6},
+                      SpacingCase{"Strip7", SpacingSurface::CurvedStrip, 7, 8},
+                      SpacingCase{"Strip9", SpacingSurface::CurvedStrip, 9, 10},
+                      SpacingCase{"BentTubeAt02", SpacingSurface::BentTube, 0, 0, 0.2},
+                      SpacingCase{"BentTubeAt03", SpacingSurface::BentTube, 0, 0, 0.3},
+                      SpacingCase{"BentTubeAt05", SpacingSurface::BentTube, 0, 0, 0.5},
+                      SpacingCase{"StripAt02", SpacingSurface::CurvedStrip, 0, 0, 0.2},
+                      SpacingCase{"StripAt03", SpacingSurface::CurvedStrip, 0, 0, 0.3}),
+    [](const ::testing::TestParamInfo<SpacingCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, ConversionFlowNumberTest,
@@ -500,15 +663,26 @@ void PrintTo(const NoisyCase& c, std::ostream* out) { *out << c.name; }
 
 class ConversionNoisyTest : public ::testing::TestWithParam<NoisyCase> {};
 
+// The case's patch, its conversion with every border a constraint, and its diagonal.
+struct NoisyConversion {
+  explicit NoisyConversion(const NoisyCase& n)
+      : mesh(QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed)), conversion(Conversion::Of(mesh)) {
+    conversion->ConstrainBorders();
+    diagonal = conversion->Polygon()->GetBoundingBox().GetDiagonal();
+  }
+  QVRTestMesh mesh;
+  std::unique_ptr<Conversion> conversion;
+  double diagonal = 0.0;
+};
+
 // Irregular, jittered patches with holes, every border a constraint, converted at spacings from
 // a 64th to an 8th of the diagonal: every run of every spacing succeeds and every border of the
 // patch stays a border of the base mesh.
 TEST_P(ConversionNoisyTest, EverySpacingConverts) {
   const NoisyCase& n = GetParam();
-  const QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed);
-  auto c = Conversion::Of(mesh);
-  c->ConstrainBorders();
-  const double diagonal = c->Polygon()->GetBoundingBox().GetDiagonal();
+  const NoisyConversion noisy(n);
+  Conversion* c = noisy.conversion.get();
+  const double diagonal = noisy.diagonal;
   const int borders = static_cast<int>(c->BorderLoops().size());
   ASSERT_EQ(borders, n.holes + 1);
   for (double parts : {64.0, 48.0, 32.0, 24.0, 16.0, 12.0, 8.0}) {
@@ -573,10 +747,10 @@ double LongestEdge(const QVRTestMesh& mesh) {
 void ForEachMappedConversion(const NoisyCase& n,
                              const std::function<void(QVRKyvSubdivisionMappingOperator&, QVRDylMesh*,
                                                       const QVRTestDebugCapture&, const QVRTestMesh&)>& check) {
-  const QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(n.shape, n.n, n.holes, n.seed);
-  auto c = Conversion::Of(mesh);
-  c->ConstrainBorders();
-  const double diagonal = c->Polygon()->GetBoundingBox().GetDiagonal();
+  const NoisyConversion noisy(n);
+  Conversion* c = noisy.conversion.get();
+  const QVRTestMesh& mesh = noisy.mesh;
+  const double diagonal = noisy.diagonal;
   for (double parts : n.mappedParts) {
     if (parts == 0.0) continue;
     SCOPED_TRACE("spacing: diagonal / " + std::to_string(parts));
@@ -600,13 +774,78 @@ TEST_P(ConversionNoisyTest, MappingFlattensEveryFaceDomain) {
 }
 
 // The two faces of every inner edge of the base mesh map it to the same curve, up to the input's
-// resolution. Disabled while faces of shared domains still map corners onto support vertices far
-// from them (jumps of 0.4 to 1.1 on these patches).
-TEST_P(ConversionNoisyTest, DISABLED_MappingAgreesAcrossSharedEdges) {
+// resolution. The border-snap triangles of these patches lie on no shared domain but on the
+// domain of the face across their inner edge, and the faces of shared domains meet faces that
+// follow their own domain's border.
+TEST_P(ConversionNoisyTest, MappingAgreesAcrossSharedEdges) {
   ForEachMappedConversion(GetParam(), [](QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* base,
                                          const QVRTestDebugCapture&, const QVRTestMesh& mesh) {
     EXPECT_LE(LargestJumpAcrossEdges(op, base), LongestEdge(mesh));
   });
+}
+
+// Mapped conversions of the patches at spacings from a 64th to an 8th of the diagonal: no base
+// mesh carries a vertex without edge (the mapping has no point for one and fails), and every
+// mapping that runs through agrees across the shared edges.
+TEST_P(ConversionNoisyTest, MappedSweepKeepsNoLoneVertex) {
+  const NoisyConversion noisy(GetParam());
+  Conversion* c = noisy.conversion.get();
+  const double longest = LongestEdge(noisy.mesh);
+  for (double parts : {64.0, 48.0, 40.0, 32.0, 24.0, 20.0, 16.0, 12.0, 10.0, 8.0}) {
+    SCOPED_TRACE("spacing: diagonal / " + std::to_string(parts));
+    QVRTestDebugCapture capture;
+    const int result = c->RunAtSpacing(noisy.diagonal / parts, true);
+    EXPECT_NE(result, 51) << capture.Text();
+    if (result != 0) continue;  // a shared group of domains that no face claims fails with 63
+    for (QVRDylVertex* v : Vertices(c->Mesh())) EXPECT_GT(v->GetValence(), 0) << "vertex " << v->GetIdentifier();
+    QVRKyvSubdivisionMappingOperator* op = c->Operator().GetMappingOperator();
+    ASSERT_NE(op, nullptr);
+    EXPECT_LE(LargestJumpAcrossEdges(*op, c->Mesh()), longest);
+    op->Release();
+  }
+}
+
+// Longest side of the polygon's triangles.
+double LongestEdge(QVRFyrPolygon* polygon) {
+  double longest = 0.0;
+  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t) {
+    int v[3];
+    if (!polygon->IsATriangle(t) || !polygon->GetTriangle(t, v)) continue;
+    for (int c = 0; c < 3; ++c) {
+      QVRMathPoint a, b;
+      polygon->GetVertexCoordinates(v[c], a);
+      polygon->GetVertexCoordinates(v[(c + 1) % 3], b);
+      longest = std::max(longest, a.DistanceTo(b));
+    }
+  }
+  return longest;
+}
+
+// The bent tube, by numbers of flows and by spacings (parts of the diagonal) at which some faces
+// find no domain of their own and share one: the two faces of every inner edge map it to the same
+// curve, within a tenth of the input's longest edge.
+TEST(ConversionTest, BentTubeMappingAgreesAcrossSharedEdges) {
+  const struct {
+    const char* name;
+    int gradients, isos;
+    double parts;  // 0: by numbers
+  } cases[] = {{"7 x 10 flows", 7, 10, 0.0}, {"8 x 10 flows", 8, 10, 0.0}, {"diagonal / 16", 0, 0, 16.0},
+               {"diagonal / 40", 0, 0, 40.0}};
+  auto c = Conversion::OfFile(std::string(QVRTQM_EXAMPLES_DIR) + "/bent_tube.obj");
+  ASSERT_NE(c->Polygon(), nullptr);
+  c->ConstrainBorders();
+  const double tolerance = 0.1 * LongestEdge(c->Polygon());
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    QVRTestDebugCapture capture;
+    const int result = k.parts > 0.0 ? c->RunAtSpacing(BoxDiagonal(c->Polygon()) / k.parts, true)
+                                     : c->Run(k.gradients, k.isos, true);
+    ASSERT_EQ(result, 0) << capture.Text();
+    QVRKyvSubdivisionMappingOperator* op = c->Operator().GetMappingOperator();
+    ASSERT_NE(op, nullptr);
+    EXPECT_LE(LargestJumpAcrossEdges(*op, c->Mesh()), tolerance);
+    op->Release();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

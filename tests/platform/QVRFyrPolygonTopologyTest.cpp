@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -11,6 +12,7 @@
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
+#include "QVRMathConstants.h"
 #include "QVRTestMeshes.h"
 
 namespace {
@@ -161,6 +163,49 @@ TEST_F(QVRFyrPolygonTopologyTest, FirstRingFollowsTheTrianglesAroundTheVertex) {
   std::unique_ptr<int[]> own(starts);
   EXPECT_EQ(list.Vector(), (std::vector<int>{5, 1, 2, 4, 6, 8, 9}));
   m_factory.Remove(p);
+  // A closed fan of 40 triangles (1, k, k + 1) round point 1: the same rule, every rim point once.
+  QVRTestMesh fan{"fan of 40", {{0, 0, 0}}, {}};
+  for (int k = 0; k < 40; ++k) {
+    fan.points.emplace_back(std::cos(k * 0.05 * QVRPI), std::sin(k * 0.05 * QVRPI), 0.0);
+    fan.triangles.push_back({1, k + 2, k == 39 ? 2 : k + 3});
+  }
+  QVRFyrPolygon* wide = Make(fan);
+  int* wideStarts = nullptr;
+  ASSERT_EQ(wide->GetNeighbourVertices(1, 1, list, wideStarts), 41);
+  std::unique_ptr<int[]> wideOwn(wideStarts);
+  std::vector<int> expected(41);
+  for (int k = 0; k < 41; ++k) expected[k] = k + 1;
+  EXPECT_EQ(list.Vector(), expected);
+  m_factory.Remove(wide);
+}
+
+// Border loops read once are read again after each edit; compaction without gaps changes nothing.
+TEST_F(QVRFyrPolygonTopologyTest, BordersFollowEveryEditAfterBeingRead) {
+  QVRFyrPolygon* p = Make(QVRTestMeshes::Grid(4));
+  auto loops = [this, p]() {
+    QVRFyrSetOfScans* set = p->GetBorders();
+    const int n = set ? set->GetNbScans() : 0;
+    if (set) m_factory.Remove(set);
+    return n;
+  };
+  EXPECT_EQ(loops(), 1);
+  // Triangle 11 (7, 8, 13) of square (1, 1) has only inner sides: without it there is a hole.
+  int v[3];
+  ASSERT_TRUE(p->GetTriangle(11, v));
+  ASSERT_TRUE(p->RemoveTriangle(11));
+  EXPECT_EQ(loops(), 2);
+  p->Compact();
+  EXPECT_EQ(loops(), 2);
+  const int t = p->AddTriangle(v[0], v[1], v[2]);
+  EXPECT_EQ(loops(), 1);
+  p->Compact();
+  int w[3];
+  ASSERT_TRUE(p->GetTriangle(t, w));
+  EXPECT_EQ(std::vector<int>(w, w + 3), std::vector<int>(v, v + 3));
+  int t1 = 0, t2 = 0;
+  EXPECT_EQ(p->GetTrianglesAroundEdge(v[0], v[1], t1, t2), 2);
+  EXPECT_EQ(loops(), 1);
+  m_factory.Remove(p);
 }
 
 namespace {
@@ -287,4 +332,29 @@ TEST_F(QVRFyrPolygonTopologyTest, BorderScanReadsPositionsFromItsPolygon) {
   EXPECT_FALSE(scan->GetPointCoordinates(count, xyz));
   EXPECT_EQ(xyz, nullptr);
   m_factory.Remove(set);
+}
+
+TEST_F(QVRFyrPolygonTopologyTest, ManifoldWhenEveryVertexHasOneFanAndEveryEdgeAtMostTwoTriangles) {
+  QVRTestMesh repeated = QVRTestMeshes::Grid(2);
+  repeated.triangles.push_back({1, 2, 2});
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    bool manifold;
+  };
+  const Case cases[] = {
+      {"grid", QVRTestMeshes::Grid(3), true},
+      {"annulus", QVRTestMeshes::Annulus(8), true},
+      {"open cube", QVRTestMeshes::OpenCube(), true},
+      {"tetrahedron", QVRTestMeshes::Tetrahedron(), true},
+      {"pinched vertex", QVRTestMeshes::PinchedVertex(), false},
+      {"three triangles on an edge", QVRTestMeshes::ThreeTrianglesOnAnEdge(), false},
+      {"triangle with a repeated corner", repeated, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRFyrPolygon* p = Make(c.mesh);
+    EXPECT_EQ(p->IsManifold(), c.manifold);
+    m_factory.Remove(p);
+  }
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "QVRMathNxNMatrix.h"
@@ -149,4 +152,106 @@ TEST(QVRUboSparseTest, SamePatternSharesItsAnalysis) {
   EXPECT_EQ(s.GetNbAnalyses(), 1) << "same pattern, new values";
   check(PathLaplacian(n + 3));
   EXPECT_EQ(s.GetNbAnalyses(), 2);
+}
+
+namespace {
+
+// Five-point Laplacian of an m x m grid held on its outline, plus `shift` on the diagonal, in row
+// form; large enough for the supernodal factorisation.
+RowForm GridLaplacian(int m, double shift) {
+  RowForm f;
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < m; ++i) {
+      const int k = j * m + i;
+      if (j > 0) {
+        f.columns.push_back(k - m + 1);
+        f.values.push_back(-1.0);
+      }
+      if (i > 0) {
+        f.columns.push_back(k);
+        f.values.push_back(-1.0);
+      }
+      f.columns.push_back(k + 1);
+      f.values.push_back(4.0 + shift);
+      f.rowStart.push_back(static_cast<int>(f.columns.size()));
+    }
+  return f;
+}
+
+// Largest |A x - b| of the symmetric matrix whose lower triangle is in row form.
+double Residual(const RowForm& f, const std::vector<double>& x, const std::vector<double>& b) {
+  std::vector<double> ax(b.size(), 0.0);
+  for (size_t k = 0; k + 1 < f.rowStart.size(); ++k)
+    for (int e = f.rowStart[k]; e < f.rowStart[k + 1]; ++e) {
+      const size_t c = static_cast<size_t>(f.columns[e] - 1);
+      ax[k] += f.values[e] * x[c];
+      if (c != k) ax[c] += f.values[e] * x[k];
+    }
+  double worst = 0.0;
+  for (size_t k = 0; k < b.size(); ++k) worst = std::max(worst, std::fabs(ax[k] - b[k]));
+  return worst;
+}
+
+int ThreadCount() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return 0;
+}
+
+}  // namespace
+
+// A positive definite grid goes to the Cholesky, a shifted indefinite one to the fallback; both
+// solve to their residual, and the definite one again after the indefinite one of its pattern.
+TEST(QVRUboSparseTest, LargeSystemsSolveToTheirResidual) {
+  const int m = 70;
+  const int n = m * m;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> b(n);
+  for (double& v : b) v = u(rng);
+  QVRUboSparse s;
+  for (double shift : {0.0, -3.3, 0.0}) {
+    SCOPED_TRACE(shift);
+    const RowForm f = GridLaplacian(m, shift);
+    ASSERT_EQ(s.Factorize(n, static_cast<int>(f.values.size()), f.rowStart.data(), f.columns.data(),
+                          f.values.data()),
+              0);
+    std::vector<double> x = b;
+    double* rhs = x.data();
+    ASSERT_EQ(s.Solve(n, rhs), 0);
+    EXPECT_LT(Residual(f, x, b), 1e-9);
+  }
+  EXPECT_EQ(s.GetNbAnalyses(), 1);
+}
+
+// Entries of a row may come in any order and more than once: repeats add up.
+TEST(QVRUboSparseTest, RepeatedAndUnsortedEntriesOfARowAreSummed) {
+  const auto a = PathLaplacian(4);
+  std::vector<double> b{1.0, -2.0, 0.5, 3.0};
+  const std::vector<double> expected = DenseSolve(a, b);
+  // Row 3 holds its diagonal in two halves ahead of its off-diagonal entry, row 4 its -1 twice.
+  const int rowStart[] = {0, 1, 3, 6, 9};
+  const int columns[] = {1, 1, 2, 3, 2, 3, 4, 3, 3};
+  const double values[] = {2.0, -1.0, 2.0, 1.5, -1.0, 0.5, 2.0, -0.25, -0.75};
+  QVRUboSparse s;
+  ASSERT_EQ(s.Factorize(4, 9, rowStart, columns, values), 0);
+  double* rhs = b.data();
+  ASSERT_EQ(s.Solve(4, rhs), 0);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(b[i], expected[i], 1e-12) << i;
+}
+
+TEST(QVRUboSparseTest, FactorisationStaysOnTheCallingThread) {
+  const int m = 160;
+  const RowForm f = GridLaplacian(m, 0.0);
+  const int before = ThreadCount();
+  QVRUboSparse s;
+  ASSERT_EQ(s.Factorize(m * m, static_cast<int>(f.values.size()), f.rowStart.data(), f.columns.data(),
+                        f.values.data()),
+            0);
+  std::vector<double> b(m * m, 1.0);
+  double* rhs = b.data();
+  ASSERT_EQ(s.Solve(m * m, rhs), 0);
+  EXPECT_EQ(ThreadCount(), before);
 }

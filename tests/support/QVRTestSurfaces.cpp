@@ -139,6 +139,15 @@ QVRTestMesh Placed(QVRTestMesh mesh, const std::function<QVRMathPoint(double, do
   return mesh;
 }
 
+QVRTestMesh CurvedStrip(int sectors, int across, double R, double r, double bend, double theta0, double theta1) {
+  QVRTestMesh m = Placed(Rectangle(sectors, across, bend, theta1 - theta0), [&](double phi, double t) {
+    const double w = R + r * std::cos(theta0 + t);
+    return QVRMathPoint(w * std::cos(phi), w * std::sin(phi), r * std::sin(theta0 + t));
+  });
+  m.name = "curved strip " + std::to_string(sectors) + "x" + std::to_string(across);
+  return m;
+}
+
 QVRTestMesh Torus(int sectors, int tubeSectors, double R, double r) {
   QVRTestMesh m{"torus " + std::to_string(sectors) + "x" + std::to_string(tubeSectors), {}, {}};
   for (int i = 0; i < sectors; ++i) {
@@ -405,6 +414,17 @@ QVRTestMesh NoisyPatch(NoisyShape shape, int n, int holes, unsigned seed) {
   const char* kind = shape == NoisyShape::Hemisphere ? "noisy hemisphere " : "noisy bump ";
   return LargestPart(kind + std::to_string(n) + " " + std::to_string(holes) + " " + std::to_string(seed), points,
                      triangles);
+}
+
+double MidpointGap(const QVRTestMesh& mesh, const MappedSurface& surface) {
+  double largest = 0.0;
+  for (const auto& t : mesh.triangles)
+    for (int k = 0; k < 3; ++k) {
+      const QVRMathPoint& a = mesh.points[t[k] - 1];
+      const QVRMathPoint& b = mesh.points[t[(k + 1) % 3] - 1];
+      largest = std::max(largest, surface.gap(a + (b - a) * 0.5));
+    }
+  return largest;
 }
 
 }  // namespace QVRTestSurfaces

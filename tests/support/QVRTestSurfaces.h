@@ -34,6 +34,13 @@ QVRTestMesh Sphere(int sectors, int stacks, double r);
 /// The torus of radii R (centre circle, in z = 0) and r (tube): `sectors` x `tubeSectors` points,
 /// point (i, j) number i tubeSectors + j + 1 at angles 2 pi i / sectors and 2 pi j / tubeSectors.
 QVRTestMesh Torus(int sectors, int tubeSectors, double R, double r);
+/// A curved open strip: the band of the torus of radii R and r between the tube angles theta0
+/// and theta1, swept through `bend` radians round the z axis. It is Rectangle(sectors, across,
+/// bend, theta1 - theta0) with point (phi, t) placed at the torus point of angles phi and theta0 + t,
+/// so its end phi = 0 holds points j (sectors + 1) + 1 and its end phi = bend the points
+/// j (sectors + 1) + sectors + 1 (j = 0 .. across). On it the angle phi is harmonic with both long
+/// sides free.
+QVRTestMesh CurvedStrip(int sectors, int across, double R, double r, double bend, double theta0, double theta1);
 /// The mesh with each point p moved to place(p.x, p.y): a planar mesh laid elsewhere in space, the
 /// numbering and triangles kept.
 QVRTestMesh Placed(QVRTestMesh mesh, const std::function<QVRMathPoint(double, double)>& place);
@@ -68,5 +75,15 @@ enum class NoisyShape { Hemisphere, Bump };
 /// less `holes` (0 to 2) round holes of radius 0.18, and only its largest edge-connected part
 /// kept. About 6 n^2 triangles; the same seed gives the same mesh. Points numbered from 1.
 QVRTestMesh NoisyPatch(NoisyShape shape, int n, int holes, unsigned seed);
+
+/// A surface as the image of a map of the plane, with the gap of a point to it (its distance, or
+/// an upper bound of it).
+struct MappedSurface {
+  const char* name;
+  std::function<QVRMathPoint(double, double)> map;
+  std::function<double(const QVRMathPoint&)> gap;
+};
+/// The discretisation error of a mesh of a surface: the largest gap of the midpoint of an edge.
+double MidpointGap(const QVRTestMesh& mesh, const MappedSurface& surface);
 
 }  // namespace QVRTestSurfaces
