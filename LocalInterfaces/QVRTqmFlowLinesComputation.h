@@ -217,6 +217,11 @@ private:
   int OtherTriangleOfEdge(int a, int b, int triangle) const;
   /// The vertex itself, then its neighbours; false when the polygon cannot list them.
   bool NeighbourRing(int vertex, QVRRawCollint& ring) const;
+  /// The neighbours of NeighbourRing (the vertex left out), kept for the run: `size` entries of
+  /// m_ringPool from `begin`, the triangles of the edge to entry i at 2i and 2i + 1 of
+  /// m_ringEdgeTriangles. False when the polygon cannot list them.
+  bool RingOf(int vertex, int& begin, int& size);
+  void AppendRingEdgeTriangles(int vertex, const QVRRawCollint& ring);
   void MarkVisited(const QVRRawCollint& triangles);
   int StepAlongAlignedEdge(int dir, int type, int vertex, QVRRawCollint& stepTriangles, StepResult& out);
   int StepInTriangle(int dir, int type, int vertex, QVRRawCollint& stepTriangles, double snap, StepResult& out);
@@ -244,6 +249,8 @@ private:
   // Whole flows.
   /// The head a step produced, with the triangles it crossed.
   static FlowHead HeadAfter(const StepResult& step, const QVRRawCollint& steps);
+  /// The head moved to where the step ended; its crossed triangles stay as they are.
+  static void MoveHead(const StepResult& step, FlowHead& head);
   QVRTqmP2QConstraint* FindConstraintOfVertex(int vertex) const;
   QVRTqmP2QConstraint* FindClosedConstraintAtEnd(const StepResult& end) const;
   static bool EndTouchesConstraint(const StepResult& end, const QVRTqmP2QConstraint* constraint);
@@ -295,7 +302,8 @@ private:
 
   // Confusion of coincident flows.
   int ConfusionFlows(int type, int n, QVRTqmFlowSet& set);
-  void JoinHalves(int n, QVRTqmFlowSet& set) const;
+  /// Moves the halves into the set; the halves are left emptied or as they were.
+  void JoinHalves(int n, QVRTqmFlowSet& set);
   void OrientFlows(int type, int n, QVRTqmFlowSet& set) const;
   void KeepOneKindOfFlow(int type, int n, QVRTqmFlowSet& set);
   void MergeCoincidentFlows(int n, QVRTqmFlowSet& set) const;
@@ -376,4 +384,13 @@ private:
   std::vector<unsigned char> m_isSaddle;
   std::vector<unsigned char> m_isHoleFillTriangle;
   std::vector<int> m_vertexConstraint;
+  // Neighbour rings met during the run, per vertex number: start in m_ringPool (-1 not read yet,
+  // -2 no ring) and size; two edge triangles per pool entry.
+  std::vector<int> m_ringBegin;
+  std::vector<int> m_ringSize;
+  std::vector<int> m_ringPool;
+  std::vector<int> m_ringEdgeTriangles;
+  QVRRawCollint m_ringScratch;
+  QVRRawCollint m_fanScratch;
+  std::vector<int> m_fanCorners;
 };

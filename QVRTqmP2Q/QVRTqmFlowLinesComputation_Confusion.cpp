@@ -22,6 +22,19 @@ void AppendReversed(const std::vector<T>& list, int width, std::vector<T>& out) 
     out.insert(out.end(), list.begin() + width * k, list.begin() + width * (k + 1));
 }
 
+// Appends `backward` read backwards, then `forward`, to `out`; `forward` is taken whole, and left
+// empty, when nothing comes before it.
+template <class T>
+void JoinLists(const std::vector<T>& backward, int width, std::vector<T>& forward, std::vector<T>& out) {
+  if (backward.empty() && out.empty()) {
+    out.swap(forward);
+    return;
+  }
+  out.reserve(out.size() + backward.size() + forward.size());
+  AppendReversed(backward, width, out);
+  out.insert(out.end(), forward.begin(), forward.end());
+}
+
 }  // namespace
 
 int QVRTqmFlowLinesComputation::ConfusionFlows(int type, int n, QVRTqmFlowSet& set) {
@@ -48,31 +61,30 @@ int QVRTqmFlowLinesComputation::ConfusionFlows(int type, int n, QVRTqmFlowSet& s
   return 0;
 }
 
-void QVRTqmFlowLinesComputation::JoinHalves(int n, QVRTqmFlowSet& set) const {
+void QVRTqmFlowLinesComputation::JoinHalves(int n, QVRTqmFlowSet& set) {
   // A flow runs from the far end of its backward half, through its seed, to the far end of its
-  // forward half.
+  // forward half. The halves are not read again in the run: their lists move into the set.
+  const std::vector<double> noPoints;
+  const std::vector<int> noTriangles;
   for (int k = 0; k < n; ++k) {
-    std::vector<double>& points = set.points[k].Vector();
-    std::vector<int>& triangles = set.triangles[k].Vector();
-    if (_FirstHalves.HasFlowSlot(k)) {
-      AppendReversed(_FirstHalves.points[k].Vector(), 3, points);
-      AppendReversed(_FirstHalves.triangles[k].Vector(), 1, triangles);
-    }
+    const bool backward = _FirstHalves.HasFlowSlot(k);
+    const std::vector<double>& backPoints = backward ? _FirstHalves.points[k].Vector() : noPoints;
+    const std::vector<int>& backTriangles = backward ? _FirstHalves.triangles[k].Vector() : noTriangles;
     if (_SecondHalves.HasFlowSlot(k)) {
-      const std::vector<double>& p = _SecondHalves.points[k].Vector();
-      const std::vector<int>& t = _SecondHalves.triangles[k].Vector();
-      points.insert(points.end(), p.begin(), p.end());
-      triangles.insert(triangles.end(), t.begin(), t.end());
+      JoinLists(backPoints, 3, _SecondHalves.points[k].Vector(), set.points[k].Vector());
+      JoinLists(backTriangles, 1, _SecondHalves.triangles[k].Vector(), set.triangles[k].Vector());
+    } else {
+      AppendReversed(backPoints, 3, set.points[k].Vector());
+      AppendReversed(backTriangles, 1, set.triangles[k].Vector());
     }
   }
   for (int t = 0; t < _NbTriangles; ++t) {
-    AppendReversed(_FirstHalves.flowsPerTriangle[t].Vector(), 1, set.flowsPerTriangle[t].Vector());
-    set.flowsPerTriangle[t].Append(_SecondHalves.flowsPerTriangle[t]);
-    AppendReversed(_FirstHalves.segmentFlows[t].Vector(), 1, set.segmentFlows[t].Vector());
-    set.segmentFlows[t].Append(_SecondHalves.segmentFlows[t]);
+    JoinLists(_FirstHalves.flowsPerTriangle[t].Vector(), 1, _SecondHalves.flowsPerTriangle[t].Vector(),
+              set.flowsPerTriangle[t].Vector());
+    JoinLists(_FirstHalves.segmentFlows[t].Vector(), 1, _SecondHalves.segmentFlows[t].Vector(),
+              set.segmentFlows[t].Vector());
     // Point triples read backwards: the two points of a backward segment swap.
-    AppendReversed(_FirstHalves.segments[t].Vector(), 3, set.segments[t].Vector());
-    set.segments[t].Append(_SecondHalves.segments[t]);
+    JoinLists(_FirstHalves.segments[t].Vector(), 3, _SecondHalves.segments[t].Vector(), set.segments[t].Vector());
   }
 }
 

@@ -129,6 +129,10 @@ void QVRTqmFlowLinesComputation::BuildLookups() {
   for (int v : _Maxima.Vector()) Flag(m_isMaximum, v);
   for (int v : _Minima.Vector()) Flag(m_isMinimum, v);
   for (int v : _Saddles.Vector()) Flag(m_isSaddle, v);
+  m_ringBegin.assign(bound, -1);
+  m_ringSize.assign(bound, 0);
+  m_ringPool.clear();
+  m_ringEdgeTriangles.clear();
   m_isHoleFillTriangle.assign(_NbTriangles + 1, 0);
   for (int t : _HoleFillTriangles.Vector()) Flag(m_isHoleFillTriangle, t);
   // First constraint, in list order, that stays off the open boundary and holds the vertex.

@@ -5,6 +5,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRPWXOutput.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -73,6 +74,46 @@ bool QVRTqmFlowLinesComputation::NeighbourRing(int vertex, QVRRawCollint& ring) 
   return size > 0;
 }
 
+bool QVRTqmFlowLinesComputation::RingOf(int vertex, int& begin, int& size) {
+  begin = size = 0;
+  // The polygon does not change during a run: the vertex numbers stay below the bound of the run.
+  if (vertex < 1 || vertex >= static_cast<int>(m_ringBegin.size())) return false;
+  if (m_ringBegin[vertex] == -1) {
+    QVRRawCollint& ring = m_ringScratch;
+    if (NeighbourRing(vertex, ring)) {
+      m_ringBegin[vertex] = static_cast<int>(m_ringPool.size());
+      m_ringSize[vertex] = ring.Size() - 1;
+      m_ringPool.insert(m_ringPool.end(), ring.Vector().begin() + 1, ring.Vector().end());
+      AppendRingEdgeTriangles(vertex, ring);
+    } else {
+      m_ringBegin[vertex] = -2;
+    }
+  }
+  if (m_ringBegin[vertex] < 0) return false;
+  begin = m_ringBegin[vertex];
+  size = m_ringSize[vertex];
+  return true;
+}
+
+// The two lowest-numbered triangles of each edge from the vertex to a neighbour, as
+// GetTrianglesAroundEdge gives them: the first two of the vertex's fan, which lists its triangles
+// in increasing number, that hold the neighbour.
+void QVRTqmFlowLinesComputation::AppendRingEdgeTriangles(int vertex, const QVRRawCollint& ring) {
+  QVRRawCollint& fan = m_fanScratch;
+  _Polygon->GetTrianglesAroundVertex(vertex, fan);
+  m_fanCorners.resize(3 * static_cast<std::size_t>(fan.Size()));
+  for (int j = 0; j < fan.Size(); ++j) _Polygon->GetTriangle(fan.Vector()[j], &m_fanCorners[3 * j]);
+  for (int i = 2; i <= ring.Size(); ++i) {
+    const int w = ring[i];
+    int found[2] = {0, 0}, n = 0;
+    for (int j = 0; j < fan.Size() && n < 2; ++j) {
+      const int* k = &m_fanCorners[3 * j];
+      if (k[0] == w || k[1] == w || k[2] == w) found[n++] = fan.Vector()[j];
+    }
+    m_ringEdgeTriangles.insert(m_ringEdgeTriangles.end(), found, found + 2);
+  }
+}
+
 void QVRTqmFlowLinesComputation::MarkVisited(const QVRRawCollint& triangles) {
   for (int t : triangles.Vector())
     if (t >= 1 && t <= static_cast<int>(_VisitedTriangles.size())) _VisitedTriangles[t - 1] = 1;
@@ -84,16 +125,15 @@ int QVRTqmFlowLinesComputation::StepAlongAlignedEdge(int dir, int type, int vert
   if (!_Polygon) return 1;
   QVRMathPoint p;
   Position(vertex, p);
-  QVRRawCollint ring;
-  if (!NeighbourRing(vertex, ring)) return 1;
-  for (int i = 2; i <= ring.Size(); ++i) {
-    int w = ring[i];
+  int begin = 0, size = 0;
+  if (!RingOf(vertex, begin, size)) return 1;
+  for (int i = begin; i < begin + size; ++i) {
+    int w = m_ringPool[i];
     QVRMathPoint q;
     if (!Position(w, q)) continue;
     QVRMathVector e = q - p;
     e.Normalize();
-    int t[2] = {0, 0};
-    _Polygon->GetTrianglesAroundEdge(vertex, w, t[0], t[1]);
+    const int* t = &m_ringEdgeTriangles[2 * i];
     for (int k = 0; k < 2; ++k) {
       if (t[k] == 0 || stepTriangles.Locate(t[k])) continue;
       QVRMathVector f = FieldDirection(type, t[k]) * dir;
@@ -124,8 +164,8 @@ int QVRTqmFlowLinesComputation::StepInTriangle(int dir, int type, int vertex, QV
     out.stepTriangle = stepTriangles.Size() >= 2 ? stepTriangles[2] : stepTriangles[1];
     return 0;
   }
-  QVRRawCollint ring;
-  if (!NeighbourRing(vertex, ring)) return 1;
+  int begin = 0, size = 0;
+  if (!RingOf(vertex, begin, size)) return 1;
   std::vector<TriangleExit> exits;
   int clean = -1;
   if (CollectTriangleExits(dir, type, vertex, stepTriangles, snap, exits, clean)) return 1;
@@ -241,13 +281,12 @@ int QVRTqmFlowLinesComputation::EscapeFromVertex(int sign, int vertex, QVRRawCol
     if (!_Polygon->GetTriangle(t, k)) continue;
     for (int v : k) AppendNonZeroOnce(excluded, v);
   }
-  QVRRawCollint ring;
-  NeighbourRing(vertex, ring);
-  for (int i = 2; i <= ring.Size(); ++i) {
-    int w = ring[i];
+  int begin = 0, size = 0;
+  RingOf(vertex, begin, size);
+  for (int i = begin; i < begin + size; ++i) {
+    int w = m_ringPool[i];
     if (excluded.Locate(w)) continue;
-    int u[2] = {0, 0};
-    _Polygon->GetTrianglesAroundEdge(w, vertex, u[0], u[1]);
+    const int u[2] = {m_ringEdgeTriangles[2 * i], m_ringEdgeTriangles[2 * i + 1]};
     if (u[0] == 0 || u[1] == 0) continue;
     QVRMathPoint pw;
     Position(w, pw);
@@ -510,10 +549,11 @@ void QVRTqmFlowLinesComputation::CheckStopPosition(int a, int b, int kind, bool&
   }
   bool ea = IsExtremum(a), eb = IsExtremum(b);
   bool ba = IsOnOpenBoundary(a), bb = IsOnOpenBoundary(b);
-  int t1 = 0, t2 = 0;
-  if (_Polygon && a != 0 && b != 0) _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
-  bool inner = a != 0 && b != 0 && t1 != 0 && t2 != 0;
   int onBoundary = (ba ? 1 : 0) + (bb ? 1 : 0);
+  // Whether the edge has a triangle on each side; only an edge touching the boundary asks.
+  int t1 = 0, t2 = 0;
+  if (onBoundary > 0 && _Polygon && a != 0 && b != 0) _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+  bool inner = a != 0 && b != 0 && t1 != 0 && t2 != 0;
   if (onBoundary == 0) {
     if (ea && eb) stop = true;
   } else if (onBoundary == 1) {
@@ -547,10 +587,15 @@ void QVRTqmFlowLinesComputation::ComputeStopTriangles() {
     _Polygon->GetTrianglesAroundVertex(v, around);
     _StopTriangles.Append(around);
   }
+  // The neighbours of every triangle, read once for both types (0 for none or a dead triangle).
+  std::vector<int> across(3 * static_cast<std::size_t>(_NbTriangles), 0);
+  for (int t = 1; t <= _NbTriangles; ++t) {
+    int k[3];
+    _Polygon->GetTriangleNeighbours(t, k, &across[3 * (t - 1)]);
+  }
   for (int type : {2, 1}) {
     for (int t = 1; t <= _NbTriangles; ++t) {
-      int k[3], n[3];
-      if (!_Polygon->GetTriangleNeighbours(t, k, n)) continue;
+      const int* n = &across[3 * (t - 1)];
       for (int j = 0; j < 3; ++j) {
         if (n[j] == 0 || n[j] > _NbTriangles) continue;
         if (FieldDirection(type, t).Dot(FieldDirection(type, n[j])) < 0.0) {

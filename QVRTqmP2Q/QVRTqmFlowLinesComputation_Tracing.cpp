@@ -32,15 +32,19 @@ void ReplaceLastPoint(QVRTqmFlowSet& half, int flow, const QVRMathPoint& q) {
 QVRTqmFlowLinesComputation::FlowHead QVRTqmFlowLinesComputation::HeadAfter(const StepResult& step,
                                                                            const QVRRawCollint& steps) {
   FlowHead head;
+  MoveHead(step, head);
+  head.stepTriangles = steps;
+  return head;
+}
+
+void QVRTqmFlowLinesComputation::MoveHead(const StepResult& step, FlowHead& head) {
   head.kind = step.kind;
   head.vertex = step.vertex;
   head.edge[0] = step.edge[0];
   head.edge[1] = step.edge[1];
   head.nextTriangle = step.nextTriangle;
   head.point = step.point;
-  head.stepTriangles = steps;
   head.stepTriangle = step.stepTriangle;
-  return head;
 }
 
 QVRTqmP2QConstraint* QVRTqmFlowLinesComputation::FindConstraintOfVertex(int vertex) const {
@@ -169,7 +173,8 @@ QVRTqmFlowLinesComputation::WalkEnd QVRTqmFlowLinesComputation::Walk(FlowHead he
       stop = true;
       end.closed = true;
     }
-    head = HeadAfter(out, head.stepTriangles);
+    // The step left the triangles it crossed in the head.
+    MoveHead(out, head);
     head.point = q;
     if (out.kind == 2 && extremumEdge && rules.endAtExtremumEdge) {
       end.extremumEdge = true;

@@ -1,6 +1,7 @@
 #include "QVRPolyMeshStore.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <unordered_set>
 
 namespace {
@@ -31,6 +32,24 @@ int ThirdCorner(const std::array<int, 3>& c, int a, int b) {
     if (v != a && v != b) return v;
   return 0;
 }
+
+// Membership in a list that grows only by the values it accepts: a scan while the list is short
+// (a ring of one vertex), a hash set caught up with the list once it is longer.
+class GrowingListSet {
+public:
+  explicit GrowingListSet(const std::vector<int>& list) : m_list(list) {}
+  bool Contains(int w) {
+    if (m_list.size() <= kScanLimit) return std::find(m_list.begin(), m_list.end(), w) != m_list.end();
+    for (; m_indexed < m_list.size(); ++m_indexed) m_hash.insert(m_list[m_indexed]);
+    return m_hash.count(w) != 0;
+  }
+
+private:
+  static constexpr std::size_t kScanLimit = 48;
+  const std::vector<int>& m_list;
+  std::unordered_set<int> m_hash;
+  std::size_t m_indexed = 0;
+};
 
 }  // namespace
 
@@ -138,43 +157,42 @@ bool QVRPolyMeshStore::HasFreeSide() const {
 
 void QVRPolyMeshStore::Neighbours(int v, std::vector<int>& out) const {
   out.clear();
-  const std::vector<int>& fan = Fan(v);
-  // Most fans are small, and a scan of what is listed beats a hash set.
-  const bool small = fan.size() <= 32;
-  std::unordered_set<int> seen;
-  for (int t : fan) {
+  GrowingListSet seen(out);
+  for (int t : Fan(v)) {
     const std::array<int, 3>& c = m_tri[t - 1];
     int i = c[0] == v ? 0 : (c[1] == v ? 1 : 2);
     for (int step : {1, 2}) {
       int w = c[(i + step) % 3];
-      if (w == v) continue;
-      if (small ? std::find(out.begin(), out.end(), w) == out.end() : seen.insert(w).second) out.push_back(w);
+      if (w != v && !seen.Contains(w)) out.push_back(w);
     }
   }
 }
 
 void QVRPolyMeshStore::Rings(int v, int depth, std::vector<int>& list, std::vector<int>& starts) const {
-  if (depth == 1) {
-    // The first ring is the neighbour list itself, which never holds v.
-    Neighbours(v, list);
-    list.insert(list.begin(), v);
-    starts.assign({0, 1, static_cast<int>(list.size())});
-    return;
-  }
+  // Each ring is appended to the list as it is found: the list is then also the set of the
+  // vertices met so far.
   list.assign(1, v);
   starts.assign(1, 0);
-  std::unordered_set<int> seen{v};
-  std::vector<int> ring{v}, next, around;
+  starts.reserve(depth + 2);
+  // Room for the first ring at least: each triangle of the fan brings two vertices at most.
+  list.reserve(1 + 2 * Fan(v).size());
+  GrowingListSet seen(list);
+  std::size_t ringBegin = 0;
   for (int d = 1; d <= depth; ++d) {
-    starts.push_back(static_cast<int>(list.size()));
-    next.clear();
-    for (int u : ring) {
-      Neighbours(u, around);
-      for (int w : around)
-        if (seen.insert(w).second) next.push_back(w);
+    const std::size_t ringEnd = list.size();
+    starts.push_back(static_cast<int>(ringEnd));
+    for (std::size_t k = ringBegin; k < ringEnd; ++k) {
+      const int u = list[k];
+      for (int t : Fan(u)) {
+        const std::array<int, 3>& c = m_tri[t - 1];
+        int i = c[0] == u ? 0 : (c[1] == u ? 1 : 2);
+        for (int step : {1, 2}) {
+          int w = c[(i + step) % 3];
+          if (!seen.Contains(w)) list.push_back(w);
+        }
+      }
     }
-    list.insert(list.end(), next.begin(), next.end());
-    ring.swap(next);
+    ringBegin = ringEnd;
   }
   starts.push_back(static_cast<int>(list.size()));
 }

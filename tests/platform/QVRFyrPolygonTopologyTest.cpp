@@ -116,7 +116,7 @@ TEST_F(QVRFyrPolygonTopologyTest, RingsAreTheUnionOfBreadthFirstLayers) {
   QVRFyrPolygon* p = MakeEditedGrid(m_factory);
   BruteForce brute(*p);
   for (int v : {1, 17, 24, 26, 49}) {
-    for (int depth : {1, 2, 3}) {
+    for (int depth : {1, 2, 3, 5}) {
       SCOPED_TRACE("vertex " + std::to_string(v) + " depth " + std::to_string(depth));
       QVRRawCollint list;
       int* starts = nullptr;
