@@ -274,6 +274,9 @@ private:
   };
 
   void Init();
+  /// Keeps the kept gradient flows up to every closed border iso flow that fewer than two of them
+  /// reach, where their traces run on into it (changes the gradient masks).
+  void ReachClosedBorderIsoFlows();
   void ChooseConfiguration(QVRSoftwareConfiguration* configuration, bool given);
   /// Drops the reference held on the mapping operator (QVRTqmBaseMeshGeneration_Mapping.cpp).
   void ReleaseMappingOperator();

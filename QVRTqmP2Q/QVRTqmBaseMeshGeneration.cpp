@@ -3,6 +3,7 @@
 #include "QVRTqmBaseMeshGeneration.h"
 
 #include "QVRTqmConfigurationRule.h"
+#include "QVRTqmFlowGeometry.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRDylMesh.h"
@@ -15,6 +16,7 @@
 #include "QVRTimes.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -33,6 +35,39 @@ void MarkFlows(const QVRRawCollint& flows, std::vector<unsigned char>& marks) {
 
 bool IsMarked(const std::vector<unsigned char>& marks, int f) {
   return f >= 0 && f < static_cast<int>(marks.size()) && marks[f];
+}
+
+// First and last kept segment (1-based) of a mask; {0, 0} when none is kept.
+std::pair<int, int> KeptRange(const QVRRawCollint& mask) {
+  int first = 0, last = 0;
+  for (int k = 1; k <= mask.Size(); ++k)
+    if (mask[k] != 0) {
+      if (first == 0) first = k;
+      last = k;
+    }
+  return {first, last};
+}
+
+// Extends the kept part of a flow to the nearest of its segments lying in one of `triangles`,
+// on either side of the kept part; false when the flow has no such segment outside it.
+bool ExtendKeptPartTo(const QVRRawCollint& segmentTriangles, const std::unordered_set<int>& triangles,
+                      QVRRawCollint& mask) {
+  const auto [first, last] = KeptRange(mask);
+  if (first == 0) return false;
+  const int n = std::min(mask.Size(), segmentTriangles.Size());
+  int after = 0, before = 0;
+  for (int k = last + 1; k <= n && !after; ++k)
+    if (triangles.count(segmentTriangles[k])) after = k;
+  for (int k = first - 1; k >= 1 && !before; --k)
+    if (triangles.count(segmentTriangles[k])) before = k;
+  if (!after && !before) return false;
+  // The shorter way to the border, so that the flow is lengthened as little as it can be.
+  if (after && (!before || after - last <= first - before)) {
+    for (int k = last + 1; k <= after; ++k) mask[k] = 1;
+  } else {
+    for (int k = before; k < first; ++k) mask[k] = 1;
+  }
+  return true;
 }
 
 }  // namespace
@@ -187,7 +222,36 @@ bool QVRTqmBaseMeshGeneration::IsIsoClosedConstraint(int flow) const { return Is
 
 // Steps.
 
+// A closed border iso flow (a hole of the polygon) that fewer than two kept gradient flows reach
+// bounds no face: the intersection drops it and the hole is closed over. The kept gradient flows
+// whose traces run on into the hole are then kept up to it.
+void QVRTqmBaseMeshGeneration::ReachClosedBorderIsoFlows() {
+  if (m_grdMasks.empty() || !m_grdFlows || !m_isoFlows || !m_factory) return;
+  const double res = m_factory->GetResolution(0);
+  for (int h : m_isoKept.Vector()) {
+    if (!IsIsoBorderSeeded(h) || !m_isoFlows->HasFlowSlot(h) || !IsFlowClosed(res, h, *m_isoFlows)) continue;
+    const QVRRawCollint& along = m_isoFlows->triangles[h];
+    const std::unordered_set<int> triangles(along.Vector().begin(), along.Vector().end());
+    std::vector<int> others;
+    int reaching = 0;
+    for (int g : m_grdKept.Vector()) {
+      if (!m_grdFlows->HasFlowSlot(g) || g >= static_cast<int>(m_grdMasks.size())) continue;
+      const QVRRawCollint& segmentTriangles = m_grdFlows->triangles[g];
+      bool reaches = false;
+      for (int k = 1; k <= segmentTriangles.Size() && !reaches; ++k)
+        reaches = QVRTqmIsSegmentKept(m_grdMasks, g, k) && triangles.count(segmentTriangles[k]) != 0;
+      if (reaches)
+        ++reaching;
+      else
+        others.push_back(g);
+    }
+    if (reaching >= 2) continue;
+    for (int g : others) ExtendKeptPartTo(m_grdFlows->triangles[g], triangles, m_grdMasks[g]);
+  }
+}
+
 int QVRTqmBaseMeshGeneration::RunIntersection() {
+  ReachClosedBorderIsoFlows();
   QVRTqmIntersectionInput input;
   input.factory = m_factory;
   input.polygon = m_polygon;
