@@ -309,6 +309,7 @@ int QVRTqmBaseMeshGeneration::RunIntersection() {
   const int result = IntersectKeptFlows();
   if (result != 0 || !m_factory || !m_isoFlows) return result;
   const double res = m_factory->GetResolution(0);
+  const QVRTqmSegmentMasks masks = m_grdMasks;
   bool lengthened = false;
   for (int h : isos.Vector()) {
     if (!IsIsoBorderSeeded(h) || m_isoKept.Locate(h) || !m_isoFlows->HasFlowSlot(h) ||
@@ -317,10 +318,17 @@ int QVRTqmBaseMeshGeneration::RunIntersection() {
     if (ReachClosedBorderIsoFlow(h, gradients)) lengthened = true;
   }
   if (!lengthened) return result;
-  m_grdKept = gradients;
-  m_isoKept = isos;
-  m_constraintKept = constraints;
-  m_nodeFlags = nodeFlags;
+  auto restore = [&] {
+    m_grdKept = gradients;
+    m_isoKept = isos;
+    m_constraintKept = constraints;
+    m_nodeFlags = nodeFlags;
+  };
+  restore();
+  if (IntersectKeptFlows() == 0) return 0;
+  // The lengthened flows do not cross: the selection as handed in stands.
+  m_grdMasks = masks;
+  restore();
   return IntersectKeptFlows();
 }
 
