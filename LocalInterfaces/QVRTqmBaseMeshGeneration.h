@@ -274,6 +274,11 @@ private:
   };
 
   void Init();
+  /// Keeps gradient flows of `gradients` up to the closed border iso flow where their traces run on
+  /// into it, until four reach it (changes the gradient masks); true when one was lengthened.
+  bool ReachClosedBorderIsoFlow(int iso, const QVRRawCollint& gradients);
+  /// The intersection of the kept flows, which drops the flows with fewer than two nodes.
+  int IntersectKeptFlows();
   void ChooseConfiguration(QVRSoftwareConfiguration* configuration, bool given);
   /// Drops the reference held on the mapping operator (QVRTqmBaseMeshGeneration_Mapping.cpp).
   void ReleaseMappingOperator();

@@ -3,6 +3,7 @@
 #include "QVRTqmBaseMeshGeneration.h"
 
 #include "QVRTqmConfigurationRule.h"
+#include "QVRTqmFlowGeometry.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRDylMesh.h"
@@ -15,6 +16,8 @@
 #include "QVRTimes.h"
 
 #include <algorithm>
+#include <limits>
+#include <unordered_set>
 
 namespace {
 
@@ -33,6 +36,56 @@ void MarkFlows(const QVRRawCollint& flows, std::vector<unsigned char>& marks) {
 
 bool IsMarked(const std::vector<unsigned char>& marks, int f) {
   return f >= 0 && f < static_cast<int>(marks.size()) && marks[f];
+}
+
+// First and last kept segment (1-based) of a mask; {0, 0} when none is kept.
+std::pair<int, int> KeptRange(const QVRRawCollint& mask) {
+  int first = 0, last = 0;
+  for (int k = 1; k <= mask.Size(); ++k)
+    if (mask[k] != 0) {
+      if (first == 0) first = k;
+      last = k;
+    }
+  return {first, last};
+}
+
+// The segments to add to a flow's kept part so that it runs on through the nearest run of its
+// segments lying in `triangles`, on either side of the kept part (the shorter way); {0, 0} when
+// the flow has no such segment outside its kept part.
+std::pair<int, int> ExtensionTo(const QVRRawCollint& segmentTriangles, const std::unordered_set<int>& triangles,
+                                const QVRRawCollint& mask) {
+  const auto [first, last] = KeptRange(mask);
+  if (first == 0) return {0, 0};
+  const int n = std::min(mask.Size(), segmentTriangles.Size());
+  int after = 0, before = 0;
+  for (int k = last + 1; k <= n && !after; ++k)
+    if (triangles.count(segmentTriangles[k])) after = k;
+  for (int k = first - 1; k >= 1 && !before; --k)
+    if (triangles.count(segmentTriangles[k])) before = k;
+  // The crossing with the border iso flow may lie in any segment of the run inside the triangles.
+  if (after && (!before || after - last <= first - before)) {
+    while (after < n && triangles.count(segmentTriangles[after + 1])) ++after;
+    return {last + 1, after};
+  }
+  if (!before) return {0, 0};
+  while (before > 1 && triangles.count(segmentTriangles[before - 1])) --before;
+  return {before, first - 1};
+}
+
+// Midpoint of segment k (1-based) of a flow.
+QVRMathPoint SegmentMiddle(const QVRRawColldouble& points, int k) {
+  return QVRMathPoint((points[6 * k - 5] + points[6 * k - 2]) * 0.5, (points[6 * k - 4] + points[6 * k - 1]) * 0.5,
+                      (points[6 * k - 3] + points[6 * k]) * 0.5);
+}
+
+// Whether a point lies on the polyline of a flow, within `distance`.
+bool IsOnFlow(double scale, const QVRRawColldouble& points, const QVRMathPoint& p, double distance) {
+  for (int k = 1; 6 * k <= points.Size(); ++k) {
+    const QVRMathPoint a(points[6 * k - 5], points[6 * k - 4], points[6 * k - 3]);
+    const QVRMathPoint b(points[6 * k - 2], points[6 * k - 1], points[6 * k]);
+    if (PointSegmentSquareDistance(scale, p, a, b) <= distance * distance) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -187,7 +240,99 @@ bool QVRTqmBaseMeshGeneration::IsIsoClosedConstraint(int flow) const { return Is
 
 // Steps.
 
+// A closed border iso flow (a hole of the polygon) crossed by fewer than two kept gradient flows
+// bounds no face: the intersection drops it and the hole is closed over. Kept gradient flows whose
+// traces run on into the hole are then kept up to it, the ones meeting it farthest from the flows
+// that already end on it first, until four reach it. True when a flow was lengthened.
+bool QVRTqmBaseMeshGeneration::ReachClosedBorderIsoFlow(int iso, const QVRRawCollint& gradients) {
+  constexpr int kReachingFlows = 4;
+  if (m_grdMasks.empty() || !m_grdFlows || !m_isoFlows || !m_isoFlows->HasFlowSlot(iso)) return false;
+  const double scale = m_tolerance > 0.0 ? m_tolerance : 1.0;
+  const QVRRawColldouble& hole = m_isoFlows->points[iso];
+  const QVRRawCollint& along = m_isoFlows->triangles[iso];
+  const std::unordered_set<int> triangles(along.Vector().begin(), along.Vector().end());
+  struct Candidate {
+    int flow;
+    std::pair<int, int> segments;
+    QVRMathPoint end;
+  };
+  std::vector<QVRMathPoint> reached;
+  std::vector<Candidate> candidates;
+  for (int g : gradients.Vector()) {
+    if (!m_grdFlows->HasFlowSlot(g) || g >= static_cast<int>(m_grdMasks.size())) continue;
+    const QVRRawColldouble& points = m_grdFlows->points[g];
+    const int n = std::min(m_grdFlows->triangles[g].Size(), points.Size() / 6);
+    const auto [first, last] = KeptRange(m_grdMasks[g]);
+    if (first == 0 || last > n) continue;
+    // A kept part ending on the hole, within half its end segment.
+    bool ends = false;
+    for (const auto& [k, p] : {std::make_pair(first, QVRMathPoint(points[6 * first - 5], points[6 * first - 4],
+                                                                  points[6 * first - 3])),
+                               std::make_pair(last, QVRMathPoint(points[6 * last - 2], points[6 * last - 1],
+                                                                 points[6 * last]))}) {
+      const double segment = std::sqrt(SegmentMiddle(points, k).SquareDistanceTo(p)) + m_tolerance;
+      if (!ends && IsOnFlow(scale, hole, p, segment)) {
+        reached.push_back(p);
+        ends = true;
+      }
+    }
+    if (ends) continue;
+    const std::pair<int, int> extension = ExtensionTo(m_grdFlows->triangles[g], triangles, m_grdMasks[g]);
+    const int end = extension.first > last ? extension.second : extension.first;
+    if (extension.first > 0 && end <= n) candidates.push_back({g, extension, SegmentMiddle(points, end)});
+  }
+  bool lengthened = false;
+  while (static_cast<int>(reached.size()) < kReachingFlows && !candidates.empty()) {
+    size_t best = 0;
+    double farthest = -1.0;
+    for (size_t c = 0; c < candidates.size(); ++c) {
+      double nearest = std::numeric_limits<double>::infinity();
+      for (const QVRMathPoint& p : reached) nearest = std::min(nearest, p.SquareDistanceTo(candidates[c].end));
+      if (nearest > farthest) {
+        farthest = nearest;
+        best = c;
+      }
+    }
+    const Candidate& chosen = candidates[best];
+    for (int k = chosen.segments.first; k <= chosen.segments.second; ++k) m_grdMasks[chosen.flow][k] = 1;
+    reached.push_back(chosen.end);
+    candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(best));
+    lengthened = true;
+  }
+  return lengthened;
+}
+
 int QVRTqmBaseMeshGeneration::RunIntersection() {
+  // The selection as handed in: the intersection drops the flows it finds fewer than two nodes on.
+  const QVRRawCollint gradients = m_grdKept, isos = m_isoKept, constraints = m_constraintKept;
+  const std::vector<int> nodeFlags = m_nodeFlags;
+  const int result = IntersectKeptFlows();
+  if (result != 0 || !m_factory || !m_isoFlows) return result;
+  const double res = m_factory->GetResolution(0);
+  const QVRTqmSegmentMasks masks = m_grdMasks;
+  bool lengthened = false;
+  for (int h : isos.Vector()) {
+    if (!IsIsoBorderSeeded(h) || m_isoKept.Locate(h) || !m_isoFlows->HasFlowSlot(h) ||
+        !IsFlowClosed(res, h, *m_isoFlows))
+      continue;
+    if (ReachClosedBorderIsoFlow(h, gradients)) lengthened = true;
+  }
+  if (!lengthened) return result;
+  auto restore = [&] {
+    m_grdKept = gradients;
+    m_isoKept = isos;
+    m_constraintKept = constraints;
+    m_nodeFlags = nodeFlags;
+  };
+  restore();
+  if (IntersectKeptFlows() == 0) return 0;
+  // The lengthened flows do not cross: the selection as handed in stands.
+  m_grdMasks = masks;
+  restore();
+  return IntersectKeptFlows();
+}
+
+int QVRTqmBaseMeshGeneration::IntersectKeptFlows() {
   QVRTqmIntersectionInput input;
   input.factory = m_factory;
   input.polygon = m_polygon;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -899,5 +900,51 @@ INSTANTIATE_TEST_SUITE_P(
                       NoisyCase{"BumpTwoHoles", QVRTestSurfaces::NoisyShape::Bump, 25, 2, 3, {40.0, 32.0}},
                       NoisyCase{"BumpOneHole", QVRTestSurfaces::NoisyShape::Bump, 30, 1, 4, {64.0, 12.0}}),
     [](const ::testing::TestParamInfo<NoisyCase>& info) { return info.param.name; });
+
+// Smallest distance from the point to the polygon border loop.
+double DistanceToLoop(const Conversion& c, const Loop& loop, const QVRMathPoint& p) {
+  std::vector<std::pair<QVRMathPoint, QVRMathPoint>> sides;
+  for (size_t k = 0; k < loop.size(); ++k) {
+    QVRMathPoint a, b;
+    c.Polygon()->GetVertexCoordinates(loop[k], a);
+    c.Polygon()->GetVertexCoordinates(loop[(k + 1) % loop.size()], b);
+    sides.emplace_back(a, b);
+  }
+  return DistanceToBorder(sides, p);
+}
+
+// Few gradient flows around the hole of a one-hole patch: the kept flows, trimmed where they
+// converge, leave one of them reaching the hole, and the hole border still crosses them. At every
+// number of iso flows the hole stays a border of the base mesh, with base border vertices on it.
+TEST(ConversionNoisyCountsTest, HoleReachedByFewFlowsStaysABorder) {
+  const struct {
+    const char* name;
+    QVRTestSurfaces::NoisyShape shape;
+    int n, holes;
+    unsigned seed;
+    int gradients;
+  } cases[] = {{"hemisphere, 6 gradient flows", QVRTestSurfaces::NoisyShape::Hemisphere, 30, 1, 5, 6},
+               {"bump, 8 gradient flows", QVRTestSurfaces::NoisyShape::Bump, 30, 1, 4, 8}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const NoisyConversion noisy(NoisyCase{k.name, k.shape, k.n, k.holes, k.seed, {0.0, 0.0}});
+    Conversion* c = noisy.conversion.get();
+    const std::vector<Loop> loops = c->BorderLoops();
+    ASSERT_EQ(static_cast<int>(loops.size()), k.holes + 1);
+    for (int isos = 3; isos <= 8; ++isos) {
+      SCOPED_TRACE("iso flows: " + std::to_string(isos));
+      QVRTestDebugCapture capture;
+      ASSERT_EQ(c->Run(k.gradients, isos), 0) << capture.Text();
+      EXPECT_GE(BorderLoops(c->Mesh()), static_cast<int>(loops.size()));
+      for (size_t b = 0; b < loops.size(); ++b) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (QVRDylVertex* v : Vertices(c->Mesh()))
+          if (v->GetValence() > 0 && v->IsOnBorder())
+            nearest = std::min(nearest, DistanceToLoop(*c, loops[b], v->GetPoint()));
+        EXPECT_LT(nearest, 1e-3 * noisy.diagonal) << "border " << b << " has no base border vertex";
+      }
+    }
+  }
+}
 
 }  // namespace
