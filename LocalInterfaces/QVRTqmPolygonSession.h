@@ -19,6 +19,15 @@ public:
     m_opened = false;
   }
 
+  /// Follows a polygon that replaced the one of the session (the old one was given back and is
+  /// not touched again).
+  void Follow(QVRFyrPolygon* polygon) {
+    if (polygon == m_polygon) return;
+    m_polygon = polygon;
+    m_opened = polygon && !polygon->IsInSession();
+    if (m_opened) m_polygon->BeginSession();
+  }
+
 private:
   QVRFyrPolygon* m_polygon;
   bool m_opened;

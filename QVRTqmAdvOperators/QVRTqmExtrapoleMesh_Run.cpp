@@ -342,10 +342,15 @@ int QVRTqmExtrapoleMesh::ChooseRing(int& count, QVRFyrPolygon**& components) {
 // Ring vertices too close to the patch border go with their triangles, up to five passes.
 int QVRTqmExtrapoleMesh::CleanRingNearPatch() {
   Results& r = *m_results;
+  // The ring's search keeps its largest component, which may replace the ring: the session
+  // follows it.
   QVRTqmPolygonSession session(r.polygon2);
-  if (ComputeVertexOnBoundary2() != 0 || RemoveOneRingOfPolygon2() != 0 || !r.polygon2 ||
-      ComputeVertexOnBoundary2() != 0)
-    return 5;
+  const auto boundary = [&]() {
+    const int code = ComputeVertexOnBoundary2();
+    session.Follow(r.polygon2);
+    return code;
+  };
+  if (boundary() != 0 || RemoveOneRingOfPolygon2() != 0 || !r.polygon2 || boundary() != 0) return 5;
   for (int pass = 0; pass < kNearBorderPasses; ++pass) {
     std::vector<double> d(r.internalBoundary2.Size() + 1, 0.0);
     double largest = 0.0;
@@ -363,11 +368,11 @@ int QVRTqmExtrapoleMesh::CleanRingNearPatch() {
       for (int j = 1; j <= around.Size(); ++j) removed = r.polygon2->RemoveTriangle(around[j]) || removed;
     }
     if (!removed) break;
-    if (ComputeVertexOnBoundary2() != 0) return 5;
+    if (boundary() != 0) return 5;
   }
   r.polygon2->Refresh();
   r.polygon2->Compact();
-  return ComputeVertexOnBoundary2() == 0 ? 0 : 5;
+  return boundary() == 0 ? 0 : 5;
 }
 
 // The band between the patch border and the ring: the contour mesher's, trimmed and closed, or
