@@ -667,11 +667,17 @@ QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::SampleGaps(const QVRMath
   stats.min = minimumStart;
   stats.gaps.reserve(nb);
   double sum = 0.0;
+  // The way back from a sample of a depends on that sample only: each is queried once.
+  std::vector<double> back(treeA.GetNbPoints(), 0.0);
+  std::vector<unsigned char> hasBack(treeA.GetNbPoints(), 0);
   for (int k = 0; k < nb; ++k) {
-    double d1 = 0.0, d2 = 0.0;
+    double d1 = 0.0;
     int nearA = treeA.Nearest(treeB.GetPoint(k), d1);
-    treeB.Nearest(treeA.GetPoint(nearA), d2);
-    double g = std::min(d1, d2);
+    if (!hasBack[nearA]) {
+      treeB.Nearest(treeA.GetPoint(nearA), back[nearA]);
+      hasBack[nearA] = 1;
+    }
+    double g = std::min(d1, back[nearA]);
     stats.gaps.push_back(g);
     stats.max = std::max(stats.max, g);
     stats.min = std::min(stats.min, g);
