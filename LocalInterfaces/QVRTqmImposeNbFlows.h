@@ -12,6 +12,7 @@
 #include "QVRMathVector.h"
 #include "QVRRawColl.h"
 
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -164,6 +165,17 @@ private:
     double mean = 0.0;
     std::vector<double> gaps;
   };
+  /// A flow's sample tree; the serial number, unique within the family, names the tree in the
+  /// gap caches, so that a rebuilt tree never meets the statistics of the one it replaced.
+  struct SampleSet {
+    QVRMathPointSetTree tree;
+    unsigned long serial = 0;
+  };
+  /// Gap statistics of a's kept samples to b's samples, with which of a's samples were kept.
+  struct KeptGapStatistics {
+    std::vector<bool> keptSamples;
+    GapStatistics stats;
+  };
   /// Everything the engine holds for one family.
   struct Family {
     int code = 1;
@@ -196,7 +208,11 @@ private:
     unsigned char typeValuesFlag = 0;
     double fittingThreshold = 0.0;
     // Sample trees of the flows, built on first use and dropped when a flow changes.
-    std::vector<std::unique_ptr<QVRMathPointSetTree>> sampleTrees;
+    std::vector<std::unique_ptr<SampleSet>> sampleTrees;
+    unsigned long lastSampleSerial = 0;
+    // Gap statistics of pairs of sample trees (a's serial, b's serial), dropped with either tree.
+    std::map<std::pair<unsigned long, unsigned long>, GapStatistics> flowGaps;
+    std::map<std::pair<unsigned long, unsigned long>, KeptGapStatistics> keptFlowGaps;
   };
 
   void Init(QVRGeoFactory* factory, QVRFyrPolygon* polygon);
@@ -266,7 +282,8 @@ private:
                               QVRRawCollint& selected) const;
   void TrimFlowNear(Family& family, int a, int b, double q);
   void IndexKeptFlowsByTriangle(Family& family);
-  const QVRMathPointSetTree& SampleTree(Family& family, int f);
+  const SampleSet& Samples(Family& family, int f);
+  const QVRMathPointSetTree& SampleTree(Family& family, int f) { return Samples(family, f).tree; }
   GapStatistics FlowDistanceStatistics(Family& family, int a, int b);
   GapStatistics SampleGaps(const QVRMathPointSetTree& treeA, const QVRMathPointSetTree& treeB,
                            double minimumStart) const;

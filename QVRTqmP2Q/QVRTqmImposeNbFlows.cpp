@@ -90,6 +90,8 @@ void QVRTqmImposeNbFlows::StoreFlows(Family& family, const QVRTqmFlowSetPtr& flo
   family.masks = ZeroMasks(family);
   family.hasMasks = true;
   family.sampleTrees.clear();
+  family.flowGaps.clear();
+  family.keptFlowGaps.clear();
   ClearResults(family);
   family.ordered.RemoveAll();
   family.snapshotList.RemoveAll();

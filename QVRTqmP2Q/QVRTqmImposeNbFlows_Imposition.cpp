@@ -600,23 +600,40 @@ void QVRTqmImposeNbFlows::IndexKeptFlowsByTriangle(Family& family) {
 // Gap statistics on the flows' samples (polyline vertices: the first point, the start of every
 // later segment and the last point).
 
-const QVRMathPointSetTree& QVRTqmImposeNbFlows::SampleTree(Family& family, int f) {
-  static const QVRMathPointSetTree kEmpty;
+const QVRTqmImposeNbFlows::SampleSet& QVRTqmImposeNbFlows::Samples(Family& family, int f) {
+  static const SampleSet kEmpty;
   if (!IsFlow(family, f)) return kEmpty;
   if (static_cast<int>(family.sampleTrees.size()) <= f) family.sampleTrees.resize(FlowCount(family));
-  std::unique_ptr<QVRMathPointSetTree>& tree = family.sampleTrees[f];
-  if (!tree) {
+  std::unique_ptr<SampleSet>& set = family.sampleTrees[f];
+  if (!set) {
     std::vector<QVRMathPoint> samples;
     int n = NbPoints(family, f);
+    samples.reserve(n / 2 + 2);
     for (int u = 1; u <= n; u += 2) samples.push_back(PointOf(family, f, u));
     if (n > 1 && n % 2 == 0) samples.push_back(PointOf(family, f, n));
-    tree = std::make_unique<QVRMathPointSetTree>(std::move(samples));
+    set = std::make_unique<SampleSet>();
+    set->tree.Build(std::move(samples));
+    set->serial = ++family.lastSampleSerial;
   }
-  return *tree;
+  return *set;
 }
 
+namespace {
+
+template <class Cache>
+void EraseGapsOf(Cache& cache, unsigned long serial) {
+  for (auto it = cache.begin(); it != cache.end();)
+    it = it->first.first == serial || it->first.second == serial ? cache.erase(it) : std::next(it);
+}
+
+}  // namespace
+
 void QVRTqmImposeNbFlows::DropSampleTree(Family& family, int f) {
-  if (f >= 0 && f < static_cast<int>(family.sampleTrees.size())) family.sampleTrees[f].reset();
+  if (f < 0 || f >= static_cast<int>(family.sampleTrees.size()) || !family.sampleTrees[f]) return;
+  const unsigned long serial = family.sampleTrees[f]->serial;
+  EraseGapsOf(family.flowGaps, serial);
+  EraseGapsOf(family.keptFlowGaps, serial);
+  family.sampleTrees[f].reset();
 }
 
 void QVRTqmImposeNbFlows::ReverseFamilyFlow(Family& family, int f) {
@@ -629,7 +646,14 @@ void QVRTqmImposeNbFlows::ReverseFamilyFlow(Family& family, int f) {
 
 QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::FlowDistanceStatistics(Family& family, int a, int b) {
   if (a < 0 || b < 0) return GapStatistics();
-  return SampleGaps(SampleTree(family, a), SampleTree(family, b), 1.0e20);
+  const SampleSet& samplesA = Samples(family, a);
+  const SampleSet& samplesB = Samples(family, b);
+  if (samplesA.serial == 0 || samplesB.serial == 0) return SampleGaps(samplesA.tree, samplesB.tree, 1.0e20);
+  const auto key = std::make_pair(samplesA.serial, samplesB.serial);
+  auto found = family.flowGaps.find(key);
+  if (found == family.flowGaps.end())
+    found = family.flowGaps.emplace(key, SampleGaps(samplesA.tree, samplesB.tree, 1.0e20)).first;
+  return found->second;
 }
 
 // For each sample p of b: the smaller of the squared distances from p to its nearest sample of a
@@ -643,11 +667,17 @@ QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::SampleGaps(const QVRMath
   stats.min = minimumStart;
   stats.gaps.reserve(nb);
   double sum = 0.0;
+  // The way back from a sample of a depends on that sample only: each is queried once.
+  std::vector<double> back(treeA.GetNbPoints(), 0.0);
+  std::vector<unsigned char> hasBack(treeA.GetNbPoints(), 0);
   for (int k = 0; k < nb; ++k) {
-    double d1 = 0.0, d2 = 0.0;
+    double d1 = 0.0;
     int nearA = treeA.Nearest(treeB.GetPoint(k), d1);
-    treeB.Nearest(treeA.GetPoint(nearA), d2);
-    double g = std::min(d1, d2);
+    if (!hasBack[nearA]) {
+      treeB.Nearest(treeA.GetPoint(nearA), back[nearA]);
+      hasBack[nearA] = 1;
+    }
+    double g = std::min(d1, back[nearA]);
     stats.gaps.push_back(g);
     stats.max = std::max(stats.max, g);
     stats.min = std::min(stats.min, g);

@@ -393,13 +393,24 @@ double QVRTqmImposeNbFlows::PointFlowSquareDistance(const Family& family, int f,
 QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::KeptFlowDistanceStatistics(Family& family, int a, int b) {
   GapStatistics stats;
   if (a < 0 || b < 0) return stats;
-  const QVRMathPointSetTree& samplesA = SampleTree(family, a);
-  const QVRMathPointSetTree& treeB = SampleTree(family, b);
+  const SampleSet& samplesA = Samples(family, a);
+  const SampleSet& samplesB = Samples(family, b);
   int segments = Triangles(family, a).Size();
+  std::vector<bool> keptSamples(samplesA.tree.GetNbPoints());
+  bool any = false;
+  for (int s = 0; s < samplesA.tree.GetNbPoints(); ++s) {
+    keptSamples[s] = QVRTqmIsSegmentKept(family.masks, a, std::clamp(s, 1, std::max(segments, 1)));
+    any = any || keptSamples[s];
+  }
+  if (!any) return stats;
+  // The statistics depend on the two trees and on which of a's samples are kept.
+  const auto key = std::make_pair(samplesA.serial, samplesB.serial);
+  const auto found = family.keptFlowGaps.find(key);
+  if (found != family.keptFlowGaps.end() && found->second.keptSamples == keptSamples) return found->second.stats;
   std::vector<QVRMathPoint> kept;
-  for (int s = 0; s < samplesA.GetNbPoints(); ++s)
-    if (QVRTqmIsSegmentKept(family.masks, a, std::clamp(s, 1, std::max(segments, 1))))
-      kept.push_back(samplesA.GetPoint(s));
-  if (kept.empty()) return stats;
-  return SampleGaps(QVRMathPointSetTree(std::move(kept)), treeB, 1.0e40);
+  for (int s = 0; s < samplesA.tree.GetNbPoints(); ++s)
+    if (keptSamples[s]) kept.push_back(samplesA.tree.GetPoint(s));
+  stats = SampleGaps(QVRMathPointSetTree(std::move(kept)), samplesB.tree, 1.0e40);
+  if (samplesA.serial != 0 && samplesB.serial != 0) family.keptFlowGaps[key] = KeptGapStatistics{keptSamples, stats};
+  return stats;
 }
