@@ -168,13 +168,15 @@ double QVRTqmCotangentField::EdgeWeightInFan(int v, int u, RowScratch& scratch) 
 
 bool QVRTqmCotangentField::ReadCotangentTerms(const int corners[3], std::array<double, 3>& terms) const {
   if (corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2]) return false;
+  QVRMathPoint p[3];
+  for (int k = 0; k < 3; ++k)
+    if (!m_polygon->GetVertexCoordinates(corners[k], p[k])) return false;
   for (int k = 0; k < 3; ++k) {
-    double angle = 0.0;
-    // The angle at a corner does not depend on the order of the other two.
-    if (!GetOppositeAngle(corners[(k + 1) % 3], corners[(k + 2) % 3], corners, angle)) return false;
-    const double tangent = std::tan(angle);
+    // cot = cos / sin = dot / |cross| of the two sides leaving corner k.
+    const QVRMathVector a = p[(k + 1) % 3] - p[k], b = p[(k + 2) % 3] - p[k];
+    const double sine = a.Cross(b).Norm(), cosine = a.Dot(b);
     // Adding 0.0 to a weight leaves it as it is: a flat angle counts for nothing.
-    terms[k] = std::fabs(tangent) <= 1e-6 ? 0.0 : 1.0 / tangent;
+    terms[k] = sine <= 1e-6 * std::fabs(cosine) ? 0.0 : cosine / sine;
   }
   return true;
 }

@@ -22,12 +22,25 @@ void AppendReversed(const std::vector<T>& list, int width, std::vector<T>& out) 
     out.insert(out.end(), list.begin() + width * k, list.begin() + width * (k + 1));
 }
 
-// Appends `backward` read backwards, then `forward`, to `out`; `forward` is taken whole, and left
-// empty, when nothing comes before it.
+// Reverses the order of the entries of `width` values in `list`, each entry kept whole.
 template <class T>
-void JoinLists(const std::vector<T>& backward, int width, std::vector<T>& forward, std::vector<T>& out) {
-  if (backward.empty() && out.empty()) {
-    out.swap(forward);
+void ReverseEntries(std::vector<T>& list, int width) {
+  std::reverse(list.begin(), list.end());
+  for (std::size_t k = 0; k + width <= list.size(); k += width)
+    std::reverse(list.begin() + k, list.begin() + k + width);
+}
+
+// Appends `backward` read backwards, then `forward`, to `out`. Into an empty `out`, a list that
+// stands alone is moved rather than copied (a backward one reversed in place) and left empty.
+template <class T>
+void JoinLists(std::vector<T>& backward, int width, std::vector<T>& forward, std::vector<T>& out) {
+  if (out.empty() && (backward.empty() || forward.empty())) {
+    if (backward.empty()) {
+      out.swap(forward);
+    } else {
+      ReverseEntries(backward, width);
+      out.swap(backward);
+    }
     return;
   }
   out.reserve(out.size() + backward.size() + forward.size());
@@ -64,19 +77,14 @@ int QVRTqmFlowLinesComputation::ConfusionFlows(int type, int n, QVRTqmFlowSet& s
 void QVRTqmFlowLinesComputation::JoinHalves(int n, QVRTqmFlowSet& set) {
   // A flow runs from the far end of its backward half, through its seed, to the far end of its
   // forward half. The halves are not read again in the run: their lists move into the set.
-  const std::vector<double> noPoints;
-  const std::vector<int> noTriangles;
   for (int k = 0; k < n; ++k) {
-    const bool backward = _FirstHalves.HasFlowSlot(k);
-    const std::vector<double>& backPoints = backward ? _FirstHalves.points[k].Vector() : noPoints;
-    const std::vector<int>& backTriangles = backward ? _FirstHalves.triangles[k].Vector() : noTriangles;
-    if (_SecondHalves.HasFlowSlot(k)) {
-      JoinLists(backPoints, 3, _SecondHalves.points[k].Vector(), set.points[k].Vector());
-      JoinLists(backTriangles, 1, _SecondHalves.triangles[k].Vector(), set.triangles[k].Vector());
-    } else {
-      AppendReversed(backPoints, 3, set.points[k].Vector());
-      AppendReversed(backTriangles, 1, set.triangles[k].Vector());
-    }
+    std::vector<double> noPoints[2];
+    std::vector<int> noTriangles[2];
+    const bool backward = _FirstHalves.HasFlowSlot(k), forward = _SecondHalves.HasFlowSlot(k);
+    JoinLists(backward ? _FirstHalves.points[k].Vector() : noPoints[0], 3,
+              forward ? _SecondHalves.points[k].Vector() : noPoints[1], set.points[k].Vector());
+    JoinLists(backward ? _FirstHalves.triangles[k].Vector() : noTriangles[0], 1,
+              forward ? _SecondHalves.triangles[k].Vector() : noTriangles[1], set.triangles[k].Vector());
   }
   for (int t = 0; t < _NbTriangles; ++t) {
     JoinLists(_FirstHalves.flowsPerTriangle[t].Vector(), 1, _SecondHalves.flowsPerTriangle[t].Vector(),

@@ -479,11 +479,16 @@ void QVRTqmFlowLinesComputation::AddFlowSegment(const QVRMathPoint& p, const QVR
   }
   const double segment[6] = {p[0], p[1], p[2], q[0], q[1], q[2]};
   half.EnsureFlowSlot(flow);
+  // The smallest heap block holds six ints: a triangle's flow lists start with that room, so that
+  // the next few flows through it need no new block.
+  constexpr int kFirstListRoom = 6;
   for (int t : stepTriangles.Vector()) {
     if (t == 0 || !half.HasTriangle(t)) continue;
     half.triangles[flow].Append(t);
-    half.flowsPerTriangle[t - 1].Append(flow);
-    half.segmentFlows[t - 1].Append(flow);
+    for (QVRRawCollint* list : {&half.flowsPerTriangle[t - 1], &half.segmentFlows[t - 1]}) {
+      if (list->IsEmpty()) list->Reserve(kFirstListRoom);
+      list->Append(flow);
+    }
     std::vector<double>& segs = half.segments[t - 1].Vector();
     segs.insert(segs.end(), segment, segment + 6);
     std::vector<double>& points = half.points[flow].Vector();
