@@ -114,8 +114,8 @@ public:
   /// Appends the two border constraints (those not null) to the list and returns the extrapolated
   /// part; the caller owns the polygon and the constraints' references afterwards.
   QVRFyrPolygon* GetExtrapolateArea(QVRListPtrQVRTqmP2QConstraint& constraints);
-  /// Splits the borders closed by the border repair into `n` lists of x, y, z coordinates, one
-  /// per border (0 lists when none was closed). The array belongs to the operator and lives until
+  /// Splits the borders closed by the border repair, or filled by the automatic constraints, into
+  /// `n` lists of x, y, z coordinates, one per border (0 lists when none was closed). The array belongs to the operator and lives until
   /// the next call or the operator's end.
   void GetFillHoleBorder(int& n, QVRRawColldouble*& lists);
   /// Count, sizes and points of the gradient (iso) flows of the last conversion; owned by the
