@@ -123,6 +123,17 @@ public:
 
 private:
   struct RowScratch;
+  // Buffers of IsPlainSlope, reused from vertex to vertex.
+  struct SlopeScratch {
+    QVRRawCollint fan;
+    std::vector<int> neighbours;
+    std::vector<int> uses;
+  };
+  // Whether v is no extremum nor saddle whatever the order of its one-ring: its fan has no
+  // repeated corner and no neighbour in three triangles (its ring, when it can be walked, then
+  // holds each neighbour once), it has neighbours both above and below it, and fewer than four
+  // of its triangles join one above to one below (the sign changes around it).
+  bool IsPlainSlope(int v, const double* values, SlopeScratch& scratch) const;
   bool ReadRing(int vertexNum, QVRRawCollint& ring) const;
   // Weight of edge i-j from the corners of its first two triangles (null where there is none).
   double WeightFromTriangles(int i, int j, const int* const corners[2], bool halve) const;

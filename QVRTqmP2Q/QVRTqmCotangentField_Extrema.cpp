@@ -5,6 +5,8 @@
 #include "QVRFyrPolygon.h"
 #include "QVRPWXOutput.h"
 
+#include <algorithm>
+
 namespace {
 
 int Sign(double x) { return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0); }
@@ -18,6 +20,38 @@ struct RingCounts {
 
 }  // namespace
 
+bool QVRTqmCotangentField::IsPlainSlope(int v, const double* values, SlopeScratch& scratch) const {
+  m_polygon->GetTrianglesAroundVertex(v, scratch.fan);
+  scratch.neighbours.clear();
+  scratch.uses.clear();
+  const double f0 = ValueOf(values, v);
+  bool above = false, below = false;
+  int opposite = 0;
+  for (int t : scratch.fan.Vector()) {
+    int c[3];
+    if (!m_polygon->GetTriangle(t, c) || c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) return false;
+    int sign[2] = {0, 0}, k = 0;
+    for (int w : c) {
+      if (w == v) continue;
+      if (k == 2) return false;
+      sign[k] = Sign(ValueOf(values, w) - f0);
+      above = above || sign[k] > 0;
+      below = below || sign[k] < 0;
+      ++k;
+      const auto at = std::find(scratch.neighbours.begin(), scratch.neighbours.end(), w);
+      if (at == scratch.neighbours.end()) {
+        scratch.neighbours.push_back(w);
+        scratch.uses.push_back(1);
+      } else if (++scratch.uses[at - scratch.neighbours.begin()] > 2) {
+        return false;
+      }
+    }
+    if (k != 2) return false;
+    if (sign[0] * sign[1] == -1) ++opposite;
+  }
+  return above && below && opposite < 4;
+}
+
 void QVRTqmCotangentField::ComputeExtrema(const double* values, const std::unordered_set<int>& borderVertices,
                                           QVRRawCollint& maxima, QVRRawCollint& minima,
                                           QVRRawCollint& saddles) const {
@@ -26,7 +60,9 @@ void QVRTqmCotangentField::ComputeExtrema(const double* values, const std::unord
   saddles.RemoveAll();
   if (!m_polygon || !values) return;
   QVRRawCollint ring;
+  SlopeScratch scratch;
   for (int v : m_vertexNumbers) {
+    if (IsPlainSlope(v, values, scratch)) continue;
     const bool closed = GetOneRingVertices_(m_polygon, v, ring);
     if (ring.IsEmpty()) continue;
     const int m = ring.Size();

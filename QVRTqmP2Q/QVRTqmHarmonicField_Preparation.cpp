@@ -55,16 +55,21 @@ void RemapList(QVRRawCollint& list, const std::vector<int>& map) {
 }
 
 // Distinct corners other than v of the triangles around v: the neighbours the polygon lists.
-int NeighbourCount(const QVRFyrPolygon* polygon, int v, const QVRRawCollint& triangles, std::vector<int>& corners) {
-  corners.clear();
+// `seenBy[w]` is the last vertex that counted w; no vertex counts twice.
+int NeighbourCount(const QVRFyrPolygon* polygon, int v, const QVRRawCollint& triangles, std::vector<int>& seenBy) {
+  int count = 0;
   for (int t : triangles.Vector()) {
     int c[3];
     if (!polygon->GetTriangle(t, c)) continue;
-    for (int w : c)
-      if (w != v) corners.push_back(w);
+    for (int w : c) {
+      if (w == v) continue;
+      if (w >= static_cast<int>(seenBy.size())) seenBy.resize(w + 1, 0);
+      if (seenBy[w] == v) continue;
+      seenBy[w] = v;
+      ++count;
+    }
   }
-  std::sort(corners.begin(), corners.end());
-  return static_cast<int>(std::unique(corners.begin(), corners.end()) - corners.begin());
+  return count;
 }
 
 }  // namespace
@@ -146,13 +151,13 @@ void QVRTqmHarmonicField::RemoveNonManifoldVertices() {
   int* vertices = nullptr;
   m_polygon->GetVertices(count, vertices);
   QVRRawCollint removedVertices, removedTriangles, triangles;
-  std::vector<int> neighbours;
+  std::vector<int> seenBy(m_polygon->GetMaxVertexNumber() + 1, 0);
   for (int i = 0; i < count; ++i) {
     const int v = vertices[i];
     if (kept.count(v)) continue;
     m_polygon->GetTrianglesAroundVertex(v, triangles);
     // Fewer triangles than neighbours minus one: the fan is broken in at least two places.
-    if (triangles.Size() < NeighbourCount(m_polygon, v, triangles, neighbours) - 1) {
+    if (triangles.Size() < NeighbourCount(m_polygon, v, triangles, seenBy) - 1) {
       removedVertices.Append(v);
       removedTriangles.Append(triangles);
     }

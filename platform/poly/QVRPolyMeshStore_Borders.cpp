@@ -25,20 +25,61 @@ struct Side {
 class BorderWalker {
 public:
   explicit BorderWalker(const QVRPolyMeshStore& store)
-      : m_store(store), m_used(3 * static_cast<size_t>(store.TriangleBound()), 0) {}
+      : m_store(store), m_used(3 * static_cast<size_t>(store.TriangleBound()), 0) {
+    MarkFreeSides();
+  }
 
   std::vector<QVRPolyBorderLoop> Run() {
     for (int t = 1; t <= m_store.TriangleBound(); ++t) {
       if (!m_store.IsTriangle(t)) continue;
       const std::array<int, 3>& c = m_store.Corners(t);
       for (int s = 0; s < 3; ++s)
-        if (!Used(t, s) && m_store.IsFreeSide(t, s)) Walk({t, s, c[s], c[(s + 1) % 3]});
+        if (!Used(t, s) && Free(t, s)) Walk({t, s, c[s], c[(s + 1) % 3]});
     }
     return std::move(m_loops);
   }
 
 private:
   bool Used(int t, int s) const { return m_used[3 * static_cast<size_t>(t - 1) + s] != 0; }
+  bool Free(int t, int s) const { return m_free[3 * static_cast<size_t>(t - 1) + s] != 0; }
+
+  // The store's free sides, from one pass over the fans: a side a -> b is free when the fan of a
+  // holds one triangle with corner b and that triangle has the side once.
+  void MarkFreeSides() {
+    m_free.assign(3 * static_cast<size_t>(m_store.TriangleBound()), 0);
+    const int points = m_store.PointBound();
+    // count[w]: triangles of the fan of a with corner w, valid while owner[w] == a.
+    std::vector<int> owner(points + 1, 0), count(points + 1, 0);
+    for (int a = 1; a <= points; ++a) {
+      if (!m_store.IsPoint(a)) continue;
+      const std::vector<int>& fan = m_store.Fan(a);
+      for (int t : fan) {
+        const std::array<int, 3>& c = m_store.Corners(t);
+        for (int i = 0; i < 3; ++i) {
+          const int w = c[i];
+          if ((i > 0 && c[0] == w) || (i > 1 && c[1] == w)) continue;
+          if (owner[w] != a) {
+            owner[w] = a;
+            count[w] = 0;
+          }
+          ++count[w];
+        }
+      }
+      for (int t : fan) {
+        const std::array<int, 3>& c = m_store.Corners(t);
+        for (int s = 0; s < 3; ++s) {
+          const int b = c[(s + 1) % 3];
+          if (c[s] != a || b == a || !m_store.IsPoint(b) || count[b] != 1) continue;
+          int sides = 0;
+          for (int k = 0; k < 3; ++k) {
+            const int u = c[k], w = c[(k + 1) % 3];
+            sides += (u == a && w == b) || (u == b && w == a) ? 1 : 0;
+          }
+          if (sides == 1) m_free[3 * static_cast<size_t>(t - 1) + s] = 1;
+        }
+      }
+    }
+  }
   void MarkUsed(const Side& s) { m_used[3 * static_cast<size_t>(s.tri - 1) + s.side] = 1; }
 
   void Walk(const Side& start) {
@@ -77,7 +118,7 @@ private:
       // Sides at b: side i runs b -> after, side i + 2 runs before -> b.
       int w = from == before ? after : before;
       int side = from == before ? i : (i + 2) % 3;
-      if (m_store.IsFreeSide(tri, side)) {
+      if (Free(tri, side)) {
         next = {tri, side, b, w};
         return true;
       }
@@ -95,7 +136,7 @@ private:
       const std::array<int, 3>& c = m_store.Corners(t);
       for (int s = 0; s < 3; ++s) {
         int u = c[s], w = c[(s + 1) % 3];
-        if ((u == b || w == b) && !Used(t, s) && m_store.IsFreeSide(t, s)) {
+        if ((u == b || w == b) && !Used(t, s) && Free(t, s)) {
           next = {t, s, b, u == b ? w : u};
           return true;
         }
@@ -130,6 +171,7 @@ private:
 
   const QVRPolyMeshStore& m_store;
   std::vector<unsigned char> m_used;
+  std::vector<unsigned char> m_free;
   std::vector<QVRPolyBorderLoop> m_loops;
 };
 
