@@ -37,7 +37,7 @@ private:
 
 }  // namespace
 
-// The matrix is kept in canonical row form (0-based, strictly ascending columns per row), which
+// The pattern is kept in canonical row form (0-based, strictly ascending columns per row), which
 // is also the column form of its upper triangle: the supernodal Cholesky reads it in place. An
 // indefinite matrix goes to the LDLT, a singular one is tried with LU.
 struct QVRUboSparse::Impl {
@@ -60,20 +60,26 @@ struct QVRUboSparse::Impl {
 
   int n = 0;
   Method method = Method::None;
+  // Pattern of the last analysis (of `n` rows), and the pattern of the matrix being factorised
+  // until it is found equal to it; the LDLT analyses it only once an indefinite matrix needs it.
   std::vector<int> start, index;
-  std::vector<double> value;
+  std::vector<int> newStart, newIndex;
+  // Values in canonical order during a factorisation: the caller's when its rows are canonical
+  // already, otherwise `sorted`.
+  const double* values = nullptr;
+  std::vector<double> sorted;
   cholmod_common common;
   cholmod_factor* factor = nullptr;  // symbolic analysis of the pattern, then its values
   Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> ldlt;
   Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
-  // Pattern of the last analysis; the LDLT analyses it only once an indefinite matrix needs it.
   int analysedN = 0;
-  std::vector<int> analysedStart, analysedIndex;
   bool ldltAnalysed = false;
   int analyses = 0;
 
   bool CanonicalForm(int rows, const int* rowStart, const int* columns, const double* values);
   void NewPattern();
+  // Cholesky, else LDLT, else LU of the canonical matrix: 0, or 2 when all fail.
+  int Factorize();
   bool FactorCholesky();
   bool FactorLDLT(const Eigen::SparseMatrix<double>& a);
   bool FactorLU(const Eigen::SparseMatrix<double>& a);
@@ -83,43 +89,46 @@ struct QVRUboSparse::Impl {
 QVRUboSparse::QVRUboSparse() : m_impl(new Impl) {}
 QVRUboSparse::~QVRUboSparse() = default;
 
-// Copies the rows, 0-based; repeated or unsorted columns are summed and sorted. False on a bad
-// entry.
-bool QVRUboSparse::Impl::CanonicalForm(int rows, const int* rowStart, const int* columns, const double* values) {
+// The pattern of the rows, 0-based, into newStart / newIndex; repeated or unsorted columns are
+// summed and sorted. False on a bad entry.
+bool QVRUboSparse::Impl::CanonicalForm(int rows, const int* rowStart, const int* columns, const double* given) {
   const int entries = rowStart[rows];
-  start.assign(rowStart, rowStart + rows + 1);
-  index.resize(entries);
-  value.assign(values, values + entries);
+  newIndex.resize(entries);
   bool ascending = true;
   for (int k = 0; k < rows; ++k) {
     if (rowStart[k + 1] < rowStart[k]) return false;
     for (int e = rowStart[k]; e < rowStart[k + 1]; ++e) {
       const int col = columns[e] - 1;
-      if (col < 0 || col > k || !std::isfinite(values[e])) return false;
-      index[e] = col;
-      if (e > rowStart[k] && col <= index[e - 1]) ascending = false;
+      if (col < 0 || col > k || !std::isfinite(given[e])) return false;
+      newIndex[e] = col;
+      if (e > rowStart[k] && col <= newIndex[e - 1]) ascending = false;
     }
   }
-  if (ascending) return true;
+  if (ascending) {
+    newStart.assign(rowStart, rowStart + rows + 1);
+    values = given;
+    return true;
+  }
   std::vector<Eigen::Triplet<double>> triplets;
   triplets.reserve(entries);
   for (int k = 0; k < rows; ++k)
-    for (int e = start[k]; e < start[k + 1]; ++e) triplets.emplace_back(k, index[e], value[e]);
+    for (int e = rowStart[k]; e < rowStart[k + 1]; ++e) triplets.emplace_back(k, newIndex[e], given[e]);
   Eigen::SparseMatrix<double, Eigen::RowMajor> a(rows, rows);
   a.setFromTriplets(triplets.begin(), triplets.end());
   a.makeCompressed();
-  start.assign(a.outerIndexPtr(), a.outerIndexPtr() + rows + 1);
-  index.assign(a.innerIndexPtr(), a.innerIndexPtr() + a.nonZeros());
-  value.assign(a.valuePtr(), a.valuePtr() + a.nonZeros());
+  newStart.assign(a.outerIndexPtr(), a.outerIndexPtr() + rows + 1);
+  newIndex.assign(a.innerIndexPtr(), a.innerIndexPtr() + a.nonZeros());
+  sorted.assign(a.valuePtr(), a.valuePtr() + a.nonZeros());
+  values = sorted.data();
   return true;
 }
 
 void QVRUboSparse::Impl::NewPattern() {
-  if (analysedN == n && analysedStart == start && analysedIndex == index) return;
+  if (analysedN == n && start == newStart && index == newIndex) return;
   if (factor) cholmod_free_factor(&factor, &common);
+  start.swap(newStart);
+  index.swap(newIndex);
   analysedN = n;
-  analysedStart = start;
-  analysedIndex = index;
   ldltAnalysed = false;
   ++analyses;
 }
@@ -127,10 +136,11 @@ void QVRUboSparse::Impl::NewPattern() {
 bool QVRUboSparse::Impl::FactorCholesky() {
   cholmod_sparse a{};
   a.nrow = a.ncol = static_cast<size_t>(n);
-  a.nzmax = value.size();
+  a.nzmax = index.size();
   a.p = start.data();
   a.i = index.data();
-  a.x = value.data();
+  // Only read.
+  a.x = const_cast<double*>(values);
   a.stype = 1;  // the rows of the lower triangle are the columns of the upper one
   a.itype = CHOLMOD_INT;
   a.xtype = CHOLMOD_REAL;
@@ -150,7 +160,7 @@ bool QVRUboSparse::Impl::FactorCholesky() {
 
 Eigen::SparseMatrix<double> QVRUboSparse::Impl::Lower() const {
   const Eigen::Map<const Eigen::SparseMatrix<double, Eigen::RowMajor>> rows(
-      n, n, static_cast<int>(value.size()), start.data(), index.data(), value.data());
+      n, n, static_cast<int>(index.size()), start.data(), index.data(), values);
   return Eigen::SparseMatrix<double>(rows);
 }
 
@@ -171,6 +181,21 @@ bool QVRUboSparse::Impl::FactorLU(const Eigen::SparseMatrix<double>& a) {
   return lu.info() == Eigen::Success;
 }
 
+int QVRUboSparse::Impl::Factorize() {
+  if (FactorCholesky()) {
+    method = Method::Cholesky;
+    return 0;
+  }
+  const Eigen::SparseMatrix<double> lower = Lower();
+  if (FactorLDLT(lower)) {
+    method = Method::LDLT;
+    return 0;
+  }
+  if (!FactorLU(lower)) return 2;
+  method = Method::LU;
+  return 0;
+}
+
 int QVRUboSparse::Factorize(int n, int entryCount, const int* rowStart, const int* columns, const double* values) {
   Impl& s = *m_impl;
   s.method = Impl::Method::None;
@@ -180,18 +205,9 @@ int QVRUboSparse::Factorize(int n, int entryCount, const int* rowStart, const in
   s.n = n;
   // The symbolic analysis is redone only when the pattern changed.
   s.NewPattern();
-  if (s.FactorCholesky()) {
-    s.method = Impl::Method::Cholesky;
-    return 0;
-  }
-  const Eigen::SparseMatrix<double> lower = s.Lower();
-  if (s.FactorLDLT(lower)) {
-    s.method = Impl::Method::LDLT;
-    return 0;
-  }
-  if (!s.FactorLU(lower)) return 2;
-  s.method = Impl::Method::LU;
-  return 0;
+  const int result = s.Factorize();
+  s.values = nullptr;
+  return result;
 }
 
 int QVRUboSparse::Solve(int n, double*& rhs) {
@@ -199,7 +215,6 @@ int QVRUboSparse::Solve(int n, double*& rhs) {
   if (!rhs || n <= 0) return 1;
   if (s.method == Impl::Method::None || n != s.n) return 3;
   Eigen::Map<Eigen::VectorXd> b(rhs, n);
-  Eigen::VectorXd x;
   if (s.method == Impl::Method::Cholesky) {
     cholmod_dense in{};
     in.nrow = in.d = static_cast<size_t>(n);
@@ -211,11 +226,14 @@ int QVRUboSparse::Solve(int n, double*& rhs) {
     const OneThread oneThread;
     cholmod_dense* out = cholmod_solve(CHOLMOD_A, s.factor, &in, &s.common);
     if (!out) return 4;
-    x = Eigen::Map<const Eigen::VectorXd>(static_cast<const double*>(out->x), n);
+    const Eigen::Map<const Eigen::VectorXd> solution(static_cast<const double*>(out->x), n);
+    const bool finite = solution.allFinite();
+    if (finite) b = solution;
     cholmod_free_dense(&out, &s.common);
-  } else {
-    x = s.method == Impl::Method::LU ? Eigen::VectorXd(s.lu.solve(b)) : Eigen::VectorXd(s.ldlt.solve(b));
+    return finite ? 0 : 4;
   }
+  const Eigen::VectorXd x =
+      s.method == Impl::Method::LU ? Eigen::VectorXd(s.lu.solve(b)) : Eigen::VectorXd(s.ldlt.solve(b));
   if (!x.allFinite()) return 4;
   b = x;
   return 0;
