@@ -255,3 +255,89 @@ TEST(QVRTqmCotangentFieldTest, BorderVertexCountsOnlyTheInnerPairsOfItsFan) {
   // Round a closed fan the four inner sides would give the four changes of a saddle.
   EXPECT_FALSE(saddles.Locate(1)) << "the first and the last pair of an open fan are skipped";
 }
+
+namespace {
+
+int SignOf(double x) { return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0); }
+
+// The critical points read from the walked one-ring of every vertex, as the field describes them.
+void RingExtrema(QVRTqmCotangentField& field, QVRFyrPolygon* polygon, const std::vector<double>& values,
+                 const std::unordered_set<int>& border, std::vector<int>& maxima, std::vector<int>& minima,
+                 std::vector<int>& saddles) {
+  auto sign = [&](int w, int v) { return SignOf(values[field.FieldIndex(w)] - values[field.FieldIndex(v)]); };
+  for (int i = 0; i < field.GetVertexCount(); ++i) {
+    const int v = field.GetVertexNumbers()[i];
+    QVRRawCollint ring;
+    const bool closed = GetOneRingVertices_(polygon, v, ring);
+    const int m = ring.Size();
+    if (m == 0) continue;
+    int above = 0, below = 0, changes = 0;
+    for (int j = 2; j <= m; ++j) (sign(ring[j], v) > 0 ? above : below) += sign(ring[j], v) != 0 ? 1 : 0;
+    for (int j = 2; j <= m && m >= 3; ++j) {
+      const int next = j == m ? 2 : j + 1;
+      int t1 = 0, t2 = 0;
+      if ((closed || (j != 2 && j != m)) && sign(ring[j], v) * sign(ring[next], v) == -1 &&
+          polygon->GetTrianglesAroundEdge(ring[j], ring[next], t1, t2) == 2)
+        ++changes;
+    }
+    if (above == 0 && below > 0) {
+      maxima.push_back(v);
+    } else if (below == 0 && above > 0 && changes == 0) {
+      minima.push_back(v);
+    } else if (changes == 4 && !border.count(v)) {
+      bool near = false;
+      for (int j = 2; j <= m; ++j) near = near || field.IsMinimumOrMaximum(ring[j], values.data());
+      if (!near) saddles.push_back(v);
+    }
+  }
+}
+
+}  // namespace
+
+// The critical points of smooth and of rough values agree with those of the walked rings, saddles
+// of two valleys found and the three valleys of a monkey saddle not, on a grid with a fan of three
+// triangles on an edge beside them.
+TEST(QVRTqmCotangentFieldTest, CriticalPointsAreThoseOfTheWalkedRings) {
+  QVRTestMesh mesh = QVRTestMeshes::Grid(8);
+  mesh.points.emplace_back(0.5, 0.5, 1.0);
+  mesh.triangles.push_back({1, 2, static_cast<int>(mesh.points.size())});
+  QVRTqmFieldCase c(mesh);
+  QVRTqmCotangentField field(c.Polygon(), false);
+  ASSERT_EQ(field.Number(), 0);
+  struct Case {
+    const char* name;
+    double (*value)(double x, double y, int v);
+    bool saddleAtCentre;
+  };
+  const Case cases[] = {
+      {"saddle",
+       [](double x, double y, int) {
+         return (x - 4.0) * (x - 4.0) - (y - 4.0) * (y - 4.0) + 0.3 * (x - 4.0) * (y - 4.0);
+       },
+       true},
+      {"monkey saddle",
+       [](double x, double y, int) { return std::pow(x - 4.0, 3) - 3.0 * (x - 4.0) * (y - 4.0) * (y - 4.0); }, false},
+      {"rough with ties", [](double, double, int v) { return static_cast<double>((v * 7919) % 5); }, false},
+      {"rough", [](double x, double y, int v) { return std::sin(3.1 * x + 1.7 * y + v); }, false},
+  };
+  const std::unordered_set<int> border = {1, 2, 3, 9, 10};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<double> values(field.GetVertexCount());
+    for (int i = 0; i < field.GetVertexCount(); ++i) {
+      const int v = field.GetVertexNumbers()[i];
+      QVRMathPoint p;
+      ASSERT_TRUE(c.Polygon()->GetVertexCoordinates(v, p));
+      values[i] = k.value(p.x(), p.y(), v);
+    }
+    QVRRawCollint maxima, minima, saddles;
+    field.ComputeExtrema(values.data(), border, maxima, minima, saddles);
+    std::vector<int> expectedMaxima, expectedMinima, expectedSaddles;
+    RingExtrema(field, c.Polygon(), values, border, expectedMaxima, expectedMinima, expectedSaddles);
+    EXPECT_EQ(maxima.Vector(), expectedMaxima);
+    EXPECT_EQ(minima.Vector(), expectedMinima);
+    EXPECT_EQ(saddles.Vector(), expectedSaddles);
+    const int centre = 4 * 9 + 4 + 1;
+    EXPECT_EQ(saddles.Locate(centre) != 0, k.saddleAtCentre);
+  }
+}
