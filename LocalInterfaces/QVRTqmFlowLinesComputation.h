@@ -221,7 +221,8 @@ private:
   /// m_ringPool from `begin`, the triangles of the edge to entry i at 2i and 2i + 1 of
   /// m_ringEdgeTriangles. False when the polygon cannot list them.
   bool RingOf(int vertex, int& begin, int& size);
-  void AppendRingEdgeTriangles(int vertex, const QVRRawCollint& ring);
+  void ReadRing(int vertex);
+  void AppendRingEdgeTriangles(int first);
   void MarkVisited(const QVRRawCollint& triangles);
   int StepAlongAlignedEdge(int dir, int type, int vertex, QVRRawCollint& stepTriangles, StepResult& out);
   int StepInTriangle(int dir, int type, int vertex, QVRRawCollint& stepTriangles, double snap, StepResult& out);
