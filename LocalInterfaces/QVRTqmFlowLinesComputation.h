@@ -303,8 +303,11 @@ private:
 
   // Confusion of coincident flows.
   int ConfusionFlows(int type, int n, QVRTqmFlowSet& set);
-  /// Moves the halves into the set; the halves are left emptied or as they were.
+  /// Moves the halves into the set; the halves are left emptied or as they were, the forward
+  /// halves without per-triangle tables.
   void JoinHalves(int n, QVRTqmFlowSet& set);
+  /// Whether both halves have a per-triangle list for each triangle of the run.
+  bool HalvesCoverTriangles() const;
   void OrientFlows(int type, int n, QVRTqmFlowSet& set) const;
   void KeepOneKindOfFlow(int type, int n, QVRTqmFlowSet& set);
   void MergeCoincidentFlows(int n, QVRTqmFlowSet& set) const;
