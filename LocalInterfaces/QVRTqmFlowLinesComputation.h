@@ -221,7 +221,8 @@ private:
   /// m_ringPool from `begin`, the triangles of the edge to entry i at 2i and 2i + 1 of
   /// m_ringEdgeTriangles. False when the polygon cannot list them.
   bool RingOf(int vertex, int& begin, int& size);
-  void AppendRingEdgeTriangles(int vertex, const QVRRawCollint& ring);
+  void ReadRing(int vertex);
+  void AppendRingEdgeTriangles(int first);
   void MarkVisited(const QVRRawCollint& triangles);
   int StepAlongAlignedEdge(int dir, int type, int vertex, QVRRawCollint& stepTriangles, StepResult& out);
   int StepInTriangle(int dir, int type, int vertex, QVRRawCollint& stepTriangles, double snap, StepResult& out);
@@ -302,8 +303,11 @@ private:
 
   // Confusion of coincident flows.
   int ConfusionFlows(int type, int n, QVRTqmFlowSet& set);
-  /// Moves the halves into the set; the halves are left emptied or as they were.
+  /// Moves the halves into the set; the halves are left emptied or as they were, the forward
+  /// halves without per-triangle tables.
   void JoinHalves(int n, QVRTqmFlowSet& set);
+  /// Whether both halves have a per-triangle list for each triangle of the run.
+  bool HalvesCoverTriangles() const;
   void OrientFlows(int type, int n, QVRTqmFlowSet& set) const;
   void KeepOneKindOfFlow(int type, int n, QVRTqmFlowSet& set);
   void MergeCoincidentFlows(int n, QVRTqmFlowSet& set) const;

@@ -48,6 +48,15 @@ void JoinLists(std::vector<T>& backward, int width, std::vector<T>& forward, std
   out.insert(out.end(), forward.begin(), forward.end());
 }
 
+// JoinLists into a list that holds the forward list already: the same list results.
+template <class T>
+void JoinInto(std::vector<T>& backward, int width, std::vector<T>& forwardThenJoined) {
+  if (backward.empty()) return;
+  std::vector<T> joined;
+  JoinLists(backward, width, forwardThenJoined, joined);
+  forwardThenJoined.swap(joined);
+}
+
 }  // namespace
 
 int QVRTqmFlowLinesComputation::ConfusionFlows(int type, int n, QVRTqmFlowSet& set) {
@@ -55,11 +64,14 @@ int QVRTqmFlowLinesComputation::ConfusionFlows(int type, int n, QVRTqmFlowSet& s
   if (_ImposedPointMode && _ImposedPoints) slots = n + _ImposedPoints->Size();
   set.points.assign(slots > 0 ? slots : 0, QVRRawColldouble());
   set.triangles.assign(slots > 0 ? slots : 0, QVRRawCollint());
-  set.flowsPerTriangle.assign(_NbTriangles > 0 ? _NbTriangles : 0, QVRRawCollint());
-  set.segmentFlows.assign(_NbTriangles > 0 ? _NbTriangles : 0, QVRRawCollint());
-  set.segments.assign(_NbTriangles > 0 ? _NbTriangles : 0, QVRRawColldouble());
   set.count = 0;
-  if (!_Polygon || (n == 0 && !_ImposedPointMode) || _NbTriangles <= 0 || n > _NbTriangles || n < 0) return 1;
+  if (!_Polygon || (n == 0 && !_ImposedPointMode) || _NbTriangles <= 0 || n > _NbTriangles || n < 0 ||
+      !HalvesCoverTriangles()) {
+    set.flowsPerTriangle.assign(_NbTriangles > 0 ? _NbTriangles : 0, QVRRawCollint());
+    set.segmentFlows.assign(_NbTriangles > 0 ? _NbTriangles : 0, QVRRawCollint());
+    set.segments.assign(_NbTriangles > 0 ? _NbTriangles : 0, QVRRawColldouble());
+    return 1;
+  }
 
   JoinHalves(n, set);
   OrientFlows(type, n, set);
@@ -86,14 +98,29 @@ void QVRTqmFlowLinesComputation::JoinHalves(int n, QVRTqmFlowSet& set) {
     JoinLists(backward ? _FirstHalves.triangles[k].Vector() : noTriangles[0], 1,
               forward ? _SecondHalves.triangles[k].Vector() : noTriangles[1], set.triangles[k].Vector());
   }
+  // The per-triangle tables of the forward halves become the set's, and the backward lists join
+  // them in place; the forward halves keep the set's former tables, emptied.
+  set.flowsPerTriangle.swap(_SecondHalves.flowsPerTriangle);
+  set.segmentFlows.swap(_SecondHalves.segmentFlows);
+  set.segments.swap(_SecondHalves.segments);
+  _SecondHalves.flowsPerTriangle.clear();
+  _SecondHalves.segmentFlows.clear();
+  _SecondHalves.segments.clear();
   for (int t = 0; t < _NbTriangles; ++t) {
-    JoinLists(_FirstHalves.flowsPerTriangle[t].Vector(), 1, _SecondHalves.flowsPerTriangle[t].Vector(),
-              set.flowsPerTriangle[t].Vector());
-    JoinLists(_FirstHalves.segmentFlows[t].Vector(), 1, _SecondHalves.segmentFlows[t].Vector(),
-              set.segmentFlows[t].Vector());
+    JoinInto(_FirstHalves.flowsPerTriangle[t].Vector(), 1, set.flowsPerTriangle[t].Vector());
+    JoinInto(_FirstHalves.segmentFlows[t].Vector(), 1, set.segmentFlows[t].Vector());
     // Point triples read backwards: the two points of a backward segment swap.
-    JoinLists(_FirstHalves.segments[t].Vector(), 3, _SecondHalves.segments[t].Vector(), set.segments[t].Vector());
+    JoinInto(_FirstHalves.segments[t].Vector(), 3, set.segments[t].Vector());
   }
+}
+
+bool QVRTqmFlowLinesComputation::HalvesCoverTriangles() const {
+  for (const QVRTqmFlowSet* half : {&_FirstHalves, &_SecondHalves}) {
+    const auto n = static_cast<std::size_t>(_NbTriangles);
+    if (half->flowsPerTriangle.size() != n || half->segmentFlows.size() != n || half->segments.size() != n)
+      return false;
+  }
+  return true;
 }
 
 void QVRTqmFlowLinesComputation::OrientFlows(int type, int n, QVRTqmFlowSet& set) const {

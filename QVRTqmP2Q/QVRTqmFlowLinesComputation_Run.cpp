@@ -9,6 +9,7 @@
 #include "QVRTimes.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -131,8 +132,12 @@ void QVRTqmFlowLinesComputation::BuildLookups() {
   for (int v : _Saddles.Vector()) Flag(m_isSaddle, v);
   m_ringBegin.assign(bound, -1);
   m_ringSize.assign(bound, 0);
+  // Each triangle brings two ring entries to each of its corners at most: the pools never move.
+  const std::size_t ringEntries = 6 * static_cast<std::size_t>(_Polygon->GetNbTriangles(false));
   m_ringPool.clear();
+  m_ringPool.reserve(ringEntries);
   m_ringEdgeTriangles.clear();
+  m_ringEdgeTriangles.reserve(2 * ringEntries);
   m_isHoleFillTriangle.assign(_NbTriangles + 1, 0);
   for (int t : _HoleFillTriangles.Vector()) Flag(m_isHoleFillTriangle, t);
   // First constraint, in list order, that stays off the open boundary and holds the vertex.

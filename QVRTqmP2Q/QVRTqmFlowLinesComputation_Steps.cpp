@@ -5,6 +5,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRPWXOutput.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -78,37 +79,59 @@ bool QVRTqmFlowLinesComputation::RingOf(int vertex, int& begin, int& size) {
   begin = size = 0;
   // The polygon does not change during a run: the vertex numbers stay below the bound of the run.
   if (vertex < 1 || vertex >= static_cast<int>(m_ringBegin.size())) return false;
-  if (m_ringBegin[vertex] == -1) {
-    QVRRawCollint& ring = m_ringScratch;
-    if (NeighbourRing(vertex, ring)) {
-      m_ringBegin[vertex] = static_cast<int>(m_ringPool.size());
-      m_ringSize[vertex] = ring.Size() - 1;
-      m_ringPool.insert(m_ringPool.end(), ring.Vector().begin() + 1, ring.Vector().end());
-      AppendRingEdgeTriangles(vertex, ring);
-    } else {
-      m_ringBegin[vertex] = -2;
-    }
-  }
+  if (m_ringBegin[vertex] == -1) ReadRing(vertex);
   if (m_ringBegin[vertex] < 0) return false;
   begin = m_ringBegin[vertex];
   size = m_ringSize[vertex];
   return true;
 }
 
-// The two lowest-numbered triangles of each edge from the vertex to a neighbour, as
-// GetTrianglesAroundEdge gives them: the first two of the vertex's fan, which lists its triangles
-// in increasing number, that hold the neighbour.
-void QVRTqmFlowLinesComputation::AppendRingEdgeTriangles(int vertex, const QVRRawCollint& ring) {
+// The ring is read from the fan, which the edge triangles need too: each triangle of the fan, in
+// order, brings the two corners that follow the vertex, each neighbour listed once, as
+// NeighbourRing lists them. A vertex without a fan, or with a fan too large for a scan of its
+// ring, asks NeighbourRing.
+void QVRTqmFlowLinesComputation::ReadRing(int vertex) {
+  constexpr int kScannedFan = 48;
   QVRRawCollint& fan = m_fanScratch;
   _Polygon->GetTrianglesAroundVertex(vertex, fan);
   m_fanCorners.resize(3 * static_cast<std::size_t>(fan.Size()));
   for (int j = 0; j < fan.Size(); ++j) _Polygon->GetTriangle(fan.Vector()[j], &m_fanCorners[3 * j]);
-  for (int i = 2; i <= ring.Size(); ++i) {
-    const int w = ring[i];
+  const std::size_t first = m_ringPool.size();
+  if (fan.IsEmpty() || fan.Size() > kScannedFan) {
+    QVRRawCollint& ring = m_ringScratch;
+    if (!NeighbourRing(vertex, ring)) {
+      m_ringBegin[vertex] = -2;
+      return;
+    }
+    m_ringPool.insert(m_ringPool.end(), ring.Vector().begin() + 1, ring.Vector().end());
+  } else {
+    for (std::size_t j = 0; j < m_fanCorners.size(); j += 3) {
+      const int* k = &m_fanCorners[j];
+      const int i = k[0] == vertex ? 0 : (k[1] == vertex ? 1 : 2);
+      for (int step : {1, 2}) {
+        const int w = k[(i + step) % 3];
+        if (w != vertex && std::find(m_ringPool.begin() + first, m_ringPool.end(), w) == m_ringPool.end())
+          m_ringPool.push_back(w);
+      }
+    }
+  }
+  m_ringBegin[vertex] = static_cast<int>(first);
+  m_ringSize[vertex] = static_cast<int>(m_ringPool.size() - first);
+  AppendRingEdgeTriangles(static_cast<int>(first));
+}
+
+// The two lowest-numbered triangles of each edge from the vertex to a ring entry from `first`
+// on, as GetTrianglesAroundEdge gives them: the first two of the vertex's fan (read into
+// m_fanScratch and m_fanCorners), which lists its triangles in increasing number, that hold the
+// neighbour.
+void QVRTqmFlowLinesComputation::AppendRingEdgeTriangles(int first) {
+  const std::vector<int>& fan = m_fanScratch.Vector();
+  for (std::size_t i = first; i < m_ringPool.size(); ++i) {
+    const int w = m_ringPool[i];
     int found[2] = {0, 0}, n = 0;
-    for (int j = 0; j < fan.Size() && n < 2; ++j) {
+    for (std::size_t j = 0; j < fan.size() && n < 2; ++j) {
       const int* k = &m_fanCorners[3 * j];
-      if (k[0] == w || k[1] == w || k[2] == w) found[n++] = fan.Vector()[j];
+      if (k[0] == w || k[1] == w || k[2] == w) found[n++] = fan[j];
     }
     m_ringEdgeTriangles.insert(m_ringEdgeTriangles.end(), found, found + 2);
   }

@@ -6,77 +6,101 @@
 
 namespace {
 constexpr int kLeafSize = 8;
-}
+constexpr int kMaxDepth = 64;
+}  // namespace
 
 void QVRMathPointSetTree::Build(std::vector<QVRMathPoint> points) {
   m_points = std::move(points);
-  m_order.resize(m_points.size());
-  for (int i = 0; i < GetNbPoints(); ++i) m_order[i] = i;
+  const int n = GetNbPoints();
+  m_order.resize(n);
+  for (int i = 0; i < n; ++i) m_order[i] = i;
   m_nodes.clear();
-  if (!m_points.empty()) BuildNode(0, GetNbPoints(), 0);
+  // A split node holds more than kLeafSize points and halves them, so that leaves hold at least
+  // kLeafSize / 2 points: fewer than n / 2 + 1 nodes.
+  m_nodes.reserve(n / 2 + 1);
+  if (n > 0) BuildNode(0, n, 0);
+  m_ordered.resize(n);
+  for (int i = 0; i < n; ++i) m_ordered[i] = m_points[m_order[i]];
 }
 
 int QVRMathPointSetTree::BuildNode(int first, int last, int depth) {
-  int index = static_cast<int>(m_nodes.size());
-  m_nodes.push_back(Node{first, last, -1, 0.0, -1, -1});
-  if (last - first <= kLeafSize || depth > 64) return index;
+  const int index = static_cast<int>(m_nodes.size());
+  m_nodes.emplace_back();
+  m_nodes[index].first = first;
+  m_nodes[index].last = last;
+  if (last - first <= kLeafSize || depth > kMaxDepth) return index;
   // Split across the widest extent of the node's points.
-  double low[3] = {m_points[m_order[first]][0], m_points[m_order[first]][1], m_points[m_order[first]][2]};
+  const QVRMathPoint& start = m_points[m_order[first]];
+  double low[3] = {start[0], start[1], start[2]};
   double high[3] = {low[0], low[1], low[2]};
-  for (int i = first + 1; i < last; ++i)
+  for (int i = first + 1; i < last; ++i) {
+    const QVRMathPoint& q = m_points[m_order[i]];
     for (int c = 0; c < 3; ++c) {
-      low[c] = std::min(low[c], m_points[m_order[i]][c]);
-      high[c] = std::max(high[c], m_points[m_order[i]][c]);
+      low[c] = std::min(low[c], q[c]);
+      high[c] = std::max(high[c], q[c]);
     }
+  }
   int axis = 0;
   for (int c = 1; c < 3; ++c)
     if (high[c] - low[c] > high[axis] - low[axis]) axis = c;
   if (!(high[axis] > low[axis])) return index;
-  int middle = first + (last - first) / 2;
+  const int middle = first + (last - first) / 2;
   // A total order, non-finite coordinates last, so that the partition stays well defined.
   auto less = [&](int a, int b) {
     double x = m_points[a][axis], y = m_points[b][axis];
     return std::isnan(y) ? !std::isnan(x) : x < y;
   };
   std::nth_element(m_order.begin() + first, m_order.begin() + middle, m_order.begin() + last, less);
-  double split = m_points[m_order[middle]][axis];
-  int left = BuildNode(first, middle, depth + 1);
-  int right = BuildNode(middle, last, depth + 1);
+  const double split = m_points[m_order[middle]][axis];
+  BuildNode(first, middle, depth + 1);
+  const int right = BuildNode(middle, last, depth + 1);
   Node& node = m_nodes[index];
   node.axis = axis;
   node.split = split;
-  node.left = left;
   node.right = right;
   return index;
 }
 
-void QVRMathPointSetTree::Search(int index, const QVRMathPoint& p, int& best, double& bestDistance) const {
-  const Node& node = m_nodes[index];
-  if (node.axis < 0) {
-    for (int i = node.first; i < node.last; ++i) {
-      int k = m_order[i];
-      double d = p.SquareDistanceTo(m_points[k]);
-      if (best < 0 || d < bestDistance || (d == bestDistance && k < best)) {
-        best = k;
-        bestDistance = d;
-      }
+void QVRMathPointSetTree::ScanLeaf(const Node& leaf, const QVRMathPoint& p, int& best, double& bestDistance) const {
+  for (int i = leaf.first; i < leaf.last; ++i) {
+    const double d = p.SquareDistanceTo(m_ordered[i]);
+    const int k = m_order[i];
+    if (best < 0 || d < bestDistance || (d == bestDistance && k < best)) {
+      best = k;
+      bestDistance = d;
     }
-    return;
   }
-  double delta = p[node.axis] - node.split;
-  int nearSide = delta < 0.0 ? node.left : node.right;
-  int farSide = delta < 0.0 ? node.right : node.left;
-  Search(nearSide, p, best, bestDistance);
-  // Points at exactly the best distance on the far side may carry a lower number: visit it
-  // unless it lies strictly farther.
-  if (best < 0 || delta * delta <= bestDistance) Search(farSide, p, best, bestDistance);
 }
 
+// Depth first, the side of a split holding p first. The far side is visited unless it lies
+// strictly farther than the best so far across the split: points at exactly the best distance
+// there may carry a lower number.
 int QVRMathPointSetTree::Nearest(const QVRMathPoint& p, double& squareDistance) const {
   if (m_nodes.empty()) return -1;
+  // The far sides left on the way down, with the square of p's distance to their split.
+  int farSide[kMaxDepth + 2];
+  double farSquareDelta[kMaxDepth + 2];
+  int pending = 0;
   int best = -1;
   double bestDistance = 0.0;
-  Search(0, p, best, bestDistance);
-  squareDistance = bestDistance;
-  return best;
+  int index = 0;
+  for (;;) {
+    const Node* node = &m_nodes[index];
+    while (node->axis >= 0) {
+      const double delta = p[node->axis] - node->split;
+      farSide[pending] = delta < 0.0 ? node->right : index + 1;
+      farSquareDelta[pending++] = delta * delta;
+      index = delta < 0.0 ? index + 1 : node->right;
+      node = &m_nodes[index];
+    }
+    ScanLeaf(*node, p, best, bestDistance);
+    do {
+      if (pending == 0) {
+        squareDistance = bestDistance;
+        return best;
+      }
+      --pending;
+    } while (!(best < 0 || farSquareDelta[pending] <= bestDistance));
+    index = farSide[pending];
+  }
 }

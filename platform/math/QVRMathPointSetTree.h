@@ -22,17 +22,17 @@ public:
 
 private:
   struct Node {
+    double split = 0.0;
     int first = 0;   // range of m_order held by the node
     int last = 0;
     int axis = -1;   // -1 for a leaf
-    double split = 0.0;
-    int left = -1;
-    int right = -1;
+    int right = -1;  // the left child is the next node
   };
   int BuildNode(int first, int last, int depth);
-  void Search(int node, const QVRMathPoint& p, int& best, double& bestDistance) const;
+  void ScanLeaf(const Node& leaf, const QVRMathPoint& p, int& best, double& bestDistance) const;
 
   std::vector<QVRMathPoint> m_points;
   std::vector<int> m_order;
+  std::vector<QVRMathPoint> m_ordered;  // m_points in the order of m_order, for the leaf scans
   std::vector<Node> m_nodes;
 };
