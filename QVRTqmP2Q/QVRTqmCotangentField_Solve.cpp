@@ -140,12 +140,12 @@ int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& 
       system.m_columns.push_back(e.column);
       system.m_values.push_back(-e.halfWeight);
     }
-    const int u = m_vertexNumbers[system.m_order[e.column - 1] - 1];
+    // The neighbour's number is looked up only where it counts: a fixed value or a position.
     if (kind == Kind::Dirichlet) {
-      if (e.column > unknowns) rhs += GetValue(u) * e.halfWeight;
+      if (e.column > unknowns) rhs += GetValue(m_vertexNumbers[system.m_order[e.column - 1] - 1]) * e.halfWeight;
     } else {
       QVRMathPoint pu;
-      m_polygon->GetVertexCoordinates(u, pu);
+      m_polygon->GetVertexCoordinates(m_vertexNumbers[system.m_order[e.column - 1] - 1], pu);
       bending += (pv - pu) * e.halfWeight;
     }
   }
