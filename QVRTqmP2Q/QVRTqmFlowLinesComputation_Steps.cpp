@@ -502,19 +502,26 @@ void QVRTqmFlowLinesComputation::AddFlowSegment(const QVRMathPoint& p, const QVR
   }
   const double segment[6] = {p[0], p[1], p[2], q[0], q[1], q[2]};
   half.EnsureFlowSlot(flow);
+  std::vector<double>& points = half.points[flow].Vector();
+  std::vector<int>& triangles = half.triangles[flow].Vector();
+  if (points.empty() && flow > 0) {
+    // Flows are traced slot after slot and tend to run alike: a flow starts with the room of the
+    // one before it in the half.
+    points.reserve(half.points[flow - 1].Vector().size());
+    triangles.reserve(half.triangles[flow - 1].Vector().size());
+  }
   // The smallest heap block holds six ints: a triangle's flow lists start with that room, so that
   // the next few flows through it need no new block.
   constexpr int kFirstListRoom = 6;
   for (int t : stepTriangles.Vector()) {
     if (t == 0 || !half.HasTriangle(t)) continue;
-    half.triangles[flow].Append(t);
+    triangles.push_back(t);
     for (QVRRawCollint* list : {&half.flowsPerTriangle[t - 1], &half.segmentFlows[t - 1]}) {
       if (list->IsEmpty()) list->Reserve(kFirstListRoom);
       list->Append(flow);
     }
     std::vector<double>& segs = half.segments[t - 1].Vector();
     segs.insert(segs.end(), segment, segment + 6);
-    std::vector<double>& points = half.points[flow].Vector();
     points.insert(points.end(), segment, segment + 6);
   }
 }
