@@ -215,6 +215,8 @@ private:
   bool IsLevelEdge(int a, int b) const;
   bool Position(int vertex, QVRMathPoint& p) const;
   int OtherTriangleOfEdge(int a, int b, int triangle) const;
+  /// GetTrianglesAroundEdge of the edge (a, b), from m_sideTriangles when it is a side of triangle.
+  void EdgeTriangles(int a, int b, int triangle, int& t1, int& t2) const;
   /// The vertex itself, then its neighbours; false when the polygon cannot list them.
   bool NeighbourRing(int vertex, QVRRawCollint& ring) const;
   /// The neighbours of NeighbourRing (the vertex left out), kept for the run: `size` entries of
@@ -397,4 +399,7 @@ private:
   QVRRawCollint m_ringScratch;
   QVRRawCollint m_fanScratch;
   std::vector<int> m_fanCorners;
+  // Per triangle and side s (corners s and s + 1), the first two triangles of the side at 6(t - 1)
+  // + 2s, as GetTrianglesAroundEdge gives them.
+  std::vector<int> m_sideTriangles;
 };

@@ -6,6 +6,7 @@
 #include "QVRPWXOutput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -30,6 +31,17 @@ bool OppositeEdge(const int k[3], int v, int& a, int& b) {
     return false;
   }
   return true;
+}
+
+// Whether f.GetAngleTo(e) < kAlignedEdgeAngle for f.Dot(e) > 0. The angle's tangent c / d decides
+// away from the bound (atan x < x, and tan x < 1.01 x for so small an x); the arc tangent near it.
+bool IsWithinAlignedAngle(const QVRMathVector& f, const QVRMathVector& e) {
+  const double c = f.Cross(e).Norm(), d = f.Dot(e);
+  if (std::isfinite(c) && std::isfinite(d) && d > 0.0) {
+    if (c <= 0.99 * kAlignedEdgeAngle * d) return true;
+    if (c >= 1.01 * kAlignedEdgeAngle * d) return false;
+  }
+  return f.GetAngleTo(e) < kAlignedEdgeAngle;
 }
 
 void AppendNonZeroOnce(QVRRawCollint& list, int t) {
@@ -64,8 +76,24 @@ bool QVRTqmFlowLinesComputation::Position(int vertex, QVRMathPoint& p) const {
 
 int QVRTqmFlowLinesComputation::OtherTriangleOfEdge(int a, int b, int triangle) const {
   int t1 = 0, t2 = 0;
-  _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+  EdgeTriangles(a, b, triangle, t1, t2);
   return t1 == triangle ? t2 : t1;
+}
+
+void QVRTqmFlowLinesComputation::EdgeTriangles(int a, int b, int triangle, int& t1, int& t2) const {
+  int k[3];
+  if (triangle >= 1 && 6 * static_cast<std::size_t>(triangle) <= m_sideTriangles.size() &&
+      _Polygon->GetTriangle(triangle, k)) {
+    for (int s = 0; s < 3; ++s) {
+      const int e[2] = {k[s], k[(s + 1) % 3]};
+      if (!SameEdge(e, a, b)) continue;
+      const int* side = &m_sideTriangles[6 * static_cast<std::size_t>(triangle - 1) + 2 * s];
+      t1 = side[0];
+      t2 = side[1];
+      return;
+    }
+  }
+  _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
 }
 
 bool QVRTqmFlowLinesComputation::NeighbourRing(int vertex, QVRRawCollint& ring) const {
@@ -133,7 +161,8 @@ void QVRTqmFlowLinesComputation::AppendRingEdgeTriangles(int first) {
       const int* k = &m_fanCorners[3 * j];
       if (k[0] == w || k[1] == w || k[2] == w) found[n++] = fan[j];
     }
-    m_ringEdgeTriangles.insert(m_ringEdgeTriangles.end(), found, found + 2);
+    m_ringEdgeTriangles.push_back(found[0]);
+    m_ringEdgeTriangles.push_back(found[1]);
   }
 }
 
@@ -160,7 +189,7 @@ int QVRTqmFlowLinesComputation::StepAlongAlignedEdge(int dir, int type, int vert
     for (int k = 0; k < 2; ++k) {
       if (t[k] == 0 || stepTriangles.Locate(t[k])) continue;
       QVRMathVector f = FieldDirection(type, t[k]) * dir;
-      if (!(e.Dot(f) > 0.0 && f.GetAngleTo(e) < kAlignedEdgeAngle)) continue;
+      if (!(e.Dot(f) > 0.0 && IsWithinAlignedAngle(f, e))) continue;
       out.found = 1;
       out.kind = 1;
       out.vertex = w;
@@ -213,7 +242,7 @@ int QVRTqmFlowLinesComputation::StepInTriangle(int dir, int type, int vertex, QV
   if (kind == 1) {
     out.vertex = reached;
     int t1 = 0, t2 = 0;
-    _Polygon->GetTrianglesAroundEdge(vertex, reached, t1, t2);
+    EdgeTriangles(vertex, reached, c.triangle, t1, t2);
     AppendNonZeroOnce(stepTriangles, t1);
     AppendNonZeroOnce(stepTriangles, t2);
   } else {
@@ -364,7 +393,7 @@ int QVRTqmFlowLinesComputation::StepFromEdgePoint(int dir, int type, int triangl
   QVRMathPoint y;
   if (!FindEdgePointExit(c, edge, x, f, snap, e0, e1, u, y)) {
     int t1 = 0, t2 = 0;
-    _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+    EdgeTriangles(a, b, triangle, t1, t2);
     return (t1 == 0 || t2 == 0) ? 1 : 2;
   }
 
@@ -446,7 +475,7 @@ int QVRTqmFlowLinesComputation::FinishEdgePointStep(int triangle, int a, int b, 
   stepTriangles.Append(triangle);
   if (out.kind == 1 && (out.vertex == a || out.vertex == b)) {
     int t1 = 0, t2 = 0;
-    _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+    EdgeTriangles(a, b, triangle, t1, t2);
     AppendNonZeroOnce(stepTriangles, t1);
     AppendNonZeroOnce(stepTriangles, t2);
   }
@@ -622,11 +651,23 @@ void QVRTqmFlowLinesComputation::ComputeStopTriangles() {
     _Polygon->GetTrianglesAroundVertex(v, around);
     _StopTriangles.Append(around);
   }
-  // The neighbours of every triangle, read once for both types (0 for none or a dead triangle).
+  // The neighbours of every triangle, read once for both types (0 for none or a dead triangle),
+  // from the first two triangles of each side, which the run keeps.
   std::vector<int> across(3 * static_cast<std::size_t>(_NbTriangles), 0);
+  m_sideTriangles.assign(6 * static_cast<std::size_t>(_NbTriangles), 0);
   for (int t = 1; t <= _NbTriangles; ++t) {
     int k[3];
-    _Polygon->GetTriangleNeighbours(t, k, &across[3 * (t - 1)]);
+    if (!_Polygon->GetTriangle(t, k)) continue;
+    int* side = &m_sideTriangles[6 * static_cast<std::size_t>(t - 1)];
+    int* n = &across[3 * static_cast<std::size_t>(t - 1)];
+    bool shared = false;
+    for (int s = 0; s < 3; ++s) {
+      const int on = _Polygon->GetTrianglesAroundEdge(k[s], k[(s + 1) % 3], side[2 * s], side[2 * s + 1]);
+      if (on == 2) n[s] = side[2 * s] == t ? side[2 * s + 1] : side[2 * s];
+      shared = shared || on > 2;
+    }
+    // A side of more than two triangles: the polygon tells which one lies across.
+    if (shared) _Polygon->GetTriangleNeighbours(t, k, n);
   }
   for (int type : {2, 1}) {
     for (int t = 1; t <= _NbTriangles; ++t) {
