@@ -542,8 +542,10 @@ void QVRTqmFlowLinesComputation::AddFlowSegment(const QVRMathPoint& p, const QVR
   // The smallest heap block holds six ints: a triangle's flow lists start with that room, so that
   // the next few flows through it need no new block.
   constexpr int kFirstListRoom = 6;
+  const unsigned char bit = HalfBit(half);
   for (int t : stepTriangles.Vector()) {
     if (t == 0 || !half.HasTriangle(t)) continue;
+    MarkHolding(t, bit);
     triangles.push_back(t);
     for (QVRRawCollint* list : {&half.flowsPerTriangle[t - 1], &half.segmentFlows[t - 1]}) {
       if (list->IsEmpty()) list->Reserve(kFirstListRoom);
@@ -558,8 +560,12 @@ void QVRTqmFlowLinesComputation::AddFlowSegment(const QVRMathPoint& p, const QVR
 bool QVRTqmFlowLinesComputation::CanAddFlowSegment(double, int flow, int triangle, const QVRMathPoint& p,
                                                    const QVRMathPoint& q) const {
   QVRMathVector pq = q - p;
+  // A half that never held the triangle has nothing there: its lists are not read.
+  const unsigned char holding = triangle >= 1 && triangle <= static_cast<int>(m_halvesHolding.size())
+                                    ? m_halvesHolding[triangle - 1]
+                                    : kBothHalves;
   for (const QVRTqmFlowSet* half : {&_FirstHalves, &_SecondHalves}) {
-    if (!half->HasTriangle(triangle)) continue;
+    if (!(holding & HalfBit(*half)) || !half->HasTriangle(triangle)) continue;
     const QVRRawCollint& flows = half->segmentFlows[triangle - 1];
     const QVRRawColldouble& segs = half->segments[triangle - 1];
     for (int i = 1; i <= flows.Size(); ++i) {
@@ -571,6 +577,22 @@ bool QVRTqmFlowLinesComputation::CanAddFlowSegment(double, int flow, int triangl
     }
   }
   return true;
+}
+
+unsigned char QVRTqmFlowLinesComputation::HalfBit(const QVRTqmFlowSet& half) const {
+  if (&half == &_FirstHalves) return 1;
+  return &half == &_SecondHalves ? 2 : 0;
+}
+
+void QVRTqmFlowLinesComputation::MarkHolding(int triangle, unsigned char bit) {
+  if (triangle >= 1 && triangle <= static_cast<int>(m_halvesHolding.size())) m_halvesHolding[triangle - 1] |= bit;
+}
+
+void QVRTqmFlowLinesComputation::AppendToHalf(int dst, QVRTqmFlowSet& half, int src, const QVRTqmFlowSet& srcSet) {
+  AppendFlowPoints(dst, half, src, srcSet);
+  if (!half.HasFlowSlot(dst)) return;
+  const unsigned char bit = HalfBit(half);
+  for (int t : half.triangles[dst].Vector()) MarkHolding(t, bit);
 }
 
 void QVRTqmFlowLinesComputation::ExtendOrAddFlowSegment(const QVRMathPoint& p, const QVRMathPoint& q, int flow,
