@@ -523,6 +523,13 @@ void QVRTqmFlowLinesComputation::AddFlowSegment(const QVRMathPoint& p, const QVR
     stop = true;
     return;
   }
+  // The lists of the step's triangles lie far apart in memory: their loads start together.
+  for (int t : stepTriangles.Vector()) {
+    if (!half.HasTriangle(t)) continue;
+    __builtin_prefetch(&half.flowsPerTriangle[t - 1]);
+    __builtin_prefetch(&half.segmentFlows[t - 1]);
+    __builtin_prefetch(&half.segments[t - 1]);
+  }
   for (int t : stepTriangles.Vector()) {
     if (t != 0 && !CanAddFlowSegment(_Resolution, flow, t, p, q)) {
       stop = true;
