@@ -109,7 +109,7 @@ void QVRTqmFlowLinesComputation::AllocateTables() {
   _VisitedTriangles.assign(_NbTriangles, 0);
   _GrdTriangleMarks.assign(_NbTriangles, 0);
   _IsoTriangleMarks.assign(_NbTriangles, 0);
-  ResetHalves();
+  // The halves are emptied by each pass of a type, before it traces.
   if (_NbBorderLoops > 0) {
     _BorderFlows->Reset(_NbBorderLoops, _NbTriangles);
     _BorderFlows->count = _NbBorderLoops;
