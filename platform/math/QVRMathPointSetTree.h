@@ -33,6 +33,5 @@ private:
 
   std::vector<QVRMathPoint> m_points;
   std::vector<int> m_order;
-  std::vector<QVRMathPoint> m_ordered;  // m_points in the order of m_order, for the leaf scans
   std::vector<Node> m_nodes;
 };
