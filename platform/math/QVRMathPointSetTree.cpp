@@ -59,17 +59,6 @@ int QVRMathPointSetTree::BuildNode(int first, int last, int depth) {
   return index;
 }
 
-void QVRMathPointSetTree::ScanLeaf(const Node& leaf, const QVRMathPoint& p, int& best, double& bestDistance) const {
-  for (int i = leaf.first; i < leaf.last; ++i) {
-    const int k = m_order[i];
-    const double d = p.SquareDistanceTo(m_points[k]);
-    if (best < 0 || d < bestDistance || (d == bestDistance && k < best)) {
-      best = k;
-      bestDistance = d;
-    }
-  }
-}
-
 // Depth first, the side of a split holding p first. The far side is visited unless it lies
 // strictly farther than the best so far across the split: points at exactly the best distance
 // there may carry a lower number.
@@ -91,7 +80,14 @@ int QVRMathPointSetTree::Nearest(const QVRMathPoint& p, double& squareDistance) 
       index = delta < 0.0 ? index + 1 : node->right;
       node = &m_nodes[index];
     }
-    ScanLeaf(*node, p, best, bestDistance);
+    for (int i = node->first; i < node->last; ++i) {
+      const int k = m_order[i];
+      const double d = p.SquareDistanceTo(m_points[k]);
+      if (best < 0 || d < bestDistance || (d == bestDistance && k < best)) {
+        best = k;
+        bestDistance = d;
+      }
+    }
     do {
       if (pending == 0) {
         squareDistance = bestDistance;
