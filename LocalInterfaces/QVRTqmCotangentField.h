@@ -139,8 +139,9 @@ private:
   double WeightFromTriangles(int i, int j, const int* const corners[2], bool halve) const;
   int AssembleRow(Kind kind, int k, const std::vector<int>& column, RowScratch& scratch,
                   QVRTqmFieldSystem& system) const;
-  // GetWeightOnEdge(v, u, false) from the fan of v held in the scratch.
-  double EdgeWeightInFan(int v, int u, RowScratch& scratch) const;
+  // GetWeightOnEdge(v, u, false) from the fan of v held in the scratch, whose positions
+  // `onEdge` are the first two triangles holding u (-1 for none).
+  double EdgeWeightInFan(int v, int u, const std::array<int, 2>& onEdge, RowScratch& scratch) const;
   // The cotangent terms of a triangle by corner; false for a degenerate one.
   bool ReadCotangentTerms(const int corners[3], std::array<double, 3>& terms) const;
   void SplitEdge(int a, int b, QVRRawCollint& splitTriangles);

@@ -215,6 +215,15 @@ private:
   bool IsLevelEdge(int a, int b) const;
   bool Position(int vertex, QVRMathPoint& p) const;
   int OtherTriangleOfEdge(int a, int b, int triangle) const;
+  /// Empties both halves for the run's triangles.
+  void ResetHalves();
+  /// 1 for the first halves, 2 for the second halves, 0 for another set.
+  unsigned char HalfBit(const QVRTqmFlowSet& half) const;
+  void MarkHolding(int triangle, unsigned char bit);
+  /// AppendFlowPoints into a half, the triangles it reaches marked as held by the half.
+  void AppendToHalf(int dst, QVRTqmFlowSet& half, int src, const QVRTqmFlowSet& srcSet);
+  /// GetTrianglesAroundEdge of the edge (a, b), from m_sideTriangles when it is a side of triangle.
+  void EdgeTriangles(int a, int b, int triangle, int& t1, int& t2) const;
   /// The vertex itself, then its neighbours; false when the polygon cannot list them.
   bool NeighbourRing(int vertex, QVRRawCollint& ring) const;
   /// The neighbours of NeighbourRing (the vertex left out), kept for the run: `size` entries of
@@ -397,4 +406,10 @@ private:
   QVRRawCollint m_ringScratch;
   QVRRawCollint m_fanScratch;
   std::vector<int> m_fanCorners;
+  // Per triangle, the halves (HalfBit) that held an entry there since they were last emptied.
+  static constexpr unsigned char kBothHalves = 3;
+  std::vector<unsigned char> m_halvesHolding;
+  // Per triangle and side s (corners s and s + 1), the first two triangles of the side at 6(t - 1)
+  // + 2s, as GetTrianglesAroundEdge gives them.
+  std::vector<int> m_sideTriangles;
 };

@@ -376,6 +376,10 @@ private:
   std::vector<int> m_visited;
   std::vector<int> m_triangleMask;
   QVRRawCollint m_returnedFlows;
+  /// Triangle sets of the ring search, as stamps indexed by triangle number.
+  std::vector<unsigned> m_ownTriangleStamps;
+  std::vector<unsigned> m_ringStamps[2];
+  unsigned m_lastRingStamp = 0;
   const std::vector<int>* m_currentMarks = nullptr;
 
   // Options.

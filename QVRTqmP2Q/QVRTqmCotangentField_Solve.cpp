@@ -30,6 +30,8 @@ struct RowEntry {
 // share of that triangle in the weight of the opposite side.
 struct QVRTqmCotangentField::RowScratch {
   std::vector<int> ring;
+  // Per ring entry: the fan positions of the first two triangles holding it, -1 for none.
+  std::vector<std::array<int, 2>> onEdge;
   QVRRawCollint fan;
   std::vector<std::array<int, 3>> corners;
   std::vector<RowEntry> entries;
@@ -87,13 +89,26 @@ int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& 
   scratch.corners.resize(fan.size());
   std::vector<int>& ring = scratch.ring;
   ring.clear();
+  scratch.onEdge.clear();
   for (size_t f = 0; f < fan.size(); ++f) {
     std::array<int, 3>& c = scratch.corners[f];
     m_polygon->GetTriangle(fan[f], c.data());
     const int at = c[0] == v ? 0 : (c[1] == v ? 1 : 2);
     for (int step : {1, 2}) {
       const int w = c[(at + step) % 3];
-      if (w != v && std::find(ring.begin(), ring.end(), w) == ring.end()) ring.push_back(w);
+      if (w == v) continue;
+      const size_t r = std::find(ring.begin(), ring.end(), w) - ring.begin();
+      if (r == ring.size()) {
+        ring.push_back(w);
+        scratch.onEdge.push_back({-1, -1});
+      }
+      // The edge v-w holds this triangle once, even where w is two of its corners.
+      std::array<int, 2>& on = scratch.onEdge[r];
+      const int position = static_cast<int>(f);
+      if (on[0] < 0)
+        on[0] = position;
+      else if (on[1] < 0 && on[0] != position)
+        on[1] = position;
     }
   }
   // Half-weights W[j] of the ring entries after v itself, and their sum S, the diagonal.
@@ -102,7 +117,7 @@ int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& 
   double sum = 0.0;
   for (size_t r = 0; r < ring.size(); ++r) {
     const int u = ring[r];
-    const double w = 0.5 * EdgeWeightInFan(v, u, scratch);
+    const double w = 0.5 * EdgeWeightInFan(v, u, scratch.onEdge[r], scratch);
     sum += w;
     const int idx = FieldIndex(u);
     if (idx >= 0) entries.push_back({column[idx], static_cast<int>(r) + 2, w});
@@ -125,12 +140,12 @@ int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& 
       system.m_columns.push_back(e.column);
       system.m_values.push_back(-e.halfWeight);
     }
-    const int u = m_vertexNumbers[system.m_order[e.column - 1] - 1];
+    // The neighbour's number is looked up only where it counts: a fixed value or a position.
     if (kind == Kind::Dirichlet) {
-      if (e.column > unknowns) rhs += GetValue(u) * e.halfWeight;
+      if (e.column > unknowns) rhs += GetValue(m_vertexNumbers[system.m_order[e.column - 1] - 1]) * e.halfWeight;
     } else {
       QVRMathPoint pu;
-      m_polygon->GetVertexCoordinates(u, pu);
+      m_polygon->GetVertexCoordinates(m_vertexNumbers[system.m_order[e.column - 1] - 1], pu);
       bending += (pv - pu) * e.halfWeight;
     }
   }
@@ -141,16 +156,15 @@ int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& 
   return 0;
 }
 
-double QVRTqmCotangentField::EdgeWeightInFan(int v, int u, RowScratch& scratch) const {
+double QVRTqmCotangentField::EdgeWeightInFan(int v, int u, const std::array<int, 2>& onEdge,
+                                             RowScratch& scratch) const {
   const int* sides[2] = {nullptr, nullptr};
   int triangles[2] = {0, 0};
   int found = 0;
-  const std::vector<int>& fan = scratch.fan.Vector();
-  for (size_t f = 0; f < fan.size() && found < 2; ++f) {
-    const std::array<int, 3>& c = scratch.corners[f];
-    if (c[0] != u && c[1] != u && c[2] != u) continue;
-    sides[found] = c.data();
-    triangles[found++] = fan[f];
+  for (int f : onEdge) {
+    if (f < 0) break;
+    sides[found] = scratch.corners[f].data();
+    triangles[found++] = scratch.fan.Vector()[f];
   }
   double weight = 0.0;
   for (int side = 0; side < found; ++side) {

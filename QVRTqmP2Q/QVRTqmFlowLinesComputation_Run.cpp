@@ -109,13 +109,18 @@ void QVRTqmFlowLinesComputation::AllocateTables() {
   _VisitedTriangles.assign(_NbTriangles, 0);
   _GrdTriangleMarks.assign(_NbTriangles, 0);
   _IsoTriangleMarks.assign(_NbTriangles, 0);
-  _FirstHalves.Reset(0, _NbTriangles);
-  _SecondHalves.Reset(0, _NbTriangles);
+  // The halves are emptied by each pass of a type, before it traces.
   if (_NbBorderLoops > 0) {
     _BorderFlows->Reset(_NbBorderLoops, _NbTriangles);
     _BorderFlows->count = _NbBorderLoops;
   }
   BuildLookups();
+}
+
+void QVRTqmFlowLinesComputation::ResetHalves() {
+  _FirstHalves.Reset(0, _NbTriangles);
+  _SecondHalves.Reset(0, _NbTriangles);
+  m_halvesHolding.assign(_NbTriangles > 0 ? _NbTriangles : 0, 0);
 }
 
 void QVRTqmFlowLinesComputation::BuildLookups() {
@@ -156,8 +161,7 @@ void QVRTqmFlowLinesComputation::BuildLookups() {
 
 int QVRTqmFlowLinesComputation::ComputeFlowLinesOfType(int type) {
   std::fill(_VisitedTriangles.begin(), _VisitedTriangles.end(), 0);
-  _FirstHalves.Reset(0, _NbTriangles);
-  _SecondHalves.Reset(0, _NbTriangles);
+  ResetHalves();
   _ClosedConstraintSeeded = 0;
   const double step = 0.1 * _Resolution;
   int count = 0;

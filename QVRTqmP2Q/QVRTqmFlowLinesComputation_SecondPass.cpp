@@ -215,7 +215,7 @@ bool QVRTqmFlowLinesComputation::ContinueSeedFlowEnd(int type, const WalkEnd& en
       merge = last.SquareDistanceTo(QVRMathPoint(near.Data())) < _Resolution * _Resolution;
   }
   if (!merge) return false;
-  AppendFlowPoints(flow, own, count - 1, record);
+  AppendToHalf(flow, own, count - 1, record);
   RemoveFlowFromTriangles(count - 1, record);
   --count;
   return true;

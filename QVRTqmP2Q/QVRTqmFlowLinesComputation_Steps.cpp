@@ -6,6 +6,7 @@
 #include "QVRPWXOutput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -30,6 +31,17 @@ bool OppositeEdge(const int k[3], int v, int& a, int& b) {
     return false;
   }
   return true;
+}
+
+// Whether f.GetAngleTo(e) < kAlignedEdgeAngle for f.Dot(e) > 0. The angle's tangent c / d decides
+// away from the bound (atan x < x, and tan x < 1.01 x for so small an x); the arc tangent near it.
+bool IsWithinAlignedAngle(const QVRMathVector& f, const QVRMathVector& e) {
+  const double c = f.Cross(e).Norm(), d = f.Dot(e);
+  if (std::isfinite(c) && std::isfinite(d) && d > 0.0) {
+    if (c <= 0.99 * kAlignedEdgeAngle * d) return true;
+    if (c >= 1.01 * kAlignedEdgeAngle * d) return false;
+  }
+  return f.GetAngleTo(e) < kAlignedEdgeAngle;
 }
 
 void AppendNonZeroOnce(QVRRawCollint& list, int t) {
@@ -64,8 +76,24 @@ bool QVRTqmFlowLinesComputation::Position(int vertex, QVRMathPoint& p) const {
 
 int QVRTqmFlowLinesComputation::OtherTriangleOfEdge(int a, int b, int triangle) const {
   int t1 = 0, t2 = 0;
-  _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+  EdgeTriangles(a, b, triangle, t1, t2);
   return t1 == triangle ? t2 : t1;
+}
+
+void QVRTqmFlowLinesComputation::EdgeTriangles(int a, int b, int triangle, int& t1, int& t2) const {
+  int k[3];
+  if (triangle >= 1 && 6 * static_cast<std::size_t>(triangle) <= m_sideTriangles.size() &&
+      _Polygon->GetTriangle(triangle, k)) {
+    for (int s = 0; s < 3; ++s) {
+      const int e[2] = {k[s], k[(s + 1) % 3]};
+      if (!SameEdge(e, a, b)) continue;
+      const int* side = &m_sideTriangles[6 * static_cast<std::size_t>(triangle - 1) + 2 * s];
+      t1 = side[0];
+      t2 = side[1];
+      return;
+    }
+  }
+  _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
 }
 
 bool QVRTqmFlowLinesComputation::NeighbourRing(int vertex, QVRRawCollint& ring) const {
@@ -133,7 +161,8 @@ void QVRTqmFlowLinesComputation::AppendRingEdgeTriangles(int first) {
       const int* k = &m_fanCorners[3 * j];
       if (k[0] == w || k[1] == w || k[2] == w) found[n++] = fan[j];
     }
-    m_ringEdgeTriangles.insert(m_ringEdgeTriangles.end(), found, found + 2);
+    m_ringEdgeTriangles.push_back(found[0]);
+    m_ringEdgeTriangles.push_back(found[1]);
   }
 }
 
@@ -160,7 +189,7 @@ int QVRTqmFlowLinesComputation::StepAlongAlignedEdge(int dir, int type, int vert
     for (int k = 0; k < 2; ++k) {
       if (t[k] == 0 || stepTriangles.Locate(t[k])) continue;
       QVRMathVector f = FieldDirection(type, t[k]) * dir;
-      if (!(e.Dot(f) > 0.0 && f.GetAngleTo(e) < kAlignedEdgeAngle)) continue;
+      if (!(e.Dot(f) > 0.0 && IsWithinAlignedAngle(f, e))) continue;
       out.found = 1;
       out.kind = 1;
       out.vertex = w;
@@ -213,7 +242,7 @@ int QVRTqmFlowLinesComputation::StepInTriangle(int dir, int type, int vertex, QV
   if (kind == 1) {
     out.vertex = reached;
     int t1 = 0, t2 = 0;
-    _Polygon->GetTrianglesAroundEdge(vertex, reached, t1, t2);
+    EdgeTriangles(vertex, reached, c.triangle, t1, t2);
     AppendNonZeroOnce(stepTriangles, t1);
     AppendNonZeroOnce(stepTriangles, t2);
   } else {
@@ -364,7 +393,7 @@ int QVRTqmFlowLinesComputation::StepFromEdgePoint(int dir, int type, int triangl
   QVRMathPoint y;
   if (!FindEdgePointExit(c, edge, x, f, snap, e0, e1, u, y)) {
     int t1 = 0, t2 = 0;
-    _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+    EdgeTriangles(a, b, triangle, t1, t2);
     return (t1 == 0 || t2 == 0) ? 1 : 2;
   }
 
@@ -446,7 +475,7 @@ int QVRTqmFlowLinesComputation::FinishEdgePointStep(int triangle, int a, int b, 
   stepTriangles.Append(triangle);
   if (out.kind == 1 && (out.vertex == a || out.vertex == b)) {
     int t1 = 0, t2 = 0;
-    _Polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+    EdgeTriangles(a, b, triangle, t1, t2);
     AppendNonZeroOnce(stepTriangles, t1);
     AppendNonZeroOnce(stepTriangles, t2);
   }
@@ -494,6 +523,13 @@ void QVRTqmFlowLinesComputation::AddFlowSegment(const QVRMathPoint& p, const QVR
     stop = true;
     return;
   }
+  // The lists of the step's triangles lie far apart in memory: their loads start together.
+  for (int t : stepTriangles.Vector()) {
+    if (!half.HasTriangle(t)) continue;
+    __builtin_prefetch(&half.flowsPerTriangle[t - 1]);
+    __builtin_prefetch(&half.segmentFlows[t - 1]);
+    __builtin_prefetch(&half.segments[t - 1]);
+  }
   for (int t : stepTriangles.Vector()) {
     if (t != 0 && !CanAddFlowSegment(_Resolution, flow, t, p, q)) {
       stop = true;
@@ -502,19 +538,28 @@ void QVRTqmFlowLinesComputation::AddFlowSegment(const QVRMathPoint& p, const QVR
   }
   const double segment[6] = {p[0], p[1], p[2], q[0], q[1], q[2]};
   half.EnsureFlowSlot(flow);
+  std::vector<double>& points = half.points[flow].Vector();
+  std::vector<int>& triangles = half.triangles[flow].Vector();
+  if (points.empty() && flow > 0) {
+    // Flows are traced slot after slot and tend to run alike: a flow starts with the room of the
+    // one before it in the half.
+    points.reserve(half.points[flow - 1].Vector().size());
+    triangles.reserve(half.triangles[flow - 1].Vector().size());
+  }
   // The smallest heap block holds six ints: a triangle's flow lists start with that room, so that
   // the next few flows through it need no new block.
   constexpr int kFirstListRoom = 6;
+  const unsigned char bit = HalfBit(half);
   for (int t : stepTriangles.Vector()) {
     if (t == 0 || !half.HasTriangle(t)) continue;
-    half.triangles[flow].Append(t);
+    MarkHolding(t, bit);
+    triangles.push_back(t);
     for (QVRRawCollint* list : {&half.flowsPerTriangle[t - 1], &half.segmentFlows[t - 1]}) {
       if (list->IsEmpty()) list->Reserve(kFirstListRoom);
       list->Append(flow);
     }
     std::vector<double>& segs = half.segments[t - 1].Vector();
     segs.insert(segs.end(), segment, segment + 6);
-    std::vector<double>& points = half.points[flow].Vector();
     points.insert(points.end(), segment, segment + 6);
   }
 }
@@ -522,8 +567,12 @@ void QVRTqmFlowLinesComputation::AddFlowSegment(const QVRMathPoint& p, const QVR
 bool QVRTqmFlowLinesComputation::CanAddFlowSegment(double, int flow, int triangle, const QVRMathPoint& p,
                                                    const QVRMathPoint& q) const {
   QVRMathVector pq = q - p;
+  // A half that never held the triangle has nothing there: its lists are not read.
+  const unsigned char holding = triangle >= 1 && triangle <= static_cast<int>(m_halvesHolding.size())
+                                    ? m_halvesHolding[triangle - 1]
+                                    : kBothHalves;
   for (const QVRTqmFlowSet* half : {&_FirstHalves, &_SecondHalves}) {
-    if (!half->HasTriangle(triangle)) continue;
+    if (!(holding & HalfBit(*half)) || !half->HasTriangle(triangle)) continue;
     const QVRRawCollint& flows = half->segmentFlows[triangle - 1];
     const QVRRawColldouble& segs = half->segments[triangle - 1];
     for (int i = 1; i <= flows.Size(); ++i) {
@@ -535,6 +584,22 @@ bool QVRTqmFlowLinesComputation::CanAddFlowSegment(double, int flow, int triangl
     }
   }
   return true;
+}
+
+unsigned char QVRTqmFlowLinesComputation::HalfBit(const QVRTqmFlowSet& half) const {
+  if (&half == &_FirstHalves) return 1;
+  return &half == &_SecondHalves ? 2 : 0;
+}
+
+void QVRTqmFlowLinesComputation::MarkHolding(int triangle, unsigned char bit) {
+  if (triangle >= 1 && triangle <= static_cast<int>(m_halvesHolding.size())) m_halvesHolding[triangle - 1] |= bit;
+}
+
+void QVRTqmFlowLinesComputation::AppendToHalf(int dst, QVRTqmFlowSet& half, int src, const QVRTqmFlowSet& srcSet) {
+  AppendFlowPoints(dst, half, src, srcSet);
+  if (!half.HasFlowSlot(dst)) return;
+  const unsigned char bit = HalfBit(half);
+  for (int t : half.triangles[dst].Vector()) MarkHolding(t, bit);
 }
 
 void QVRTqmFlowLinesComputation::ExtendOrAddFlowSegment(const QVRMathPoint& p, const QVRMathPoint& q, int flow,
@@ -615,11 +680,23 @@ void QVRTqmFlowLinesComputation::ComputeStopTriangles() {
     _Polygon->GetTrianglesAroundVertex(v, around);
     _StopTriangles.Append(around);
   }
-  // The neighbours of every triangle, read once for both types (0 for none or a dead triangle).
+  // The neighbours of every triangle, read once for both types (0 for none or a dead triangle),
+  // from the first two triangles of each side, which the run keeps.
   std::vector<int> across(3 * static_cast<std::size_t>(_NbTriangles), 0);
+  m_sideTriangles.assign(6 * static_cast<std::size_t>(_NbTriangles), 0);
   for (int t = 1; t <= _NbTriangles; ++t) {
     int k[3];
-    _Polygon->GetTriangleNeighbours(t, k, &across[3 * (t - 1)]);
+    if (!_Polygon->GetTriangle(t, k)) continue;
+    int* side = &m_sideTriangles[6 * static_cast<std::size_t>(t - 1)];
+    int* n = &across[3 * static_cast<std::size_t>(t - 1)];
+    bool shared = false;
+    for (int s = 0; s < 3; ++s) {
+      const int on = _Polygon->GetTrianglesAroundEdge(k[s], k[(s + 1) % 3], side[2 * s], side[2 * s + 1]);
+      if (on == 2) n[s] = side[2 * s] == t ? side[2 * s + 1] : side[2 * s];
+      shared = shared || on > 2;
+    }
+    // A side of more than two triangles: the polygon tells which one lies across.
+    if (shared) _Polygon->GetTriangleNeighbours(t, k, n);
   }
   for (int type : {2, 1}) {
     for (int t = 1; t <= _NbTriangles; ++t) {

@@ -297,7 +297,7 @@ bool QVRTqmFlowLinesComputation::ContinueAndMerge(int type, const WalkEnd& end, 
   }
   if (!acrossConstraint) return false;
   // The flow goes on beyond the closed constraint within its own slot.
-  AppendFlowPoints(flow, own, count - 1, record);
+  AppendToHalf(flow, own, count - 1, record);
   RemoveFlowFromTriangles(count - 1, record);
   --count;
   return true;
@@ -457,27 +457,27 @@ void QVRTqmFlowLinesComputation::AssembleConstraintFlow(int type, const WalkEnd&
       return;
     }
     ReplaceLastPoint(_FirstHalves, count, p0);
-    AppendFlowPoints(count, _FirstHalves, count, _SecondHalves);
+    AppendToHalf(count, _FirstHalves, count, _SecondHalves);
     RemoveFlowFromTriangles(count, _SecondHalves);
     ++count;
     return;
   }
   if (!crossed) {
     ReverseFlow(count, _FirstHalves);
-    AppendFlowPoints(count, _FirstHalves, count, _SecondHalves);
+    AppendToHalf(count, _FirstHalves, count, _SecondHalves);
     RemoveFlowFromTriangles(count, _SecondHalves);
   }
   if (crossed || FindClosedConstraintAtEnd(two.last)) {
     if (crossed) {
       // The second walk goes on from where the first one reached the other constraint: it joins
       // the first walk before the continuation, so that the polyline has no gap.
-      AppendFlowPoints(count, _SecondHalves, count, _FirstHalves);
+      AppendToHalf(count, _SecondHalves, count, _FirstHalves);
       RemoveFlowFromTriangles(count, _FirstHalves);
     }
     FillContinuation(type, two, snap, count, _SecondHalves);
     ContinueFlow();
     ReverseFlow(count, _FirstHalves);
-    AppendFlowPoints(count, _FirstHalves, count, _SecondHalves);
+    AppendToHalf(count, _FirstHalves, count, _SecondHalves);
     RemoveFlowFromTriangles(count, _SecondHalves);
   }
   ++count;

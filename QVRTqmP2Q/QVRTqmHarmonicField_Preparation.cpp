@@ -137,13 +137,19 @@ void QVRTqmHarmonicField::Renumber(const std::vector<int>& vertexMap, const std:
 }
 
 void QVRTqmHarmonicField::RemoveNonManifoldVertices() {
-  // Vertices of the constraint records are kept like the constrained ones.
-  std::unordered_set<int> kept = m_constrainedSet;
+  // Vertices of the constraint records are kept like the constrained ones; numbers that are no
+  // polygon vertex keep nothing.
+  std::vector<unsigned char> kept(m_polygon->GetMaxVertexNumber() + 1, 0);
+  auto keep = [&kept](int v) {
+    if (v >= 0 && v < static_cast<int>(kept.size())) kept[v] = 1;
+  };
+  for (int v : m_constrainedSet) keep(v);
   if (m_constraints) {
     for (int i = 1; i <= m_constraints->Size(); ++i) {
       const QVRTqmP2QConstraint* c = (*m_constraints)[i];
       const QVRRawCollint* list = nullptr;
-      if (c && c->GetVerticesNum(list) > 0) kept.insert(list->Vector().begin(), list->Vector().end());
+      if (c && c->GetVerticesNum(list) > 0)
+        for (int v : list->Vector()) keep(v);
     }
   }
   QVRTqmPolygonSession session(m_polygon);
@@ -154,7 +160,7 @@ void QVRTqmHarmonicField::RemoveNonManifoldVertices() {
   std::vector<int> seenBy(m_polygon->GetMaxVertexNumber() + 1, 0);
   for (int i = 0; i < count; ++i) {
     const int v = vertices[i];
-    if (kept.count(v)) continue;
+    if (kept[v]) continue;
     m_polygon->GetTrianglesAroundVertex(v, triangles);
     // Fewer triangles than neighbours minus one: the fan is broken in at least two places.
     if (triangles.Size() < NeighbourCount(m_polygon, v, triangles, seenBy) - 1) {

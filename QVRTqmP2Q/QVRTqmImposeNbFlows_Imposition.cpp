@@ -606,11 +606,12 @@ const QVRTqmImposeNbFlows::SampleSet& QVRTqmImposeNbFlows::Samples(Family& famil
   if (static_cast<int>(family.sampleTrees.size()) <= f) family.sampleTrees.resize(FlowCount(family));
   std::unique_ptr<SampleSet>& set = family.sampleTrees[f];
   if (!set) {
+    const std::vector<double>& xyz = Points(family, f).Vector();
+    const int n = static_cast<int>(xyz.size()) / 3;
     std::vector<QVRMathPoint> samples;
-    int n = NbPoints(family, f);
     samples.reserve(n / 2 + 2);
-    for (int u = 1; u <= n; u += 2) samples.push_back(PointOf(family, f, u));
-    if (n > 1 && n % 2 == 0) samples.push_back(PointOf(family, f, n));
+    for (int u = 1; u <= n; u += 2) samples.emplace_back(&xyz[3 * u - 3]);
+    if (n > 1 && n % 2 == 0) samples.emplace_back(&xyz[3 * n - 3]);
     set = std::make_unique<SampleSet>();
     set->tree.Build(std::move(samples));
     set->serial = ++family.lastSampleSerial;

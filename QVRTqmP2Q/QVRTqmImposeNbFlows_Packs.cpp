@@ -132,10 +132,17 @@ void QVRTqmImposeNbFlows::CollectCrossingFlows(int reference, std::vector<unsign
   list.Append(pack);
   ++packs;
   list.Append(kSeparator);
-  for (int g : pack.Vector())
-    for (int t : Triangles(grd, g).Vector())
+  // The iso flows met by the pack are used; the scan stops once every iso flow is.
+  int unused = static_cast<int>(std::count(isoUsed.begin(), isoUsed.end(), 0));
+  for (int i = 1; i <= pack.Size() && unused > 0; ++i)
+    for (int t : Triangles(grd, pack[i]).Vector()) {
       for (int f : SegmentFlows(iso, t).Vector())
-        if (f >= 0 && f < static_cast<int>(isoUsed.size())) isoUsed[f] = 1;
+        if (f >= 0 && f < static_cast<int>(isoUsed.size()) && !isoUsed[f]) {
+          isoUsed[f] = 1;
+          --unused;
+        }
+      if (unused == 0) break;
+    }
 }
 
 // The two gradient seed flows (the flows along the open boundary) go at the ends of the packs
@@ -342,16 +349,20 @@ int QVRTqmImposeNbFlows::FindAdjacentFlow(Family& family, int k, double d) {
     return IsMarked(t) || (t >= 1 && t <= static_cast<int>(m_triangleMask.size()) && m_triangleMask[t - 1] == 1);
   };
   // The unmarked triangles of k that each flow has a segment in, in k's order, for the
-  // comparison of two candidates that do not share the current triangle.
+  // comparison of two candidates that do not share the current triangle (made when first asked).
   std::unordered_map<int, std::vector<int>> shared;
-  for (int t : triangles.Vector()) {
-    if (IsMarked(t)) continue;
-    for (int g : SegmentFlows(family, t).Vector()) {
-      std::vector<int>& where = shared[g];
-      if (where.empty() || where.back() != t) where.push_back(t);
-    }
-  }
+  bool sharedMade = false;
   auto sharedTriangles = [&](int x, int y) {
+    if (!sharedMade) {
+      for (int t : triangles.Vector()) {
+        if (IsMarked(t)) continue;
+        for (int g : SegmentFlows(family, t).Vector()) {
+          std::vector<int>& where = shared[g];
+          if (where.empty() || where.back() != t) where.push_back(t);
+        }
+      }
+      sharedMade = true;
+    }
     std::vector<int> both;
     auto ix = shared.find(x), iy = shared.find(y);
     if (ix == shared.end() || iy == shared.end()) return both;
@@ -421,7 +432,26 @@ int QVRTqmImposeNbFlows::FindAdjacentFlow(Family& family, int k, double d) {
 int QVRTqmImposeNbFlows::FindNeighbourFlowByRings(Family& family, int k, double d) {
   if (!m_polygon) return -1;
   const QVRRawCollint& own = Triangles(family, k);
-  std::unordered_set<int> onK(own.Vector().begin(), own.Vector().end());
+  // Sets of triangles as stamps in tables indexed by triangle number: k's triangles get `call`,
+  // the triangles of ring r get call + r in the table of r's parity (the ring before stays).
+  constexpr unsigned kStampsPerCall = 8;
+  if (m_lastRingStamp > ~0u - kStampsPerCall) {
+    m_lastRingStamp = 0;
+    for (std::vector<unsigned>* table : {&m_ownTriangleStamps, &m_ringStamps[0], &m_ringStamps[1]})
+      std::fill(table->begin(), table->end(), 0u);
+  }
+  const unsigned call = m_lastRingStamp + 1;
+  m_lastRingStamp += kStampsPerCall;
+  auto mark = [](std::vector<unsigned>& table, int t, unsigned stamp) {
+    if (t >= static_cast<int>(table.size())) table.resize(t + 1, 0u);
+    table[t] = stamp;
+  };
+  auto has = [](const std::vector<unsigned>& table, int t, unsigned stamp) {
+    return t >= 0 && t < static_cast<int>(table.size()) && table[t] == stamp;
+  };
+  // Only triangle numbers from 1 are ever looked up.
+  for (int t : own.Vector())
+    if (t >= 1) mark(m_ownTriangleStamps, t, call);
   auto centroid = [&](int t) {
     if (m_centroids && t >= 1 && t <= m_triangleCount) return m_centroids[t - 1];
     int v[3] = {0, 0, 0};
@@ -432,10 +462,12 @@ int QVRTqmImposeNbFlows::FindNeighbourFlowByRings(Family& family, int k, double 
     return sum / 3.0;
   };
   std::vector<int> previous(own.Vector().begin(), own.Vector().end());
-  std::unordered_set<int> previousSet(previous.begin(), previous.end());
+  std::vector<int> next;
   for (int ring = 1; ring <= 6; ++ring) {
-    std::vector<int> next;
-    std::unordered_set<int> nextSet;
+    next.clear();
+    std::vector<unsigned>& nextSet = m_ringStamps[ring % 2];
+    const std::vector<unsigned>& previousSet = m_ringStamps[(ring + 1) % 2];
+    const unsigned nextStamp = call + ring, previousStamp = call + ring - 1;
     for (int t : previous) {
       int v[3] = {0, 0, 0};
       if (!m_polygon->GetTriangle(t, v)) continue;
@@ -445,18 +477,18 @@ int QVRTqmImposeNbFlows::FindNeighbourFlowByRings(Family& family, int k, double 
         int t1 = 0, t2 = 0;
         m_polygon->GetTrianglesAroundEdge(v[e], v[(e + 1) % 3], t1, t2);
         for (int u : {t1, t2}) {
-          if (u == 0 || nextSet.count(u)) continue;
-          bool excluded = ring == 1 ? onK.count(u) != 0 : (onK.count(u) && previousSet.count(u));
+          if (u == 0 || has(nextSet, u, nextStamp)) continue;
+          const bool onK = has(m_ownTriangleStamps, u, call);
+          bool excluded = ring == 1 ? onK : (onK && has(previousSet, u, previousStamp));
           if (excluded || !OnSide((centroid(u) - gt).Dot(dir), d)) continue;
           next.push_back(u);
-          nextSet.insert(u);
+          mark(nextSet, u, nextStamp);
           for (int f : SegmentFlows(family, u).Vector())
             if (f >= 0 && f < static_cast<int>(m_visited.size()) && !m_visited[f]) return f;
         }
       }
     }
     previous.swap(next);
-    previousSet.swap(nextSet);
     if (previous.empty()) break;
   }
   return -1;

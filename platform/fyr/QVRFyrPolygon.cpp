@@ -41,8 +41,17 @@ void QVRFyrPolygon::Prepare(int) {
 }
 
 void QVRFyrPolygon::Compact() {
+  const int points = m_store->PointBound(), triangleBound = m_store->TriangleBound();
+  if (m_store->LivePoints() == points && m_store->LiveTriangles() == triangleBound) {
+    // Nothing to remove: every number stays, the attachments only fit the bounds.
+    m_vertexAttributes.resize(points, nullptr);
+    m_triangleAttributes.resize(triangleBound, nullptr);
+    return;
+  }
   // Survivors keep their order, so an attachment moves to its element's rank among the live ones.
   std::vector<QVRFyrAttribute*> vertices, triangles;
+  vertices.reserve(m_store->LivePoints());
+  triangles.reserve(m_store->LiveTriangles());
   for (int p = 1; p <= m_store->PointBound(); ++p)
     if (m_store->IsPoint(p)) vertices.push_back(p <= static_cast<int>(m_vertexAttributes.size()) ? m_vertexAttributes[p - 1] : nullptr);
   for (int t = 1; t <= m_store->TriangleBound(); ++t)

@@ -19,8 +19,6 @@ void QVRMathPointSetTree::Build(std::vector<QVRMathPoint> points) {
   // kLeafSize / 2 points: fewer than n / 2 + 1 nodes.
   m_nodes.reserve(n / 2 + 1);
   if (n > 0) BuildNode(0, n, 0);
-  m_ordered.resize(n);
-  for (int i = 0; i < n; ++i) m_ordered[i] = m_points[m_order[i]];
 }
 
 int QVRMathPointSetTree::BuildNode(int first, int last, int depth) {
@@ -61,17 +59,6 @@ int QVRMathPointSetTree::BuildNode(int first, int last, int depth) {
   return index;
 }
 
-void QVRMathPointSetTree::ScanLeaf(const Node& leaf, const QVRMathPoint& p, int& best, double& bestDistance) const {
-  for (int i = leaf.first; i < leaf.last; ++i) {
-    const double d = p.SquareDistanceTo(m_ordered[i]);
-    const int k = m_order[i];
-    if (best < 0 || d < bestDistance || (d == bestDistance && k < best)) {
-      best = k;
-      bestDistance = d;
-    }
-  }
-}
-
 // Depth first, the side of a split holding p first. The far side is visited unless it lies
 // strictly farther than the best so far across the split: points at exactly the best distance
 // there may carry a lower number.
@@ -93,7 +80,14 @@ int QVRMathPointSetTree::Nearest(const QVRMathPoint& p, double& squareDistance) 
       index = delta < 0.0 ? index + 1 : node->right;
       node = &m_nodes[index];
     }
-    ScanLeaf(*node, p, best, bestDistance);
+    for (int i = node->first; i < node->last; ++i) {
+      const int k = m_order[i];
+      const double d = p.SquareDistanceTo(m_points[k]);
+      if (best < 0 || d < bestDistance || (d == bestDistance && k < best)) {
+        best = k;
+        bestDistance = d;
+      }
+    }
     do {
       if (pending == 0) {
         squareDistance = bestDistance;

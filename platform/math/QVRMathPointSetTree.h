@@ -29,10 +29,8 @@ private:
     int right = -1;  // the left child is the next node
   };
   int BuildNode(int first, int last, int depth);
-  void ScanLeaf(const Node& leaf, const QVRMathPoint& p, int& best, double& bestDistance) const;
 
   std::vector<QVRMathPoint> m_points;
   std::vector<int> m_order;
-  std::vector<QVRMathPoint> m_ordered;  // m_points in the order of m_order, for the leaf scans
   std::vector<Node> m_nodes;
 };
