@@ -284,7 +284,8 @@ private:
   void IndexKeptFlowsByTriangle(Family& family);
   const SampleSet& Samples(Family& family, int f);
   const QVRMathPointSetTree& SampleTree(Family& family, int f) { return Samples(family, f).tree; }
-  GapStatistics FlowDistanceStatistics(Family& family, int a, int b);
+  /// The cached statistics of the pair, valid until either flow's sample tree is dropped.
+  const GapStatistics& FlowDistanceStatistics(Family& family, int a, int b);
   GapStatistics SampleGaps(const QVRMathPointSetTree& treeA, const QVRMathPointSetTree& treeB,
                            double minimumStart) const;
   double MeanGapLength(Family& family, int a, int b);
