@@ -663,7 +663,7 @@ const QVRTqmImposeNbFlows::GapStatistics& QVRTqmImposeNbFlows::FlowDistanceStati
 // and from that sample to its nearest sample of b.
 QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::SampleGaps(const QVRMathPointSetTree& treeA,
                                                                    const QVRMathPointSetTree& treeB,
-                                                                   double minimumStart) const {
+                                                                   double minimumStart) {
   GapStatistics stats;
   int nb = treeB.GetNbPoints();
   if (treeA.GetNbPoints() == 0 || nb == 0) return stats;
@@ -671,8 +671,10 @@ QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::SampleGaps(const QVRMath
   stats.gaps.reserve(nb);
   double sum = 0.0;
   // The way back from a sample of a depends on that sample only: each is queried once.
-  std::vector<double> back(treeA.GetNbPoints(), 0.0);
-  std::vector<unsigned char> hasBack(treeA.GetNbPoints(), 0);
+  std::vector<double>& back = m_backGaps;
+  std::vector<unsigned char>& hasBack = m_hasBackGap;
+  back.resize(treeA.GetNbPoints());
+  hasBack.assign(treeA.GetNbPoints(), 0);
   for (int k = 0; k < nb; ++k) {
     double d1 = 0.0;
     int nearA = treeA.Nearest(treeB.GetPoint(k), d1);
