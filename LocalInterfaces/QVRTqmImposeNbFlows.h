@@ -284,9 +284,10 @@ private:
   void IndexKeptFlowsByTriangle(Family& family);
   const SampleSet& Samples(Family& family, int f);
   const QVRMathPointSetTree& SampleTree(Family& family, int f) { return Samples(family, f).tree; }
-  GapStatistics FlowDistanceStatistics(Family& family, int a, int b);
+  /// The cached statistics of the pair, valid until either flow's sample tree is dropped.
+  const GapStatistics& FlowDistanceStatistics(Family& family, int a, int b);
   GapStatistics SampleGaps(const QVRMathPointSetTree& treeA, const QVRMathPointSetTree& treeB,
-                           double minimumStart) const;
+                           double minimumStart);
   double MeanGapLength(Family& family, int a, int b);
   static double RootMeanSquare(const GapStatistics& stats);
   double WrapGap(Family& family, const QVRRawCollint& list, double largestGap);
@@ -380,6 +381,10 @@ private:
   std::vector<unsigned> m_ownTriangleStamps;
   std::vector<unsigned> m_ringStamps[2];
   unsigned m_lastRingStamp = 0;
+  /// Per sample of the first flow of SampleGaps: its squared gap back to the second flow, once
+  /// asked.
+  std::vector<double> m_backGaps;
+  std::vector<unsigned char> m_hasBackGap;
   const std::vector<int>* m_currentMarks = nullptr;
 
   // Options.

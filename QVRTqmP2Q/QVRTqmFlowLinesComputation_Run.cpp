@@ -137,8 +137,10 @@ void QVRTqmFlowLinesComputation::BuildLookups() {
   for (int v : _Saddles.Vector()) Flag(m_isSaddle, v);
   m_ringBegin.assign(bound, -1);
   m_ringSize.assign(bound, 0);
-  // Each triangle brings two ring entries to each of its corners at most: the pools never move.
-  const std::size_t ringEntries = 6 * static_cast<std::size_t>(_Polygon->GetNbTriangles(false));
+  // The rings of all vertices hold each edge twice: three entries per triangle and one more per
+  // border edge on a manifold polygon, the room of the pools for a run that reads every ring.
+  const std::size_t ringEntries = 3 * static_cast<std::size_t>(_Polygon->GetNbTriangles(false)) +
+                                  static_cast<std::size_t>(_PolygonBoundaryLoops.Size());
   m_ringPool.clear();
   m_ringPool.reserve(ringEntries);
   m_ringEdgeTriangles.clear();

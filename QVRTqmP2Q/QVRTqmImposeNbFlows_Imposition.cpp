@@ -352,7 +352,7 @@ QVRTqmImposeNbFlows::GapWalk QVRTqmImposeNbFlows::WalkGaps(Family& family, const
       prev = e;
       continue;
     }
-    const GapStatistics stats = FlowDistanceStatistics(family, prev, e);
+    const GapStatistics& stats = FlowDistanceStatistics(family, prev, e);
     const double gap = NumberModeGap(family, prev, e);
     walk.total += gap;
     walk.meanTotal += RootMeanSquare(stats);
@@ -516,7 +516,7 @@ int QVRTqmImposeNbFlows::SelectNumberOfFlows(Family& family, int count, double s
 void QVRTqmImposeNbFlows::TrimFlowNear(Family& family, int a, int b, double q) {
   // A flow is never near itself.
   if (a == b || !IsFlow(family, a) || !IsFlow(family, b)) return;
-  GapStatistics stats = FlowDistanceStatistics(family, a, b);
+  const GapStatistics& stats = FlowDistanceStatistics(family, a, b);
   int samples = static_cast<int>(stats.gaps.size());
   if (samples == 0 || b >= static_cast<int>(family.masks.size())) return;
   double limit = q * q;
@@ -645,11 +645,13 @@ void QVRTqmImposeNbFlows::ReverseFamilyFlow(Family& family, int f) {
   if (f < static_cast<int>(family.masks.size())) family.masks[f].Reverse();
 }
 
-QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::FlowDistanceStatistics(Family& family, int a, int b) {
-  if (a < 0 || b < 0) return GapStatistics();
+const QVRTqmImposeNbFlows::GapStatistics& QVRTqmImposeNbFlows::FlowDistanceStatistics(Family& family, int a, int b) {
+  // Without a flow on either side there is no gap (an unnumbered sample set holds no sample).
+  static const GapStatistics kNoGaps;
+  if (a < 0 || b < 0) return kNoGaps;
   const SampleSet& samplesA = Samples(family, a);
   const SampleSet& samplesB = Samples(family, b);
-  if (samplesA.serial == 0 || samplesB.serial == 0) return SampleGaps(samplesA.tree, samplesB.tree, 1.0e20);
+  if (samplesA.serial == 0 || samplesB.serial == 0) return kNoGaps;
   const auto key = std::make_pair(samplesA.serial, samplesB.serial);
   auto found = family.flowGaps.find(key);
   if (found == family.flowGaps.end())
@@ -661,7 +663,7 @@ QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::FlowDistanceStatistics(F
 // and from that sample to its nearest sample of b.
 QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::SampleGaps(const QVRMathPointSetTree& treeA,
                                                                    const QVRMathPointSetTree& treeB,
-                                                                   double minimumStart) const {
+                                                                   double minimumStart) {
   GapStatistics stats;
   int nb = treeB.GetNbPoints();
   if (treeA.GetNbPoints() == 0 || nb == 0) return stats;
@@ -669,8 +671,10 @@ QVRTqmImposeNbFlows::GapStatistics QVRTqmImposeNbFlows::SampleGaps(const QVRMath
   stats.gaps.reserve(nb);
   double sum = 0.0;
   // The way back from a sample of a depends on that sample only: each is queried once.
-  std::vector<double> back(treeA.GetNbPoints(), 0.0);
-  std::vector<unsigned char> hasBack(treeA.GetNbPoints(), 0);
+  std::vector<double>& back = m_backGaps;
+  std::vector<unsigned char>& hasBack = m_hasBackGap;
+  back.resize(treeA.GetNbPoints());
+  hasBack.assign(treeA.GetNbPoints(), 0);
   for (int k = 0; k < nb; ++k) {
     double d1 = 0.0;
     int nearA = treeA.Nearest(treeB.GetPoint(k), d1);

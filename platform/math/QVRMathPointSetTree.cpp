@@ -7,6 +7,10 @@
 namespace {
 constexpr int kLeafSize = 8;
 constexpr int kMaxDepth = 64;
+
+// Nodes of a tree of n points when every node of more than kLeafSize points is split in halves:
+// at least as many as the build makes (it also stops at points that do not spread).
+int NodeCountBound(int n) { return n <= kLeafSize ? 1 : 1 + NodeCountBound(n / 2) + NodeCountBound(n - n / 2); }
 }  // namespace
 
 void QVRMathPointSetTree::Build(std::vector<QVRMathPoint> points) {
@@ -15,9 +19,7 @@ void QVRMathPointSetTree::Build(std::vector<QVRMathPoint> points) {
   m_order.resize(n);
   for (int i = 0; i < n; ++i) m_order[i] = i;
   m_nodes.clear();
-  // A split node holds more than kLeafSize points and halves them, so that leaves hold at least
-  // kLeafSize / 2 points: fewer than n / 2 + 1 nodes.
-  m_nodes.reserve(n / 2 + 1);
+  m_nodes.reserve(n > 0 ? NodeCountBound(n) : 0);
   if (n > 0) BuildNode(0, n, 0);
 }
 
