@@ -8,9 +8,15 @@ namespace {
 constexpr int kLeafSize = 8;
 constexpr int kMaxDepth = 64;
 
-// Nodes of a tree of n points when every node of more than kLeafSize points is split in halves:
-// at least as many as the build makes (it also stops at points that do not spread).
-int NodeCountBound(int n) { return n <= kLeafSize ? 1 : 1 + NodeCountBound(n / 2) + NodeCountBound(n - n / 2); }
+// Nodes of the trees of m and of m + 1 points when every node of more than kLeafSize points is
+// split in halves: at least as many as the build makes (it also stops at points that do not
+// spread). The halves of m and m + 1 points are trees of m / 2 and m / 2 + 1 points.
+std::pair<int, int> NodeCountBounds(int m) {
+  if (m + 1 <= kLeafSize) return {1, 1};
+  const auto [half, halfAndOne] = NodeCountBounds(m / 2);
+  if (m % 2 == 0) return {m <= kLeafSize ? 1 : 1 + 2 * half, 1 + half + halfAndOne};
+  return {1 + half + halfAndOne, 1 + 2 * halfAndOne};
+}
 }  // namespace
 
 void QVRMathPointSetTree::Build(std::vector<QVRMathPoint> points) {
@@ -19,7 +25,7 @@ void QVRMathPointSetTree::Build(std::vector<QVRMathPoint> points) {
   m_order.resize(n);
   for (int i = 0; i < n; ++i) m_order[i] = i;
   m_nodes.clear();
-  m_nodes.reserve(n > 0 ? NodeCountBound(n) : 0);
+  m_nodes.reserve(n > 0 ? NodeCountBounds(n).first : 0);
   if (n > 0) BuildNode(0, n, 0);
 }
 
