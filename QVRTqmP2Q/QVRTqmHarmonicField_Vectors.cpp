@@ -126,10 +126,14 @@ QVRMathVector QVRTqmHarmonicField::IsoAlongOpenLoop(const int corners[3], const 
 
 void QVRTqmHarmonicField::CheckFieldOrientation(QVRMathVector* vectors) {
   if (!m_polygon || !vectors || !m_factory) return;
-  // Vertex number -> on an open loop.
-  std::vector<unsigned char> onOpenLoop(m_polygon->GetMaxVertexNumber() + 1, 0);
-  for (int v : m_openLoops.Vector())
-    if (v > 0 && v < static_cast<int>(onOpenLoop.size())) onOpenLoop[v] = 1;
+  // Vertex number -> on an open loop; with no such vertex no triangle is looked at.
+  std::vector<unsigned char> onOpenLoop;
+  for (int v : m_openLoops.Vector()) {
+    if (v <= 0 || v > m_polygon->GetMaxVertexNumber()) continue;
+    if (onOpenLoop.empty()) onOpenLoop.assign(m_polygon->GetMaxVertexNumber() + 1, 0);
+    onOpenLoop[v] = 1;
+  }
+  if (onOpenLoop.empty()) return;
   const int count = static_cast<int>(m_gradients.size());
   for (int t = 1; t <= count; ++t) {
     const QVRMathVector x = vectors[t - 1];

@@ -16,10 +16,10 @@ int Root(std::vector<int>& parent, int i) {
 }  // namespace
 
 bool QVRFyrPolygon::IsManifold() const {
-  // Per neighbour w of the current vertex v: slot[w] its place in `uses` and `parent`, valid
-  // while owner[w] == v.
+  // Per neighbour w of the current vertex v: mark[w] = {v, its place in `uses` and `parent`},
+  // the place valid while the first is v.
   const int bound = GetMaxVertexNumber();
-  std::vector<int> owner(bound + 1, 0), slot(bound + 1, 0);
+  std::vector<std::array<int, 2>> mark(bound + 1, {0, 0});
   std::vector<int> uses, parent;
   for (int v = 1; v <= bound; ++v) {
     if (!IsAVertex(v)) continue;
@@ -33,15 +33,15 @@ bool QVRFyrPolygon::IsManifold() const {
       for (int i = 0; i < 3; ++i) {
         const int w = c[i];
         if (w == v) continue;
-        if (owner[w] != v) {
-          owner[w] = v;
-          slot[w] = static_cast<int>(uses.size());
+        std::array<int, 2>& m = mark[w];
+        if (m[0] != v) {
+          m = {v, static_cast<int>(uses.size())};
           uses.push_back(0);
-          parent.push_back(slot[w]);
+          parent.push_back(m[1]);
         }
         // Each triangle at v names a neighbour once: a neighbour named thrice has an edge of three.
-        if (++uses[slot[w]] > 2) return false;
-        side[k++] = slot[w];
+        if (++uses[m[1]] > 2) return false;
+        side[k++] = m[1];
       }
       parent[Root(parent, side[0])] = Root(parent, side[1]);
     }
