@@ -59,6 +59,9 @@ public:
   /// other value: the one-hole filler, then the platform's filler.
   void SetHoleFillingMode(int mode);
   void SetAutoConstraintMode(bool mode);
+  /// The caller has just found the polygon manifold: the clean-up skips its search for broken
+  /// fans, which could find none, and keeps the rest of its work.
+  void SetKnownManifold(bool known);
 
   /// The whole computation: 0 on success; 1 for a missing polygon, factory or poly mesh, an
   /// unreadable border, a failed densification or a mismatch of the constrained lists; otherwise
@@ -89,6 +92,8 @@ private:
   int RunSteps();
   void FindHoles();
   void RemoveNonManifoldVertices();
+  // Vertices (outside the kept ones) whose fan is broken in two places or more, and their triangles.
+  void FindBrokenFans(QVRRawCollint& removedVertices, QVRRawCollint& removedTriangles) const;
   int ComputeVertexOnBoundary(QVRRawCollint& loops);
   int DensificationOfMesh();
   void ClosedPolygone();
@@ -135,6 +140,7 @@ private:
   QVRRawCollint m_minima;
   QVRRawCollint m_saddles;
   bool m_autoConstraintMode = false;
+  bool m_knownManifold = false;
   bool m_openingUsed = false;
 
   std::vector<QVRMathPoint> m_centroids;

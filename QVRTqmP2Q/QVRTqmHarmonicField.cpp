@@ -68,6 +68,7 @@ void QVRTqmHarmonicField::SetConstraintValue(int vertex, double value, bool add)
 void QVRTqmHarmonicField::SetDiscardHoleFill(bool discard) { m_discardHoleFill = discard; }
 void QVRTqmHarmonicField::SetHoleFillingMode(int mode) { m_holeFillingMode = mode; }
 void QVRTqmHarmonicField::SetAutoConstraintMode(bool mode) { m_autoConstraintMode = mode; }
+void QVRTqmHarmonicField::SetKnownManifold(bool known) { m_knownManifold = known; }
 
 bool QVRTqmHarmonicField::IsConstrained(int vertex) const { return m_constrainedSet.count(vertex) != 0; }
 

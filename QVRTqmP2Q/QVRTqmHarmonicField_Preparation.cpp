@@ -136,7 +136,7 @@ void QVRTqmHarmonicField::Renumber(const std::vector<int>& vertexMap, const std:
   RemapList(m_densificationTriangles, triangleMap);
 }
 
-void QVRTqmHarmonicField::RemoveNonManifoldVertices() {
+void QVRTqmHarmonicField::FindBrokenFans(QVRRawCollint& removedVertices, QVRRawCollint& removedTriangles) const {
   // Vertices of the constraint records are kept like the constrained ones; numbers that are no
   // polygon vertex keep nothing.
   std::vector<unsigned char> kept(m_polygon->GetMaxVertexNumber() + 1, 0);
@@ -152,11 +152,10 @@ void QVRTqmHarmonicField::RemoveNonManifoldVertices() {
         for (int v : list->Vector()) keep(v);
     }
   }
-  QVRTqmPolygonSession session(m_polygon);
   int count = 0;
   int* vertices = nullptr;
   m_polygon->GetVertices(count, vertices);
-  QVRRawCollint removedVertices, removedTriangles, triangles;
+  QVRRawCollint triangles;
   std::vector<int> seenBy(m_polygon->GetMaxVertexNumber() + 1, 0);
   for (int i = 0; i < count; ++i) {
     const int v = vertices[i];
@@ -169,6 +168,13 @@ void QVRTqmHarmonicField::RemoveNonManifoldVertices() {
     }
   }
   delete[] vertices;
+}
+
+void QVRTqmHarmonicField::RemoveNonManifoldVertices() {
+  QVRTqmPolygonSession session(m_polygon);
+  QVRRawCollint removedVertices, removedTriangles;
+  // On a manifold polygon every fan is one: its triangles join all its neighbours.
+  if (!m_knownManifold) FindBrokenFans(removedVertices, removedTriangles);
   removedVertices.RemoveDuplicates();
   removedTriangles.RemoveDuplicates();
   for (int v : removedVertices.Vector()) m_polygon->RemoveVertex(v);

@@ -145,6 +145,7 @@ int QVRTqmPolygonToBaseMeshImpl::Run_ComputeField() {
   m_field->SetP2QConstraints(&m_constraints);
   if (m_discardHoleFill) m_field->SetDiscardHoleFill(true);
   m_field->SetHoleFillingMode(m_holeFillingMode);
+  m_field->SetKnownManifold(true);
   m_fieldEngineRan = true;
   m_fieldResult = m_field->Run();
   if (m_fieldResult != 0) return m_fieldResult;

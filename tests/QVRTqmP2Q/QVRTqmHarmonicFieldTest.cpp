@@ -501,6 +501,28 @@ TEST(QVRTqmHarmonicFieldTest, CleanUpRenumberingKeepsTheConstraintsOnTheirVertic
   }
 }
 
+TEST(QVRTqmHarmonicFieldTest, KnownManifoldPolygonGivesTheSameField) {
+  // The clean-up of a manifold polygon finds no broken fan: told so, the run ends the same.
+  const int sectors = 16, rings = 6;
+  std::vector<std::vector<double>> runs;
+  for (bool known : {false, true}) {
+    QVRTqmFieldCase c(QVRTestSurfaces::Cylinder(sectors, rings, 1.0, 3.0));
+    c.AddConstraint(Circle(0, sectors), 0.0);
+    c.AddConstraint(Circle(rings, sectors), 1.0);
+    QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
+    c.GiveConstraints(field);
+    field.SetKnownManifold(known);
+    ASSERT_EQ(field.Run(), 0);
+    int count = 0;
+    double* values = nullptr;
+    QVRRawCollint fill;
+    field.GetVertexValues(count, values, fill);
+    runs.emplace_back(values, values + count);
+    EXPECT_EQ(c.Polygon()->GetNbVertices(), sectors * (rings + 1));
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+}
+
 TEST(QVRTqmHarmonicFieldTest, CleanUpRenumberingKeepsTheHolesOnTheirVertices) {
   // A bow-tie numbered first, then a bowl (a sphere without its south cap) whose border is a
   // hole found before the clean-up renumbers the polygon.
