@@ -117,7 +117,7 @@ private:
   bool SweepTriangle(int t, FieldVectorSweep& sweep);
   QVRMathVector IsoAlongOpenLoop(const int corners[3], const int neighbours[3], const std::unordered_set<int>& openLoops,
                                  const QVRMathVector& iso) const;
-  void CheckFieldOrientation(QVRMathVector* vectors);
+  void CheckFieldOrientation(QVRMathVector* gradients, QVRMathVector* isoVectors);
   void ShowCriticalPoints(QVRGeoFactory* factory);
   void CompactPolygon();
   void Renumber(const std::vector<int>& vertexMap, const std::vector<int>& triangleMap);

@@ -107,8 +107,7 @@ int QVRTqmHarmonicField::RunSteps() {
   }
   QVRResetTimes(kFieldVectorTimer);
   ComputeFieldVectors();
-  CheckFieldOrientation(DataOrNull(m_gradients));
-  CheckFieldOrientation(DataOrNull(m_isoVectors));
+  CheckFieldOrientation(DataOrNull(m_gradients), DataOrNull(m_isoVectors));
   if (QVRTqmPrintActive()) {
     double elapsed = 0.0, cpu = 0.0;
     QVRGetTimes(kFieldVectorTimer, elapsed, cpu);

@@ -124,8 +124,9 @@ QVRMathVector QVRTqmHarmonicField::IsoAlongOpenLoop(const int corners[3], const 
   return along;
 }
 
-void QVRTqmHarmonicField::CheckFieldOrientation(QVRMathVector* vectors) {
-  if (!m_polygon || !vectors || !m_factory) return;
+void QVRTqmHarmonicField::CheckFieldOrientation(QVRMathVector* gradients, QVRMathVector* isoVectors) {
+  QVRMathVector* const arrays[2] = {gradients, isoVectors};
+  if (!m_polygon || (!gradients && !isoVectors) || !m_factory) return;
   // Vertex number -> on an open loop; with no such vertex no triangle is looked at.
   std::vector<unsigned char> onOpenLoop;
   for (int v : m_openLoops.Vector()) {
@@ -134,23 +135,27 @@ void QVRTqmHarmonicField::CheckFieldOrientation(QVRMathVector* vectors) {
     onOpenLoop[v] = 1;
   }
   if (onOpenLoop.empty()) return;
+  // The two arrays are checked in one pass: each reads only itself.
   const int count = static_cast<int>(m_gradients.size());
   for (int t = 1; t <= count; ++t) {
-    const QVRMathVector x = vectors[t - 1];
     int corners[3], neighbours[3] = {0, 0, 0};
     if (!m_polygon->GetTriangle(t, corners)) continue;
     bool onLoop = false;
     for (int k = 0; k < 3 && !onLoop; ++k) onLoop = onOpenLoop[corners[k]] != 0;
     if (!onLoop) continue;
     m_polygon->GetTriangleNeighbours(t, corners, neighbours);
-    int against = 0;
-    for (int k = 0; k < 3; ++k) {
-      const int m = neighbours[k];
-      if (m > 0 && m <= count && x.Dot(vectors[m - 1]) < 0.0) ++against;
-    }
-    if (against == 3) {
-      if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "Orientation du champ modifiee " << "\n";
-      vectors[t - 1] = -x;
+    for (QVRMathVector* vectors : arrays) {
+      if (!vectors) continue;
+      const QVRMathVector x = vectors[t - 1];
+      int against = 0;
+      for (int k = 0; k < 3; ++k) {
+        const int m = neighbours[k];
+        if (m > 0 && m <= count && x.Dot(vectors[m - 1]) < 0.0) ++against;
+      }
+      if (against == 3) {
+        if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "Orientation du champ modifiee " << "\n";
+        vectors[t - 1] = -x;
+      }
     }
   }
 }
