@@ -50,7 +50,7 @@ public:
     return vertexNum >= 0 && vertexNum < GetNumberBound() ? m_inverse[vertexNum] : -1;
   }
   /// Value of a field vertex (0.0 for any other number).
-  double GetValue(int vertexNum) const;
+  double GetValue(int vertexNum) const { return ValueOf(GetValues(), vertexNum); }
   /// Sets the value of a field vertex; other numbers are ignored.
   void SetValue(int vertexNum, double value);
   void SetAllValues(double value);
@@ -145,7 +145,10 @@ private:
   // The cotangent terms of a triangle by corner; false for a degenerate one.
   bool ReadCotangentTerms(const int corners[3], std::array<double, 3>& terms) const;
   void SplitEdge(int a, int b, QVRRawCollint& splitTriangles);
-  double ValueOf(const double* values, int vertexNum) const;
+  double ValueOf(const double* values, int vertexNum) const {
+    const int idx = FieldIndex(vertexNum);
+    return idx >= 0 && values ? values[idx] : 0.0;
+  }
 
   QVRFyrPolygon* m_polygon;
   bool m_printAlways;

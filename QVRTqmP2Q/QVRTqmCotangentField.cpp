@@ -33,13 +33,6 @@ int QVRTqmCotangentField::Number() {
   return 0;
 }
 
-double QVRTqmCotangentField::GetValue(int vertexNum) const { return ValueOf(GetValues(), vertexNum); }
-
-double QVRTqmCotangentField::ValueOf(const double* values, int vertexNum) const {
-  const int idx = FieldIndex(vertexNum);
-  return idx >= 0 && values ? values[idx] : 0.0;
-}
-
 void QVRTqmCotangentField::SetValue(int vertexNum, double value) {
   const int idx = FieldIndex(vertexNum);
   if (idx >= 0) m_values[idx] = value;
