@@ -549,6 +549,7 @@ void QVRTqmFlowLinesComputation::AddFlowSegment(const QVRMathPoint& p, const QVR
   // The smallest heap block holds six ints: a triangle's flow lists start with that room, so that
   // the next few flows through it need no new block.
   constexpr int kFirstListRoom = 6;
+  constexpr std::size_t kSecondListRoom = 3;
   const unsigned char bit = HalfBit(half);
   for (int t : stepTriangles.Vector()) {
     if (t == 0 || !half.HasTriangle(t)) continue;
@@ -559,6 +560,9 @@ void QVRTqmFlowLinesComputation::AddFlowSegment(const QVRMathPoint& p, const QVR
       list->Append(flow);
     }
     std::vector<double>& segs = half.segments[t - 1].Vector();
+    // A triangle met by a second segment of the half is often met by a third: the list grows
+    // once to that room, not twice.
+    if (segs.size() == 6 && segs.capacity() < 6 * kSecondListRoom) segs.reserve(6 * kSecondListRoom);
     segs.insert(segs.end(), segment, segment + 6);
     points.insert(points.end(), segment, segment + 6);
   }
