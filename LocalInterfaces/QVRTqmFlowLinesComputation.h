@@ -397,6 +397,10 @@ private:
   std::vector<unsigned char> m_isSaddle;
   std::vector<unsigned char> m_isHoleFillTriangle;
   std::vector<int> m_vertexConstraint;
+  // Positions of the polygon's vertices during the run, three per vertex number, and whether the
+  // number is a vertex; Position reads the polygon itself for a number beyond them.
+  std::vector<unsigned char> m_hasPosition;
+  std::vector<double> m_positions;
   // Neighbour rings met during the run, per vertex number: start in m_ringPool (-1 not read yet,
   // -2 no ring) and size; two edge triangles per pool entry.
   std::vector<int> m_ringBegin;

@@ -71,6 +71,11 @@ const QVRMathVector& QVRTqmFlowLinesComputation::FieldDirection(int type, int tr
 }
 
 bool QVRTqmFlowLinesComputation::Position(int vertex, QVRMathPoint& p) const {
+  if (vertex >= 0 && vertex < static_cast<int>(m_hasPosition.size())) {
+    if (!m_hasPosition[vertex]) return false;
+    p = QVRMathPoint(&m_positions[3 * static_cast<std::size_t>(vertex)]);
+    return true;
+  }
   return _Polygon && _Polygon->GetVertexCoordinates(vertex, p);
 }
 
