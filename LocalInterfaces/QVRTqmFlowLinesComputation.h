@@ -11,6 +11,7 @@
 #include "QVRRawColl.h"
 #include "QVRSoftwareConfiguration.h"
 
+#include <cstddef>
 #include <vector>
 
 class QVRFyrPolygon;
@@ -208,12 +209,33 @@ private:
                                  QVRRawCollint& isoPairs, unsigned char grdInsert, unsigned char isoInsert);
 
   // Steps through the triangles.
-  bool IsOnOpenBoundary(int vertex) const;
-  bool IsExtremum(int vertex) const;
-  const QVRMathVector& FieldDirection(int type, int triangle) const;
+  // Read at every step: defined here so that they are inlined.
+  bool IsOnOpenBoundary(int vertex) const {
+    return vertex > 0 && vertex < static_cast<int>(m_onOpenBoundary.size()) && m_onOpenBoundary[vertex];
+  }
+  bool IsExtremum(int vertex) const {
+    if (vertex <= 0) return false;
+    bool isMax = vertex < static_cast<int>(m_isMaximum.size()) && m_isMaximum[vertex];
+    bool isMin = vertex < static_cast<int>(m_isMinimum.size()) && m_isMinimum[vertex];
+    return isMax || isMin;
+  }
+  /// The type's unit direction in the triangle; the zero vector beyond the table or without one.
+  const QVRMathVector& FieldDirection(int type, int triangle) const {
+    const QVRMathVector* field = type == 1 ? _GradientVectors : _IsoVectors;
+    if (triangle < 1 || triangle > _NbTriangles || !field) return kNoDirection;
+    return field[triangle - 1];
+  }
+  static const QVRMathVector kNoDirection;
   /// True when the two polygon vertices carry the same finite field value.
   bool IsLevelEdge(int a, int b) const;
-  bool Position(int vertex, QVRMathPoint& p) const;
+  bool Position(int vertex, QVRMathPoint& p) const {
+    if (vertex < 0 || vertex >= static_cast<int>(m_hasPosition.size())) return PolygonPosition(vertex, p);
+    if (!m_hasPosition[vertex]) return false;
+    p = QVRMathPoint(&m_positions[3 * static_cast<std::size_t>(vertex)]);
+    return true;
+  }
+  /// The polygon's own answer, for a number the run's positions do not cover.
+  bool PolygonPosition(int vertex, QVRMathPoint& p) const;
   int OtherTriangleOfEdge(int a, int b, int triangle) const;
   /// Empties both halves for the run's triangles.
   void ResetHalves();

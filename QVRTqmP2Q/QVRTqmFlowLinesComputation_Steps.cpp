@@ -52,30 +52,9 @@ bool SameEdge(const int e[2], int a, int b) { return (e[0] == a && e[1] == b) ||
 
 }  // namespace
 
-bool QVRTqmFlowLinesComputation::IsOnOpenBoundary(int vertex) const {
-  return vertex > 0 && vertex < static_cast<int>(m_onOpenBoundary.size()) && m_onOpenBoundary[vertex];
-}
+const QVRMathVector QVRTqmFlowLinesComputation::kNoDirection;
 
-bool QVRTqmFlowLinesComputation::IsExtremum(int vertex) const {
-  if (vertex <= 0) return false;
-  bool isMax = vertex < static_cast<int>(m_isMaximum.size()) && m_isMaximum[vertex];
-  bool isMin = vertex < static_cast<int>(m_isMinimum.size()) && m_isMinimum[vertex];
-  return isMax || isMin;
-}
-
-const QVRMathVector& QVRTqmFlowLinesComputation::FieldDirection(int type, int triangle) const {
-  static const QVRMathVector zero;
-  if (triangle < 1 || triangle > _NbTriangles) return zero;
-  const QVRMathVector* field = type == 1 ? _GradientVectors : _IsoVectors;
-  return field ? field[triangle - 1] : zero;
-}
-
-bool QVRTqmFlowLinesComputation::Position(int vertex, QVRMathPoint& p) const {
-  if (vertex >= 0 && vertex < static_cast<int>(m_hasPosition.size())) {
-    if (!m_hasPosition[vertex]) return false;
-    p = QVRMathPoint(&m_positions[3 * static_cast<std::size_t>(vertex)]);
-    return true;
-  }
+bool QVRTqmFlowLinesComputation::PolygonPosition(int vertex, QVRMathPoint& p) const {
   return _Polygon && _Polygon->GetVertexCoordinates(vertex, p);
 }
 
