@@ -240,8 +240,13 @@ private:
   /// Empties both halves for the run's triangles.
   void ResetHalves();
   /// 1 for the first halves, 2 for the second halves, 0 for another set.
-  unsigned char HalfBit(const QVRTqmFlowSet& half) const;
-  void MarkHolding(int triangle, unsigned char bit);
+  unsigned char HalfBit(const QVRTqmFlowSet& half) const {
+    if (&half == &_FirstHalves) return 1;
+    return &half == &_SecondHalves ? 2 : 0;
+  }
+  void MarkHolding(int triangle, unsigned char bit) {
+    if (triangle >= 1 && triangle <= static_cast<int>(m_halvesHolding.size())) m_halvesHolding[triangle - 1] |= bit;
+  }
   /// AppendFlowPoints into a half, the triangles it reaches marked as held by the half.
   void AppendToHalf(int dst, QVRTqmFlowSet& half, int src, const QVRTqmFlowSet& srcSet);
   /// GetTrianglesAroundEdge of the edge (a, b), from m_sideTriangles when it is a side of triangle.

@@ -574,15 +574,6 @@ bool QVRTqmFlowLinesComputation::CanAddFlowSegment(double, int flow, int triangl
   return true;
 }
 
-unsigned char QVRTqmFlowLinesComputation::HalfBit(const QVRTqmFlowSet& half) const {
-  if (&half == &_FirstHalves) return 1;
-  return &half == &_SecondHalves ? 2 : 0;
-}
-
-void QVRTqmFlowLinesComputation::MarkHolding(int triangle, unsigned char bit) {
-  if (triangle >= 1 && triangle <= static_cast<int>(m_halvesHolding.size())) m_halvesHolding[triangle - 1] |= bit;
-}
-
 void QVRTqmFlowLinesComputation::AppendToHalf(int dst, QVRTqmFlowSet& half, int src, const QVRTqmFlowSet& srcSet) {
   AppendFlowPoints(dst, half, src, srcSet);
   if (!half.HasFlowSlot(dst)) return;
