@@ -11,6 +11,7 @@
 #include "QVRRawColl.h"
 #include "QVRSoftwareConfiguration.h"
 
+#include <cstddef>
 #include <vector>
 
 class QVRFyrPolygon;
@@ -208,18 +209,44 @@ private:
                                  QVRRawCollint& isoPairs, unsigned char grdInsert, unsigned char isoInsert);
 
   // Steps through the triangles.
-  bool IsOnOpenBoundary(int vertex) const;
-  bool IsExtremum(int vertex) const;
-  const QVRMathVector& FieldDirection(int type, int triangle) const;
+  // Read at every step: defined here so that they are inlined.
+  bool IsOnOpenBoundary(int vertex) const {
+    return vertex > 0 && vertex < static_cast<int>(m_onOpenBoundary.size()) && m_onOpenBoundary[vertex];
+  }
+  bool IsExtremum(int vertex) const {
+    if (vertex <= 0) return false;
+    bool isMax = vertex < static_cast<int>(m_isMaximum.size()) && m_isMaximum[vertex];
+    bool isMin = vertex < static_cast<int>(m_isMinimum.size()) && m_isMinimum[vertex];
+    return isMax || isMin;
+  }
+  /// The type's unit direction in the triangle; the zero vector beyond the table or without one.
+  const QVRMathVector& FieldDirection(int type, int triangle) const {
+    const QVRMathVector* field = type == 1 ? _GradientVectors : _IsoVectors;
+    if (triangle < 1 || triangle > _NbTriangles || !field) return kNoDirection;
+    return field[triangle - 1];
+  }
+  static const QVRMathVector kNoDirection;
   /// True when the two polygon vertices carry the same finite field value.
   bool IsLevelEdge(int a, int b) const;
-  bool Position(int vertex, QVRMathPoint& p) const;
+  bool Position(int vertex, QVRMathPoint& p) const {
+    if (vertex < 0 || vertex >= static_cast<int>(m_hasPosition.size())) return PolygonPosition(vertex, p);
+    if (!m_hasPosition[vertex]) return false;
+    p = QVRMathPoint(&m_positions[3 * static_cast<std::size_t>(vertex)]);
+    return true;
+  }
+  /// The polygon's own answer, for a number the run's positions do not cover.
+  bool PolygonPosition(int vertex, QVRMathPoint& p) const;
   int OtherTriangleOfEdge(int a, int b, int triangle) const;
   /// Empties both halves for the run's triangles.
   void ResetHalves();
   /// 1 for the first halves, 2 for the second halves, 0 for another set.
-  unsigned char HalfBit(const QVRTqmFlowSet& half) const;
-  void MarkHolding(int triangle, unsigned char bit);
+  unsigned char HalfBit(const QVRTqmFlowSet& half) const {
+    if (&half == &_FirstHalves) return 1;
+    return &half == &_SecondHalves ? 2 : 0;
+  }
+  void MarkHolding(int triangle, unsigned char bit) {
+    if (triangle >= 1 && triangle <= static_cast<int>(m_halvesHolding.size())) m_halvesHolding[triangle - 1] |= bit;
+  }
   /// AppendFlowPoints into a half, the triangles it reaches marked as held by the half.
   void AppendToHalf(int dst, QVRTqmFlowSet& half, int src, const QVRTqmFlowSet& srcSet);
   /// GetTrianglesAroundEdge of the edge (a, b), from m_sideTriangles when it is a side of triangle.
@@ -397,6 +424,10 @@ private:
   std::vector<unsigned char> m_isSaddle;
   std::vector<unsigned char> m_isHoleFillTriangle;
   std::vector<int> m_vertexConstraint;
+  // Positions of the polygon's vertices during the run, three per vertex number, and whether the
+  // number is a vertex; Position reads the polygon itself for a number beyond them.
+  std::vector<unsigned char> m_hasPosition;
+  std::vector<double> m_positions;
   // Neighbour rings met during the run, per vertex number: start in m_ringPool (-1 not read yet,
   // -2 no ring) and size; two edge triangles per pool entry.
   std::vector<int> m_ringBegin;

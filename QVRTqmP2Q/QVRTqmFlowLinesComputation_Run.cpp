@@ -135,6 +135,15 @@ void QVRTqmFlowLinesComputation::BuildLookups() {
   for (int v : _Maxima.Vector()) Flag(m_isMaximum, v);
   for (int v : _Minima.Vector()) Flag(m_isMinimum, v);
   for (int v : _Saddles.Vector()) Flag(m_isSaddle, v);
+  // The polygon stays as it is during the run: its vertex positions are read once.
+  m_hasPosition.assign(bound, 0);
+  m_positions.assign(3 * static_cast<std::size_t>(bound), 0.0);
+  for (int v = 0; v < bound; ++v) {
+    QVRMathPoint p;
+    if (!_Polygon->GetVertexCoordinates(v, p)) continue;
+    m_hasPosition[v] = 1;
+    for (int c = 0; c < 3; ++c) m_positions[3 * static_cast<std::size_t>(v) + c] = p[c];
+  }
   m_ringBegin.assign(bound, -1);
   m_ringSize.assign(bound, 0);
   // The rings of all vertices hold each edge twice: three entries per triangle and one more per

@@ -52,25 +52,9 @@ bool SameEdge(const int e[2], int a, int b) { return (e[0] == a && e[1] == b) ||
 
 }  // namespace
 
-bool QVRTqmFlowLinesComputation::IsOnOpenBoundary(int vertex) const {
-  return vertex > 0 && vertex < static_cast<int>(m_onOpenBoundary.size()) && m_onOpenBoundary[vertex];
-}
+const QVRMathVector QVRTqmFlowLinesComputation::kNoDirection;
 
-bool QVRTqmFlowLinesComputation::IsExtremum(int vertex) const {
-  if (vertex <= 0) return false;
-  bool isMax = vertex < static_cast<int>(m_isMaximum.size()) && m_isMaximum[vertex];
-  bool isMin = vertex < static_cast<int>(m_isMinimum.size()) && m_isMinimum[vertex];
-  return isMax || isMin;
-}
-
-const QVRMathVector& QVRTqmFlowLinesComputation::FieldDirection(int type, int triangle) const {
-  static const QVRMathVector zero;
-  if (triangle < 1 || triangle > _NbTriangles) return zero;
-  const QVRMathVector* field = type == 1 ? _GradientVectors : _IsoVectors;
-  return field ? field[triangle - 1] : zero;
-}
-
-bool QVRTqmFlowLinesComputation::Position(int vertex, QVRMathPoint& p) const {
+bool QVRTqmFlowLinesComputation::PolygonPosition(int vertex, QVRMathPoint& p) const {
   return _Polygon && _Polygon->GetVertexCoordinates(vertex, p);
 }
 
@@ -549,6 +533,7 @@ void QVRTqmFlowLinesComputation::AddFlowSegment(const QVRMathPoint& p, const QVR
   // The smallest heap block holds six ints: a triangle's flow lists start with that room, so that
   // the next few flows through it need no new block.
   constexpr int kFirstListRoom = 6;
+  constexpr std::size_t kSecondListRoom = 3;
   const unsigned char bit = HalfBit(half);
   for (int t : stepTriangles.Vector()) {
     if (t == 0 || !half.HasTriangle(t)) continue;
@@ -559,6 +544,9 @@ void QVRTqmFlowLinesComputation::AddFlowSegment(const QVRMathPoint& p, const QVR
       list->Append(flow);
     }
     std::vector<double>& segs = half.segments[t - 1].Vector();
+    // A triangle met by a second segment of the half is often met by a third: the list grows
+    // once to that room, not twice.
+    if (segs.size() == 6 && segs.capacity() < 6 * kSecondListRoom) segs.reserve(6 * kSecondListRoom);
     segs.insert(segs.end(), segment, segment + 6);
     points.insert(points.end(), segment, segment + 6);
   }
@@ -584,15 +572,6 @@ bool QVRTqmFlowLinesComputation::CanAddFlowSegment(double, int flow, int triangl
     }
   }
   return true;
-}
-
-unsigned char QVRTqmFlowLinesComputation::HalfBit(const QVRTqmFlowSet& half) const {
-  if (&half == &_FirstHalves) return 1;
-  return &half == &_SecondHalves ? 2 : 0;
-}
-
-void QVRTqmFlowLinesComputation::MarkHolding(int triangle, unsigned char bit) {
-  if (triangle >= 1 && triangle <= static_cast<int>(m_halvesHolding.size())) m_halvesHolding[triangle - 1] |= bit;
 }
 
 void QVRTqmFlowLinesComputation::AppendToHalf(int dst, QVRTqmFlowSet& half, int src, const QVRTqmFlowSet& srcSet) {
