@@ -24,6 +24,11 @@ std::string QVRTqmFilledHoleFailure(const QVRFyrPolygon* polygon, const QVRRawCo
 void QVRTqmAddedSince(const QVRFyrPolygon* polygon, int triangleBound, int vertexBound, std::vector<int>& triangles,
                       std::vector<int>& vertices);
 
+/// Turns the triangles numbered above `triangleBound` round when most of the hole's sides that
+/// they share with an older triangle run the same way as it: a fill made in a frame of its own may
+/// come out facing against the polygon.
+void QVRTqmOrientAlongHole(QVRFyrPolygon* polygon, const QVRRawCollint& hole, int triangleBound);
+
 /// Takes back what a fill that only adds has added: the triangles numbered above `triangleBound`
 /// and the points numbered above `vertexBound` are removed and the polygon compacted, which keeps
 /// every older number.

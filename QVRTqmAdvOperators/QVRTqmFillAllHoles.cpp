@@ -299,6 +299,7 @@ bool QVRTqmFillAllHoles::FillHole(int i, int& failures) {
 bool QVRTqmFillAllHoles::KeepSoundFill(int i, int triangleBound, int vertexBound) {
   std::vector<int> triangles, vertices;
   QVRTqmAddedSince(m_workingPolygon, triangleBound, vertexBound, triangles, vertices);
+  QVRTqmOrientAlongHole(m_workingPolygon, m_holes[i], triangleBound);
   const std::string why = QVRTqmFilledHoleFailure(m_workingPolygon, m_holes[i], triangles, vertices);
   if (why.empty()) return true;
   QVRPWXOutput::GetOut() << " ----- Fill of hole " << i << " taken back: " << why << "\n";

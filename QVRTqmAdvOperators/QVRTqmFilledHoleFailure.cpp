@@ -119,6 +119,23 @@ void QVRTqmAddedSince(const QVRFyrPolygon* polygon, int triangleBound, int verte
     if (polygon->IsAVertex(v)) vertices.push_back(v);
 }
 
+void QVRTqmOrientAlongHole(QVRFyrPolygon* polygon, const QVRRawCollint& hole, int triangleBound) {
+  int agree = 0;
+  for (int k = 1; k < hole.Size(); ++k) {
+    int t1 = 0, t2 = 0;
+    if (hole[k] == hole[k + 1] || polygon->GetTrianglesAroundEdge(hole[k], hole[k + 1], t1, t2) != 2) continue;
+    if ((t1 > triangleBound) == (t2 > triangleBound)) continue;
+    agree += RunsForward(polygon, t1, hole[k], hole[k + 1]) != RunsForward(polygon, t2, hole[k], hole[k + 1]) ? 1 : -1;
+  }
+  if (agree >= 0) return;
+  for (int t = triangleBound + 1; t <= polygon->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (!polygon->GetTriangle(t, c)) continue;
+    std::swap(c[1], c[2]);
+    polygon->SetTriangle(t, c);
+  }
+}
+
 void QVRTqmRemoveAddedSince(QVRFyrPolygon* polygon, int triangleBound, int vertexBound) {
   for (int t = polygon->GetNbTriangles(true); t > triangleBound; --t)
     if (polygon->IsATriangle(t)) polygon->RemoveTriangle(t);
