@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
 
+#include "QVRDisjointSets.h"
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
@@ -18,26 +18,6 @@
 namespace {
 
 constexpr double kZeroAreaRatio = 1e-10;
-
-class DisjointSets {
-public:
-  explicit DisjointSets(std::size_t n) : m_parent(n) { std::iota(m_parent.begin(), m_parent.end(), 0); }
-  int Find(int i) {
-    while (m_parent[i] != i) {
-      m_parent[i] = m_parent[m_parent[i]];
-      i = m_parent[i];
-    }
-    return i;
-  }
-  void Join(int a, int b) {
-    a = Find(a);
-    b = Find(b);
-    if (a != b) m_parent[std::max(a, b)] = std::min(a, b);
-  }
-
-private:
-  std::vector<int> m_parent;
-};
 
 // One side of a face on the edge of its two corners.
 struct Side {
@@ -216,9 +196,9 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const std
     return static_cast<int>(std::lower_bound(incidences.begin(), incidences.end(), std::make_pair(v, f)) -
                             incidences.begin());
   };
-  DisjointSets fans(incidences.size());
-  DisjointSets pieces(points.size());
-  DisjointSets borders(points.size());
+  QVRDisjointSets fans(static_cast<int>(incidences.size()));
+  QVRDisjointSets pieces(nbPoints);
+  QVRDisjointSets borders(nbPoints);
   std::vector<bool> onBorder(points.size(), false);
   std::vector<std::uint64_t> edgeKeys;
 
