@@ -4,10 +4,12 @@
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmConvertMesh.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_validity.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <cstdlib>
 #include <map>
 #include <ostream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "QVRDylFace.h"
+#include "QVRMeshValidity.h"
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRFyrSetOfScans.h"
@@ -133,6 +136,11 @@ int ConvertAndWrite(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const Border
     return kConversionError;
   }
   Report(mesh);
+  const QVRMeshValidity validity(mesh);
+  if (!ValidBeforeWriting(validity)) {
+    mesh->Release();
+    return kConversionError;
+  }
   std::string error;
   const bool written = QVRObjBaseMeshIO::Write(mesh, options.output, error);
   mesh->Release();
@@ -141,6 +149,7 @@ int ConvertAndWrite(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const Border
     return kInputError;
   }
   std::printf("written: %s\n", options.output.c_str());
+  ReportValidity(validity, std::cout);
   return 0;
 }
 

@@ -4,9 +4,11 @@
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshSegmentationOperator.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_validity.h"
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "QVRDylFace.h"
+#include "QVRMeshValidity.h"
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
@@ -75,12 +78,15 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
   std::printf("faces by sides:");
   for (const auto& [sides, count] : bySides) std::printf(" %d: %d", sides, count);
   std::printf("\n");
+  const QVRMeshValidity validity(mesh);
+  if (!ValidBeforeWriting(validity)) return kConversionError;
   std::string error;
   if (!QVRObjBaseMeshIO::Write(mesh, output, error)) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;
   }
   std::printf("written: %s\n", output.c_str());
+  ReportValidity(validity, std::cout);
   return 0;
 }
 

@@ -4,11 +4,14 @@
 
 #include "QVRTqmExtrapoleMesh.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_validity.h"
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 
 #include "QVRFyrPolygon.h"
+#include "QVRMeshValidity.h"
 #include "QVRGeoFactory.h"
 #include "QVRObjPolygonIO.h"
 
@@ -42,10 +45,13 @@ int RunExtrapolateCommand(int argc, char** argv) {
     return kExtrapolationError;
   }
   PrintCounts("extended", extended);
+  const QVRMeshValidity validity(extended);
+  if (!ValidBeforeWriting(validity)) return kExtrapolationError;
   if (!QVRObjPolygonIO::Write(extended, output, error)) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;
   }
   std::printf("written: %s\n", output.c_str());
+  ReportValidity(validity, std::cout);
   return 0;
 }

@@ -5,10 +5,12 @@
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmMesh2Quad.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_validity.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "QVRDylMesh.h"
+#include "QVRMeshValidity.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
@@ -164,6 +167,11 @@ int RunRemesh(const RemeshOptions& options) {
               mesh->GetNbFaces() - CountFacesOfSides(mesh, 4) - CountFacesOfSides(mesh, 3), mesh->GetNbVertices(),
               clock.Seconds());
   std::fflush(stdout);
+  const QVRMeshValidity validity(mesh);
+  if (!ValidBeforeWriting(validity)) {
+    mesh->Release();
+    return kRemeshError;
+  }
   const bool written = QVRObjBaseMeshIO::Write(mesh, options.output, error);
   mesh->Release();
   if (!written) {
@@ -171,6 +179,7 @@ int RunRemesh(const RemeshOptions& options) {
     return kRemeshError;
   }
   std::printf("written: %s (%.2f s)\n", options.output.c_str(), clock.Seconds());
+  ReportValidity(validity, std::cout);
   return 0;
 }
 
