@@ -5,6 +5,7 @@
 #include "QVRTqmBorderAnalysis.h"
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmExtrudeBorder.h"
+#include "QVRTqmFairFill.h"
 #include "QVRTqmFillOneHole.h"
 #include "QVRTqmFilledHoleFailure.h"
 #include "QVRTqmManifoldRepair.h"
@@ -295,12 +296,24 @@ bool QVRTqmFillAllHoles::FillHole(int i, int& failures) {
   return false;
 }
 
-// Whether what a road added for hole i closes it soundly; if not, it is taken back.
+// Whether what a road added for hole i closes it soundly; if not, it is taken back. The fill is
+// first turned the polygon's way, its slivers flipped away and its new vertices moved onto the
+// fair surface through the polygon around them (kept only when that leaves the fill sound).
 bool QVRTqmFillAllHoles::KeepSoundFill(int i, int triangleBound, int vertexBound) {
   std::vector<int> triangles, vertices;
   QVRTqmAddedSince(m_workingPolygon, triangleBound, vertexBound, triangles, vertices);
   QVRTqmOrientAlongHole(m_workingPolygon, m_holes[i], triangleBound);
-  const std::string why = QVRTqmFilledHoleFailure(m_workingPolygon, m_holes[i], triangles, vertices);
+  QVRTqmImproveFillAngles(m_workingPolygon, triangleBound);
+  std::vector<QVRMathPoint> lifted(vertices.size());
+  for (std::size_t k = 0; k < vertices.size(); ++k) m_workingPolygon->GetVertexCoordinates(vertices[k], lifted[k]);
+  std::string why;
+  if (QVRTqmFairFill(m_workingPolygon, vertexBound)) {
+    QVRTqmImproveFillAngles(m_workingPolygon, triangleBound);
+    why = QVRTqmFilledHoleFailure(m_workingPolygon, m_holes[i], triangles, vertices);
+    if (why.empty()) return true;
+    for (std::size_t k = 0; k < vertices.size(); ++k) m_workingPolygon->SetVertexCoordinates(vertices[k], lifted[k]);
+  }
+  why = QVRTqmFilledHoleFailure(m_workingPolygon, m_holes[i], triangles, vertices);
   if (why.empty()) return true;
   QVRPWXOutput::GetOut() << " ----- Fill of hole " << i << " taken back: " << why << "\n";
   QVRTqmRemoveAddedSince(m_workingPolygon, triangleBound, vertexBound);

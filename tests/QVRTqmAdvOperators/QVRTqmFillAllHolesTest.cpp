@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -30,6 +31,14 @@ using QVRTestPolygonHoles::Without;
 
 static_assert(sizeof(&QVRTqmFillOneBaseMeshHole) > 0 && sizeof(QVRTqmFillOneHole) > 0,
               "the base-mesh hole fill and the polygon hole filler have names of their own");
+
+std::function<bool(const QVRMathPoint&)> Balls(std::vector<QVRMathPoint> centres, double radius) {
+  return [=](const QVRMathPoint& c) {
+    for (const QVRMathPoint& q : centres)
+      if (c.DistanceTo(q) < radius) return true;
+    return false;
+  };
+}
 
 QVRMathPoint OnSphere(double u, double v) {
   QVRMathVector d(u, v, 1.5);
@@ -95,6 +104,53 @@ TEST_F(QVRTqmFillAllHolesTest, InnerHolesAreClosedAlongTheSurface) {
     EXPECT_EQ(m_polygon->GetNbTriangles(false), triangles) << "the input is not changed";
     EXPECT_TRUE(capture.Contains(" Infos Filling Nb KO  = 0   sur un total de trous interne = " +
                                  std::to_string(c.holes)));
+    m_factory.Remove(filled);
+    m_factory.Remove(m_polygon);
+    m_polygon = nullptr;
+  }
+}
+
+// The new vertices lie on the removed surface within a hundredth of the hole's radius and the new
+// triangles have no sliver: a patch that only interpolates the border would sag by the cap's
+// height (about a tenth of the radius here), a lifted grid would keep its seams.
+TEST_F(QVRTqmFillAllHolesTest, NewVerticesFollowTheRemovedSurface) {
+  struct Case {
+    std::string name;
+    QVRTestMesh mesh;
+    std::function<double(const QVRMathPoint&)> distance;
+    double radius;
+  };
+  const auto torusDistance = [](const QVRMathPoint& p) {
+    return std::fabs(std::hypot(std::hypot(p.x(), p.y()) - 2.0, p.z()) - 0.7);
+  };
+  const std::vector<Case> cases = {
+      {"sphere", Without(QVRTestSurfaces::Sphere(64, 40, 2.0), Balls({{0, 0, 2}}, 0.6)),
+       [](const QVRMathPoint& p) { return std::fabs(p.AsVector().Norm() - 2.0); }, 0.6},
+      {"torus", Without(QVRTestSurfaces::Torus(96, 40, 2.0, 0.7), Balls({{0, 2.0, 0.7}}, 0.45)), torusDistance, 0.45},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(c.mesh);
+    const int before = m_polygon->GetNbTriangles(true);
+    QVRTestDebugCapture capture;
+    QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
+    ASSERT_EQ(fill.Run(), 0);
+    ASSERT_EQ(fill.GetNbHolesLeftOpen(), 0);
+    QVRFyrPolygon* filled = fill.GetPolygon();
+    double farthest = 0.0, smallest = 180.0;
+    for (int t = before + 1; t <= filled->GetNbTriangles(true); ++t) {
+      int v[3];
+      if (!filled->GetTriangle(t, v)) continue;
+      QVRMathPoint p[3];
+      for (int k = 0; k < 3; ++k) filled->GetVertexCoordinates(v[k], p[k]);
+      for (int k = 0; k < 3; ++k) {
+        farthest = std::max(farthest, c.distance(p[k]));
+        const QVRMathVector a = p[(k + 1) % 3] - p[k], b = p[(k + 2) % 3] - p[k];
+        smallest = std::min(smallest, a.GetAngleTo(b) * 180.0 / 3.14159265358979323846);
+      }
+    }
+    EXPECT_LT(farthest, 0.01 * c.radius);
+    EXPECT_GT(smallest, 3.0);
     m_factory.Remove(filled);
     m_factory.Remove(m_polygon);
     m_polygon = nullptr;
@@ -276,14 +332,6 @@ struct SweepCase {
 QVRTestMesh Scaled(QVRTestMesh mesh, double factor) {
   for (QVRMathPoint& p : mesh.points) p = p * factor;
   return mesh;
-}
-
-std::function<bool(const QVRMathPoint&)> Balls(std::vector<QVRMathPoint> centres, double radius) {
-  return [=](const QVRMathPoint& c) {
-    for (const QVRMathPoint& q : centres)
-      if (c.DistanceTo(q) < radius) return true;
-    return false;
-  };
 }
 
 std::vector<SweepCase> SweepCases() {
