@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QVRTqmExport.h"
+
 #include <string>
 #include <vector>
 
@@ -16,28 +18,28 @@ class QVRFyrPolygon;
 /// degrees apart) or runs a shared side the same way as it. `hole` is a vertex loop (a repeated
 /// closing entry is allowed); `newTriangles` and `newVertices` are the numbers the fill added. The
 /// polygon is only read.
-std::string QVRTqmFilledHoleFailure(const QVRFyrPolygon* polygon, const QVRRawCollint& hole,
+QVRTQM_API std::string QVRTqmFilledHoleFailure(const QVRFyrPolygon* polygon, const QVRRawCollint& hole,
                                     const std::vector<int>& newTriangles, const std::vector<int>& newVertices);
 
 /// The live triangles numbered above `triangleBound` and the live vertices numbered above
 /// `vertexBound`: what a fill that only adds has added to the polygon.
-void QVRTqmAddedSince(const QVRFyrPolygon* polygon, int triangleBound, int vertexBound, std::vector<int>& triangles,
+QVRTQM_API void QVRTqmAddedSince(const QVRFyrPolygon* polygon, int triangleBound, int vertexBound, std::vector<int>& triangles,
                       std::vector<int>& vertices);
 
 /// Turns the triangles numbered above `triangleBound` round when most of the hole's sides that
 /// they share with an older triangle run the same way as it: a fill made in a frame of its own may
 /// come out facing against the polygon.
-void QVRTqmOrientAlongHole(QVRFyrPolygon* polygon, const QVRRawCollint& hole, int triangleBound);
+QVRTQM_API void QVRTqmOrientAlongHole(QVRFyrPolygon* polygon, const QVRRawCollint& hole, int triangleBound);
 
 /// Takes back what a fill that only adds has added: the triangles numbered above `triangleBound`
 /// and the points numbered above `vertexBound` are removed and the polygon compacted, which keeps
 /// every older number.
-void QVRTqmRemoveAddedSince(QVRFyrPolygon* polygon, int triangleBound, int vertexBound);
+QVRTQM_API void QVRTqmRemoveAddedSince(QVRFyrPolygon* polygon, int triangleBound, int vertexBound);
 
 /// Uniform scaling of a polygon about a centre: x -> centre + factor (x - centre).
-void QVRTqmScalePolygon(QVRFyrPolygon* polygon, const QVRMathPoint& centre, double factor);
+QVRTQM_API void QVRTqmScalePolygon(QVRFyrPolygon* polygon, const QVRMathPoint& centre, double factor);
 
 /// The factor that brings the polygon's mean edge length to 100 times the resolution, and the
 /// centre of its bounding box: the hole filler then meets the same tolerances at any model scale.
 /// 1 for a polygon without edge or a resolution that is not positive.
-double QVRTqmUnitScaleOf(const QVRFyrPolygon* polygon, double resolution, QVRMathPoint& centre);
+QVRTQM_API double QVRTqmUnitScaleOf(const QVRFyrPolygon* polygon, double resolution, QVRMathPoint& centre);

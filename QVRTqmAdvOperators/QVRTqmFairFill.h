@@ -1,11 +1,13 @@
 #pragma once
 
+#include "QVRTqmExport.h"
+
 class QVRFyrPolygon;
 
 /// Flips the sides shared by two triangles numbered above `triangleBound` (the triangles a fill
 /// added) wherever that raises the smaller of their smallest angles and neither new triangle turns
 /// against the pair; a few passes. Older triangles and every vertex position are kept.
-void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBound);
+QVRTQM_API void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBound);
 
 /// Moves the vertices numbered above `vertexBound` (the vertices a fill added) to the fair
 /// surface through the polygon around them: the positions that make the mean curvature vary least
@@ -13,4 +15,4 @@ void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBound);
 /// neighbours), the other vertices held fixed; three passes, each weighted at the positions of the
 /// one before. False, positions unchanged, when there is no new vertex or a system cannot be
 /// solved.
-bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound);
+QVRTQM_API bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound);
