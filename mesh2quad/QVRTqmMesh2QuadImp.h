@@ -219,6 +219,8 @@ private:
   static void add_facets_on_borders(QVRIPolyMesh*& mesh);
   long FindHolesOfWorkingMesh();
   long RemeshToBaseMesh();
+  long RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMesh*>& components);
+  long RemeshOneToBaseMesh(QVRDylMesh*& mesh);
   long RemeshToPolyMesh();
   int CountHolesOfBaseMesh();
   long RerunAtLowerLevel();
