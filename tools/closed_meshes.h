@@ -272,11 +272,11 @@ inline Mesh Bones(double density = 1.0) {
 // plate, and three through holes with rounded rims: genus 4, about 15000 triangles.
 inline Mesh Bracket(double density = 1.0) {
   const Distance f = [](const Vec& p) {
-    double d = RoundedBox(p, {0, 0, 0.25}, {2.0, 1.2, 0.25}, 0.15);
+    double d = RoundedBox(p, {0, 0, 0.25}, {2.0, 1.2, 0.25}, 0.22);
     d = SmoothUnion(d, CylinderZ(p, 0.6, 0.0, 0.55, 0.0, 1.1), 0.15);
-    d = SmoothDifference(d, CylinderZ(p, 0.6, 0.0, 0.3, -1.0, 2.0), 0.08);
+    d = SmoothDifference(d, CylinderZ(p, 0.6, 0.0, 0.3, -1.0, 2.0), 0.14);
     for (const auto& [cx, cy] : {std::pair{-1.45, 0.7}, std::pair{-1.45, -0.7}, std::pair{-0.5, 0.0}})
-      d = SmoothDifference(d, CylinderZ(p, cx, cy, 0.2, -1.0, 2.0), 0.08);
+      d = SmoothDifference(d, CylinderZ(p, cx, cy, 0.2, -1.0, 2.0), 0.14);
     return d;
   };
   return Polygonise(f, {-2.1, -1.3, -0.1}, {2.1, 1.3, 1.2}, 0.09 / density);
