@@ -236,6 +236,9 @@ private:
   void CutAndRefill(QVRDylMesh* component, QVRListPtrQVRDylFace& tangled, QVRListValQVRMathPoint& centres, int depth,
                     QVRMapOfPtrToInt& protectedFaces, QVRMapOfPtrToInt& entryBorder, QVRDylMesh* mesh);
   void ProjectOnWorkingMesh(QVRDylMesh* mesh);
+  void RelaxLocally(const std::vector<QVRDylVertex*>& vertices, const std::vector<QVRDylFace*>& folded, int passes);
+  double DistanceToWorkingMesh(const std::vector<QVRDylFace*>& faces) const;
+  void UnfoldBaseMesh(QVRDylMesh* mesh);
 
 public:
   // Options and working state, in declaration order of the operator's record.

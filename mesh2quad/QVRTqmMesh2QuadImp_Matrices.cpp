@@ -387,6 +387,7 @@ void QVRTqmMesh2QuadImp::RecoverClosedHoles(QVRDylMesh*& mesh) {
     timer.Report("FindHolesClosedByInstantMeshOper : ");
   }
   if (mesh && !Modedominant && !UseRawMeshBackEnd) MergeTrianglePairs(mesh);
+  if (mesh) UnfoldBaseMesh(mesh);
 }
 
 // At a singularity-reduction level: the borders are relaxed and the tangled regions remade; a
