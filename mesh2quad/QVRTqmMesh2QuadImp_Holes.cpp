@@ -148,6 +148,11 @@ int QVRTqmMesh2QuadImp::FindHolesClosedByInstantMeshOper(QVRGeoFactory* factory,
   const int result = ThresholdToFillHoles > 0.0 ? FindHolesClosedByInstantMeshOper_1(factory, polyMesh, baseMesh)
                                                 : FindHolesClosedByInstantMeshOper_2(factory, polyMesh, baseMesh);
   if (!backup) return result;
+  // Nothing was reopened: the mesh stays the caller's own.
+  if (baseMesh && baseMesh->GetNbFaces() == backup->GetNbFaces() && HoleSeeds(baseMesh).Size() == HoleSeeds(backup).Size()) {
+    backup->Release();
+    return result;
+  }
   const int holes = static_cast<int>(HolesOf(polyMesh).size());
   const QVRMeshValidity before(backup);
   bool better = false;
