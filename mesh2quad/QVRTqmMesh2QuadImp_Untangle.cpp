@@ -50,19 +50,10 @@ QVRMathPoint FaceCentre(const QVRDylFace* face) {
   return centre;
 }
 
-std::vector<QVRDylFace*> LiveFacesOf(QVRDylMesh* mesh) {
-  QVRListPtrQVRDylFace* faces = nullptr;
-  std::vector<QVRDylFace*> live;
-  if (mesh->GetFaces(faces) > 0 && faces)
-    for (QVRDylFace* face : faces->Vector())
-      if (face && !face->IsRemoved()) live.push_back(face);
-  return live;
-}
-
 // Faces with a neighbour across an edge whose normal points more than 150 degrees away.
 std::vector<QVRDylFace*> FoldedFaces(QVRDylMesh* mesh) {
   std::vector<QVRDylFace*> folded;
-  for (QVRDylFace* face : LiveFacesOf(mesh)) {
+  for (QVRDylFace* face : QVRTqmMesh2QuadImp::LiveFacesOfMesh(mesh)) {
     const QVRMathVector n = FaceNormal(face);
     for (int k = 1; k <= face->GetNbEdges(); ++k) {
       const QVRDylFace* other = face->GetAdjacentFace(k);
@@ -93,7 +84,7 @@ std::vector<QVRDylVertex*> RingAround(const std::vector<QVRDylFace*>& faces) {
   return ring;
 }
 
-// A border vertex, or one with two sharp edges (a crease or a corner) whose faces are not folded.
+// A border vertex, or one with two sharp edges (a crease or a corner) whose faces are not excluded.
 bool IsFixedForRelaxation(QVRDylVertex* v, const std::unordered_set<const QVRDylFace*>& folded) {
   if (!v->IsInner()) return true;
   QVRListPtrQVRDylEdge* edges = nullptr;
@@ -127,14 +118,26 @@ void BorderVertices(QVRDylMesh* mesh, QVRListPtrQVRDylVertex& vertices, QVRMapOf
 
 }  // namespace
 
-// The listed vertices, but those fixed for the relaxation, moved by Laplacian steps each followed
+// The vertices on a crease or a corner of the mesh (or on its border), judged on the faces that
+// are not listed as tangled.
+std::unordered_set<const QVRDylVertex*> QVRTqmMesh2QuadImp::CreaseVertices(QVRDylMesh* mesh,
+                                                                          const std::vector<QVRDylFace*>& tangled) {
+  const std::unordered_set<const QVRDylFace*> excluded(tangled.begin(), tangled.end());
+  std::unordered_set<const QVRDylVertex*> fixed;
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  if (mesh && mesh->GetVertices(vertices) > 0 && vertices)
+    for (const QVRDylVertex* v : vertices->Vector())
+      if (v && !v->IsRemoved() && IsFixedForRelaxation(const_cast<QVRDylVertex*>(v), excluded)) fixed.insert(v);
+  return fixed;
+}
+
+// The listed vertices, but the border ones and the fixed ones, moved by Laplacian steps each followed
 // by a projection onto the working mesh (closest point); nothing else moves.
 void QVRTqmMesh2QuadImp::RelaxLocally(const std::vector<QVRDylVertex*>& vertices,
-                                      const std::vector<QVRDylFace*>& folded, int passes) {
-  const std::unordered_set<const QVRDylFace*> foldedSet(folded.begin(), folded.end());
+                                      const std::unordered_set<const QVRDylVertex*>& fixed, int passes) {
   std::vector<QVRDylVertex*> moving;
   for (QVRDylVertex* v : vertices)
-    if (v && !v->IsRemoved() && !IsFixedForRelaxation(v, foldedSet)) moving.push_back(v);
+    if (v && !v->IsRemoved() && v->IsInner() && !fixed.count(v)) moving.push_back(v);
   QVRPolyPointMeshDistanceAccelerator* target =
       _working_polymesh ? QVRPolyPointMeshDistanceAccelerator::New(_working_polymesh, nullptr) : nullptr;
   std::vector<QVRMathPoint> next(moving.size());
@@ -162,6 +165,15 @@ void QVRTqmMesh2QuadImp::RelaxLocally(const std::vector<QVRDylVertex*>& vertices
     for (size_t i = 0; i < moving.size(); ++i) moving[i]->SetPoint(next[i]);
   }
   if (target) target->Release();
+}
+
+std::vector<QVRDylFace*> QVRTqmMesh2QuadImp::LiveFacesOfMesh(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylFace* faces = nullptr;
+  std::vector<QVRDylFace*> live;
+  if (mesh && mesh->GetFaces(faces) > 0 && faces)
+    for (QVRDylFace* face : faces->Vector())
+      if (face && !face->IsRemoved()) live.push_back(face);
+  return live;
 }
 
 // Largest distance from the centres of the faces to the working mesh; 0 without working mesh.
@@ -200,7 +212,7 @@ void QVRTqmMesh2QuadImp::UnfoldBaseMesh(QVRDylMesh* mesh) {
     const double before = DistanceToWorkingMesh(faces);
     std::vector<QVRMathPoint> saved;
     for (QVRDylVertex* v : region) saved.push_back(v->GetPoint());
-    RelaxLocally(region, folded, kRelaxationPasses);
+    RelaxLocally(region, CreaseVertices(mesh, folded), kRelaxationPasses);
     const double after = DistanceToWorkingMesh(faces);
     if (FoldedFaces(mesh).size() < folded.size() && after <= before * 1.05 + 1e-12) continue;
     for (size_t i = 0; i < region.size(); ++i) region[i]->SetPoint(saved[i]);
@@ -263,8 +275,7 @@ void QVRTqmMesh2QuadImp::RunLaplacianSmoothingStep(QVRDylMesh* mesh, int passes,
 }
 
 // The faces of the tangled regions are cut out with rings around them and refilled, then the
-// mesh is relaxed with its borders fixed and put back on the working mesh. The borders at entry
-// are never touched.
+// refilled regions are relaxed onto the working mesh. The borders at entry are never touched.
 void QVRTqmMesh2QuadImp::RemoveSelfIntersectionOfBaseMesh(QVRGeoFactory* factory, int depth, QVRDylMesh*& mesh) {
   if (!factory || !mesh || !factory->GetToleranceObject()) return;
   QVRListPtrQVRDylVertex entryBorder;
@@ -307,6 +318,11 @@ void QVRTqmMesh2QuadImp::RemoveSelfIntersectionOfBaseMesh(QVRGeoFactory* factory
     tangled.Append(face);
     centres.Append(CenterFace(face));
   }
+  const std::vector<QVRDylFace*> entryFaces = QVRTqmMesh2QuadImp::LiveFacesOfMesh(mesh);
+  const std::unordered_set<QVRDylFace*> atEntry(entryFaces.begin(), entryFaces.end());
+  // Creases and corners are judged before the cut, away from the tangled faces.
+  const std::vector<QVRDylFace*> tangledFaces = tangled.Vector();
+  const std::unordered_set<const QVRDylVertex*> creases = CreaseVertices(mesh, tangledFaces);
   QVRDylMesh* sub = nullptr;
   QVRTqmBaseMeshServices3::GenerateCopyOfBaseMesh(mesh, tangled, sub);
   if (!sub) {
@@ -318,20 +334,25 @@ void QVRTqmMesh2QuadImp::RemoveSelfIntersectionOfBaseMesh(QVRGeoFactory* factory
   int largest = -1;
   QVRTqmBaseMeshServices2::SearchAllComponentConnexe_2(sub, components, largest);
   for (QVRDylMesh* component : components.Vector()) {
-    if (component) CutAndRefill(component, tangled, centres, depth, *protectedFaces, entryBorderMap, mesh);
+    if (component) CutAndRefill(component, tangled, centres, depth, *protectedFaces, entryBorderMap, mesh, creases);
     if (component) component->Release();
   }
   sub->Release();
-  BorderVertices(mesh, entryBorder, entryBorderMap);
-  RunLaplacianSmoothingStep(mesh, kRelaxationPasses, entryBorder);
-  ProjectOnWorkingMesh(mesh);
+  // Only the refilled regions and the ring around them are relaxed onto the working mesh: the
+  // rest of the mesh, its borders, creases and corners stay where the remesher put them.
+  std::vector<QVRDylFace*> refilled;
+  for (QVRDylFace* face : QVRTqmMesh2QuadImp::LiveFacesOfMesh(mesh))
+    if (!atEntry.count(face)) refilled.push_back(face);
+  RelaxLocally(RingAround(refilled), creases, kRelaxationPasses);
+  mesh->Check();
 }
 
 // One tangled component: the base-mesh faces it copies, with `depth` + 1 rings around them, are
 // removed and the holes they leave inside the mesh are filled.
 void QVRTqmMesh2QuadImp::CutAndRefill(QVRDylMesh* component, QVRListPtrQVRDylFace& tangled,
                                       QVRListValQVRMathPoint& centres, int depth, QVRMapOfPtrToInt& protectedFaces,
-                                      QVRMapOfPtrToInt& entryBorder, QVRDylMesh* mesh) {
+                                      QVRMapOfPtrToInt& entryBorder, QVRDylMesh* mesh,
+                                      const std::unordered_set<const QVRDylVertex*>& creases) {
   QVRListPtrQVRDylFace* copies = nullptr;
   component->GetFaces(copies);
   QVRListPtrQVRDylFace kept;
@@ -362,7 +383,12 @@ void QVRTqmMesh2QuadImp::CutAndRefill(QVRDylMesh* component, QVRListPtrQVRDylFac
       bool atEntryBorder = false;
       for (QVRDylVertex* v : border.Vector()) atEntryBorder = atEntryBorder || entryBorder.Contains(v);
       if (atEntryBorder) continue;
+      // The border is smoothed before the fill, but its vertices on creases and corners stay.
+      std::vector<std::pair<QVRDylVertex*, QVRMathPoint>> kept;
+      for (QVRDylVertex* v : border.Vector())
+        if (v && creases.count(v)) kept.emplace_back(v, v->GetPoint());
       smooth_vertices_before_fill_hole(kRefillSmoothing, border);
+      for (const auto& [v, p] : kept) v->SetPoint(p);
       FillBorder(border, mesh, true, true);
     }
   }

@@ -588,3 +588,48 @@ TEST(QVRTqmMesh2QuadImpRepairTest, HoleCrossedByTheCoveringQuadsIsReopenedBefore
 }
 
 }  // namespace
+
+namespace {
+
+// A spike through a box is cut out and refilled; only the refill and the ring around it move, onto
+// the box, and the box's corners and faces away from the spike stay where they were.
+TEST(QVRTqmMesh2QuadImpUntangleTest, ASpikeIsRemadeWithoutMovingTheRestOfTheBox) {
+  const QVRTestMesh box = QVRTestSurfaces::Box(6, 2.0);
+  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(box));
+  QVRTestFaceMesh faces{"box", box.points, {}};
+  for (const auto& t : box.triangles) faces.faces.push_back({t[0], t[1], t[2]});
+  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(faces);
+  ASSERT_NE(mesh, nullptr);
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  ASSERT_GT(mesh->GetVertices(vertices), 0);
+  std::vector<std::pair<QVRDylVertex*, QVRMathPoint>> before;
+  QVRDylVertex* spike = nullptr;
+  for (QVRDylVertex* v : vertices->Vector()) {
+    before.emplace_back(v, v->GetPoint());
+    if (v->GetPoint().DistanceTo(QVRMathPoint(1, 1, 2)) < 1e-9) spike = v;
+  }
+  ASSERT_NE(spike, nullptr);
+  // Through the bottom of the box.
+  spike->SetPoint(QVRMathPoint(1.0, 1.0, -0.6));
+  QVRGeoFactory factory;
+  int tangled = 0, untangled = 0;
+  QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(&factory, mesh, tangled);
+  ASSERT_GT(tangled, 0);
+  QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
+  op._working_polymesh = input.mesh;
+  op.RemoveSelfIntersectionOfBaseMesh(&factory, 1, mesh);
+  QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(&factory, mesh, untangled);
+  EXPECT_LE(2 * untangled, tangled);
+  for (const auto& [v, p] : before) {
+    if (v == spike || v->IsRemoved()) continue;
+    const bool corner = std::abs(std::abs(p.x() - 1.0) - 1.0) < 1e-9 && std::abs(std::abs(p.y() - 1.0) - 1.0) < 1e-9 &&
+                        std::abs(std::abs(p.z() - 1.0) - 1.0) < 1e-9;
+    // The refills sit at the top around the spike and at the bottom where it went through.
+    if (corner || (p.DistanceTo(QVRMathPoint(1, 1, 2)) > 1.8 && p.DistanceTo(QVRMathPoint(1, 1, 0)) > 1.8)) {
+      EXPECT_LT(v->GetPoint().DistanceTo(p), 1e-12) << p.x() << " " << p.y() << " " << p.z();
+    }
+  }
+  mesh->Release();
+}
+
+}  // namespace
