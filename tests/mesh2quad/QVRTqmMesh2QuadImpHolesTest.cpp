@@ -9,6 +9,7 @@
 #include "QVRTqmBaseMeshServices3.h"
 
 #include "QVRDylMesh.h"
+#include "QVRMeshValidity.h"
 #include "QVRGeoFactory.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRTestBaseMeshes.h"
@@ -630,6 +631,46 @@ TEST(QVRTqmMesh2QuadImpUntangleTest, ASpikeIsRemadeWithoutMovingTheRestOfTheBox)
     }
   }
   mesh->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A base mesh that covers the working mesh's holes: whatever either variant reopens, the result
+// handed back has no pinched vertex, non-manifold edge or repeated corner, and its borders are the
+// input's or the ones it had (a recovery that does not bring them closer is undone).
+TEST(QVRTqmMesh2QuadImpHolesTest, RecoveryNeverPinchesOrAddsHoles) {
+  struct Case {
+    const char* name;
+    int n, start, hole, grid;
+    double threshold;
+  };
+  const Case cases[] = {
+      {"fine grid, variant 1", 12, 4, 3, 24, 2.0},
+      {"fine grid, variant 2", 12, 4, 3, 24, 0.0},
+      {"coarse grid, variant 1", 12, 5, 2, 6, 2.0},
+      {"coarse grid, variant 2", 12, 5, 2, 6, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::SquareWithHole(c.n, c.start, c.hole)));
+    QVRTestFaceMesh cover = QVRTestBaseMeshes::QuadGrid(c.grid, c.grid);
+    for (QVRMathPoint& p : cover.points) p = QVRMathPoint(p.x() * c.n / c.grid, p.y() * c.n / c.grid, 0.0);
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(cover);
+    QVRGeoFactory factory;
+    QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
+    op._working_polymesh = input.mesh;
+    op.fill_small_Holes(c.threshold);
+    const int before = QVRMeshValidity(mesh).GetNbBorderLoops();
+    EXPECT_EQ(op.FindHolesClosedByInstantMeshOper(&factory, input.mesh, mesh), 0);
+    ASSERT_NE(mesh, nullptr);
+    const QVRMeshValidity after(mesh);
+    EXPECT_EQ(after.GetNbPinchedVertices() + after.GetNbNonManifoldEdges() + after.GetNbRepeatedCornerFaces(), 0)
+        << after.Summary();
+    EXPECT_TRUE(after.GetNbBorderLoops() == 2 || after.GetNbBorderLoops() == before) << after.Summary();
+    mesh->Release();
+  }
 }
 
 }  // namespace
