@@ -66,6 +66,23 @@ std::vector<QVRDylFace*> FoldedFaces(QVRDylMesh* mesh) {
   return folded;
 }
 
+// Halfway from the vertex to the mean of the other ends of its edges; the vertex itself without
+// neighbours.
+QVRMathPoint HalfwayToNeighbours(const QVRDylVertex* v) {
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  if (v->GetEdgeList(edges) == 0 || !edges) return v->GetPoint();
+  QVRMathPoint mean(0.0, 0.0, 0.0);
+  int k = 0;
+  for (QVRDylEdge* edge : edges->Vector()) {
+    QVRDylVertex* a = edge ? edge->GetStartVertex(nullptr) : nullptr;
+    QVRDylVertex* b = edge ? edge->GetEndVertex(nullptr) : nullptr;
+    if (!a || !b || (a != v && b != v)) continue;
+    mean += (a == v ? b : a)->GetPoint();
+    ++k;
+  }
+  return k > 0 ? v->GetPoint() * 0.5 + mean * (0.5 / k) : v->GetPoint();
+}
+
 // Every corner of the faces, with the corners of the faces around them.
 std::vector<QVRDylVertex*> RingAround(const std::vector<QVRDylFace*>& faces) {
   std::unordered_set<QVRDylVertex*> seen;
@@ -143,20 +160,7 @@ void QVRTqmMesh2QuadImp::RelaxLocally(const std::vector<QVRDylVertex*>& vertices
   std::vector<QVRMathPoint> next(moving.size());
   for (int pass = 0; pass < passes; ++pass) {
     for (size_t i = 0; i < moving.size(); ++i) {
-      QVRDylVertex* v = moving[i];
-      next[i] = v->GetPoint();
-      QVRListPtrQVRDylEdge* edges = nullptr;
-      if (v->GetEdgeList(edges) == 0 || !edges) continue;
-      QVRMathPoint mean(0.0, 0.0, 0.0);
-      int k = 0;
-      for (QVRDylEdge* edge : edges->Vector()) {
-        QVRDylVertex* a = edge ? edge->GetStartVertex(nullptr) : nullptr;
-        QVRDylVertex* b = edge ? edge->GetEndVertex(nullptr) : nullptr;
-        if (!a || !b || (a != v && b != v)) continue;
-        mean += (a == v ? b : a)->GetPoint();
-        ++k;
-      }
-      if (k > 0) next[i] = next[i] * 0.5 + mean * (0.5 / k);
+      next[i] = HalfwayToNeighbours(moving[i]);
       int triangle = 0;
       QVRMathPoint corners[3], foot;
       double square = 0.0;
@@ -253,20 +257,7 @@ void QVRTqmMesh2QuadImp::RunLaplacianSmoothingStep(QVRDylMesh* mesh, int passes,
   std::vector<QVRMathPoint> moved(all.size());
   for (int pass = 0; pass < passes; ++pass) {
     for (size_t i = 0; i < all.size(); ++i) {
-      QVRDylVertex* v = all[i];
-      moved[i] = v->GetPoint();
-      QVRListPtrQVRDylEdge* edges = nullptr;
-      if (fixedMap.Contains(v) || v->GetEdgeList(edges) == 0 || !edges) continue;
-      QVRMathPoint mean(0.0, 0.0, 0.0);
-      int k = 0;
-      for (QVRDylEdge* edge : edges->Vector()) {
-        QVRDylVertex* a = edge ? edge->GetStartVertex(nullptr) : nullptr;
-        QVRDylVertex* b = edge ? edge->GetEndVertex(nullptr) : nullptr;
-        if (!a || !b || (a != v && b != v)) continue;
-        mean += (a == v ? b : a)->GetPoint();
-        ++k;
-      }
-      if (k > 0) moved[i] = moved[i] * 0.5 + mean * (0.5 / k);
+      moved[i] = fixedMap.Contains(all[i]) ? all[i]->GetPoint() : HalfwayToNeighbours(all[i]);
     }
     for (size_t i = 0; i < all.size(); ++i)
       if (!fixedMap.Contains(all[i])) all[i]->SetPoint(moved[i]);

@@ -597,9 +597,7 @@ namespace {
 TEST(QVRTqmMesh2QuadImpUntangleTest, ASpikeIsRemadeWithoutMovingTheRestOfTheBox) {
   const QVRTestMesh box = QVRTestSurfaces::Box(6, 2.0);
   QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(box));
-  QVRTestFaceMesh faces{"box", box.points, {}};
-  for (const auto& t : box.triangles) faces.faces.push_back({t[0], t[1], t[2]});
-  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(faces);
+  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(box);
   ASSERT_NE(mesh, nullptr);
   QVRListPtrQVRDylVertex* vertices = nullptr;
   ASSERT_GT(mesh->GetVertices(vertices), 0);

@@ -310,13 +310,11 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, EveryComponentIsRemeshedAndKept) {
 TEST_F(QVRTqmMesh2QuadImpRunTest, UnfoldingMovesOnlyTheFoldAndKeepsCorners) {
   const QVRTestMesh box = QVRTestSurfaces::Box(6, 2.0);
   QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(box));
-  QVRTestFaceMesh faces{"box", box.points, {}};
-  for (const auto& t : box.triangles) faces.faces.push_back({t[0], t[1], t[2]});
-  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(faces);
+  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(box);
   ASSERT_NE(mesh, nullptr);
   QVRListPtrQVRDylVertex* vertices = nullptr;
   ASSERT_GT(mesh->GetVertices(vertices), 0);
-  // The inner vertex nearest the middle of the top face goes far below it.
+  // The inner vertex nearest the middle of the top face is the one pushed.
   QVRDylVertex* spike = nullptr;
   for (QVRDylVertex* v : vertices->Vector())
     if (std::abs(v->GetPoint().z() - 2.0) < 1e-9 && (!spike || v->GetPoint().SquareDistanceTo(QVRMathPoint(1, 1, 2)) <
