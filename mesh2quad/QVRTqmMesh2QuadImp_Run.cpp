@@ -76,6 +76,29 @@ std::vector<int> VerticesOfComponent(QVRIPolyMesh* whole, const std::vector<int>
   return found;
 }
 
+// Whether the triangles of the mesh fall into more than one piece joined through shared corners,
+// without copying the pieces.
+bool HasSeveralComponents(QVRIPolyMesh* mesh) {
+  std::vector<int> parent(mesh->GetMaxVertexNumber() + 1);
+  for (size_t v = 0; v < parent.size(); ++v) parent[v] = static_cast<int>(v);
+  auto root = [&parent](int v) {
+    while (parent[v] != v) v = parent[v] = parent[parent[v]];
+    return v;
+  };
+  int first = 0;
+  for (int t = 1; t <= mesh->GetMaxTriangleNumber(); ++t) {
+    int v[3];
+    if (!mesh->GetTriangle(t, v)) continue;
+    for (int k = 1; k < 3; ++k) parent[root(v[k])] = root(v[0]);
+    if (first == 0) first = v[0];
+  }
+  for (int t = 1; t <= mesh->GetMaxTriangleNumber(); ++t) {
+    int v[3];
+    if (mesh->GetTriangle(t, v) && root(v[0]) != root(first)) return true;
+  }
+  return false;
+}
+
 void PrintCpu(const char* step) {
   double wall = 0.0, cpu = 0.0;
   QVRGetTimes(kTimerSlot, wall, cpu);
@@ -291,7 +314,7 @@ long QVRTqmMesh2QuadImp::FindHolesOfWorkingMesh() {
 long QVRTqmMesh2QuadImp::RemeshToBaseMesh() {
   ReleaseBaseMesh();
   std::vector<QVRIPolyMesh*> components;
-  {
+  if (HasSeveralComponents(_working_polymesh)) {
     QVRRawCollPV found;
     QVRTqmBaseMeshServices::SearchAllComponentConnexes(_working_polymesh, found);
     for (int i = 1; i <= found.Size(); ++i) components.push_back(static_cast<QVRIPolyMesh*>(found[i]));
