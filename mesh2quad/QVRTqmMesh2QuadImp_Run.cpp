@@ -66,6 +66,8 @@ int QVRTqmMesh2QuadImp::RunOperator() {
   if (!InputPolyMesh) return static_cast<int>(QVR_E_FAIL);
   QVRResetTimes(kTimerSlot);
   ReleaseWorkingMesh();
+  // Every run carries the caller's list over to its own working mesh.
+  ImposedAlignToBoundaries = m_callerAlignToBoundaries;
   if (!Tolerance || !RemeshingInputRequired) {
     _working_polymesh = InputPolyMesh;
   } else {
@@ -339,5 +341,102 @@ long QVRTqmMesh2QuadImp::RerunAtLowerLevel() {
   long code = FindHolesOfWorkingMesh();
   if (QVRSucceeded(code)) code = RemeshToBaseMesh();
   PrintCpu("generateBaseMesh / _Singular_point_on_borders: ");
+  return code;
+}
+
+void QVRTqmMesh2QuadImp::CheckIfMeshIsOpenOrClose(QVRIPolyMesh* mesh, int& nbHoles, QVRRawCollint*& holes) {
+  nbHoles = 0;
+  holes = nullptr;
+  if (!mesh || QVRPolyMeshOpenOrCloseChecker::IsMeshClosed(mesh, nullptr)) return;
+  QVRPolyGetHolesOper finder(mesh);
+  if (finder.Run() < 0) {
+    if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) *out << " Error In QVRPolyGetHolesOper::Run() : \n";
+    return;
+  }
+  if (finder.GetNbHoles() == 0) {
+    if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) *out << " Error In QVRPolyGetHolesOper::GetNbHoles()  : \n";
+    return;
+  }
+  holes = new QVRRawCollint[finder.GetNbHoles()];
+  nbHoles = finder.GetNbHoles();
+  for (int i = 0; i < nbHoles; ++i) {
+    holes[i] = finder.GetHole(i + 1);
+    if (holes[i].Size() > 0) holes[i].Append(holes[i][1]);
+  }
+}
+
+namespace {
+
+// The given mesh stands as the working mesh of the operator for one call; the previous one comes
+// back after it.
+class WorkingMeshScope {
+public:
+  WorkingMeshScope(QVRIPolyMesh*& working, bool& owns, QVRIPolyMesh* mesh)
+      : m_working(working), m_owns(owns), m_previous(working), m_previousOwns(owns) {
+    m_working = mesh;
+    m_owns = false;
+  }
+  ~WorkingMeshScope() {
+    m_working = m_previous;
+    m_owns = m_previousOwns;
+  }
+  WorkingMeshScope(const WorkingMeshScope&) = delete;
+  WorkingMeshScope& operator=(const WorkingMeshScope&) = delete;
+
+private:
+  QVRIPolyMesh*& m_working;
+  bool& m_owns;
+  QVRIPolyMesh* m_previous;
+  bool m_previousOwns;
+};
+
+}  // namespace
+
+long QVRTqmMesh2QuadImp::ReplaceHolesOfInput(QVRIPolyMesh* mesh) {
+  if (!mesh || mesh->GetNbVertices() < 1) return QVR_E_NOTRIANGLES;
+  int nbHoles = 0;
+  QVRRawCollint* holes = nullptr;
+  CheckIfMeshIsOpenOrClose(mesh, nbHoles, holes);
+  HolesOfInput.assign(holes, holes + nbHoles);
+  NbHolesOfInput = nbHoles;
+  delete[] holes;
+  return QVR_S_OK;
+}
+
+long QVRTqmMesh2QuadImp::generateBaseMesh(QVRIPolyMesh*& mesh, QVRDylMesh*& baseMesh) {
+  long code = ReplaceHolesOfInput(mesh);
+  if (QVRFailed(code)) return code;
+  baseMesh = QVRDylCreateMesh();
+  if (!baseMesh) return QVR_E_NORESULTMESH;
+  const WorkingMeshScope scope(_working_polymesh, OwnsWorkingMesh, mesh);
+  QVRRemeshFaceMatrix faces, outFaces;
+  QVRRemeshVertexMatrix vertices, outVertices;
+  code = meshToMatrices(mesh, faces, vertices);
+  if (QVRSucceeded(code)) code = run(faces, vertices, outFaces, outVertices);
+  if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, baseMesh);
+  PrintCpu("generateBaseMesh : ");
+  // Nothing half-built is handed out.
+  if (QVRFailed(code) && baseMesh) {
+    baseMesh->Release();
+    baseMesh = nullptr;
+  }
+  return code;
+}
+
+long QVRTqmMesh2QuadImp::generatePolyMesh(QVRIPolyMesh* mesh, QVRIPolyMesh*& polyMesh) {
+  polyMesh = nullptr;
+  long code = ReplaceHolesOfInput(mesh);
+  if (QVRFailed(code)) return code;
+  const WorkingMeshScope scope(_working_polymesh, OwnsWorkingMesh, mesh);
+  QVRRemeshFaceMatrix faces, outFaces;
+  QVRRemeshVertexMatrix vertices, outVertices;
+  code = meshToMatrices(mesh, faces, vertices);
+  if (QVRSucceeded(code)) code = run(faces, vertices, outFaces, outVertices);
+  if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, polyMesh);
+  PrintCpu("generatePolyMesh : ");
+  if (QVRFailed(code) && polyMesh) {
+    polyMesh->Release();
+    polyMesh = nullptr;
+  }
   return code;
 }

@@ -26,6 +26,7 @@ TEST(QVRILQZPravocOpeItfBldrImplTest, RegisteredAtLoadAndReferenceCounted) {
   ASSERT_NE(builder, nullptr);
   EXPECT_TRUE(builder->IsAKindOf("QVRILQZPravocOpeItfBldr"));
   EXPECT_TRUE(builder->IsAKindOf("QVRBaseUnknown"));
+  EXPECT_TRUE(builder->IsAKindOf("QVRPWXObjectBuilder"));  // as registered
   EXPECT_FALSE(builder->IsAKindOf("QVRTqmMesh2Quad"));
   void* again = nullptr;
   ASSERT_EQ(builder->QueryInterface(IID_QVRILQZPravocOpeItfBldr, &again), 0);
