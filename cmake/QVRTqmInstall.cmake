@@ -33,7 +33,7 @@ install(TARGETS qvrtqm_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY
           ProtectedInterfaces/
           platform/runtime/ platform/collections/ platform/math/ platform/geo/ platform/sparse/
-          platform/dyl/ platform/io/ platform/poly/ platform/fyr/ platform/jox/ platform/kyv/
+          platform/dyl/ platform/check/ platform/io/ platform/poly/ platform/fyr/ platform/jox/ platform/kyv/
           platform/surf/ platform/stream/ platform/itf/
         DESTINATION ${QVRTQM_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
