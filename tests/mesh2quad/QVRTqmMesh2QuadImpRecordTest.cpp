@@ -369,3 +369,22 @@ TEST_F(QVRTqmMesh2QuadImpRecordTest, TargetsBeyondMemoryFailTheRun) {
     EXPECT_EQ(direct.GetBaseMesh(), nullptr);
   }
 }
+
+// Records of unusual inputs replay: both copies of the input agree whatever the input holds (a
+// pinched vertex, an edge of three triangles, a zero-area face, a point no triangle uses).
+TEST_F(QVRTqmMesh2QuadImpRecordTest, RecordsOfUnusualInputsReplay) {
+  QVRTestMesh loose = QVRTestMeshes::TwoTrianglesSharingAnEdge();
+  loose.points.push_back(QVRMathPoint(3.0, 3.0, 0.0));
+  const QVRTestMesh cases[] = {QVRTestMeshes::PinchedVertex(), QVRTestMeshes::ThreeTrianglesOnAnEdge(),
+                               QVRTestMeshes::ZeroAreaFace(), loose};
+  for (const QVRTestMesh& c : cases) {
+    SCOPED_TRACE(c.name.empty() ? "a point no triangle uses" : c.name);
+    QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(c));
+    QVRTqmMesh2QuadImp op(&m_factory, m_configuration, nullptr, input.mesh);
+    QVRPWXStream out;
+    op.WriteInput(out);
+    Operator replayed = Load(out.GetBytes());
+    ASSERT_TRUE(replayed) << m_capture.Text();
+    EXPECT_TRUE(SameGeometry(Imp(replayed).InputPolyMesh, input.mesh));
+  }
+}
