@@ -403,40 +403,39 @@ long QVRTqmMesh2QuadImp::ReplaceHolesOfInput(QVRIPolyMesh* mesh) {
   return QVR_S_OK;
 }
 
-long QVRTqmMesh2QuadImp::generateBaseMesh(QVRIPolyMesh*& mesh, QVRDylMesh*& baseMesh) {
-  long code = ReplaceHolesOfInput(mesh);
-  if (QVRFailed(code)) return code;
-  baseMesh = QVRDylCreateMesh();
-  if (!baseMesh) return QVR_E_NORESULTMESH;
-  const WorkingMeshScope scope(_working_polymesh, OwnsWorkingMesh, mesh);
+namespace {
+
+// Matrices, remesher and the way back into `result` on `mesh` as the working mesh; nothing
+// half-built is handed out.
+template <class Result>
+long RemeshInto(QVRTqmMesh2QuadImp& op, QVRIPolyMesh* mesh, Result*& result, const char* step) {
+  const WorkingMeshScope scope(op._working_polymesh, op.OwnsWorkingMesh, mesh);
   QVRRemeshFaceMatrix faces, outFaces;
   QVRRemeshVertexMatrix vertices, outVertices;
-  code = meshToMatrices(mesh, faces, vertices);
-  if (QVRSucceeded(code)) code = run(faces, vertices, outFaces, outVertices);
-  if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, baseMesh);
-  PrintCpu("generateBaseMesh : ");
-  // Nothing half-built is handed out.
-  if (QVRFailed(code) && baseMesh) {
-    baseMesh->Release();
-    baseMesh = nullptr;
+  long code = op.meshToMatrices(mesh, faces, vertices);
+  if (QVRSucceeded(code)) code = op.run(faces, vertices, outFaces, outVertices);
+  if (QVRSucceeded(code)) code = op.matricesToMesh(outFaces, outVertices, result);
+  PrintCpu(step);
+  if (QVRFailed(code) && result) {
+    result->Release();
+    result = nullptr;
   }
   return code;
 }
 
+}  // namespace
+
+long QVRTqmMesh2QuadImp::generateBaseMesh(QVRIPolyMesh*& mesh, QVRDylMesh*& baseMesh) {
+  const long code = ReplaceHolesOfInput(mesh);
+  if (QVRFailed(code)) return code;
+  baseMesh = QVRDylCreateMesh();
+  if (!baseMesh) return QVR_E_NORESULTMESH;
+  return RemeshInto(*this, mesh, baseMesh, "generateBaseMesh : ");
+}
+
 long QVRTqmMesh2QuadImp::generatePolyMesh(QVRIPolyMesh* mesh, QVRIPolyMesh*& polyMesh) {
   polyMesh = nullptr;
-  long code = ReplaceHolesOfInput(mesh);
+  const long code = ReplaceHolesOfInput(mesh);
   if (QVRFailed(code)) return code;
-  const WorkingMeshScope scope(_working_polymesh, OwnsWorkingMesh, mesh);
-  QVRRemeshFaceMatrix faces, outFaces;
-  QVRRemeshVertexMatrix vertices, outVertices;
-  code = meshToMatrices(mesh, faces, vertices);
-  if (QVRSucceeded(code)) code = run(faces, vertices, outFaces, outVertices);
-  if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, polyMesh);
-  PrintCpu("generatePolyMesh : ");
-  if (QVRFailed(code) && polyMesh) {
-    polyMesh->Release();
-    polyMesh = nullptr;
-  }
-  return code;
+  return RemeshInto(*this, mesh, polyMesh, "generatePolyMesh : ");
 }
