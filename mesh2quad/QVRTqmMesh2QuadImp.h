@@ -135,6 +135,8 @@ public:
   /// total area `area` within the memory of the machine: a positive finite size, a face count
   /// that the remesher's 32-bit indices and the physical memory hold.
   bool TargetWithinLimits(long inputTriangles, double area) const;
+  /// Whether a mesh of that many faces fits the remeshers' 32-bit indices and the physical memory.
+  static bool FaceCountWithinMemory(double faces);
   // Recovery of input holes that the remesher covered.
 
   /// Reopens the holes of the poly mesh that the base mesh covers: variant 1 when

@@ -62,9 +62,13 @@ bool QVRTqmMesh2QuadImp::TargetWithinLimits(long inputTriangles, double area) co
   } else {
     faces = EffectiveTargetFaces(inputTriangles);
   }
+  return FaceCountWithinMemory(faces);
+}
+
+bool QVRTqmMesh2QuadImp::FaceCountWithinMemory(double faces) {
   const double memory = PhysicalMemoryBytes();
   const double limit = std::min(kIndexLimit, memory > 0.0 ? memory / kRemesherBytesPerFace : kIndexLimit);
-  return faces <= limit;
+  return std::isfinite(faces) && faces <= limit;
 }
 
 void FillRawMesh(const std::shared_ptr<QVRTqmMesh2QuadRawMesh>& mesh, const QVRRemeshFaceMatrix& faces,

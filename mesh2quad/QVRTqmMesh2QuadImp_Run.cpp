@@ -4,6 +4,7 @@
 #include "QVRTqmBaseMeshServices3.h"
 #include "QVRTqmDirProjectOper.h"
 #include "QVRTqmMesh2QuadPrint.h"
+#include "QVRTqmPlatformGuard.h"
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -112,6 +114,11 @@ long QVRTqmMesh2QuadImp::PreRemesh() {
   always << " _remeshing_input_required options = " << MethodOfReFine << "     " << EnableReprojectionOnOriginalMesh
          << "    " << IrregularFacesTreatment << "\n";
   const double length = PreRemeshLength();
+  // Equilateral triangles of that side over the input's area: a length no memory holds fails.
+  double area = 0.0;
+  compute_area_of_polymesh(InputPolyMesh, area);
+  if (MethodOfReFine == 1 && !(length > 0.0 && FaceCountWithinMemory(4.0 * area / (std::sqrt(3.0) * length * length))))
+    return QVR_E_FAIL;
   _working_polymesh = QVRTqmBaseMeshServices::CopyMesh(InputPolyMesh);
   if (!_working_polymesh) return QVR_E_FAIL;
   OwnsWorkingMesh = true;
@@ -121,12 +128,21 @@ long QVRTqmMesh2QuadImp::PreRemesh() {
     remesher.SetKeepBorders(true);
     if (EnableReprojectionOnOriginalMesh) remesher.SetReprojectOnOriginalMesh(true);
     remesher.SetNbRelaxationSteps(kPreRemeshRelaxation);
-    remesher.Run(2);
+    // An exhausted memory fails the run; the copy made so far goes with the working mesh.
+    if (QVRTqmGuardedCall(1, [&] {
+          remesher.Run(2);
+          return 0;
+        }) != 0)
+      return QVR_E_FAIL;
     refined = QVRTqmBaseMeshServices::CopyMesh(_working_polymesh);
   } else {
     QVRPolySmoothMeshByLoopSubdiv smoother(_working_polymesh);
     smoother.FreezeBoundaries(true);
-    smoother.Run(2);
+    if (QVRTqmGuardedCall(1, [&] {
+          smoother.Run(2);
+          return 0;
+        }) != 0)
+      return QVR_E_FAIL;
     refined = smoother.GetResult();
   }
   if (refined) {

@@ -368,6 +368,13 @@ TEST_F(QVRTqmMesh2QuadImpRecordTest, TargetsBeyondMemoryFailTheRun) {
     EXPECT_NE(direct.Run(), 0);
     EXPECT_EQ(direct.GetBaseMesh(), nullptr);
   }
+  // A fixed size just above the confusion distance asks the pre-remesh for a fifth of it.
+  QVRTolerance tolerance(1e-6);
+  QVRTqmMesh2QuadImp refined(&m_factory, m_configuration, &tolerance, m_sphere.mesh);
+  refined.SetRemeshInputOption(1, false, false);
+  refined.SetMeshSizeParams(1.1e-6, 1.1e-6, 1.1e-6, 0);
+  EXPECT_NE(refined.Run(), 0);
+  EXPECT_EQ(refined.GetBaseMesh(), nullptr);
 }
 
 // Records of unusual inputs replay: both copies of the input agree whatever the input holds (a
