@@ -1,5 +1,6 @@
 // Loads the library into a process that links the platform only, uses what it registers, unloads
-// it and loads it again. Prints one line per stage:
+// it and loads it again. Prints one line per stage (after a dlclose, "unloaded" when the library
+// is gone, "kept" when the loader kept it mapped):
 //   <stage> <provider of the services interface or (none)> <builder made> <remesher made>
 //           <remesher interface meta class registered> <builder is an object builder>
 #include <dlfcn.h>
@@ -49,7 +50,13 @@ int main(int argc, char** argv) {
     }
     Report(stage);
     if (dlclose(library) != 0) return 3;
-    Report("unloaded");
+    // The loader may keep a library mapped (a sanitizer's runtime does): it then stays usable.
+    if (void* kept = dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD)) {
+      Report("kept");
+      dlclose(kept);
+    } else {
+      Report("unloaded");
+    }
   }
   return 0;
 }
