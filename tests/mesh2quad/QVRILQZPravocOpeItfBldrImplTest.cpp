@@ -93,6 +93,7 @@ struct ServiceInputs {
   QVRSoftwareConfiguration* configuration = nullptr;
   QVRDylMesh* grid = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::QuadGrid(4, 4));
   QVRDylMesh* annulus = QVRTestBaseMeshes::ToBaseMesh(QVRTestBaseMeshes::Annulus());
+  QVRDylMesh* baseOut = nullptr;
   QVRFyrPolygon* sphere = QVRTestMeshes::ToPolygon(factory, QVRTestSurfaces::Sphere(12, 6, 1.0));
   QVRFyrPolygon* sheet = QVRTestMeshes::ToPolygon(factory, QVRTestSurfaces::Rectangle(6, 6, 1.0, 1.0));
   QVRFyrPolygon* polygonOut = nullptr;
@@ -130,7 +131,7 @@ struct ServiceInputs {
     ints.Append(2);
   }
   ~ServiceInputs() {
-    for (QVRDylMesh* mesh : {grid, annulus})
+    for (QVRDylMesh* mesh : {grid, annulus, baseOut})
       if (mesh) mesh->Release();
     for (QVRIPolyMesh* mesh : {polySphere, polySheet, polyOut})
       if (mesh) mesh->Release();
@@ -160,7 +161,7 @@ struct ServiceInputs {
   /// What a call left behind: the counts of every mesh and list it may have changed.
   std::string State() const {
     std::ostringstream out;
-    for (QVRDylMesh* mesh : {grid, annulus})
+    for (QVRDylMesh* mesh : {grid, annulus, baseOut})
       out << (mesh ? mesh->GetNbFaces() : -1) << "/" << (mesh ? mesh->GetNbVertices() : -1) << " ";
     for (QVRFyrPolygon* p : {sphere, sheet, polygonOut}) out << (p ? p->GetNbTriangles(false) : -1) << " ";
     for (QVRIPolyMesh* p : {polySphere, polySheet, polyOut}) out << (p ? p->GetNbTriangles() : -1) << " ";
@@ -226,7 +227,7 @@ const Forwarder kForwarders[] = {
     QVRTQM_FORWARDER(B, FindCorrespondingVertexInListOfVertex, 1e-6, *f.FirstVertex(f.grid), f.vertices, f.vertexOut),
     QVRTQM_FORWARDER(B, CallPolySplitOperator, &f.factory, f.sphere, f.sheet, false, f.cells),
     QVRTQM_FORWARDER(B, Intersection2Meshes, &f.factory, f.sphere, f.sheet, f.bodyOut),
-    QVRTQM_FORWARDER(B, CreateBaseMesh, 1, f.doubles, f.ints, 0, f.grid, &f.factory),
+    QVRTQM_FORWARDER(B, CreateBaseMesh, 1, f.doubles, f.ints, 0, f.baseOut, &f.factory),
     QVRTQM_FORWARDER(B, LocatePointInListOfPts, 1e-6, f.doubles, f.xyz, f.n, f.x),
     QVRTQM_FORWARDER(B, ComputeBorderOfEdges, f.BorderEdge(f.grid), f.edges, f.vertices),
     QVRTQM_FORWARDER(B, DetectSeedHolesOfBaseMesh, f.annulus, f.edges, f.n),
