@@ -333,7 +333,8 @@ QVRTqmMesh2Quad* QVRLoadQVRTqmMesh2Quad(QVRPWXStream& stream) {
     configuration = hasConfig ? QVRExtPWXReplay::UnStreamConfig(stream) : new (std::nothrow) QVRSoftwareConfiguration();
   Recorded recorded;
   if (!configuration || !ReadOptions(stream, *body->GetFaceMesh(), recorded) || !stream.CloseReadStreamHeader()) {
-    Say("Error: failed to load SoftwareConfiguration.");
+    Say(configuration ? "Error: failed to load the options of QVRTqmMesh2Quad."
+                      : "Error: failed to load SoftwareConfiguration.");
     if (configuration) configuration->Release();
     body->Release();
     return nullptr;

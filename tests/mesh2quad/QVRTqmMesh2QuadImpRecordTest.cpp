@@ -68,7 +68,8 @@ bool SameGeometry(const QVRIPolyMesh* a, const QVRIPolyMesh* b) {
     }
     for (int t = 1; t <= m->GetMaxTriangleNumber(); ++t) {
       int c[3];
-      if (m->IsATriangle(t) && m->GetTriangle(t, c)) values.insert(values.end(), {1.0 * rank[c[0]], 1.0 * rank[c[1]], 1.0 * rank[c[2]]});
+      if (m->IsATriangle(t) && m->GetTriangle(t, c))
+        values.insert(values.end(), {1.0 * rank[c[0]], 1.0 * rank[c[1]], 1.0 * rank[c[2]]});
     }
     return values;
   };
@@ -344,6 +345,13 @@ TEST_F(QVRTqmMesh2QuadImpRecordTest, VisibleCorruptionsAreRefused) {
     ASSERT_NE(corrupt, bytes);
     EXPECT_FALSE(Load(corrupt));
   }
+  // A refused option is told as such, not as a missing configuration.
+  std::vector<unsigned char> corrupt = bytes;
+  PutU32(corrupt, ValueOffset(corrupt, "ImposedAlignToBoundaries") + 4, m_sphere.mesh->GetNbVertices() + 1);
+  QVRTestDebugCapture capture;
+  EXPECT_FALSE(Load(corrupt));
+  EXPECT_TRUE(capture.Contains("Error: failed to load the options of QVRTqmMesh2Quad.")) << capture.Text();
+  EXPECT_FALSE(capture.Contains("SoftwareConfiguration"));
 }
 
 // Well-typed targets that no machine holds load, but their run fails cleanly: a failure code,
