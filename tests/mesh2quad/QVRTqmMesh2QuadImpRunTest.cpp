@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -316,13 +317,24 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, GenerateOperationsRefuseBadInput) {
 
 // A first result that lost the input's extent (the remesher keeps the large piece of a two-piece
 // input, far smaller than the input's box) is made again one level lower, for good.
+// A needle pulled out of a sphere's pole is far thinner than the faces asked: the first result
+// loses it, and with it most of the input's box, so the run tries again one level lower.
 TEST_F(QVRTqmMesh2QuadImpRunTest, LevelRerunWhenTheResultLostTheInputsBox) {
-  QVRTestMesh pieces = QVRTestSurfaces::Sphere(24, 12, 1.0);
-  const QVRTestMesh far = QVRTestSurfaces::Sphere(8, 4, 0.1);
-  const int offset = static_cast<int>(pieces.points.size());
-  for (const QVRMathPoint& p : far.points) pieces.points.push_back(QVRMathPoint(p.x() + 20.0, p.y(), p.z()));
-  for (const auto& t : far.triangles) pieces.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
-  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(pieces));
+  QVRTestMesh needle = QVRTestSurfaces::Sphere(24, 12, 1.0);
+  int pole = 0;
+  for (size_t k = 1; k < needle.points.size(); ++k)
+    if (needle.points[k].z() > needle.points[pole].z()) pole = static_cast<int>(k);
+  // The ring next to the pole closes to a needle of radius 0.01; the pole moves out to z = 6.
+  double ringZ = -2.0;
+  for (size_t k = 0; k < needle.points.size(); ++k)
+    if (static_cast<int>(k) != pole) ringZ = std::max(ringZ, needle.points[k].z());
+  for (QVRMathPoint& p : needle.points) {
+    if (std::abs(p.z() - ringZ) > 1e-9) continue;
+    const double r = std::hypot(p.x(), p.y());
+    p = QVRMathPoint(0.01 * p.x() / r, 0.01 * p.y() / r, 1.0);
+  }
+  needle.points[pole] = QVRMathPoint(0.0, 0.0, 6.0);
+  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(needle));
   QVRTqmMesh2QuadImp op(&m_factory, nullptr, &m_tolerance, input.mesh);
   op.SetRemeshInputOption(2, false, false);
   op.SetSurfaceDensity(150, 0);
