@@ -209,8 +209,8 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::MapDylEdgesOnBoundary(QVRDylMesh* mesh,
   // Each chain goes to the unused open boundary between the same end points; two such are told
   // apart by their distance to a point of the chain.
   std::vector<bool> used(open.size(), false);
-  for (void* c : openChains.Vector()) {
-    auto* chain = static_cast<QVRListPtrQVRDylEdge*>(c);
+  for (int i = 1; i <= openChains.Size(); ++i) {
+    auto* chain = static_cast<QVRListPtrQVRDylEdge*>(openChains[i]);
     const int p = endOfVertex[Tail((*chain)[1])], q = endOfVertex[Head((*chain)[chain->Size()])];
     const QVRMathPoint probe = chain->Size() == 1 ? Midpoint((*chain)[1]) : Head((*chain)[1])->GetPoint();
     int best = -1;
@@ -222,7 +222,11 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::MapDylEdgesOnBoundary(QVRDylMesh* mesh,
       const double d = SquareDistance(m_connexity, open[k], probe);
       if (best < 0 || d < nearest) best = static_cast<int>(k), nearest = d;
     }
-    if (best < 0) return QVRDylDiag_CellNotFound;
+    if (best < 0) {
+      out << "@@@@ Erreur: la liste d'edges ouverte #" << i << " (" << chain->Size() << " edges, du point " << p
+          << " au point " << q << ") ne correspond à aucune frontière libre\n";
+      return QVRDylDiag_CellNotFound;
+    }
     used[static_cast<size_t>(best)] = true;
     openBoundaries.Append(const_cast<QVRTqmMeshRegionBoundary*>(open[static_cast<size_t>(best)]));
   }
