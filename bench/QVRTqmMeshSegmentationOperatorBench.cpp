@@ -3,6 +3,9 @@
 // (curvature varying over the whole surface). After the runs the output states, per shape, the
 // exponent of the CPU time in the triangle count, fitted by least squares over the sizes run (CPU
 // time moves less than wall time when the machine is shared).
+// BM_SegmentationAcrossDensities segments one CAD shape, a block with four filleted edges, at
+// about 2 000, 20 000 and 200 000 triangles; its "regions" counter stands beside the reference
+// "faces" (the shape's ten faces), which every density should give within one.
 
 #include "QVRTqmMeshSegmentationOperator.h"
 #include "QVRTestSurfaces.h"
@@ -70,13 +73,46 @@ BENCHMARK(BM_Segmentation)
     ->Iterations(1)
     ->Repetitions(1);
 
+void BM_SegmentationAcrossDensities(benchmark::State& state) {
+  // Sides, fillets and rings in proportion, so that the triangles grow as n^2.
+  const int n = static_cast<int>(std::lround(std::sqrt(state.range(0) / 1700.0)));
+  const QVRTestMesh mesh = QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8 * n, 6 * n, 8 * n, 4 * n);
+  QVRGeoFactory factory;
+  QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, mesh);
+  int regions = 0;
+  for (auto _ : state) {
+    std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
+    if (op->Run() != QVRDylDiag_OK) {
+      state.SkipWithError("segmentation failed");
+      break;
+    }
+    QVRRawCollPV* final = nullptr;
+    regions = op->GetFinalRegions(final);
+    benchmark::DoNotOptimize(regions);
+  }
+  factory.Remove(polygon, 0);
+  state.counters["triangles"] = static_cast<double>(mesh.triangles.size());
+  state.counters["regions"] = regions;
+  state.counters["faces"] = 10;
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(mesh.triangles.size()));
+}
+
+BENCHMARK(BM_SegmentationAcrossDensities)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->ArgNames({"triangles"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(1);
+
 // The console output, then per shape the slope of log(CPU time) against log(triangles).
 class ExponentReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
       const std::string name = run.benchmark_name();
+      if (run.error_occurred || name.rfind("BM_Segmentation/", 0) != 0) continue;
       const std::string shape = name.find("torus:1") != std::string::npos ? "torus" : "cube";
       auto triangles = run.counters.find("triangles");
       if (triangles != run.counters.end())
