@@ -37,8 +37,8 @@ QVRTestMesh Shape(int shape, int64_t triangles) {
   return QVRTestSurfaces::Torus(2 * tube, tube, 3.0, 1.0);
 }
 
-void BM_Segmentation(benchmark::State& state) {
-  const QVRTestMesh mesh = Shape(static_cast<int>(state.range(0)), state.range(1));
+// Segments the mesh once per iteration; counters: its triangles and the final regions.
+void RunSegmentations(benchmark::State& state, const QVRTestMesh& mesh) {
   QVRGeoFactory factory;
   QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, mesh);
   std::ostringstream quiet;
@@ -66,6 +66,10 @@ void BM_Segmentation(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * triangles);
 }
 
+void BM_Segmentation(benchmark::State& state) {
+  RunSegmentations(state, Shape(static_cast<int>(state.range(0)), state.range(1)));
+}
+
 BENCHMARK(BM_Segmentation)
     ->ArgsProduct({{0, 1}, {10000, 31623, 100000, 316228, 1000000}})
     ->ArgNames({"torus", "triangles"})
@@ -76,25 +80,8 @@ BENCHMARK(BM_Segmentation)
 void BM_SegmentationAcrossDensities(benchmark::State& state) {
   // Sides, fillets and rings in proportion, so that the triangles grow as n^2.
   const int n = static_cast<int>(std::lround(std::sqrt(state.range(0) / 1700.0)));
-  const QVRTestMesh mesh = QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8 * n, 6 * n, 8 * n, 4 * n);
-  QVRGeoFactory factory;
-  QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, mesh);
-  int regions = 0;
-  for (auto _ : state) {
-    std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
-    if (op->Run() != QVRDylDiag_OK) {
-      state.SkipWithError("segmentation failed");
-      break;
-    }
-    QVRRawCollPV* final = nullptr;
-    regions = op->GetFinalRegions(final);
-    benchmark::DoNotOptimize(regions);
-  }
-  factory.Remove(polygon, 0);
-  state.counters["triangles"] = static_cast<double>(mesh.triangles.size());
-  state.counters["regions"] = regions;
+  RunSegmentations(state, QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8 * n, 6 * n, 8 * n, 4 * n));
   state.counters["faces"] = 10;
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(mesh.triangles.size()));
 }
 
 BENCHMARK(BM_SegmentationAcrossDensities)

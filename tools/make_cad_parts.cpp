@@ -4,7 +4,6 @@
 //   filleted-block   a 3 x 2 x 1 block with four rounded vertical edges (ten faces)
 //   capped-cylinder  a cylinder of radius 1 and height 2 with flat ends (three faces)
 //   torus            a torus of radii 2 and 0.6 (one smooth face)
-//   slab             a 3 x 5 x 1 slab pierced by two square holes (genus 2, flat faces)
 //   sphere           the unit sphere (one smooth face)
 //   blob             a smooth organic blob with scan-like noise
 //   make_cad_parts SHAPE TRIANGLES OUT.obj
@@ -14,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -270,55 +270,14 @@ Mesh Blob(double h) {
   });
 }
 
-// The boundary of the slab [0, 3] x [0, 5] x [0, 1] less the unit square holes [1, 2] x [1, 2]
-// and [1, 2] x [3, 4], from voxel sides of edge 1 / n.
-Mesh Slab(double h) {
-  Mesh m;
-  const int n = Steps(1.0, h), nx = 3 * n, ny = 5 * n, nz = n;
-  auto filled = [&](int i, int j, int k) {
-    if (i < 0 || j < 0 || k < 0 || i >= nx || j >= ny || k >= nz) return false;
-    const bool inX = i >= n && i < 2 * n;
-    const bool inY = (j >= n && j < 2 * n) || (j >= 3 * n && j < 4 * n);
-    return !(inX && inY);
-  };
-  std::map<std::array<int, 3>, int> numbers;
-  auto point = [&](const std::array<int, 3>& c) {
-    auto it = numbers.find(c);
-    if (it != numbers.end()) return it->second;
-    return numbers[c] = m.Add({static_cast<double>(c[0]) / n, static_cast<double>(c[1]) / n,
-                               static_cast<double>(c[2]) / n});
-  };
-  for (int i = 0; i < nx; ++i)
-    for (int j = 0; j < ny; ++j)
-      for (int k = 0; k < nz; ++k) {
-        if (!filled(i, j, k)) continue;
-        for (int axis = 0; axis < 3; ++axis)
-          for (int side = 0; side < 2; ++side) {
-            std::array<int, 3> step{0, 0, 0};
-            step[axis] = side ? 1 : -1;
-            if (filled(i + step[0], j + step[1], k + step[2])) continue;
-            const int u = (axis + 1) % 3, w = (axis + 2) % 3;
-            std::array<int, 3> c{i, j, k};
-            c[axis] += side;
-            std::array<std::array<int, 3>, 4> q{c, c, c, c};
-            q[1][u] += 1;
-            q[2][u] += 1;
-            q[2][w] += 1;
-            q[3][w] += 1;
-            if (!side) std::swap(q[1], q[3]);
-            m.Quad(point(q[0]), point(q[1]), point(q[2]), point(q[3]));
-          }
-      }
-  return m;
-}
-
 bool Write(const Mesh& mesh, const char* shape, const char* path) {
-  FILE* out = std::fopen(path, "w");
-  if (!out) return false;
-  std::fprintf(out, "# Closed test part '%s': %zu triangles.\n", shape, mesh.triangles.size());
-  for (const P3& p : mesh.points) std::fprintf(out, "v %.12g %.12g %.12g\n", p.x, p.y, p.z);
-  for (const auto& t : mesh.triangles) std::fprintf(out, "f %d %d %d\n", t[0] + 1, t[1] + 1, t[2] + 1);
-  return std::fclose(out) == 0;
+  std::ofstream out(path);
+  out.precision(12);
+  out << "# Closed test part '" << shape << "': " << mesh.triangles.size() << " triangles.\n";
+  for (const P3& p : mesh.points) out << "v " << p.x << " " << p.y << " " << p.z << "\n";
+  for (const auto& t : mesh.triangles) out << "f " << t[0] + 1 << " " << t[1] + 1 << " " << t[2] + 1 << "\n";
+  out.close();
+  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -328,8 +287,7 @@ int main(int argc, char** argv) {
     const char* name;
     Mesh (*make)(double);
   } shapes[] = {{"holed-block", HoledBlock}, {"filleted-block", FilletedBlock}, {"capped-cylinder", CappedCylinder},
-                {"torus", Torus},            {"slab", Slab},                    {"sphere", Sphere},
-                {"blob", Blob}};
+                {"torus", Torus},            {"sphere", Sphere},                {"blob", Blob}};
   const long wanted = argc == 4 ? std::strtol(argv[2], nullptr, 10) : 0;
   if (wanted >= 100 && wanted <= 10000000)
     for (const auto& shape : shapes) {
@@ -346,7 +304,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   std::fprintf(stderr,
-               "usage: make_cad_parts holed-block|filleted-block|capped-cylinder|torus|slab|sphere|blob "
+               "usage: make_cad_parts holed-block|filleted-block|capped-cylinder|torus|sphere|blob "
                "TRIANGLES OUT.obj\n");
   return 1;
 }

@@ -49,6 +49,13 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
   QVRTqmAdvP2QMeshGenerator generator(&factory, polygon, connexity);
   generator.WithJoinMode(1);
   const QVRDylDiag diag = generator.Run();
+  // After the library's text, so that the report's lines stay together.
+  std::printf("regions: %d\n", [&] {
+    QVRTqmMeshRegion** regions = nullptr;
+    const int n = connexity->GetAllRegions(regions);
+    std::free(regions);
+    return n;
+  }());
   QVRRawCollint failed;
   generator.GetRegions_P2QKO(failed);
   if (!failed.IsEmpty()) {
@@ -106,12 +113,6 @@ int RunConvertByRegions(const std::string& input, const std::string& output, boo
       std::fprintf(stderr, "qvrtqm: segmentation failed: %s (%d)\n", ToString(diag), static_cast<int>(diag));
       code = kConversionError;
     } else {
-      std::printf("regions: %d\n", [&] {
-        QVRTqmMeshRegion** regions = nullptr;
-        const int n = connexity->GetAllRegions(regions);
-        std::free(regions);
-        return n;
-      }());
       code = ConvertSegmented(factory, polygon, connexity, output);
       connexity->Release();
     }

@@ -319,6 +319,8 @@ TEST_P(QVRTqmMeshSegmentationOperatorTest, CurvatureFilterMarksTheFewMostCurvedV
   EXPECT_EQ(filtered, static_cast<int>(small.points.size()));
   QVRRawCollPV* sharp = nullptr;
   EXPECT_EQ(s.Op().GetSharpVertices(sharp), filtered);
+  // The records are the caller's now; the operator goes first, as it detaches them.
+  s.DeleteOperator();
   delete[] elements;
 }
 
