@@ -42,6 +42,30 @@ double SquareDistance(const QVRTqmMeshRegionsConnexity* connexity, const QVRTqmM
                                                                  b, xyz);
 }
 
+// An edge between two vertices at one place, left where a boundary end point met a vertex of
+// the other side's row, is collapsed: its ends become one vertex. Returns the count.
+int CollapseZeroLengthEdges(QVRDylMesh* mesh) {
+  int collapsed = 0;
+  for (bool again = true; again;) {
+    again = false;
+    QVRListPtrQVRDylEdge* edges = nullptr;
+    mesh->GetEdges(edges);
+    for (int i = 1; edges && i <= edges->Size(); ++i) {
+      const QVRDylEdge* e = (*edges)[i];
+      if (!e || e->IsRemoved() || !e->GetStartVertex() || !e->GetEndVertex()) continue;
+      if (e->GetStartVertex()->GetPoint().SquareDistanceTo(e->GetEndVertex()->GetPoint()) >
+          QVRDylMesh::kMinEdgeLength * QVRDylMesh::kMinEdgeLength)
+        continue;
+      if (mesh->CollapseEdge(i, 0) == 0) {
+        ++collapsed;
+        again = true;
+        break;
+      }
+    }
+  }
+  return collapsed;
+}
+
 QVRMathPoint Midpoint(const QVRDylEdge* e) {
   const QVRMathPoint& a = e->GetStartVertex()->GetPoint();
   const QVRMathPoint& b = e->GetEndVertex()->GetPoint();
@@ -371,6 +395,8 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
     repair->Run();
     out << "Vertex de valence 2 retirés après la soudure: " << repair->GetNbRemovedVertices() << "\n";
   }
+  if (const int collapsed = CollapseZeroLengthEdges(m_finalMesh))
+    out << "Edges de longueur nulle contractés après la soudure: " << collapsed << "\n";
   if (const QVRDylDiag d = m_finalMesh->Check()) return d;
   if (const QVRDylDiag d = m_finalMesh->CheckValidity()) return d;
   // A closed mesh whose joined base mesh keeps border edges was not joined everywhere.

@@ -134,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShapeCase{"cube", [] { return QVRTestSurfaces::Box(6, 1.0); }},
                       ShapeCase{"capped_cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 4, 1.0, 2.0); }},
                       ShapeCase{"filleted_block",
-                                [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }}),
+                                [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }},
+                      // Genus 2: faces with holes, and boundary ends met by the rows of both sides.
+                      ShapeCase{"double_torus_slab", [] { return QVRTestSurfaces::DoubleTorusSlab(4); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Two more triangles on an edge of the region's polygon make it non-manifold, which its
