@@ -11,6 +11,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRJoxBasicJoinMeshesOperator.h"
 #include "QVRJoxFixInternalValence2Operator.h"
+#include "QVRMeshValidity.h"
 #include "QVRPWXOutput.h"
 
 #include <algorithm>
@@ -399,6 +400,13 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
     out << "Edges de longueur nulle contractés après la soudure: " << collapsed << "\n";
   if (const QVRDylDiag d = m_finalMesh->Check()) return d;
   if (const QVRDylDiag d = m_finalMesh->CheckValidity()) return d;
+  // A joined mesh is handed out only when it is valid: no pinched vertex, non-manifold edge,
+  // repeated corner, zero-area face or folded pair of faces.
+  const QVRMeshValidity report(m_finalMesh);
+  if (!report.IsValid()) {
+    out << "@@@@ Erreur: le base mesh joint n'est pas valide: " << report.Failure() << "\n";
+    return QVRDylDiag_OperationFailed;
+  }
   // A closed mesh whose joined base mesh keeps border edges was not joined everywhere.
   if (m_polygon->IsClosed213() && !m_finalMesh->IsClosed()) {
     out << "@@@@ Erreur: the joined base mesh of a closed mesh has border edges\n";
