@@ -261,9 +261,14 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::AcceptRegionMesh(QVRFyrPolygon* polygon,
     out << "@@@@@ Erreur pendant la vérification du mesh\n";
     return valid;
   }
-  // A region base mesh must have the region's borders, one loop for each, or no join can
-  // close the final mesh.
-  const int borders = QVRMeshValidity(copy.get()).GetNbBorderLoops();
+  // A region base mesh must be valid and have the region's borders, one loop for each, or no
+  // join can close the final mesh.
+  const QVRMeshValidity report(copy.get());
+  if (!report.IsValid()) {
+    out << "@@@@@ Erreur: le base mesh de la région n'est pas valide: " << report.Failure() << "\n";
+    return QVRDylDiag_OperationFailed;
+  }
+  const int borders = report.GetNbBorderLoops();
   const int wanted = QVRMeshValidity(polygon).GetNbBorderLoops();
   if (borders != wanted) {
     out << "@@@@@ Erreur: le base mesh de la région a " << borders << " bords au lieu de " << wanted << "\n";
