@@ -25,6 +25,32 @@ constexpr int kCurvatureReach = 1;
 // mesh itself when it is coarser.
 constexpr double kMinAreaTriangles = 1000.0;
 
+// Ring distance of every vertex from the sharp ones (0 on them, kCurvatureReach + 1 beyond the
+// reach) in `ring`; returns the vertices of rings 1 to kCurvatureReach, ring by ring.
+std::vector<std::vector<int>> RingsFromSharp(const std::vector<std::vector<int>>& neighbours,
+                                             const std::vector<bool>& sharp, std::vector<int>& ring) {
+  ring.assign(sharp.size(), kCurvatureReach + 1);
+  std::vector<int> layer;
+  for (size_t i = 0; i < sharp.size(); ++i)
+    if (sharp[i]) {
+      ring[i] = 0;
+      layer.push_back(static_cast<int>(i));
+    }
+  std::vector<std::vector<int>> layers;
+  for (int r = 1; r <= kCurvatureReach && !layer.empty(); ++r) {
+    std::vector<int> next;
+    for (int i : layer)
+      for (int j : neighbours[i])
+        if (ring[j] > r) {
+          ring[j] = r;
+          next.push_back(j);
+        }
+    layers.push_back(next);
+    layer.swap(next);
+  }
+  return layers;
+}
+
 }  // namespace
 
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::BuildElementsList() {
@@ -130,26 +156,10 @@ void QVRTqmMeshSegmentationOperatorImpl::MendCurvaturesNearSharpVertices(std::ve
       neighbours[b].push_back(a);
     }
   }
-  // Ring distance from the sharp vertices, up to the reach of the estimate.
-  std::vector<int> ring(m_elementCount, kCurvatureReach + 1);
-  std::vector<int> layer;
-  for (int i = 0; i < m_elementCount; ++i)
-    if (m_elements[i].IsSharp()) {
-      ring[i] = 0;
-      layer.push_back(i);
-    }
-  std::vector<std::vector<int>> layers;
-  for (int r = 1; r <= kCurvatureReach && !layer.empty(); ++r) {
-    std::vector<int> next;
-    for (int i : layer)
-      for (int j : neighbours[i])
-        if (ring[j] > r) {
-          ring[j] = r;
-          next.push_back(j);
-        }
-    layers.push_back(next);
-    layer.swap(next);
-  }
+  std::vector<bool> sharp(m_elementCount);
+  for (int i = 0; i < m_elementCount; ++i) sharp[i] = m_elements[i].IsSharp() != 0;
+  std::vector<int> ring;
+  const std::vector<std::vector<int>> layers = RingsFromSharp(neighbours, sharp, ring);
   // Outermost ring first: each vertex takes the values of the neighbour farther from the sharp
   // vertices that lies straightest on from its nearest nearer neighbour, clean or already
   // mended; a mean or a sideways neighbour would carry a fillet's curvature onto the flat side.
