@@ -580,7 +580,7 @@ int RunConvertCommand(int argc, char** argv) {
   ConvertOptions options;
   std::string error;
   if (ParseConvertOptions(argc, argv, options, error))
-    return options.byRegions ? RunConvertByRegions(options.input, options.output) : RunConvert(options);
+    return options.byRegions ? RunConvertByRegions(options.input, options.output, options.quiet) : RunConvert(options);
   if (!error.empty()) std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
   return -1;
 }
