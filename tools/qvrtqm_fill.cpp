@@ -1,6 +1,6 @@
 // The "fill" subcommand: closes every inner hole of a triangle mesh (its largest border is its
 // outline and stays open) and writes the filled mesh.
-//   qvrtqm fill IN.obj OUT.obj
+//   qvrtqm fill IN.obj OUT.obj [--quiet]
 
 #include "QVRTqmBorderAnalysis.h"
 #include "QVRTqmFillAllHoles.h"
