@@ -16,6 +16,7 @@ namespace {
 constexpr int kFlipPasses = 5;
 // The cotangent weights are those of the positions of the pass before: a few passes settle them.
 constexpr int kFairingPasses = 3;
+constexpr int kRelaxPasses = 3;
 
 using Row = std::vector<std::pair<int, double>>;  // (vertex, coefficient)
 
@@ -212,6 +213,41 @@ bool FairOnce(QVRFyrPolygon* polygon, int vertexBound) {
 }
 
 }  // namespace
+
+void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound) {
+  if (!polygon) return;
+  for (int pass = 0; pass < kRelaxPasses; ++pass)
+    for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+      if (!polygon->IsAVertex(v)) continue;
+      QVRRawCollint ring, around;
+      int* starts = nullptr;
+      polygon->GetNeighbourVertices(v, 1, ring, starts);
+      delete[] starts;
+      QVRMathVector normal;
+      if (ring.Size() < 2 || !polygon->GetNormalAtVertex(v, normal) || normal.SquareNorm() == 0.0) continue;
+      const QVRMathPoint p = PositionOf(polygon, v);
+      QVRMathVector move(0.0, 0.0, 0.0);
+      for (int k = 2; k <= ring.Size(); ++k) move = move + (PositionOf(polygon, ring[k]) - p);
+      move = move * (1.0 / (ring.Size() - 1));
+      move = move - normal * move.Dot(normal);
+      polygon->GetTrianglesAroundVertex(v, around);
+      std::vector<QVRMathVector> before;
+      for (int t : around.Vector()) {
+        QVRMathVector n;
+        polygon->GetTriangleNormal(t, n, false);
+        before.push_back(n);
+      }
+      polygon->SetVertexCoordinates(v, p + move);
+      for (int k = 1; k <= around.Size(); ++k) {
+        QVRMathVector n;
+        polygon->GetTriangleNormal(around[k], n, false);
+        if (n.Dot(before[k - 1]) <= 0.0) {
+          polygon->SetVertexCoordinates(v, p);
+          break;
+        }
+      }
+    }
+}
 
 bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound) {
   if (!polygon) return false;

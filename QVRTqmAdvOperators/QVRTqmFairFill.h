@@ -16,3 +16,8 @@ QVRTQM_API void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBoun
 /// one before. False, positions unchanged, when there is no new vertex or a system cannot be
 /// solved.
 QVRTQM_API bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound);
+
+/// Moves each vertex numbered above `vertexBound` towards the mean of its neighbours within its
+/// tangent plane (a move that would turn a triangle round is left out); three passes. The shape of
+/// the triangles evens out while the surface changes to second order only.
+QVRTQM_API void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound);

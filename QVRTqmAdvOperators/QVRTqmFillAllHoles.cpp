@@ -308,6 +308,7 @@ bool QVRTqmFillAllHoles::KeepSoundFill(int i, int triangleBound, int vertexBound
   for (std::size_t k = 0; k < vertices.size(); ++k) m_workingPolygon->GetVertexCoordinates(vertices[k], lifted[k]);
   std::string why;
   if (QVRTqmFairFill(m_workingPolygon, vertexBound)) {
+    QVRTqmRelaxFill(m_workingPolygon, vertexBound);
     QVRTqmImproveFillAngles(m_workingPolygon, triangleBound);
     why = QVRTqmFilledHoleFailure(m_workingPolygon, m_holes[i], triangles, vertices);
     if (why.empty()) return true;
