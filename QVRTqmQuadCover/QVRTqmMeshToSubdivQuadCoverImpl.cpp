@@ -12,6 +12,7 @@
 #include "QVRPWXOutput.h"
 #include "QVRPolyFactoryRetriever.h"
 #include "QVRPolyGetHolesOper.h"
+#include "QVRPolyMeshConsistentOrientationChecker.h"
 #include "QVRIPolyFactory.h"
 #include "QVRResult.h"
 
@@ -167,6 +168,24 @@ bool QVRTqmMeshToSubdivQuadCoverImpl::Decimate() {
   return true;
 }
 
+// Frames, matchings and the cut-open template all read the corner order: a mesh whose triangles
+// disagree is worked on through the polygon copy, turned consistent; the caller's mesh stays as it
+// is. A mesh that cannot be oriented (a Moebius band) is refused.
+bool QVRTqmMeshToSubdivQuadCoverImpl::OrientWorkingCopy() {
+  if (QVRPolyMeshConsistentOrientationChecker::Check(m_mesh) == 0) return true;
+  QVRIPolyMesh* view = nullptr;
+  if (!m_polygon || !m_polygon->GetPolyMesh(view, 0) || !view) return false;
+  QVRTqmRefHolder<QVRIPolyMesh> copy = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(view);
+  QVRPolyMeshConsistentOrientationChecker::MakeConsistent(view);
+  if (QVRPolyMeshConsistentOrientationChecker::Check(view) != 0) {
+    QVRPWXOutput::GetOut() << " Mesh cannot be oriented consistently " << "\n";
+    return false;
+  }
+  m_decimated = copy;
+  m_work = view;
+  return true;
+}
+
 void QVRTqmMeshToSubdivQuadCoverImpl::ComputeMeanBarLength() {
   QVRTqmListOfEdge edges;
   BuildMeshEdgeList(m_work, edges);
@@ -202,6 +221,7 @@ int QVRTqmMeshToSubdivQuadCoverImpl::Run() {
   QVRPWXOutput::GetOut() << "NbVertices = " << m_mesh->GetNbVertices() << "\n";
   QVRPWXOutput::GetOut() << "NbTriangles = " << m_mesh->GetNbTriangles() << "\n";
   m_polygon = CopyToPolygon(m_mesh);
+  if (!OrientWorkingCopy()) return 1;
   if (m_mesh->GetNbTriangles() > kDecimationThreshold && !Decimate()) return 1;
   ComputeMeanBarLength();
   QVRPWXOutput::GetOut() << "NbVertices = " << m_work->GetNbVertices() << "\n";

@@ -188,11 +188,63 @@ void QVRTqmQuadCoverMeshUtil::ComputeCutGraph(int nbVertices, int nbTriangles, c
     ComputeComponentCutGraph(c, cutGraph, treeEdges, cutPrimal, componentTerminals, holeRepresentatives);
     terminals.Append(componentTerminals);
   }
+  KeepCutFromSeparating(meshEdges, cutGraph);
   terminalPoints.clear();
   for (int v : terminals.Vector()) {
     QVRMathPoint p;
     if (v >= 1) m_mesh->GetVertexPosition(v, p);
     terminalPoints.push_back(p);
+  }
+}
+
+// Shortest paths may run along a border or come back to it: a chord across a triangle with two
+// border sides, or a detour that closes a pocket of triangles against the border, would cut those
+// triangles off the rest once the mesh is opened. Cut edges that part two pieces are given back,
+// so that every component stays one piece; the paths that reach the border keep their part that
+// leads there. Border sides are left out of the cut: opening the mesh does nothing along them.
+// At last every piece of the cut has a vertex that opens.
+void QVRTqmQuadCoverMeshUtil::KeepCutFromSeparating(const QVRTqmListOfEdge& meshEdges, QVRTqmListOfEdge& cutGraph) const {
+  std::unordered_set<std::int64_t> cut;
+  for (const QVRTqmQuadCoverEdge* e : cutGraph.Vector()) cut.insert(PairKey(e->_Min, e->_Max));
+  QVRTqmDisjointSets pieces(m_nbTriangles);
+  for (const QVRTqmQuadCoverEdge* e : meshEdges.Vector()) {
+    if (!e || cut.count(PairKey(e->_Min, e->_Max))) continue;
+    const std::vector<int> tris = m_neighbourhood->GetEdgeTriangles(e->_Min, e->_Max);
+    if (tris.size() == 2) pieces.Join(tris[0] - 1, tris[1] - 1);
+  }
+  QVRTqmListOfEdge kept;
+  for (QVRTqmQuadCoverEdge* e : cutGraph.Vector()) {
+    const std::vector<int> tris = m_neighbourhood->GetEdgeTriangles(e->_Min, e->_Max);
+    bool keep = tris.size() == 2;
+    if (keep && pieces.Find(tris[0] - 1) != pieces.Find(tris[1] - 1)) {
+      pieces.Join(tris[0] - 1, tris[1] - 1);
+      keep = false;
+    }
+    if (keep) kept.Append(e);
+    else delete e;
+  }
+  cutGraph.RemoveAll(1);
+  cutGraph.Append(kept);
+  // A lone inner cut edge opens nothing (neither end is split): it is carried on to the far
+  // corner of one of its triangles, so that its middle vertex opens.
+  std::unordered_map<int, int> degree;
+  for (const QVRTqmQuadCoverEdge* e : cutGraph.Vector()) {
+    ++degree[e->_Min];
+    ++degree[e->_Max];
+  }
+  const int n = cutGraph.Size();
+  for (int k = 1; k <= n; ++k) {
+    const int a = cutGraph[k]->_Min, b = cutGraph[k]->_Max;
+    if (degree[a] != 1 || degree[b] != 1 || m_neighbourhood->IsBorderVertex(a) || m_neighbourhood->IsBorderVertex(b))
+      continue;
+    const std::vector<int> tris = m_neighbourhood->GetEdgeTriangles(a, b);
+    int c[3];
+    if (tris.empty() || !m_neighbourhood->GetCorners(tris[0], c)) continue;
+    const int far = c[0] != a && c[0] != b ? c[0] : c[1] != a && c[1] != b ? c[1] : c[2];
+    if (degree[far] != 0) continue;
+    cutGraph.Append(new QVRTqmQuadCoverEdge(b, far, 0.0));
+    ++degree[b];
+    ++degree[far];
   }
 }
 

@@ -127,8 +127,9 @@ void QVRTqmQuadCoverParameterization::ComputeTemplateMesh(
     if (r[t] == 3) { S1[t] = -b; S2[t] = a; }
   }
   graph.SetFromEdgeList(cut);
-  // Cut vertices: graph vertices on two cut edges or more, then the hole representatives; a
-  // vertex is split once.
+  // Cut vertices: graph vertices on two cut edges or more, or on one when they lie on the border
+  // (a cut that reaches a border opens there, else its two sides would stay pinched together at
+  // that vertex), then the hole representatives; a vertex is split once.
   std::vector<std::vector<int>> cutNeighbours(nv + 1);
   for (const QVRTqmQuadCoverEdge* e : graph._Edges.Vector()) {
     if (e->_Min < 1 || e->_Max > nv) continue;
@@ -138,7 +139,8 @@ void QVRTqmQuadCoverParameterization::ComputeTemplateMesh(
   std::vector<int> cutVertices;
   std::vector<unsigned char> listed(nv + 1, 0);
   for (const int* v : graph._Vertices.Vector())
-    if (*v >= 1 && *v <= nv && cutNeighbours[*v].size() > 1 && !listed[*v]) {
+    if (*v >= 1 && *v <= nv && !listed[*v] &&
+        (cutNeighbours[*v].size() > 1 || (cutNeighbours[*v].size() == 1 && hood.IsBorderVertex(*v)))) {
       listed[*v] = 1;
       cutVertices.push_back(*v);
     }

@@ -105,6 +105,12 @@ TEST(QVRTqmCleanPolygonWUDTest, DefectsAreRepaired) {
   EXPECT_EQ(Clean::FixeAllDefaults(apart.get()), 0);
   EXPECT_EQ(HoleCount(apart.get()), 1);
   EXPECT_EQ(Take(apart.get()).triangles.size(), 4u);
+  // The merged copies of the middle side are gone, by either entry point.
+  EXPECT_EQ(Take(apart.get()).points.size(), 6u);
+  MeshRef merged(TwoSquaresApart(0.0));
+  EXPECT_EQ(Clean::FixeConfusedPoints(merged.get(), 0.01), 0);
+  EXPECT_EQ(HoleCount(merged.get()), 1);
+  EXPECT_EQ(Take(merged.get()).points.size(), 6u);
 
   // A repeated triangle (either way round) and one with a repeated corner.
   QVRTestMesh twice = QVRTestMeshes::TwoTrianglesSharingAnEdge();
