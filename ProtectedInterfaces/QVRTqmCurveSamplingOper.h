@@ -29,7 +29,8 @@ public:
   bool Run(QVRGeoFactory* factory, QVRCurve* curve, double step, double sag);
   /// The sample points of the latest successful Run, 0-based, in curve order.
   void GetPoints(QVRMathSetOfPoints& points) const { points = m_points; }
-  /// `count` and a new array of the sample parameters (freed by the caller with delete[]).
+  /// `count` and a new array of the sample parameters (freed by the caller with delete[]): the
+  /// curve's own parameters, at which it passes through the sample points.
   /// `params` must be null on entry: otherwise, or when nothing was sampled, count = 0 and
   /// `params` is left as it was.
   void GetParams(int& count, QVRCrvParam*& params) const;

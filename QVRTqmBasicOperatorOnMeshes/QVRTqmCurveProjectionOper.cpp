@@ -250,11 +250,12 @@ bool QVRTqmCurveProjectionOper::ProjPtToSurface(int surfaceIdx, const QVRMathPoi
 void QVRTqmCurveProjectionOper::InsertProjection() {
   RemoveEnrichedMesh();
   if (!m_factory || m_meshes.empty()) return;
-  // Points of runs that no support took stand at the origin: they are not the curve's.
+  // Only the points that lie on the first mesh go into it: those of other supports would be
+  // pulled onto it at their nearest spot, and those no support took stand at the origin.
   std::vector<QVRMathPoint> taken;
   for (size_t r = 0; r + 1 < m_runs.size(); r += 2) {
     const size_t end = r + 3 < m_runs.size() ? static_cast<size_t>(m_runs[r + 2]) : m_projected.size();
-    if (m_runs[r + 1] == -1) continue;
+    if (m_runs[r + 1] != m_meshIds[0]) continue;
     for (size_t k = static_cast<size_t>(m_runs[r]); k < end; ++k) taken.push_back(m_projected[k]);
   }
   const QVRTqmCurveProjMeshAdapter mesh(*m_meshes[0]);

@@ -237,6 +237,38 @@ TEST(QVRTqmCurveProjectionOperTest, SamplesOnNoSupportAreKeptButNotInsertedIntoT
   EXPECT_FALSE(HasVertexAt(*enriched, QVRMathPoint(0, 1, 0))) << "no vertex was made from an unprojected sample";
 }
 
+// The enriched copy of the first mesh gets the points of its own runs only: a diagonal curve that
+// goes on over a second strip adds nothing along the first strip's border.
+TEST(QVRTqmCurveProjectionOperTest, EnrichedMeshTakesOnlyThePointsOfItsOwnRuns) {
+  QVRGeoFactory factory(1e-5);
+  QVRFyrPolygon* meshes[] = {Strip(factory, 0.0, 0.0, 2.0, 8), Strip(factory, 2.0, 0.0, 2.0, 8)};
+  const int ids[] = {5, 6};
+  const QVRMathDirection down(0.0, 0.0, -1.0);
+  QVRCurve* diagonal = Segment(factory, {0.1, 0.05, 0.3}, {3.9, 0.95, 0.3});
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    QVRTqmCurveProjectionOper oper(&factory, mode, mode == 2 ? &down : nullptr);
+    ASSERT_TRUE(oper.SetMeshes(2, meshes, ids));
+    ASSERT_TRUE(oper.SetProjectionCurve(diagonal, 0.2, 0.01));
+    ASSERT_TRUE(oper.Run());
+    const Result r = Results(oper);
+    ASSERT_EQ(r.runs.size(), 4u);
+    ASSERT_EQ(r.runs[3], 6);
+    const int first = r.runs[2];
+    QVRFyrPolygon* enriched = oper.GetEnrichedMesh();
+    ASSERT_NE(enriched, nullptr);
+    EXPECT_EQ(enriched->GetNbVertices(), meshes[0]->GetNbVertices() + NewVertices(*meshes[0], r.points, 0, first));
+    for (int v = 1; v <= enriched->GetNbPoints(true); ++v) {
+      QVRMathPoint q;
+      if (!enriched->IsAVertex(v) || !enriched->GetVertexCoordinates(v, q) || HasVertexAt(*meshes[0], q)) continue;
+      bool ownRun = false;
+      for (int k = 0; k < first; ++k) ownRun = ownRun || (q - r.points[k]).Norm() < 1e-6;
+      EXPECT_TRUE(ownRun) << "vertex " << v << " at x = " << q.x();
+    }
+    factory.Remove(enriched, 1);
+  }
+}
+
 TEST(QVRTqmCurveProjectionOperTest, SurfaceParametersNextToACrossingSnapToTheLimits) {
   QVRGeoFactory factory(1e-5);
   const QVRMathPlane xy(QVRMathPoint(), QVRMathVector(1, 0, 0), QVRMathVector(0, 1, 0));
