@@ -14,12 +14,14 @@
 #include "QVRPolyGetHolesOper.h"
 #include "QVRPolyMeshConsistentOrientationChecker.h"
 #include "QVRIPolyFactory.h"
+#include "QVRMeshValidity.h"
 #include "QVRResult.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <new>
+#include <string>
 
 namespace {
 constexpr int kDecimationThreshold = 40000;
@@ -356,12 +358,36 @@ int QVRTqmMeshToSubdivQuadCoverImpl::CutAndSolve(std::vector<QVRMathVector>& S1,
     QVRPWXOutput::GetOut() << " ------------  Cutgraph Null size ------------ " << "\n";
   } else {
     result = ParameterDomain(cut, holes, S1, S2);
+    if (result == 0 && !TemplateIsOneDiscPerComponent()) result = 1;
   }
   QVRTqmFreeEdges(cut);
   QVRTqmFreeVertices(holes);
   m_work = nullptr;
   m_decimated = QVRTqmRefHolder<QVRIPolyMesh>();
   return result;
+}
+
+// The template handed out opens every component of the working mesh into one disc, without a
+// pinched vertex, a non-manifold edge or a repeated corner; else the parameter domain is dropped.
+bool QVRTqmMeshToSubdivQuadCoverImpl::TemplateIsOneDiscPerComponent() {
+  const QVRMeshValidity input(m_work);
+  const QVRMeshValidity result(m_templateMesh.Get());
+  std::string why;
+  if (result.GetNbPinchedVertices() > 0 || result.GetNbNonManifoldEdges() > 0 ||
+      result.GetNbRepeatedCornerFaces() > 0)
+    why = result.Failure();
+  else if (result.GetNbComponents() != input.GetNbComponents())
+    why = std::to_string(result.GetNbComponents()) + " pieces for " + std::to_string(input.GetNbComponents()) +
+          " components";
+  for (std::size_t c = 0; why.empty() && c < result.GetEulerCharacteristics().size(); ++c)
+    if (result.GetEulerCharacteristics()[c] != 1 || result.GetBorderLoopsPerComponent()[c] != 1)
+      why = "a piece that is not a disc";
+  if (why.empty()) return true;
+  QVRPWXOutput::GetOut() << " Template mesh refused: " << why << "\n";
+  m_paramMesh = QVRTqmRefHolder<QVRIPolyMesh>();
+  m_u.clear();
+  m_v.clear();
+  return false;
 }
 
 int QVRTqmMeshToSubdivQuadCoverImpl::ParameterDomain(const QVRTqmListOfEdge& cut, const QVRTqmListOfVertex& holes,

@@ -49,6 +49,7 @@ private:
   bool CheckInput() const;
   bool Decimate();
   bool OrientWorkingCopy();
+  bool TemplateIsOneDiscPerComponent();
   void ComputeMeanBarLength();
   int ComputeFields(std::vector<QVRMathVector>& S1, std::vector<QVRMathVector>& S2);
   void SmoothField(std::vector<QVRMathVector>& S1, std::vector<QVRMathVector>& S2,

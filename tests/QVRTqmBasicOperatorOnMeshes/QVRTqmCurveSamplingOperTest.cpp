@@ -64,7 +64,9 @@ TEST(QVRTqmCurveSamplingOperTest, PolylineSamplesAlongItsControlPolygon) {
         EXPECT_NEAR(s.points[i].x(), c.xs[i], 1e-12);
         // The curve's own parameter: the curve passes through the sample there.
         EXPECT_LT(curve->EvalPoint(s.params[i]).DistanceTo(s.points[i]), 1e-9) << "sample " << i;
-        if (i > 0) EXPECT_GT(s.params[i], s.params[i - 1]);
+        if (i > 0) {
+          EXPECT_GT(s.params[i], s.params[i - 1]);
+        }
       }
       EXPECT_EQ(s.params.front(), 0.0);
       EXPECT_EQ(s.params.back(), 2.0);
