@@ -85,6 +85,7 @@ private:
   void InsertProjection();
   const QVRSurface* GetSupportSurf(int start, int end) const;
   void ReleaseMeshes();
+  void ReleaseMeshPartition();
   void RemoveEnrichedMesh();
 
   void HandleCrossingBoundary(int& ioIndex, int previousId, int newId);
@@ -101,6 +102,7 @@ private:
   std::vector<int> m_surfaceIds;
   std::vector<QVRFyrPolygon*> m_meshes;
   std::vector<int> m_meshIds;
+  QVRRawCollint m_meshPartitionFlags;  // 1 for a mesh whose spatial partition this operator built
   std::vector<std::unique_ptr<QVRTqmProjCrv2MeshDirOper>> m_projectors;
   QVRCurve* m_curve = nullptr;
   double m_step = 1.0;

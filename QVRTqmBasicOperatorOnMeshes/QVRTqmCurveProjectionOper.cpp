@@ -49,6 +49,14 @@ public:
     for (int c = 0; c < 3; ++c) box[c] = b.GetLowLimit()[c], box[3 + c] = b.GetHighLimit()[c];
     return true;
   }
+  /// Through the polygon's spatial partition, which the projection has already used.
+  int LocatePoint(const double xyz[3], double foot[3], int& number, int& second) const override {
+    QVRMathPoint at;
+    int kind = -1;
+    if (m_polygon.LocatePoint(at, QVRMathPoint(xyz[0], xyz[1], xyz[2]), kind, number, second) < 0) return -1;
+    for (int c = 0; c < 3; ++c) foot[c] = at[c];
+    return kind;
+  }
 
 private:
   const QVRFyrPolygon& m_polygon;
@@ -79,7 +87,10 @@ QVRTqmCurveProjectionOper::QVRTqmCurveProjectionOper(QVRGeoFactory* factory, int
   }
 }
 
-QVRTqmCurveProjectionOper::~QVRTqmCurveProjectionOper() { RemoveEnrichedMesh(); }
+QVRTqmCurveProjectionOper::~QVRTqmCurveProjectionOper() {
+  ReleaseMeshes();
+  RemoveEnrichedMesh();
+}
 
 void QVRTqmCurveProjectionOper::RemoveEnrichedMesh() {
   if (m_enriched && m_ownsEnriched && m_factory) m_factory->Remove(m_enriched, 1);
@@ -87,7 +98,15 @@ void QVRTqmCurveProjectionOper::RemoveEnrichedMesh() {
   m_ownsEnriched = true;
 }
 
+void QVRTqmCurveProjectionOper::ReleaseMeshPartition() {
+  Require(m_meshPartitionFlags.Size() == static_cast<int>(m_meshes.size()), "_MeshPartitionFlags.Size() == _NumMeshes");
+  for (int k = 1; k <= m_meshPartitionFlags.Size(); ++k)
+    if (m_meshPartitionFlags[k] == 1 && m_meshes[k - 1]->HasSpatialPartition()) m_meshes[k - 1]->RemoveSpatialPartition();
+  m_meshPartitionFlags.RemoveAll();
+}
+
 void QVRTqmCurveProjectionOper::ReleaseMeshes() {
+  ReleaseMeshPartition();
   m_meshes.clear();
   m_meshIds.clear();
   m_projectors.clear();
@@ -100,6 +119,14 @@ bool QVRTqmCurveProjectionOper::SetMeshes(int count, QVRFyrPolygon** meshes, con
     if (!meshes[k]) return false;
   m_meshes.assign(meshes, meshes + count);
   m_meshIds.assign(ids, ids + count);
+  // Along the normal every mesh is searched through its spatial partition: built here when the
+  // mesh has none (and removed with the meshes), else the mesh's own is used and kept.
+  for (QVRFyrPolygon* mesh : m_meshes) {
+    m_meshPartitionFlags.Append(1);
+    if (m_mode != 1) continue;
+    if (mesh->HasSpatialPartition()) m_meshPartitionFlags[m_meshPartitionFlags.Size()] = 0;
+    else mesh->BuildSpatialPartition(1);
+  }
   if (m_mode == 2) {
     const QVRMathDirection direction(m_direction);
     for (QVRFyrPolygon* mesh : m_meshes) {
