@@ -49,9 +49,9 @@ bool AllComponentsAreDiscs(QVRIPolyMesh* mesh) {
   QVRTqmListOfEdge edges;
   BuildMeshEdgeList(mesh, edges);
   std::vector<int> chi(nv, 0), borders(nv, 0);
-  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) sets.Join(e->_Min - 1, e->_Max - 1);
+  for (const QVRTqmQuadCoverEdge* e : edges) sets.Join(e->_Min - 1, e->_Max - 1);
   for (int v = 0; v < nv; ++v) ++chi[find(v)];
-  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) --chi[find(e->_Min - 1)];
+  for (const QVRTqmQuadCoverEdge* e : edges) --chi[find(e->_Min - 1)];
   QVRTqmFreeEdges(edges);
   for (int t = 1; t <= nt; ++t) {
     int c[3];
@@ -68,7 +68,7 @@ bool AllComponentsAreDiscs(QVRIPolyMesh* mesh) {
 
 std::vector<QVRMathPoint> Segments(QVRIPolyMesh* mesh, const QVRTqmListOfEdge& edges) {
   std::vector<QVRMathPoint> points;
-  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : edges) {
     QVRMathPoint a, b;
     mesh->GetVertexPosition(e->_Min, a);
     mesh->GetVertexPosition(e->_Max, b);
@@ -193,7 +193,7 @@ void QVRTqmMeshToSubdivQuadCoverImpl::ComputeMeanBarLength() {
   BuildMeshEdgeList(m_work, edges);
   double sum = 0.0;
   int count = 0;
-  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : edges) {
     int t1 = 0, t2 = 0;
     if (!m_work->GetTrianglesAroundEdge(e->_Min, e->_Max, t1, t2) || !t1 || !t2) continue;
     QVRMathPoint a[3], b[3];

@@ -125,7 +125,7 @@ void AddShortestPath(PathSource& paths, int from, int to, QVRTqmQuadCoverGraph& 
 }
 
 void AppendCopies(const QVRTqmListOfEdge& from, QVRTqmListOfEdge& to) {
-  for (const QVRTqmQuadCoverEdge* e : from.Vector()) to.Append(new QVRTqmQuadCoverEdge(*e));
+  for (const QVRTqmQuadCoverEdge* e : from) to.Append(new QVRTqmQuadCoverEdge(*e));
 }
 }  // namespace
 
@@ -151,7 +151,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeCutGraph(int nbVertices, int nbTriangles, c
   }
   // Connected components over the mesh edges (labelled by their lowest vertex).
   QVRTqmDisjointSets sets(nbVertices);
-  for (const QVRTqmQuadCoverEdge* e : meshEdges.Vector())
+  for (const QVRTqmQuadCoverEdge* e : meshEdges)
     if (e && e->_Min >= 1 && e->_Max <= nbVertices) sets.Join(e->_Min - 1, e->_Max - 1);
   std::vector<int> componentOf(nbVertices, -1);
   std::vector<Component> components;
@@ -169,7 +169,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeCutGraph(int nbVertices, int nbTriangles, c
     int c[3];
     if (m_neighbourhood->GetCorners(t, c)) ++triangleCount[componentOf[c[0] - 1]];
   }
-  for (QVRTqmQuadCoverEdge* e : meshEdges.Vector())
+  for (QVRTqmQuadCoverEdge* e : meshEdges)
     if (e && e->_Min >= 1 && e->_Max <= nbVertices) components[componentOf[e->_Min - 1]].edges.Append(e);
   for (int p : branchPoints.Vector())
     if (p >= 1 && p <= nbVertices) components[componentOf[p - 1]].branchPoints.push_back(p);
@@ -205,15 +205,15 @@ void QVRTqmQuadCoverMeshUtil::ComputeCutGraph(int nbVertices, int nbTriangles, c
 // At last every piece of the cut has a vertex that opens.
 void QVRTqmQuadCoverMeshUtil::KeepCutFromSeparating(const QVRTqmListOfEdge& meshEdges, QVRTqmListOfEdge& cutGraph) const {
   std::unordered_set<std::int64_t> cut;
-  for (const QVRTqmQuadCoverEdge* e : cutGraph.Vector()) cut.insert(PairKey(e->_Min, e->_Max));
+  for (const QVRTqmQuadCoverEdge* e : cutGraph) cut.insert(PairKey(e->_Min, e->_Max));
   QVRTqmDisjointSets pieces(m_nbTriangles);
-  for (const QVRTqmQuadCoverEdge* e : meshEdges.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : meshEdges) {
     if (!e || cut.count(PairKey(e->_Min, e->_Max))) continue;
     const std::vector<int> tris = m_neighbourhood->GetEdgeTriangles(e->_Min, e->_Max);
     if (tris.size() == 2) pieces.Join(tris[0] - 1, tris[1] - 1);
   }
   QVRTqmListOfEdge kept;
-  for (QVRTqmQuadCoverEdge* e : cutGraph.Vector()) {
+  for (QVRTqmQuadCoverEdge* e : cutGraph) {
     const std::vector<int> tris = m_neighbourhood->GetEdgeTriangles(e->_Min, e->_Max);
     bool keep = tris.size() == 2;
     if (keep && pieces.Find(tris[0] - 1) != pieces.Find(tris[1] - 1)) {
@@ -228,7 +228,7 @@ void QVRTqmQuadCoverMeshUtil::KeepCutFromSeparating(const QVRTqmListOfEdge& mesh
   // A lone inner cut edge opens nothing (neither end is split): it is carried on to the far
   // corner of one of its triangles, so that its middle vertex opens.
   std::unordered_map<int, int> degree;
-  for (const QVRTqmQuadCoverEdge* e : cutGraph.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : cutGraph) {
     ++degree[e->_Min];
     ++degree[e->_Max];
   }
@@ -450,13 +450,13 @@ void WalkBranches(DualGraph& d, const CutState& s, QVRIPolyMesh* mesh, QVRTqmQua
 // Kruskal's maximum spanning tree of the triple-point graph.
 void MaximumSpanningTree(const QVRTqmQuadCoverGraph& tpg, QVRTqmListOfEdge& tree) {
   std::vector<QVRTqmQuadCoverEdge> ordered;
-  for (const QVRTqmQuadCoverEdge* e : tpg._Edges.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : tpg._Edges) {
     auto it = ordered.begin();
     while (it != ordered.end() && CompareEdgesByLength(e, &*it) != 1) ++it;
     ordered.insert(it, *e);
   }
   std::vector<int> labels;
-  for (const int* v : tpg._Vertices.Vector()) labels.push_back(*v);
+  for (const int* v : tpg._Vertices) labels.push_back(*v);
   std::size_t next = 0;
   while (tree.Size() < tpg._Vertices.Size() - 1 && next < ordered.size()) {
     const QVRTqmQuadCoverEdge& e = ordered[next++];
@@ -487,7 +487,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTq
     return;
   }
   std::vector<int> graphVertices;
-  for (const int* v : graph._Vertices.Vector()) graphVertices.push_back(*v);
+  for (const int* v : graph._Vertices) graphVertices.push_back(*v);
   std::vector<int> nearestTerminal(nv, -1);
   std::vector<double> nearestDistance(nv, 1e9);
   CutState state{m_factory, m_mesh, verbose, nearestTerminal, nearestDistance, graphVertices};
@@ -581,7 +581,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTq
   }
   clock.Lap(" ### Temps de creation de l'arbre pour tout les BrPoint : ");
   std::vector<QVRTqmQuadCoverEdge> nonTree;
-  for (const QVRTqmQuadCoverEdge* e : graph._Edges.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : graph._Edges) {
     if (treeMarks.count(PairKey(e->_Min, e->_Max))) treeEdges.Append(new QVRTqmQuadCoverEdge(*e));
     else nonTree.push_back(*e);
   }
@@ -615,7 +615,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTq
   QVRTqmFreeEdges(tree);
   clock.Lap(" ### Temps pour kruskal_maximum_spanning_tree : ");
   QVRTqmQuadCoverGraph finalGraph;
-  for (const QVRTqmQuadCoverEdge* e : pathGraph._Edges.Vector()) AddShortestPath(paths, e->_Min, e->_Max, finalGraph);
+  for (const QVRTqmQuadCoverEdge* e : pathGraph._Edges) AddShortestPath(paths, e->_Min, e->_Max, finalGraph);
   clock.Lap(" ### Temps pour derniere etape : DijkstraOperator sur le graph: ");
   AppendCopies(finalGraph._Edges, cutGraph);
 }
