@@ -140,6 +140,49 @@ TEST(QVRTqmCurveProjectionOperTest, CircleOnCanonicalSurfacesLiesOnThem) {
   }
 }
 
+// A curve over a NURBS surface (a rational quarter of the cylinder of radius 2) lands on it along
+// the normal and along a direction, and its stretch gives a p-curve on that surface.
+TEST(QVRTqmCurveProjectionOperTest, CurveOnANurbsSurfaceLiesOnIt) {
+  QVRGeoFactory factory(1e-6);
+  const double w = std::sqrt(0.5);
+  std::vector<QVRMathPoint> net;
+  for (double z : {0.0, 3.0})
+    for (const QVRMathPoint& p : {QVRMathPoint(2, 0, 0), QVRMathPoint(2, 2, 0), QVRMathPoint(0, 2, 0)})
+      net.emplace_back(p.x(), p.y(), z);
+  QVRSurface* quarter[] = {factory.CreateNurbsSurface(2, 1, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1}, 3, 2, net, {1, w, 1, 1, w, 1})};
+  const int ids[] = {4};
+  // The segment from (2.2, 1.2, 0.5) to (1.2, 2.2, 2.5), outside the arc: every sample's radial
+  // foot and its line along (-1, -1, 0) meet the quarter.
+  QVRCurve* line = Segment(factory, {2.2, 1.2, 0.5}, {1.2, 2.2, 2.5});
+  const QVRMathDirection inwards(-1.0, -1.0, 0.0);
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    QVRTqmCurveProjectionOper oper(&factory, mode, mode == 2 ? &inwards : nullptr);
+    ASSERT_TRUE(oper.SetSurfaces(1, quarter, ids));
+    ASSERT_TRUE(oper.SetProjectionCurve(line, 0.3, 0.01));
+    ASSERT_TRUE(oper.Run());
+    const Result r = Results(oper);
+    ASSERT_EQ(r.runs, (std::vector<int>{0, 4}));
+    ASSERT_GE(r.points.size(), 3u);
+    for (size_t k = 0; k < r.points.size(); ++k) {
+      const QVRMathPoint& p = r.points[k];
+      EXPECT_NEAR(std::hypot(p.x(), p.y()), 2.0, 1e-6) << k;
+      const QVRMathPoint sample = line->EvalPoint(r.params[k]);
+      if (mode == 1) {
+        // Along the normal: the radial foot of the sample.
+        EXPECT_NEAR(p.z(), sample.z(), 1e-6) << k;
+        EXPECT_NEAR(std::atan2(p.y(), p.x()), std::atan2(sample.y(), sample.x()), 1e-6) << k;
+      } else {
+        // Along (-1, -1, 0): the sample minus a multiple of the direction.
+        EXPECT_NEAR(p.z(), sample.z(), 1e-6) << k;
+        EXPECT_NEAR(p.x() - p.y(), sample.x() - sample.y(), 1e-6) << k;
+      }
+    }
+    QVRPCurve* pcurve = oper.GetPCurve(0, static_cast<int>(r.points.size()) - 1);
+    ASSERT_NE(pcurve, nullptr);
+  }
+}
+
 TEST(QVRTqmCurveProjectionOperTest, CurveAcrossTwoMeshesStaysOnThemAndCrossesContinuously) {
   QVRGeoFactory factory(1e-5);
   QVRFyrPolygon* meshes[] = {Strip(factory, 0.0, 0.0, 2.0, 8), Strip(factory, 2.0, 0.0, 2.0, 8)};
