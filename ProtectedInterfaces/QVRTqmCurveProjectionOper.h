@@ -5,6 +5,9 @@
 
 #include "QVRTqmExport.h"
 
+#include "QVRBaseUnknown.h"
+#include "QVRMetaClass.h"
+
 #include "QVRMathPoint.h"
 #include "QVRMathSetOfPoints.h"
 #include "QVRMathVector.h"
@@ -28,8 +31,19 @@ class QVRTqmProjCrv2MeshDirOper;
 ///
 /// Supports, curve and factory are borrowed: they must outlive the operator's use of them. A
 /// sample that no support takes is kept as (0, 0, 0) with the support id -1.
-class QVRTQM_API QVRTqmCurveProjectionOper {
+class QVRTQM_API QVRTqmCurveProjectionOper : public QVRBaseUnknown {
 public:
+  /// The object model's view of the class: its name, its meta class (made and registered on first
+  /// use, base QVRBaseUnknown, late type "QVRNull", framework "QVRWendrel") and its identifier.
+  /// The model cannot make one itself (CreateItself gives null).
+  static const char* ClassName() { return "QVRTqmCurveProjectionOper"; }
+  static const QVRMetaClass* MetaObject();
+  static QVRIID ClassId() { return ClassName(); }
+  static QVRBaseUnknown* CreateItself() { return nullptr; }
+  const char* GetMetaObject() const override { return ClassName(); }
+  bool IsA(const char* className) const;
+  bool IsAKindOf(const char* className) const override;
+
   /// Mode 1 projects along the support normal, 2 along `direction` ((1, 0, 0) when null); any
   /// other mode projects nothing. `farthest`, with a direction, keeps of several hits on one
   /// support the one farthest along the direction.

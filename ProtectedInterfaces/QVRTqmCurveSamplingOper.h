@@ -4,6 +4,9 @@
 
 #include "QVRTqmExport.h"
 
+#include "QVRBaseUnknown.h"
+#include "QVRMetaClass.h"
+
 #include "QVRCrvParam.h"
 #include "QVRMathSetOfPoints.h"
 
@@ -15,8 +18,19 @@ class QVRNurbsCurve;
 /// degree-1 NURBS support is sampled along its control polygon, no sample farther than the step
 /// from the next; any other curve goes through the platform's curve tessellator with the step and
 /// the sag; a curve of no length, or whose tessellation fails, gives its two end points.
-class QVRTQM_API QVRTqmCurveSamplingOper {
+class QVRTQM_API QVRTqmCurveSamplingOper : public QVRBaseUnknown {
 public:
+  /// The object model's view of the class: its name, its meta class (made and registered on first
+  /// use, base QVRBaseUnknown, late type "QVRNull", framework "QVRWendrel") and its identifier.
+  /// The model cannot make one itself (CreateItself gives null).
+  static const char* ClassName() { return "QVRTqmCurveSamplingOper"; }
+  static const QVRMetaClass* MetaObject();
+  static QVRIID ClassId() { return ClassName(); }
+  static QVRBaseUnknown* CreateItself() { return nullptr; }
+  const char* GetMetaObject() const override { return ClassName(); }
+  bool IsA(const char* className) const;
+  bool IsAKindOf(const char* className) const override;
+
   QVRTqmCurveSamplingOper() = default;
   virtual ~QVRTqmCurveSamplingOper() = default;
   QVRTqmCurveSamplingOper(const QVRTqmCurveSamplingOper&) = delete;

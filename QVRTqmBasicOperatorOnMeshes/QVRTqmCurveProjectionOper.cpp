@@ -18,6 +18,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 
@@ -77,6 +78,15 @@ private:
 };
 
 }  // namespace
+
+const QVRMetaClass* QVRTqmCurveProjectionOper::MetaObject() {
+  static const QVRMetaClass meta(ClassName(), &QVRMetaClass::OfBaseUnknown(), "QVRNull", "QVRWendrel");
+  return &meta;
+}
+
+bool QVRTqmCurveProjectionOper::IsA(const char* className) const { return className && std::strcmp(className, ClassName()) == 0; }
+
+bool QVRTqmCurveProjectionOper::IsAKindOf(const char* className) const { return MetaObject()->IsAKindOf(className); }
 
 QVRTqmCurveProjectionOper::QVRTqmCurveProjectionOper(QVRGeoFactory* factory, int mode,
                                                      const QVRMathDirection* direction, unsigned char farthest)

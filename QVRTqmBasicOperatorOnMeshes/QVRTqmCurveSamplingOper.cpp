@@ -7,6 +7,7 @@
 #include "QVRTolerance.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -31,6 +32,15 @@ QVRCrvParam OnSpan(const QVRNurbsCurve& curve, int i, const QVRCrvParam& a, cons
 }
 
 }  // namespace
+
+const QVRMetaClass* QVRTqmCurveSamplingOper::MetaObject() {
+  static const QVRMetaClass meta(ClassName(), &QVRMetaClass::OfBaseUnknown(), "QVRNull", "QVRWendrel");
+  return &meta;
+}
+
+bool QVRTqmCurveSamplingOper::IsA(const char* className) const { return className && std::strcmp(className, ClassName()) == 0; }
+
+bool QVRTqmCurveSamplingOper::IsAKindOf(const char* className) const { return MetaObject()->IsAKindOf(className); }
 
 bool QVRTqmCurveSamplingOper::Run(QVRGeoFactory* factory, QVRCurve* curve, double step, double sag) {
   m_factory = factory;

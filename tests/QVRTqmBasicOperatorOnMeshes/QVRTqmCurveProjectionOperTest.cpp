@@ -8,6 +8,7 @@
 #include "QVRTestMeshes.h"
 #include "QVRTestSurfaces.h"
 #include "QVRTqmCurveProjectionOper.h"
+#include "QVRTqmCurveSamplingOper.h"
 
 #include "QVRCircle.h"
 #include "QVRCurve.h"
@@ -462,6 +463,40 @@ TEST(QVRTqmCurveProjectionOperTest, StepModeAndOwnershipOfTheEnrichedMesh) {
   }
   ASSERT_TRUE(factory.Owns(handed)) << "a polygon handed out is the caller's";
   factory.Remove(handed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+template <class Oper>
+void ExpectMetaClass(const Oper& oper, const char* name) {
+  SCOPED_TRACE(name);
+  const QVRMetaClass* meta = Oper::MetaObject();
+  ASSERT_NE(meta, nullptr);
+  EXPECT_EQ(meta, Oper::MetaObject()) << "made once";
+  EXPECT_STREQ(meta->GetName(), name);
+  EXPECT_STREQ(Oper::ClassName(), name);
+  EXPECT_STREQ(Oper::ClassId(), name);
+  EXPECT_EQ(meta->GetBase(), &QVRMetaClass::OfBaseUnknown());
+  EXPECT_STREQ(meta->GetLateType(), "QVRNull");
+  EXPECT_STREQ(meta->GetFramework(), "QVRWendrel");
+  EXPECT_EQ(QVRMetaClass::Find(name), meta) << "registered";
+  EXPECT_STREQ(oper.GetMetaObject(), name);
+  EXPECT_TRUE(oper.IsA(name));
+  EXPECT_FALSE(oper.IsA("QVRBaseUnknown"));
+  EXPECT_TRUE(oper.IsAKindOf(name));
+  EXPECT_TRUE(oper.IsAKindOf("QVRBaseUnknown"));
+  EXPECT_FALSE(oper.IsAKindOf("QVRTqmPointSnap2HoleOper"));
+  EXPECT_EQ(Oper::CreateItself(), nullptr);
+}
+
+TEST(QVRTqmCurveProjectionOperTest, ObjectModelClassesOfTheCurveOperators) {
+  QVRGeoFactory factory;
+  QVRTqmCurveProjectionOper projection(&factory, 1);
+  QVRTqmCurveSamplingOper sampling;
+  ExpectMetaClass(projection, "QVRTqmCurveProjectionOper");
+  ExpectMetaClass(sampling, "QVRTqmCurveSamplingOper");
 }
 
 }  // namespace
