@@ -20,9 +20,7 @@ class QVRNurbsCurve;
 /// the sag; a curve of no length, or whose tessellation fails, gives its two end points.
 class QVRTQM_API QVRTqmCurveSamplingOper : public QVRBaseUnknown {
 public:
-  /// The object model's view of the class: its name, its meta class (made and registered on first
-  /// use, base QVRBaseUnknown, late type "QVRNull", framework "QVRWendrel") and its identifier.
-  /// The model cannot make one itself (CreateItself gives null).
+  /// The object model's view of the class, as for QVRTqmCurveProjectionOper.
   static const char* ClassName() { return "QVRTqmCurveSamplingOper"; }
   static const QVRMetaClass* MetaObject();
   static QVRIID ClassId() { return ClassName(); }

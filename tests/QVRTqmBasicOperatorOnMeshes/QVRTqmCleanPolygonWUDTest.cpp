@@ -11,7 +11,7 @@
 #include "QVRTqmCleanPolygonWUD.h"
 #include "QVRTqmPolyMeshCleanerMesh.h"
 #include "QVRTqmSmallLoopFinder.h"
-#include "open_meshes.h"
+#include "QVRTestOpenMeshes.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
@@ -72,20 +72,6 @@ double Area(QVRIPolyMesh* mesh) {
 }
 
 int HoleCount(QVRIPolyMesh* mesh) { return QVRPolyGetHolesOper(mesh).Run(); }
-
-QVRTestMesh FromOpenMesh(const OpenMeshes::Mesh& mesh) {
-  QVRTestMesh m;
-  std::vector<int> number(mesh.points.size(), 0);
-  for (const auto& t : mesh.triangles)
-    for (int c : t) number[c] = 1;
-  for (std::size_t k = 0; k < mesh.points.size(); ++k) {
-    if (!number[k]) continue;
-    m.points.emplace_back(mesh.points[k].x, mesh.points[k].y, mesh.points[k].z);
-    number[k] = static_cast<int>(m.points.size());
-  }
-  for (const auto& t : mesh.triangles) m.triangles.push_back({number[t[0]], number[t[1]], number[t[2]]});
-  return m;
-}
 
 /// The unit squares [0, 1] and [1, 2] x [0, 1], each with its own copy of the middle side, the
 /// right copy moved by `gap` along x.
@@ -272,8 +258,8 @@ TEST(QVRTqmButtonHoleFixerTest, CleanFineMeshesStayAndNoMergeFolds) {
       {"fine square, radius just below its sides", QVRTestSurfaces::Rectangle(60, 60, 1.0, 1.0), 0.015, true},
       {"fine square with a hole", QVRTestSurfaces::SquareWithHole(40, 15, 10), 0.05, true},
       {"fine annulus", QVRTestSurfaces::Annulus(96, 12, 1.0, 2.0), 0.01, true},
-      {"disc with holes", FromOpenMesh(OpenMeshes::DiscWithHoles(1.0)), 0.1, false},
-      {"part with holes", FromOpenMesh(OpenMeshes::PartWithHoles(0.5)), 0.01, false},
+      {"disc with holes", FromOpenMesh("disc with holes", OpenMeshes::DiscWithHoles(1.0)), 0.1, false},
+      {"part with holes", FromOpenMesh("part with holes", OpenMeshes::PartWithHoles(0.5)), 0.01, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,7 +11,7 @@
 #include "QVRPolyGetHolesOper.h"
 #include "QVRTestMeshes.h"
 #include "QVRTestSurfaces.h"
-#include "open_meshes.h"
+#include "QVRTestOpenMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -377,21 +377,6 @@ TEST_F(QVRTqmMeshToSubdivQuadCoverTest, DegenerateAndNonManifoldMeshesRunToAnEnd
 }  // namespace
 
 namespace {
-QVRTestMesh FromOpenMesh(const char* name, const OpenMeshes::Mesh& mesh) {
-  QVRTestMesh m;
-  m.name = name;
-  std::vector<int> number(mesh.points.size(), 0);
-  for (const auto& t : mesh.triangles)
-    for (int c : t) number[c] = 1;
-  for (std::size_t k = 0; k < mesh.points.size(); ++k) {
-    if (!number[k]) continue;
-    m.points.emplace_back(mesh.points[k].x, mesh.points[k].y, mesh.points[k].z);
-    number[k] = static_cast<int>(m.points.size());
-  }
-  for (const auto& t : mesh.triangles) m.triangles.push_back({number[t[0]], number[t[1]], number[t[2]]});
-  return m;
-}
-
 // Meshes with holes whose borders are jagged (triangles with two border sides, notches): the cut
 // joins the holes without cutting any triangle off, so that each component opens into one disc,
 // and no triangle of it is folded over in the parameter domain.

@@ -44,6 +44,20 @@ public:
   }
 };
 
+/// Area of the triangles in the plane z = 0, each checked to run counter-clockwise seen from +z.
+double CounterClockwiseArea(const float* xyz, const int* triangles, int nTriangles) {
+  double area = 0.0;
+  for (int t = 0; t < nTriangles; ++t) {
+    const float* a = xyz + 3 * triangles[3 * t];
+    const float* b = xyz + 3 * triangles[3 * t + 1];
+    const float* d = xyz + 3 * triangles[3 * t + 2];
+    const double z = (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]);
+    EXPECT_GT(z, 0.0) << "counter-clockwise seen from +z, triangle " << t;
+    area += z / 2.0;
+  }
+  return area;
+}
+
 TEST(QVRFyrMeshEnrichmentTest, FeetSplitTheirTriangleOrEdgeAndKeepTheOrientation) {
   ArrayMesh square;
   square.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
@@ -76,16 +90,7 @@ TEST(QVRFyrMeshEnrichmentTest, FeetSplitTheirTriangleOrEdgeAndKeepTheOrientation
       ASSERT_TRUE(enrichment.GetResult(nPoints, xyz, nTriangles, triangles));
       EXPECT_EQ(nPoints, c.points);
       EXPECT_EQ(nTriangles, c.triangles);
-      double area = 0.0;
-      for (int t = 0; t < nTriangles; ++t) {
-        const float* a = xyz + 3 * triangles[3 * t];
-        const float* b = xyz + 3 * triangles[3 * t + 1];
-        const float* d = xyz + 3 * triangles[3 * t + 2];
-        const double z = (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]);
-        EXPECT_GT(z, 0.0) << "counter-clockwise seen from +z, triangle " << t;
-        area += z / 2.0;
-      }
-      EXPECT_NEAR(area, 1.0, 1e-6);
+      EXPECT_NEAR(CounterClockwiseArea(xyz, triangles, nTriangles), 1.0, 1e-6);
       std::free(xyz);
       std::free(triangles);
     }
@@ -145,16 +150,7 @@ TEST(QVRFyrMeshEnrichmentTest, EveryFootBecomesAVertexOnceWhateverCameBefore) {
       found = std::fabs(xyz[3 * p] - f.x()) < 1e-6 && std::fabs(xyz[3 * p + 1] - f.y()) < 1e-6;
     EXPECT_TRUE(found) << f.x() << " " << f.y();
   }
-  double area = 0.0;
-  for (int t = 0; t < nTriangles; ++t) {
-    const float* a = xyz + 3 * triangles[3 * t];
-    const float* b = xyz + 3 * triangles[3 * t + 1];
-    const float* d = xyz + 3 * triangles[3 * t + 2];
-    const double z = (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]);
-    EXPECT_GT(z, 0.0) << "triangle " << t;
-    area += z / 2.0;
-  }
-  EXPECT_NEAR(area, 1.0, 1e-5);
+  EXPECT_NEAR(CounterClockwiseArea(xyz, triangles, nTriangles), 1.0, 1e-5);
   EXPECT_EQ(nTriangles, 2 * n * n + 2 * 300 + 2 * 38);
   std::free(xyz);
   std::free(triangles);
