@@ -2,6 +2,9 @@
 
 #include "QVRTqmExport.h"
 
+#include "QVRBaseUnknown.h"
+#include "QVRMetaClass.h"
+
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
 
@@ -11,8 +14,17 @@ class QVRFyrScan;
 /// Snap of a point to the borders of a point-cloud polygon within one cutting plane: of the
 /// border segments that touch or cross the plane through P with normal N, the crossing nearest
 /// to P. A closed border loop is examined round to its first point again.
-class QVRTQM_API QVRTqmPointSnap2HoleOper {
+class QVRTQM_API QVRTqmPointSnap2HoleOper : public QVRBaseUnknown {
 public:
+  /// The object model's view of the class, as for QVRTqmCurveProjectionOper.
+  static const char* ClassName() { return "QVRTqmPointSnap2HoleOper"; }
+  static const QVRMetaClass* MetaObject();
+  static QVRIID ClassId() { return ClassName(); }
+  static QVRBaseUnknown* CreateItself() { return nullptr; }
+  const char* GetMetaObject() const override { return ClassName(); }
+  bool IsA(const char* className) const;
+  bool IsAKindOf(const char* className) const override;
+
   QVRTqmPointSnap2HoleOper() = default;
   virtual ~QVRTqmPointSnap2HoleOper() = default;
 

@@ -9,6 +9,7 @@
 #include "QVRTolerance.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -28,6 +29,15 @@ bool Crossing(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& 
 }
 
 }  // namespace
+
+const QVRMetaClass* QVRTqmPointSnap2HoleOper::MetaObject() {
+  static const QVRMetaClass meta(ClassName(), &QVRMetaClass::OfBaseUnknown(), "QVRNull", "QVRWendrel");
+  return &meta;
+}
+
+bool QVRTqmPointSnap2HoleOper::IsA(const char* className) const { return className && std::strcmp(className, ClassName()) == 0; }
+
+bool QVRTqmPointSnap2HoleOper::IsAKindOf(const char* className) const { return MetaObject()->IsAKindOf(className); }
 
 bool QVRTqmPointSnap2HoleOper::GetScanPointCoordinates(QVRFyrPolygon* mesh, QVRFyrScan* loop, int k,
                                                        QVRMathPoint& out) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -24,6 +25,15 @@ void ToFloat(const QVRMathVector& v, float out[3]) {
 }
 
 }  // namespace
+
+const QVRMetaClass* QVRTqmProjCrv2MeshDirOper::MetaObject() {
+  static const QVRMetaClass meta(ClassName(), &QVRMetaClass::OfBaseUnknown(), "QVRNull", "QVRWendrel");
+  return &meta;
+}
+
+bool QVRTqmProjCrv2MeshDirOper::IsA(const char* className) const { return className && std::strcmp(className, ClassName()) == 0; }
+
+bool QVRTqmProjCrv2MeshDirOper::IsAKindOf(const char* className) const { return MetaObject()->IsAKindOf(className); }
 
 QVRTqmProjCrv2MeshDirOper::QVRTqmProjCrv2MeshDirOper(QVRFyrPolygon* polygon, const QVRMathDirection& direction,
                                                      double tolerance)

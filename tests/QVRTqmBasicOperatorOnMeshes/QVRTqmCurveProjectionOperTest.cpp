@@ -9,6 +9,8 @@
 #include "QVRTestSurfaces.h"
 #include "QVRTqmCurveProjectionOper.h"
 #include "QVRTqmCurveSamplingOper.h"
+#include "QVRTqmPointSnap2HoleOper.h"
+#include "QVRTqmProjCrv2MeshDirOper.h"
 
 #include "QVRCircle.h"
 #include "QVRCurve.h"
@@ -487,7 +489,7 @@ void ExpectMetaClass(const Oper& oper, const char* name) {
   EXPECT_FALSE(oper.IsA("QVRBaseUnknown"));
   EXPECT_TRUE(oper.IsAKindOf(name));
   EXPECT_TRUE(oper.IsAKindOf("QVRBaseUnknown"));
-  EXPECT_FALSE(oper.IsAKindOf("QVRTqmPointSnap2HoleOper"));
+  EXPECT_FALSE(oper.IsAKindOf("QVRTqmLoopSmoothMesh"));
   EXPECT_EQ(Oper::CreateItself(), nullptr);
 }
 
@@ -495,8 +497,12 @@ TEST(QVRTqmCurveProjectionOperTest, ObjectModelClassesOfTheCurveOperators) {
   QVRGeoFactory factory;
   QVRTqmCurveProjectionOper projection(&factory, 1);
   QVRTqmCurveSamplingOper sampling;
+  QVRTqmPointSnap2HoleOper snap;
+  QVRTqmProjCrv2MeshDirOper fixedDirection(nullptr, QVRMathDirection(0, 0, 1), 1.0);
   ExpectMetaClass(projection, "QVRTqmCurveProjectionOper");
   ExpectMetaClass(sampling, "QVRTqmCurveSamplingOper");
+  ExpectMetaClass(snap, "QVRTqmPointSnap2HoleOper");
+  ExpectMetaClass(fixedDirection, "QVRTqmProjCrv2MeshDirOper");
 }
 
 }  // namespace
