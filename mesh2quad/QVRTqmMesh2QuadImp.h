@@ -12,6 +12,7 @@
 #include "QVRRawColl.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class QVRDylMesh;
@@ -116,6 +117,27 @@ public:
   /// The imposed alignment as 0-based columns of the last meshToMatrices, the only numbering the
   /// remesher knows: vertex numbers without a column are dropped.
   std::vector<int> ImposedAlignmentColumns() const;
+
+  // The two roads as single operations on a given mesh.
+
+  /// Holes of the mesh as a run records them (vertex numbers, the first repeated last): count 0
+  /// and null for a null or closed mesh, else a new array of `nbHoles` lists that the caller
+  /// frees with delete[].
+  void CheckIfMeshIsOpenOrClose(QVRIPolyMesh* mesh, int& nbHoles, QVRRawCollint*& holes);
+  /// Base road on `mesh` (the working mesh for the call): HolesOfInput becomes the mesh's holes,
+  /// then matrices, remesher and repairs. 0 with a new base mesh in `baseMesh` that the caller
+  /// releases; 0x800C0300 for a missing mesh or one without vertex, 0x800C0302 when no base mesh
+  /// can be made, else the first failing step's code, with `baseMesh` null.
+  long generateBaseMesh(QVRIPolyMesh*& mesh, QVRDylMesh*& baseMesh);
+  /// Poly road on `mesh`, as generateBaseMesh: 0 with a new poly mesh in `polyMesh` (cleared
+  /// first) that the caller releases; on failure the code and `polyMesh` null.
+  long generatePolyMesh(QVRIPolyMesh* mesh, QVRIPolyMesh*& polyMesh);
+  /// Whether the remesher can make the result the options ask of `inputTriangles` triangles of
+  /// total area `area` within the memory of the machine: a positive finite size, a face count
+  /// that the remesher's 32-bit indices and the physical memory hold.
+  bool TargetWithinLimits(long inputTriangles, double area) const;
+  /// Whether a mesh of that many faces fits the remeshers' 32-bit indices and the physical memory.
+  static bool FaceCountWithinMemory(double faces);
   // Recovery of input holes that the remesher covered.
 
   /// Reopens the holes of the poly mesh that the base mesh covers: variant 1 when
@@ -190,6 +212,8 @@ public:
   static void RemoveLooseCells(QVRDylMesh* mesh);
   /// The mesh replaced by a copy of its largest connected component (kept when no copy can be made).
   static void KeepLargestComponent(QVRDylMesh*& mesh);
+  /// The live faces of the mesh, in its list order; none for a null mesh.
+  static std::vector<QVRDylFace*> LiveFacesOfMesh(QVRDylMesh* mesh);
 
   /// Edge length of the raw-mesh back ends for the statistics of the input; 0 when it is no length.
   float RawMeshScale(const RawMeshStatistics& statistics, long inputTriangles) const;
@@ -218,7 +242,11 @@ private:
   /// Closes the sharp notches along the holes of the mesh with one triangle across each, in place.
   static void add_facets_on_borders(QVRIPolyMesh*& mesh);
   long FindHolesOfWorkingMesh();
+  /// HolesOfInput and NbHolesOfInput from the holes of the mesh; 0x800C0300 without a vertex.
+  long ReplaceHolesOfInput(QVRIPolyMesh* mesh);
   long RemeshToBaseMesh();
+  long RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMesh*>& components);
+  long RemeshOneToBaseMesh(QVRDylMesh*& mesh);
   long RemeshToPolyMesh();
   int CountHolesOfBaseMesh();
   long RerunAtLowerLevel();
@@ -232,8 +260,14 @@ private:
   bool HoleStage(QVRDylMesh*& mesh);
   void SmoothBorders(const QVRListPtrQVRDylEdge& seeds);
   void CutAndRefill(QVRDylMesh* component, QVRListPtrQVRDylFace& tangled, QVRListValQVRMathPoint& centres, int depth,
-                    QVRMapOfPtrToInt& protectedFaces, QVRMapOfPtrToInt& entryBorder, QVRDylMesh* mesh);
+                    QVRMapOfPtrToInt& protectedFaces, QVRMapOfPtrToInt& entryBorder, QVRDylMesh* mesh,
+                    const std::unordered_set<const QVRDylVertex*>& creases);
   void ProjectOnWorkingMesh(QVRDylMesh* mesh);
+  static std::unordered_set<const QVRDylVertex*> CreaseVertices(QVRDylMesh* mesh, const std::vector<QVRDylFace*>& tangled);
+  void RelaxLocally(const std::vector<QVRDylVertex*>& vertices, const std::unordered_set<const QVRDylVertex*>& fixed,
+                    int passes);
+  double DistanceToWorkingMesh(const std::vector<QVRDylFace*>& faces) const;
+  void UnfoldBaseMesh(QVRDylMesh* mesh);
 
 public:
   // Options and working state, in declaration order of the operator's record.
@@ -293,4 +327,7 @@ private:
   bool m_baseMeshHandedOut = false;
   bool m_polyMeshHandedOut = false;
   std::vector<int> m_columnOfVertexNum;
+  // The imposed alignment as the caller gave it, in input numbers; each run starts from it and
+  // carries ImposedAlignToBoundaries over to its working mesh.
+  std::vector<int> m_callerAlignToBoundaries;
 };

@@ -55,7 +55,7 @@ void PrintUsage(FILE* out) {
                "       qvrtqm convert IN.obj OUT.obj [--constraints FILE] [--gradient N | --gradient-spacing D]\n"
                "                                     [--iso N | --iso-spacing D] [--mapping FILE] [--quiet]\n"
                "       qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]\n"
-               "                                    [--deterministic] [--quiet]\n"
+               "                                    [--reduce-singularities] [--quiet]\n"
                "       qvrtqm segment IN.obj OUT.obj [--regions N] [--sharp-angle DEG] [--contour-tracking] [--quiet]\n"
                "       qvrtqm fill IN.obj OUT.obj\n"
                "       qvrtqm quadcover IN.obj OUT.obj\n"
@@ -80,16 +80,21 @@ void PrintUsage(FILE* out) {
                "            --faces N           about N faces (default: 30 flow lines of each kind)\n"
                "            --edge-length L     faces of about L model units a side\n"
                "            A mesh without border given none but these and --quiet is remeshed by the\n"
-               "            field-aligned remesher (as remesh --crease 30), to the face count estimated for it\n"
-               "            by default\n"
+               "            field-aligned remesher (as remesh, with --crease 30 when the mesh has feature\n"
+               "            lines); by default to the fewest faces, searched from the estimated count, whose\n"
+               "            result keeps every component and its topology within 1 %% of the diagonal\n"
                "            --by-regions        segment the mesh into regions of homogeneous curvature, convert\n"
                "                                each region with constraints of its own and join them\n"
                "  remesh    remesh a triangle mesh into a quad base mesh of about N faces (OBJ) with the\n"
-               "            field-aligned remesher, its field aligned to the borders\n"
+               "            field-aligned remesher, its field aligned to the borders; a result that is not\n"
+               "            valid, changes the components, their Euler characteristics or border loops, or\n"
+               "            is more than 10 %% off N is tried again, else the run fails (exit 3) naming the\n"
+               "            smallest count that keeps the topology\n"
                "            --crease DEGREES    also align to the edges sharper than this dihedral angle\n"
                "            --no-boundary-alignment  leave the field free along the borders\n"
-               "            --deterministic     one level of singularity reduction; every run gives the same\n"
-               "                                mesh\n"
+               "            --reduce-singularities  one level of singularity reduction in the remesher, with\n"
+               "                                the repairs that go with it (every run gives the same mesh,\n"
+               "                                with or without it)\n"
                "            --quiet             no debug lines of the library\n"
                "  segment   cut a triangle mesh into regions of homogeneous curvature, written as OBJ with one group\n"
                "            'region_LABEL' per region, and report each region's triangles, area and kind (flat when\n"
@@ -575,7 +580,7 @@ int RunConvertCommand(int argc, char** argv) {
   ConvertOptions options;
   std::string error;
   if (ParseConvertOptions(argc, argv, options, error))
-    return options.byRegions ? RunConvertByRegions(options.input, options.output) : RunConvert(options);
+    return options.byRegions ? RunConvertByRegions(options.input, options.output, options.quiet) : RunConvert(options);
   if (!error.empty()) std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
   return -1;
 }

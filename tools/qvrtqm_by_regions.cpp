@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -47,11 +48,14 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
                      const std::string& output) {
   QVRTqmAdvP2QMeshGenerator generator(&factory, polygon, connexity);
   generator.WithJoinMode(1);
-  QVRDylDiag diag = QVRDylDiag_OK;
-  {
-    QuietDebugStream quiet;
-    diag = generator.Run();
-  }
+  const QVRDylDiag diag = generator.Run();
+  // After the library's text, so that the report's lines stay together.
+  std::printf("regions: %d\n", [&] {
+    QVRTqmMeshRegion** regions = nullptr;
+    const int n = connexity->GetAllRegions(regions);
+    std::free(regions);
+    return n;
+  }());
   QVRRawCollint failed;
   generator.GetRegions_P2QKO(failed);
   if (!failed.IsEmpty()) {
@@ -86,8 +90,10 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
 
 }  // namespace
 
-int RunConvertByRegions(const std::string& input, const std::string& output) {
+int RunConvertByRegions(const std::string& input, const std::string& output, bool quiet) {
   const auto start = std::chrono::steady_clock::now();
+  std::optional<QuietDebugStream> silence;
+  if (quiet) silence.emplace();
   QVRGeoFactory factory;
   std::string error;
   QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, input, error);
@@ -100,23 +106,13 @@ int RunConvertByRegions(const std::string& input, const std::string& output) {
   int code = 0;
   {
     std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
-    QVRDylDiag diag = QVRDylDiag_OK;
-    {
-      QuietDebugStream quiet;
-      diag = op->Run();
-    }
+    QVRDylDiag diag = op->Run();
     QVRTqmMeshRegionsConnexity* connexity = nullptr;
     if (diag == QVRDylDiag_OK) diag = op->GetRegionsConnexity(connexity);
     if (diag != QVRDylDiag_OK || !connexity) {
       std::fprintf(stderr, "qvrtqm: segmentation failed: %s (%d)\n", ToString(diag), static_cast<int>(diag));
       code = kConversionError;
     } else {
-      std::printf("regions: %d\n", [&] {
-        QVRTqmMeshRegion** regions = nullptr;
-        const int n = connexity->GetAllRegions(regions);
-        std::free(regions);
-        return n;
-      }());
       code = ConvertSegmented(factory, polygon, connexity, output);
       connexity->Release();
     }

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "QVRDylMesh.h"
+#include "QVRMeshValidity.h"
 #include "QVRGeoFactory.h"
+#include "QVRMeshValidity.h"
+#include "QVRPolyMeshImpl.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRResult.h"
 #include "QVRTestBaseMeshes.h"
@@ -21,11 +26,23 @@ class QVRTqmMesh2QuadImpTestAccess {
 public:
   static double PreRemeshLength(const QVRTqmMesh2QuadImp& op) { return op.PreRemeshLength(); }
   static void AddFacetsOnBorders(QVRIPolyMesh*& mesh) { QVRTqmMesh2QuadImp::add_facets_on_borders(mesh); }
+  static void Unfold(QVRTqmMesh2QuadImp& op, QVRDylMesh* mesh) { op.UnfoldBaseMesh(mesh); }
 };
 
 namespace {
 
 using QVRTestBaseMeshes::CountFacesOfSize;
+
+// The meshes side by side as one, each moved along x by its offset.
+QVRTestMesh Together(const std::vector<std::pair<QVRTestMesh, double>>& parts) {
+  QVRTestMesh all;
+  for (const auto& [part, dx] : parts) {
+    const int offset = static_cast<int>(all.points.size());
+    for (const QVRMathPoint& p : part.points) all.points.emplace_back(p.x() + dx, p.y(), p.z());
+    for (const auto& t : part.triangles) all.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+  }
+  return all;
+}
 
 class QVRTqmMesh2QuadImpRunTest : public ::testing::Test {
 protected:
@@ -212,6 +229,125 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, NoLevelRerunOnThePolyRoadOrWithoutPreRemesh) {
   }
 }
 
+// The holes as the run records them: none for a closed or missing mesh, one list per border loop
+// with its first vertex repeated last.
+TEST_F(QVRTqmMesh2QuadImpRunTest, CheckIfMeshIsOpenOrCloseListsTheHoles) {
+  QVRTqmTestPolyMeshRef annulus(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Annulus(16, 3, 1.0, 2.0)));
+  struct Case {
+    const char* name;
+    QVRIPolyMesh* mesh;
+    std::vector<int> loopSizes;
+  } cases[] = {{"null", nullptr, {}},
+               {"closed sphere", m_sphere.mesh, {}},
+               {"sheet", m_sheet.mesh, {48}},
+               {"annulus", annulus.mesh, {16, 16}}};
+  QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, m_sphere.mesh);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int nbHoles = -1;
+    QVRRawCollint stale[1];
+    QVRRawCollint* holes = stale;  // both outputs are reset
+    op.CheckIfMeshIsOpenOrClose(c.mesh, nbHoles, holes);
+    ASSERT_EQ(nbHoles, static_cast<int>(c.loopSizes.size()));
+    EXPECT_EQ(holes == nullptr, c.loopSizes.empty());
+    for (int i = 0; i < nbHoles; ++i) {
+      ASSERT_EQ(holes[i].Size(), c.loopSizes[i] + 1);
+      EXPECT_EQ(holes[i][1], holes[i][holes[i].Size()]);
+    }
+    delete[] holes;
+  }
+}
+
+// The two roads as single operations: the caller's mesh is remeshed, the holes of that mesh are
+// recorded, the result belongs to the caller and the operator's own results stay untouched.
+TEST_F(QVRTqmMesh2QuadImpRunTest, GenerateOperationsRemeshTheGivenMesh) {
+  QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, m_sphere.mesh);
+  op.SetParameters(true, false, true, 2);
+  op.SetSurfaceDensity(100, 0);
+  QVRTestDebugCapture capture;
+  QVRIPolyMesh* sheet = m_sheet.mesh;
+  QVRDylMesh* base = nullptr;
+  ASSERT_EQ(op.generateBaseMesh(sheet, base), QVR_S_OK) << capture.Text();
+  ASSERT_NE(base, nullptr);
+  const QVRMeshValidity validity(base);
+  EXPECT_TRUE(validity.IsValid()) << validity.Failure();
+  EXPECT_EQ(validity.GetNbBorderLoops(), 1);
+  EXPECT_EQ(op.NbHolesOfInput, 1);
+  ASSERT_EQ(op.HolesOfInput.size(), 1u);
+  EXPECT_EQ(op.HolesOfInput[0].Size(), 49);
+  EXPECT_EQ(op.BaseMesh, nullptr);
+  EXPECT_EQ(op._working_polymesh, nullptr);
+  base->Release();
+
+  QVRTqmMesh2QuadImp remesher(nullptr, &m_tolerance, m_sheet.mesh, 200);
+  QVRIPolyMesh* poly = m_sheet.mesh;  // cleared first, not released
+  ASSERT_EQ(remesher.generatePolyMesh(m_sphere.mesh, poly), QVR_S_OK) << capture.Text();
+  ASSERT_NE(poly, nullptr);
+  EXPECT_GT(poly->GetNbTriangles(), 0);
+  EXPECT_EQ(remesher.NbHolesOfInput, 0);
+  EXPECT_EQ(remesher.PolyMesh, nullptr);
+  poly->Release();
+}
+
+// Bad input of the single operations: the fixed codes, nothing handed out.
+TEST_F(QVRTqmMesh2QuadImpRunTest, GenerateOperationsRefuseBadInput) {
+  QVRTqmTestPolyMeshRef empty(QVRPolyMeshImpl::New());
+  struct Case {
+    const char* name;
+    QVRIPolyMesh* mesh;
+    int faces;
+    long code;
+  } cases[] = {{"null mesh", nullptr, 100, QVR_E_NOTRIANGLES},
+               {"no vertex", empty.mesh, 100, QVR_E_NOTRIANGLES},
+               {"2^31 - 1 faces", m_sphere.mesh, INT_MAX, QVR_E_FAIL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, m_sphere.mesh);
+    op.SetSurfaceDensity(c.faces, 0);
+    QVRTestDebugCapture capture;
+    QVRIPolyMesh* mesh = c.mesh;
+    QVRDylMesh* base = nullptr;
+    EXPECT_EQ(op.generateBaseMesh(mesh, base), c.code);
+    EXPECT_EQ(base, nullptr);
+    QVRIPolyMesh* poly = m_sheet.mesh;
+    EXPECT_EQ(op.generatePolyMesh(c.mesh, poly), c.code);
+    EXPECT_EQ(poly, nullptr);
+  }
+}
+
+// A first result that lost the input's extent (the remesher keeps the large piece of a two-piece
+// input, far smaller than the input's box) is made again one level lower, for good.
+// A needle pulled out of a sphere's pole is far thinner than the faces asked: the first result
+// loses it, and with it most of the input's box, so the run tries again one level lower.
+TEST_F(QVRTqmMesh2QuadImpRunTest, LevelRerunWhenTheResultLostTheInputsBox) {
+  QVRTestMesh needle = QVRTestSurfaces::Sphere(24, 12, 1.0);
+  int pole = 0;
+  for (size_t k = 1; k < needle.points.size(); ++k)
+    if (needle.points[k].z() > needle.points[pole].z()) pole = static_cast<int>(k);
+  // The ring next to the pole closes to a needle of radius 0.01; the pole moves out to z = 6.
+  double ringZ = -2.0;
+  for (size_t k = 0; k < needle.points.size(); ++k)
+    if (static_cast<int>(k) != pole) ringZ = std::max(ringZ, needle.points[k].z());
+  for (QVRMathPoint& p : needle.points) {
+    if (std::abs(p.z() - ringZ) > 1e-9) continue;
+    const double r = std::hypot(p.x(), p.y());
+    p = QVRMathPoint(0.01 * p.x() / r, 0.01 * p.y() / r, 1.0);
+  }
+  needle.points[pole] = QVRMathPoint(0.0, 0.0, 6.0);
+  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(needle));
+  QVRTqmMesh2QuadImp op(&m_factory, nullptr, &m_tolerance, input.mesh);
+  op.SetRemeshInputOption(2, false, false);
+  op.SetSurfaceDensity(150, 0);
+  op.SetLevelOfReconstruction(2);
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(op.Run(), 0) << capture.Text();
+  EXPECT_EQ(op.LevelReduceSingularities, 0) << capture.Text();
+  QVRDylMesh* mesh = op.GetBaseMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_GT(mesh->GetNbFaces(), 0);
+  mesh->Release();
+}
+
 TEST_F(QVRTqmMesh2QuadImpRunTest, AreaOfPolyMesh) {
   QVRTestMesh right;
   right.points = {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}};
@@ -249,4 +385,88 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, FacetsOnBordersCloseNotches) {
   QVRIPolyMesh* none = nullptr;
   QVRTqmMesh2QuadImpTestAccess::AddFacetsOnBorders(none);
   EXPECT_EQ(none, nullptr);
+}
+
+// Every component of a closed input comes back, each with its own Euler characteristic and about
+// its share of the faces by area; a piece too small for its share is tried with more faces.
+TEST_F(QVRTqmMesh2QuadImpRunTest, EveryComponentIsRemeshedAndKept) {
+  struct Case {
+    const char* name;
+    QVRTestMesh input;
+    int faces;
+    bool valid;  // small pieces may fold: the driver's road tries those again with more faces
+  };
+  const QVRTestMesh sphere = QVRTestSurfaces::Sphere(24, 12, 1.0), torus = QVRTestSurfaces::Torus(32, 12, 1.2, 0.4);
+  const Case cases[] = {
+      {"sphere and torus", Together({{sphere, 0.0}, {torus, 3.5}}), 300, true},
+      {"two spheres of different sizes", Together({{sphere, 0.0}, {QVRTestSurfaces::Sphere(16, 8, 0.3), 2.0}}), 200, true},
+      {"five small spheres", Together({{sphere, 0.0}, {sphere, 2.5}, {sphere, 5.0}, {sphere, 7.5}, {sphere, 10.0}}), 300, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(c.input));
+    QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, input.mesh);
+    op.SetParameters(true, false, true, 2);
+    op.SetSurfaceDensity(c.faces, 0);
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(op.Run(), 0) << capture.Text();
+    QVRDylMesh* mesh = op.GetBaseMesh();
+    ASSERT_NE(mesh, nullptr);
+    const QVRMeshValidity result(mesh), expected(input.mesh);
+    std::string why;
+    EXPECT_TRUE(result.SameTopologyAs(expected, &why)) << why;
+    EXPECT_EQ(result.GetNbComponents(), expected.GetNbComponents());
+    if (c.valid) {
+      EXPECT_TRUE(result.IsValid()) << result.Failure();
+    }
+    EXPECT_GE(mesh->GetNbFaces(), c.faces * 0.85);
+    // The working mesh and its holes are the whole input again after the components' runs.
+    EXPECT_EQ(op._working_polymesh, input.mesh);
+    EXPECT_EQ(op.NbHolesOfInput, 0);
+    EXPECT_EQ(op.NumberOftargetFaces, c.faces);
+    mesh->Release();
+  }
+}
+
+// A vertex pushed past its neighbours folds its faces over theirs: the unfolding relaxes it back
+// onto the working mesh, and nothing away from the fold, the box's corners above all, moves.
+TEST_F(QVRTqmMesh2QuadImpRunTest, UnfoldingMovesOnlyTheFoldAndKeepsCorners) {
+  const QVRTestMesh box = QVRTestSurfaces::Box(6, 2.0);
+  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(box));
+  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(box);
+  ASSERT_NE(mesh, nullptr);
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  ASSERT_GT(mesh->GetVertices(vertices), 0);
+  // The inner vertex nearest the middle of the top face is the one pushed.
+  QVRDylVertex* spike = nullptr;
+  for (QVRDylVertex* v : vertices->Vector())
+    if (std::abs(v->GetPoint().z() - 2.0) < 1e-9 && (!spike || v->GetPoint().SquareDistanceTo(QVRMathPoint(1, 1, 2)) <
+                                                                  spike->GetPoint().SquareDistanceTo(QVRMathPoint(1, 1, 2))))
+      spike = v;
+  ASSERT_NE(spike, nullptr);
+  std::vector<std::pair<QVRDylVertex*, QVRMathPoint>> before;
+  for (QVRDylVertex* v : vertices->Vector()) before.emplace_back(v, v->GetPoint());
+  spike->SetPoint(QVRMathPoint(spike->GetPoint().x() + 0.55, spike->GetPoint().y() + 0.1, 2.0));
+  ASSERT_GT(QVRMeshValidity(mesh).GetNbFoldedEdges(), 0);
+  QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, input.mesh);
+  op._working_polymesh = input.mesh;
+  QVRTqmMesh2QuadImpTestAccess::Unfold(op, mesh);
+  EXPECT_EQ(QVRMeshValidity(mesh).GetNbFoldedEdges(), 0);
+  EXPECT_NEAR(spike->GetPoint().z(), 2.0, 1e-9);
+  EXPECT_LT(spike->GetPoint().DistanceTo(QVRMathPoint(1, 1, 2)), 0.3);
+  int moved = 0;
+  for (const auto& [v, p] : before) {
+    const bool corner = std::abs(std::abs(p.x() - 1.0) - 1.0) < 1e-9 && std::abs(std::abs(p.y() - 1.0) - 1.0) < 1e-9 &&
+                        std::abs(std::abs(p.z() - 1.0) - 1.0) < 1e-9;
+    if (corner) {
+      EXPECT_LT(v->GetPoint().DistanceTo(p), 1e-12);
+    }
+    // Nothing leaves the box's surface, and nothing far from the fold moves.
+    if (v != spike && v->GetPoint().DistanceTo(p) > 1e-12) ++moved;
+    if (p.DistanceTo(QVRMathPoint(1, 1, 2)) > 1.2) {
+      EXPECT_LT(v->GetPoint().DistanceTo(p), 1e-12);
+    }
+  }
+  EXPECT_GT(moved, 0);
+  mesh->Release();
 }
