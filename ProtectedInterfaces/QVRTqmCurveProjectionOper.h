@@ -5,8 +5,7 @@
 
 #include "QVRTqmExport.h"
 
-#include "QVRBaseUnknown.h"
-#include "QVRMetaClass.h"
+#include "QVRObjectModelClass.h"
 
 #include "QVRMathPoint.h"
 #include "QVRMathSetOfPoints.h"
@@ -31,18 +30,12 @@ class QVRTqmProjCrv2MeshDirOper;
 ///
 /// Supports, curve and factory are borrowed: they must outlive the operator's use of them. A
 /// sample that no support takes is kept as (0, 0, 0) with the support id -1.
-class QVRTQM_API QVRTqmCurveProjectionOper : public QVRBaseUnknown {
+class QVRTQM_API QVRTqmCurveProjectionOper : public QVRObjectModelClass<QVRTqmCurveProjectionOper> {
 public:
-  /// The object model's view of the class: its name, its meta class (made and registered on first
-  /// use, base QVRBaseUnknown, late type "QVRNull", framework "QVRWendrel") and its identifier.
-  /// The model cannot make one itself (CreateItself gives null).
+  /// The object model's name of the class and its meta class (made and registered on first use,
+  /// base QVRBaseUnknown, late type "QVRNull", framework "QVRWendrel").
   static const char* ClassName() { return "QVRTqmCurveProjectionOper"; }
   static const QVRMetaClass* MetaObject();
-  static QVRIID ClassId() { return ClassName(); }
-  static QVRBaseUnknown* CreateItself() { return nullptr; }
-  const char* GetMetaObject() const override { return ClassName(); }
-  bool IsA(const char* className) const;
-  bool IsAKindOf(const char* className) const override;
 
   /// Mode 1 projects along the support normal, 2 along `direction` ((1, 0, 0) when null); any
   /// other mode projects nothing. `farthest`, with a direction, keeps of several hits on one

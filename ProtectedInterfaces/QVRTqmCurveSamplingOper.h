@@ -4,8 +4,7 @@
 
 #include "QVRTqmExport.h"
 
-#include "QVRBaseUnknown.h"
-#include "QVRMetaClass.h"
+#include "QVRObjectModelClass.h"
 
 #include "QVRCrvParam.h"
 #include "QVRMathSetOfPoints.h"
@@ -18,16 +17,11 @@ class QVRNurbsCurve;
 /// degree-1 NURBS support is sampled along its control polygon, no sample farther than the step
 /// from the next; any other curve goes through the platform's curve tessellator with the step and
 /// the sag; a curve of no length, or whose tessellation fails, gives its two end points.
-class QVRTQM_API QVRTqmCurveSamplingOper : public QVRBaseUnknown {
+class QVRTQM_API QVRTqmCurveSamplingOper : public QVRObjectModelClass<QVRTqmCurveSamplingOper> {
 public:
   /// The object model's view of the class, as for QVRTqmCurveProjectionOper.
   static const char* ClassName() { return "QVRTqmCurveSamplingOper"; }
   static const QVRMetaClass* MetaObject();
-  static QVRIID ClassId() { return ClassName(); }
-  static QVRBaseUnknown* CreateItself() { return nullptr; }
-  const char* GetMetaObject() const override { return ClassName(); }
-  bool IsA(const char* className) const;
-  bool IsAKindOf(const char* className) const override;
 
   QVRTqmCurveSamplingOper() = default;
   virtual ~QVRTqmCurveSamplingOper() = default;

@@ -2,8 +2,7 @@
 
 #include "QVRTqmExport.h"
 
-#include "QVRBaseUnknown.h"
-#include "QVRMetaClass.h"
+#include "QVRObjectModelClass.h"
 
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
@@ -14,16 +13,11 @@ class QVRFyrScan;
 /// Snap of a point to the borders of a point-cloud polygon within one cutting plane: of the
 /// border segments that touch or cross the plane through P with normal N, the crossing nearest
 /// to P. A closed border loop is examined round to its first point again.
-class QVRTQM_API QVRTqmPointSnap2HoleOper : public QVRBaseUnknown {
+class QVRTQM_API QVRTqmPointSnap2HoleOper : public QVRObjectModelClass<QVRTqmPointSnap2HoleOper> {
 public:
   /// The object model's view of the class, as for QVRTqmCurveProjectionOper.
   static const char* ClassName() { return "QVRTqmPointSnap2HoleOper"; }
   static const QVRMetaClass* MetaObject();
-  static QVRIID ClassId() { return ClassName(); }
-  static QVRBaseUnknown* CreateItself() { return nullptr; }
-  const char* GetMetaObject() const override { return ClassName(); }
-  bool IsA(const char* className) const;
-  bool IsAKindOf(const char* className) const override;
 
   QVRTqmPointSnap2HoleOper() = default;
   virtual ~QVRTqmPointSnap2HoleOper() = default;

@@ -84,10 +84,6 @@ const QVRMetaClass* QVRTqmCurveProjectionOper::MetaObject() {
   return &meta;
 }
 
-bool QVRTqmCurveProjectionOper::IsA(const char* className) const { return className && std::strcmp(className, ClassName()) == 0; }
-
-bool QVRTqmCurveProjectionOper::IsAKindOf(const char* className) const { return MetaObject()->IsAKindOf(className); }
-
 QVRTqmCurveProjectionOper::QVRTqmCurveProjectionOper(QVRGeoFactory* factory, int mode,
                                                      const QVRMathDirection* direction, unsigned char farthest)
     : m_mode(mode), m_factory(factory) {

@@ -38,10 +38,6 @@ const QVRMetaClass* QVRTqmCurveSamplingOper::MetaObject() {
   return &meta;
 }
 
-bool QVRTqmCurveSamplingOper::IsA(const char* className) const { return className && std::strcmp(className, ClassName()) == 0; }
-
-bool QVRTqmCurveSamplingOper::IsAKindOf(const char* className) const { return MetaObject()->IsAKindOf(className); }
-
 bool QVRTqmCurveSamplingOper::Run(QVRGeoFactory* factory, QVRCurve* curve, double step, double sag) {
   m_factory = factory;
   if (!factory || !curve) return false;

@@ -35,10 +35,6 @@ const QVRMetaClass* QVRTqmPointSnap2HoleOper::MetaObject() {
   return &meta;
 }
 
-bool QVRTqmPointSnap2HoleOper::IsA(const char* className) const { return className && std::strcmp(className, ClassName()) == 0; }
-
-bool QVRTqmPointSnap2HoleOper::IsAKindOf(const char* className) const { return MetaObject()->IsAKindOf(className); }
-
 bool QVRTqmPointSnap2HoleOper::GetScanPointCoordinates(QVRFyrPolygon* mesh, QVRFyrScan* loop, int k,
                                                        QVRMathPoint& out) {
   if (!mesh || !loop || k < 1 || loop->GetNbPoints(true) < k) return false;

@@ -31,10 +31,6 @@ const QVRMetaClass* QVRTqmProjCrv2MeshDirOper::MetaObject() {
   return &meta;
 }
 
-bool QVRTqmProjCrv2MeshDirOper::IsA(const char* className) const { return className && std::strcmp(className, ClassName()) == 0; }
-
-bool QVRTqmProjCrv2MeshDirOper::IsAKindOf(const char* className) const { return MetaObject()->IsAKindOf(className); }
-
 QVRTqmProjCrv2MeshDirOper::QVRTqmProjCrv2MeshDirOper(QVRFyrPolygon* polygon, const QVRMathDirection& direction,
                                                      double tolerance)
     : m_polygon(polygon), m_direction{direction[0], direction[1], direction[2]}, m_tolerance(tolerance) {
