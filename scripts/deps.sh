@@ -7,7 +7,6 @@ packages=(
   libeigen3-dev
   libnanoflann-dev
   libtbb-dev
-  libsuitesparse-dev libopenblas-serial-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev
   libcgal-dev
