@@ -21,10 +21,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -200,6 +207,42 @@ Outcome RunQuietly(const Workload& w) {
   return o;
 }
 
+// Standard error sent to a file for the life of the object; Text() once it is over.
+class StderrToFile {
+public:
+  StderrToFile() : m_path(::testing::TempDir() + "qvrtqm_concurrent_stderr.txt") {
+    std::fflush(stderr);
+    m_saved = dup(STDERR_FILENO);
+    const int fd = open(m_path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    if (fd >= 0) {
+      dup2(fd, STDERR_FILENO);
+      close(fd);
+    }
+  }
+  ~StderrToFile() { Restore(); }
+  StderrToFile(const StderrToFile&) = delete;
+  StderrToFile& operator=(const StderrToFile&) = delete;
+  std::string Text() {
+    Restore();
+    std::ifstream in(m_path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(m_path.c_str());
+    return text;
+  }
+
+private:
+  void Restore() {
+    if (m_saved < 0) return;
+    std::cerr.flush();
+    std::fflush(stderr);
+    dup2(m_saved, STDERR_FILENO);
+    close(m_saved);
+    m_saved = -1;
+  }
+  std::string m_path;
+  int m_saved = -1;
+};
+
 class QVRTqmConcurrentRunsTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -218,16 +261,20 @@ TEST_F(QVRTqmConcurrentRunsTest, RunsAloneSucceed) {
 }
 
 // Every thread runs the four operators in turn, starting at a different one, so that all four
-// run at the same time; each outcome must equal the run alone.
+// run at the same time; each outcome must equal the run alone, and no debug line of a silenced
+// thread reaches standard error.
 TEST_F(QVRTqmConcurrentRunsTest, EveryThreadGetsTheResultOfTheRunAlone) {
   constexpr int kThreads = 8, kRounds = 2;
   std::vector<std::vector<Outcome>> got(kThreads);
+  StderrToFile stderrFile;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([t, &got] {
       for (int r = 0; r < kRounds * kNbWorkloads; ++r) got[t].push_back(RunQuietly(kWorkloads[(t + r) % kNbWorkloads]));
     });
   for (std::thread& th : threads) th.join();
+  const std::string escaped = stderrFile.Text();
+  EXPECT_EQ(escaped.substr(0, 2000), "");
   for (int t = 0; t < kThreads; ++t)
     for (int r = 0; r < static_cast<int>(got[t].size()); ++r) {
       const int w = (t + r) % kNbWorkloads;
