@@ -1,0 +1,339 @@
+// Validity report of a mesh: faults and topology from the faces as stored.
+
+#include "QVRMeshValidity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+#include <unordered_map>
+#include <utility>
+
+#include "QVRDisjointSets.h"
+#include "QVRDylMesh.h"
+#include "QVRFyrPolygon.h"
+#include "QVRIPolyMesh.h"
+#include "QVRMathConstants.h"
+
+namespace {
+
+constexpr double kZeroAreaRatio = 1e-10;
+
+// One side of a face on the edge of its two corners, with the corner slots of its lower and
+// higher vertex.
+struct Side {
+  std::uint64_t key;
+  int face;
+  int lowSlot;
+  int highSlot;
+};
+
+std::uint64_t EdgeKey(int a, int b) {
+  const auto lo = static_cast<std::uint64_t>(std::min(a, b));
+  const auto hi = static_cast<std::uint64_t>(std::max(a, b));
+  return (lo << 32) | hi;
+}
+int KeyStart(std::uint64_t key) { return static_cast<int>(key >> 32); }
+int KeyEnd(std::uint64_t key) { return static_cast<int>(key & 0xffffffffu); }
+
+struct FaceGeometry {
+  double normal[3] = {0.0, 0.0, 0.0};  // unit, or zero for a face without area
+  bool zeroArea = true;
+};
+
+FaceGeometry Geometry(const std::vector<QVRMathPoint>& points, const int* corners, int k) {
+  FaceGeometry g;
+  double n[3] = {0.0, 0.0, 0.0};
+  double longest = 0.0;
+  for (int i = 0; i < k; ++i) {
+    const QVRMathPoint& p = points[corners[i]];
+    const QVRMathPoint& q = points[corners[i + 1 == k ? 0 : i + 1]];
+    // Newell's vector area: exact for planar faces, the mean plane's normal for others.
+    n[0] += (p.y() - q.y()) * (p.z() + q.z());
+    n[1] += (p.z() - q.z()) * (p.x() + q.x());
+    n[2] += (p.x() - q.x()) * (p.y() + q.y());
+    longest = std::max(longest, p.SquareDistanceTo(q));
+  }
+  const double doubleArea = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(longest > 0.0) || !std::isfinite(doubleArea) || 0.5 * doubleArea <= kZeroAreaRatio * longest) return g;
+  g.zeroArea = false;
+  for (int c = 0; c < 3; ++c) g.normal[c] = n[c] / doubleArea;
+  return g;
+}
+
+// Sides in (edge, face) order: bucketed by their lower vertex, each bucket (a vertex's few edges)
+// sorted on its own.
+void SortSides(std::vector<Side>& sides, int nbPoints) {
+  std::vector<int> start(static_cast<std::size_t>(nbPoints) + 1, 0);
+  for (const Side& s : sides) ++start[KeyStart(s.key) + 1];
+  for (int v = 0; v < nbPoints; ++v) start[v + 1] += start[v];
+  std::vector<Side> sorted(sides.size());
+  std::vector<int> next(start.begin(), start.end() - 1);
+  for (const Side& s : sides) sorted[next[KeyStart(s.key)]++] = s;
+  const auto before = [](const Side& a, const Side& b) { return a.key != b.key ? a.key < b.key : a.face < b.face; };
+  for (int v = 0; v < nbPoints; ++v) std::sort(sorted.begin() + start[v], sorted.begin() + start[v + 1], before);
+  sides.swap(sorted);
+}
+
+void AppendFault(std::ostringstream& out, int count, const char* one, const char* many) {
+  if (count == 0) return;
+  if (out.tellp() > 0) out << ", ";
+  out << count << ' ' << (count == 1 ? one : many);
+}
+
+std::vector<std::pair<int, int>> ComponentTopology(const std::vector<int>& euler, const std::vector<int>& loops) {
+  std::vector<std::pair<int, int>> pairs;
+  for (std::size_t i = 0; i < euler.size(); ++i) pairs.emplace_back(euler[i], loops[i]);
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+std::string Describe(const std::vector<std::pair<int, int>>& pairs) {
+  std::ostringstream out;
+  out << pairs.size() << (pairs.size() == 1 ? " component" : " components");
+  for (std::size_t i = 0; i < pairs.size(); ++i)
+    out << (i == 0 ? " (" : ", ") << "chi " << pairs[i].first << " borders " << pairs[i].second;
+  if (!pairs.empty()) out << ')';
+  return out.str();
+}
+
+}  // namespace
+
+QVRMeshValidity::QVRMeshValidity(const std::vector<QVRMathPoint>& points, const std::vector<std::vector<int>>& faces) {
+  FaceList list;
+  for (const std::vector<int>& f : faces) {
+    list.corners.insert(list.corners.end(), f.begin(), f.end());
+    list.offsets.push_back(static_cast<int>(list.corners.size()));
+  }
+  Analyse(points, list);
+}
+
+QVRMeshValidity::QVRMeshValidity(const QVRDylMesh* mesh) {
+  if (!mesh) return;
+  std::vector<QVRMathPoint> points;
+  std::unordered_map<const QVRDylVertex*, int> index;
+  for (const QVRDylVertex* v : mesh->m_vertices.all) {
+    if (v->IsRemoved()) continue;
+    index.emplace(v, static_cast<int>(points.size()));
+    points.push_back(v->GetPoint());
+  }
+  FaceList list;
+  for (const QVRDylFace* f : mesh->m_faces.all) {
+    if (f->IsRemoved()) continue;
+    for (int i = 1; i <= f->GetNbEdges(); ++i) {
+      const auto it = index.find(f->GetVertex(i));
+      list.corners.push_back(it == index.end() ? -1 : it->second);
+    }
+    list.offsets.push_back(static_cast<int>(list.corners.size()));
+  }
+  Analyse(points, list);
+}
+
+QVRMeshValidity::QVRMeshValidity(const QVRFyrPolygon* polygon) {
+  if (!polygon) return;
+  const int nbPoints = polygon->GetMaxVertexNumber();
+  std::vector<QVRMathPoint> points(static_cast<std::size_t>(std::max(nbPoints, 0)));
+  for (int v = 1; v <= nbPoints; ++v) polygon->GetVertexCoordinates(v, points[v - 1]);
+  FaceList list;
+  const int nbTriangles = polygon->GetNbTriangles(true);
+  list.corners.reserve(3 * static_cast<std::size_t>(std::max(nbTriangles, 0)));
+  for (int t = 1; t <= nbTriangles; ++t) {
+    int v[3];
+    if (polygon->GetTriangle(t, v)) list.AddTriangle(v);
+  }
+  Analyse(points, list);
+  m_nbUnusedVertices = std::max(0, polygon->GetNbPoints(false) - m_nbVertices);
+}
+
+QVRMeshValidity::QVRMeshValidity(const QVRIPolyMesh* mesh) {
+  if (!mesh) return;
+  const int nbPoints = mesh->GetMaxVertexNumber();
+  std::vector<QVRMathPoint> points(static_cast<std::size_t>(std::max(nbPoints, 0)));
+  for (int v = 1; v <= nbPoints; ++v) mesh->GetVertexPosition(v, points[v - 1]);
+  FaceList list;
+  const int nbTriangles = mesh->GetMaxTriangleNumber();
+  list.corners.reserve(3 * static_cast<std::size_t>(std::max(nbTriangles, 0)));
+  for (int t = 1; t <= nbTriangles; ++t) {
+    int v[3];
+    if (mesh->GetTriangle(t, v)) list.AddTriangle(v);
+  }
+  Analyse(points, list);
+  m_nbUnusedVertices = std::max(0, mesh->GetNbVertices() - m_nbVertices);
+}
+
+void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const FaceList& faces) {
+  const int nbPoints = static_cast<int>(points.size());
+  const int nbFaces = static_cast<int>(faces.offsets.size()) - 1;
+  const int* corners = faces.corners.data();
+  m_nbFaces = nbFaces;
+
+  // Each corner's slot: the first corner of its face at the same vertex. A face with a corner
+  // outside the points takes no part in the topology.
+  std::vector<int> slot(faces.corners.size(), -1);
+  std::vector<bool> inRange(nbFaces, true);
+  std::vector<bool> used(points.size(), false);
+  for (int f = 0; f < nbFaces; ++f) {
+    const int first = faces.offsets[f], last = faces.offsets[f + 1], k = last - first;
+    if (k == 3) ++m_nbTriangles;
+    if (k == 4) ++m_nbQuads;
+    bool repeated = k < 3;
+    for (int i = first; i < last && inRange[f]; ++i) inRange[f] = corners[i] >= 0 && corners[i] < nbPoints;
+    if (!inRange[f]) {
+      ++m_nbRepeatedCornerFaces;
+      continue;
+    }
+    for (int i = first; i < last; ++i) {
+      slot[i] = i;
+      for (int j = first; j < i; ++j)
+        if (corners[j] == corners[i]) {
+          slot[i] = slot[j];
+          repeated = true;
+          break;
+        }
+      used[corners[i]] = true;
+    }
+    if (repeated) ++m_nbRepeatedCornerFaces;
+  }
+  m_nbVertices = static_cast<int>(std::count(used.begin(), used.end(), true));
+  m_nbUnusedVertices = nbPoints - m_nbVertices;
+
+  std::vector<Side> sides;
+  sides.reserve(faces.corners.size());
+  std::vector<FaceGeometry> geometry(nbFaces);
+  for (int f = 0; f < nbFaces; ++f) {
+    if (!inRange[f]) continue;
+    const int first = faces.offsets[f], last = faces.offsets[f + 1];
+    for (int i = first; i < last; ++i) {
+      const int j = i + 1 == last ? first : i + 1;
+      const int a = corners[i], b = corners[j];
+      if (a == b) continue;
+      sides.push_back({EdgeKey(a, b), f, a < b ? slot[i] : slot[j], a < b ? slot[j] : slot[i]});
+    }
+    geometry[f] = Geometry(points, corners + first, last - first);
+    if (geometry[f].zeroArea) ++m_nbZeroAreaFaces;
+  }
+  SortSides(sides, nbPoints);
+
+  QVRDisjointSets fans(static_cast<int>(slot.size()));
+  QVRDisjointSets pieces(nbPoints);
+  QVRDisjointSets borders(nbPoints);
+  std::vector<bool> onBorder(points.size(), false);
+  std::vector<std::uint64_t> edgeKeys;
+  edgeKeys.reserve(sides.size() / 2 + 1);
+
+  const double foldCos = std::cos(kFoldAngleDegrees * QVRPI / 180.0);
+  for (std::size_t i = 0; i < sides.size();) {
+    std::size_t j = i;
+    while (j < sides.size() && sides[j].key == sides[i].key) ++j;
+    const int a = KeyStart(sides[i].key);
+    const int b = KeyEnd(sides[i].key);
+    edgeKeys.push_back(sides[i].key);
+    const std::size_t count = j - i;
+    if (count > 2) ++m_nbNonManifoldEdges;
+    if (count == 1) {
+      borders.Join(a, b);
+      onBorder[a] = onBorder[b] = true;
+    }
+    // Faces across an edge belong to one fan at each of its ends.
+    for (std::size_t s = i + 1; s < j; ++s) {
+      fans.Join(sides[i].lowSlot, sides[s].lowSlot);
+      fans.Join(sides[i].highSlot, sides[s].highSlot);
+    }
+    if (count == 2 && sides[i].face != sides[i + 1].face) {
+      const FaceGeometry& g1 = geometry[sides[i].face];
+      const FaceGeometry& g2 = geometry[sides[i + 1].face];
+      const double dot = g1.normal[0] * g2.normal[0] + g1.normal[1] * g2.normal[1] + g1.normal[2] * g2.normal[2];
+      if (!g1.zeroArea && !g2.zeroArea && dot < foldCos) ++m_nbFoldedEdges;
+    }
+    i = j;
+  }
+  m_nbEdges = static_cast<int>(edgeKeys.size());
+
+  // Pinched vertices: the fans of a vertex's slots differ. The first fan seen at each vertex is
+  // kept in `fanAt`.
+  std::vector<int> fanAt(points.size(), -1);
+  std::vector<bool> pinched(points.size(), false);
+  for (std::size_t i = 0; i < slot.size(); ++i) {
+    if (slot[i] != static_cast<int>(i)) continue;
+    const int v = corners[i];
+    const int fan = fans.Find(static_cast<int>(i));
+    if (fanAt[v] < 0) fanAt[v] = fan;
+    else if (fanAt[v] != fan) pinched[v] = true;
+  }
+  m_nbPinchedVertices = static_cast<int>(std::count(pinched.begin(), pinched.end(), true));
+
+  for (int f = 0; f < nbFaces; ++f) {
+    if (!inRange[f]) continue;
+    for (int i = faces.offsets[f] + 1; i < faces.offsets[f + 1]; ++i) pieces.Join(corners[faces.offsets[f]], corners[i]);
+  }
+  CountComponents(nbPoints, faces, inRange, used, edgeKeys, pieces, borders, onBorder);
+}
+
+void QVRMeshValidity::CountComponents(int nbPoints, const FaceList& faces, const std::vector<bool>& inRange,
+                                      const std::vector<bool>& used, const std::vector<std::uint64_t>& edgeKeys,
+                                      QVRDisjointSets& pieces, QVRDisjointSets& borders,
+                                      const std::vector<bool>& onBorder) {
+  // Components numbered by their lowest face.
+  const int nbFaces = static_cast<int>(faces.offsets.size()) - 1;
+  std::vector<int> component(nbPoints, -1);
+  std::vector<int> componentOfRoot(nbPoints, -1);
+  std::vector<int> nbV, nbE, nbF;
+  for (int f = 0; f < nbFaces; ++f) {
+    if (!inRange[f] || faces.offsets[f] == faces.offsets[f + 1]) continue;
+    const int root = pieces.Find(faces.corners[faces.offsets[f]]);
+    if (componentOfRoot[root] < 0) {
+      componentOfRoot[root] = static_cast<int>(nbF.size());
+      nbV.push_back(0);
+      nbE.push_back(0);
+      nbF.push_back(0);
+    }
+    ++nbF[componentOfRoot[root]];
+  }
+  for (int v = 0; v < nbPoints; ++v) {
+    if (!used[v]) continue;
+    component[v] = componentOfRoot[pieces.Find(v)];
+    ++nbV[component[v]];
+  }
+  for (std::uint64_t key : edgeKeys) ++nbE[component[KeyStart(key)]];
+  m_euler.resize(nbF.size());
+  for (std::size_t c = 0; c < nbF.size(); ++c) m_euler[c] = nbV[c] - nbE[c] + nbF[c];
+
+  m_borderLoops.assign(nbF.size(), 0);
+  for (int v = 0; v < nbPoints; ++v) {
+    if (!onBorder[v] || borders.Find(v) != v) continue;
+    ++m_nbBorderLoops;
+    ++m_borderLoops[component[v]];
+  }
+}
+
+bool QVRMeshValidity::IsValid() const {
+  return m_nbFaces > 0 && m_nbNonManifoldEdges == 0 && m_nbPinchedVertices == 0 && m_nbRepeatedCornerFaces == 0 &&
+         m_nbZeroAreaFaces == 0 && m_nbFoldedEdges == 0;
+}
+
+std::string QVRMeshValidity::Summary() const {
+  std::ostringstream out;
+  out << "components " << GetNbComponents() << ", borders " << m_nbBorderLoops << ", pinched " << m_nbPinchedVertices
+      << ", non-manifold " << m_nbNonManifoldEdges << ", repeated corners " << m_nbRepeatedCornerFaces << ", zero-area "
+      << m_nbZeroAreaFaces << ", folds " << m_nbFoldedEdges;
+  return out.str();
+}
+
+std::string QVRMeshValidity::Failure() const {
+  if (m_nbFaces == 0) return "no face";
+  std::ostringstream out;
+  AppendFault(out, m_nbNonManifoldEdges, "non-manifold edge", "non-manifold edges");
+  AppendFault(out, m_nbPinchedVertices, "pinched vertex", "pinched vertices");
+  AppendFault(out, m_nbRepeatedCornerFaces, "face with a repeated corner", "faces with a repeated corner");
+  AppendFault(out, m_nbZeroAreaFaces, "face without area", "faces without area");
+  AppendFault(out, m_nbFoldedEdges, "folded edge", "folded edges");
+  return out.str();
+}
+
+bool QVRMeshValidity::SameTopologyAs(const QVRMeshValidity& other, std::string* why) const {
+  const auto mine = ComponentTopology(m_euler, m_borderLoops);
+  const auto theirs = ComponentTopology(other.m_euler, other.m_borderLoops);
+  if (mine == theirs) return true;
+  if (why) *why = Describe(mine) + " against " + Describe(theirs);
+  return false;
+}
