@@ -337,16 +337,18 @@ const char* FailureHint(const std::string& failed) {
   return "try more or fewer flows (--gradient N, --iso N, or other spacings), or a constraints file";
 }
 
-// The debug stream of the library silenced for the lifetime of the object.
+// The library's debug stream silenced on this thread for the lifetime of the object; the
+// thread's earlier target is set back at the end, and no other thread's target is touched.
 class QuietDebugStream {
 public:
-  QuietDebugStream() : m_sink(nullptr) { QVRPWXOutput::GetOut().SetSink(&m_sink); }
-  ~QuietDebugStream() { QVRPWXOutput::GetOut().SetSink(nullptr); }
+  QuietDebugStream() : m_sink(nullptr), m_previous(QVRPWXOutput::GetOut().SetSink(&m_sink)) {}
+  ~QuietDebugStream() { QVRPWXOutput::GetOut().SetSink(m_previous); }
   QuietDebugStream(const QuietDebugStream&) = delete;
   QuietDebugStream& operator=(const QuietDebugStream&) = delete;
 
 private:
   std::ostream m_sink;  // no buffer: every write is dropped
+  std::ostream* m_previous;  // the thread's target before, set back at the end
 };
 
 // The polygon of a file that holds at least one triangle, or null with the exit code.

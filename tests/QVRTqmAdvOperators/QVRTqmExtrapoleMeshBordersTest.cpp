@@ -45,8 +45,8 @@ const ExtrusionCase kExtrusionCases[] = {{"pushed outward", false}, {"already ex
 
 /// Sets "Activate_TqmPrint" for its scope.
 struct PrintSwitch {
-  PrintSwitch() { setenv(QVRTqmSwitchNames::kActivateTqmPrint, "1", 1); }
-  ~PrintSwitch() { unsetenv(QVRTqmSwitchNames::kActivateTqmPrint); }
+  PrintSwitch() { QVRTqmSetSwitchText(QVRTqmSwitchNames::kActivateTqmPrint, "1"); }
+  ~PrintSwitch() { QVRTqmSetSwitchText(QVRTqmSwitchNames::kActivateTqmPrint, nullptr); }
 };
 
 class QVRTqmExtrapoleMeshBordersTest : public QVRTqmExtrapoleMeshFixture {

@@ -82,3 +82,17 @@ TEST(QVRTqmLoadTimeTest, UnloadUndoesEveryRegistration) {
   }
   ADD_FAILURE() << out;
 }
+
+// The switches that operations consult when they run are read at load as well, with or without
+// debugging: a run never reads the environment, which the host process may be changing.
+TEST(QVRTqmLoadTimeTest, UseTimeSwitchesAreReadOnceAtLoad) {
+  for (const bool debugging : {false, true}) {
+    SCOPED_TRACE(debugging ? "debugging available" : "debugging unavailable");
+    std::vector<std::string> env = {"Activate_TqmPrint=1", "BetterAlign=2"};
+    if (debugging) env.push_back("QVRPWX_DEBUG_AVAILABLE=1");
+    const std::string out = RunProbe(env);
+    EXPECT_NE(out.find("load use-time 1 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("after use-time 1 2\n"), std::string::npos) << out;
+  }
+  EXPECT_NE(RunProbe({}).find("load use-time (null) (null)\n"), std::string::npos);
+}
