@@ -1,32 +1,53 @@
-// The border-driven road of `qvrtqm convert`: a mesh with borders converted by the border-driven
-// conversion operator, its size given as a face count or an edge length.
+// The road of `qvrtqm convert` for a mesh with borders: a base mesh whose borders are the mesh's
+// own, its size given as a face count or an edge length, or chosen to follow the surface.
+
+#include "qvrtqm_border_convert.h"
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmConvertMesh.h"
+#include "QVRTqmPolygonToBaseMesh.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_explicit_road.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "QVRDylFace.h"
 #include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
+#include "QVRIPolyMesh.h"
+#include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
 #include "QVRObjPolygonIO.h"
 #include "QVRPWXOutput.h"
+#include "QVRPolyMeshImpl.h"
+#include "QVRPolyPointMeshDistance.h"
+#include "QVRPolyPointMeshDistanceAccelerator.h"
 
 namespace {
 
 constexpr int kInputError = 2;
 constexpr int kConversionError = 3;
+
+// A face count is met when the base mesh is within this share of it.
+constexpr double kFaceTolerance = 0.10;
+// Conversions tried per road while the face count is adjusted.
+constexpr int kAttempts = 6;
+// The default size keeps the base mesh within this share of the bounding-box diagonal.
+constexpr double kDefaultDeviation = 0.01;
+
+constexpr const char* kExplicitRoad = "every border a constraint";
+constexpr const char* kBorderRoad = "border-driven";
 
 struct BorderOptions {
   std::string input, output;
@@ -72,7 +93,9 @@ bool ParseBorderOptions(int argc, char** argv, BorderOptions& options, std::stri
 }
 
 bool HasBorder(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
+  polygon->BeginSession();
   QVRFyrSetOfScans* borders = polygon->GetBorders();
+  polygon->EndSession();
   const bool any = borders && borders->GetNbScans() > 0;
   if (borders) factory.Remove(borders);
   return any;
@@ -88,54 +111,176 @@ double Area(QVRFyrPolygon* polygon) {
 // Flows of each kind for a wanted number of faces: a layout of n x n flows has (n - 1)^2 faces.
 int FlowsForFaces(double faces) { return std::max(2, static_cast<int>(std::lround(std::sqrt(faces))) + 1); }
 
-void Report(QVRDylMesh* mesh) {
+struct MeshReleaser {
+  void operator()(QVRDylMesh* mesh) const { mesh->Release(); }
+};
+using MeshHolder = std::unique_ptr<QVRDylMesh, MeshReleaser>;
+
+// A base mesh that a conversion may hand out: no fault, and the polygon's topology. `why` says
+// what is wrong otherwise.
+bool Acceptable(QVRDylMesh* mesh, const QVRMeshValidity& input, std::string& why) {
+  const QVRMeshValidity report(mesh);
+  if (!report.IsValid()) {
+    why = report.Failure();
+    return false;
+  }
+  return report.SameTopologyAs(input, &why);
+}
+
+// One conversion with every border a constraint and both flow spacings `spacing`.
+MeshHolder ExplicitRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, double spacing, std::string& why) {
+  std::vector<ConstraintHolder> constraints;
+  BorderConstraints(factory, polygon, constraints);
+  std::unique_ptr<QVRTqmPolygonToBaseMesh> conversion(QVRTqmCreatePolygonToBaseMesh(&factory, polygon, nullptr));
+  if (!conversion) return nullptr;
+  conversion->SetDistance(1, spacing);
+  conversion->SetDistance(2, spacing);
+  for (ConstraintHolder& constraint : constraints) conversion->AddConstraint(constraint.get());
+  std::string failed;
+  int code = 0;
+  if (!RunConversion(*conversion, false, failed, code)) {
+    why = "the " + failed + " run failed (code " + std::to_string(code) + ")";
+    return nullptr;
+  }
+  return MeshHolder(conversion->GetBaseMesh());
+}
+
+// One border-driven conversion starting from `flows` flows of each kind.
+MeshHolder BorderRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int flows, std::string& why) {
+  std::vector<QVRFyrPolygon*> left;
+  MeshHolder mesh;
+  {
+    QVRTqmConvertMesh conversion(&factory, polygon);
+    conversion.SetNumberOfFlows(1, flows);
+    conversion.SetNumberOfFlows(0, flows);
+    const int rc = conversion.Run();
+    if (rc == 0) mesh.reset(conversion.GetBaseMesh());
+    if (!mesh) why = "the border-driven conversion failed (code " + std::to_string(rc) + ")";
+    // The polygons the run leaves for its caller are read by its operator until it is gone.
+    for (QVRFyrPolygon* p : {conversion.GetExtrapolatePolygon(), conversion.GetInputPolygon()})
+      if (p) left.push_back(p);
+  }
+  for (QVRFyrPolygon* p : left) factory.Remove(p);
+  return mesh;
+}
+
+// The best acceptable base mesh of one road for `faces` faces. `size` is the road's size setting
+// (a spacing or a number of flows) and `scale(size, ratio)` the setting for `ratio` times as many
+// faces. A refused or failed run is retried at a setting a little off, since the layout of the
+// flows changes with it.
+template <typename Run, typename Scale>
+MeshHolder BestOfRoad(const QVRMeshValidity& input, int faces, double size, Run run, Scale scale, std::string& why) {
+  MeshHolder best;
+  double bestGap = 0.0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    MeshHolder mesh = run(size, why);
+    if (mesh && Acceptable(mesh.get(), input, why)) {
+      const double ratio = static_cast<double>(faces) / std::max(1, mesh->GetNbFaces());
+      const double gap = std::fabs(1.0 / ratio - 1.0);
+      if (!best || gap < bestGap) {
+        best = std::move(mesh);
+        bestGap = gap;
+      }
+      if (bestGap <= 0.5 * kFaceTolerance) break;
+      size = scale(size, ratio);
+    } else {
+      size = scale(size, attempt % 2 ? 1.15 : 0.85);
+    }
+  }
+  return best;
+}
+
+OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const QVRMeshValidity& input,
+                              int faces) {
+  OpenConversion result;
+  const double spacing = std::sqrt(Area(polygon) / faces);
+  MeshHolder mesh = BestOfRoad(
+      input, faces, spacing,
+      [&](double s, std::string& why) { return ExplicitRun(factory, polygon, s, why); },
+      [](double s, double ratio) { return s / std::sqrt(ratio); }, result.failure);
+  result.road = kExplicitRoad;
+  if (!mesh) {
+    mesh = BestOfRoad(
+        input, faces, FlowsForFaces(faces),
+        [&](double flows, std::string& why) { return BorderRun(factory, polygon, static_cast<int>(flows), why); },
+        [](double flows, double ratio) { return std::max(2.0, std::round((flows - 1.0) * std::sqrt(ratio)) + 1.0); },
+        result.failure);
+    result.road = kBorderRoad;
+  }
+  if (!mesh) {
+    result.road.clear();
+    return result;
+  }
+  result.mesh = mesh.release();
+  result.failure.clear();
+  return result;
+}
+
+void Release(OpenConversion& conversion) {
+  if (conversion.mesh) conversion.mesh->Release();
+  conversion.mesh = nullptr;
+}
+
+// The default size: from faces of a sixteenth of the diagonal a side, four times as many faces at
+// a time until the base mesh keeps within the deviation of the surface or the faces would be
+// smaller than the polygon's triangles.
+OpenConversion ConvertToDefaultSize(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const QVRMeshValidity& input) {
+  const double diagonal = polygon->GetBoundingBox().GetDiagonal();
+  const double area = Area(polygon);
+  const int most = std::max(1, polygon->GetNbTriangles(false) / 2);
+  int faces = std::clamp(static_cast<int>(area / (diagonal * diagonal / 256.0)), 1, most);
+  OpenConversion result = ConvertToFaces(factory, polygon, input, faces);
+  while (result.mesh && faces < most && SurfaceDistance(result.mesh, polygon) > kDefaultDeviation * diagonal) {
+    faces = std::min(most, 4 * faces);
+    OpenConversion finer = ConvertToFaces(factory, polygon, input, faces);
+    if (!finer.mesh) break;
+    Release(result);
+    result = finer;
+  }
+  return result;
+}
+
+// The largest distance from the samples to the mesh, or a negative value without triangle.
+double LargestDistance(QVRIPolyMesh* mesh, const std::vector<QVRMathPoint>& samples) {
+  QVRPolyPointMeshDistanceAccelerator* accelerator = QVRPolyPointMeshDistanceAccelerator::New(mesh, nullptr);
+  if (!accelerator) return -1.0;
+  const QVRPolyPointMeshDistance distance(0.0, 0.0);
+  double largest = -1.0;
+  for (const QVRMathPoint& p : samples) {
+    QVRPolyPointMeshDistanceRecord record;
+    if (distance.Run(p, *accelerator, record) == 0) largest = std::max(largest, record.distance);
+  }
+  accelerator->Release();
+  return largest;
+}
+
+void Report(QVRDylMesh* mesh, const char* road) {
   QVRListPtrQVRDylFace* faces = nullptr;
   mesh->GetFaces(faces);
   std::map<int, int> bySides;
   for (QVRDylFace* face : faces->Vector()) ++bySides[face->GetNbEdges()];
+  std::printf("road: %s\n", road);
   std::printf("base mesh: %d faces, %d edges, %d vertices\n", mesh->GetNbFaces(), mesh->GetNbEdges(),
               mesh->GetNbVertices());
   std::printf("faces by sides:");
   for (const auto& [sides, count] : bySides) std::printf(" %d: %d", sides, count);
   std::printf("\n");
-}
-
-// The conversion; `left` receives the polygons the run leaves with the factory for its caller,
-// removed once the conversion object is gone (its operator reads them until then).
-QVRDylMesh* Convert(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const BorderOptions& options, int& rc,
-                    std::vector<QVRFyrPolygon*>& left) {
-  QVRTqmConvertMesh conversion(&factory, polygon);
-  double faces = options.faces;
-  if (faces <= 0.0 && options.edgeLength > 0.0) faces = Area(polygon) / (options.edgeLength * options.edgeLength);
-  if (faces > 0.0) {
-    const int flows = FlowsForFaces(faces);
-    conversion.SetNumberOfFlows(1, flows);
-    conversion.SetNumberOfFlows(0, flows);
-  }
-  rc = conversion.Run();
-  for (QVRFyrPolygon* p : {conversion.GetExtrapolatePolygon(), conversion.GetInputPolygon()})
-    if (p) left.push_back(p);
-  return rc == 0 ? conversion.GetBaseMesh() : nullptr;
+  std::printf("%s\n", QVRMeshValidity(mesh).Summary().c_str());
 }
 
 int ConvertAndWrite(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const BorderOptions& options) {
-  int rc = 0;
-  std::vector<QVRFyrPolygon*> left;
-  QVRDylMesh* mesh = Convert(factory, polygon, options, rc, left);
-  for (QVRFyrPolygon* p : left) factory.Remove(p);
-  if (!mesh && options.faces == 0 && options.edgeLength <= 0.0) {
-    // Without a size of its own the conversion falls back on the borders as constraints.
-    std::printf("border-driven conversion failed (code %d): every border becomes a constraint\n", rc);
-    return kNotTheBorderRoad;
-  }
-  if (!mesh) {
-    std::fprintf(stderr, "qvrtqm: the border-driven conversion failed (code %d)\n", rc);
+  int faces = options.faces;
+  if (faces <= 0 && options.edgeLength > 0.0)
+    faces = std::max(1, static_cast<int>(Area(polygon) / (options.edgeLength * options.edgeLength)));
+  OpenConversion conversion = ConvertOpenPolygon(factory, polygon, faces);
+  if (!conversion.mesh) {
+    std::fprintf(stderr, "qvrtqm: no base mesh keeps the borders of the mesh: %s\n", conversion.failure.c_str());
     return kConversionError;
   }
-  Report(mesh);
+  Report(conversion.mesh, conversion.road.c_str());
   std::string error;
-  const bool written = QVRObjBaseMeshIO::Write(mesh, options.output, error);
-  mesh->Release();
+  const bool written = QVRObjBaseMeshIO::Write(conversion.mesh, options.output, error);
+  Release(conversion);
   if (!written) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;
@@ -145,6 +290,54 @@ int ConvertAndWrite(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const Border
 }
 
 }  // namespace
+
+OpenConversion ConvertOpenPolygon(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int faces) {
+  const QVRMeshValidity input(polygon);
+  if (!input.IsValid()) {
+    OpenConversion result;
+    result.failure = "the mesh itself is not valid: " + input.Failure();
+    return result;
+  }
+  return faces > 0 ? ConvertToFaces(factory, polygon, input, faces) : ConvertToDefaultSize(factory, polygon, input);
+}
+
+double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
+  QVRIPolyMesh* base = QVRPolyMeshImpl::New();
+  std::vector<QVRMathPoint> baseSamples;
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  for (QVRDylFace* face : faces->Vector()) {
+    const int n = face->GetNbEdges();
+    std::vector<int> corners;
+    QVRMathPoint centre(0.0, 0.0, 0.0);
+    for (int k = 1; k <= n; ++k) {
+      const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
+      const QVRMathPoint& q = face->GetVertex(k % n + 1)->GetPoint();
+      corners.push_back(base->AddVertex(p));
+      baseSamples.push_back(p);
+      baseSamples.push_back(QVRMathPoint(0.5 * (p.x() + q.x()), 0.5 * (p.y() + q.y()), 0.5 * (p.z() + q.z())));
+      centre = QVRMathPoint(centre.x() + p.x() / n, centre.y() + p.y() / n, centre.z() + p.z() / n);
+    }
+    baseSamples.push_back(centre);
+    // A fan from the centre follows a non-planar face better than one from a corner.
+    const int middle = base->AddVertex(centre);
+    for (int k = 0; k < n; ++k) base->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
+  }
+  std::vector<QVRMathPoint> polygonSamples;
+  for (int v = 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+    QVRMathPoint p;
+    if (polygon->IsAVertex(v) && polygon->GetVertexCoordinates(v, p)) polygonSamples.push_back(p);
+  }
+  QVRIPolyMesh* view = nullptr;
+  double largest = -1.0;
+  if (polygon->GetPolyMesh(view) && view) {
+    const double there = LargestDistance(view, baseSamples), back = LargestDistance(base, polygonSamples);
+    if (there >= 0.0 && back >= 0.0) largest = std::max(there, back);
+    view->Release();
+  }
+  base->Release();
+  return largest;
+}
 
 int RunBorderConvert(int argc, char** argv) {
   BorderOptions options;
@@ -160,12 +353,16 @@ int RunBorderConvert(int argc, char** argv) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;
   }
+  if (polygon->GetNbTriangles(false) == 0) {
+    factory.Remove(polygon);
+    return kNotTheBorderRoad;  // the explicit road reports an input without triangle
+  }
   std::ostream nowhere(nullptr);  // no buffer: every write is dropped
   if (options.quiet) QVRPWXOutput::GetOut().SetSink(&nowhere);
   int result = kNotTheBorderRoad;
   if (HasBorder(factory, polygon)) {
-    std::printf("mesh: %s (%d vertices, %d triangles), border-driven conversion\n", options.input.c_str(),
-                polygon->GetNbVertices(), polygon->GetNbTriangles(false));
+    std::printf("mesh: %s (%d vertices, %d triangles, %d border loops)\n", options.input.c_str(),
+                polygon->GetNbVertices(), polygon->GetNbTriangles(false), QVRMeshValidity(polygon).GetNbBorderLoops());
     result = ConvertAndWrite(factory, polygon, options);
   } else if (options.faces > 0 || options.edgeLength > 0.0) {
     std::fprintf(stderr, "qvrtqm: --faces and --edge-length need a mesh with borders\n");
