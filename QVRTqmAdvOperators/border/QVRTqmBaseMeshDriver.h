@@ -166,7 +166,9 @@ public:
 
 private:
   int Decimate();
-  int Attempt(QVRListPtrQVRTqmP2QFlowImposedPoint& list, bool useImposed);
+  /// The drive from the operator's creation on; `distanceRoute` keeps imposed points out.
+  int Generate(bool distanceRoute);
+  int Attempt(QVRListPtrQVRTqmP2QFlowImposedPoint& list, bool useImposed, bool distanceRoute);
   int FaceCountRule(QVRTqmRefHolder<QVRDylMesh>& mesh);
   int StoreResults(QVRTqmRefHolder<QVRDylMesh>& mesh);
   int TraceFirstPair(QVRTqmPolygonToBaseMesh* op, QVRFyrPolygon* working, std::vector<QVRMathPoint>& G,

@@ -1,12 +1,14 @@
 // The border-driven conversion as a caller runs it: a polygon whose borders give the constraints.
 
 #include "QVRTqmConvertMesh.h"
+#include "open_meshes.h"
 
 #include "QVRDylEdge.h"
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRKyvSubdivisionMappingOperator.h"
+#include "QVRMeshValidity.h"
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -373,3 +376,60 @@ TEST(QVRTqmConvertMeshTest, KeepsTheOuterBorderOpenThroughTheCleanUpOfNonManifol
 }
 
 }  // namespace
+
+namespace {
+
+QVRFyrPolygon* PolygonOf(QVRGeoFactory& factory, const OpenMeshes::Mesh& mesh) {
+  std::vector<double> xyz;
+  for (const OpenMeshes::Vec& p : mesh.points) xyz.insert(xyz.end(), {p.x, p.y, p.z});
+  QVRFyrPolygon* polygon = factory.CreateFyrPolygon();
+  polygon->SetVertexAndTriangleArrays(static_cast<int>(mesh.points.size()), xyz.data(),
+                                      static_cast<int>(mesh.triangles.size()), &mesh.triangles[0][0]);
+  polygon->Refresh();
+  return polygon;
+}
+
+struct OpenCase {
+  const char* name;
+  OpenMeshes::Mesh mesh;
+};
+
+std::vector<OpenCase> OpenMeshCases() {
+  return {{"cup", OpenMeshes::Cup(0.5)},
+          {"disc with holes", OpenMeshes::DiscWithHoles(0.5)},
+          {"twisted strip", OpenMeshes::TwistedStrip(0.5)},
+          {"face", OpenMeshes::Face(0.5)},
+          {"part with holes", OpenMeshes::PartWithHoles(0.5)},
+          {"noisy patch with three holes", OpenMeshes::NoisyPatch(0.5, 3, 5u)},
+          {"terrain", OpenMeshes::Terrain(0.5)}};
+}
+
+}  // namespace
+
+TEST(QVRTqmConvertMeshTest, BaseMeshesOfOpenMeshesPassTheValidityReport) {
+  for (const OpenCase& c : OpenMeshCases())
+    for (int flows : {10, 18, 32}) {
+      SCOPED_TRACE(std::string(c.name) + ", flows " + std::to_string(flows));
+      QVRGeoFactory factory;
+      QVRTestDebugCapture quiet;
+      QVRFyrPolygon* polygon = PolygonOf(factory, c.mesh);
+      std::vector<QVRFyrPolygon*> left;
+      {
+        QVRTqmConvertMesh conversion(&factory, polygon);
+        SetFlows(conversion, flows);
+        const int rc = conversion.Run();
+        QVRDylMesh* mesh = rc == 0 ? conversion.GetBaseMesh() : nullptr;
+        EXPECT_EQ(rc == 0, mesh != nullptr);
+        if (mesh) {
+          const QVRMeshValidity report(mesh);
+          EXPECT_TRUE(report.IsValid()) << report.Summary();
+          EXPECT_EQ(report.GetNbComponents(), 1) << report.Summary();
+          mesh->Release();
+        }
+        left = {conversion.GetExtrapolatePolygon(), conversion.GetInputPolygon()};
+      }
+      for (QVRFyrPolygon* p : left)
+        if (p) factory.Remove(p);
+      factory.Remove(polygon);
+    }
+}
