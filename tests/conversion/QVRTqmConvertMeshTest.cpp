@@ -9,6 +9,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRKyvSubdivisionMappingOperator.h"
 #include "QVRMeshValidity.h"
+#include "QVRObjPolygonIO.h"
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
@@ -432,4 +433,83 @@ TEST(QVRTqmConvertMeshTest, BaseMeshesOfOpenMeshesPassTheValidityReport) {
         if (p) factory.Remove(p);
       factory.Remove(polygon);
     }
+}
+
+namespace {
+
+/// The points of border loop `k` (1-based) of the polygon.
+std::vector<QVRMathPoint> LoopPoints(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int k) {
+  std::vector<QVRMathPoint> points;
+  polygon->BeginSession();
+  QVRFyrSetOfScans* borders = polygon->GetBorders();
+  polygon->EndSession();
+  const QVRFyrScan* scan = borders && k <= borders->GetNbScans() ? borders->GetScan(k) : nullptr;
+  for (int p = 1; scan && p <= scan->GetNbPoints(); ++p) {
+    QVRMathPoint q;
+    polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(p)), q);
+    points.push_back(q);
+  }
+  if (borders) factory.Remove(borders);
+  return points;
+}
+
+double DistanceToPoints(const QVRMathPoint& p, const std::vector<QVRMathPoint>& points) {
+  double best = std::numeric_limits<double>::infinity();
+  for (const QVRMathPoint& q : points) best = std::min(best, p.DistanceTo(q));
+  return best;
+}
+
+}  // namespace
+
+// Between two borders the first takes the value -1 and the second +1: every gradient flow starts on
+// the first border and ends on the second, and the layout has as many faces as its flows make.
+TEST(QVRTqmConvertMeshTest, GradientFlowsOfTwoBordersRunFromTheFirstToTheSecond) {
+  const struct {
+    const char* name;
+    std::function<QVRFyrPolygon*(QVRGeoFactory&)> make;
+  } cases[] = {{"tube", [](QVRGeoFactory& f) { return QVRTestMeshes::ToPolygon(f, QVRTestSurfaces::Cylinder(48, 24, 1.0, 2.0)); }},
+               {"bent tube", [](QVRGeoFactory& f) {
+                  std::string error;
+                  return QVRObjPolygonIO::Read(&f, std::string(QVRTQM_EXAMPLES_DIR) + "/bent_tube.obj", error);
+                }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRGeoFactory factory;
+    QVRTestDebugCapture quiet;
+    QVRFyrPolygon* polygon = c.make(factory);
+    ASSERT_NE(polygon, nullptr);
+    std::vector<QVRFyrPolygon*> left;
+    {
+      QVRTqmConvertMesh conversion(&factory, polygon);
+      SetFlows(conversion, 9);
+      ASSERT_EQ(conversion.Run(), 0) << quiet.Text();
+      QVRFyrPolygon* converted = conversion.GetExtrapolatePolygon();
+      ASSERT_NE(converted, nullptr);
+      const std::vector<QVRMathPoint> first = LoopPoints(factory, converted, 1), second = LoopPoints(factory, converted, 2);
+      ASSERT_FALSE(first.empty());
+      ASSERT_FALSE(second.empty());
+      const double diagonal = polygon->GetBoundingBox().GetDiagonal();
+      int count = 0, *sizes = nullptr;
+      QVRMathPoint*** flows = nullptr;
+      conversion.GetGradientFlow(count, sizes, flows);
+      ASSERT_GT(count, 2);
+      for (int f = 0; f < count; ++f) {
+        ASSERT_GE(sizes[f], 2);
+        const QVRMathPoint& start = *flows[f][0];
+        const QVRMathPoint& end = *flows[f][sizes[f] - 1];
+        EXPECT_LT(DistanceToPoints(start, first), 0.02 * diagonal) << "flow " << f;
+        EXPECT_LT(DistanceToPoints(end, second), 0.02 * diagonal) << "flow " << f;
+      }
+      QVRDylMesh* mesh = conversion.GetBaseMesh();
+      ASSERT_NE(mesh, nullptr);
+      const QVRMeshValidity report(mesh);
+      EXPECT_TRUE(report.IsValid()) << report.Summary();
+      EXPECT_EQ(report.GetNbBorderLoops(), 2);
+      mesh->Release();
+      left = {converted, conversion.GetInputPolygon()};
+    }
+    for (QVRFyrPolygon* p : left)
+      if (p) factory.Remove(p);
+    factory.Remove(polygon);
+  }
 }
