@@ -42,7 +42,7 @@ constexpr int kConversionError = 3;
 // A face count is met when the base mesh is within this share of it.
 constexpr double kFaceTolerance = 0.10;
 // Conversions tried per road while the face count is adjusted.
-constexpr int kAttempts = 6;
+constexpr int kAttempts = 9;
 // The default size keeps the base mesh within this share of the bounding-box diagonal.
 constexpr double kDefaultDeviation = 0.01;
 
@@ -166,26 +166,33 @@ MeshHolder BorderRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int flows, 
 
 // The best acceptable base mesh of one road for `faces` faces. `size` is the road's size setting
 // (a spacing or a number of flows) and `scale(size, ratio)` the setting for `ratio` times as many
-// faces. A refused or failed run is retried at a setting a little off, since the layout of the
-// flows changes with it.
+// faces. Every base mesh made, acceptable or not, tells the setting expected to give `faces`; a
+// refused or failed run is retried a little off that setting, since the layout of the flows, and
+// with it the faults of a base mesh, changes with the setting.
 template <typename Run, typename Scale>
 MeshHolder BestOfRoad(const QVRMeshValidity& input, int faces, double size, Run run, Scale scale, std::string& why) {
+  static const double kNudges[] = {1.0, 0.96, 1.04, 0.92, 1.08, 0.88, 1.12, 0.84, 1.16};
+  constexpr int kNbNudges = sizeof(kNudges) / sizeof(kNudges[0]);
   MeshHolder best;
-  double bestGap = 0.0;
+  double bestGap = 0.0, expected = size;
+  int nudge = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     MeshHolder mesh = run(size, why);
-    if (mesh && Acceptable(mesh.get(), input, why)) {
+    ++nudge;
+    if (mesh) {
       const double ratio = static_cast<double>(faces) / std::max(1, mesh->GetNbFaces());
-      const double gap = std::fabs(1.0 / ratio - 1.0);
-      if (!best || gap < bestGap) {
-        best = std::move(mesh);
-        bestGap = gap;
+      expected = scale(size, ratio);
+      if (Acceptable(mesh.get(), input, why)) {
+        const double gap = std::fabs(1.0 / ratio - 1.0);
+        if (!best || gap < bestGap) {
+          best = std::move(mesh);
+          bestGap = gap;
+        }
+        if (bestGap <= 0.5 * kFaceTolerance) break;
+        nudge = 0;
       }
-      if (bestGap <= 0.5 * kFaceTolerance) break;
-      size = scale(size, ratio);
-    } else {
-      size = scale(size, attempt % 2 ? 1.15 : 0.85);
     }
+    size = scale(expected, kNudges[nudge % kNbNudges]);
   }
   return best;
 }
