@@ -1,23 +1,103 @@
 // The border-driven conversion of open surfaces (a cup with one border, a waved disc with two
 // holes, a bent part with four) of 4096 to 131072 triangles; above 40000 triangles the working
 // copy is decimated first. The faces counter is the size of the last base mesh (0: failed).
+//
+// BM_ConvertOpenMesh: `qvrtqm convert` on open meshes of about 16000 triangles at 300, 600 and
+// 2000 faces, with the quality of the base mesh as counters: faces, the share of quads, the
+// Hausdorff distance to the mesh over its bounding-box diagonal, the share of irregular vertices
+// (inner vertices of valence other than 4), and whether every border was kept (1) or not (0).
 
 #include "QVRTqmConvertMesh.h"
 #include "open_meshes.h"
+#include "qvrtqm_border_convert.h"
 
 #include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
+#include "QVRMeshValidity.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace {
 
 // Density of the open meshes (about 16000 triangles at 1.0) for about `triangles` triangles.
 double Density(int triangles) { return std::sqrt(triangles / 16000.0); }
+
+QVRFyrPolygon* PolygonOf(QVRGeoFactory& factory, const OpenMeshes::Mesh& mesh) {
+  std::vector<double> xyz;
+  for (const OpenMeshes::Vec& p : mesh.points) xyz.insert(xyz.end(), {p.x, p.y, p.z});
+  QVRFyrPolygon* polygon = factory.CreateFyrPolygon();
+  polygon->SetVertexAndTriangleArrays(static_cast<int>(mesh.points.size()), xyz.data(),
+                                      static_cast<int>(mesh.triangles.size()), &mesh.triangles[0][0]);
+  polygon->Refresh();
+  return polygon;
+}
+
+// Inner vertices whose valence is not 4, over all vertices.
+double IrregularShare(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  int irregular = 0, all = 0;
+  for (QVRDylVertex* v : vertices->Vector()) {
+    if (!v) continue;
+    ++all;
+    if (!v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
+  }
+  return all ? static_cast<double>(irregular) / all : 0.0;
+}
+
+struct OpenKind {
+  const char* name;
+  OpenMeshes::Mesh (*make)();
+};
+
+const OpenKind kOpenKinds[] = {
+    {"cup", [] { return OpenMeshes::Cup(); }},
+    {"disc-holes", [] { return OpenMeshes::DiscWithHoles(); }},
+    {"twisted-strip", [] { return OpenMeshes::TwistedStrip(); }},
+    {"face", [] { return OpenMeshes::Face(); }},
+    {"part-holes", [] { return OpenMeshes::PartWithHoles(); }},
+    {"noisy-1", [] { return OpenMeshes::NoisyPatch(1.0, 1, 18u); }},
+    {"noisy-3", [] { return OpenMeshes::NoisyPatch(1.0, 3, 20u); }},
+    {"noisy-5", [] { return OpenMeshes::NoisyPatch(1.0, 5, 22u); }},
+    {"noisy-7", [] { return OpenMeshes::NoisyPatch(1.0, 7, 24u); }},
+    {"terrain", [] { return OpenMeshes::Terrain(); }},
+};
+
+void BM_ConvertOpenMesh(benchmark::State& state) {
+  const OpenKind& kind = kOpenKinds[state.range(0)];
+  const int faces = static_cast<int>(state.range(1));
+  state.SetLabel(kind.name);
+  QVRGeoFactory factory(1e-6);
+  QVRFyrPolygon* polygon = PolygonOf(factory, kind.make());
+  const QVRMeshValidity input(polygon);
+  OpenConversion last;
+  for (auto _ : state) {
+    if (last.mesh) last.mesh->Release();
+    last = ConvertOpenPolygon(polygon, faces);
+    benchmark::DoNotOptimize(last.mesh);
+  }
+  if (last.mesh) {
+    const QVRMeshValidity report(last.mesh);
+    state.counters["faces"] = last.mesh->GetNbFaces();
+    state.counters["quads"] = static_cast<double>(report.GetNbQuads()) / std::max(1, report.GetNbFaces());
+    state.counters["hausdorff"] = SurfaceDistance(last.mesh, polygon) / polygon->GetBoundingBox().GetDiagonal();
+    state.counters["irregular"] = IrregularShare(last.mesh);
+    state.counters["borders_kept"] = report.IsValid() && report.SameTopologyAs(input);
+    last.mesh->Release();
+  } else {
+    state.counters["faces"] = 0;
+    state.counters["borders_kept"] = 0;
+  }
+  factory.Remove(polygon);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(faces));
+}
 
 void Convert(benchmark::State& state, OpenMeshes::Mesh (*make)(double)) {
   const OpenMeshes::Mesh mesh = make(Density(static_cast<int>(state.range(0))));
@@ -58,5 +138,9 @@ void BM_ConvertPartWithHoles(benchmark::State& state) { Convert(state, OpenMeshe
 BENCHMARK(BM_ConvertCup)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertDiscWithHoles)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertPartWithHoles)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertOpenMesh)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kOpenKinds)) - 1, 1), {300, 600, 2000}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 

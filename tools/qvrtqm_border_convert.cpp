@@ -43,6 +43,8 @@ constexpr int kConversionError = 3;
 constexpr double kFaceTolerance = 0.10;
 // Conversions tried per road while the face count is adjusted.
 constexpr int kAttempts = 9;
+// Resolution of the conversions, over the bounding-box diagonal of the mesh.
+constexpr double kRelativeResolution = 1.0e-6;
 // The default size keeps the base mesh within this share of the bounding-box diagonal.
 constexpr double kDefaultDeviation = 0.01;
 
@@ -223,6 +225,24 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   return result;
 }
 
+// A copy of the polygon's points and triangles in `factory`, or null.
+QVRFyrPolygon* CopyInto(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
+  int nPoints = 0, nTriangles = 0;
+  double* xyz = nullptr;
+  int* indices = nullptr;
+  if (!polygon->GetVertexAndTriangleArrays(nPoints, xyz, nTriangles, indices)) return nullptr;
+  const std::unique_ptr<double[]> ownedXyz(xyz);
+  const std::unique_ptr<int[]> ownedIndices(indices);
+  QVRFyrPolygon* copy = factory.CreateFyrPolygon();
+  if (!copy) return nullptr;
+  if (!copy->SetVertexAndTriangleArrays(nPoints, xyz, nTriangles, indices)) {
+    factory.Remove(copy);
+    return nullptr;
+  }
+  copy->Refresh();
+  return copy;
+}
+
 void Release(OpenConversion& conversion) {
   if (conversion.mesh) conversion.mesh->Release();
   conversion.mesh = nullptr;
@@ -275,11 +295,11 @@ void Report(QVRDylMesh* mesh, const char* road) {
   std::printf("%s\n", QVRMeshValidity(mesh).Summary().c_str());
 }
 
-int ConvertAndWrite(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const BorderOptions& options) {
+int ConvertAndWrite(QVRFyrPolygon* polygon, const BorderOptions& options) {
   int faces = options.faces;
   if (faces <= 0 && options.edgeLength > 0.0)
     faces = std::max(1, static_cast<int>(Area(polygon) / (options.edgeLength * options.edgeLength)));
-  OpenConversion conversion = ConvertOpenPolygon(factory, polygon, faces);
+  OpenConversion conversion = ConvertOpenPolygon(polygon, faces);
   if (!conversion.mesh) {
     std::fprintf(stderr, "qvrtqm: no base mesh keeps the borders of the mesh: %s\n", conversion.failure.c_str());
     return kConversionError;
@@ -298,14 +318,24 @@ int ConvertAndWrite(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const Border
 
 }  // namespace
 
-OpenConversion ConvertOpenPolygon(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int faces) {
+OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces) {
+  OpenConversion result;
   const QVRMeshValidity input(polygon);
   if (!input.IsValid()) {
-    OpenConversion result;
     result.failure = "the mesh itself is not valid: " + input.Failure();
     return result;
   }
-  return faces > 0 ? ConvertToFaces(factory, polygon, input, faces) : ConvertToDefaultSize(factory, polygon, input);
+  // The conversions run on a copy in a factory whose resolution follows the size of the mesh,
+  // not the caller's: a resolution near the mesh's edge lengths merges flows and nodes apart.
+  QVRGeoFactory own(kRelativeResolution * polygon->GetBoundingBox().GetDiagonal());
+  QVRFyrPolygon* copy = CopyInto(own, polygon);
+  if (!copy) {
+    result.failure = "the mesh could not be copied";
+    return result;
+  }
+  result = faces > 0 ? ConvertToFaces(own, copy, input, faces) : ConvertToDefaultSize(own, copy, input);
+  own.Remove(copy);
+  return result;
 }
 
 double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
@@ -370,7 +400,7 @@ int RunBorderConvert(int argc, char** argv) {
   if (HasBorder(factory, polygon)) {
     std::printf("mesh: %s (%d vertices, %d triangles, %d border loops)\n", options.input.c_str(),
                 polygon->GetNbVertices(), polygon->GetNbTriangles(false), QVRMeshValidity(polygon).GetNbBorderLoops());
-    result = ConvertAndWrite(factory, polygon, options);
+    result = ConvertAndWrite(polygon, options);
   } else if (options.faces > 0 || options.edgeLength > 0.0) {
     std::fprintf(stderr, "qvrtqm: --faces and --edge-length need a mesh with borders\n");
     result = -1;

@@ -24,8 +24,9 @@ struct OpenConversion {
 /// diagonal where a size allows it). A base mesh is handed out only when the validity report finds
 /// no fault in it and it has the polygon's components, Euler characteristics and border loops.
 /// The roads are tried in order: every border a constraint, with the flow spacing adjusted to the
-/// face count, then the border-driven conversion. The polygon is not changed.
-OpenConversion ConvertOpenPolygon(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int faces);
+/// face count, then the border-driven conversion. The polygon is not changed: the conversions run
+/// on a copy in a factory of their own, whose resolution follows the size of the polygon.
+OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces);
 
 /// Largest distance between the base mesh and the polygon, sampled both ways (vertices, edge
 /// midpoints and face centres of the base mesh onto the polygon, vertices of the polygon onto the

@@ -108,7 +108,7 @@ TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
     QVRFyrPolygon* polygon = PolygonOf(factory, made);
     const QVRMeshValidity input(polygon);
     const std::vector<Segment> border = BorderEdges(factory, polygon);
-    OpenConversion conversion = ConvertOpenPolygon(factory, polygon, faces);
+    OpenConversion conversion = ConvertOpenPolygon(polygon, faces);
     ASSERT_NE(conversion.mesh, nullptr) << conversion.failure;
     EXPECT_FALSE(conversion.road.empty());
     const QVRMeshValidity report(conversion.mesh);
@@ -125,6 +125,8 @@ TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
 OpenMeshes::Mesh NoisyOneHole() { return OpenMeshes::NoisyPatch(1.0, 1, 18u); }
 OpenMeshes::Mesh NoisyThreeHoles() { return OpenMeshes::NoisyPatch(1.0, 3, 20u); }
 OpenMeshes::Mesh NoisyFourHoles() { return OpenMeshes::NoisyPatch(1.0, 4, 21u); }
+OpenMeshes::Mesh NoisyFiveHoles() { return OpenMeshes::NoisyPatch(1.0, 5, 22u); }
+OpenMeshes::Mesh NoisySevenHoles() { return OpenMeshes::NoisyPatch(1.0, 7, 24u); }
 OpenMeshes::Mesh Cup() { return OpenMeshes::Cup(); }
 OpenMeshes::Mesh DiscWithHoles() { return OpenMeshes::DiscWithHoles(); }
 OpenMeshes::Mesh TwistedStrip() { return OpenMeshes::TwistedStrip(); }
@@ -139,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertTest,
                                          OpenMeshCase{"NoisyOneHole", NoisyOneHole},
                                          OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles},
                                          OpenMeshCase{"NoisyFourHoles", NoisyFourHoles},
+                                         OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles},
+                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles},
                                          OpenMeshCase{"Terrain", Terrain}),
                          [](const testing::TestParamInfo<OpenMeshCase>& info) { return info.param.name; });
 
@@ -149,7 +153,7 @@ TEST(QVRTqmBorderConvertDefaultTest, DefaultSizeFollowsTheSurface) {
     QVRGeoFactory factory;
     QVRTestDebugCapture quiet;
     QVRFyrPolygon* polygon = PolygonOf(factory, c.make());
-    OpenConversion conversion = ConvertOpenPolygon(factory, polygon, 0);
+    OpenConversion conversion = ConvertOpenPolygon(polygon, 0);
     ASSERT_NE(conversion.mesh, nullptr) << conversion.failure;
     const double distance = SurfaceDistance(conversion.mesh, polygon);
     EXPECT_GE(distance, 0.0);
@@ -172,7 +176,7 @@ TEST(QVRTqmBorderConvertDefaultTest, RefusesAnInvalidMesh) {
   QVRGeoFactory factory;
   QVRTestDebugCapture quiet;
   QVRFyrPolygon* polygon = PolygonOf(factory, pinched);
-  const OpenConversion conversion = ConvertOpenPolygon(factory, polygon, 100);
+  const OpenConversion conversion = ConvertOpenPolygon(polygon, 100);
   EXPECT_EQ(conversion.mesh, nullptr);
   EXPECT_NE(conversion.failure.find("not valid"), std::string::npos) << conversion.failure;
   factory.Remove(polygon);
