@@ -239,10 +239,23 @@ TEST(QVRTqmConvertMeshTest, DecimatesAPolygonAboveFortyThousandTrianglesOnACopy)
     std::vector<QVRFyrPolygon*> left;
     {
       QVRTqmConvertMesh conversion(&factory, polygon);
-      conversion.Run();
+      SetFlows(conversion, 12);
+      EXPECT_EQ(conversion.Run(), 0) << capture.Text();
       ASSERT_NE(conversion.GetInputPolygon(), nullptr);
       EXPECT_LE(conversion.GetInputPolygon()->GetNbTriangles(false), 40000);
       EXPECT_EQ(capture.Contains(" Qhn : On decime "), c.decimated);
+      // The decimated copy keeps every border vertex, and the base mesh follows the border.
+      EXPECT_EQ(QVRMeshValidity(conversion.GetInputPolygon()).GetNbBorderLoops(), 1);
+      EXPECT_EQ(BorderSegments(factory, conversion.GetInputPolygon()).size(), 2u * (c.nx + c.ny));
+      QVRDylMesh* mesh = conversion.GetBaseMesh();
+      ASSERT_NE(mesh, nullptr);
+      const QVRMeshValidity report(mesh);
+      EXPECT_TRUE(report.IsValid()) << report.Summary();
+      const auto segments = BorderSegments(factory, polygon);
+      double farthest = 0.0;
+      for (const QVRMathPoint& p : BorderVertices(mesh)) farthest = std::max(farthest, DistanceToSegments(p, segments));
+      EXPECT_LT(farthest, 0.01 * polygon->GetBoundingBox().GetDiagonal());
+      mesh->Release();
       left = {conversion.GetExtrapolatePolygon(), conversion.GetInputPolygon()};
     }
     for (QVRFyrPolygon* p : left)
