@@ -1,6 +1,7 @@
 // The border-driven conversion of open surfaces (a cup with one border, a waved disc with two
 // holes, a bent part with four) of 4096 to 131072 triangles; above 40000 triangles the working
-// copy is decimated first. The faces counter is the size of the last base mesh (0: failed).
+// copy is decimated first. The faces counter is the size of the last base mesh (0: failed), the
+// hausdorff counter its distance to the surface over the bounding-box diagonal (-1: failed).
 //
 // BM_ConvertOpenMesh: `qvrtqm convert` on open meshes of about 16000 triangles at 300, 600 and
 // 2000 faces, with the quality of the base mesh as counters: faces, the share of quads, the
@@ -110,6 +111,7 @@ void Convert(benchmark::State& state, OpenMeshes::Mesh (*make)(double)) {
                                       &mesh.triangles[0][0]);
   polygon->Refresh();
   int faces = 0;
+  double hausdorff = -1.0;
   for (auto _ : state) {
     std::vector<QVRFyrPolygon*> left;
     {
@@ -118,7 +120,12 @@ void Convert(benchmark::State& state, OpenMeshes::Mesh (*make)(double)) {
       QVRDylMesh* base = rc == 0 ? conversion.GetBaseMesh() : nullptr;
       faces = base ? base->GetNbFaces() : 0;
       benchmark::DoNotOptimize(base);
-      if (base) base->Release();
+      if (base) {
+        state.PauseTiming();
+        hausdorff = SurfaceDistance(base, polygon) / polygon->GetBoundingBox().GetDiagonal();
+        state.ResumeTiming();
+        base->Release();
+      }
       left = {conversion.GetExtrapolatePolygon(), conversion.GetInputPolygon()};
     }
     for (QVRFyrPolygon* p : left)
@@ -126,18 +133,21 @@ void Convert(benchmark::State& state, OpenMeshes::Mesh (*make)(double)) {
   }
   factory.Remove(polygon);
   state.counters["faces"] = faces;
+  state.counters["hausdorff"] = hausdorff;
   state.SetItemsProcessed(state.iterations() * triangles);
 }
 
 void BM_ConvertCup(benchmark::State& state) { Convert(state, OpenMeshes::Cup); }
 void BM_ConvertDiscWithHoles(benchmark::State& state) { Convert(state, OpenMeshes::DiscWithHoles); }
 void BM_ConvertPartWithHoles(benchmark::State& state) { Convert(state, OpenMeshes::PartWithHoles); }
+void BM_ConvertFace(benchmark::State& state) { Convert(state, OpenMeshes::Face); }
 
 }  // namespace
 
 BENCHMARK(BM_ConvertCup)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertDiscWithHoles)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertPartWithHoles)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertFace)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertOpenMesh)
     ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kOpenKinds)) - 1, 1), {300, 600, 2000}})
     ->Iterations(1)
