@@ -3,6 +3,7 @@
 #include "QVRTqmExport.h"
 
 #include "QVRMathPoint.h"
+#include "QVRMathPointSetTree.h"
 
 #include <utility>
 #include <vector>
@@ -43,6 +44,7 @@ public:
   std::pair<double, int> getMaxDistance();
 
 private:
+  void BuildTree();
   void MeasurePointPoint(int i);
   void MeasureSegments(int i);
 
@@ -57,4 +59,7 @@ private:
   QVRSoftwareConfiguration* m_configuration = nullptr;
   QVRTolerance* m_tolerance = nullptr;
   double m_scale = 1.0;
+  // Point-point mode: the finite points of the second set and their positions in it.
+  QVRMathPointSetTree m_tree;
+  std::vector<int> m_treeIndices;
 };

@@ -38,6 +38,7 @@ void QVRTqmCompareTwoSetOfPoints::SetPointPointMode(bool pointPoint) { m_pointPo
 
 void QVRTqmCompareTwoSetOfPoints::run() {
   if (!m_pointPoint) m_projected.resize(m_a.size(), QVRMathPoint(0.0, 0.0, 0.0));
+  if (m_pointPoint) BuildTree();
   const int count = static_cast<int>(m_a.size());
   auto body = [this](int i) { m_pointPoint ? MeasurePointPoint(i) : MeasureSegments(i); };
   if (count == 1)
@@ -46,13 +47,25 @@ void QVRTqmCompareTwoSetOfPoints::run() {
     QVRParallelFor(0, count, body);
 }
 
+void QVRTqmCompareTwoSetOfPoints::BuildTree() {
+  // A scan keeping the first strictly closer point never picks a non-finite one, and the tree
+  // breaks ties by the lowest number: over the finite points in order it gives the scan's answer.
+  std::vector<QVRMathPoint> finite;
+  m_treeIndices.clear();
+  for (size_t j = 0; j < m_b.size(); ++j) {
+    if (!m_b[j].IsFinite()) continue;
+    finite.push_back(m_b[j]);
+    m_treeIndices.push_back(static_cast<int>(j));
+  }
+  m_tree.Build(std::move(finite));
+}
+
 void QVRTqmCompareTwoSetOfPoints::MeasurePointPoint(int i) {
   double best = QVRMathInfinite;
   int index = -1;
-  for (size_t j = 0; j < m_b.size(); ++j) {
-    const double d = m_a[i].SquareDistanceTo(m_b[j]);
-    if (d < best) best = d, index = static_cast<int>(j);
-  }
+  double found = QVRMathInfinite;
+  const int k = m_a[i].IsFinite() ? m_tree.Nearest(m_a[i], found) : -1;
+  if (k >= 0 && found < best) best = found, index = m_treeIndices[k];
   m_distances[i] = std::sqrt(best);
   m_indices[i] = index;
 }

@@ -12,6 +12,7 @@
 #include "QVRRawColl.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class QVRDylMesh;
@@ -190,6 +191,8 @@ public:
   static void RemoveLooseCells(QVRDylMesh* mesh);
   /// The mesh replaced by a copy of its largest connected component (kept when no copy can be made).
   static void KeepLargestComponent(QVRDylMesh*& mesh);
+  /// The live faces of the mesh, in its list order; none for a null mesh.
+  static std::vector<QVRDylFace*> LiveFacesOfMesh(QVRDylMesh* mesh);
 
   /// Edge length of the raw-mesh back ends for the statistics of the input; 0 when it is no length.
   float RawMeshScale(const RawMeshStatistics& statistics, long inputTriangles) const;
@@ -219,6 +222,8 @@ private:
   static void add_facets_on_borders(QVRIPolyMesh*& mesh);
   long FindHolesOfWorkingMesh();
   long RemeshToBaseMesh();
+  long RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMesh*>& components);
+  long RemeshOneToBaseMesh(QVRDylMesh*& mesh);
   long RemeshToPolyMesh();
   int CountHolesOfBaseMesh();
   long RerunAtLowerLevel();
@@ -232,8 +237,14 @@ private:
   bool HoleStage(QVRDylMesh*& mesh);
   void SmoothBorders(const QVRListPtrQVRDylEdge& seeds);
   void CutAndRefill(QVRDylMesh* component, QVRListPtrQVRDylFace& tangled, QVRListValQVRMathPoint& centres, int depth,
-                    QVRMapOfPtrToInt& protectedFaces, QVRMapOfPtrToInt& entryBorder, QVRDylMesh* mesh);
+                    QVRMapOfPtrToInt& protectedFaces, QVRMapOfPtrToInt& entryBorder, QVRDylMesh* mesh,
+                    const std::unordered_set<const QVRDylVertex*>& creases);
   void ProjectOnWorkingMesh(QVRDylMesh* mesh);
+  static std::unordered_set<const QVRDylVertex*> CreaseVertices(QVRDylMesh* mesh, const std::vector<QVRDylFace*>& tangled);
+  void RelaxLocally(const std::vector<QVRDylVertex*>& vertices, const std::unordered_set<const QVRDylVertex*>& fixed,
+                    int passes);
+  double DistanceToWorkingMesh(const std::vector<QVRDylFace*>& faces) const;
+  void UnfoldBaseMesh(QVRDylMesh* mesh);
 
 public:
   // Options and working state, in declaration order of the operator's record.

@@ -14,6 +14,7 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathBox.h"
 #include "QVRMathConstants.h"
+#include "QVRMeshValidity.h"
 #include "QVRPolyBars.h"
 #include "QVRPolyBarsExtractor.h"
 #include "QVRPolyGeoUtil.h"
@@ -23,6 +24,7 @@
 #include "QVRTolerance.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -109,6 +111,10 @@ void CleanBorders(QVRDylMesh*& mesh) {
   if (mesh) QVRTqmMesh2QuadImp::KeepLargestComponent(mesh);
 }
 
+int TopologyFaults(const QVRMeshValidity& report) {
+  return report.GetNbPinchedVertices() + report.GetNbNonManifoldEdges() + report.GetNbRepeatedCornerFaces();
+}
+
 void PrintHoleCounts(const char* when, int polyHoles, int baseHoles, int closed) {
   if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) {
     *out << " Check NbHoles (" << when << "): NbHolesOfPolyMesh  = " << polyHoles << "       NbHolesOfBaseMesh =  "
@@ -132,11 +138,37 @@ int QVRTqmMesh2QuadImp::CheckRecoveryInput(QVRIPolyMesh* polyMesh, QVRDylMesh*& 
   return 1;
 }
 
+// Either variant is kept only when it brings the number of borders closer to the working mesh's
+// holes without a new pinched vertex, non-manifold edge or repeated corner; otherwise the mesh as
+// it was comes back.
 int QVRTqmMesh2QuadImp::FindHolesClosedByInstantMeshOper(QVRGeoFactory* factory, QVRIPolyMesh* polyMesh,
                                                          QVRDylMesh*& baseMesh) {
   if (!baseMesh || !polyMesh) return 1;
-  return ThresholdToFillHoles > 0.0 ? FindHolesClosedByInstantMeshOper_1(factory, polyMesh, baseMesh)
-                                    : FindHolesClosedByInstantMeshOper_2(factory, polyMesh, baseMesh);
+  QVRDylMesh* backup = QVRDylCreateMesh(baseMesh, 0);
+  const int result = ThresholdToFillHoles > 0.0 ? FindHolesClosedByInstantMeshOper_1(factory, polyMesh, baseMesh)
+                                                : FindHolesClosedByInstantMeshOper_2(factory, polyMesh, baseMesh);
+  if (!backup) return result;
+  // Nothing was reopened: the mesh stays the caller's own.
+  if (baseMesh && baseMesh->GetNbFaces() == backup->GetNbFaces() && HoleSeeds(baseMesh).Size() == HoleSeeds(backup).Size()) {
+    backup->Release();
+    return result;
+  }
+  const int holes = static_cast<int>(HolesOf(polyMesh).size());
+  const QVRMeshValidity before(backup);
+  bool better = false;
+  if (baseMesh && baseMesh->GetNbFaces() > 0) {
+    const QVRMeshValidity after(baseMesh);
+    better = TopologyFaults(after) <= TopologyFaults(before) &&
+             std::abs(after.GetNbBorderLoops() - holes) < std::abs(before.GetNbBorderLoops() - holes);
+  }
+  if (better) {
+    backup->Release();
+    return result;
+  }
+  if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) *out << " Recovery of closed holes undone : NbHolesOfPolyMesh = " << holes << "\n";
+  if (baseMesh) baseMesh->Release();
+  baseMesh = backup;
+  return result;
 }
 
 // All holes decided on one projector; the covering faces are removed at the end.

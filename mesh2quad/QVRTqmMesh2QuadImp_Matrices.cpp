@@ -387,6 +387,7 @@ void QVRTqmMesh2QuadImp::RecoverClosedHoles(QVRDylMesh*& mesh) {
     timer.Report("FindHolesClosedByInstantMeshOper : ");
   }
   if (mesh && !Modedominant && !UseRawMeshBackEnd) MergeTrianglePairs(mesh);
+  if (mesh) UnfoldBaseMesh(mesh);
 }
 
 // At a singularity-reduction level: the borders are relaxed and the tangled regions remade; a
@@ -407,6 +408,7 @@ void QVRTqmMesh2QuadImp::ImproveBaseMesh(QVRDylMesh*& mesh) {
   timer.Report("copy basemesh : ");
   if (!copy) return;
   const int holesBefore = HoleSeeds(mesh).Size();
+  const double distanceBefore = DistanceToWorkingMesh(LiveFacesOfMesh(mesh));
   int before = 0, after = 0;
   QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(GeoFactory, mesh, before);
   timer.Report("check_self_intersection_in_basemesh : ");
@@ -417,9 +419,10 @@ void QVRTqmMesh2QuadImp::ImproveBaseMesh(QVRDylMesh*& mesh) {
     QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(GeoFactory, mesh, after);
     worse = after > static_cast<int>(before * 1.25);
   }
-  // A cut that was not refilled leaves a hole of its own: the mesh before comes back.
+  // A cut that was not refilled leaves a hole of its own, and a refill may stray from the input:
+  // the mesh before comes back.
   if (mesh->Check() != QVRDylDiag_OK || mesh->CheckValidity() != QVRDylDiag_OK || worse ||
-      HoleSeeds(mesh).Size() != holesBefore) {
+      HoleSeeds(mesh).Size() != holesBefore || DistanceToWorkingMesh(LiveFacesOfMesh(mesh)) > distanceBefore) {
     mesh->Release();
     mesh = copy;
   } else {

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -39,6 +41,9 @@ constexpr int kPreRemeshRelaxation = 4;
 // holes, or a box diagonal below this percentage of the input's.
 constexpr double kHolesPercentLimit = 150.0;
 constexpr double kBoxPercentLimit = 75.0;
+// Fewest faces asked for one component of the working mesh: a closed piece needs at least a cube.
+constexpr int kLeastFacesPerComponent = 6;
+constexpr int kComponentAttempts = 4;
 
 // Number of holes of a poly mesh; 0 when the finder fails.
 int CountHoles(QVRIPolyMesh* mesh) {
@@ -50,6 +55,48 @@ int CountHoles(QVRIPolyMesh* mesh) {
 double BoxDiagonal(QVRIPolyMesh* mesh) {
   QVRMathBox box;
   return mesh && mesh->GetBoundingBox(box) ? box.GetDiagonal() : 0.0;
+}
+
+// The vertices of `vertexNums` (numbers in `whole`) that `component` holds, as its own numbers:
+// a component copy keeps the positions, not the numbers.
+std::vector<int> VerticesOfComponent(QVRIPolyMesh* whole, const std::vector<int>& vertexNums, QVRIPolyMesh* component) {
+  std::vector<int> found;
+  if (vertexNums.empty()) return found;
+  std::map<std::array<double, 3>, int> byPosition;
+  for (int v = 1; v <= component->GetMaxVertexNumber(); ++v) {
+    QVRMathPoint p;
+    if (component->GetVertexPosition(v, p)) byPosition.emplace(std::array<double, 3>{p.x(), p.y(), p.z()}, v);
+  }
+  for (int vertexNum : vertexNums) {
+    QVRMathPoint p;
+    if (!whole->GetVertexPosition(vertexNum, p)) continue;
+    const auto hit = byPosition.find({p.x(), p.y(), p.z()});
+    if (hit != byPosition.end()) found.push_back(hit->second);
+  }
+  return found;
+}
+
+// Whether the triangles of the mesh fall into more than one piece joined through shared corners,
+// without copying the pieces.
+bool HasSeveralComponents(QVRIPolyMesh* mesh) {
+  std::vector<int> parent(mesh->GetMaxVertexNumber() + 1);
+  for (size_t v = 0; v < parent.size(); ++v) parent[v] = static_cast<int>(v);
+  auto root = [&parent](int v) {
+    while (parent[v] != v) v = parent[v] = parent[parent[v]];
+    return v;
+  };
+  int first = 0;
+  for (int t = 1; t <= mesh->GetMaxTriangleNumber(); ++t) {
+    int v[3];
+    if (!mesh->GetTriangle(t, v)) continue;
+    for (int k = 1; k < 3; ++k) parent[root(v[k])] = root(v[0]);
+    if (first == 0) first = v[0];
+  }
+  for (int t = 1; t <= mesh->GetMaxTriangleNumber(); ++t) {
+    int v[3];
+    if (mesh->GetTriangle(t, v) && root(v[0]) != root(first)) return true;
+  }
+  return false;
 }
 
 void PrintCpu(const char* step) {
@@ -266,15 +313,93 @@ long QVRTqmMesh2QuadImp::FindHolesOfWorkingMesh() {
 
 long QVRTqmMesh2QuadImp::RemeshToBaseMesh() {
   ReleaseBaseMesh();
+  std::vector<QVRIPolyMesh*> components;
+  if (HasSeveralComponents(_working_polymesh)) {
+    QVRRawCollPV found;
+    QVRTqmBaseMeshServices::SearchAllComponentConnexes(_working_polymesh, found);
+    for (int i = 1; i <= found.Size(); ++i) components.push_back(static_cast<QVRIPolyMesh*>(found[i]));
+  }
+  long code = QVR_S_OK;
+  if (components.size() <= 1) {
+    BaseMesh = QVRDylCreateMesh();
+    code = BaseMesh ? RemeshOneToBaseMesh(BaseMesh) : QVR_E_NORESULTMESH;
+  } else {
+    code = RemeshComponentsToBaseMesh(components);
+  }
+  for (QVRIPolyMesh* component : components) component->Release();
+  return code;
+}
+
+// The working mesh's components are remeshed one by one, each with its share of the faces by area,
+// and every result is kept: the repairs keep one connected piece per remeshed mesh. A component
+// that gives no face fails the run. The working mesh and its holes are restored afterwards.
+long QVRTqmMesh2QuadImp::RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMesh*>& components) {
+  int triangles = 0;
+  double total = 0.0;
+  std::vector<double> areas;
+  for (QVRIPolyMesh* component : components) {
+    double area = 0.0;
+    compute_area_of_polymesh(component, area);
+    areas.push_back(area);
+    total += area;
+    triangles += component->GetNbTriangles();
+  }
+  // A copy that failed ends the list early: the components no longer cover the mesh.
+  if (triangles != _working_polymesh->GetNbTriangles() || !(total > 0.0)) return QVR_E_FAIL;
   BaseMesh = QVRDylCreateMesh();
   if (!BaseMesh) return QVR_E_NORESULTMESH;
+  QVRIPolyMesh* whole = _working_polymesh;
+  const int wholeFaces = NumberOftargetFaces;
+  const std::vector<int> wholeImposed = ImposedAlignToBoundaries;
+  const bool wholeMismatch = HolesMismatch;
+  bool mismatch = false;
+  long code = QVR_S_OK;
+  for (size_t i = 0; i < components.size() && QVRSucceeded(code); ++i) {
+    _working_polymesh = components[i];
+    if (wholeFaces >= 1)
+      NumberOftargetFaces = std::max(kLeastFacesPerComponent, static_cast<int>(std::lround(wholeFaces * areas[i] / total)));
+    ImposedAlignToBoundaries = VerticesOfComponent(whole, wholeImposed, components[i]);
+    HolesMismatch = false;
+    code = FindHolesOfWorkingMesh();
+    QVRDylMesh* piece = nullptr;
+    // A small piece the remesher cannot cover with its share is tried again with more faces.
+    for (int attempt = 0; attempt < kComponentAttempts && QVRSucceeded(code); ++attempt) {
+      if (attempt > 0 && NumberOftargetFaces >= 1) NumberOftargetFaces = NumberOftargetFaces * 3 / 2 + 1;
+      if (piece) piece->Release();
+      piece = QVRDylCreateMesh();
+      if (!piece) code = QVR_E_NORESULTMESH;
+      const long result = piece ? RemeshOneToBaseMesh(piece) : QVR_E_NORESULTMESH;
+      if (QVRSucceeded(result) && piece->GetNbFaces() >= 1) break;
+      if (attempt + 1 == kComponentAttempts || NumberOftargetFaces < 1) code = QVRFailed(result) ? result : QVR_E_FAIL;
+    }
+    if (QVRSucceeded(code)) {
+      QVRListPtrQVRDylFace* faces = nullptr;
+      if (piece->GetFaces(faces) < 1 || !faces || BaseMesh->CopyFaces(*faces) != QVRDylDiag_OK) code = QVR_E_FAIL;
+    }
+    mismatch = mismatch || HolesMismatch;
+    if (piece) piece->Release();
+    if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
+      *out << " component " << static_cast<int>(i + 1) << " / " << static_cast<int>(components.size())
+           << " : NumberOftargetFaces = " << NumberOftargetFaces << "\n";
+  }
+  _working_polymesh = whole;
+  NumberOftargetFaces = wholeFaces;
+  ImposedAlignToBoundaries = wholeImposed;
+  HolesMismatch = wholeMismatch || mismatch;
+  const long holes = FindHolesOfWorkingMesh();
+  if (QVRSucceeded(code) && QVRFailed(holes)) code = holes;
+  if (QVRSucceeded(code)) BaseMesh->Check();
+  return code;
+}
+
+long QVRTqmMesh2QuadImp::RemeshOneToBaseMesh(QVRDylMesh*& mesh) {
   QVRRemeshFaceMatrix faces, outFaces;
   QVRRemeshVertexMatrix vertices, outVertices;
   long code = meshToMatrices(_working_polymesh, faces, vertices);
   PrintCpu("meshToMatrices : ");
   if (QVRSucceeded(code)) code = run(faces, vertices, outFaces, outVertices);
   PrintCpu("run() : ");
-  if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, BaseMesh);
+  if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, mesh);
   PrintCpu("matricesToMesh : ");
   return code;
 }

@@ -5,19 +5,117 @@
 #include "QVRTqmBaseMeshServices3.h"
 #include "QVRTqmCenterFace.h"
 #include "QVRTqmDirProjectOper.h"
+#include "QVRTqmMesh2QuadPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 
+#include "QVRPolyPointMeshDistanceAccelerator.h"
+
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
 constexpr int kRefillSmoothing = 15;
 constexpr int kRelaxationPasses = 5;
+// Normals of two faces across an edge further apart than this make a fold.
+constexpr double kFoldCosine = -0.8660254037844386;  // cos 150 degrees
+// A vertex with two edges at least this sharp (dihedral angle, degrees) lies on a crease or a
+// corner: the local relaxation leaves it where it is.
+constexpr double kCreaseDegrees = 30.0;
+constexpr int kUnfoldRounds = 4;
+
+QVRMathVector FaceNormal(const QVRDylFace* face) {
+  QVRMathVector sum(0.0, 0.0, 0.0);
+  const int n = face->GetNbEdges();
+  for (int k = 1; k <= n; ++k) {
+    const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
+    const QVRMathPoint& q = face->GetVertex(k % n + 1)->GetPoint();
+    sum += QVRMathVector(p.x(), p.y(), p.z()) ^ QVRMathVector(q.x(), q.y(), q.z());
+  }
+  const double length = sum.Norm();
+  return length > 0.0 ? sum * (1.0 / length) : sum;
+}
+
+QVRMathPoint FaceCentre(const QVRDylFace* face) {
+  QVRMathPoint centre(0.0, 0.0, 0.0);
+  const int n = face->GetNbEdges();
+  for (int k = 1; k <= n; ++k) centre += face->GetVertex(k)->GetPoint() * (1.0 / n);
+  return centre;
+}
+
+// Faces with a neighbour across an edge whose normal points more than 150 degrees away.
+std::vector<QVRDylFace*> FoldedFaces(QVRDylMesh* mesh) {
+  std::vector<QVRDylFace*> folded;
+  for (QVRDylFace* face : QVRTqmMesh2QuadImp::LiveFacesOfMesh(mesh)) {
+    const QVRMathVector n = FaceNormal(face);
+    for (int k = 1; k <= face->GetNbEdges(); ++k) {
+      const QVRDylFace* other = face->GetAdjacentFace(k);
+      if (other && !other->IsRemoved() && n * FaceNormal(other) < kFoldCosine) {
+        folded.push_back(face);
+        break;
+      }
+    }
+  }
+  return folded;
+}
+
+// Halfway from the vertex to the mean of the other ends of its edges; the vertex itself without
+// neighbours.
+QVRMathPoint HalfwayToNeighbours(const QVRDylVertex* v) {
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  if (v->GetEdgeList(edges) == 0 || !edges) return v->GetPoint();
+  QVRMathPoint mean(0.0, 0.0, 0.0);
+  int k = 0;
+  for (QVRDylEdge* edge : edges->Vector()) {
+    QVRDylVertex* a = edge ? edge->GetStartVertex(nullptr) : nullptr;
+    QVRDylVertex* b = edge ? edge->GetEndVertex(nullptr) : nullptr;
+    if (!a || !b || (a != v && b != v)) continue;
+    mean += (a == v ? b : a)->GetPoint();
+    ++k;
+  }
+  return k > 0 ? v->GetPoint() * 0.5 + mean * (0.5 / k) : v->GetPoint();
+}
+
+// Every corner of the faces, with the corners of the faces around them.
+std::vector<QVRDylVertex*> RingAround(const std::vector<QVRDylFace*>& faces) {
+  std::unordered_set<QVRDylVertex*> seen;
+  std::vector<QVRDylVertex*> corners, ring;
+  for (const QVRDylFace* face : faces)
+    for (int k = 1; k <= face->GetNbEdges(); ++k)
+      if (seen.insert(face->GetVertex(k)).second) corners.push_back(face->GetVertex(k));
+  ring = corners;
+  for (QVRDylVertex* v : corners) {
+    QVRListPtrQVRDylFace around;
+    v->GetFaces(around);
+    for (const QVRDylFace* face : around.Vector())
+      for (int k = 1; face && k <= face->GetNbEdges(); ++k)
+        if (seen.insert(face->GetVertex(k)).second) ring.push_back(face->GetVertex(k));
+  }
+  return ring;
+}
+
+// A border vertex, or one with two sharp edges (a crease or a corner) whose faces are not excluded.
+bool IsFixedForRelaxation(QVRDylVertex* v, const std::unordered_set<const QVRDylFace*>& folded) {
+  if (!v->IsInner()) return true;
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  if (v->GetEdgeList(edges) == 0 || !edges) return true;
+  const double sharp = std::cos(kCreaseDegrees * 3.14159265358979323846 / 180.0);
+  int creases = 0;
+  for (const QVRDylEdge* edge : edges->Vector()) {
+    const QVRDylFace* a = edge ? edge->GetFirstFace() : nullptr;
+    const QVRDylFace* b = edge ? edge->GetSecondFace() : nullptr;
+    if (!a || !b || folded.count(a) || folded.count(b)) continue;
+    creases += FaceNormal(a) * FaceNormal(b) < sharp;
+  }
+  return creases >= 2;
+}
 
 // The border vertices of every hole of the base mesh, once each, with their map.
 void BorderVertices(QVRDylMesh* mesh, QVRListPtrQVRDylVertex& vertices, QVRMapOfPtrToInt& map) {
@@ -36,6 +134,97 @@ void BorderVertices(QVRDylMesh* mesh, QVRListPtrQVRDylVertex& vertices, QVRMapOf
 }
 
 }  // namespace
+
+// The vertices on a crease or a corner of the mesh (or on its border), judged on the faces that
+// are not listed as tangled.
+std::unordered_set<const QVRDylVertex*> QVRTqmMesh2QuadImp::CreaseVertices(QVRDylMesh* mesh,
+                                                                          const std::vector<QVRDylFace*>& tangled) {
+  const std::unordered_set<const QVRDylFace*> excluded(tangled.begin(), tangled.end());
+  std::unordered_set<const QVRDylVertex*> fixed;
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  if (mesh && mesh->GetVertices(vertices) > 0 && vertices)
+    for (const QVRDylVertex* v : vertices->Vector())
+      if (v && !v->IsRemoved() && IsFixedForRelaxation(const_cast<QVRDylVertex*>(v), excluded)) fixed.insert(v);
+  return fixed;
+}
+
+// The listed vertices, but the border ones and the fixed ones, moved by Laplacian steps each followed
+// by a projection onto the working mesh (closest point); nothing else moves.
+void QVRTqmMesh2QuadImp::RelaxLocally(const std::vector<QVRDylVertex*>& vertices,
+                                      const std::unordered_set<const QVRDylVertex*>& fixed, int passes) {
+  std::vector<QVRDylVertex*> moving;
+  for (QVRDylVertex* v : vertices)
+    if (v && !v->IsRemoved() && v->IsInner() && !fixed.count(v)) moving.push_back(v);
+  QVRPolyPointMeshDistanceAccelerator* target =
+      _working_polymesh ? QVRPolyPointMeshDistanceAccelerator::New(_working_polymesh, nullptr) : nullptr;
+  std::vector<QVRMathPoint> next(moving.size());
+  for (int pass = 0; pass < passes; ++pass) {
+    for (size_t i = 0; i < moving.size(); ++i) {
+      next[i] = HalfwayToNeighbours(moving[i]);
+      int triangle = 0;
+      QVRMathPoint corners[3], foot;
+      double square = 0.0;
+      if (target && target->Closest(next[i], triangle, corners, foot, square)) next[i] = foot;
+    }
+    for (size_t i = 0; i < moving.size(); ++i) moving[i]->SetPoint(next[i]);
+  }
+  if (target) target->Release();
+}
+
+std::vector<QVRDylFace*> QVRTqmMesh2QuadImp::LiveFacesOfMesh(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylFace* faces = nullptr;
+  std::vector<QVRDylFace*> live;
+  if (mesh && mesh->GetFaces(faces) > 0 && faces)
+    for (QVRDylFace* face : faces->Vector())
+      if (face && !face->IsRemoved()) live.push_back(face);
+  return live;
+}
+
+// Largest distance from the centres of the faces to the working mesh; 0 without working mesh.
+double QVRTqmMesh2QuadImp::DistanceToWorkingMesh(const std::vector<QVRDylFace*>& faces) const {
+  QVRPolyPointMeshDistanceAccelerator* target =
+      _working_polymesh ? QVRPolyPointMeshDistanceAccelerator::New(_working_polymesh, nullptr) : nullptr;
+  double largest = 0.0;
+  for (const QVRDylFace* face : faces) {
+    if (!target || !face || face->IsRemoved()) continue;
+    int triangle = 0;
+    QVRMathPoint corners[3], foot;
+    double square = 0.0;
+    if (target->Closest(FaceCentre(face), triangle, corners, foot, square)) largest = std::max(largest, std::sqrt(square));
+  }
+  if (target) target->Release();
+  return largest;
+}
+
+// Folded neighbour pairs are relaxed out: the vertices of the folded faces and of the faces around
+// them are relaxed onto the working mesh, creases and corners kept; a round is kept only when it
+// leaves fewer folded faces and brings the relaxed faces no farther from the working mesh.
+void QVRTqmMesh2QuadImp::UnfoldBaseMesh(QVRDylMesh* mesh) {
+  if (!mesh) return;
+  for (int round = 0; round < kUnfoldRounds; ++round) {
+    const std::vector<QVRDylFace*> folded = FoldedFaces(mesh);
+    if (folded.empty()) return;
+    const std::vector<QVRDylVertex*> region = RingAround(folded);
+    std::unordered_set<QVRDylFace*> touched;
+    for (QVRDylVertex* v : region) {
+      QVRListPtrQVRDylFace around;
+      v->GetFaces(around);
+      for (QVRDylFace* face : around.Vector())
+        if (face) touched.insert(face);
+    }
+    const std::vector<QVRDylFace*> faces(touched.begin(), touched.end());
+    const double before = DistanceToWorkingMesh(faces);
+    std::vector<QVRMathPoint> saved;
+    for (QVRDylVertex* v : region) saved.push_back(v->GetPoint());
+    RelaxLocally(region, CreaseVertices(mesh, folded), kRelaxationPasses);
+    const double after = DistanceToWorkingMesh(faces);
+    if (FoldedFaces(mesh).size() < folded.size() && after <= before * 1.05 + 1e-12) continue;
+    for (size_t i = 0; i < region.size(); ++i) region[i]->SetPoint(saved[i]);
+    if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) *out << " Unfold undone : folded faces = " << folded.size() << "\n";
+    return;
+  }
+}
+
 
 void QVRTqmMesh2QuadImp::GetNRingOfListOfVertices(int n, QVRDylMesh*, QVRListPtrQVRDylVertex& seeds,
                                                   QVRListPtrQVRDylVertex& vertices, QVRListPtrQVRDylFace& faces) {
@@ -68,20 +257,7 @@ void QVRTqmMesh2QuadImp::RunLaplacianSmoothingStep(QVRDylMesh* mesh, int passes,
   std::vector<QVRMathPoint> moved(all.size());
   for (int pass = 0; pass < passes; ++pass) {
     for (size_t i = 0; i < all.size(); ++i) {
-      QVRDylVertex* v = all[i];
-      moved[i] = v->GetPoint();
-      QVRListPtrQVRDylEdge* edges = nullptr;
-      if (fixedMap.Contains(v) || v->GetEdgeList(edges) == 0 || !edges) continue;
-      QVRMathPoint mean(0.0, 0.0, 0.0);
-      int k = 0;
-      for (QVRDylEdge* edge : edges->Vector()) {
-        QVRDylVertex* a = edge ? edge->GetStartVertex(nullptr) : nullptr;
-        QVRDylVertex* b = edge ? edge->GetEndVertex(nullptr) : nullptr;
-        if (!a || !b || (a != v && b != v)) continue;
-        mean += (a == v ? b : a)->GetPoint();
-        ++k;
-      }
-      if (k > 0) moved[i] = moved[i] * 0.5 + mean * (0.5 / k);
+      moved[i] = fixedMap.Contains(all[i]) ? all[i]->GetPoint() : HalfwayToNeighbours(all[i]);
     }
     for (size_t i = 0; i < all.size(); ++i)
       if (!fixedMap.Contains(all[i])) all[i]->SetPoint(moved[i]);
@@ -90,8 +266,7 @@ void QVRTqmMesh2QuadImp::RunLaplacianSmoothingStep(QVRDylMesh* mesh, int passes,
 }
 
 // The faces of the tangled regions are cut out with rings around them and refilled, then the
-// mesh is relaxed with its borders fixed and put back on the working mesh. The borders at entry
-// are never touched.
+// refilled regions are relaxed onto the working mesh. The borders at entry are never touched.
 void QVRTqmMesh2QuadImp::RemoveSelfIntersectionOfBaseMesh(QVRGeoFactory* factory, int depth, QVRDylMesh*& mesh) {
   if (!factory || !mesh || !factory->GetToleranceObject()) return;
   QVRListPtrQVRDylVertex entryBorder;
@@ -134,6 +309,11 @@ void QVRTqmMesh2QuadImp::RemoveSelfIntersectionOfBaseMesh(QVRGeoFactory* factory
     tangled.Append(face);
     centres.Append(CenterFace(face));
   }
+  const std::vector<QVRDylFace*> entryFaces = QVRTqmMesh2QuadImp::LiveFacesOfMesh(mesh);
+  const std::unordered_set<QVRDylFace*> atEntry(entryFaces.begin(), entryFaces.end());
+  // Creases and corners are judged before the cut, away from the tangled faces.
+  const std::vector<QVRDylFace*> tangledFaces = tangled.Vector();
+  const std::unordered_set<const QVRDylVertex*> creases = CreaseVertices(mesh, tangledFaces);
   QVRDylMesh* sub = nullptr;
   QVRTqmBaseMeshServices3::GenerateCopyOfBaseMesh(mesh, tangled, sub);
   if (!sub) {
@@ -145,20 +325,25 @@ void QVRTqmMesh2QuadImp::RemoveSelfIntersectionOfBaseMesh(QVRGeoFactory* factory
   int largest = -1;
   QVRTqmBaseMeshServices2::SearchAllComponentConnexe_2(sub, components, largest);
   for (QVRDylMesh* component : components.Vector()) {
-    if (component) CutAndRefill(component, tangled, centres, depth, *protectedFaces, entryBorderMap, mesh);
+    if (component) CutAndRefill(component, tangled, centres, depth, *protectedFaces, entryBorderMap, mesh, creases);
     if (component) component->Release();
   }
   sub->Release();
-  BorderVertices(mesh, entryBorder, entryBorderMap);
-  RunLaplacianSmoothingStep(mesh, kRelaxationPasses, entryBorder);
-  ProjectOnWorkingMesh(mesh);
+  // Only the refilled regions and the ring around them are relaxed onto the working mesh: the
+  // rest of the mesh, its borders, creases and corners stay where the remesher put them.
+  std::vector<QVRDylFace*> refilled;
+  for (QVRDylFace* face : QVRTqmMesh2QuadImp::LiveFacesOfMesh(mesh))
+    if (!atEntry.count(face)) refilled.push_back(face);
+  RelaxLocally(RingAround(refilled), creases, kRelaxationPasses);
+  mesh->Check();
 }
 
 // One tangled component: the base-mesh faces it copies, with `depth` + 1 rings around them, are
 // removed and the holes they leave inside the mesh are filled.
 void QVRTqmMesh2QuadImp::CutAndRefill(QVRDylMesh* component, QVRListPtrQVRDylFace& tangled,
                                       QVRListValQVRMathPoint& centres, int depth, QVRMapOfPtrToInt& protectedFaces,
-                                      QVRMapOfPtrToInt& entryBorder, QVRDylMesh* mesh) {
+                                      QVRMapOfPtrToInt& entryBorder, QVRDylMesh* mesh,
+                                      const std::unordered_set<const QVRDylVertex*>& creases) {
   QVRListPtrQVRDylFace* copies = nullptr;
   component->GetFaces(copies);
   QVRListPtrQVRDylFace kept;
@@ -189,7 +374,12 @@ void QVRTqmMesh2QuadImp::CutAndRefill(QVRDylMesh* component, QVRListPtrQVRDylFac
       bool atEntryBorder = false;
       for (QVRDylVertex* v : border.Vector()) atEntryBorder = atEntryBorder || entryBorder.Contains(v);
       if (atEntryBorder) continue;
+      // The border is smoothed before the fill, but its vertices on creases and corners stay.
+      std::vector<std::pair<QVRDylVertex*, QVRMathPoint>> kept;
+      for (QVRDylVertex* v : border.Vector())
+        if (v && creases.count(v)) kept.emplace_back(v, v->GetPoint());
       smooth_vertices_before_fill_hole(kRefillSmoothing, border);
+      for (const auto& [v, p] : kept) v->SetPoint(p);
       FillBorder(border, mesh, true, true);
     }
   }

@@ -12,30 +12,9 @@
 
 #include <cstdio>
 #include <cstring>
-
-namespace {
+#include <string>
 
 using OpenMeshes::Mesh;
-
-// Writes the used points and the triangles, renumbered from 1.
-bool Write(const Mesh& mesh, const char* kind, const char* path) {
-  FILE* out = std::fopen(path, "w");
-  if (!out) return false;
-  std::vector<int> number(mesh.points.size(), 0);
-  for (const auto& t : mesh.triangles)
-    for (int c : t) number[c] = 1;
-  std::fprintf(out, "# Open test mesh '%s': %zu triangles.\n", kind, mesh.triangles.size());
-  int next = 0;
-  for (size_t k = 0; k < mesh.points.size(); ++k) {
-    if (!number[k]) continue;
-    number[k] = ++next;
-    std::fprintf(out, "v %.9g %.9g %.9g\n", mesh.points[k].x, mesh.points[k].y, mesh.points[k].z);
-  }
-  for (const auto& t : mesh.triangles) std::fprintf(out, "f %d %d %d\n", number[t[0]], number[t[1]], number[t[2]]);
-  return std::fclose(out) == 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const struct {
@@ -49,14 +28,16 @@ int main(int argc, char** argv) {
                {"terrain", OpenMeshes::Terrain}};
   if (argc == 3 && !std::strncmp(argv[1], "noisy-", 6) && argv[1][6] >= '0' && argv[1][6] <= '7' && !argv[1][7]) {
     const int holes = argv[1][6] - '0';
-    if (Write(OpenMeshes::NoisyPatch(1.0, holes, 17u + holes), argv[1], argv[2])) return 0;
+    const std::string title = std::string("Open test mesh '") + argv[1] + "'";
+    if (OpenMeshes::WriteObj(OpenMeshes::NoisyPatch(1.0, holes, 17u + holes), title.c_str(), argv[2])) return 0;
     std::fprintf(stderr, "make_open_meshes: cannot write %s\n", argv[2]);
     return 2;
   }
   if (argc == 3)
     for (const auto& kind : kinds)
       if (!std::strcmp(argv[1], kind.name)) {
-        if (Write(kind.make(1.0), kind.name, argv[2])) return 0;
+        if (OpenMeshes::WriteObj(kind.make(1.0), (std::string("Open test mesh '") + kind.name + "'").c_str(), argv[2]))
+          return 0;
         std::fprintf(stderr, "make_open_meshes: cannot write %s\n", argv[2]);
         return 2;
       }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -89,6 +90,24 @@ inline Mesh Grid(int n, int m, const Map& map, const Keep& keep) {
 }
 
 inline bool All(double, double) { return true; }
+
+// Writes the used points and the triangles as OBJ, renumbered from 1, under a comment line.
+inline bool WriteObj(const Mesh& mesh, const char* title, const char* path) {
+  FILE* out = std::fopen(path, "w");
+  if (!out) return false;
+  std::vector<int> number(mesh.points.size(), 0);
+  for (const auto& t : mesh.triangles)
+    for (int c : t) number[c] = 1;
+  std::fprintf(out, "# %s: %zu triangles.\n", title, mesh.triangles.size());
+  int next = 0;
+  for (size_t k = 0; k < mesh.points.size(); ++k) {
+    if (!number[k]) continue;
+    number[k] = ++next;
+    std::fprintf(out, "v %.9g %.9g %.9g\n", mesh.points[k].x, mesh.points[k].y, mesh.points[k].z);
+  }
+  for (const auto& t : mesh.triangles) std::fprintf(out, "f %d %d %d\n", number[t[0]], number[t[1]], number[t[2]]);
+  return std::fclose(out) == 0;
+}
 
 inline Mesh Cup(double density = 1.0) {
   // Profile by arc length: bottom radius 1.0, foot of radius 0.3, wall height 2.0.

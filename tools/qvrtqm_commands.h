@@ -6,8 +6,21 @@
 // (argv[1] is its name) and returns the exit code, or -1 for a usage error.
 
 /// qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]
-/// [--deterministic] [--quiet]: the mesh remeshed into a quad base mesh of about N faces.
+/// [--reduce-singularities] [--quiet]: the mesh remeshed into a quad base mesh of about N faces.
 int RunRemeshCommand(int argc, char** argv);
+
+/// The remesh road as the closed road of convert drives it: `faces` when given (above 0), else the
+/// smallest count from `firstCount` whose result keeps the topology and lies within `fit` (a share
+/// of the input's bounding-box diagonal) of the input. `crease` in degrees, none when not above 0.
+struct ClosedRemeshRequest {
+  std::string input, output;
+  int faces = 0;
+  int firstCount = 0;
+  double fit = 0.01;
+  double crease = -1.0;
+  bool quiet = false;
+};
+int RunClosedRemesh(const ClosedRemeshRequest& request);
 /// segment IN.obj OUT.obj [--regions N] [--sharp-angle DEG] [--contour-tracking] [--quiet]
 int RunSegmentCommand(int argc, char** argv);
 /// The border-driven road of `convert`: a mesh with borders and no explicit-constraints option

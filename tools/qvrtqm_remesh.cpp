@@ -1,11 +1,15 @@
 // Subcommand remesh: a triangle mesh into a quad base mesh through the field-aligned remesher.
 //   qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]
-//                 [--deterministic] [--quiet]
+//                 [--reduce-singularities] [--quiet]
+// A result counts only when it is valid, has the input's components, Euler characteristics and
+// border loops and, for a count asked, lies within 10 % of it; the road tries again with a
+// corrected count, and otherwise fails naming the smallest count that keeps the topology.
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmMesh2Quad.h"
 #include "qvrtqm_commands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,29 +19,41 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
+#include "QVRMathBox.h"
+#include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
 #include "QVRObjPolygonIO.h"
+#include "QVRPolyMeshImpl.h"
+#include "QVRPolyPointMeshDistanceAccelerator.h"
 #include "QVRPWXOutput.h"
 
 namespace {
 
 constexpr int kInputError = 2;
 constexpr int kRemeshError = 3;
-// Remeshing levels: one level of singularity reduction, which also makes every run give the same
-// result.
-constexpr int kDeterministicLevel = 2;
+// Remeshing level of --reduce-singularities: one level of singularity reduction in the remesher,
+// with the repair road that goes with it.
+constexpr int kReducedSingularitiesLevel = 2;
+// A result may lie this far from the count asked, as a share of it.
+constexpr double kFaceCountTolerance = 0.10;
+// Attempts at a count asked: the first and the corrections of the request from the count given.
+constexpr int kCountAttempts = 4;
+// Growth of the count while searching for one that keeps the topology or fits the input.
+constexpr double kSearchGrowth = 1.5;
+constexpr int kSearchSteps = 8;
 
 struct RemeshOptions {
   std::string input, output;
   int faces = 0;
   double crease = -1.0;
   bool alignBoundaries = true;
-  bool deterministic = false;
+  bool reduceSingularities = false;
   bool quiet = false;
 };
 
@@ -57,8 +73,8 @@ bool ParseRemeshOptions(int argc, char** argv, RemeshOptions& options, std::stri
       options.alignBoundaries = false;
       continue;
     }
-    if (name == "--deterministic") {
-      options.deterministic = true;
+    if (name == "--reduce-singularities") {
+      options.reduceSingularities = true;
       continue;
     }
     if (name == "--quiet") {
@@ -120,7 +136,227 @@ int CountFacesOfSides(QVRDylMesh* mesh, int sides) {
   return count;
 }
 
-int RunRemesh(const RemeshOptions& options) {
+struct MeshReleaser {
+  void operator()(QVRDylMesh* mesh) const {
+    if (mesh) mesh->Release();
+  }
+};
+using BaseMeshHolder = std::unique_ptr<QVRDylMesh, MeshReleaser>;
+
+// Largest distance between the two surfaces, approximated from both sides: from the result's
+// vertices, edge midpoints and face centres to the input, and from the input's vertices to the
+// result's triangles. Negative when it cannot be measured.
+class SurfaceDistance {
+public:
+  explicit SurfaceDistance(QVRIPolyMesh* input)
+      : m_input(input), m_accelerator(QVRPolyPointMeshDistanceAccelerator::New(input, nullptr)) {}
+  ~SurfaceDistance() {
+    if (m_accelerator) m_accelerator->Release();
+  }
+  SurfaceDistance(const SurfaceDistance&) = delete;
+  SurfaceDistance& operator=(const SurfaceDistance&) = delete;
+
+  double To(QVRDylMesh* result) const {
+    if (!m_accelerator) return -1.0;
+    double largest = 0.0;
+    QVRListPtrQVRDylFace* faces = nullptr;
+    if (result->GetFaces(faces) < 1 || !faces) return -1.0;
+    std::unique_ptr<QVRIPolyMesh, void (*)(QVRIPolyMesh*)> triangles(QVRPolyMeshImpl::New(1, false, false),
+                                                                       [](QVRIPolyMesh* m) {
+                                                                         if (m) m->Release();
+                                                                       });
+    for (const QVRDylFace* face : faces->Vector()) {
+      if (!face || face->IsRemoved()) continue;
+      const int n = face->GetNbEdges();
+      QVRMathPoint centre(0.0, 0.0, 0.0);
+      for (int k = 1; k <= n; ++k) {
+        const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
+        const QVRMathPoint& q = face->GetVertex(k % n + 1)->GetPoint();
+        centre += p * (1.0 / n);
+        largest = std::max({largest, ToInput(p), ToInput((p + q) * 0.5)});
+      }
+      largest = std::max(largest, ToInput(centre));
+      if (triangles) AddFan(*triangles, *face, centre);
+    }
+    QVRPolyPointMeshDistanceAccelerator* back = triangles ? QVRPolyPointMeshDistanceAccelerator::New(triangles.get(), nullptr) : nullptr;
+    if (!back) return -1.0;
+    for (int v = 1; v <= m_input->GetMaxVertexNumber(); ++v) {
+      QVRMathPoint p;
+      if (m_input->GetVertexPosition(v, p)) largest = std::max(largest, Closest(*back, p));
+    }
+    back->Release();
+    return largest;
+  }
+
+private:
+  static double Closest(const QVRPolyPointMeshDistanceAccelerator& accelerator, const QVRMathPoint& p) {
+    int triangle = 0;
+    QVRMathPoint corners[3], foot;
+    double square = 0.0;
+    return accelerator.Closest(p, triangle, corners, foot, square) ? std::sqrt(square) : 0.0;
+  }
+  double ToInput(const QVRMathPoint& p) const { return Closest(*m_accelerator, p); }
+  // The face as a fan of triangles around its centre, for the distance from the input.
+  static void AddFan(QVRIPolyMesh& mesh, const QVRDylFace& face, const QVRMathPoint& centre) {
+    const int n = face.GetNbEdges();
+    const int middle = mesh.AddVertex(centre);
+    std::vector<int> corners;
+    for (int k = 1; k <= n; ++k) corners.push_back(mesh.AddVertex(face.GetVertex(k)->GetPoint()));
+    for (int k = 0; k < n; ++k) mesh.AddTriangle(middle, corners[k], corners[(k + 1) % n]);
+  }
+
+  QVRIPolyMesh* m_input;
+  QVRPolyPointMeshDistanceAccelerator* m_accelerator;
+};
+
+// One remesher run on the input, and how its result compares with the input.
+struct Attempt {
+  BaseMeshHolder mesh;
+  int asked = 0;
+  int faces = 0;
+  bool valid = false;
+  bool sameTopology = false;
+  std::string failure;  // why the result does not count; empty when it is valid with the topology
+  double distance = -1.0;  // share of the input's diagonal, when measured
+
+  bool KeepsTopology() const { return mesh && valid && sameTopology; }
+  bool WithinCount(int wanted) const { return std::abs(faces - wanted) <= kFaceCountTolerance * wanted; }
+};
+
+class RemeshRoad {
+public:
+  RemeshRoad(QVRGeoFactory& factory, QVRIPolyMesh* input, const RemeshOptions& options)
+      : m_factory(factory), m_input(input), m_options(options), m_inputReport(input), m_distance(input) {
+    QVRMathBox box;
+    if (input->GetBoundingBox(box)) m_diagonal = box.GetDiagonal();
+  }
+
+  // One run asking for `faces`; the distance to the input is measured when `measure` is set.
+  Attempt Try(int faces, bool measure) {
+    Attempt attempt;
+    attempt.asked = faces;
+    std::unique_ptr<QVRTqmMesh2Quad> op(QVRTqmCreateMesh2TriQuad(&m_factory, nullptr, nullptr, m_input));
+    if (!op) {
+      attempt.failure = "out of memory";
+      return attempt;
+    }
+    op->SetSurfaceDensity(faces, 0);
+    op->SetParameters(true, false, m_options.alignBoundaries, 2);
+    if (m_options.crease > 0.0) op->detect_sharp_edges(m_options.crease);
+    if (m_options.reduceSingularities) op->SetLevelOfReconstruction(kReducedSingularitiesLevel);
+    if (op->Run() == 0) attempt.mesh.reset(op->GetBaseMesh());
+    if (!attempt.mesh) {
+      attempt.failure = "the remesher failed";
+      return attempt;
+    }
+    attempt.faces = attempt.mesh->GetNbFaces();
+    const QVRMeshValidity report(attempt.mesh.get());
+    attempt.valid = report.IsValid();
+    std::string why;
+    attempt.sameTopology = report.SameTopologyAs(m_inputReport, &why);
+    if (!attempt.valid) attempt.failure = "invalid result: " + report.Failure();
+    else if (!attempt.sameTopology) attempt.failure = "topology lost: " + why;
+    if (measure && m_diagonal > 0.0) {
+      const double d = m_distance.To(attempt.mesh.get());
+      attempt.distance = d < 0.0 ? -1.0 : d / m_diagonal;
+    }
+    return attempt;
+  }
+
+  int InputTriangles() const { return m_input->GetNbTriangles(); }
+
+private:
+  QVRGeoFactory& m_factory;
+  QVRIPolyMesh* m_input;
+  const RemeshOptions& m_options;
+  const QVRMeshValidity m_inputReport;
+  SurfaceDistance m_distance;
+  double m_diagonal = 0.0;
+};
+
+void PrintAttempt(const Attempt& attempt) {
+  std::printf("try: %d faces asked, ", attempt.asked);
+  if (attempt.mesh) std::printf("%d faces", attempt.faces);
+  else std::printf("no result");
+  if (attempt.distance >= 0.0) std::printf(", %.2f %% of the diagonal away", 100.0 * attempt.distance);
+  if (!attempt.failure.empty()) std::printf(" (%s)", attempt.failure.c_str());
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+// The smallest count above `from`, growing geometrically, whose result keeps the topology within
+// the tolerance of that count; 0 when none does up to the input's own size.
+int SmallestCountKeepingTopology(RemeshRoad& road, int from) {
+  const int cap = std::max(from, road.InputTriangles());
+  for (int step = 0, count = from; step < kSearchSteps && count < cap; ++step) {
+    count = std::min(cap, static_cast<int>(std::ceil(count * kSearchGrowth)));
+    const Attempt attempt = road.Try(count, false);
+    PrintAttempt(attempt);
+    if (attempt.KeepsTopology() && attempt.WithinCount(count)) return count;
+  }
+  return 0;
+}
+
+// The count asked: the request corrected from each result that keeps the topology until one lies
+// within the tolerance; otherwise a failure naming the smallest count that keeps the topology.
+Attempt RemeshToCount(RemeshRoad& road, int wanted, std::string& error) {
+  int request = wanted;
+  for (int k = 0; k < kCountAttempts; ++k) {
+    Attempt attempt = road.Try(request, false);
+    if (attempt.KeepsTopology() && attempt.WithinCount(wanted)) return attempt;
+    PrintAttempt(attempt);
+    if (!attempt.KeepsTopology()) break;
+    request = std::max(1, static_cast<int>(std::lround(request * static_cast<double>(wanted) / std::max(1, attempt.faces))));
+  }
+  const int smallest = SmallestCountKeepingTopology(road, wanted);
+  error = "no result within 10 % of " + std::to_string(wanted) + " faces keeps the input's topology and validity; ";
+  error += smallest > 0 ? "the smallest count that keeps them is about " + std::to_string(smallest) + " (--faces " +
+                              std::to_string(smallest) + ")"
+                        : "no count up to " + std::to_string(road.InputTriangles()) + " keeps them";
+  return Attempt();
+}
+
+// The default size: the smallest count, from `first` up or down, whose result keeps the topology
+// and lies within `fit` of the diagonal; the two counts that bracket it are bisected once.
+Attempt RemeshToFit(RemeshRoad& road, int first, double fit, std::string& error) {
+  auto fits = [fit](const Attempt& a) { return a.KeepsTopology() && a.distance >= 0.0 && a.distance <= fit; };
+  Attempt best;
+  int low = 0, high = 0, count = std::max(1, first), closestAsked = 0;
+  double closestDistance = 0.0;
+  const int cap = std::max(first, road.InputTriangles());
+  auto keep = [&](Attempt attempt) {
+    PrintAttempt(attempt);
+    if (attempt.KeepsTopology() && attempt.distance >= 0.0 && (closestAsked == 0 || attempt.distance < closestDistance))
+      closestAsked = attempt.asked, closestDistance = attempt.distance;
+    if (fits(attempt)) {
+      high = attempt.asked;
+      if (!best.mesh || attempt.faces < best.faces) best = std::move(attempt);
+      return true;
+    }
+    low = std::max(low, attempt.asked);
+    return false;
+  };
+  const bool firstFits = keep(road.Try(count, true));
+  for (int step = 0; step < kSearchSteps; ++step) {
+    count = firstFits ? static_cast<int>(count / kSearchGrowth) : static_cast<int>(std::ceil(count * kSearchGrowth));
+    if (count < 1 || count > cap) break;
+    if (keep(road.Try(count, true)) != firstFits) break;
+  }
+  if (low > 0 && high > low + 1 && high - low > low / 8) keep(road.Try((low + high) / 2, true));
+  if (best.mesh) return best;
+  if (closestAsked > 0) {
+    Attempt again = road.Try(closestAsked, true);
+    if (again.KeepsTopology()) {
+      std::printf("no count up to %d stays within %.0f %% of the diagonal; the closest result is kept\n", cap,
+                  100.0 * fit);
+      return again;
+    }
+  }
+  error = "no count up to " + std::to_string(cap) + " keeps the input's topology and validity";
+  return Attempt();
+}
+
+int RunRemesh(const RemeshOptions& options, int fitFrom, double fit) {
   QVRGeoFactory factory;
   std::string error;
   Stopwatch clock;
@@ -140,38 +376,37 @@ int RunRemesh(const RemeshOptions& options) {
   std::printf("read: %d vertices, %d triangles (%.2f s)\n", input->GetNbVertices(), input->GetNbTriangles(),
               clock.Seconds());
   std::fflush(stdout);
-
-  std::unique_ptr<QVRTqmMesh2Quad> op(QVRTqmCreateMesh2TriQuad(&factory, nullptr, nullptr, input));
-  if (!op) {
-    input->Release();
-    std::fprintf(stderr, "qvrtqm: out of memory\n");
-    return kRemeshError;
+  Attempt result;
+  {
+    RemeshRoad road(factory, input, options);
+    result = fitFrom > 0 ? RemeshToFit(road, fitFrom, fit, error) : RemeshToCount(road, options.faces, error);
   }
-  op->SetSurfaceDensity(options.faces, 0);
-  op->SetParameters(true, false, options.alignBoundaries, 2);
-  if (options.crease > 0.0) op->detect_sharp_edges(options.crease);
-  if (options.deterministic) op->SetLevelOfReconstruction(kDeterministicLevel);
-  const int code = op->Run();
-  QVRDylMesh* mesh = code == 0 ? op->GetBaseMesh() : nullptr;
-  op.reset();
   input->Release();
-  if (!mesh) {
-    std::fprintf(stderr, "qvrtqm: %s: the remesher failed\n", options.input.c_str());
+  if (!result.mesh) {
+    std::fprintf(stderr, "qvrtqm: %s: %s\n", options.input.c_str(), error.c_str());
     return kRemeshError;
   }
+  QVRDylMesh* mesh = result.mesh.get();
   std::printf("remeshed: %d faces (%d quads, %d triangles, %d others), %d vertices (%.2f s)\n", mesh->GetNbFaces(),
               CountFacesOfSides(mesh, 4), CountFacesOfSides(mesh, 3),
               mesh->GetNbFaces() - CountFacesOfSides(mesh, 4) - CountFacesOfSides(mesh, 3), mesh->GetNbVertices(),
               clock.Seconds());
   std::fflush(stdout);
-  const bool written = QVRObjBaseMeshIO::Write(mesh, options.output, error);
-  mesh->Release();
-  if (!written) {
+  if (!QVRObjBaseMeshIO::Write(mesh, options.output, error)) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kRemeshError;
   }
   std::printf("written: %s (%.2f s)\n", options.output.c_str(), clock.Seconds());
   return 0;
+}
+
+int RunQuietly(const RemeshOptions& options, int fitFrom, double fit) {
+  NullBuffer drop;
+  std::ostream nowhere(&drop);
+  if (options.quiet) QVRPWXOutput::GetOut().SetSink(&nowhere);
+  const int code = RunRemesh(options, fitFrom, fit);
+  if (options.quiet) QVRPWXOutput::GetOut().SetSink(nullptr);
+  return code;
 }
 
 }  // namespace
@@ -183,10 +418,15 @@ int RunRemeshCommand(int argc, char** argv) {
     if (!error.empty()) std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return -1;
   }
-  NullBuffer drop;
-  std::ostream nowhere(&drop);
-  if (options.quiet) QVRPWXOutput::GetOut().SetSink(&nowhere);
-  const int code = RunRemesh(options);
-  if (options.quiet) QVRPWXOutput::GetOut().SetSink(nullptr);
-  return code;
+  return RunQuietly(options, 0, 0.0);
+}
+
+int RunClosedRemesh(const ClosedRemeshRequest& request) {
+  RemeshOptions options;
+  options.input = request.input;
+  options.output = request.output;
+  options.faces = request.faces;
+  options.crease = request.crease;
+  options.quiet = request.quiet;
+  return RunQuietly(options, request.faces > 0 ? 0 : request.firstCount, request.fit);
 }

@@ -19,10 +19,13 @@ namespace {
 
 constexpr double kZeroAreaRatio = 1e-10;
 
-// One side of a face on the edge of its two corners.
+// One side of a face on the edge of its two corners, with the corner slots of its lower and
+// higher vertex.
 struct Side {
   std::uint64_t key;
   int face;
+  int lowSlot;
+  int highSlot;
 };
 
 std::uint64_t EdgeKey(int a, int b) {
@@ -38,14 +41,13 @@ struct FaceGeometry {
   bool zeroArea = true;
 };
 
-FaceGeometry Geometry(const std::vector<QVRMathPoint>& points, const std::vector<int>& corners) {
+FaceGeometry Geometry(const std::vector<QVRMathPoint>& points, const int* corners, int k) {
   FaceGeometry g;
   double n[3] = {0.0, 0.0, 0.0};
   double longest = 0.0;
-  const std::size_t k = corners.size();
-  for (std::size_t i = 0; i < k; ++i) {
+  for (int i = 0; i < k; ++i) {
     const QVRMathPoint& p = points[corners[i]];
-    const QVRMathPoint& q = points[corners[(i + 1) % k]];
+    const QVRMathPoint& q = points[corners[i + 1 == k ? 0 : i + 1]];
     // Newell's vector area: exact for planar faces, the mean plane's normal for others.
     n[0] += (p.y() - q.y()) * (p.z() + q.z());
     n[1] += (p.z() - q.z()) * (p.x() + q.x());
@@ -59,16 +61,18 @@ FaceGeometry Geometry(const std::vector<QVRMathPoint>& points, const std::vector
   return g;
 }
 
-// A face's distinct corners, or empty when a corner is outside the points.
-bool DistinctCorners(const std::vector<int>& corners, int nbPoints, std::vector<int>& distinct) {
-  distinct.clear();
-  for (int c : corners) {
-    if (c < 0 || c >= nbPoints) return false;
-    distinct.push_back(c);
-  }
-  std::sort(distinct.begin(), distinct.end());
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  return true;
+// Sides in (edge, face) order: bucketed by their lower vertex, each bucket (a vertex's few edges)
+// sorted on its own.
+void SortSides(std::vector<Side>& sides, int nbPoints) {
+  std::vector<int> start(static_cast<std::size_t>(nbPoints) + 1, 0);
+  for (const Side& s : sides) ++start[KeyStart(s.key) + 1];
+  for (int v = 0; v < nbPoints; ++v) start[v + 1] += start[v];
+  std::vector<Side> sorted(sides.size());
+  std::vector<int> next(start.begin(), start.end() - 1);
+  for (const Side& s : sides) sorted[next[KeyStart(s.key)]++] = s;
+  const auto before = [](const Side& a, const Side& b) { return a.key != b.key ? a.key < b.key : a.face < b.face; };
+  for (int v = 0; v < nbPoints; ++v) std::sort(sorted.begin() + start[v], sorted.begin() + start[v + 1], before);
+  sides.swap(sorted);
 }
 
 void AppendFault(std::ostringstream& out, int count, const char* one, const char* many) {
@@ -96,7 +100,12 @@ std::string Describe(const std::vector<std::pair<int, int>>& pairs) {
 }  // namespace
 
 QVRMeshValidity::QVRMeshValidity(const std::vector<QVRMathPoint>& points, const std::vector<std::vector<int>>& faces) {
-  Analyse(points, faces);
+  FaceList list;
+  for (const std::vector<int>& f : faces) {
+    list.corners.insert(list.corners.end(), f.begin(), f.end());
+    list.offsets.push_back(static_cast<int>(list.corners.size()));
+  }
+  Analyse(points, list);
 }
 
 QVRMeshValidity::QVRMeshValidity(const QVRDylMesh* mesh) {
@@ -108,18 +117,16 @@ QVRMeshValidity::QVRMeshValidity(const QVRDylMesh* mesh) {
     index.emplace(v, static_cast<int>(points.size()));
     points.push_back(v->GetPoint());
   }
-  std::vector<std::vector<int>> faces;
-  faces.reserve(mesh->m_faces.live);
+  FaceList list;
   for (const QVRDylFace* f : mesh->m_faces.all) {
     if (f->IsRemoved()) continue;
-    std::vector<int> corners;
-    for (int i = 0; i < f->GetNbEdges(); ++i) {
-      const auto it = index.find(f->GetVertex(i + 1));
-      corners.push_back(it == index.end() ? -1 : it->second);
+    for (int i = 1; i <= f->GetNbEdges(); ++i) {
+      const auto it = index.find(f->GetVertex(i));
+      list.corners.push_back(it == index.end() ? -1 : it->second);
     }
-    faces.push_back(std::move(corners));
+    list.offsets.push_back(static_cast<int>(list.corners.size()));
   }
-  Analyse(points, faces);
+  Analyse(points, list);
 }
 
 QVRMeshValidity::QVRMeshValidity(const QVRFyrPolygon* polygon) {
@@ -127,13 +134,14 @@ QVRMeshValidity::QVRMeshValidity(const QVRFyrPolygon* polygon) {
   const int nbPoints = polygon->GetMaxVertexNumber();
   std::vector<QVRMathPoint> points(static_cast<std::size_t>(std::max(nbPoints, 0)));
   for (int v = 1; v <= nbPoints; ++v) polygon->GetVertexCoordinates(v, points[v - 1]);
-  std::vector<std::vector<int>> faces;
+  FaceList list;
   const int nbTriangles = polygon->GetNbTriangles(true);
+  list.corners.reserve(3 * static_cast<std::size_t>(std::max(nbTriangles, 0)));
   for (int t = 1; t <= nbTriangles; ++t) {
     int v[3];
-    if (polygon->GetTriangle(t, v)) faces.push_back({v[0] - 1, v[1] - 1, v[2] - 1});
+    if (polygon->GetTriangle(t, v)) list.AddTriangle(v);
   }
-  Analyse(points, faces);
+  Analyse(points, list);
   m_nbUnusedVertices = std::max(0, polygon->GetNbPoints(false) - m_nbVertices);
 }
 
@@ -142,65 +150,76 @@ QVRMeshValidity::QVRMeshValidity(const QVRIPolyMesh* mesh) {
   const int nbPoints = mesh->GetMaxVertexNumber();
   std::vector<QVRMathPoint> points(static_cast<std::size_t>(std::max(nbPoints, 0)));
   for (int v = 1; v <= nbPoints; ++v) mesh->GetVertexPosition(v, points[v - 1]);
-  std::vector<std::vector<int>> faces;
+  FaceList list;
   const int nbTriangles = mesh->GetMaxTriangleNumber();
+  list.corners.reserve(3 * static_cast<std::size_t>(std::max(nbTriangles, 0)));
   for (int t = 1; t <= nbTriangles; ++t) {
     int v[3];
-    if (mesh->GetTriangle(t, v)) faces.push_back({v[0] - 1, v[1] - 1, v[2] - 1});
+    if (mesh->GetTriangle(t, v)) list.AddTriangle(v);
   }
-  Analyse(points, faces);
+  Analyse(points, list);
   m_nbUnusedVertices = std::max(0, mesh->GetNbVertices() - m_nbVertices);
 }
 
-void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const std::vector<std::vector<int>>& faces) {
+void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const FaceList& faces) {
   const int nbPoints = static_cast<int>(points.size());
-  m_nbFaces = static_cast<int>(faces.size());
+  const int nbFaces = static_cast<int>(faces.offsets.size()) - 1;
+  const int* corners = faces.corners.data();
+  m_nbFaces = nbFaces;
 
-  // Faces with a repeated corner (or one outside the points) keep their distinct corners; the
-  // latter take no part in the topology.
-  std::vector<std::vector<int>> distinct(faces.size());
-  std::vector<bool> inRange(faces.size(), true);
+  // Each corner's slot: the first corner of its face at the same vertex. A face with a corner
+  // outside the points takes no part in the topology.
+  std::vector<int> slot(faces.corners.size(), -1);
+  std::vector<bool> inRange(nbFaces, true);
   std::vector<bool> used(points.size(), false);
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    const std::size_t k = faces[f].size();
+  for (int f = 0; f < nbFaces; ++f) {
+    const int first = faces.offsets[f], last = faces.offsets[f + 1], k = last - first;
     if (k == 3) ++m_nbTriangles;
     if (k == 4) ++m_nbQuads;
-    inRange[f] = DistinctCorners(faces[f], nbPoints, distinct[f]);
-    if (!inRange[f]) distinct[f].clear();
-    if (!inRange[f] || distinct[f].size() < k || k < 3) ++m_nbRepeatedCornerFaces;
-    for (int v : distinct[f]) used[v] = true;
+    bool repeated = k < 3;
+    for (int i = first; i < last && inRange[f]; ++i) inRange[f] = corners[i] >= 0 && corners[i] < nbPoints;
+    if (!inRange[f]) {
+      ++m_nbRepeatedCornerFaces;
+      continue;
+    }
+    for (int i = first; i < last; ++i) {
+      slot[i] = i;
+      for (int j = first; j < i; ++j)
+        if (corners[j] == corners[i]) {
+          slot[i] = slot[j];
+          repeated = true;
+          break;
+        }
+      used[corners[i]] = true;
+    }
+    if (repeated) ++m_nbRepeatedCornerFaces;
   }
   m_nbVertices = static_cast<int>(std::count(used.begin(), used.end(), true));
   m_nbUnusedVertices = nbPoints - m_nbVertices;
 
   std::vector<Side> sides;
-  std::vector<FaceGeometry> geometry(faces.size());
-  for (std::size_t f = 0; f < faces.size(); ++f) {
+  sides.reserve(faces.corners.size());
+  std::vector<FaceGeometry> geometry(nbFaces);
+  for (int f = 0; f < nbFaces; ++f) {
     if (!inRange[f]) continue;
-    const std::vector<int>& c = faces[f];
-    for (std::size_t i = 0; i < c.size(); ++i)
-      if (c[i] != c[(i + 1) % c.size()]) sides.push_back({EdgeKey(c[i], c[(i + 1) % c.size()]), static_cast<int>(f)});
-    geometry[f] = Geometry(points, c);
+    const int first = faces.offsets[f], last = faces.offsets[f + 1];
+    for (int i = first; i < last; ++i) {
+      const int j = i + 1 == last ? first : i + 1;
+      const int a = corners[i], b = corners[j];
+      if (a == b) continue;
+      sides.push_back({EdgeKey(a, b), f, a < b ? slot[i] : slot[j], a < b ? slot[j] : slot[i]});
+    }
+    geometry[f] = Geometry(points, corners + first, last - first);
     if (geometry[f].zeroArea) ++m_nbZeroAreaFaces;
   }
-  std::sort(sides.begin(), sides.end(), [](const Side& a, const Side& b) {
-    return a.key != b.key ? a.key < b.key : a.face < b.face;
-  });
+  SortSides(sides, nbPoints);
 
-  // Incidences (vertex, face), sorted, for the fans around each vertex.
-  std::vector<std::pair<int, int>> incidences;
-  for (std::size_t f = 0; f < faces.size(); ++f)
-    for (int v : distinct[f]) incidences.emplace_back(v, static_cast<int>(f));
-  std::sort(incidences.begin(), incidences.end());
-  const auto incidenceOf = [&incidences](int v, int f) {
-    return static_cast<int>(std::lower_bound(incidences.begin(), incidences.end(), std::make_pair(v, f)) -
-                            incidences.begin());
-  };
-  QVRDisjointSets fans(static_cast<int>(incidences.size()));
+  QVRDisjointSets fans(static_cast<int>(slot.size()));
   QVRDisjointSets pieces(nbPoints);
   QVRDisjointSets borders(nbPoints);
   std::vector<bool> onBorder(points.size(), false);
   std::vector<std::uint64_t> edgeKeys;
+  edgeKeys.reserve(sides.size() / 2 + 1);
 
   const double foldCos = std::cos(kFoldAngleDegrees * QVRPI / 180.0);
   for (std::size_t i = 0; i < sides.size();) {
@@ -209,16 +228,16 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const std
     const int a = KeyStart(sides[i].key);
     const int b = KeyEnd(sides[i].key);
     edgeKeys.push_back(sides[i].key);
-    pieces.Join(a, b);
     const std::size_t count = j - i;
     if (count > 2) ++m_nbNonManifoldEdges;
     if (count == 1) {
       borders.Join(a, b);
       onBorder[a] = onBorder[b] = true;
     }
+    // Faces across an edge belong to one fan at each of its ends.
     for (std::size_t s = i + 1; s < j; ++s) {
-      fans.Join(incidenceOf(a, sides[i].face), incidenceOf(a, sides[s].face));
-      fans.Join(incidenceOf(b, sides[i].face), incidenceOf(b, sides[s].face));
+      fans.Join(sides[i].lowSlot, sides[s].lowSlot);
+      fans.Join(sides[i].highSlot, sides[s].highSlot);
     }
     if (count == 2 && sides[i].face != sides[i + 1].face) {
       const FaceGeometry& g1 = geometry[sides[i].face];
@@ -229,28 +248,39 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const std
     i = j;
   }
   m_nbEdges = static_cast<int>(edgeKeys.size());
-  for (std::size_t f = 0; f < faces.size(); ++f)
-    for (std::size_t k = 1; k < distinct[f].size(); ++k) pieces.Join(distinct[f][0], distinct[f][k]);
 
-  for (std::size_t i = 0; i < incidences.size();) {
-    std::size_t j = i;
-    const int root = fans.Find(static_cast<int>(i));
-    bool pinched = false;
-    while (j < incidences.size() && incidences[j].first == incidences[i].first) {
-      pinched = pinched || fans.Find(static_cast<int>(j)) != root;
-      ++j;
-    }
-    if (pinched) ++m_nbPinchedVertices;
-    i = j;
+  // Pinched vertices: the fans of a vertex's slots differ. The first fan seen at each vertex is
+  // kept in `fanAt`.
+  std::vector<int> fanAt(points.size(), -1);
+  std::vector<bool> pinched(points.size(), false);
+  for (std::size_t i = 0; i < slot.size(); ++i) {
+    if (slot[i] != static_cast<int>(i)) continue;
+    const int v = corners[i];
+    const int fan = fans.Find(static_cast<int>(i));
+    if (fanAt[v] < 0) fanAt[v] = fan;
+    else if (fanAt[v] != fan) pinched[v] = true;
   }
+  m_nbPinchedVertices = static_cast<int>(std::count(pinched.begin(), pinched.end(), true));
 
+  for (int f = 0; f < nbFaces; ++f) {
+    if (!inRange[f]) continue;
+    for (int i = faces.offsets[f] + 1; i < faces.offsets[f + 1]; ++i) pieces.Join(corners[faces.offsets[f]], corners[i]);
+  }
+  CountComponents(nbPoints, faces, inRange, used, edgeKeys, pieces, borders, onBorder);
+}
+
+void QVRMeshValidity::CountComponents(int nbPoints, const FaceList& faces, const std::vector<bool>& inRange,
+                                      const std::vector<bool>& used, const std::vector<std::uint64_t>& edgeKeys,
+                                      QVRDisjointSets& pieces, QVRDisjointSets& borders,
+                                      const std::vector<bool>& onBorder) {
   // Components numbered by their lowest face.
-  std::vector<int> component(points.size(), -1);
-  std::vector<int> componentOfRoot(points.size(), -1);
+  const int nbFaces = static_cast<int>(faces.offsets.size()) - 1;
+  std::vector<int> component(nbPoints, -1);
+  std::vector<int> componentOfRoot(nbPoints, -1);
   std::vector<int> nbV, nbE, nbF;
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    if (distinct[f].empty()) continue;
-    const int root = pieces.Find(distinct[f][0]);
+  for (int f = 0; f < nbFaces; ++f) {
+    if (!inRange[f] || faces.offsets[f] == faces.offsets[f + 1]) continue;
+    const int root = pieces.Find(faces.corners[faces.offsets[f]]);
     if (componentOfRoot[root] < 0) {
       componentOfRoot[root] = static_cast<int>(nbF.size());
       nbV.push_back(0);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "QVRDisjointSets.h"
 #include "QVRMathPoint.h"
 
 class QVRDylMesh;
@@ -74,7 +76,19 @@ public:
   bool SameTopologyAs(const QVRMeshValidity& other, std::string* why = nullptr) const;
 
 private:
-  void Analyse(const std::vector<QVRMathPoint>& points, const std::vector<std::vector<int>>& faces);
+  /// Faces as consecutive corner lists: face f holds corners[offsets[f]] .. corners[offsets[f + 1] - 1].
+  struct FaceList {
+    std::vector<int> corners;
+    std::vector<int> offsets{0};
+    void AddTriangle(const int v[3]) {
+      for (int c = 0; c < 3; ++c) corners.push_back(v[c] - 1);
+      offsets.push_back(static_cast<int>(corners.size()));
+    }
+  };
+  void Analyse(const std::vector<QVRMathPoint>& points, const FaceList& faces);
+  void CountComponents(int nbPoints, const FaceList& faces, const std::vector<bool>& inRange,
+                       const std::vector<bool>& used, const std::vector<std::uint64_t>& edgeKeys,
+                       QVRDisjointSets& pieces, QVRDisjointSets& borders, const std::vector<bool>& onBorder);
 
   int m_nbFaces = 0;
   int m_nbTriangles = 0;

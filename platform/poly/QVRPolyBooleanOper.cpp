@@ -1,5 +1,7 @@
 #include "QVRPolyBooleanOper.h"
 
+#include "QVRDisjointSets.h"
+
 #include "QVRIPolyMesh.h"
 #include "QVRMathVector.h"
 #include "QVRPolyBooleanSegmentsOper.h"
@@ -284,20 +286,6 @@ void LocalTriangulation::Results(std::vector<std::array<int, 3>>& triangles, std
   for (const Edge& e : m_cut) cut.insert(MakeEdge(m_vertices[e.first].id, m_vertices[e.second].id));
 }
 
-/// Union-find over indices.
-struct Groups {
-  std::vector<int> parent;
-  explicit Groups(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
-  int Find(int i) {
-    while (parent[i] != i) i = parent[i] = parent[parent[i]];
-    return i;
-  }
-  void Join(int a, int b) {
-    a = Find(a);
-    b = Find(b);
-    if (a != b) parent[std::max(a, b)] = std::min(a, b);
-  }
-};
 
 /// The split of one mesh by the crossings.
 class Splitter {
@@ -421,14 +409,14 @@ void Splitter::OpenCuts() {
       if (onCut.count(a)) around[a].push_back(r);
       if (m_separatingOnly) sides[MakeEdge(a, b)].push_back(r);
     }
-  Groups pieces(m_results.size());
+  QVRDisjointSets pieces(static_cast<int>(m_results.size()));
   if (m_separatingOnly)
     for (const auto& [e, list] : sides)
       if (!m_cut.count(e))
         for (size_t i = 1; i < list.size(); ++i) pieces.Join(list[0], list[i]);
   for (const auto& [v, list] : around) {
     std::map<int, int> groupOf;  // result -> local group
-    Groups fans(list.size());
+    QVRDisjointSets fans(static_cast<int>(list.size()));
     for (size_t i = 0; i < list.size(); ++i) groupOf[list[i]] = static_cast<int>(i);
     for (size_t i = 0; i < list.size(); ++i)
       for (size_t j = i + 1; j < list.size(); ++j) {

@@ -1,5 +1,7 @@
 #include "QVRPolyMeshChecker.h"
 
+#include "QVRDisjointSets.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -17,15 +19,9 @@ std::uint64_t EdgeKey(int a, int b) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
 }
 
-int Find(std::vector<int>& parent, int i) {
-  while (parent[i] != i) i = parent[i] = parent[parent[i]];
-  return i;
-}
-
 // Number of fans of the vertex's triangles: triangles sharing a side through v are in one fan.
 int CountFans(const QVRIPolyMesh& mesh, int v, const QVRRawCollint& triangles) {
-  std::vector<int> parent(triangles.Size());
-  std::iota(parent.begin(), parent.end(), 0);
+  QVRDisjointSets fans(triangles.Size());
   std::unordered_map<int, int> firstAtCorner;
   for (int i = 0; i < triangles.Size(); ++i) {
     int c[3];
@@ -33,13 +29,13 @@ int CountFans(const QVRIPolyMesh& mesh, int v, const QVRRawCollint& triangles) {
     for (int w : c) {
       if (w == v) continue;
       auto [it, added] = firstAtCorner.emplace(w, i);
-      if (!added) parent[Find(parent, i)] = Find(parent, it->second);
+      if (!added) fans.Join(i, it->second);
     }
   }
-  int fans = 0;
+  int count = 0;
   for (int i = 0; i < triangles.Size(); ++i)
-    if (Find(parent, i) == i) ++fans;
-  return fans;
+    if (fans.Find(i) == i) ++count;
+  return count;
 }
 
 bool IsZeroArea(const QVRMathPoint& p0, const QVRMathPoint& p1, const QVRMathPoint& p2) {

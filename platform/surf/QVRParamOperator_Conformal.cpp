@@ -1,5 +1,6 @@
 #include "QVRParamOperator.h"
 
+#include "QVRDisjointSets.h"
 #include "QVRMathPoint.h"
 
 #include <Eigen/Sparse>
@@ -42,11 +43,6 @@ std::unordered_map<std::int64_t, EdgeUse> EdgeUses(const std::vector<int>& trian
       ++use.count;
     }
   return uses;
-}
-
-int Find(std::vector<int>& parent, int x) {
-  while (parent[x] != x) x = parent[x] = parent[parent[x]];
-  return x;
 }
 
 // The two rows of the weighted conformality residual of a triangle, row[2 j] multiplying u_j and
@@ -108,15 +104,13 @@ int QVRParamOperator::OrientTriangles() {
 
 // Pieces joined through edges (not through single vertices).
 bool QVRParamOperator::IsConnected() const {
-  std::vector<int> parent(m_triangleCount);
-  std::iota(parent.begin(), parent.end(), 0);
+  QVRDisjointSets pieces(m_triangleCount);
   for (const auto& entry : EdgeUses(m_triangles, m_vertexCount)) {
     const EdgeUse& use = entry.second;
-    if (use.count >= 2) parent[Find(parent, use.triangle[0])] = Find(parent, use.triangle[1]);
+    if (use.count >= 2) pieces.Join(use.triangle[0], use.triangle[1]);
   }
-  const int root = Find(parent, 0);
   for (int t = 1; t < m_triangleCount; ++t)
-    if (Find(parent, t) != root) return false;
+    if (pieces.Find(t) != 0) return false;
   return true;
 }
 

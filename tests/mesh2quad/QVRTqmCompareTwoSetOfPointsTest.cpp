@@ -155,6 +155,35 @@ TEST(QVRTqmCompareTwoSetOfPointsTest, ParallelRunMatchesTheNearestPointOfEachPoi
   }
 }
 
+// Half-integer points lie as far from four grid points (some listed twice): every answer is a tie,
+// and the lowest number must win, as a scan in number order keeps it; non-finite points are never
+// an answer and get none.
+TEST(QVRTqmCompareTwoSetOfPointsTest, TiesAndNonFinitePointsGiveTheScansAnswer) {
+  const double nan = std::nan("");
+  Points b = {{nan, 0, 0}};
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 6; ++j)
+      for (int i = 0; i < 6; ++i) b.emplace_back(i, j, 0);
+  Points a = {{nan, nan, nan}};
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 5; ++i) a.emplace_back(i + 0.5, j + 0.5, 0.25);
+  QVRTqmCompareTwoSetOfPoints compare(a, b);
+  compare.SetPointPointMode(true);
+  compare.run();
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(i);
+    double best = QVRMathInfinite;
+    int nearest = -1;
+    for (size_t j = 0; j < b.size(); ++j)
+      if (a[i].SquareDistanceTo(b[j]) < best) best = a[i].SquareDistanceTo(b[j]), nearest = static_cast<int>(j);
+    double distance = 0.0;
+    int index = -2;
+    compare.getDistance(static_cast<int>(i), distance, index);
+    EXPECT_EQ(index, nearest);
+    EXPECT_EQ(distance, std::sqrt(best));
+  }
+}
+
 TEST(QVRTqmCompareTwoSetOfPointsTest, IndicesOutsideTheFirstSetAreRefused) {
   Points a = {{0, 0, 0}, {1, 0, 0}};
   Points b = {{0, 0, 1}, {1, 0, 1}};

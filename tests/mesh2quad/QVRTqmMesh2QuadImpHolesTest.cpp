@@ -9,6 +9,7 @@
 #include "QVRTqmBaseMeshServices3.h"
 
 #include "QVRDylMesh.h"
+#include "QVRMeshValidity.h"
 #include "QVRGeoFactory.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRTestBaseMeshes.h"
@@ -583,6 +584,89 @@ TEST(QVRTqmMesh2QuadImpRepairTest, HoleCrossedByTheCoveringQuadsIsReopenedBefore
           EXPECT_LE(ToCentredSquare(p, 0.5), 0.5 + 1e-5) << p[0] << " " << p[1];
       }
     }
+    mesh->Release();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A spike through a box is cut out and refilled; only the refill and the ring around it move, onto
+// the box, and the box's corners and faces away from the spike stay where they were.
+TEST(QVRTqmMesh2QuadImpUntangleTest, ASpikeIsRemadeWithoutMovingTheRestOfTheBox) {
+  const QVRTestMesh box = QVRTestSurfaces::Box(6, 2.0);
+  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(box));
+  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(box);
+  ASSERT_NE(mesh, nullptr);
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  ASSERT_GT(mesh->GetVertices(vertices), 0);
+  std::vector<std::pair<QVRDylVertex*, QVRMathPoint>> before;
+  QVRDylVertex* spike = nullptr;
+  for (QVRDylVertex* v : vertices->Vector()) {
+    before.emplace_back(v, v->GetPoint());
+    if (v->GetPoint().DistanceTo(QVRMathPoint(1, 1, 2)) < 1e-9) spike = v;
+  }
+  ASSERT_NE(spike, nullptr);
+  // Through the bottom of the box.
+  spike->SetPoint(QVRMathPoint(1.0, 1.0, -0.6));
+  QVRGeoFactory factory;
+  int tangled = 0, untangled = 0;
+  QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(&factory, mesh, tangled);
+  ASSERT_GT(tangled, 0);
+  QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
+  op._working_polymesh = input.mesh;
+  op.RemoveSelfIntersectionOfBaseMesh(&factory, 1, mesh);
+  QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(&factory, mesh, untangled);
+  EXPECT_LE(2 * untangled, tangled);
+  for (const auto& [v, p] : before) {
+    if (v == spike || v->IsRemoved()) continue;
+    const bool corner = std::abs(std::abs(p.x() - 1.0) - 1.0) < 1e-9 && std::abs(std::abs(p.y() - 1.0) - 1.0) < 1e-9 &&
+                        std::abs(std::abs(p.z() - 1.0) - 1.0) < 1e-9;
+    // The refills sit at the top around the spike and at the bottom where it went through.
+    if (corner || (p.DistanceTo(QVRMathPoint(1, 1, 2)) > 1.8 && p.DistanceTo(QVRMathPoint(1, 1, 0)) > 1.8)) {
+      EXPECT_LT(v->GetPoint().DistanceTo(p), 1e-12) << p.x() << " " << p.y() << " " << p.z();
+    }
+  }
+  mesh->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A base mesh that covers the working mesh's holes: whatever either variant reopens, the result
+// handed back has no pinched vertex, non-manifold edge or repeated corner, and its borders are the
+// input's or the ones it had (a recovery that does not bring them closer is undone).
+TEST(QVRTqmMesh2QuadImpHolesTest, RecoveryNeverPinchesOrAddsHoles) {
+  struct Case {
+    const char* name;
+    int n, start, hole, grid;
+    double threshold;
+  };
+  const Case cases[] = {
+      {"fine grid, variant 1", 12, 4, 3, 24, 2.0},
+      {"fine grid, variant 2", 12, 4, 3, 24, 0.0},
+      {"coarse grid, variant 1", 12, 5, 2, 6, 2.0},
+      {"coarse grid, variant 2", 12, 5, 2, 6, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::SquareWithHole(c.n, c.start, c.hole)));
+    QVRTestFaceMesh cover = QVRTestBaseMeshes::QuadGrid(c.grid, c.grid);
+    for (QVRMathPoint& p : cover.points) p = QVRMathPoint(p.x() * c.n / c.grid, p.y() * c.n / c.grid, 0.0);
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(cover);
+    QVRGeoFactory factory;
+    QVRTqmMesh2QuadImp op(&factory, nullptr, nullptr, input.mesh);
+    op._working_polymesh = input.mesh;
+    op.fill_small_Holes(c.threshold);
+    const int before = QVRMeshValidity(mesh).GetNbBorderLoops();
+    EXPECT_EQ(op.FindHolesClosedByInstantMeshOper(&factory, input.mesh, mesh), 0);
+    ASSERT_NE(mesh, nullptr);
+    const QVRMeshValidity after(mesh);
+    EXPECT_EQ(after.GetNbPinchedVertices() + after.GetNbNonManifoldEdges() + after.GetNbRepeatedCornerFaces(), 0)
+        << after.Summary();
+    EXPECT_TRUE(after.GetNbBorderLoops() == 2 || after.GetNbBorderLoops() == before) << after.Summary();
     mesh->Release();
   }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "QVRDylMesh.h"
+#include "QVRMeshValidity.h"
 #include "QVRGeoFactory.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRResult.h"
@@ -21,11 +22,23 @@ class QVRTqmMesh2QuadImpTestAccess {
 public:
   static double PreRemeshLength(const QVRTqmMesh2QuadImp& op) { return op.PreRemeshLength(); }
   static void AddFacetsOnBorders(QVRIPolyMesh*& mesh) { QVRTqmMesh2QuadImp::add_facets_on_borders(mesh); }
+  static void Unfold(QVRTqmMesh2QuadImp& op, QVRDylMesh* mesh) { op.UnfoldBaseMesh(mesh); }
 };
 
 namespace {
 
 using QVRTestBaseMeshes::CountFacesOfSize;
+
+// The meshes side by side as one, each moved along x by its offset.
+QVRTestMesh Together(const std::vector<std::pair<QVRTestMesh, double>>& parts) {
+  QVRTestMesh all;
+  for (const auto& [part, dx] : parts) {
+    const int offset = static_cast<int>(all.points.size());
+    for (const QVRMathPoint& p : part.points) all.points.emplace_back(p.x() + dx, p.y(), p.z());
+    for (const auto& t : part.triangles) all.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+  }
+  return all;
+}
 
 class QVRTqmMesh2QuadImpRunTest : public ::testing::Test {
 protected:
@@ -249,4 +262,88 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, FacetsOnBordersCloseNotches) {
   QVRIPolyMesh* none = nullptr;
   QVRTqmMesh2QuadImpTestAccess::AddFacetsOnBorders(none);
   EXPECT_EQ(none, nullptr);
+}
+
+// Every component of a closed input comes back, each with its own Euler characteristic and about
+// its share of the faces by area; a piece too small for its share is tried with more faces.
+TEST_F(QVRTqmMesh2QuadImpRunTest, EveryComponentIsRemeshedAndKept) {
+  struct Case {
+    const char* name;
+    QVRTestMesh input;
+    int faces;
+    bool valid;  // small pieces may fold: the driver's road tries those again with more faces
+  };
+  const QVRTestMesh sphere = QVRTestSurfaces::Sphere(24, 12, 1.0), torus = QVRTestSurfaces::Torus(32, 12, 1.2, 0.4);
+  const Case cases[] = {
+      {"sphere and torus", Together({{sphere, 0.0}, {torus, 3.5}}), 300, true},
+      {"two spheres of different sizes", Together({{sphere, 0.0}, {QVRTestSurfaces::Sphere(16, 8, 0.3), 2.0}}), 200, true},
+      {"five small spheres", Together({{sphere, 0.0}, {sphere, 2.5}, {sphere, 5.0}, {sphere, 7.5}, {sphere, 10.0}}), 300, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(c.input));
+    QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, input.mesh);
+    op.SetParameters(true, false, true, 2);
+    op.SetSurfaceDensity(c.faces, 0);
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(op.Run(), 0) << capture.Text();
+    QVRDylMesh* mesh = op.GetBaseMesh();
+    ASSERT_NE(mesh, nullptr);
+    const QVRMeshValidity result(mesh), expected(input.mesh);
+    std::string why;
+    EXPECT_TRUE(result.SameTopologyAs(expected, &why)) << why;
+    EXPECT_EQ(result.GetNbComponents(), expected.GetNbComponents());
+    if (c.valid) {
+      EXPECT_TRUE(result.IsValid()) << result.Failure();
+    }
+    EXPECT_GE(mesh->GetNbFaces(), c.faces * 0.85);
+    // The working mesh and its holes are the whole input again after the components' runs.
+    EXPECT_EQ(op._working_polymesh, input.mesh);
+    EXPECT_EQ(op.NbHolesOfInput, 0);
+    EXPECT_EQ(op.NumberOftargetFaces, c.faces);
+    mesh->Release();
+  }
+}
+
+// A vertex pushed past its neighbours folds its faces over theirs: the unfolding relaxes it back
+// onto the working mesh, and nothing away from the fold, the box's corners above all, moves.
+TEST_F(QVRTqmMesh2QuadImpRunTest, UnfoldingMovesOnlyTheFoldAndKeepsCorners) {
+  const QVRTestMesh box = QVRTestSurfaces::Box(6, 2.0);
+  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(box));
+  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(box);
+  ASSERT_NE(mesh, nullptr);
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  ASSERT_GT(mesh->GetVertices(vertices), 0);
+  // The inner vertex nearest the middle of the top face is the one pushed.
+  QVRDylVertex* spike = nullptr;
+  for (QVRDylVertex* v : vertices->Vector())
+    if (std::abs(v->GetPoint().z() - 2.0) < 1e-9 && (!spike || v->GetPoint().SquareDistanceTo(QVRMathPoint(1, 1, 2)) <
+                                                                  spike->GetPoint().SquareDistanceTo(QVRMathPoint(1, 1, 2))))
+      spike = v;
+  ASSERT_NE(spike, nullptr);
+  std::vector<std::pair<QVRDylVertex*, QVRMathPoint>> before;
+  for (QVRDylVertex* v : vertices->Vector()) before.emplace_back(v, v->GetPoint());
+  spike->SetPoint(QVRMathPoint(spike->GetPoint().x() + 0.55, spike->GetPoint().y() + 0.1, 2.0));
+  ASSERT_GT(QVRMeshValidity(mesh).GetNbFoldedEdges(), 0);
+  QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, input.mesh);
+  op._working_polymesh = input.mesh;
+  QVRTqmMesh2QuadImpTestAccess::Unfold(op, mesh);
+  EXPECT_EQ(QVRMeshValidity(mesh).GetNbFoldedEdges(), 0);
+  EXPECT_NEAR(spike->GetPoint().z(), 2.0, 1e-9);
+  EXPECT_LT(spike->GetPoint().DistanceTo(QVRMathPoint(1, 1, 2)), 0.3);
+  int moved = 0;
+  for (const auto& [v, p] : before) {
+    const bool corner = std::abs(std::abs(p.x() - 1.0) - 1.0) < 1e-9 && std::abs(std::abs(p.y() - 1.0) - 1.0) < 1e-9 &&
+                        std::abs(std::abs(p.z() - 1.0) - 1.0) < 1e-9;
+    if (corner) {
+      EXPECT_LT(v->GetPoint().DistanceTo(p), 1e-12);
+    }
+    // Nothing leaves the box's surface, and nothing far from the fold moves.
+    if (v != spike && v->GetPoint().DistanceTo(p) > 1e-12) ++moved;
+    if (p.DistanceTo(QVRMathPoint(1, 1, 2)) > 1.2) {
+      EXPECT_LT(v->GetPoint().DistanceTo(p), 1e-12);
+    }
+  }
+  EXPECT_GT(moved, 0);
+  mesh->Release();
 }

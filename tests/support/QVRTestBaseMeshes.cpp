@@ -6,6 +6,7 @@
 #include <random>
 
 #include "QVRDylMesh.h"
+#include "QVRTestMeshes.h"
 
 namespace QVRTestBaseMeshes {
 
@@ -56,6 +57,12 @@ QVRTestFaceMesh HoleRing(const std::vector<QVRMathPoint>& loop, double scale) {
   for (const QVRMathPoint& p : loop) mesh.points.push_back(centroid + (p - centroid) * scale);
   for (int k = 1; k <= n; ++k) mesh.faces.push_back({k, n + k, n + k % n + 1, k % n + 1});
   return mesh;
+}
+
+QVRDylMesh* ToBaseMesh(const QVRTestMesh& mesh) {
+  QVRTestFaceMesh faces{mesh.name, mesh.points, {}};
+  for (const auto& t : mesh.triangles) faces.faces.push_back({t[0], t[1], t[2]});
+  return ToBaseMesh(faces);
 }
 
 QVRDylMesh* ToBaseMesh(const QVRTestFaceMesh& mesh, unsigned seed) {

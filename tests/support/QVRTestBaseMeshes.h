@@ -8,6 +8,7 @@
 #include "QVRRawColl.h"
 
 class QVRDylMesh;
+struct QVRTestMesh;
 
 /// A tiny polygonal mesh built in code: points numbered from 1, faces given by their 1-based corner
 /// numbers in boundary order.
@@ -40,6 +41,8 @@ QVRTestFaceMesh HoleRing(const std::vector<QVRMathPoint>& loop, double scale);
 /// distinct side, faces in list order. With a non-zero seed the faces are made in an order
 /// shuffled by that seed, and the edges get shuffled directions and creation order.
 QVRDylMesh* ToBaseMesh(const QVRTestFaceMesh& mesh, unsigned seed = 0);
+/// ToBaseMesh of a triangle mesh's points and triangles.
+QVRDylMesh* ToBaseMesh(const QVRTestMesh& mesh);
 /// The coordinate and face lists of CreateBaseMesh (-1 after each face, 0 at the end).
 void ToLists(const QVRTestFaceMesh& mesh, QVRRawColldouble& coordinates, QVRRawCollint& faces);
 

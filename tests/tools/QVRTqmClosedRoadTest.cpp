@@ -1,0 +1,199 @@
+// The remesh road of the driver as a user runs it, over generated shapes: every result it writes is
+// valid, keeps the components, Euler characteristics and border loops of the input and lies within
+// 10 % of the count asked; a failure names a count, and that count gives such a result.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QVRDylFace.h"
+#include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
+#include "QVRMeshValidity.h"
+#include "QVRObjBaseMeshIO.h"
+#include "QVRPolyMeshImpl.h"
+#include "QVRPolyPointMeshDistanceAccelerator.h"
+#include "closed_meshes.h"
+#include "open_meshes.h"
+
+namespace {
+
+using OpenMeshes::Mesh;
+
+struct DriverRun {
+  int code = -1;
+  std::string log;
+};
+
+// The driver with `arguments`, its exit code and what it printed.
+DriverRun Driver(const std::string& arguments, const std::string& logPath) {
+  const std::string command = std::string(QVRTQM_DRIVER) + " " + arguments + " > " + logPath + " 2>&1";
+  const int status = std::system(command.c_str());
+  DriverRun run;
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(logPath);
+  std::stringstream text;
+  text << in.rdbuf();
+  run.log = text.str();
+  return run;
+}
+
+std::string Scratch(const std::string& name) { return std::string(QVRTQM_SCRATCH) + "/" + name; }
+
+QVRMeshValidity ReportOf(const Mesh& mesh) {
+  std::vector<QVRMathPoint> points;
+  for (const auto& p : mesh.points) points.emplace_back(p.x, p.y, p.z);
+  std::vector<std::vector<int>> faces;
+  for (const auto& t : mesh.triangles) faces.push_back({t[0], t[1], t[2]});
+  return QVRMeshValidity(points, faces);
+}
+
+int InnerVerticesNotOfValence4(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  int count = 0;
+  if (mesh->GetVertices(vertices) > 0 && vertices)
+    for (const QVRDylVertex* v : vertices->Vector()) count += v && v->IsInner() && v->GetNbEdges() != 4;
+  return count;
+}
+
+// Largest distance from the result's vertices to the input, as a share of the input's diagonal.
+double VertexDistance(const Mesh& input, QVRDylMesh* result) {
+  QVRIPolyMesh* poly = QVRPolyMeshImpl::New(1, false, false);
+  std::vector<int> numbers;
+  for (const auto& p : input.points) numbers.push_back(poly->AddVertex(QVRMathPoint(p.x, p.y, p.z)));
+  for (const auto& t : input.triangles) poly->AddTriangle(numbers[t[0]], numbers[t[1]], numbers[t[2]]);
+  QVRPolyPointMeshDistanceAccelerator* tree = QVRPolyPointMeshDistanceAccelerator::New(poly, nullptr);
+  QVRMathBox box;
+  poly->GetBoundingBox(box);
+  double largest = 0.0;
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  if (tree && result->GetVertices(vertices) > 0 && vertices)
+    for (const QVRDylVertex* v : vertices->Vector()) {
+      int triangle = 0;
+      QVRMathPoint corners[3], foot;
+      double square = 0.0;
+      if (v && tree->Closest(v->GetPoint(), triangle, corners, foot, square)) largest = std::max(largest, std::sqrt(square));
+    }
+  if (tree) tree->Release();
+  poly->Release();
+  return largest / box.GetDiagonal();
+}
+
+struct Written {
+  bool read = false;
+  int faces = 0, triangles = 0, irregular = 0, vertices = 0;
+  double distance = 0.0;
+};
+
+// The written result checked against the input: valid, same topology; what it is made of.
+Written CheckResult(const Mesh& input, const std::string& path) {
+  Written written;
+  std::string error;
+  QVRDylMesh* mesh = QVRObjBaseMeshIO::Read(path, error);
+  EXPECT_NE(mesh, nullptr) << error;
+  if (!mesh) return written;
+  const QVRMeshValidity report(mesh), expected = ReportOf(input);
+  EXPECT_TRUE(report.IsValid()) << report.Failure();
+  std::string why;
+  EXPECT_TRUE(report.SameTopologyAs(expected, &why)) << why;
+  written.read = true;
+  written.faces = report.GetNbFaces();
+  written.triangles = report.GetNbTriangles();
+  written.vertices = report.GetNbVertices();
+  written.irregular = InnerVerticesNotOfValence4(mesh);
+  written.distance = VertexDistance(input, mesh);
+  mesh->Release();
+  return written;
+}
+
+struct Shape {
+  const char* name;
+  Mesh (*make)(double);
+  double density;
+  int faces;
+  // Inner vertices not of valence 4, at most, as a share of the vertices.
+  double irregularShare;
+  int components;  // of the generated input
+};
+
+// A pure quad result within 10 % of `faces`, with few irregular vertices.
+void ExpectSuccessAt(const Shape& shape, const Mesh& input, const std::string& out, int faces) {
+  const Written w = CheckResult(input, out);
+  if (!w.read) return;
+  EXPECT_LE(std::abs(w.faces - faces), 0.1 * faces) << w.faces << " faces for " << faces;
+  EXPECT_LE(w.triangles, 0.02 * w.faces);
+  EXPECT_LE(w.irregular, shape.irregularShare * w.vertices) << w.irregular << " of " << w.vertices;
+}
+
+TEST(QVRTqmClosedRoadTest, EveryResultKeepsTheShapesTopologyAndCount) {
+  const Shape shapes[] = {
+      {"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1},          {"dog", ClosedMeshes::Dog, 1.0, 2000, 0.3, 1},
+      {"deer", ClosedMeshes::Deer, 1.0, 600, 0.3, 1},        {"knot", ClosedMeshes::KnotTube, 0.6, 600, 0.3, 1},
+      {"knot", ClosedMeshes::KnotTube, 0.6, 2000, 0.3, 1},   {"bones", ClosedMeshes::Bones, 0.8, 600, 0.5, 26},
+      {"bracket", ClosedMeshes::Bracket, 0.8, 600, 0.3, 1},  {"bracket", ClosedMeshes::Bracket, 0.8, 2000, 0.3, 1},
+      {"scan", ClosedMeshes::NoisyScan, 1.0, 600, 0.3, 1},   {"disc-holes", OpenMeshes::DiscWithHoles, 0.5, 100, 0.5, 1},
+      {"part-holes", OpenMeshes::PartWithHoles, 0.5, 100, 0.5, 1},
+  };
+  const std::regex named("the smallest count that keeps them is about ([0-9]+) \\(--faces ([0-9]+)\\)");
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(shape.faces));
+    const Mesh input = shape.make(shape.density);
+    ASSERT_EQ(ReportOf(input).GetNbComponents(), shape.components);
+    const std::string in = Scratch(std::string(shape.name) + ".obj"), out = Scratch(std::string(shape.name) + ".quads.obj");
+    ASSERT_TRUE(OpenMeshes::WriteObj(input, shape.name, in.c_str()));
+    std::remove(out.c_str());
+    const DriverRun run = Driver("remesh " + in + " " + out + " --faces " + std::to_string(shape.faces) + " --quiet",
+                           Scratch("remesh.log"));
+    if (run.code == 0) {
+      ExpectSuccessAt(shape, input, out, shape.faces);
+      continue;
+    }
+    // Not a success: nothing written, and the count named gives one.
+    EXPECT_EQ(run.code, 3) << run.log;
+    EXPECT_FALSE(std::ifstream(out).good());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(run.log, match, named)) << run.log;
+    const int count = std::stoi(match[1]);
+    EXPECT_GT(count, shape.faces);
+    const DriverRun again = Driver("remesh " + in + " " + out + " --faces " + std::to_string(count) + " --quiet",
+                             Scratch("remesh.log"));
+    ASSERT_EQ(again.code, 0) << again.log;
+    ExpectSuccessAt(shape, input, out, count);
+  }
+}
+
+// Without a count, convert finds the fewest faces that keep the topology within 1 % of the
+// diagonal; a scan and an organic shape get a field free of creases, a box follows its edges.
+TEST(QVRTqmClosedRoadTest, ConvertsWithoutCountToTheSizeThatFits) {
+  const struct {
+    const char* name;
+    Mesh mesh;
+    bool creases;
+  } cases[] = {
+      {"scan", ClosedMeshes::NoisyScan(0.8), false},
+      {"knot", ClosedMeshes::KnotTube(0.6), false},
+      {"dog", ClosedMeshes::Dog(1.0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = Scratch(std::string(c.name) + ".default.obj"), out = Scratch(std::string(c.name) + ".default.quads.obj");
+    ASSERT_TRUE(OpenMeshes::WriteObj(c.mesh, c.name, in.c_str()));
+    const DriverRun run = Driver("convert " + in + " " + out + " --quiet", Scratch("convert.log"));
+    ASSERT_EQ(run.code, 0) << run.log;
+    EXPECT_EQ(run.log.find("along its feature lines") != std::string::npos, c.creases) << run.log;
+    const Written w = CheckResult(c.mesh, out);
+    // The driver measures both ways; the vertices alone must be as close.
+    EXPECT_LE(w.distance, 0.01);
+  }
+}
+
+}  // namespace
