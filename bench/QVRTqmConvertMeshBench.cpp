@@ -9,7 +9,7 @@
 // (inner vertices of valence other than 4), and whether every border was kept (1) or not (0).
 
 #include "QVRTqmConvertMesh.h"
-#include "open_meshes.h"
+#include "open_mesh_polygons.h"
 #include "qvrtqm_border_convert.h"
 
 #include "QVRDylMesh.h"
@@ -29,16 +29,6 @@ namespace {
 
 // Density of the open meshes (about 16000 triangles at 1.0) for about `triangles` triangles.
 double Density(int triangles) { return std::sqrt(triangles / 16000.0); }
-
-QVRFyrPolygon* PolygonOf(QVRGeoFactory& factory, const OpenMeshes::Mesh& mesh) {
-  std::vector<double> xyz;
-  for (const OpenMeshes::Vec& p : mesh.points) xyz.insert(xyz.end(), {p.x, p.y, p.z});
-  QVRFyrPolygon* polygon = factory.CreateFyrPolygon();
-  polygon->SetVertexAndTriangleArrays(static_cast<int>(mesh.points.size()), xyz.data(),
-                                      static_cast<int>(mesh.triangles.size()), &mesh.triangles[0][0]);
-  polygon->Refresh();
-  return polygon;
-}
 
 // Inner vertices whose valence is not 4, over all vertices.
 double IrregularShare(QVRDylMesh* mesh) {
@@ -76,7 +66,7 @@ void BM_ConvertOpenMesh(benchmark::State& state) {
   const int faces = static_cast<int>(state.range(1));
   state.SetLabel(kind.name);
   QVRGeoFactory factory(1e-6);
-  QVRFyrPolygon* polygon = PolygonOf(factory, kind.make());
+  QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, kind.make());
   const QVRMeshValidity input(polygon);
   OpenConversion last;
   for (auto _ : state) {
@@ -103,13 +93,8 @@ void BM_ConvertOpenMesh(benchmark::State& state) {
 void Convert(benchmark::State& state, OpenMeshes::Mesh (*make)(double)) {
   const OpenMeshes::Mesh mesh = make(Density(static_cast<int>(state.range(0))));
   const int triangles = static_cast<int>(mesh.triangles.size());
-  std::vector<double> xyz;
-  for (const OpenMeshes::Vec& p : mesh.points) xyz.insert(xyz.end(), {p.x, p.y, p.z});
   QVRGeoFactory factory(1e-6);
-  QVRFyrPolygon* polygon = factory.CreateFyrPolygon();
-  polygon->SetVertexAndTriangleArrays(static_cast<int>(mesh.points.size()), xyz.data(), triangles,
-                                      &mesh.triangles[0][0]);
-  polygon->Refresh();
+  QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, mesh);
   int faces = 0;
   double hausdorff = -1.0;
   for (auto _ : state) {

@@ -1,7 +1,7 @@
 // The border-driven conversion as a caller runs it: a polygon whose borders give the constraints.
 
 #include "QVRTqmConvertMesh.h"
-#include "open_meshes.h"
+#include "open_mesh_polygons.h"
 
 #include "QVRDylEdge.h"
 #include "QVRDylMesh.h"
@@ -13,6 +13,7 @@
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
+#include "QVRTestBorders.h"
 #include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
 #include "QVRTestSurfaces.h"
@@ -92,33 +93,8 @@ struct Snapshot {
   }
 };
 
-/// The border segments of a polygon.
-std::vector<std::pair<QVRMathPoint, QVRMathPoint>> BorderSegments(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
-  std::vector<std::pair<QVRMathPoint, QVRMathPoint>> segments;
-  QVRFyrSetOfScans* borders = polygon->GetBorders();
-  for (int s = 1; borders && s <= borders->GetNbScans(); ++s) {
-    const QVRFyrScan* scan = borders->GetScan(s);
-    for (int k = 2; k <= scan->GetNbPoints(); ++k) {
-      QVRMathPoint a, b;
-      polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(k - 1)), a);
-      polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(k)), b);
-      segments.push_back({a, b});
-    }
-  }
-  if (borders) factory.Remove(borders);
-  return segments;
-}
-
-double DistanceToSegments(const QVRMathPoint& p, const std::vector<std::pair<QVRMathPoint, QVRMathPoint>>& segments) {
-  double best = std::numeric_limits<double>::infinity();
-  for (const auto& [a, b] : segments) {
-    const QVRMathVector ab = b - a;
-    const double len2 = ab * ab;
-    const double t = len2 > 0.0 ? std::clamp(((p - a) * ab) / len2, 0.0, 1.0) : 0.0;
-    best = std::min(best, p.DistanceTo(a + ab * t));
-  }
-  return best;
-}
+using QVRTestBorders::BorderSegments;
+using QVRTestBorders::DistanceToSegments;
 
 /// The vertices of the base mesh on its border edges.
 std::vector<QVRMathPoint> BorderVertices(QVRDylMesh* mesh) {
@@ -393,16 +369,6 @@ TEST(QVRTqmConvertMeshTest, KeepsTheOuterBorderOpenThroughTheCleanUpOfNonManifol
 
 namespace {
 
-QVRFyrPolygon* PolygonOf(QVRGeoFactory& factory, const OpenMeshes::Mesh& mesh) {
-  std::vector<double> xyz;
-  for (const OpenMeshes::Vec& p : mesh.points) xyz.insert(xyz.end(), {p.x, p.y, p.z});
-  QVRFyrPolygon* polygon = factory.CreateFyrPolygon();
-  polygon->SetVertexAndTriangleArrays(static_cast<int>(mesh.points.size()), xyz.data(),
-                                      static_cast<int>(mesh.triangles.size()), &mesh.triangles[0][0]);
-  polygon->Refresh();
-  return polygon;
-}
-
 struct OpenCase {
   const char* name;
   OpenMeshes::Mesh mesh;
@@ -426,7 +392,7 @@ TEST(QVRTqmConvertMeshTest, BaseMeshesOfOpenMeshesPassTheValidityReport) {
       SCOPED_TRACE(std::string(c.name) + ", flows " + std::to_string(flows));
       QVRGeoFactory factory;
       QVRTestDebugCapture quiet;
-      QVRFyrPolygon* polygon = PolygonOf(factory, c.mesh);
+      QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, c.mesh);
       std::vector<QVRFyrPolygon*> left;
       {
         QVRTqmConvertMesh conversion(&factory, polygon);

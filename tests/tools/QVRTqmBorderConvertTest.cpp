@@ -3,16 +3,15 @@
 
 #include "qvrtqm_border_convert.h"
 
-#include "open_meshes.h"
+#include "open_mesh_polygons.h"
 
 #include "QVRDylEdge.h"
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
-#include "QVRFyrScan.h"
-#include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRMeshValidity.h"
+#include "QVRTestBorders.h"
 #include "QVRTestDebugCapture.h"
 
 #include <gtest/gtest.h>
@@ -26,47 +25,9 @@
 
 namespace {
 
-QVRFyrPolygon* PolygonOf(QVRGeoFactory& factory, const OpenMeshes::Mesh& mesh) {
-  std::vector<double> xyz;
-  for (const OpenMeshes::Vec& p : mesh.points) xyz.insert(xyz.end(), {p.x, p.y, p.z});
-  QVRFyrPolygon* polygon = factory.CreateFyrPolygon();
-  polygon->SetVertexAndTriangleArrays(static_cast<int>(mesh.points.size()), xyz.data(),
-                                      static_cast<int>(mesh.triangles.size()), &mesh.triangles[0][0]);
-  polygon->Refresh();
-  return polygon;
-}
-
-using Segment = std::pair<QVRMathPoint, QVRMathPoint>;
-
-/// The edges of the polygon's border loops.
-std::vector<Segment> BorderEdges(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
-  std::vector<Segment> segments;
-  polygon->BeginSession();
-  QVRFyrSetOfScans* borders = polygon->GetBorders();
-  polygon->EndSession();
-  for (int k = 1; borders && k <= borders->GetNbScans(); ++k) {
-    const QVRFyrScan* scan = borders->GetScan(k);
-    for (int p = 2; scan && p <= scan->GetNbPoints(); ++p) {
-      QVRMathPoint a, b;
-      polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(p - 1)), a);
-      polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(p)), b);
-      segments.push_back({a, b});
-    }
-  }
-  if (borders) factory.Remove(borders);
-  return segments;
-}
-
-double DistanceToSegments(const QVRMathPoint& p, const std::vector<Segment>& segments) {
-  double best = std::numeric_limits<double>::infinity();
-  for (const auto& [a, b] : segments) {
-    const QVRMathVector ab = b - a;
-    const double len2 = ab * ab;
-    const double t = len2 > 0.0 ? std::clamp(((p - a) * ab) / len2, 0.0, 1.0) : 0.0;
-    best = std::min(best, p.DistanceTo(a + ab * t));
-  }
-  return best;
-}
+using QVRTestBorders::BorderSegments;
+using QVRTestBorders::DistanceToSegments;
+using QVRTestBorders::Segment;
 
 /// The largest distance from a border vertex of the base mesh to the polygon's border.
 double BorderDeparture(QVRDylMesh* mesh, const std::vector<Segment>& border) {
@@ -105,9 +66,9 @@ TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
     SCOPED_TRACE(std::to_string(faces) + " faces");
     QVRGeoFactory factory;
     QVRTestDebugCapture quiet;
-    QVRFyrPolygon* polygon = PolygonOf(factory, made);
+    QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, made);
     const QVRMeshValidity input(polygon);
-    const std::vector<Segment> border = BorderEdges(factory, polygon);
+    const std::vector<Segment> border = BorderSegments(factory, polygon);
     OpenConversion conversion = ConvertOpenPolygon(polygon, faces);
     ASSERT_NE(conversion.mesh, nullptr) << conversion.failure;
     EXPECT_FALSE(conversion.road.empty());
@@ -152,7 +113,7 @@ TEST(QVRTqmBorderConvertDefaultTest, DefaultSizeFollowsTheSurface) {
     SCOPED_TRACE(c.name);
     QVRGeoFactory factory;
     QVRTestDebugCapture quiet;
-    QVRFyrPolygon* polygon = PolygonOf(factory, c.make());
+    QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, c.make());
     OpenConversion conversion = ConvertOpenPolygon(polygon, 0);
     ASSERT_NE(conversion.mesh, nullptr) << conversion.failure;
     const double distance = SurfaceDistance(conversion.mesh, polygon);
@@ -175,7 +136,7 @@ TEST(QVRTqmBorderConvertDefaultTest, RefusesAnInvalidMesh) {
   pinched.triangles.push_back({base, base + 1, base + 2});
   QVRGeoFactory factory;
   QVRTestDebugCapture quiet;
-  QVRFyrPolygon* polygon = PolygonOf(factory, pinched);
+  QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, pinched);
   const OpenConversion conversion = ConvertOpenPolygon(polygon, 100);
   EXPECT_EQ(conversion.mesh, nullptr);
   EXPECT_NE(conversion.failure.find("not valid"), std::string::npos) << conversion.failure;
