@@ -45,6 +45,8 @@ constexpr double kFaceTolerance = 0.10;
 constexpr int kAttempts = 9;
 // Resolution of the conversions, over the bounding-box diagonal of the mesh.
 constexpr double kRelativeResolution = 1.0e-6;
+// Steps a side of the grid of samples on each triangle of a base-mesh face.
+constexpr int kSamples = 4;
 // The default size keeps the base mesh within this share of the bounding-box diagonal.
 constexpr double kDefaultDeviation = 0.01;
 
@@ -248,8 +250,8 @@ void Release(OpenConversion& conversion) {
   conversion.mesh = nullptr;
 }
 
-// The default size: from faces of a sixteenth of the diagonal a side, four times as many faces at
-// a time until the base mesh keeps within the deviation of the surface or the faces would be
+// The default size: from faces of a sixteenth of the diagonal a side, twice as many faces at a
+// time until the base mesh keeps within the deviation of the surface or the faces would be
 // smaller than the polygon's triangles.
 OpenConversion ConvertToDefaultSize(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const QVRMeshValidity& input) {
   const double diagonal = polygon->GetBoundingBox().GetDiagonal();
@@ -258,7 +260,7 @@ OpenConversion ConvertToDefaultSize(QVRGeoFactory& factory, QVRFyrPolygon* polyg
   int faces = std::clamp(static_cast<int>(area / (diagonal * diagonal / 256.0)), 1, most);
   OpenConversion result = ConvertToFaces(factory, polygon, input, faces);
   while (result.mesh && faces < most && SurfaceDistance(result.mesh, polygon) > kDefaultDeviation * diagonal) {
-    faces = std::min(most, 4 * faces);
+    faces = std::min(most, 2 * faces);
     OpenConversion finer = ConvertToFaces(factory, polygon, input, faces);
     if (!finer.mesh) break;
     Release(result);
@@ -349,16 +351,23 @@ double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
     QVRMathPoint centre(0.0, 0.0, 0.0);
     for (int k = 1; k <= n; ++k) {
       const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
-      const QVRMathPoint& q = face->GetVertex(k % n + 1)->GetPoint();
       corners.push_back(base->AddVertex(p));
-      baseSamples.push_back(p);
-      baseSamples.push_back(QVRMathPoint(0.5 * (p.x() + q.x()), 0.5 * (p.y() + q.y()), 0.5 * (p.z() + q.z())));
       centre = QVRMathPoint(centre.x() + p.x() / n, centre.y() + p.y() / n, centre.z() + p.z() / n);
     }
-    baseSamples.push_back(centre);
-    // A fan from the centre follows a non-planar face better than one from a corner.
+    // A fan from the centre follows a non-planar face better than one from a corner; each of its
+    // triangles is sampled on a grid of kSamples steps a side.
     const int middle = base->AddVertex(centre);
-    for (int k = 0; k < n; ++k) base->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
+    for (int k = 0; k < n; ++k) {
+      base->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
+      const QVRMathPoint& a = face->GetVertex(k + 1)->GetPoint();
+      const QVRMathPoint& b = face->GetVertex((k + 1) % n + 1)->GetPoint();
+      for (int i = 0; i <= kSamples; ++i)
+        for (int j = 0; i + j <= kSamples; ++j) {
+          const double u = static_cast<double>(i) / kSamples, v = static_cast<double>(j) / kSamples, w = 1.0 - u - v;
+          baseSamples.push_back(QVRMathPoint(w * centre.x() + u * a.x() + v * b.x(), w * centre.y() + u * a.y() + v * b.y(),
+                                             w * centre.z() + u * a.z() + v * b.z()));
+        }
+    }
   }
   std::vector<QVRMathPoint> polygonSamples;
   for (int v = 1; v <= polygon->GetMaxVertexNumber(); ++v) {

@@ -28,7 +28,8 @@ struct OpenConversion {
 /// on a copy in a factory of their own, whose resolution follows the size of the polygon.
 OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces);
 
-/// Largest distance between the base mesh and the polygon, sampled both ways (vertices, edge
-/// midpoints and face centres of the base mesh onto the polygon, vertices of the polygon onto the
-/// base mesh, its faces split into triangles); negative when either side has no triangle.
+/// Largest distance between the base mesh and the polygon, sampled both ways (points on a grid
+/// over each face of the base mesh onto the polygon, vertices of the polygon onto the base mesh,
+/// its faces split into triangles round their centres); negative when either side has no
+/// triangle.
 double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon);
