@@ -45,6 +45,10 @@ constexpr double kFaceTolerance = 0.10;
 constexpr int kAttempts = 9;
 // Resolution of the conversions, over the bounding-box diagonal of the mesh.
 constexpr double kRelativeResolution = 1.0e-6;
+// Aims of a base mesh besides the face count and the deviation: the least share of quads among
+// the faces, the largest share of irregular inner vertices among the vertices.
+constexpr double kQuadShare = 0.95;
+constexpr double kIrregularShare = 0.05;
 // Steps a side of the grid of samples on each triangle of a base-mesh face.
 constexpr int kSamples = 4;
 // The default size keeps the base mesh within this share of the bounding-box diagonal.
@@ -201,29 +205,53 @@ MeshHolder BestOfRoad(const QVRMeshValidity& input, int faces, double size, Run 
   return best;
 }
 
+// How many of the aims a base mesh meets for `faces` faces on the polygon: the face count within
+// its tolerance, the surface within the default deviation, quads only or nearly, and few irregular
+// inner vertices; the distance to the surface comes out too.
+int AimsMet(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double& distance) {
+  const QVRMeshValidity report(mesh);
+  distance = SurfaceDistance(mesh, polygon);
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  int irregular = 0;
+  for (QVRDylVertex* v : vertices->Vector())
+    if (v && !v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
+  const int count = mesh->GetNbFaces();
+  return (std::abs(count - faces) <= kFaceTolerance * faces) +
+         (distance <= kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal()) +
+         (report.GetNbQuads() >= kQuadShare * count) + (irregular <= kIrregularShare * vertices->Size());
+}
+
+// Both roads, and the base mesh that meets more aims (the nearer to the surface of equals): every
+// border a constraint keeps the inner borders of a patch as they are, the border-driven
+// conversion lays a more regular grid on a patch with one border.
 OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const QVRMeshValidity& input,
                               int faces) {
   OpenConversion result;
-  const double spacing = std::sqrt(Area(polygon) / faces);
-  MeshHolder mesh = BestOfRoad(
-      input, faces, spacing,
+  std::string explicitWhy, borderWhy;
+  MeshHolder explicitMesh = BestOfRoad(
+      input, faces, std::sqrt(Area(polygon) / faces),
       [&](double s, std::string& why) { return ExplicitRun(factory, polygon, s, why); },
-      [](double s, double ratio) { return s / std::sqrt(ratio); }, result.failure);
-  result.road = kExplicitRoad;
-  if (!mesh) {
-    mesh = BestOfRoad(
-        input, faces, FlowsForFaces(faces),
-        [&](double flows, std::string& why) { return BorderRun(factory, polygon, static_cast<int>(flows), why); },
-        [](double flows, double ratio) { return std::max(2.0, std::round((flows - 1.0) * std::sqrt(ratio)) + 1.0); },
-        result.failure);
-    result.road = kBorderRoad;
+      [](double s, double ratio) { return s / std::sqrt(ratio); }, explicitWhy);
+  MeshHolder borderMesh = BestOfRoad(
+      input, faces, FlowsForFaces(faces),
+      [&](double flows, std::string& why) { return BorderRun(factory, polygon, static_cast<int>(flows), why); },
+      [](double flows, double ratio) { return std::max(2.0, std::round((flows - 1.0) * std::sqrt(ratio)) + 1.0); },
+      borderWhy);
+  bool border = !explicitMesh;
+  if (explicitMesh && borderMesh) {
+    double explicitDistance = 0.0, borderDistance = 0.0;
+    const int explicitAims = AimsMet(explicitMesh.get(), polygon, faces, explicitDistance);
+    const int borderAims = AimsMet(borderMesh.get(), polygon, faces, borderDistance);
+    border = borderAims > explicitAims || (borderAims == explicitAims && borderDistance < explicitDistance);
   }
-  if (!mesh) {
-    result.road.clear();
+  MeshHolder& chosen = border ? borderMesh : explicitMesh;
+  if (!chosen) {
+    result.failure = explicitWhy + "; " + borderWhy;
     return result;
   }
-  result.mesh = mesh.release();
-  result.failure.clear();
+  result.road = border ? kBorderRoad : kExplicitRoad;
+  result.mesh = chosen.release();
   return result;
 }
 

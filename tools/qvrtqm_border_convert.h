@@ -23,9 +23,12 @@ struct OpenConversion {
 /// (0: the default size, which keeps the base mesh within 1 % of the polygon's bounding-box
 /// diagonal where a size allows it). A base mesh is handed out only when the validity report finds
 /// no fault in it and it has the polygon's components, Euler characteristics and border loops.
-/// The roads are tried in order: every border a constraint, with the flow spacing adjusted to the
-/// face count, then the border-driven conversion. The polygon is not changed: the conversions run
-/// on a copy in a factory of their own, whose resolution follows the size of the polygon.
+/// Both roads run, every border a constraint with the flow spacing adjusted to the face count,
+/// and the border-driven conversion with its numbers of flows adjusted; of two acceptable base
+/// meshes the one that meets more aims (face count within 10 %, within 1 % of the diagonal, 95 %
+/// quads, at most 5 % irregular inner vertices) is handed out, the nearer to the surface of equals.
+/// The polygon is not changed: the conversions run on a copy in a factory of their own, whose
+/// resolution follows the size of the polygon.
 OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces);
 
 /// Largest distance between the base mesh and the polygon, sampled both ways (points on a grid
