@@ -6,7 +6,9 @@
 // BM_ConvertOpenMesh: `qvrtqm convert` on open meshes of about 16000 triangles at 300, 600 and
 // 2000 faces, with the quality of the base mesh as counters: faces, the share of quads, the
 // Hausdorff distance to the mesh over its bounding-box diagonal, the share of irregular vertices
-// (inner vertices of valence other than 4), and whether every border was kept (1) or not (0).
+// (inner vertices of valence other than 4), whether every border was kept (1) or not (0), and
+// the road that made it (border_road 1: the border-driven conversion, 0: every border a
+// constraint). Rerun: qvrtqm_convert_mesh_bench --benchmark_filter=BM_ConvertOpenMesh
 
 #include "QVRTqmConvertMesh.h"
 #include "open_mesh_polygons.h"
@@ -81,6 +83,7 @@ void BM_ConvertOpenMesh(benchmark::State& state) {
     state.counters["hausdorff"] = SurfaceDistance(last.mesh, polygon) / polygon->GetBoundingBox().GetDiagonal();
     state.counters["irregular"] = IrregularShare(last.mesh);
     state.counters["borders_kept"] = report.IsValid() && report.SameTopologyAs(input);
+    state.counters["border_road"] = last.road == "border-driven";
     last.mesh->Release();
   } else {
     state.counters["faces"] = 0;

@@ -233,11 +233,18 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
       input, faces, std::sqrt(Area(polygon) / faces),
       [&](double s, std::string& why) { return ExplicitRun(factory, polygon, s, why); },
       [](double s, double ratio) { return s / std::sqrt(ratio); }, explicitWhy);
-  MeshHolder borderMesh = BestOfRoad(
-      input, faces, FlowsForFaces(faces),
-      [&](double flows, std::string& why) { return BorderRun(factory, polygon, static_cast<int>(flows), why); },
-      [](double flows, double ratio) { return std::max(2.0, std::round((flows - 1.0) * std::sqrt(ratio)) + 1.0); },
-      borderWhy);
+  // With more than two borders the border-driven conversion closes the inner ones (the holes to
+  // trim of its caller): no base mesh of it could keep them.
+  MeshHolder borderMesh;
+  if (input.GetNbBorderLoops() <= 2) {
+    borderMesh = BestOfRoad(
+        input, faces, FlowsForFaces(faces),
+        [&](double flows, std::string& why) { return BorderRun(factory, polygon, static_cast<int>(flows), why); },
+        [](double flows, double ratio) { return std::max(2.0, std::round((flows - 1.0) * std::sqrt(ratio)) + 1.0); },
+        borderWhy);
+  } else {
+    borderWhy = "the border-driven conversion closes the inner borders of a mesh with more than two";
+  }
   bool border = !explicitMesh;
   if (explicitMesh && borderMesh) {
     double explicitDistance = 0.0, borderDistance = 0.0;
