@@ -47,11 +47,13 @@ public:
   QVRTqmAdvP2QMeshGenerator(const QVRTqmAdvP2QMeshGenerator&) = delete;
   QVRTqmAdvP2QMeshGenerator& operator=(const QVRTqmAdvP2QMeshGenerator&) = delete;
 
-  /// Converts every region. 0 when every region gave a valid base mesh; 50 when some region
-  /// failed (it is counted and listed; the others are still converted); 51 no connexity or
-  /// region array, a null region or region polygon, a null constraint, or an allocation
-  /// failure; 64 a connexity without boundary; 73 an operator that cannot be made. A generator
-  /// whose diagnostic is not 0 returns it without running again.
+  /// Converts every region. 0 when every region gave a valid base mesh with the region's border
+  /// loops; 50 when some region failed (it is counted and listed; the others are still
+  /// converted, and in join mode no join is tried); 51 no connexity or region array, a null
+  /// region or region polygon, a null constraint, or an allocation failure; 64 a connexity of
+  /// several regions without boundary (a mesh that is one region is converted alone, its base
+  /// mesh the result); 73 an operator that cannot be made. In join mode, after the regions, the
+  /// join's failure. A generator whose diagnostic is not 0 returns it without running again.
   QVRDylDiag Run();
   QVRDylDiag GetDiag() const { return m_diag; }
   /// Join mode (default off).

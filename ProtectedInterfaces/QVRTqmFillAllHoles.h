@@ -49,9 +49,14 @@ public:
   /// which matters only together with SetExtrudeBorders.
   void ImposedExtrudeDirections(QVRRawCollint& vertices, QVRListValQVRMathVector& displacements);
 
-  /// Fills the holes. 0 once the filling loop ran, also when holes stay open (GetNbHolesLeftOpen
+  /// Fills the holes. A hole counts as filled only when its border is gone and nothing is wrong
+  /// around it (no non-manifold side, pinched vertex, triangle with a repeated corner or without
+  /// area, fold or reversed side); otherwise what was added for it is taken back and it stays open.
+  /// 0 once the filling loop ran, also when holes stay open (GetNbHolesLeftOpen
   /// tells how many) and after the extrusion alone; 1 for a missing polygon or
-  /// protected factory interface or a failed copy; the code of a failed imposed extrusion (1: no
+  /// protected factory interface, a failed copy, or a largest border asked for
+  /// (SetFillLargestHole) that stays open (the copy is then removed); the code of a failed imposed
+  /// extrusion (1: no
   /// directions, no poly mesh, no hole, or a hole vertex without displacement; the input is then
   /// unchanged) or of a failed border listing (the copy is then removed). The input polygon is
   /// changed only by the imposed extrusion.
@@ -60,8 +65,8 @@ public:
   QVRFyrPolygon* GetPolygon();
   /// Area of the filled copy and its number of border loops, as of the last successful Run.
   void GetCharacteristic(double& area, int& borderCount);
-  /// Number of holes the last Run left open (refused band, failed fillers, no band or no patch);
-  /// 0 before Run.
+  /// Number of holes the last Run left open (refused band, failed or unsound fills, no band or no
+  /// patch); 0 before Run.
   int GetNbHolesLeftOpen() const;
   /// `index` = the one of the `n` points whose `used` flag is 0 nearest to `point` (the later one on
   /// equal distances; -1 when none). True when it lies within the factory's resolution. The polygon
@@ -74,7 +79,8 @@ private:
   int ReadWorkingBorders(int& count, std::unique_ptr<QVRRawCollint[]>& holes);
   int ExtrudeWorkingBorders(double meanEdge);
   int ListHoles();
-  void FillHole(int i, int& failures);
+  bool FillHole(int i, int& failures);
+  bool KeepSoundFill(int i, int triangleBound, int vertexBound);
   QVRFyrPolygon* Compute_NRingPolygon(QVRFyrPolygon* polygon, const QVRRawCollint& hole, int nRing, bool& innerHole);
   void VertexNonManifold(QVRFyrPolygon* band);
   int FillWithBand(int i, int nRing, bool checkInner, int& failures, bool& refused);

@@ -61,8 +61,9 @@ public:
 
   /// Fills the hole. 0 on success; 1 for a missing band or factory, a band without exactly two
   /// borders left after its extra holes are closed, a band that cannot be flattened, a domain that
-  /// cannot be trimmed (no poly mesh) or a stage that fails (a platform error of the hole filler
-  /// included). The band is changed only when it has more than two holes: all but the two of
+  /// cannot be trimmed (no poly mesh), a stage that fails (a platform error of the hole filler
+  /// included) or a patch that is not one sound disc (one component, one border loop, no
+  /// non-manifold edge, pinched vertex, repeated corner, triangle without area or fold). The band is changed only when it has more than two holes: all but the two of
   /// largest perimeter are closed in place first. On failure the results stay null.
   std::int32_t Run();
 
@@ -92,6 +93,7 @@ private:
   int MeshRing(QVRFyrBody*& body);
   int MergeRingAndGrid();
   int CarryToolingResult(bool& done);
+  int CheckPatch();
   void Display(QVRFyrPolygon* polygon) const;
 
   // Hole border, scans and grid piece.

@@ -99,8 +99,10 @@ public:
   virtual int Run_Intersection() = 0;
   /// Base-mesh run: 1 before a successful intersection run, or when a platform error is raised
   /// inside; otherwise the creation's result (0; 1; -1 for a mesh refused or failing its final
-  /// checks) or, with `withMapping` and the mapping setting on, the mapping step's (0, or the
-  /// diagnostic of a mapping that could not be made). The base mesh is read with GetBaseMesh.
+  /// checks, the validity report included: non-manifold edge, pinched vertex, repeated corner,
+  /// face without area or fold, named on the debug stream; GetBaseMesh then gives null) or, with
+  /// `withMapping` and the mapping setting on, the mapping step's (0, or the diagnostic of a
+  /// mapping that could not be made). The base mesh is read with GetBaseMesh.
   virtual int Run_CreateBaseMesh(bool withMapping) = 0;
   virtual int Run_ComputeMapping() = 0;
 
@@ -131,7 +133,8 @@ public:
   virtual void GetValueGroups(int& count, QVRRawColldouble*& groups) = 0;
   /// Copy of the intersection nodes' coordinates (three floats per node).
   virtual void GetNodeCoordinates(QVRRawCollfloat& coordinates) = 0;
-  /// The base mesh with one more reference, which the caller releases; null before it exists.
+  /// The base mesh with one more reference, which the caller releases; null before it exists and
+  /// after a base-mesh run that refused it.
   virtual QVRDylMesh* GetBaseMesh() = 0;
   /// Holes found in the last generated base mesh.
   virtual int GetNbHoles() = 0;

@@ -45,6 +45,8 @@ private:
   double EstimateStepOnBorders(QVRIPolyMesh* mesh) const;
   QVRIPolyMesh* RemeshComponent(QVRIPolyMesh* mesh, double size, int faces) const;
   void AssembleAllComponents();
+  /// Forgets what a run made: releases the components and whatever results are still owned.
+  void ReleaseRunResults();
 
   QVRGeoFactory* m_factory;
   QVRSoftwareConfiguration* m_configuration;

@@ -5,7 +5,9 @@
 #include "QVRTqmBorderAnalysis.h"
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmExtrudeBorder.h"
+#include "QVRTqmFairFill.h"
 #include "QVRTqmFillOneHole.h"
+#include "QVRTqmFilledHoleFailure.h"
 #include "QVRTqmManifoldRepair.h"
 #include "QVRTqmMeshConversions.h"
 #include "QVRTqmPlatformGuard.h"
@@ -23,7 +25,9 @@
 #include "QVRSoftwareConfiguration.h"
 #include "QVRTimes.h"
 
+#include <algorithm>
 #include <limits>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -144,13 +148,25 @@ int QVRTqmFillAllHoles::Run() {
   m_sessionOpened = true;
   if (const int code = ListHoles()) return code;
 
+  // The removal of an unsound fill relies on a polygon without numbering gaps.
+  m_workingPolygon->Compact();
   int failures = 0;
   m_holesLeftOpen = 0;
-  for (int i = 0; i < m_holeCount; ++i) FillHole(i, failures);
+  bool largestLeftOpen = false;
+  for (int i = 0; i < m_holeCount; ++i)
+    if (!FillHole(i, failures) && i == 0 && m_fillLargestHole) largestLeftOpen = true;
   QVRPWXOutput::GetOut() << " Infos Filling Nb KO  = " << failures << "   sur un total de trous interne = "
                          << m_holeCount << "\n";
   QVRPWXOutput::GetOut() << " Temps Pour Fill les bords Internes = " << Seconds(kTotalTimer) << "\n";
   Show(m_workingPolygon);
+  if (largestLeftOpen) {
+    QVRPWXOutput::GetOut() << " ----- the largest border could not be filled\n";
+    m_workingPolygon->EndSession();
+    m_sessionOpened = false;
+    m_protectedFactory->RemoveObject(m_workingPolygon, 0);
+    m_workingPolygon = nullptr;
+    return 1;
+  }
   ComputeCharacteristics();
   return 0;
 }
@@ -242,26 +258,29 @@ int QVRTqmFillAllHoles::ListHoles() {
 }
 
 // One hole: a band of two rings, then of five, through the polygon hole filler; last the
-// platform's filler on the polygon itself.
-void QVRTqmFillAllHoles::FillHole(int i, int& failures) {
+// platform's filler on the polygon itself. A road that leaves the hole open or broken is taken
+// back and the next one is tried. True when the hole is filled.
+bool QVRTqmFillAllHoles::FillHole(int i, int& failures) {
   QVRResetTimes(kTimer);
+  const int triangleBound = m_workingPolygon->GetNbTriangles(true);
+  const int vertexBound = m_workingPolygon->GetMaxVertexNumber();
   bool refused = false;
   const int first = FillWithBand(i, kFirstBandRings, !m_fillLargestHole, failures, refused);
-  if (first == 0) return;
+  if (first == 0 && KeepSoundFill(i, triangleBound, vertexBound)) return true;
   if (refused || first < 0) {
     ++m_holesLeftOpen;
-    return;
+    return false;
   }
   const int second = FillWithBand(i, kSecondBandRings, false, failures, refused);
-  if (second == 0) return;
+  if (second == 0 && KeepSoundFill(i, triangleBound, vertexBound)) return true;
   if (second < 0) {
     ++m_holesLeftOpen;
-    return;
+    return false;
   }
   QVRIPolyMesh* raw = nullptr;
   if (!m_workingPolygon->GetPolyMesh(raw, 0) || !raw) {
     ++m_holesLeftOpen;
-    return;
+    return false;
   }
   const QVRTqmRefHolder<QVRIPolyMesh> mesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(raw);
   const int added = QVRTqmGuardedCall(-1, [&] {
@@ -269,11 +288,37 @@ void QVRTqmFillAllHoles::FillHole(int i, int& failures) {
     filler.SetMesh(mesh.Get());
     return filler.Run(m_holes[i]);
   });
-  if (added < 0) {
-    ++failures;
-    ++m_holesLeftOpen;
-    QVRPWXOutput::GetOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << Seconds(kTimer) << "\n";
+  if (added >= 0 && KeepSoundFill(i, triangleBound, vertexBound)) return true;
+  if (added < 0) QVRTqmRemoveAddedSince(m_workingPolygon, triangleBound, vertexBound);
+  ++failures;
+  ++m_holesLeftOpen;
+  QVRPWXOutput::GetOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << Seconds(kTimer) << "\n";
+  return false;
+}
+
+// Whether what a road added for hole i closes it soundly; if not, it is taken back. The fill is
+// first turned the polygon's way, its slivers flipped away and its new vertices moved onto the
+// fair surface through the polygon around them (kept only when that leaves the fill sound).
+bool QVRTqmFillAllHoles::KeepSoundFill(int i, int triangleBound, int vertexBound) {
+  std::vector<int> triangles, vertices;
+  QVRTqmAddedSince(m_workingPolygon, triangleBound, vertexBound, triangles, vertices);
+  QVRTqmOrientAlongHole(m_workingPolygon, m_holes[i], triangleBound);
+  QVRTqmImproveFillAngles(m_workingPolygon, triangleBound);
+  std::vector<QVRMathPoint> lifted(vertices.size());
+  for (std::size_t k = 0; k < vertices.size(); ++k) m_workingPolygon->GetVertexCoordinates(vertices[k], lifted[k]);
+  std::string why;
+  if (QVRTqmFairFill(m_workingPolygon, vertexBound)) {
+    QVRTqmRelaxFill(m_workingPolygon, vertexBound);
+    QVRTqmImproveFillAngles(m_workingPolygon, triangleBound);
+    why = QVRTqmFilledHoleFailure(m_workingPolygon, m_holes[i], triangles, vertices);
+    if (why.empty()) return true;
+    for (std::size_t k = 0; k < vertices.size(); ++k) m_workingPolygon->SetVertexCoordinates(vertices[k], lifted[k]);
   }
+  why = QVRTqmFilledHoleFailure(m_workingPolygon, m_holes[i], triangles, vertices);
+  if (why.empty()) return true;
+  QVRPWXOutput::GetOut() << " ----- Fill of hole " << i << " taken back: " << why << "\n";
+  QVRTqmRemoveAddedSince(m_workingPolygon, triangleBound, vertexBound);
+  return false;
 }
 
 // 0 when the hole is filled; 1 when the filler failed (the next road may be tried); -1 when the
@@ -296,6 +341,10 @@ int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& fai
     QVRTqmPolygonSession session(band);
     VertexNonManifold(band);
   }
+  // The band is filled at the scale its tolerances are made for, and the patch brought back.
+  QVRMathPoint centre;
+  const double factor = QVRTqmUnitScaleOf(band, m_factory->GetResolution(0), centre);
+  QVRTqmScalePolygon(band, centre, factor);
   if (nRing == kFirstBandRings) QVRPWXOutput::GetOut() << " Tag du Polygon " << band->GetTag() << "\n";
   auto filler = std::unique_ptr<QVRTqmFillOneHole>(new (std::nothrow)
                                                         QVRTqmFillOneHole(m_factory, band, m_configuration));
@@ -313,6 +362,7 @@ int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& fai
   if (filled) m_protectedFactory->RemoveObject(filled, 0);
   m_protectedFactory->RemoveObject(band, 0);
   if (!patch) return -1;
+  QVRTqmScalePolygon(patch, centre, 1.0 / factor);
   MergeMesh(m_workingPolygon, m_holes[i], patch);
   m_protectedFactory->RemoveObject(patch, 0);
   QVRPWXOutput::GetOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << Seconds(kTimer) << "\n";
@@ -331,8 +381,11 @@ void QVRTqmFillAllHoles::VertexNonManifold(QVRFyrPolygon* band) {
   Show(band);
 }
 
-// Welds the patch into the polygon: a patch vertex within the resolution of a hole vertex not
-// taken yet (the nearest, the later one on ties) becomes it; any other is added.
+// Welds the patch into the polygon: a patch vertex within the weld distance of a hole vertex not
+// taken yet (the nearest, the later one on ties) becomes it; any other is added. Each hole vertex
+// takes one patch vertex at most, so no patch triangle collapses. The weld distance is the
+// factory's resolution, or a tenth of the hole's shortest side when that is smaller: at a small
+// model scale the resolution would swallow whole sides.
 void QVRTqmFillAllHoles::MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& hole, QVRFyrPolygon* patch) {
   if (!polygon || !patch) return;
   QVRTqmPolygonSession session(patch);
@@ -341,14 +394,26 @@ void QVRTqmFillAllHoles::MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& 
   for (int k = 1; k <= hole.Size(); ++k) polygon->GetVertexCoordinates(hole[k], positions[k - 1]);
   // The closing repeat of the loop is the same vertex as its first entry: taken once.
   if (hole.Size() > 1 && hole[1] == hole[hole.Size()]) used.back() = 1;
+  double shortest = std::numeric_limits<double>::infinity();
+  for (int k = 1; k < hole.Size(); ++k)
+    if (hole[k] != hole[k + 1]) shortest = std::min(shortest, positions[k - 1].DistanceTo(positions[k]));
+  const double weld = m_factory ? std::min(m_factory->GetResolution(0), 0.1 * shortest) : 0.0;
   std::vector<int> image(patch->GetMaxVertexNumber() + 1, 0);
   for (int v = 1; v <= patch->GetMaxVertexNumber(); ++v) {
     if (!patch->IsAVertex(v)) continue;
     QVRMathPoint p;
     patch->GetVertexCoordinates(v, p);
     int index = -1;
-    if (m_factory && DistancePtToBoundary(p, polygon, static_cast<int>(positions.size()), positions.data(),
-                                          used.data(), index)) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+      if (used[k] != 0) continue;
+      const double d = p.SquareDistanceTo(positions[k]);
+      if (d <= best) {
+        best = d;
+        index = static_cast<int>(k);
+      }
+    }
+    if (m_factory && index >= 0 && best <= weld * weld) {
       used[index] = 1;
       image[v] = hole[index + 1];
     } else {
@@ -360,11 +425,8 @@ void QVRTqmFillAllHoles::MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& 
     if (patch->GetTriangle(t, c)) polygon->AddTriangle(image[c[0]], image[c[1]], image[c[2]]);
   }
   // The adjacency follows every edit: the caches of the whole polygon are not rebuilt for each
-  // hole, only once for the display at the end of the run; and a polygon without numbering gaps
-  // (the weld only adds) is already compact.
-  const bool gaps = polygon->GetNbTriangles(true) != polygon->GetNbTriangles(false) ||
-                    polygon->GetMaxVertexNumber() != polygon->GetNbPoints(false);
-  if (gaps) polygon->Compact();
+  // hole, only once for the display at the end of the run. The weld only adds, and the polygon
+  // is kept without numbering gaps, so it is already compact.
 }
 
 void QVRTqmFillAllHoles::ComputeCharacteristics() {

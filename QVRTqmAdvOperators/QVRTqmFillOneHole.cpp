@@ -15,6 +15,7 @@
 #include "QVRFyrSetOfScans.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathSetOfPoints.h"
+#include "QVRMeshValidity.h"
 #include "QVRPWXDebug.h"
 #include "QVRPWXOutput.h"
 #include "QVRPolyFillHoleOper.h"
@@ -25,6 +26,7 @@
 #include "QVRTolerance.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -181,7 +183,24 @@ std::int32_t QVRTqmFillOneHole::Run() {
   SplitDistinct(_HoleFyrPolygon);
   Display(_HoleFyrPolygon);
   if (m_print) QVRPWXOutput::GetOut() << " ### Temps CPU  Extrapolation     : " << ElapsedMs() << "\n";
-  return 0;
+  return CheckPatch();
+}
+
+// A patch handed out is one sound disc: a single component with a single border loop and none of
+// the faults of the validity report. Otherwise both results go and the run fails.
+int QVRTqmFillOneHole::CheckPatch() {
+  const QVRMeshValidity report(_HoleFyrPolygon);
+  std::string why = report.Failure();
+  if (why.empty() && (report.GetNbComponents() != 1 || report.GetNbBorderLoops() != 1))
+    why = std::to_string(report.GetNbComponents()) + " components and " + std::to_string(report.GetNbBorderLoops()) +
+          " border loops";
+  if (why.empty()) return 0;
+  if (m_print) QVRPWXOutput::GetOut() << " FillOneHole : the patch is refused: " << why << "\n";
+  for (QVRFyrPolygon** result : {&_HoleFyrPolygon, &_FinalFyrPolygon}) {
+    if (*result && _FactoryProtected->Owns(*result)) _FactoryProtected->RemoveObject(*result, 0);
+    *result = nullptr;
+  }
+  return 1;
 }
 
 // All holes of the band but the two of largest perimeter are closed in place by the platform's

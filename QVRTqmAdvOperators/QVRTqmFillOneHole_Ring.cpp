@@ -443,12 +443,32 @@ int QVRTqmFillOneHole::ConstructionBy2Triangles() {
 void QVRTqmFillOneHole::MergeMesh(QVRFyrPolygon* piece) {
   if (!_FyrPolygon1 || !piece) return;
   QVRTqmPolygonSession s1(_FyrPolygon1), s2(piece);
+  // A border vertex takes one piece vertex at most: two piece vertices welded onto one would
+  // collapse the triangles between them. A piece vertex whose nearest border vertex is taken goes
+  // to the nearest free one within the resolution, or is added.
   std::vector<int> image(piece->GetMaxVertexNumber() + 1, 0);
+  std::set<int> taken;
+  const double r = _Factory->GetResolution(0);
   for (int v = 1; v <= piece->GetMaxVertexNumber(); ++v) {
     if (!piece->IsAVertex(v)) continue;
     const QVRMathPoint x = PositionOf(piece, v);
     int w = -1;
-    image[v] = InResolution(_FyrPolygon1, _Border1, x, w) && w > 0 ? w : _FyrPolygon1->AddPoint(x);
+    if (!InResolution(_FyrPolygon1, _Border1, x, w)) w = -1;
+    if (w > 0 && taken.count(w) > 0) {
+      w = -1;
+      double best = r * r;
+      for (int b : _Border1.Vector()) {
+        const double d = PositionOf(_FyrPolygon1, b).SquareDistanceTo(x);
+        if (taken.count(b) == 0 && d <= best) {
+          best = d;
+          w = b;
+        }
+      }
+    }
+    if (w > 0 && taken.insert(w).second)
+      image[v] = w;
+    else
+      image[v] = _FyrPolygon1->AddPoint(x);
   }
   QVRMathVector n1, n2;
   _FyrPolygon1->GetTriangleNormal(GetLargestTriangle_(_FyrPolygon1), n1, true);

@@ -15,16 +15,22 @@
 
 namespace {
 
-/// Registration of the meta class of the protected remesher interface.
+/// Registration of the meta class of the protected remesher interface, undone at unload: the
+/// platform outlives the library and must not keep pointers into it.
 struct InterfaceRegistration {
   InterfaceRegistration() { QVRPWXItfMetaClass::Register(QVRTqmMesh2QuadInterfaceMetaClass()); }
+  ~InterfaceRegistration() { QVRPWXItfMetaClass::Unregister(QVRTqmMesh2QuadInterfaceMetaClass()); }
 };
 
-/// Registration of the module with the object model: the services interface builder.
+/// Registration of the module with the object model: the services interface builder, undone at
+/// unload.
 struct ModuleRegistration {
   ModuleRegistration() {
     QVRFillDictionary::Register("QVRILQZPravocOpeItfBldrImpl", "QVRPWXObjectBuilder", "QVRWendrel",
                                 IID_QVRILQZPravocOpeItfBldr, QVRTqmCreateServicesInterfaceBuilder);
+  }
+  ~ModuleRegistration() {
+    QVRFillDictionary::Unregister(IID_QVRILQZPravocOpeItfBldr, QVRTqmCreateServicesInterfaceBuilder);
   }
 };
 

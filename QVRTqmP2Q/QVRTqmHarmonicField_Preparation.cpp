@@ -6,6 +6,7 @@
 #include "QVRTqmCotangentField.h"
 #include "QVRTqmExtractNRingFromBorder.h"
 #include "QVRTqmFactoryObjectGuard.h"
+#include "QVRTqmFilledHoleFailure.h"
 #include "QVRTqmFillOneHole.h"
 #include "QVRTqmManifoldRepair.h"
 #include "QVRTqmPlatformGuard.h"
@@ -22,6 +23,7 @@
 #include "QVRPolyGetHolesOper.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 
@@ -291,11 +293,14 @@ int QVRTqmHarmonicField::FillHoleWithFillHoleOper(QVRRawCollint& loop, int point
 }
 
 // The hole through a band of two rings and the polygon hole filler; the patch is welded into the
-// polygon along the loop and its new elements become fill elements.
+// polygon along the loop and its new elements become fill elements. A fill that leaves the hole
+// open or broken is taken back and fails, so that the imported operator gets the hole.
 int QVRTqmHarmonicField::FillHoleWithOneHoleFiller(QVRRawCollint& loop) {
   QVRGeoFactory* factory = QVRGeoFactoryProtected::GetFactoryProtectedInterface(m_factory);
   if (!m_polygon || !factory) return 1;
   QVRFyrPolygon* patch = nullptr;
+  QVRMathPoint centre;
+  double factor = 1.0;
   {
     QVRTqmExtractNRingFromBorder extractor(factory, m_polygon, loop);
     extractor.SetNRing(2);
@@ -303,12 +308,30 @@ int QVRTqmHarmonicField::FillHoleWithOneHoleFiller(QVRRawCollint& loop) {
     QVRTqmFactoryObjectGuard<QVRFyrPolygon> band(factory, extractor.GetPolygon(), 0);
     if (!band) return 1;
     RemoveNonManifoldVertices_(factory, band.Get());
+    // The band is filled at the scale its tolerances are made for, and the patch brought back.
+    factor = QVRTqmUnitScaleOf(band.Get(), factory->GetResolution(0), centre);
+    QVRTqmScalePolygon(band.Get(), centre, factor);
     QVRTqmFillOneHole filler(factory, band.Get(), m_configuration);
     if (filler.Run() != 0 || !filler.GetHolePolygon()) return 1;
     if (QVRFyrPolygon* filled = filler.GetPolygon()) factory->Remove(filled, 0);
     patch = filler.GetHolePolygon();
   }
+  QVRTqmScalePolygon(patch, centre, 1.0 / factor);
+  const int firstVertex = m_fillVertices.Size(), firstTriangle = m_fillTriangles.Size();
   MergePolygonAlongBorder_(m_polygon, loop, patch, m_fillVertices, m_fillTriangles);
   factory->Remove(patch, 0);
-  return 0;
+  std::vector<int> triangles, vertices;
+  for (int k = firstTriangle + 1; k <= m_fillTriangles.Size(); ++k) triangles.push_back(m_fillTriangles[k]);
+  for (int k = firstVertex + 1; k <= m_fillVertices.Size(); ++k) vertices.push_back(m_fillVertices[k]);
+  const std::string why = QVRTqmFilledHoleFailure(m_polygon, loop, triangles, vertices);
+  if (why.empty()) return 0;
+  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Fill of the hole taken back: " << why << "\n";
+  // The merge added its elements after every older number: removing them keeps the others.
+  for (int t : triangles) m_polygon->RemoveTriangle(t);
+  for (int v : vertices) m_polygon->RemoveVertex(v);
+  m_fillTriangles.SetSize(firstTriangle);
+  m_fillVertices.SetSize(firstVertex);
+  CompactPolygon();
+  m_polygon->Refresh();
+  return 1;
 }

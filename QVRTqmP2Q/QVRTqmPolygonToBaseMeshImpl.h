@@ -144,6 +144,7 @@ private:
   bool m_gradientCountsDone = false;
   bool m_isoCountsDone = false;
   bool m_intersectionDone = false;
+  bool m_baseMeshRefused = false;  // the last base mesh failed the validity report
   bool m_fieldDone = false;
   /// Set by the flow run once it has added the field's critical-point groups to the constraints.
   bool m_criticalGroupsAdded = false;
@@ -203,6 +204,7 @@ private:
   // Mapping run (its bodies in _Mapping.cpp).
   /// Keeps the base-mesh engine's mapping operator, releasing the one kept before.
   void KeepMappingOperator();
+  bool RefuseInvalidBaseMesh();
   /// The kept mapping operator, with the reference this object holds on it; empty when none is kept.
   QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator> m_mappingOperator;
 

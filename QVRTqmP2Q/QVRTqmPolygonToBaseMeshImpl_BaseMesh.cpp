@@ -7,10 +7,15 @@
 
 #include "QVRDylMesh.h"
 #include "QVRMathConstants.h"
+#include "QVRMeshValidity.h"
+#include "QVRPWXOutput.h"
 
 #include <new>
 
-void QVRTqmPolygonToBaseMeshImpl::DiscardBaseMeshEngine() { m_baseMeshEngine.reset(); }
+void QVRTqmPolygonToBaseMeshImpl::DiscardBaseMeshEngine() {
+  m_baseMeshEngine.reset();
+  m_baseMeshRefused = false;
+}
 
 int QVRTqmPolygonToBaseMeshImpl::CreateBaseMeshEngine() {
   m_baseMeshEngine.reset(m_engineConfiguration == 1
@@ -41,9 +46,23 @@ int QVRTqmPolygonToBaseMeshImpl::Run_CreateBaseMesh(bool withMapping) {
   QVRTqmBaseMeshGeneration& engine = *m_baseMeshEngine;
   engine.SetP2QConstraints(&m_constraints);
   if (m_fillOneHoleMode) engine.SetFillOneHoleMode(1);
+  m_baseMeshRefused = false;
   const int result = QVRTqmGuardedCall(1, [&engine, withMapping] { return engine.RunCreateBaseMesh(withMapping); });
+  if (result == 0 && RefuseInvalidBaseMesh()) return -1;
   if (withMapping && m_computeP2QMapping) KeepMappingOperator();
   return result;
+}
+
+// A base mesh handed out passes the validity report; one that does not is no result of the run.
+bool QVRTqmPolygonToBaseMeshImpl::RefuseInvalidBaseMesh() {
+  QVRDylMesh* mesh = m_baseMeshEngine->GetBaseMesh();
+  if (!mesh) return false;
+  const QVRMeshValidity report(mesh);
+  mesh->Release();
+  if (report.IsValid()) return false;
+  QVRPWXOutput::GetOut() << " Run_CreateBaseMesh : the base mesh is refused: " << report.Failure() << "\n";
+  m_baseMeshRefused = true;
+  return true;
 }
 
 void QVRTqmPolygonToBaseMeshImpl::GetNodeCoordinates(QVRRawCollfloat& coordinates) {
@@ -51,7 +70,7 @@ void QVRTqmPolygonToBaseMeshImpl::GetNodeCoordinates(QVRRawCollfloat& coordinate
 }
 
 QVRDylMesh* QVRTqmPolygonToBaseMeshImpl::GetBaseMesh() {
-  return m_baseMeshEngine ? m_baseMeshEngine->GetBaseMesh() : nullptr;
+  return m_baseMeshEngine && !m_baseMeshRefused ? m_baseMeshEngine->GetBaseMesh() : nullptr;
 }
 
 int QVRTqmPolygonToBaseMeshImpl::GetNbHoles() { return m_baseMeshEngine ? m_baseMeshEngine->GetNbHoles() : 0; }

@@ -17,6 +17,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathBox.h"
+#include "QVRMeshValidity.h"
 #include "QVRMathVector.h"
 #include "QVRPWXOutput.h"
 
@@ -91,9 +92,9 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   if (m_diag != QVRDylDiag_OK)
     QVRPWXOutput::GetOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMeshGeneration(), Diag = "
                            << ToString(m_diag) << "\n";
-  // Regions that failed leave the run failed, but the others are still joined.
-  if (!m_joinMode || (generated != QVRDylDiag_OK && generated != QVRDylDiag_OperationFailed) || !m_meshesBuilt)
-    return m_diag;
+  // A failed region leaves a hole that no join can close: the run fails with 50 and the list of
+  // the failed regions, before any join.
+  if (!m_joinMode || generated != QVRDylDiag_OK || !m_meshesBuilt) return m_diag;
   const QVRDylDiag merged = RunMergeBetweenSubmeshes();
   if (merged != QVRDylDiag_OK) {
     SetDiag(merged);
@@ -130,8 +131,9 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
   ClearFinalMesh();
   if (m_joinMode && !(m_finalMesh = QVRDylCreateMesh())) return QVRDylDiag_NoMesh;
   m_nbBoundaries = m_connexity->GetNbBoundaries();
-  if (m_nbBoundaries < 1) return QVRDylDiag_BorderWalkBlocked;
-  m_boundaryEdges.assign(2 * static_cast<size_t>(m_nbBoundaries), nullptr);
+  // A mesh that is one region has no boundary: its one base mesh is the result.
+  if (m_nbBoundaries < 1 && nbRegions != 1) return QVRDylDiag_BorderWalkBlocked;
+  m_boundaryEdges.assign(2 * static_cast<size_t>(std::max(m_nbBoundaries, 0)), nullptr);
   m_nbSubMeshErrors = 0;
   const int capacity = std::max(m_connexity->GetNbMaxBoundaries(), 1);
   std::vector<const QVRTqmMeshRegionBoundary*> boundaries(static_cast<size_t>(capacity), nullptr);
@@ -218,7 +220,9 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
   driver->SetNbFlows(1, 25);
   driver->SetNbFlows(2, 25);
   driver->SetSplitOptions(false, 0.0);
-  driver->SetDiscardHoleFill(true);
+  // The region's inner holes are cut out again after the field: a region base mesh with its
+  // holes closed could not be joined to the regions inside them.
+  driver->SetDiscardHoleFill(false);
   out << "---------- Lancement du RunP2Q ------------\n";
   const QVRDylDiag converted = RunP2Q(driver.get(), points);
   if (converted != QVRDylDiag_OK) {
@@ -256,6 +260,19 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::AcceptRegionMesh(QVRFyrPolygon* polygon,
   if (valid != QVRDylDiag_OK) {
     out << "@@@@@ Erreur pendant la vérification du mesh\n";
     return valid;
+  }
+  // A region base mesh must be valid and have the region's borders, one loop for each, or no
+  // join can close the final mesh.
+  const QVRMeshValidity report(copy.get());
+  if (!report.IsValid()) {
+    out << "@@@@@ Erreur: le base mesh de la région n'est pas valide: " << report.Failure() << "\n";
+    return QVRDylDiag_OperationFailed;
+  }
+  const int borders = report.GetNbBorderLoops();
+  const int wanted = QVRMeshValidity(polygon).GetNbBorderLoops();
+  if (borders != wanted) {
+    out << "@@@@@ Erreur: le base mesh de la région a " << borders << " bords au lieu de " << wanted << "\n";
+    return QVRDylDiag_OperationFailed;
   }
   if (!m_joinMode) return QVRDylDiag_OK;
   QVRDylDiag joined = CheckPointsHaveVertices(copy.get(), ends);

@@ -11,6 +11,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRJoxBasicJoinMeshesOperator.h"
 #include "QVRJoxFixInternalValence2Operator.h"
+#include "QVRMeshValidity.h"
 #include "QVRPWXOutput.h"
 
 #include <algorithm>
@@ -40,6 +41,30 @@ double SquareDistance(const QVRTqmMeshRegionsConnexity* connexity, const QVRTqmM
   double xyz[3] = {p.x(), p.y(), p.z()};
   return QVRTqmMeshRegionsConnexityServices::GetSquareDistanceTo(const_cast<QVRTqmMeshRegionsConnexity*>(connexity),
                                                                  b, xyz);
+}
+
+// An edge between two vertices at one place, left where a boundary end point met a vertex of
+// the other side's row, is collapsed: its ends become one vertex. Returns the count.
+int CollapseZeroLengthEdges(QVRDylMesh* mesh) {
+  int collapsed = 0;
+  for (bool again = true; again;) {
+    again = false;
+    QVRListPtrQVRDylEdge* edges = nullptr;
+    mesh->GetEdges(edges);
+    for (int i = 1; edges && i <= edges->Size(); ++i) {
+      const QVRDylEdge* e = (*edges)[i];
+      if (!e || e->IsRemoved() || !e->GetStartVertex() || !e->GetEndVertex()) continue;
+      if (e->GetStartVertex()->GetPoint().SquareDistanceTo(e->GetEndVertex()->GetPoint()) >
+          QVRDylMesh::kMinEdgeLength * QVRDylMesh::kMinEdgeLength)
+        continue;
+      if (mesh->CollapseEdge(i, 0) == 0) {
+        ++collapsed;
+        again = true;
+        break;
+      }
+    }
+  }
+  return collapsed;
 }
 
 QVRMathPoint Midpoint(const QVRDylEdge* e) {
@@ -209,8 +234,8 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::MapDylEdgesOnBoundary(QVRDylMesh* mesh,
   // Each chain goes to the unused open boundary between the same end points; two such are told
   // apart by their distance to a point of the chain.
   std::vector<bool> used(open.size(), false);
-  for (void* c : openChains.Vector()) {
-    auto* chain = static_cast<QVRListPtrQVRDylEdge*>(c);
+  for (int i = 1; i <= openChains.Size(); ++i) {
+    auto* chain = static_cast<QVRListPtrQVRDylEdge*>(openChains[i]);
     const int p = endOfVertex[Tail((*chain)[1])], q = endOfVertex[Head((*chain)[chain->Size()])];
     const QVRMathPoint probe = chain->Size() == 1 ? Midpoint((*chain)[1]) : Head((*chain)[1])->GetPoint();
     int best = -1;
@@ -222,7 +247,11 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::MapDylEdgesOnBoundary(QVRDylMesh* mesh,
       const double d = SquareDistance(m_connexity, open[k], probe);
       if (best < 0 || d < nearest) best = static_cast<int>(k), nearest = d;
     }
-    if (best < 0) return QVRDylDiag_CellNotFound;
+    if (best < 0) {
+      out << "@@@@ Erreur: la liste d'edges ouverte #" << i << " (" << chain->Size() << " edges, du point " << p
+          << " au point " << q << ") ne correspond à aucune frontière libre\n";
+      return QVRDylDiag_CellNotFound;
+    }
     used[static_cast<size_t>(best)] = true;
     openBoundaries.Append(const_cast<QVRTqmMeshRegionBoundary*>(open[static_cast<size_t>(best)]));
   }
@@ -367,8 +396,17 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
     repair->Run();
     out << "Vertex de valence 2 retirés après la soudure: " << repair->GetNbRemovedVertices() << "\n";
   }
+  if (const int collapsed = CollapseZeroLengthEdges(m_finalMesh))
+    out << "Edges de longueur nulle contractés après la soudure: " << collapsed << "\n";
   if (const QVRDylDiag d = m_finalMesh->Check()) return d;
   if (const QVRDylDiag d = m_finalMesh->CheckValidity()) return d;
+  // A joined mesh is handed out only when it is valid: no pinched vertex, non-manifold edge,
+  // repeated corner, zero-area face or folded pair of faces.
+  const QVRMeshValidity report(m_finalMesh);
+  if (!report.IsValid()) {
+    out << "@@@@ Erreur: le base mesh joint n'est pas valide: " << report.Failure() << "\n";
+    return QVRDylDiag_OperationFailed;
+  }
   // A closed mesh whose joined base mesh keeps border edges was not joined everywhere.
   if (m_polygon->IsClosed213() && !m_finalMesh->IsClosed()) {
     out << "@@@@ Erreur: the joined base mesh of a closed mesh has border edges\n";

@@ -78,6 +78,7 @@ protected:
   /// Corners and the triangles across (a,b), (b,c), (c,a); 0 for none.
   virtual bool TriangleNeighbours(int t, int v[3], int n[3]) const = 0;
   virtual void UnitNormal(int t, double n[3]) const = 0;
+  virtual void VertexPosition(int v, double p[3]) const = 0;
   virtual double TriangleArea(int t) const = 0;
   virtual void EdgeTriangles(int a, int b, int& t1, int& t2) const = 0;
   /// The index a boundary keeps for vertex v (a point number on a polygon).
@@ -113,6 +114,12 @@ private:
   // Steps on vertices.
   QVRDylDiag BuildElementsList();
   QVRDylDiag DetectSharpVertices();
+  /// Marks, afresh, the vertices on a free edge or on an edge whose triangles' normals have a dot
+  /// product below `cosine`; returns their count.
+  int MarkSharpVertices(double cosine);
+  /// Replaces the curvature values (by element index) of the vertices within reach of a sharp
+  /// vertex by those of their neighbours farther from it.
+  void MendCurvaturesNearSharpVertices(std::vector<double>& k1, std::vector<double>& k2) const;
   QVRDylDiag ComputeCurvaturesOnVertices();
   QVRDylDiag RunCurvatureClustering();
   QVRDylDiag SeedClusters(int k);

@@ -78,6 +78,12 @@ void QVRTqmMeshSegmentationOperatorImpl_FyrPoly::UnitNormal(int t, double n[3]) 
   normal.GetCoord(n);
 }
 
+void QVRTqmMeshSegmentationOperatorImpl_FyrPoly::VertexPosition(int v, double p[3]) const {
+  QVRMathPoint point;
+  m_polygon->GetVertexCoordinates(v, point);
+  p[0] = point.x(), p[1] = point.y(), p[2] = point.z();
+}
+
 double QVRTqmMeshSegmentationOperatorImpl_FyrPoly::TriangleArea(int t) const {
   QVRMathVector normal;
   m_polygon->GetTriangleNormal(t, normal, false);

@@ -77,6 +77,12 @@ void QVRTqmMeshSegmentationOperatorImpl_PolyMesh::UnitNormal(int t, double n[3])
   QVRTqmMeshSegmentationUtilities::GetNormalAtTriangle(*m_mesh, t, n, 1);
 }
 
+void QVRTqmMeshSegmentationOperatorImpl_PolyMesh::VertexPosition(int v, double p[3]) const {
+  QVRMathPoint point;
+  m_mesh->GetVertexPosition(v, point);
+  p[0] = point.x(), p[1] = point.y(), p[2] = point.z();
+}
+
 double QVRTqmMeshSegmentationOperatorImpl_PolyMesh::TriangleArea(int t) const {
   double n[3];
   QVRTqmMeshSegmentationUtilities::GetNormalAtTriangle(*m_mesh, t, n, 0);

@@ -28,6 +28,7 @@ private:
   bool IsTriangle(int t) const override;
   bool TriangleNeighbours(int t, int v[3], int n[3]) const override;
   void UnitNormal(int t, double n[3]) const override;
+  void VertexPosition(int v, double p[3]) const override;
   double TriangleArea(int t) const override;
   void EdgeTriangles(int a, int b, int& t1, int& t2) const override;
   int BoundaryIndex(int v) const override { return v; }

@@ -15,6 +15,44 @@
 #include <new>
 #include <vector>
 
+namespace {
+
+// A mesh with too many sharp vertices has the sharp angle raised up to this many times itself.
+constexpr double kLargestSharpAngleRatio = 2.0;
+// Rings round a sharp vertex whose curvature estimate reaches across it.
+constexpr int kCurvatureReach = 1;
+// The smallest region area is ten mean triangles of a mesh of this many triangles, or of the
+// mesh itself when it is coarser.
+constexpr double kMinAreaTriangles = 1000.0;
+
+// Ring distance of every vertex from the sharp ones (0 on them, kCurvatureReach + 1 beyond the
+// reach) in `ring`; returns the vertices of rings 1 to kCurvatureReach, ring by ring.
+std::vector<std::vector<int>> RingsFromSharp(const std::vector<std::vector<int>>& neighbours,
+                                             const std::vector<bool>& sharp, std::vector<int>& ring) {
+  ring.assign(sharp.size(), kCurvatureReach + 1);
+  std::vector<int> layer;
+  for (size_t i = 0; i < sharp.size(); ++i)
+    if (sharp[i]) {
+      ring[i] = 0;
+      layer.push_back(static_cast<int>(i));
+    }
+  std::vector<std::vector<int>> layers;
+  for (int r = 1; r <= kCurvatureReach && !layer.empty(); ++r) {
+    std::vector<int> next;
+    for (int i : layer)
+      for (int j : neighbours[i])
+        if (ring[j] > r) {
+          ring[j] = r;
+          next.push_back(j);
+        }
+    layers.push_back(next);
+    layer.swap(next);
+  }
+  return layers;
+}
+
+}  // namespace
+
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::BuildElementsList() {
   if (!HasMesh()) return QVRDylDiag_NoMemory;
   std::vector<int> vertices;
@@ -38,10 +76,8 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::BuildElementsList() {
   return QVRDylDiag_OK;
 }
 
-QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::DetectSharpVertices() {
-  if (!HasMesh() || !m_elements) return QVRDylDiag_NoMemory;
-  if (QVRDylDiag diag = CheckTriangleAccess()) return diag;
-  m_sharpCosine = std::cos(m_sharpAngle * QVRPI / 180.0);
+int QVRTqmMeshSegmentationOperatorImpl::MarkSharpVertices(double cosine) {
+  for (int i = 0; i < m_elementCount; ++i) m_elements[i].SetSharp(0);
   auto sharpen = [this](int a, int b) {
     for (int v : {a, b})
       if (QVRTqmMeshClusterElement* element = ElementOf(v)) element->SetSharp(1);
@@ -58,14 +94,41 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::DetectSharpVertices() {
       } else if (n[s] > t) {
         double nn[3];
         UnitNormal(n[s], nn);
-        if (nt[0] * nn[0] + nt[1] * nn[1] + nt[2] * nn[2] < m_sharpCosine) sharpen(a, b);
+        if (nt[0] * nn[0] + nt[1] * nn[1] + nt[2] * nn[2] < cosine) sharpen(a, b);
       }
+    }
+  }
+  int count = 0;
+  for (int i = 0; i < m_elementCount; ++i) count += m_elements[i].IsSharp() ? 1 : 0;
+  return count;
+}
+
+QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::DetectSharpVertices() {
+  if (!HasMesh() || !m_elements) return QVRDylDiag_NoMemory;
+  if (QVRDylDiag diag = CheckTriangleAccess()) return diag;
+  m_sharpCosine = std::cos(m_sharpAngle * QVRPI / 180.0);
+  int count = MarkSharpVertices(m_sharpCosine);
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  // On a noisy smooth mesh the dihedral angles of neighbouring triangles spread beyond the sharp
+  // angle everywhere: the angle is then raised over the mesh's own dihedral angles until at most
+  // a quarter of the vertices are sharp, within twice the given angle so that true creases stay.
+  // Border vertices stay sharp.
+  if (count > m_elementCount / 2) {
+    const double largest = std::min(m_sharpAngle * kLargestSharpAngleRatio, 179.0);
+    double angle = m_sharpAngle;
+    while (count > m_elementCount / 4 && angle < largest) {
+      angle = std::min(angle * 1.1, largest);
+      count = MarkSharpVertices(std::cos(angle * QVRPI / 180.0));
+    }
+    if (count <= m_elementCount / 2) {
+      out << "Angle sharp relevé à " << angle << " degrés sur ce maillage\n";
+      m_sharpCosine = std::cos(angle * QVRPI / 180.0);
+    } else {
+      count = MarkSharpVertices(m_sharpCosine);
     }
   }
   for (int i = 0; i < m_elementCount; ++i)
     if (m_elements[i].IsSharp()) m_sharpVertices.Append(&m_elements[i]);
-  const int count = m_sharpVertices.Size();
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
   out << "Nbre de vertex sharp: " << count << "\n";
   if (count > m_elementCount / 2) {
     out << "@@@@@@@ Trop de sommets sharps (" << count * 100.0 / m_elementCount
@@ -75,19 +138,83 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::DetectSharpVertices() {
   return QVRDylDiag_OK;
 }
 
+void QVRTqmMeshSegmentationOperatorImpl::MendCurvaturesNearSharpVertices(std::vector<double>& k1,
+                                                                         std::vector<double>& k2) const {
+  // Neighbours by element index, from the triangles.
+  std::vector<std::vector<int>> neighbours(m_elementCount);
+  auto index = [this](int v) {
+    const QVRTqmMeshClusterElement* element = ElementOf(v);
+    return element ? static_cast<int>(element - m_elements) : -1;
+  };
+  for (int t = 1; t <= TriangleBound(); ++t) {
+    int v[3], n[3];
+    if (!IsTriangle(t) || !TriangleNeighbours(t, v, n)) continue;
+    for (int s = 0; s < 3; ++s) {
+      const int a = index(v[s]), b = index(v[(s + 1) % 3]);
+      if (a < 0 || b < 0) continue;
+      neighbours[a].push_back(b);
+      neighbours[b].push_back(a);
+    }
+  }
+  std::vector<bool> sharp(m_elementCount);
+  for (int i = 0; i < m_elementCount; ++i) sharp[i] = m_elements[i].IsSharp() != 0;
+  std::vector<int> ring;
+  const std::vector<std::vector<int>> layers = RingsFromSharp(neighbours, sharp, ring);
+  // Outermost ring first: each vertex takes the values of the neighbour farther from the sharp
+  // vertices that lies straightest on from its nearest nearer neighbour, clean or already
+  // mended; a mean or a sideways neighbour would carry a fillet's curvature onto the flat side.
+  auto position = [this](int i, double p[3]) { VertexPosition(m_elements[i].GetVertexNum(), p); };
+  auto gap = [](const double a[3], const double b[3], double d[3]) {
+    for (int k = 0; k < 3; ++k) d[k] = b[k] - a[k];
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  };
+  for (int r = static_cast<int>(layers.size()); r >= 1; --r)
+    for (int i : layers[r - 1]) {
+      double pi[3], pj[3], d[3], away[3] = {0.0, 0.0, 0.0};
+      position(i, pi);
+      double nearest = -1.0;
+      for (int j : neighbours[i]) {
+        if (ring[j] >= r) continue;
+        position(j, pj);
+        const double length = gap(pj, pi, d);
+        if (nearest < 0.0 || length < nearest) {
+          nearest = length;
+          for (int k = 0; k < 3; ++k) away[k] = length > 0.0 ? d[k] / length : 0.0;
+        }
+      }
+      int best = -1;
+      double straightest = -2.0;
+      for (int j : neighbours[i]) {
+        if (ring[j] <= r) continue;
+        position(j, pj);
+        const double length = gap(pi, pj, d);
+        const double cosine = length > 0.0 ? (d[0] * away[0] + d[1] * away[1] + d[2] * away[2]) / length : -1.0;
+        if (cosine > straightest) {
+          straightest = cosine;
+          best = j;
+        }
+      }
+      if (best >= 0) {
+        k1[i] = k1[best];
+        k2[i] = k2[best];
+      }
+    }
+}
+
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::ComputeCurvaturesOnVertices() {
   if (!m_elements) return QVRDylDiag_NoMemory;
   if (m_elementCount < 1) return QVRDylDiag_NoRegion;
   m_curvature.reset(NewCurvatureOperator());
   if (!m_curvature) return QVRDylDiag_OperatorNotCreated;
   m_curvature->SetUnsignCurvatures(1);
+  std::vector<double> k1(m_elementCount, 0.0), k2(m_elementCount, 0.0);
+  for (int i = 0; i < m_elementCount; ++i) m_curvature->GetCurvatures(m_elements[i].GetVertexNum(), k1[i], k2[i]);
+  // The estimate of a vertex whose neighbourhood reaches a crease or a border mixes in the
+  // turn of the crease, and more so on a finer mesh: those values are mended first.
+  MendCurvaturesNearSharpVertices(k1, k2);
   std::vector<float> squares;
-  for (int i = 0; i < m_elementCount; ++i) {
-    if (m_elements[i].IsSharp()) continue;
-    double k1 = 0.0, k2 = 0.0;
-    m_curvature->GetCurvatures(m_elements[i].GetVertexNum(), k1, k2);
-    squares.push_back(static_cast<float>(k1 * k1 + k2 * k2));
-  }
+  for (int i = 0; i < m_elementCount; ++i)
+    if (!m_elements[i].IsSharp()) squares.push_back(static_cast<float>(k1[i] * k1[i] + k2[i] * k2[i]));
   // Every vertex sharp: no threshold to take.
   if (squares.empty()) return QVRDylDiag_NoRegion;
   std::sort(squares.begin(), squares.end());
@@ -97,10 +224,8 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::ComputeCurvaturesOnVertices() {
   int discriminated = 0;
   for (int i = 0; i < m_elementCount; ++i) {
     QVRTqmMeshClusterElement& element = m_elements[i];
-    double k1 = 0.0, k2 = 0.0;
-    m_curvature->GetCurvatures(element.GetVertexNum(), k1, k2);
-    element.SetCurvatureValues(k1, k2);
-    if (k1 * k1 + k2 * k2 > threshold && !element.IsSharp()) {
+    element.SetCurvatureValues(k1[i], k2[i]);
+    if (k1[i] * k1[i] + k2[i] * k2[i] > threshold && !element.IsSharp()) {
       m_sharpVertices.Append(&element);
       element.SetSharp(1);
       element.SetFiltered(1);
@@ -109,7 +234,14 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::ComputeCurvaturesOnVertices() {
   }
   QVRPWXOutput::GetOut() << "Nbre de vertex discriminés par la courbure: " << discriminated << "\n"
                          << "Nouveau nombre de vertex sharp: " << m_sharpVertices.Size() << "\n";
-  if (!m_minAreaGiven) m_minRegionArea = 10.0 * m_curvature->GetMeanTriangleArea();
+  // Ten mean triangles of a mesh of kMinAreaTriangles triangles at least, so that the smallest
+  // region kept does not shrink as the mesh is refined.
+  if (!m_minAreaGiven) {
+    int triangles = 0;
+    for (int t = 1; t <= TriangleBound(); ++t) triangles += IsTriangle(t) ? 1 : 0;
+    m_minRegionArea = 10.0 * m_curvature->GetMeanTriangleArea() *
+                      std::max(1.0, static_cast<double>(triangles) / kMinAreaTriangles);
+  }
   return QVRDylDiag_OK;
 }
 

@@ -3,6 +3,9 @@
 // (curvature varying over the whole surface). After the runs the output states, per shape, the
 // exponent of the CPU time in the triangle count, fitted by least squares over the sizes run (CPU
 // time moves less than wall time when the machine is shared).
+// BM_SegmentationAcrossDensities segments one CAD shape, a block with four filleted edges, at
+// about 2 000, 20 000 and 200 000 triangles; its "regions" counter stands beside the reference
+// "faces" (the shape's ten faces), which every density should give within one.
 
 #include "QVRTqmMeshSegmentationOperator.h"
 #include "QVRTestSurfaces.h"
@@ -34,8 +37,8 @@ QVRTestMesh Shape(int shape, int64_t triangles) {
   return QVRTestSurfaces::Torus(2 * tube, tube, 3.0, 1.0);
 }
 
-void BM_Segmentation(benchmark::State& state) {
-  const QVRTestMesh mesh = Shape(static_cast<int>(state.range(0)), state.range(1));
+// Segments the mesh once per iteration; counters: its triangles and the final regions.
+void RunSegmentations(benchmark::State& state, const QVRTestMesh& mesh) {
   QVRGeoFactory factory;
   QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, mesh);
   std::ostringstream quiet;
@@ -63,9 +66,29 @@ void BM_Segmentation(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * triangles);
 }
 
+void BM_Segmentation(benchmark::State& state) {
+  RunSegmentations(state, Shape(static_cast<int>(state.range(0)), state.range(1)));
+}
+
 BENCHMARK(BM_Segmentation)
     ->ArgsProduct({{0, 1}, {10000, 31623, 100000, 316228, 1000000}})
     ->ArgNames({"torus", "triangles"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(1);
+
+void BM_SegmentationAcrossDensities(benchmark::State& state) {
+  // Sides, fillets and rings in proportion, so that the triangles grow as n^2.
+  const int n = static_cast<int>(std::lround(std::sqrt(state.range(0) / 1700.0)));
+  RunSegmentations(state, QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8 * n, 6 * n, 8 * n, 4 * n));
+  state.counters["faces"] = 10;
+}
+
+BENCHMARK(BM_SegmentationAcrossDensities)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->ArgNames({"triangles"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(1);
@@ -75,8 +98,8 @@ class ExponentReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
       const std::string name = run.benchmark_name();
+      if (run.error_occurred || name.rfind("BM_Segmentation/", 0) != 0) continue;
       const std::string shape = name.find("torus:1") != std::string::npos ? "torus" : "cube";
       auto triangles = run.counters.find("triangles");
       if (triangles != run.counters.end())

@@ -20,7 +20,7 @@ function(qvrtqm_configure_layer target)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${target} PUBLIC
-    ${PROJECT_SOURCE_DIR}/ProtectedInterfaces
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/ProtectedInterfaces>
     PRIVATE ${PROJECT_SOURCE_DIR}/LocalInterfaces)
   target_compile_definitions(${target} PRIVATE QVRTQM_BUILDING)
 endfunction()

@@ -133,7 +133,8 @@ void QVRTqmMesh2QuadImp::SetParameters(bool extrinsic, bool dominant, bool align
 
 void QVRTqmMesh2QuadImp::AlignOnlyOnImposedBoundaries(std::vector<int>& vertexNums) {
   if (vertexNums.empty()) return;
-  ImposedAlignToBoundaries.insert(ImposedAlignToBoundaries.end(), vertexNums.begin(), vertexNums.end());
+  m_callerAlignToBoundaries.insert(m_callerAlignToBoundaries.end(), vertexNums.begin(), vertexNums.end());
+  ImposedAlignToBoundaries = m_callerAlignToBoundaries;
   AlignToBoundaries = true;
 }
 

@@ -117,6 +117,27 @@ public:
   /// The imposed alignment as 0-based columns of the last meshToMatrices, the only numbering the
   /// remesher knows: vertex numbers without a column are dropped.
   std::vector<int> ImposedAlignmentColumns() const;
+
+  // The two roads as single operations on a given mesh.
+
+  /// Holes of the mesh as a run records them (vertex numbers, the first repeated last): count 0
+  /// and null for a null or closed mesh, else a new array of `nbHoles` lists that the caller
+  /// frees with delete[].
+  void CheckIfMeshIsOpenOrClose(QVRIPolyMesh* mesh, int& nbHoles, QVRRawCollint*& holes);
+  /// Base road on `mesh` (the working mesh for the call): HolesOfInput becomes the mesh's holes,
+  /// then matrices, remesher and repairs. 0 with a new base mesh in `baseMesh` that the caller
+  /// releases; 0x800C0300 for a missing mesh or one without vertex, 0x800C0302 when no base mesh
+  /// can be made, else the first failing step's code, with `baseMesh` null.
+  long generateBaseMesh(QVRIPolyMesh*& mesh, QVRDylMesh*& baseMesh);
+  /// Poly road on `mesh`, as generateBaseMesh: 0 with a new poly mesh in `polyMesh` (cleared
+  /// first) that the caller releases; on failure the code and `polyMesh` null.
+  long generatePolyMesh(QVRIPolyMesh* mesh, QVRIPolyMesh*& polyMesh);
+  /// Whether the remesher can make the result the options ask of `inputTriangles` triangles of
+  /// total area `area` within the memory of the machine: a positive finite size, a face count
+  /// that the remesher's 32-bit indices and the physical memory hold.
+  bool TargetWithinLimits(long inputTriangles, double area) const;
+  /// Whether a mesh of that many faces fits the remeshers' 32-bit indices and the physical memory.
+  static bool FaceCountWithinMemory(double faces);
   // Recovery of input holes that the remesher covered.
 
   /// Reopens the holes of the poly mesh that the base mesh covers: variant 1 when
@@ -221,6 +242,8 @@ private:
   /// Closes the sharp notches along the holes of the mesh with one triangle across each, in place.
   static void add_facets_on_borders(QVRIPolyMesh*& mesh);
   long FindHolesOfWorkingMesh();
+  /// HolesOfInput and NbHolesOfInput from the holes of the mesh; 0x800C0300 without a vertex.
+  long ReplaceHolesOfInput(QVRIPolyMesh* mesh);
   long RemeshToBaseMesh();
   long RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMesh*>& components);
   long RemeshOneToBaseMesh(QVRDylMesh*& mesh);
@@ -304,4 +327,7 @@ private:
   bool m_baseMeshHandedOut = false;
   bool m_polyMeshHandedOut = false;
   std::vector<int> m_columnOfVertexNum;
+  // The imposed alignment as the caller gave it, in input numbers; each run starts from it and
+  // carries ImposedAlignToBoundaries over to its working mesh.
+  std::vector<int> m_callerAlignToBoundaries;
 };

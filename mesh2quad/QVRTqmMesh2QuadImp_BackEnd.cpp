@@ -1,6 +1,7 @@
 #include "QVRTqmMesh2QuadImp.h"
 
 #include "QVRTqmMesh2QuadPrint.h"
+#include "QVRTqmPlatformGuard.h"
 #include "QVRTqmMesh2QuadRawMesh.h"
 #include "QVRTqmSwitches.h"
 
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 // An environment switch counts as on when it is set to a non-zero integer; `value` gets it.
@@ -25,7 +28,48 @@ bool SwitchOn(const char* name, int& value) {
   return value != 0;
 }
 
+// Memory the remesher takes per face of its result, its hierarchy and fields included: a
+// generous bound, so that a target the machine can hold is never refused.
+constexpr double kRemesherBytesPerFace = 1024.0;
+// The remesher's face and vertex indices are 32-bit.
+constexpr double kIndexLimit = 2147483647.0;
+
+double PhysicalMemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && pageSize > 0 ? static_cast<double>(pages) * static_cast<double>(pageSize) : 0.0;
+}
+
+// Total area of the triangles of the input matrices.
+double MatrixArea(const QVRRemeshFaceMatrix& faces, const QVRRemeshVertexMatrix& vertices) {
+  double area = 0.0;
+  for (long c = 0; c < faces.cols(); ++c) {
+    const Eigen::Vector3d a = vertices.col(faces(0, c)).cast<double>(), b = vertices.col(faces(1, c)).cast<double>(),
+                          d = vertices.col(faces(2, c)).cast<double>();
+    area += 0.5 * (b - a).cross(d - a).norm();
+  }
+  return area;
+}
+
 }  // namespace
+
+bool QVRTqmMesh2QuadImp::TargetWithinLimits(long inputTriangles, double area) const {
+  double faces = 0.0;
+  if (FixedMeshSize) {
+    const double size = MaxMeshSizeParam;
+    if (!std::isfinite(size) || size <= 0.0 || !std::isfinite(area)) return false;
+    // Triangles of the poly road are half the quads' area.
+    faces = 2.0 * area / (size * size);
+  } else {
+    faces = EffectiveTargetFaces(inputTriangles);
+  }
+  return FaceCountWithinMemory(faces);
+}
+
+bool QVRTqmMesh2QuadImp::FaceCountWithinMemory(double faces) {
+  const double memory = PhysicalMemoryBytes();
+  const double limit = std::min(kIndexLimit, memory > 0.0 ? memory / kRemesherBytesPerFace : kIndexLimit);
+  return std::isfinite(faces) && faces <= limit;
+}
 
 void FillRawMesh(const std::shared_ptr<QVRTqmMesh2QuadRawMesh>& mesh, const QVRRemeshFaceMatrix& faces,
                  const QVRRemeshVertexMatrix& vertices) {
@@ -77,9 +121,19 @@ long QVRTqmMesh2QuadImp::run(QVRRemeshFaceMatrix& inFaces, QVRRemeshVertexMatrix
                              QVRRemeshFaceMatrix& outFaces, QVRRemeshVertexMatrix& outVertices) {
   UseRawMeshBackEnd = USE_Ylm_INSTANTMESHES != nullptr;
   DeleteRemesher();
+  if (!TargetWithinLimits(inFaces.cols(), MatrixArea(inFaces, inVertices))) {
+    QVRPWXOutput::GetOut() << "Error in QVRTqmMesh2QuadImp::run : the target size or face count exceeds what the "
+                              "remesher can hold\n";
+    return QVR_E_FAIL;
+  }
   if (!ModeExtrinsic || GenerateAdjMmatrix != 1 || LevelReduceSingularities != 0) UseRawMeshBackEnd = false;
-  if (!UseRawMeshBackEnd) return RunDefaultBackEnd(inFaces, inVertices, outFaces, outVertices);
-  return RunRawMeshBackEnd(inFaces, inVertices, outFaces, outVertices);
+  // An exhausted memory inside the remesher fails the run; nothing of it leaves the library.
+  const int code = QVRTqmGuardedCall(1, [&]() -> int {
+    const long result = UseRawMeshBackEnd ? RunRawMeshBackEnd(inFaces, inVertices, outFaces, outVertices)
+                                          : RunDefaultBackEnd(inFaces, inVertices, outFaces, outVertices);
+    return QVRSucceeded(result) ? 0 : 1;
+  });
+  return code == 0 ? QVR_S_OK : QVR_E_FAIL;
 }
 
 long QVRTqmMesh2QuadImp::RunDefaultBackEnd(QVRRemeshFaceMatrix& inFaces, QVRRemeshVertexMatrix& inVertices,

@@ -14,6 +14,10 @@
 #include "QVRPolyMeshImpl.h"
 #include "QVRSoftwareConfiguration.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -47,7 +51,18 @@ struct Recorded {
   int MethodOfReFine = 1, LevelImproveCpu = 0;
 };
 
-/// Items 5 to 35 of the input record. Imposed vertices are checked against the input's vertices.
+bool Finite(double value) { return std::isfinite(value); }
+
+/// Values no writer gives: a version other than the one written, an undefined number, a level
+/// whose replay would overflow.
+bool Plausible(const Recorded& r) {
+  return r.iVersion == 2 && Finite(r.SharpnessAngle) && Finite(r.MeshSizeParam) && Finite(r.MinMeshSizeParam) &&
+         Finite(r.MaxMeshSizeParam) && Finite(r.ThresholdToFillHoles) && r.LevelReduceSingularities >= 0 &&
+         r.LevelReduceSingularities < std::numeric_limits<int>::max();
+}
+
+/// Items 5 to 35 of the input record. Imposed vertices are checked against the input's vertices
+/// (numbered from 1 without gaps, as the body stream numbers them).
 bool ReadOptions(QVRPWXStream& in, const QVRIPolyMesh& input, Recorded& r) {
   int n = 0, m = 0, iterations = 0;
   bool ok = in.ReadShort("iVersion", r.iVersion) && in.ReadLong("NumberOftargetFaces", r.NumberOftargetFaces) &&
@@ -76,13 +91,72 @@ bool ReadOptions(QVRPWXStream& in, const QVRIPolyMesh& input, Recorded& r) {
   if (!ok || m < 0 || static_cast<std::size_t>(m) > in.Remaining() / PointItemBytes("ImposedFixedPts")) return false;
   for (int k = 0; k < m; ++k) {
     QVRMathPoint p;
-    if (!in.ReadPoint("ImposedFixedPts", p)) return false;
+    if (!in.ReadPoint("ImposedFixedPts", p) || !Finite(p.x()) || !Finite(p.y()) || !Finite(p.z())) return false;
     r.ImposedFixedPts.Append(p);
   }
   return in.ReadBoolean("RemeshingInputRequired", r.RemeshingInputRequired) &&
          in.ReadBoolean("EnableReprojectionOnOriginalMesh", r.EnableReprojectionOnOriginalMesh) &&
          in.ReadBoolean("IrregularFacesTreatment", r.IrregularFacesTreatment) &&
-         in.ReadLong("MethodOfReFine", r.MethodOfReFine) && in.ReadLong("LevelImproveCpu", r.LevelImproveCpu);
+         in.ReadLong("MethodOfReFine", r.MethodOfReFine) && in.ReadLong("LevelImproveCpu", r.LevelImproveCpu) &&
+         Plausible(r);
+}
+
+/// A mesh seen through what both copies of a record hold: the points that triangles use, in
+/// number order, and the triangles on them as sorted corner triples, sorted (so that the order
+/// and orientation of the triangles do not count).
+struct UsedGeometry {
+  std::vector<QVRMathPoint> points;
+  std::vector<std::array<int, 3>> triangles;
+
+  template <class Mesh>
+  UsedGeometry(const Mesh& mesh, int maxVertex, int maxTriangle) {
+    std::vector<std::array<int, 3>> corners;
+    std::vector<int> rank(maxVertex + 1, 0);
+    for (int t = 1; t <= maxTriangle; ++t) {
+      int c[3] = {0, 0, 0};
+      if (!mesh.IsATriangle(t) || !mesh.GetTriangle(t, c)) continue;
+      for (int k : c)
+        if (k >= 1 && k <= maxVertex) rank[k] = 1;
+      corners.push_back({c[0], c[1], c[2]});
+    }
+    for (int v = 1; v <= maxVertex; ++v) {
+      QVRMathPoint p;
+      if (!rank[v] || !mesh.GetVertexPosition(v, p)) continue;
+      points.push_back(p);
+      rank[v] = static_cast<int>(points.size());
+    }
+    for (std::array<int, 3> c : corners) {
+      for (int& k : c) k = k >= 1 && k <= maxVertex ? rank[k] : 0;
+      std::sort(c.begin(), c.end());
+      triangles.push_back(c);
+    }
+    std::sort(triangles.begin(), triangles.end());
+  }
+  bool operator==(const UsedGeometry& other) const { return points == other.points && triangles == other.triangles; }
+};
+
+/// Reads a polygon as UsedGeometry reads a mesh.
+struct PolygonView {
+  const QVRFyrPolygon& polygon;
+  bool IsATriangle(int t) const { return polygon.IsATriangle(t); }
+  bool GetTriangle(int t, int c[3]) const { return polygon.GetTriangle(t, c); }
+  bool GetVertexPosition(int v, QVRMathPoint& p) const { return polygon.GetVertexCoordinates(v, p); }
+};
+
+/// Whether the record's two copies of the input agree: the body's mesh and the polygon.
+bool SameInput(const QVRIPolyMesh& body, const QVRFyrPolygon& polygon) {
+  const PolygonView view{polygon};
+  return UsedGeometry(body, body.GetMaxVertexNumber(), body.GetMaxTriangleNumber()) ==
+         UsedGeometry(view, polygon.GetMaxVertexNumber(), polygon.GetNbTriangles(true));
+}
+
+/// Whether the body's face vertices and edges are those its mesh gives: they follow from it.
+bool FaceMatchesMesh(const QVRPolyBody& body) {
+  QVRPolyBody* again = nullptr;
+  if (!QVRTqmMesh2QuadImp::convert_polymesh_to_polyBody(body.GetFaceMesh(), again)) return false;
+  const bool same = again->GetFaceVertices() == body.GetFaceVertices() && again->GetFaceEdges() == body.GetFaceEdges();
+  again->Release();
+  return same;
 }
 
 /// The recorded options given to a new operator through its setters.
@@ -187,9 +261,16 @@ void QVRTqmMesh2QuadImp::WriteInput(QVRPWXStream& stream) {
   stream.WriteBoolean("OnlyRemesh", OnlyRemesh);
   stream.WriteLong("LevelAlignToBoundaries", LevelAlignToBoundaries);
   stream.WriteLong("LevelReduceSingularities", LevelReduceSingularities);
-  const int n = static_cast<int>(ImposedAlignToBoundaries.size());
+  // The caller's list, numbered as the body numbers the input; numbers that are no vertex of it
+  // are left out, as a run leaves them out.
+  const std::vector<int> streamNumber = QVRPolyBody::StreamNumbers(*InputPolyMesh);
+  std::vector<int> imposed;
+  for (int vertexNum : m_callerAlignToBoundaries)
+    if (vertexNum >= 1 && static_cast<std::size_t>(vertexNum) < streamNumber.size() && streamNumber[vertexNum] > 0)
+      imposed.push_back(streamNumber[vertexNum]);
+  const int n = static_cast<int>(imposed.size());
   stream.WriteLong("alignToImposedBoundaries", n);
-  if (n > 0) stream.WriteLongArray("ImposedAlignToBoundaries", ImposedAlignToBoundaries.data(), n);
+  if (n > 0) stream.WriteLongArray("ImposedAlignToBoundaries", imposed.data(), n);
   stream.WriteLong("GenerateAdjMmatrix", GenerateAdjMmatrix);
   stream.WriteBoolean("HasBordersAlignment", HasBordersAlignment);
   stream.WriteBoolean("WithSmoothResult", WithSmoothResult);
@@ -238,15 +319,22 @@ QVRTqmMesh2Quad* QVRLoadQVRTqmMesh2Quad(QVRPWXStream& stream) {
     if (body) body->Release();
     return nullptr;
   }
-  // The polygon only tells the factory of the replay.
+  const bool agree = SameInput(*body->GetFaceMesh(), *polygon) && FaceMatchesMesh(*body);
+  // The polygon only tells the factory of the replay, and checks the body.
   factory->Remove(polygon, 1);
+  if (!agree) {
+    Say("Error: failed to load Polygon.");
+    body->Release();
+    return nullptr;
+  }
   bool hasConfig = false;
   QVRSoftwareConfiguration* configuration = nullptr;
   if (stream.ReadBoolean("HasConfig", hasConfig))
     configuration = hasConfig ? QVRExtPWXReplay::UnStreamConfig(stream) : new (std::nothrow) QVRSoftwareConfiguration();
   Recorded recorded;
   if (!configuration || !ReadOptions(stream, *body->GetFaceMesh(), recorded) || !stream.CloseReadStreamHeader()) {
-    Say("Error: failed to load SoftwareConfiguration.");
+    Say(configuration ? "Error: failed to load the options of QVRTqmMesh2Quad."
+                      : "Error: failed to load SoftwareConfiguration.");
     if (configuration) configuration->Release();
     body->Release();
     return nullptr;

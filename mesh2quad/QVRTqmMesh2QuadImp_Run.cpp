@@ -4,6 +4,7 @@
 #include "QVRTqmBaseMeshServices3.h"
 #include "QVRTqmDirProjectOper.h"
 #include "QVRTqmMesh2QuadPrint.h"
+#include "QVRTqmPlatformGuard.h"
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
@@ -113,6 +114,8 @@ int QVRTqmMesh2QuadImp::RunOperator() {
   if (!InputPolyMesh) return static_cast<int>(QVR_E_FAIL);
   QVRResetTimes(kTimerSlot);
   ReleaseWorkingMesh();
+  // Every run carries the caller's list over to its own working mesh.
+  ImposedAlignToBoundaries = m_callerAlignToBoundaries;
   if (!Tolerance || !RemeshingInputRequired) {
     _working_polymesh = InputPolyMesh;
   } else {
@@ -157,6 +160,11 @@ long QVRTqmMesh2QuadImp::PreRemesh() {
   always << " _remeshing_input_required options = " << MethodOfReFine << "     " << EnableReprojectionOnOriginalMesh
          << "    " << IrregularFacesTreatment << "\n";
   const double length = PreRemeshLength();
+  // Equilateral triangles of that side over the input's area: a length no memory holds fails.
+  double area = 0.0;
+  compute_area_of_polymesh(InputPolyMesh, area);
+  if (MethodOfReFine == 1 && !(length > 0.0 && FaceCountWithinMemory(4.0 * area / (std::sqrt(3.0) * length * length))))
+    return QVR_E_FAIL;
   _working_polymesh = QVRTqmBaseMeshServices::CopyMesh(InputPolyMesh);
   if (!_working_polymesh) return QVR_E_FAIL;
   OwnsWorkingMesh = true;
@@ -166,12 +174,21 @@ long QVRTqmMesh2QuadImp::PreRemesh() {
     remesher.SetKeepBorders(true);
     if (EnableReprojectionOnOriginalMesh) remesher.SetReprojectOnOriginalMesh(true);
     remesher.SetNbRelaxationSteps(kPreRemeshRelaxation);
-    remesher.Run(2);
+    // An exhausted memory fails the run; the copy made so far goes with the working mesh.
+    if (QVRTqmGuardedCall(1, [&] {
+          remesher.Run(2);
+          return 0;
+        }) != 0)
+      return QVR_E_FAIL;
     refined = QVRTqmBaseMeshServices::CopyMesh(_working_polymesh);
   } else {
     QVRPolySmoothMeshByLoopSubdiv smoother(_working_polymesh);
     smoother.FreezeBoundaries(true);
-    smoother.Run(2);
+    if (QVRTqmGuardedCall(1, [&] {
+          smoother.Run(2);
+          return 0;
+        }) != 0)
+      return QVR_E_FAIL;
     refined = smoother.GetResult();
   }
   if (refined) {
@@ -465,4 +482,100 @@ long QVRTqmMesh2QuadImp::RerunAtLowerLevel() {
   if (QVRSucceeded(code)) code = RemeshToBaseMesh();
   PrintCpu("generateBaseMesh / _Singular_point_on_borders: ");
   return code;
+}
+
+void QVRTqmMesh2QuadImp::CheckIfMeshIsOpenOrClose(QVRIPolyMesh* mesh, int& nbHoles, QVRRawCollint*& holes) {
+  nbHoles = 0;
+  holes = nullptr;
+  if (!mesh || QVRPolyMeshOpenOrCloseChecker::IsMeshClosed(mesh, nullptr)) return;
+  QVRPolyGetHolesOper finder(mesh);
+  if (finder.Run() < 0) {
+    if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) *out << " Error In QVRPolyGetHolesOper::Run() : \n";
+    return;
+  }
+  if (finder.GetNbHoles() == 0) {
+    if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) *out << " Error In QVRPolyGetHolesOper::GetNbHoles()  : \n";
+    return;
+  }
+  holes = new QVRRawCollint[finder.GetNbHoles()];
+  nbHoles = finder.GetNbHoles();
+  for (int i = 0; i < nbHoles; ++i) {
+    holes[i] = finder.GetHole(i + 1);
+    if (holes[i].Size() > 0) holes[i].Append(holes[i][1]);
+  }
+}
+
+namespace {
+
+// The given mesh stands as the working mesh of the operator for one call; the previous one comes
+// back after it.
+class WorkingMeshScope {
+public:
+  WorkingMeshScope(QVRIPolyMesh*& working, bool& owns, QVRIPolyMesh* mesh)
+      : m_working(working), m_owns(owns), m_previous(working), m_previousOwns(owns) {
+    m_working = mesh;
+    m_owns = false;
+  }
+  ~WorkingMeshScope() {
+    m_working = m_previous;
+    m_owns = m_previousOwns;
+  }
+  WorkingMeshScope(const WorkingMeshScope&) = delete;
+  WorkingMeshScope& operator=(const WorkingMeshScope&) = delete;
+
+private:
+  QVRIPolyMesh*& m_working;
+  bool& m_owns;
+  QVRIPolyMesh* m_previous;
+  bool m_previousOwns;
+};
+
+}  // namespace
+
+long QVRTqmMesh2QuadImp::ReplaceHolesOfInput(QVRIPolyMesh* mesh) {
+  if (!mesh || mesh->GetNbVertices() < 1) return QVR_E_NOTRIANGLES;
+  int nbHoles = 0;
+  QVRRawCollint* holes = nullptr;
+  CheckIfMeshIsOpenOrClose(mesh, nbHoles, holes);
+  HolesOfInput.assign(holes, holes + nbHoles);
+  NbHolesOfInput = nbHoles;
+  delete[] holes;
+  return QVR_S_OK;
+}
+
+namespace {
+
+// Matrices, remesher and the way back into `result` on `mesh` as the working mesh; nothing
+// half-built is handed out.
+template <class Result>
+long RemeshInto(QVRTqmMesh2QuadImp& op, QVRIPolyMesh* mesh, Result*& result, const char* step) {
+  const WorkingMeshScope scope(op._working_polymesh, op.OwnsWorkingMesh, mesh);
+  QVRRemeshFaceMatrix faces, outFaces;
+  QVRRemeshVertexMatrix vertices, outVertices;
+  long code = op.meshToMatrices(mesh, faces, vertices);
+  if (QVRSucceeded(code)) code = op.run(faces, vertices, outFaces, outVertices);
+  if (QVRSucceeded(code)) code = op.matricesToMesh(outFaces, outVertices, result);
+  PrintCpu(step);
+  if (QVRFailed(code) && result) {
+    result->Release();
+    result = nullptr;
+  }
+  return code;
+}
+
+}  // namespace
+
+long QVRTqmMesh2QuadImp::generateBaseMesh(QVRIPolyMesh*& mesh, QVRDylMesh*& baseMesh) {
+  const long code = ReplaceHolesOfInput(mesh);
+  if (QVRFailed(code)) return code;
+  baseMesh = QVRDylCreateMesh();
+  if (!baseMesh) return QVR_E_NORESULTMESH;
+  return RemeshInto(*this, mesh, baseMesh, "generateBaseMesh : ");
+}
+
+long QVRTqmMesh2QuadImp::generatePolyMesh(QVRIPolyMesh* mesh, QVRIPolyMesh*& polyMesh) {
+  polyMesh = nullptr;
+  const long code = ReplaceHolesOfInput(mesh);
+  if (QVRFailed(code)) return code;
+  return RemeshInto(*this, mesh, polyMesh, "generatePolyMesh : ");
 }

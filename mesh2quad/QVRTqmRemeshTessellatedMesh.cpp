@@ -90,13 +90,22 @@ QVRTqmRemeshTessellatedMesh::QVRTqmRemeshTessellatedMesh(QVRGeoFactory* factory,
                                                          QVRSoftwareConfiguration* configuration, QVRIPolyMesh* mesh)
     : m_factory(factory), m_configuration(configuration), m_input(mesh) {}
 
-QVRTqmRemeshTessellatedMesh::~QVRTqmRemeshTessellatedMesh() {
+QVRTqmRemeshTessellatedMesh::~QVRTqmRemeshTessellatedMesh() { ReleaseRunResults(); }
+
+void QVRTqmRemeshTessellatedMesh::ReleaseRunResults() {
   for (int i = 1; i <= m_components.Size(); ++i)
     if (QVRIPolyMesh* mesh = Mesh(m_components, i)) mesh->Release();
   if (m_ownsResults)
     for (int i = 1; i <= m_results.Size(); ++i)
       if (QVRIPolyMesh* mesh = Mesh(m_results, i)) mesh->Release();
   if (m_ownsGlobal && m_global) m_global->Release();
+  m_components.RemoveAll();
+  m_results.RemoveAll();
+  m_ratios.clear();
+  m_nbComponents = 0;
+  m_global = nullptr;
+  m_ownsGlobal = true;
+  m_ownsResults = true;
 }
 
 void QVRTqmRemeshTessellatedMesh::SetNbMaxfacets(int n) {
@@ -117,6 +126,8 @@ void QVRTqmRemeshTessellatedMesh::GetGlobalPolymesh(QVRIPolyMesh*& out) {
 }
 
 int QVRTqmRemeshTessellatedMesh::Run() {
+  // Each run starts clean; results a caller took stay the caller's.
+  ReleaseRunResults();
   if (!m_input) return 1;
   const double whole = Diagonal(m_input);
   QVRRawCollPV found;

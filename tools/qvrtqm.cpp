@@ -10,7 +10,9 @@
 #include "QVRTqmPolygonToBaseMesh.h"
 #include "qvrtqm_commands.h"
 #include "qvrtqm_explicit_road.h"
+#include "qvrtqm_validity.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +36,7 @@
 #include "QVRDylMesh.h"
 #include "QVRIPolyMesh.h"
 #include "QVRKyvSubdivisionMappingOperator.h"
+#include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
 #include "QVRObjFile.h"
 #include "QVRObjPolygonIO.h"
@@ -50,7 +54,7 @@ constexpr int kNoTriangleError = 4;
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
-               "usage: qvrtqm info IN.obj\n"
+               "usage: qvrtqm info IN.obj [--quiet]\n"
                "       qvrtqm convert IN.obj OUT.obj [--faces N | --edge-length L] [--quiet]\n"
                "       qvrtqm convert IN.obj OUT.obj --by-regions\n"
                "       qvrtqm convert IN.obj OUT.obj [--constraints FILE] [--gradient N | --gradient-spacing D]\n"
@@ -58,9 +62,9 @@ void PrintUsage(FILE* out) {
                "       qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]\n"
                "                                    [--reduce-singularities] [--quiet]\n"
                "       qvrtqm segment IN.obj OUT.obj [--regions N] [--sharp-angle DEG] [--contour-tracking] [--quiet]\n"
-               "       qvrtqm fill IN.obj OUT.obj\n"
-               "       qvrtqm quadcover IN.obj OUT.obj\n"
-               "       qvrtqm extrapolate IN.obj OUT.obj\n"
+               "       qvrtqm fill IN.obj OUT.obj [--quiet]\n"
+               "       qvrtqm quadcover IN.obj OUT.obj [--quiet]\n"
+               "       qvrtqm extrapolate IN.obj OUT.obj [--quiet]\n"
                "  info      read a triangle mesh (Wavefront OBJ) and report its vertices, triangles, border loops,\n"
                "            connected components and area\n"
                "  convert   convert a triangle mesh into a quad-dominant base mesh written as OBJ (quads as quads)\n"
@@ -114,8 +118,11 @@ void PrintUsage(FILE* out) {
                "            texture coordinates\n"
                "  extrapolate extend a triangle patch beyond its outer border through its flattened domain and\n"
                "            write the extended patch as OBJ\n"
-               "exit codes: 1 usage, 2 unreadable input or unwritable output, 3 failed conversion,\n"
-               "            4 input without a triangle\n");
+               "Every subcommand accepts --quiet (no debug lines of the library) and ends its report with\n"
+               "the validity line of its result (components, borders, pinched vertices, non-manifold edges,\n"
+               "repeated corners, faces without area, folds); an invalid result is not written.\n"
+               "exit codes: 1 usage, 2 unreadable input or unwritable output, 3 failed conversion or\n"
+               "            invalid result, 4 input without a triangle\n");
 }
 
 // Border loops of the polygon: their number and the number of distinct vertices of each.
@@ -167,6 +174,7 @@ int RunInfo(const char* path) {
   std::printf("triangles: %d\n", polygon->GetNbTriangles(false));
   ReportBorders(factory, polygon, "");
   ReportComponents(factory, polygon);
+  ReportValidity(QVRMeshValidity(polygon), std::cout);
   factory.Remove(polygon);
   return 0;
 }
@@ -493,13 +501,18 @@ int RunConvert(const ConvertOptions& options) {
   int code = 0;
   QVRDylMesh* mesh = RunConversion(*conversion, withMapping, failed, code) ? conversion->GetBaseMesh() : nullptr;
   int result = 0;
+  std::optional<QVRMeshValidity> validity;
   if (!mesh) {
     std::fprintf(stderr, "qvrtqm: conversion failed in the %s run (code %d): %s\n", failed.c_str(), code,
                  FailureHint(failed));
     result = kConversionError;
   } else {
     ReportBaseMesh(mesh, conversion->GetNbHoles());
-    if (!QVRObjBaseMeshIO::Write(mesh, options.output, error)) {
+    validity.emplace(mesh);
+    if (!validity->IsValid()) {
+      std::fprintf(stderr, "qvrtqm: the base mesh is not valid (%s); nothing written\n", validity->Failure().c_str());
+      result = kConversionError;
+    } else if (!QVRObjBaseMeshIO::Write(mesh, options.output, error)) {
       std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
       result = kInputError;
     } else {
@@ -521,6 +534,7 @@ int RunConvert(const ConvertOptions& options) {
   factory.Remove(polygon);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("time: %.3f s\n", seconds);
+  if (validity) ReportValidity(*validity, std::cout);
   return result;
 }
 
@@ -535,26 +549,58 @@ int RunConvertCommand(int argc, char** argv) {
   ConvertOptions options;
   std::string error;
   if (ParseConvertOptions(argc, argv, options, error))
-    return options.byRegions ? RunConvertByRegions(options.input, options.output) : RunConvert(options);
+    return options.byRegions ? RunConvertByRegions(options.input, options.output, options.quiet) : RunConvert(options);
   if (!error.empty()) std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
   return -1;
 }
 
 /// Subcommands: a run returns the exit code, or -1 for a usage error (the usage is then printed).
+/// A subcommand that does not read --quiet itself gets it taken off its command line, and its
+/// library debug lines silenced.
 struct Command {
   const char* name;
   int (*run)(int argc, char** argv);
+  bool readsQuiet;
 };
 
 constexpr Command kCommands[] = {
-    {"info", RunInfoCommand},
-    {"convert", RunConvertCommand},
-    {"remesh", RunRemeshCommand},
-    {"segment", RunSegmentCommand},
-    {"fill", RunFillCommand},
-    {"quadcover", RunQuadcoverCommand},
-    {"extrapolate", RunExtrapolateCommand},
+    {"info", RunInfoCommand, false},
+    {"convert", RunConvertCommand, true},
+    {"remesh", RunRemeshCommand, true},
+    {"segment", RunSegmentCommand, true},
+    {"fill", RunFillCommand, false},
+    {"quadcover", RunQuadcoverCommand, false},
+    {"extrapolate", RunExtrapolateCommand, false},
 };
+
+// Every subcommand refuses an input that reads as a mesh without a triangle (an empty file,
+// vertices only, or bytes that are no OBJ text): 4, else 0. An input that cannot be read at all is
+// left to the subcommand, which reports why.
+int NoTriangleCode(const char* path) {
+  QVRGeoFactory factory;
+  std::string error;
+  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, path, error);
+  if (!polygon) return 0;
+  const bool empty = polygon->GetNbTriangles(false) == 0;
+  factory.Remove(polygon);
+  if (!empty) return 0;
+  std::fprintf(stderr, "qvrtqm: %s: no triangle to convert (an empty file, vertices only, or not a text OBJ file)\n",
+               path);
+  return kNoTriangleError;
+}
+
+int RunCommand(const Command& command, int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  std::optional<QuietDebugStream> quiet;
+  if (!command.readsQuiet) {
+    const auto end = std::remove_if(args.begin() + 2, args.end(), [](char* a) { return !std::strcmp(a, "--quiet"); });
+    if (end != args.end()) quiet.emplace();
+    args.erase(end, args.end());
+  }
+  if (args.size() >= 3 && args[2][0] != '-')
+    if (const int code = NoTriangleCode(args[2])) return code;
+  return command.run(static_cast<int>(args.size()), args.data());
+}
 
 }  // namespace
 
@@ -565,7 +611,7 @@ int main(int argc, char** argv) {
   }
   for (const Command& command : kCommands) {
     if (argc < 2 || std::strcmp(argv[1], command.name) != 0) continue;
-    const int code = command.run(argc, argv);
+    const int code = RunCommand(command, argc, argv);
     if (code >= 0) return code;
     break;
   }

@@ -8,21 +8,26 @@
 #include "QVRTqmPolygonToBaseMesh.h"
 #include "qvrtqm_commands.h"
 #include "qvrtqm_explicit_road.h"
+#include "qvrtqm_validity.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "QVRDylEdge.h"
 #include "QVRDylFace.h"
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
+#include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
@@ -124,15 +129,74 @@ struct MeshReleaser {
 };
 using MeshHolder = std::unique_ptr<QVRDylMesh, MeshReleaser>;
 
-// A base mesh that a conversion may hand out: no fault, and the polygon's topology. `why` says
-// what is wrong otherwise.
-bool Acceptable(QVRDylMesh* mesh, const QVRMeshValidity& input, std::string& why) {
+using Segment = std::pair<QVRMathPoint, QVRMathPoint>;
+
+// What a base mesh is held to: the topology of the mesh, and its border edges with the reach
+// within which every border vertex of a base mesh must lie of them (the longest border edge).
+struct OpenInput {
+  explicit OpenInput(QVRFyrPolygon* polygon) : validity(polygon) {}
+  QVRMeshValidity validity;
+  std::vector<Segment> border;
+  double reach = 0.0;
+};
+
+void ReadBorder(QVRGeoFactory& factory, QVRFyrPolygon* polygon, OpenInput& input) {
+  polygon->BeginSession();
+  QVRFyrSetOfScans* borders = polygon->GetBorders();
+  polygon->EndSession();
+  for (int k = 1; borders && k <= borders->GetNbScans(); ++k) {
+    const QVRFyrScan* scan = borders->GetScan(k);
+    for (int p = 2; scan && p <= scan->GetNbPoints(); ++p) {
+      QVRMathPoint a, b;
+      polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(p - 1)), a);
+      polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(p)), b);
+      input.border.push_back({a, b});
+      input.reach = std::max(input.reach, a.DistanceTo(b));
+    }
+  }
+  if (borders) factory.Remove(borders);
+}
+
+double SquaredDistanceToSegment(const QVRMathPoint& p, const Segment& segment) {
+  const QVRMathVector ab = segment.second - segment.first;
+  const double len2 = ab * ab;
+  const double t = len2 > 0.0 ? std::clamp(((p - segment.first) * ab) / len2, 0.0, 1.0) : 0.0;
+  const QVRMathPoint foot = segment.first + ab * t;
+  return p.SquareDistanceTo(foot);
+}
+
+// Whether every border vertex of the base mesh lies within the reach of the mesh's border.
+bool FollowsTheBorder(QVRDylMesh* mesh, const OpenInput& input) {
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh->GetEdges(edges);
+  const double limit = input.reach * input.reach;
+  for (QVRDylEdge* e : edges->Vector()) {
+    if (!e || !e->IsOnBorder()) continue;
+    for (QVRDylVertex* v : {e->GetStartVertex(), e->GetEndVertex()}) {
+      bool near = false;
+      for (const Segment& segment : input.border)
+        if (SquaredDistanceToSegment(v->GetPoint(), segment) <= limit) {
+          near = true;
+          break;
+        }
+      if (!near) return false;
+    }
+  }
+  return true;
+}
+
+// A base mesh that a conversion may hand out: no fault, the mesh's topology, and its borders
+// where the mesh's are. `why` says what is wrong otherwise.
+bool Acceptable(QVRDylMesh* mesh, const OpenInput& input, std::string& why) {
   const QVRMeshValidity report(mesh);
   if (!report.IsValid()) {
     why = report.Failure();
     return false;
   }
-  return report.SameTopologyAs(input, &why);
+  if (!report.SameTopologyAs(input.validity, &why)) return false;
+  if (FollowsTheBorder(mesh, input)) return true;
+  why = "a border of the base mesh leaves the mesh's border by more than a border edge";
+  return false;
 }
 
 // One conversion with every border a constraint and both flow spacings `spacing`.
@@ -178,7 +242,7 @@ MeshHolder BorderRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int flows, 
 // refused or failed run is retried a little off that setting, since the layout of the flows, and
 // with it the faults of a base mesh, changes with the setting.
 template <typename Run, typename Scale>
-MeshHolder BestOfRoad(const QVRMeshValidity& input, int faces, double size, Run run, Scale scale, std::string& why) {
+MeshHolder BestOfRoad(const OpenInput& input, int faces, double size, Run run, Scale scale, std::string& why) {
   static const double kNudges[] = {1.0, 0.96, 1.04, 0.92, 1.08, 0.88, 1.12, 0.84, 1.16};
   constexpr int kNbNudges = sizeof(kNudges) / sizeof(kNudges[0]);
   MeshHolder best;
@@ -225,7 +289,7 @@ int AimsMet(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double& distanc
 // Both roads, and the base mesh that meets more aims (the nearer to the surface of equals): every
 // border a constraint keeps the inner borders of a patch as they are, the border-driven
 // conversion lays a more regular grid on a patch with one border.
-OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const QVRMeshValidity& input,
+OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const OpenInput& input,
                               int faces) {
   OpenConversion result;
   std::string explicitWhy, borderWhy;
@@ -236,7 +300,7 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   // With more than two borders the border-driven conversion closes the inner ones (the holes to
   // trim of its caller): no base mesh of it could keep them.
   MeshHolder borderMesh;
-  if (input.GetNbBorderLoops() <= 2) {
+  if (input.validity.GetNbBorderLoops() <= 2) {
     borderMesh = BestOfRoad(
         input, faces, FlowsForFaces(faces),
         [&](double flows, std::string& why) { return BorderRun(factory, polygon, static_cast<int>(flows), why); },
@@ -288,7 +352,7 @@ void Release(OpenConversion& conversion) {
 // The default size: from faces of a sixteenth of the diagonal a side, twice as many faces at a
 // time until the base mesh keeps within the deviation of the surface or the faces would be
 // smaller than the polygon's triangles.
-OpenConversion ConvertToDefaultSize(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const QVRMeshValidity& input) {
+OpenConversion ConvertToDefaultSize(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const OpenInput& input) {
   const double diagonal = polygon->GetBoundingBox().GetDiagonal();
   const double area = Area(polygon);
   const int most = std::max(1, polygon->GetNbTriangles(false) / 2);
@@ -329,7 +393,6 @@ void Report(QVRDylMesh* mesh, const char* road) {
   std::printf("faces by sides:");
   for (const auto& [sides, count] : bySides) std::printf(" %d: %d", sides, count);
   std::printf("\n");
-  std::printf("%s\n", QVRMeshValidity(mesh).Summary().c_str());
 }
 
 int ConvertAndWrite(QVRFyrPolygon* polygon, const BorderOptions& options) {
@@ -342,6 +405,11 @@ int ConvertAndWrite(QVRFyrPolygon* polygon, const BorderOptions& options) {
     return kConversionError;
   }
   Report(conversion.mesh, conversion.road.c_str());
+  const QVRMeshValidity validity(conversion.mesh);
+  if (!ValidBeforeWriting(validity)) {
+    Release(conversion);
+    return kConversionError;
+  }
   std::string error;
   const bool written = QVRObjBaseMeshIO::Write(conversion.mesh, options.output, error);
   Release(conversion);
@@ -350,6 +418,7 @@ int ConvertAndWrite(QVRFyrPolygon* polygon, const BorderOptions& options) {
     return kInputError;
   }
   std::printf("written: %s\n", options.output.c_str());
+  ReportValidity(validity, std::cout);
   return 0;
 }
 
@@ -357,9 +426,9 @@ int ConvertAndWrite(QVRFyrPolygon* polygon, const BorderOptions& options) {
 
 OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces) {
   OpenConversion result;
-  const QVRMeshValidity input(polygon);
-  if (!input.IsValid()) {
-    result.failure = "the mesh itself is not valid: " + input.Failure();
+  OpenInput input(polygon);
+  if (!input.validity.IsValid()) {
+    result.failure = "the mesh itself is not valid: " + input.validity.Failure();
     return result;
   }
   // The conversions run on a copy in a factory whose resolution follows the size of the mesh,
@@ -370,6 +439,7 @@ OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces) {
     result.failure = "the mesh could not be copied";
     return result;
   }
+  ReadBorder(own, copy, input);
   result = faces > 0 ? ConvertToFaces(own, copy, input, faces) : ConvertToDefaultSize(own, copy, input);
   own.Remove(copy);
   return result;

@@ -4,16 +4,20 @@
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshSegmentationOperator.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_validity.h"
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
 
 #include "QVRDylFace.h"
+#include "QVRMeshValidity.h"
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
@@ -47,11 +51,14 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
                      const std::string& output) {
   QVRTqmAdvP2QMeshGenerator generator(&factory, polygon, connexity);
   generator.WithJoinMode(1);
-  QVRDylDiag diag = QVRDylDiag_OK;
-  {
-    QuietDebugStream quiet;
-    diag = generator.Run();
-  }
+  const QVRDylDiag diag = generator.Run();
+  // After the library's text, so that the report's lines stay together.
+  std::printf("regions: %d\n", [&] {
+    QVRTqmMeshRegion** regions = nullptr;
+    const int n = connexity->GetAllRegions(regions);
+    std::free(regions);
+    return n;
+  }());
   QVRRawCollint failed;
   generator.GetRegions_P2QKO(failed);
   if (!failed.IsEmpty()) {
@@ -75,19 +82,24 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
   std::printf("faces by sides:");
   for (const auto& [sides, count] : bySides) std::printf(" %d: %d", sides, count);
   std::printf("\n");
+  const QVRMeshValidity validity(mesh);
+  if (!ValidBeforeWriting(validity)) return kConversionError;
   std::string error;
   if (!QVRObjBaseMeshIO::Write(mesh, output, error)) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;
   }
   std::printf("written: %s\n", output.c_str());
+  ReportValidity(validity, std::cout);
   return 0;
 }
 
 }  // namespace
 
-int RunConvertByRegions(const std::string& input, const std::string& output) {
+int RunConvertByRegions(const std::string& input, const std::string& output, bool quiet) {
   const auto start = std::chrono::steady_clock::now();
+  std::optional<QuietDebugStream> silence;
+  if (quiet) silence.emplace();
   QVRGeoFactory factory;
   std::string error;
   QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, input, error);
@@ -100,23 +112,13 @@ int RunConvertByRegions(const std::string& input, const std::string& output) {
   int code = 0;
   {
     std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
-    QVRDylDiag diag = QVRDylDiag_OK;
-    {
-      QuietDebugStream quiet;
-      diag = op->Run();
-    }
+    QVRDylDiag diag = op->Run();
     QVRTqmMeshRegionsConnexity* connexity = nullptr;
     if (diag == QVRDylDiag_OK) diag = op->GetRegionsConnexity(connexity);
     if (diag != QVRDylDiag_OK || !connexity) {
       std::fprintf(stderr, "qvrtqm: segmentation failed: %s (%d)\n", ToString(diag), static_cast<int>(diag));
       code = kConversionError;
     } else {
-      std::printf("regions: %d\n", [&] {
-        QVRTqmMeshRegion** regions = nullptr;
-        const int n = connexity->GetAllRegions(regions);
-        std::free(regions);
-        return n;
-      }());
       code = ConvertSegmented(factory, polygon, connexity, output);
       connexity->Release();
     }

@@ -42,6 +42,6 @@ int RunQuadcoverCommand(int argc, char** argv);
 constexpr int kNotTheClosedRoad = -3;
 int RunClosedConvert(int argc, char** argv);
 
-/// convert IN.obj OUT.obj --by-regions: segments the mesh, converts it region by region and writes the
-/// joined base mesh. Returns the exit code.
-int RunConvertByRegions(const std::string& input, const std::string& output);
+/// convert IN.obj OUT.obj --by-regions [--quiet]: segments the mesh, converts it region by region and
+/// writes the joined base mesh; `quiet` hides all of the library's debug text. Returns the exit code.
+int RunConvertByRegions(const std::string& input, const std::string& output, bool quiet);

@@ -4,13 +4,16 @@
 
 #include "QVRTqmExtrapoleMesh.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_validity.h"
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
+#include "QVRMeshValidity.h"
 #include "QVRObjFile.h"
 #include "QVRObjPolygonIO.h"
 
@@ -78,10 +81,13 @@ int RunExtrapolateCommand(int argc, char** argv) {
     std::printf("road: border constraints only, the patch is not extrapolated\n");
     PrintCounts("not extrapolated", extended);
   }
+  const QVRMeshValidity validity(extended);
+  if (!ValidBeforeWriting(validity)) return kExtrapolationError;
   if (!WriteUsedPoints(extended, output, error)) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;
   }
   std::printf("written: %s\n", output.c_str());
+  ReportValidity(validity, std::cout);
   return 0;
 }

@@ -1,18 +1,21 @@
 // The "fill" subcommand: closes every inner hole of a triangle mesh (its largest border is its
 // outline and stays open) and writes the filled mesh.
-//   qvrtqm fill IN.obj OUT.obj
+//   qvrtqm fill IN.obj OUT.obj [--quiet]
 
 #include "QVRTqmBorderAnalysis.h"
 #include "QVRTqmFillAllHoles.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_validity.h"
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
+#include "QVRMeshValidity.h"
 #include "QVRObjPolygonIO.h"
 
 namespace {
@@ -68,11 +71,18 @@ int RunFillCommand(int argc, char** argv) {
   }
   const int open = bordered ? fill.GetNbHolesLeftOpen() : 0;
   std::printf("filled: %d\nleft open: %d\n", holes - open, open);
-  const bool written = QVRObjPolygonIO::Write(bordered ? fill.GetPolygon() : polygon, output, error);
-  if (!written) {
+  QVRFyrPolygon* result = bordered ? fill.GetPolygon() : polygon;
+  const QVRMeshValidity report(result);
+  if (!report.IsValid()) {
+    ReportValidity(report, std::cout);
+    std::fprintf(stderr, "qvrtqm: the filled mesh is not valid (%s); nothing written\n", report.Failure().c_str());
+    return kFillError;
+  }
+  if (!QVRObjPolygonIO::Write(result, output, error)) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;
   }
   std::printf("written: %s\n", output.c_str());
+  ReportValidity(report, std::cout);
   return 0;
 }

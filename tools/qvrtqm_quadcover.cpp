@@ -3,13 +3,16 @@
 
 #include "QVRTqmMeshToSubdivQuadCover.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_validity.h"
 
 #include <cstdio>
+#include <iostream>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "QVRFyrPolygon.h"
+#include "QVRMeshValidity.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRObjPolygonIO.h"
@@ -77,8 +80,12 @@ int RunQuadCover(const std::string& input, const std::string& output) {
     op->GetBranchPoints(1, branchCount, branch);
     std::printf("terminals: %d\ntemplate: %d vertices, %d triangles\n", branchCount, view->GetNbVertices(),
                 view->GetNbTriangles());
-    if (WriteTemplate(view, u, v, output)) {
+    const QVRMeshValidity validity(view);
+    if (!ValidBeforeWriting(validity)) {
+      result = kQuadCoverError;
+    } else if (WriteTemplate(view, u, v, output)) {
       std::printf("written: %s\n", output.c_str());
+      ReportValidity(validity, std::cout);
     } else {
       std::fprintf(stderr, "qvrtqm: %s: cannot be written\n", output.c_str());
       result = kInputError;

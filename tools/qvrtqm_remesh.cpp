@@ -8,11 +8,13 @@
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmMesh2Quad.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_validity.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "QVRDylMesh.h"
+#include "QVRMeshValidity.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
@@ -392,11 +395,14 @@ int RunRemesh(const RemeshOptions& options, int fitFrom, double fit) {
               mesh->GetNbFaces() - CountFacesOfSides(mesh, 4) - CountFacesOfSides(mesh, 3), mesh->GetNbVertices(),
               clock.Seconds());
   std::fflush(stdout);
+  const QVRMeshValidity validity(mesh);
+  if (!ValidBeforeWriting(validity)) return kRemeshError;
   if (!QVRObjBaseMeshIO::Write(mesh, options.output, error)) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kRemeshError;
   }
   std::printf("written: %s (%.2f s)\n", options.output.c_str(), clock.Seconds());
+  ReportValidity(validity, std::cout);
   return 0;
 }
 

@@ -5,11 +5,13 @@
 #include "QVRTqmMeshRegion.h"
 #include "QVRTqmMeshSegmentationOperator.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_validity.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "QVRFyrPolygon.h"
+#include "QVRMeshValidity.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
@@ -173,8 +176,12 @@ int RunSegment(const SegmentOptions& options) {
       code = kSegmentationError;
     } else {
       Report(polygon, regions);
-      if (WriteGroups(polygon, regions, options.output)) {
+      const QVRMeshValidity validity(polygon);
+      if (!ValidBeforeWriting(validity)) {
+        code = kSegmentationError;
+      } else if (WriteGroups(polygon, regions, options.output)) {
         std::printf("written: %s\n", options.output.c_str());
+        ReportValidity(validity, std::cout);
       } else {
         std::fprintf(stderr, "qvrtqm: cannot write %s\n", options.output.c_str());
         code = kInputError;

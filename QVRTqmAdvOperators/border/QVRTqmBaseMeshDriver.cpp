@@ -23,7 +23,8 @@
 namespace {
 
 constexpr int kTriangleLimit = 40000;
-// Generate's code for a base mesh of the imposed route that fails the validity report.
+// Generate's code for the imposed route when it gives no base mesh or one that fails the validity
+// report.
 constexpr int kInvalidImposedMesh = -1;
 constexpr char kNoMesh[] = "@@@@@ Erreur: pas de mesh dans QVRTqmPolygonToBaseMesh::GetBaseMesh()\n";
 
@@ -113,8 +114,8 @@ int QVRTqmBaseMeshDriver::GenerateBaseMesh() {
   }
   const int rc = Generate(false);
   if (rc != kInvalidImposedMesh) return rc;
-  // The imposed points gave a base mesh that fails the validity report: the same constraints
-  // on the distance route, which places the flows by spacing only.
+  // The imposed points gave no base mesh, or one that fails the validity report: the same
+  // constraints on the distance route, which places the flows by spacing only.
   m_state.ClearResults();
   return Generate(true);
 }
@@ -152,7 +153,10 @@ int QVRTqmBaseMeshDriver::Generate(bool distanceRoute) {
   const bool useImposed = !(m_state.oneBorderCase && saddles.Size() >= 3);
 
   ImposedPointsOfAttempt imposed;
-  if (Attempt(imposed.list, useImposed, distanceRoute) != 0) return 1;
+  // The operator refuses a base mesh that fails the validity report: on the imposed route that
+  // failure, as an invalid mesh below, gives way to the distance route.
+  const bool imposedRoute = useImposed && !distanceRoute && !m_state.distanceRoute;
+  if (Attempt(imposed.list, useImposed, distanceRoute) != 0) return imposedRoute ? kInvalidImposedMesh : 1;
   QVRTqmRefHolder<QVRDylMesh> mesh = BaseMeshOf(op);
   if (!mesh) {
     QVRPWXOutput::GetOut() << kNoMesh;
@@ -160,7 +164,7 @@ int QVRTqmBaseMeshDriver::Generate(bool distanceRoute) {
   }
   if (!useImposed && m_rules.retries && FaceCountRule(mesh) != 0) return 1;
   ReleaseAll(imposed.list);
-  if (useImposed && !distanceRoute && !m_state.distanceRoute) {
+  if (imposedRoute) {
     const QVRMeshValidity report(mesh.Get());
     if (!report.IsValid()) {
       if (m_rules.alwaysPrint || QVRTqmPrintActive())

@@ -70,7 +70,8 @@ QVRBaseUnknown* QVRBaseUnknown::QueryInterface(const char* className) {
 }
 
 bool QVRBaseUnknown::IsAKindOf(const char* className) const {
-  return className && (std::strcmp(className, GetMetaObject()) == 0 || std::strcmp(className, "QVRBaseUnknown") == 0);
+  return className && (std::strcmp(className, GetMetaObject()) == 0 || std::strcmp(className, "QVRBaseUnknown") == 0 ||
+                       QVRFillDictionary::IsExtension(GetMetaObject(), className));
 }
 
 void QVRFillDictionary::Register(const char* className, const char* extends, const char* module, QVRIID iid,
@@ -79,6 +80,23 @@ void QVRFillDictionary::Register(const char* className, const char* extends, con
   Dictionary& dictionary = TheDictionary();
   std::lock_guard<std::mutex> hold(dictionary.lock);
   dictionary.byInterface[iid] = Entry{className ? className : "", extends ? extends : "", module ? module : "", create};
+}
+
+void QVRFillDictionary::Unregister(QVRIID iid, Creator create) {
+  if (!iid) return;
+  Dictionary& dictionary = TheDictionary();
+  std::lock_guard<std::mutex> hold(dictionary.lock);
+  const auto it = dictionary.byInterface.find(iid);
+  if (it != dictionary.byInterface.end() && it->second.create == create) dictionary.byInterface.erase(it);
+}
+
+bool QVRFillDictionary::IsExtension(const char* className, const char* extended) {
+  if (!className || !extended || !*extended) return false;
+  Dictionary& dictionary = TheDictionary();
+  std::lock_guard<std::mutex> hold(dictionary.lock);
+  for (const auto& [iid, entry] : dictionary.byInterface)
+    if (entry.className == className && entry.extends == extended) return true;
+  return false;
 }
 
 void* QVRFillDictionary::Create(QVRIID iid) {

@@ -29,7 +29,8 @@ public:
   virtual const char* GetMetaObject() const { return "QVRBaseUnknown"; }
   /// The interface the object provides.
   virtual QVRIID GetMetaValue() const { return nullptr; }
-  /// Whether the object's class is the named one or derives from it.
+  /// Whether the object's class is the named one, derives from it or was registered as extending
+  /// it.
   virtual bool IsAKindOf(const char* className) const;
   virtual QVRBaseUnknown* GetImpl() { return this; }
   virtual bool IsNull() const { return false; }
@@ -47,9 +48,14 @@ public:
   /// Enters a class (its name, the builder class it extends, the declaring module) as the
   /// provider of an interface. A later registration of the same interface replaces it.
   static void Register(const char* className, const char* extends, const char* module, QVRIID iid, Creator create);
+  /// Undoes a registration of `create` for the interface, as a module does when it is unloaded;
+  /// a later registration of the interface by another creator stays.
+  static void Unregister(QVRIID iid, Creator create);
   /// A new object providing the interface, seen as it (one reference), or null when no class
   /// provides it.
   static void* Create(QVRIID iid);
   /// Name of the class registered for the interface, or null.
   static const char* ProviderOf(QVRIID iid);
+  /// Whether a registered class of that name was entered as an extension of `extended`.
+  static bool IsExtension(const char* className, const char* extended);
 };

@@ -72,6 +72,14 @@ void QVRPWXItfMetaClass::Register(const QVRPWXItfMetaClass* metaClass) {
   registry.byIid[metaClass->m_iid] = metaClass;
 }
 
+void QVRPWXItfMetaClass::Unregister(const QVRPWXItfMetaClass* metaClass) {
+  if (!metaClass || !metaClass->m_iid) return;
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  const auto it = registry.byIid.find(metaClass->m_iid);
+  if (it != registry.byIid.end() && it->second == metaClass) registry.byIid.erase(it);
+}
+
 const QVRPWXItfMetaClass* QVRPWXItfMetaClass::Find(QVRIID iid) {
   if (!iid) return nullptr;
   Registry& registry = TheRegistry();

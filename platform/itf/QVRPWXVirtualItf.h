@@ -77,6 +77,9 @@ public:
 
   /// Registry of the meta classes by identifier.
   static void Register(const QVRPWXItfMetaClass* metaClass);
+  /// Undoes the registration of this very meta class (a module being unloaded); another meta
+  /// class registered since under the same identifier stays.
+  static void Unregister(const QVRPWXItfMetaClass* metaClass);
   static const QVRPWXItfMetaClass* Find(QVRIID iid);
 
 private:

@@ -21,6 +21,12 @@ void Ranks(const QVRIPolyMesh& mesh, std::vector<int>& numbers, std::vector<int>
 
 }  // namespace
 
+std::vector<int> QVRPolyBody::StreamNumbers(const QVRIPolyMesh& mesh) {
+  std::vector<int> numbers, rank;
+  Ranks(mesh, numbers, rank);
+  return rank;
+}
+
 QVRPolyBody* QVRPolyBody::NewNative(bool) { return new (std::nothrow) QVRPolyBody; }
 
 QVRPolyBody::~QVRPolyBody() {

@@ -30,6 +30,9 @@ public:
   const std::vector<int>& GetFaceVertices() const { return m_faceVertices; }
   const std::vector<std::vector<int>>& GetFaceEdges() const { return m_faceEdges; }
 
+  /// Number that each vertex of the mesh takes in the body stream, indexed by vertex number: its
+  /// rank from 1 among the live vertices in number order, 0 for a dead or out-of-range number.
+  static std::vector<int> StreamNumbers(const QVRIPolyMesh& mesh);
   /// Writes the body (its mesh's live points and triangles, renumbered from 1, face vertices and
   /// edges) as one item of the stream. Returns 0, or -1 for a body without face.
   static int Stream(QVRPWXStream& stream, const QVRPolyBody& body);

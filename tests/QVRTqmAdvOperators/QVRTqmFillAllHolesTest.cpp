@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathVector.h"
+#include "QVRMeshValidity.h"
 
 namespace {
 
@@ -28,6 +31,14 @@ using QVRTestPolygonHoles::Without;
 
 static_assert(sizeof(&QVRTqmFillOneBaseMeshHole) > 0 && sizeof(QVRTqmFillOneHole) > 0,
               "the base-mesh hole fill and the polygon hole filler have names of their own");
+
+std::function<bool(const QVRMathPoint&)> Balls(std::vector<QVRMathPoint> centres, double radius) {
+  return [=](const QVRMathPoint& c) {
+    for (const QVRMathPoint& q : centres)
+      if (c.DistanceTo(q) < radius) return true;
+    return false;
+  };
+}
 
 QVRMathPoint OnSphere(double u, double v) {
   QVRMathVector d(u, v, 1.5);
@@ -99,6 +110,53 @@ TEST_F(QVRTqmFillAllHolesTest, InnerHolesAreClosedAlongTheSurface) {
   }
 }
 
+// The new vertices lie on the removed surface within a hundredth of the hole's radius and the new
+// triangles have no sliver: a patch that only interpolates the border would sag by the cap's
+// height (about a tenth of the radius here), a lifted grid would keep its seams.
+TEST_F(QVRTqmFillAllHolesTest, NewVerticesFollowTheRemovedSurface) {
+  struct Case {
+    std::string name;
+    QVRTestMesh mesh;
+    std::function<double(const QVRMathPoint&)> distance;
+    double radius;
+  };
+  const auto torusDistance = [](const QVRMathPoint& p) {
+    return std::fabs(std::hypot(std::hypot(p.x(), p.y()) - 2.0, p.z()) - 0.7);
+  };
+  const std::vector<Case> cases = {
+      {"sphere", Without(QVRTestSurfaces::Sphere(64, 40, 2.0), Balls({{0, 0, 2}}, 0.6)),
+       [](const QVRMathPoint& p) { return std::fabs(p.AsVector().Norm() - 2.0); }, 0.6},
+      {"torus", Without(QVRTestSurfaces::Torus(96, 40, 2.0, 0.7), Balls({{0, 2.0, 0.7}}, 0.45)), torusDistance, 0.45},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(c.mesh);
+    const int before = m_polygon->GetNbTriangles(true);
+    QVRTestDebugCapture capture;
+    QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
+    ASSERT_EQ(fill.Run(), 0);
+    ASSERT_EQ(fill.GetNbHolesLeftOpen(), 0);
+    QVRFyrPolygon* filled = fill.GetPolygon();
+    double farthest = 0.0, smallest = 180.0;
+    for (int t = before + 1; t <= filled->GetNbTriangles(true); ++t) {
+      int v[3];
+      if (!filled->GetTriangle(t, v)) continue;
+      QVRMathPoint p[3];
+      for (int k = 0; k < 3; ++k) filled->GetVertexCoordinates(v[k], p[k]);
+      for (int k = 0; k < 3; ++k) {
+        farthest = std::max(farthest, c.distance(p[k]));
+        const QVRMathVector a = p[(k + 1) % 3] - p[k], b = p[(k + 2) % 3] - p[k];
+        smallest = std::min(smallest, a.GetAngleTo(b) * 180.0 / 3.14159265358979323846);
+      }
+    }
+    EXPECT_LT(farthest, 0.01 * c.radius);
+    EXPECT_GT(smallest, 3.0);
+    m_factory.Remove(filled);
+    m_factory.Remove(m_polygon);
+    m_polygon = nullptr;
+  }
+}
+
 TEST_F(QVRTqmFillAllHolesTest, LargestBorderIsFilledOnRequest) {
   Make(Without(QVRTestSurfaces::Sphere(24, 16, 1.0), [](const QVRMathPoint& c) { return c.z() > 0.8; }));
   QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
@@ -108,6 +166,42 @@ TEST_F(QVRTqmFillAllHolesTest, LargestBorderIsFilledOnRequest) {
   EXPECT_EQ(QVRTestPolygonHoles::BorderCount(fill.GetPolygon()), 0) << "closed";
   EXPECT_TRUE(fill.GetPolygon()->IsManifold());
   m_factory.Remove(fill.GetPolygon());
+}
+
+TEST_F(QVRTqmFillAllHolesTest, TheHoleAskedForIsFilledOrTheRunFails) {
+  // The outline of an open disc cannot be closed by a disc that follows the surface (it would lie
+  // on the disc itself): the run fails instead of closing another loop or adding a sheet.
+  struct Case {
+    std::string name;
+    QVRTestMesh mesh;
+    bool extrude;
+  };
+  const std::vector<Case> cases = {
+      {"open disc, largest border", Patch(8, [](double u, double v) { return QVRMathPoint(u, v, 0.0); }), false},
+      {"extruded open disc, largest border", Patch(8, [](double u, double v) { return QVRMathPoint(u, v, 0.0); }),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(c.mesh);
+    const int triangles = m_polygon->GetNbTriangles(false);
+    QVRTestDebugCapture capture;
+    QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
+    fill.SetFillLargestHole(true);
+    fill.SetExtrudeBorders(c.extrude, false);
+    const int code = fill.Run();
+    if (code == 0) {
+      const QVRMeshValidity report(fill.GetPolygon());
+      EXPECT_TRUE(report.IsValid()) << report.Summary();
+      EXPECT_EQ(report.GetNbBorderLoops(), 0) << "the outline asked for is closed";
+      m_factory.Remove(fill.GetPolygon());
+    } else {
+      EXPECT_EQ(fill.GetPolygon(), nullptr);
+    }
+    EXPECT_EQ(m_polygon->GetNbTriangles(false), triangles);
+    m_factory.Remove(m_polygon);
+    m_polygon = nullptr;
+  }
 }
 
 TEST_F(QVRTqmFillAllHolesTest, WithoutInnerHolesTheCopyIsLeftAsItIs) {
@@ -224,6 +318,87 @@ TEST_F(QVRTqmFillAllHolesTest, NearestFreePointWithinResolution) {
   used[0] = 1;
   EXPECT_FALSE(fill.DistancePtToBoundary(p, nullptr, 3, points, used, index));
   EXPECT_EQ(index, -1);
+}
+
+// Holes cut out of closed and open surfaces, side by side, near the outline and in noisy patches,
+// filled at three model scales: every run that succeeds hands back a valid polygon in which each
+// hole counted as filled is closed by a disc (one border less, the Euler characteristic one more)
+// and no component is lost; the counts do not depend on the scale.
+struct SweepCase {
+  std::string name;
+  QVRTestMesh mesh;
+};
+
+QVRTestMesh Scaled(QVRTestMesh mesh, double factor) {
+  for (QVRMathPoint& p : mesh.points) p = p * factor;
+  return mesh;
+}
+
+std::vector<SweepCase> SweepCases() {
+  using QVRTestPolygonHoles::Without;
+  namespace S = QVRTestSurfaces;
+  std::vector<SweepCase> cases = {
+      {"sphere, three holes", Without(S::Sphere(32, 20, 1.0), Balls({{0, 0, 1}, {1, 0, 0}, {0, -1, 0}}, 0.3))},
+      {"sphere, two holes side by side", Without(S::Sphere(32, 20, 1.0), Balls({{0, 0, 1}, {0.6, 0, 0.8}, {0.6, 0.35, 0.72}}, 0.22))},
+      {"torus, holes outside and on top", Without(S::Torus(48, 20, 2.0, 0.7), Balls({{2.7, 0, 0}, {0, 2, 0.7}, {-2, 0, 0.7}}, 0.4))},
+      {"tube, holes in the wall", Without(S::Cylinder(40, 24, 1.0, 3.0), Balls({{1, 0, 1.5}, {-1, 0, 1.0}}, 0.4))},
+      {"tube, a hole near a rim", Without(S::Cylinder(40, 24, 1.0, 3.0), Balls({{1, 0, 0.35}, {-1, 0, 1.5}}, 0.4))},
+      {"cup, holes in the bottom and the wall",
+       Without(S::CappedCylinder(30, 12, 4, 1.0, 2.0), Balls({{0, 0, 2}, {0.3, 0.2, 0}, {1, 0, 1.0}}, 0.35))},
+  };
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    const auto shape = seed % 2 ? QVRTestSurfaces::NoisyShape::Hemisphere : QVRTestSurfaces::NoisyShape::Bump;
+    cases.push_back({"noisy patch, seed " + std::to_string(seed), S::NoisyPatch(shape, 16, 2, seed)});
+  }
+  return cases;
+}
+
+int EulerSum(const QVRMeshValidity& report) {
+  const std::vector<int>& euler = report.GetEulerCharacteristics();
+  return std::accumulate(euler.begin(), euler.end(), 0);
+}
+
+TEST_F(QVRTqmFillAllHolesTest, SweepOfCutMeshesAtThreeScales) {
+  int holes = 0, filled = 0;
+  for (const SweepCase& c : SweepCases()) {
+    int filledAtUnitScale = -1;
+    for (double scale : {1.0, 1000.0, 0.001}) {
+      SCOPED_TRACE(c.name + " at scale " + std::to_string(scale));
+      Make(Scaled(c.mesh, scale));
+      const QVRMeshValidity before(m_polygon);
+      ASSERT_TRUE(before.IsValid()) << before.Failure();
+      const int triangles = m_polygon->GetNbTriangles(false);
+      QVRFyrPolygon* result = nullptr;
+      int inner = 0, open = 0;
+      {
+        QVRTestDebugCapture capture;
+        QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
+        ASSERT_EQ(fill.Run(), 0);
+        result = fill.GetPolygon();
+        open = fill.GetNbHolesLeftOpen();
+        inner = before.GetNbBorderLoops() - 1;
+      }
+      ASSERT_NE(result, nullptr);
+      const QVRMeshValidity after(result);
+      const int closed = inner - open;
+      EXPECT_TRUE(after.IsValid()) << after.Summary();
+      EXPECT_EQ(after.GetNbComponents(), before.GetNbComponents());
+      EXPECT_EQ(after.GetNbBorderLoops(), before.GetNbBorderLoops() - closed) << "each hole filled is closed";
+      EXPECT_EQ(EulerSum(after), EulerSum(before) + closed) << "by one disc";
+      EXPECT_EQ(m_polygon->GetNbTriangles(false), triangles) << "the input is not changed";
+      if (filledAtUnitScale < 0) {
+        filledAtUnitScale = closed;
+        holes += inner;
+        filled += closed;
+      } else {
+        EXPECT_EQ(closed, filledAtUnitScale) << "the tolerances follow the model's scale";
+      }
+      m_factory.Remove(result);
+      m_factory.Remove(m_polygon);
+      m_polygon = nullptr;
+    }
+  }
+  EXPECT_GE(4 * filled, 3 * holes) << filled << " of " << holes << " holes filled";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "QVRFyrBody.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
+#include "QVRMeshValidity.h"
 #include "QVRMathSetOfPoints.h"
 #include "QVRMathVector.h"
 
@@ -45,6 +46,7 @@ struct QVRTqmFillOneHoleTestAccess {
     return f.ExtrapoleByBaryCoords(0);
   }
   static QVRFyrPolygon* Ring(QVRTqmFillOneHole& f) { return f._FyrPolygon3; }
+  static void Merge(QVRTqmFillOneHole& f, QVRFyrPolygon* piece) { f.MergeMesh(piece); }
   static QVRFyrPolygon* Flat(QVRTqmFillOneHole& f) { return f._FyrPolygon1; }
   static const QVRRawCollint& HoleBorder(QVRTqmFillOneHole& f) { return f._Border1; }
   static int InnerBorderOf(QVRTqmFillOneHole& f, QVRFyrPolygon* polygon) {
@@ -287,6 +289,30 @@ TEST_F(QVRTqmFillOneHoleTest, BridgingRefusesAHoleTooShortForTwoQuads) {
   ASSERT_TRUE(QVRTqmFillOneHoleTestAccess::UpToContours(filler, body));
   EXPECT_EQ(QVRTqmFillOneHoleTestAccess::Bridge(filler, body), 1);
   EXPECT_EQ(QVRTqmFillOneHoleTestAccess::Ring(filler), nullptr);
+}
+
+TEST_F(QVRTqmFillOneHoleTest, TwoPieceVerticesNeverWeldOntoOneBorderVertex) {
+  // A piece triangle with two corners within the resolution of the same hole-border vertex: the
+  // second corner may not weld there too, which would leave a triangle with a repeated corner.
+  QVRFyrPolygon* flat = QVRTestMeshes::ToPolygon(m_factory, QVRTestSurfaces::SquareWithHole(6, 2, 2));
+  QVRTqmFillOneHole filler(&m_factory, nullptr, nullptr);
+  ASSERT_EQ(QVRTqmFillOneHoleTestAccess::InnerBorderOf(filler, flat), 0);
+  const QVRRawCollint hole = QVRTqmFillOneHoleTestAccess::HoleBorder(filler);
+  QVRMathPoint b, c;
+  flat->GetVertexCoordinates(hole[1], b);
+  flat->GetVertexCoordinates(hole[3], c);
+  const double r = m_factory.GetResolution(0);
+  QVRFyrPolygon* piece = m_factory.CreateFyrPolygon();
+  const QVRMathPoint inside = (b + c) * 0.5;
+  piece->AddTriangle(piece->AddPoint(b), piece->AddPoint(b + QVRMathVector(0.3 * r, 0.2 * r, 0.0)),
+                     piece->AddPoint(inside));
+  const int before = flat->GetNbTriangles(false);
+  QVRTqmFillOneHoleTestAccess::Merge(filler, piece);
+  EXPECT_EQ(flat->GetNbTriangles(false), before + 1);
+  EXPECT_EQ(QVRMeshValidity(flat).GetNbRepeatedCornerFaces(), 0);
+  QVRTqmFillOneHoleTestAccess::InnerBorderOf(filler, nullptr);
+  m_factory.Remove(piece);
+  m_factory.Remove(flat);
 }
 
 TEST_F(QVRTqmFillOneHoleTest, StagesRefuseWhatTheyCannotRead) {

@@ -11,8 +11,8 @@
 
 namespace {
 
-// Runs the switch probe with exactly the given environment and returns what it printed.
-std::string RunProbe(const std::vector<std::string>& environment) {
+// Runs a probe program with exactly the given environment and returns what it printed.
+std::string RunProgram(const char* program, const char* argument, const std::vector<std::string>& environment) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return "pipe failed";
   posix_spawn_file_actions_t actions;
@@ -22,9 +22,9 @@ std::string RunProbe(const std::vector<std::string>& environment) {
   std::vector<char*> envp;
   for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(QVRTQM_SWITCH_PROBE), nullptr};
+  char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, QVRTQM_SWITCH_PROBE, &actions, nullptr, argv, envp.data());
+  int rc = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   std::string out;
@@ -35,7 +35,12 @@ std::string RunProbe(const std::vector<std::string>& environment) {
   if (rc != 0) return "spawn failed";
   int status = 0;
   waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) out += "killed by signal " + std::to_string(WTERMSIG(status)) + "\n";
   return out;
+}
+
+std::string RunProbe(const std::vector<std::string>& environment) {
+  return RunProgram(QVRTQM_SWITCH_PROBE, nullptr, environment);
 }
 
 const std::vector<std::string> kAllSet = {"Print_For_Tqm_services=3", "Cancel_NewRefineVersion_Kpl3=1",
@@ -60,4 +65,20 @@ TEST(QVRTqmLoadTimeTest, SwitchesAreReadOnceAtLoad) {
 TEST(QVRTqmLoadTimeTest, UnsetOrNonNumericSwitchesReadAsZero) {
   std::string out = RunProbe({"QVRPWX_DEBUG_AVAILABLE=1", "Print_For_Tqm_services=yes"});
   EXPECT_NE(out.find("load 0 0 0 (null) QVRTqmMesh2Quad\n"), std::string::npos) << out;
+}
+
+// Loading registers the services builder (an object builder) and the remesher interface;
+// unloading undoes both, so that the platform never calls into unmapped code; a second load
+// works as the first.
+TEST(QVRTqmLoadTimeTest, UnloadUndoesEveryRegistration) {
+  const std::string out = RunProgram(QVRTQM_UNLOAD_PROBE, QVRTQM_LIBRARY, {});
+  const std::string registered = "QVRILQZPravocOpeItfBldrImpl 1 1 1 1\n";
+  // A library the loader keeps mapped keeps working; one that goes leaves nothing behind.
+  const std::string gone = "unloaded (none) 0 0 0 0\n", kept = "kept " + registered;
+  for (const std::string& afterUnload : {gone, kept}) {
+    const std::string expected = "before (none) 0 0 0 0\nloaded " + registered + afterUnload + "again " + registered +
+                                 afterUnload;
+    if (out == expected) return;
+  }
+  ADD_FAILURE() << out;
 }

@@ -9,12 +9,15 @@
 
 #include "QVRFyrSetOfScans.h"
 #include "QVRMathConstants.h"
+#include "QVRMeshValidity.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
+#include <functional>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -426,6 +429,50 @@ TEST(QVRTqmHarmonicFieldTest, OneHoleFillerClosesTheHoleWithNewVertices) {
     EXPECT_EQ(c.Polygon()->GetNbTriangles(false), triangles) << "the fill is taken away with the field";
     EXPECT_EQ(c.Polygon()->GetNbPoints(false), points);
     EXPECT_EQ(c.Factory()->GetLiveCount(), 1) << "band, filled band and patch are given back";
+  }
+}
+
+// Whatever the filling mode, the holes are closed into a valid mesh: a one-hole fill that would
+// leave its hole open or broken is taken back and the platform filler (then the fan) closes it.
+TEST(QVRTqmHarmonicFieldTest, EveryFillingModeClosesTheHolesSoundly) {
+  struct Case {
+    std::string name;
+    QVRTestMesh mesh;
+    std::function<bool(const QVRMathPoint&)> low, high;
+  };
+  std::vector<Case> cases;
+  // At a thousandth of the size the factory's resolution spans whole sides of the patch.
+  for (double scale : {1.0, 0.001})
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      QVRTestMesh mesh = QVRTestSurfaces::NoisyPatch(QVRTestSurfaces::NoisyShape::Hemisphere, 16, 2, seed);
+      for (QVRMathPoint& p : mesh.points) p = p * scale;
+      cases.push_back({"noisy patch " + std::to_string(seed) + " at scale " + std::to_string(scale), mesh,
+                       [scale](const QVRMathPoint& p) { return p.x() < -0.8 * scale; },
+                       [scale](const QVRMathPoint& p) { return p.x() > 0.8 * scale; }});
+    }
+  for (const Case& k : cases) {
+    int bordersOfTheFan = -1;
+    for (int mode : {1, 2, 3}) {
+      SCOPED_TRACE(k.name + ", mode " + std::to_string(mode));
+      QVRTqmFieldCase c(k.mesh);
+      c.AddConstraint(c.VerticesWhere(k.low), 0.0);
+      c.AddConstraint(c.VerticesWhere(k.high), 1.0);
+      QVRTestDebugCapture capture;
+      QVRTqmHarmonicField field(c.Factory(), c.Polygon(), nullptr);
+      c.GiveConstraints(field);
+      field.SetHoleFillingMode(mode);
+      ASSERT_EQ(field.Run(), 0);
+      // The split edges between constraint values turn triangles round by design (their field
+      // vectors are corrected later): folds are not faults of this mesh, the others are.
+      const QVRMeshValidity report(c.Polygon());
+      EXPECT_EQ(report.GetNbNonManifoldEdges() + report.GetNbPinchedVertices() + report.GetNbRepeatedCornerFaces() +
+                    report.GetNbZeroAreaFaces(),
+                0)
+          << report.Summary();
+      EXPECT_EQ(report.GetNbComponents(), 1);
+      if (mode == 1) bordersOfTheFan = report.GetNbBorderLoops();
+      EXPECT_EQ(report.GetNbBorderLoops(), bordersOfTheFan) << "every hole the fan closes is closed";
+    }
   }
 }
 

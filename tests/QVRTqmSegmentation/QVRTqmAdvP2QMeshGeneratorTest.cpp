@@ -17,6 +17,7 @@
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
+#include "QVRMeshValidity.h"
 #include "QVRTestDebugCapture.h"
 #include "QVRTestSurfaces.h"
 
@@ -92,14 +93,30 @@ TEST(QVRTqmAdvP2QMeshGeneratorTest, AJoinThatLeavesHolesFailsTheRun) {
   QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
   generator.WithJoinMode(1);
   QVRTestDebugCapture debug;
-  const QVRDylDiag diag = generator.Run();
-  if (diag == QVRDylDiag_OK) {
-    ASSERT_NE(generator.GetBaseMesh(), nullptr);
-    EXPECT_NE(generator.GetBaseMesh()->IsClosed(), 0);
-  } else {
-    EXPECT_EQ(generator.GetBaseMesh(), nullptr);
-    EXPECT_TRUE(debug.Contains("@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes(), Diag = "));
-  }
+  // Every region converts, so a join that left a hole would be the only way to fail.
+  ASSERT_EQ(generator.Run(), QVRDylDiag_OK) << debug.Text().substr(0, 4000);
+  ASSERT_NE(generator.GetBaseMesh(), nullptr);
+  EXPECT_NE(generator.GetBaseMesh()->IsClosed(), 0);
+  EXPECT_FALSE(debug.Contains("has border edges"));
+}
+
+// A mesh that is one region has no boundary between regions: its one base mesh is the result,
+// closed like the mesh.
+TEST(QVRTqmAdvP2QMeshGeneratorTest, OneRegionIsConvertedAlone) {
+  QVRTqmSegmentedPolygon s(QVRTestSurfaces::Sphere(32, 16, 1.0));
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  ASSERT_EQ(s.Regions().size(), 1u);
+  QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+  generator.WithJoinMode(1);
+  QVRTestDebugCapture debug;
+  ASSERT_EQ(generator.Run(), QVRDylDiag_OK) << debug.Text().substr(0, 4000);
+  QVRDylMesh* mesh = generator.GetBaseMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_NE(mesh->IsClosed(), 0);
+  const QVRMeshValidity report(mesh);
+  EXPECT_TRUE(report.IsValid()) << report.Failure();
+  EXPECT_EQ(report.GetNbComponents(), 1);
+  EXPECT_EQ(report.GetEulerCharacteristics(), std::vector<int>{2});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShapeCase{"cube", [] { return QVRTestSurfaces::Box(6, 1.0); }},
                       ShapeCase{"capped_cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 4, 1.0, 2.0); }},
                       ShapeCase{"filleted_block",
-                                [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }}),
+                                [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }},
+                      // Faces with holes: each region base mesh keeps the region's borders.
+                      ShapeCase{"double_torus_slab", [] { return QVRTestSurfaces::DoubleTorusSlab(3); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShapeCase{"cube", [] { return QVRTestSurfaces::Box(6, 1.0); }},
                       ShapeCase{"capped_cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 4, 1.0, 2.0); }},
                       ShapeCase{"filleted_block",
-                                [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }}),
+                                [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }},
+                      // Genus 2: faces with holes, and boundary ends met by the rows of both sides.
+                      ShapeCase{"double_torus_slab", [] { return QVRTestSurfaces::DoubleTorusSlab(4); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Two more triangles on an edge of the region's polygon make it non-manifold, which its
@@ -133,26 +154,33 @@ void MakeNonManifold(QVRFyrPolygon* polygon) {
 
 // The first and the last region fail: both are listed and counted, the others are still
 // converted, and the run fails whatever the place of the failures.
+// In join mode no join is tried over the holes they leave: the run fails with 50 all the same.
 TEST(QVRTqmAdvP2QMeshGeneratorTest, FailedRegionsAreListedAndFailTheRun) {
-  QVRTqmSegmentedPolygon s(QVRTestSurfaces::Box(6, 1.0));
-  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
-  const std::vector<QVRTqmMeshRegion*> regions = s.Regions();
-  ASSERT_EQ(regions.size(), 6u);
-  MakeNonManifold(regions.front()->GetSubPolygon());
-  MakeNonManifold(regions.back()->GetSubPolygon());
-  QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
-  QVRTestDebugCapture debug;
-  EXPECT_EQ(generator.Run(), QVRDylDiag_OperationFailed);
-  EXPECT_EQ(generator.GetNbSubMeshesErrors(), 2);
-  QVRRawCollint failed;
-  generator.GetRegions_P2QKO(failed);
-  EXPECT_EQ(failed.Vector(), (std::vector<int>{0, 5}));
-  EXPECT_TRUE(debug.Contains("NBRE D'ECHECS P2Q/NbrePolygons: 2/6"));
-  EXPECT_TRUE(debug.Contains("PolygonTag to debug = "));
-  EXPECT_TRUE(debug.Contains("@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMeshGeneration(), Diag = "));
-  // A failed generator is not run again.
-  EXPECT_EQ(generator.Run(), QVRDylDiag_OperationFailed);
-  EXPECT_EQ(generator.GetDiag(), QVRDylDiag_OperationFailed);
+  for (bool join : {false, true}) {
+    SCOPED_TRACE(join ? "join mode" : "regions alone");
+    QVRTqmSegmentedPolygon s(QVRTestSurfaces::Box(6, 1.0));
+    ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+    const std::vector<QVRTqmMeshRegion*> regions = s.Regions();
+    ASSERT_EQ(regions.size(), 6u);
+    MakeNonManifold(regions.front()->GetSubPolygon());
+    MakeNonManifold(regions.back()->GetSubPolygon());
+    QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+    generator.WithJoinMode(join ? 1 : 0);
+    QVRTestDebugCapture debug;
+    EXPECT_EQ(generator.Run(), QVRDylDiag_OperationFailed);
+    EXPECT_EQ(generator.GetNbSubMeshesErrors(), 2);
+    QVRRawCollint failed;
+    generator.GetRegions_P2QKO(failed);
+    EXPECT_EQ(failed.Vector(), (std::vector<int>{0, 5}));
+    EXPECT_TRUE(debug.Contains("NBRE D'ECHECS P2Q/NbrePolygons: 2/6"));
+    EXPECT_TRUE(debug.Contains("PolygonTag to debug = "));
+    EXPECT_TRUE(debug.Contains("@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMeshGeneration(), Diag = "));
+    EXPECT_FALSE(debug.Contains("RunMergeBetweenSubmeshes"));
+    EXPECT_EQ(generator.GetBaseMesh(), nullptr);
+    // A failed generator is not run again.
+    EXPECT_EQ(generator.Run(), QVRDylDiag_OperationFailed);
+    EXPECT_EQ(generator.GetDiag(), QVRDylDiag_OperationFailed);
+  }
 }
 
 // Two passes: every region's base mesh from the flows through its boundary end points alone.

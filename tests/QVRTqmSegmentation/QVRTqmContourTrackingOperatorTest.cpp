@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "QVRTqmContourTrackingOperator.h"
@@ -14,8 +16,8 @@
 namespace {
 
 // The 4 x 4 grid split at x = 2: the region boundary runs 3-8-13-18-23 (vertex (i, j) is number
-// 5 j + i + 1). Only the middle edges 8-13 and 13-18 are marked good, so the chain has two free
-// ends to track to the border.
+// 5 j + i + 1). Each test marks some of its edges good; the chains they make have free ends to
+// track.
 class QVRTqmContourTrackingOperatorTest : public ::testing::TestWithParam<bool> {
 protected:
   QVRTqmContourTrackingOperatorTest() : m_mesh(QVRTestMeshes::Grid(4), QVRTqmSplitLabels(4, 4, 2), GetParam()) {
@@ -24,8 +26,6 @@ protected:
         if (i == 0 || i == 4 || j == 0 || j == 4) m_mesh.Element(5 * j + i + 1).SetOpenVertex();
     m_mesh.Region(1)->ExtractBoundaryEdges(&m_edges);
     m_mesh.Region(2)->ExtractBoundaryEdges(&m_edges);
-    for (QVRTqmMeshEdge* e : m_edges.Vector())
-      if (e->GetFirstExtremity() == 8 || e->GetFirstExtremity() == 13) e->SetCorrectBoundary();
     if (GetParam()) {
       m_curvature.reset(QVRTqmCreateCurvatureOperator(m_mesh.Mesh(), m_mesh.VertexLayer(), 0));
       m_op.reset(QVRTqmCreateContourTrackingOperator(m_mesh.Mesh(), m_mesh.VertexLayer(), m_mesh.TriangleLayer(),
@@ -40,6 +40,43 @@ protected:
   ~QVRTqmContourTrackingOperatorTest() override {
     m_op.reset();
     for (QVRTqmMeshEdge* e : m_edges.Vector()) delete e;
+  }
+  // Marks the boundary edges between the given pairs of vertices good.
+  void MarkGood(const std::set<std::pair<int, int>>& pairs) {
+    for (QVRTqmMeshEdge* e : m_edges.Vector()) {
+      const int a = e->GetFirstExtremity(), b = e->GetSecondExtremity();
+      if (pairs.count({std::min(a, b), std::max(a, b)})) e->SetCorrectBoundary();
+    }
+  }
+  // The inner edges form one path between two border vertices through `through`, linked at
+  // every vertex, and the free border is one closed chain of its 16 sides.
+  void ExpectOnePath(const std::vector<int>& through) {
+    int border = 0;
+    std::map<int, int> degree;
+    for (QVRTqmMeshEdge* e : m_edges.Vector()) {
+      ASSERT_NE(e, nullptr);
+      const int a = e->GetFirstExtremity(), b = e->GetSecondExtremity();
+      EXPECT_NE(e->GetPreviousCBE(), nullptr) << a << "-" << b;
+      EXPECT_NE(e->GetNextCBE(), nullptr) << a << "-" << b;
+      if (BorderSide(a, b)) {
+        ++border;
+        continue;
+      }
+      ++degree[a];
+      ++degree[b];
+    }
+    EXPECT_EQ(border, 16);
+    int ends = 0;
+    for (const auto& [v, d] : degree) {
+      if (OnBorder(v)) {
+        EXPECT_EQ(d, 1) << v;
+        ++ends;
+      } else {
+        EXPECT_EQ(d, 2) << v;
+      }
+    }
+    EXPECT_EQ(ends, 2);
+    for (int v : through) EXPECT_EQ(degree.count(v), 1u) << v;
   }
   static bool OnBorder(int v) {
     const int i = (v - 1) % 5, j = (v - 1) / 5;
@@ -62,6 +99,7 @@ protected:
 };
 
 TEST_P(QVRTqmContourTrackingOperatorTest, FreeEndsAreTrackedToTheBorder) {
+  MarkGood({{8, 13}, {13, 18}});
   m_op->SetCurvatureOperator(m_curvature.get());
   ASSERT_EQ(m_op->Run(), QVRDylDiag_OK);
   EXPECT_TRUE(m_capture.Contains("Nbre de PE: "));
@@ -81,36 +119,23 @@ TEST_P(QVRTqmContourTrackingOperatorTest, FreeEndsAreTrackedToTheBorder) {
     for (QVRTqmMeshEdge* e : own->Vector()) EXPECT_EQ(listed.count(e), 1u);
   }
 
-  // The free border is one closed chain of its 16 sides; the inner edges form one path through
-  // 8, 13 and 18 between two border vertices, linked at every vertex.
-  int border = 0;
-  std::map<int, int> degree;
-  for (QVRTqmMeshEdge* e : m_edges.Vector()) {
-    const int a = e->GetFirstExtremity(), b = e->GetSecondExtremity();
-    EXPECT_NE(e->GetPreviousCBE(), nullptr) << a << "-" << b;
-    EXPECT_NE(e->GetNextCBE(), nullptr) << a << "-" << b;
-    if (BorderSide(a, b)) {
-      ++border;
-      continue;
-    }
-    ++degree[a];
-    ++degree[b];
-  }
-  EXPECT_EQ(border, 16);
-  int ends = 0;
-  for (const auto& [v, d] : degree) {
-    if (OnBorder(v)) {
-      EXPECT_EQ(d, 1) << v;
-      ++ends;
-    } else {
-      EXPECT_EQ(d, 2) << v;
-    }
-  }
-  EXPECT_EQ(ends, 2);
-  for (int v : {8, 13, 18}) EXPECT_EQ(degree.count(v), 1u) << v;
+  ExpectOnePath({8, 13, 18});
+}
+
+TEST_P(QVRTqmContourTrackingOperatorTest, ChainsThatMeetAreJoined) {
+  // Two chains from the border, 3-8 and 18-23, each with a free end inside: tracked towards each
+  // other they meet and become one path, and no candidate edge outlives the run.
+  MarkGood({{3, 8}, {18, 23}});
+  m_op->SetCurvatureOperator(m_curvature.get());
+  ASSERT_EQ(m_op->Run(), QVRDylDiag_OK);
+  EXPECT_FALSE(m_capture.Contains("DuplicatedPE est NULL"));
+  QVRListPtrQVRTqmMeshEdge* left = nullptr;
+  EXPECT_EQ(m_op->GetResult(left), 0);
+  ExpectOnePath({8, 18});
 }
 
 TEST_P(QVRTqmContourTrackingOperatorTest, RefusalsAreKept) {
+  MarkGood({{8, 13}, {13, 18}});
   // Without a curvature operator the run stops before any candidate edge is made, and says so
   // again on the next run.
   EXPECT_EQ(m_op->Run(), QVRDylDiag_OperatorNotCreated);

@@ -237,6 +237,26 @@ void ExpectFaces(Segmented& s, const FaceOf& face) {
   }
 }
 
+// Each region lies on one face but for a seam of triangles along a tangent edge (at most
+// `seam` of them), and no face is the main one of two regions.
+void ExpectMainFaces(Segmented& s, const FaceOf& face, double seam) {
+  const QVRTestMesh& mesh = s.Source();
+  std::set<int> seen;
+  for (QVRTqmMeshRegion* region : s.FinalRegions()) {
+    QVRRawCollint* triangles = nullptr;
+    region->GetAllTriangles(triangles);
+    std::map<int, int> faces;
+    for (int t : triangles->Vector()) {
+      const auto& c = mesh.triangles[t - 1];
+      ++faces[face(mesh.points[c[0] - 1], mesh.points[c[1] - 1], mesh.points[c[2] - 1])];
+    }
+    const auto main = std::max_element(faces.begin(), faces.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_GE(main->second, (1.0 - seam) * triangles->Size()) << "region " << region->GetLabel() << " spans faces";
+    EXPECT_TRUE(seen.insert(main->first).second) << "face " << main->first << " in two regions";
+  }
+}
+
 class QVRTqmMeshSegmentationOperatorTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(QVRTqmMeshSegmentationOperatorTest, ShapesComeOutAsTheirFaces) {
@@ -261,6 +281,70 @@ TEST_P(QVRTqmMeshSegmentationOperatorTest, ContourTrackingKeepsAPartition) {
     QVRListPtrQVRTqmMeshEdge* left = nullptr;
     EXPECT_EQ(s.Op().GetContourTrackingResult(left), 0);  // no candidate edge outlives the run
   }
+}
+
+TEST_P(QVRTqmMeshSegmentationOperatorTest, OneShapeGivesItsFacesAtEveryDensity) {
+  // The filleted block at about 1 700, 15 000 and 64 000 triangles: the same ten faces each
+  // time, up to a seam one triangle wide where a fillet meets a side tangentially.
+  for (int n : {1, 3, 6}) {
+    SCOPED_TRACE(n);
+    Segmented s(QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8 * n, 6 * n, 8 * n, 4 * n), GetParam());
+    ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+    EXPECT_EQ(static_cast<int>(s.FinalRegions().size()), 10);
+    ExpectMainFaces(s, PrismFaces(4.0, 3.0, 2.0, 0.5), 0.1);
+  }
+}
+
+TEST_P(QVRTqmMeshSegmentationOperatorTest, CurvatureFilterMarksTheFewMostCurvedVertices) {
+  // A torus of radii 2 and 1 (k1^2 + k2^2 at most 2, on its inner equator) and, beside it, a
+  // sphere of radius 0.35 holding under 1 % of the vertices (k1^2 + k2^2 about 16): above 1.1
+  // times the 99th percentile, which falls on the torus, and below ten times it. Exactly the
+  // sphere's vertices are filtered; none is sharp at 30 degrees.
+  QVRTestMesh two = QVRTestSurfaces::Torus(160, 80, 2.0, 1.0);
+  const QVRTestMesh small = QVRTestSurfaces::Sphere(16, 8, 0.35);
+  const int offset = static_cast<int>(two.points.size());
+  for (const QVRMathPoint& p : small.points) two.points.emplace_back(p.x() + 5.0, p.y(), p.z());
+  for (const auto& t : small.triangles) two.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+  Segmented s(two, GetParam(), [](QVRTqmMeshSegmentationOperator& op) { op.StopAfterClustering(); });
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  QVRTqmMeshClusterElement* elements = nullptr;
+  const int count = s.Op().GetVertexElements(elements);
+  ASSERT_EQ(count, static_cast<int>(two.points.size()));
+  int filtered = 0;
+  for (int i = 0; i < count; ++i) {
+    const bool onSmall = elements[i].GetVertexNum() > offset;
+    EXPECT_EQ(elements[i].IsFiltered() != 0, onSmall) << "vertex " << elements[i].GetVertexNum();
+    filtered += elements[i].IsFiltered() ? 1 : 0;
+  }
+  EXPECT_EQ(filtered, static_cast<int>(small.points.size()));
+  QVRRawCollPV* sharp = nullptr;
+  EXPECT_EQ(s.Op().GetSharpVertices(sharp), filtered);
+  // The records are the caller's now; the operator goes first, as it detaches them.
+  s.DeleteOperator();
+  delete[] elements;
+}
+
+TEST_P(QVRTqmMeshSegmentationOperatorTest, NoisySmoothMeshIsSegmented) {
+  // Every point of a fine sphere pushed in or out by up to a third of the edge: more than half
+  // of the vertices see a dihedral angle above 30 degrees. The sharp angle is raised over the
+  // mesh's own angles instead of refusing the mesh.
+  QVRTestMesh noisy = QVRTestSurfaces::Sphere(96, 48, 1.0);
+  std::srand(5);
+  const double edge = 2.0 * 3.14159265358979 / 96;
+  for (QVRMathPoint& p : noisy.points) {
+    const double f = 1.0 + edge * (std::rand() / static_cast<double>(RAND_MAX) - 0.5) * 0.7;
+    p = QVRMathPoint(p.x() * f, p.y() * f, p.z() * f);
+  }
+  Segmented atGivenAngle(noisy, GetParam(), [](QVRTqmMeshSegmentationOperator& op) {
+    op.StopAfterSharpVerticesDetection();
+  });
+  ASSERT_EQ(atGivenAngle.Diag(), QVRDylDiag_OK);
+  EXPECT_TRUE(atGivenAngle.m_capture.Contains("Angle sharp relevé à "));
+  QVRRawCollPV* sharp = nullptr;
+  EXPECT_LE(atGivenAngle.Op().GetSharpVertices(sharp), static_cast<int>(noisy.points.size()) / 2);
+  Segmented whole(noisy, GetParam());
+  ASSERT_EQ(whole.Diag(), QVRDylDiag_OK);
+  ExpectPartition(whole);
 }
 
 TEST_P(QVRTqmMeshSegmentationOperatorTest, WantedCountIsMetWhenReachable) {

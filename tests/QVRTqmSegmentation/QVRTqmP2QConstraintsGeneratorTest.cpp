@@ -3,11 +3,14 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "QVRTqmP2QConstraintsGenerator.h"
 #include "QVRTqmSegmentedPolygon.h"
 
+#include "QVRFyrPolygon.h"
+#include "QVRMathPoint.h"
 #include "QVRTestDebugCapture.h"
 #include "QVRTestSurfaces.h"
 
@@ -111,6 +114,69 @@ QVRTqmP2QConstraint* Valued(double value) {
   c->AddVertex(1);
   c->SetValue(value);
   return c;
+}
+
+// The two sides a region's field runs between: for a four-sided face two opposite boundaries
+// (no common corner), open, at +1.0 and -1.0; for the band of a capped cylinder its two border
+// loops whole, closed, the longer at -1.0. A case that put both sides on one value, or on two
+// neighbouring boundaries, would give no flow across the region.
+TEST(QVRTqmP2QConstraintsGeneratorTest, TheFieldRunsBetweenOppositeSides) {
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    const char* banner;
+    bool closed;
+  } cases[] = {
+      {"cube faces", QVRTestSurfaces::Box(6, 1.0), "QhnCas_quadrangulaire", false},
+      {"cylinder band", QVRTestSurfaces::CappedCylinder(32, 8, 4, 1.0, 2.0), "QhnCas_1_1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmSegmentedPolygon s(c.mesh);
+    ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+    int checked = 0;
+    for (QVRTqmMeshRegion* region : s.Regions()) {
+      QVRTestDebugCapture debug;
+      auto* generator = new QVRTqmP2QConstraintsGenerator(s.Factory(), s.Connexity(), region);
+      ASSERT_EQ(generator->NewRun(), QVRDylDiag_OK);
+      if (!debug.Contains(std::string(" =============== ") + c.banner + " ")) {
+        generator->Release();
+        continue;
+      }
+      QVRListPtrQVRTqmP2QConstraint* list = nullptr;
+      generator->GetListOfConstraints(list);
+      ASSERT_NE(list, nullptr);
+      ASSERT_EQ(list->Size(), 2);
+      std::map<double, std::set<int>> sides;
+      std::map<double, double> lengths;
+      QVRFyrPolygon* polygon = region->GetSubPolygon();
+      for (int i = 1; i <= 2; ++i) {
+        const QVRRawCollint* vertices = nullptr;
+        (*list)[i]->GetVerticesNum(vertices);
+        ASSERT_NE(vertices, nullptr);
+        EXPECT_EQ((*list)[i]->IsClosed() != 0, c.closed);
+        std::set<int>& side = sides[(*list)[i]->GetValue()];
+        side.insert(vertices->Vector().begin(), vertices->Vector().end());
+        double length = 0.0;
+        for (int k = 1; k < vertices->Size(); ++k) {
+          QVRMathPoint p, q;
+          polygon->GetVertexCoordinates((*vertices)[k], p);
+          polygon->GetVertexCoordinates((*vertices)[k + 1], q);
+          length += std::sqrt(p.SquareDistanceTo(q));
+        }
+        lengths[(*list)[i]->GetValue()] = length;
+      }
+      ASSERT_EQ(sides.size(), 2u);
+      ASSERT_TRUE(sides.count(1.0) && sides.count(-1.0));
+      for (int v : sides[1.0]) EXPECT_EQ(sides[-1.0].count(v), 0u) << "vertex " << v << " on both sides";
+      if (c.closed) {
+        EXPECT_GE(lengths[-1.0], lengths[1.0] - 1e-9);
+      }
+      generator->Release();
+      ++checked;
+    }
+    EXPECT_GT(checked, 0);
+  }
 }
 
 TEST(QVRTqmP2QConstraintsGeneratorTest, CountsDistinctValuesOfAList) {

@@ -4,6 +4,7 @@
 #include "QVRTqmPolygonToBaseMesh.h"
 
 #include "QVRDylMesh.h"
+#include "QVRMeshValidity.h"
 #include "QVRFyrPolygon.h"
 #include "QVRKyvSubdivisionMappingOperator.h"
 #include "QVRMathConstants.h"
@@ -735,6 +736,24 @@ TEST_P(ConversionNoisyTest, EverySpacingConverts) {
     QVRTestDebugCapture capture;
     ASSERT_EQ(c->RunAtSpacing(diagonal / parts), 0) << capture.Text();
     EXPECT_GE(BorderLoops(c->Mesh()), borders);
+  }
+}
+
+// A base mesh handed out passes the validity report; one that fails it is refused with -1, named
+// on the debug stream, and no base mesh is handed out.
+TEST_P(ConversionNoisyTest, ABaseMeshHandedOutIsValid) {
+  const NoisyConversion noisy(GetParam());
+  Conversion* c = noisy.conversion.get();
+  for (double parts : {64.0, 32.0, 16.0, 8.0}) {
+    SCOPED_TRACE("spacing: diagonal / " + std::to_string(parts));
+    QVRTestDebugCapture capture;
+    const int code = c->RunAtSpacing(noisy.diagonal / parts);
+    if (code == 0) {
+      const QVRMeshValidity report(c->Mesh());
+      EXPECT_TRUE(report.IsValid()) << report.Summary();
+    } else if (code == -1 && capture.Contains("the base mesh is refused")) {
+      EXPECT_EQ(c->Operator().GetBaseMesh(), nullptr);
+    }
   }
 }
 

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "QVRIPolyMesh.h"
 #include "QVRRawColl.h"
@@ -144,4 +148,97 @@ TEST(QVRTqmEstimateNbFacesForConversionTest, ListOfMeshesMatchesTheirUnion) {
   const int half = static_cast<int>(a.triangles.size()) / 2;
   EXPECT_LT(faces, half / 3);
   EXPECT_GE(faces, 64);
+}
+
+namespace {
+
+/// What the estimates read of a clean mesh: counts, total area and mean edge length.
+struct Measures {
+  int triangles = 0, vertices = 0, edges = 0;
+  double area = 0.0, meanEdge = 0.0;
+};
+
+Measures Measure(const QVRTestMesh& mesh) {
+  Measures m;
+  m.triangles = static_cast<int>(mesh.triangles.size());
+  m.vertices = static_cast<int>(mesh.points.size());
+  std::set<std::pair<int, int>> edges;
+  for (const auto& t : mesh.triangles) {
+    const QVRMathPoint& a = mesh.points[t[0] - 1];
+    m.area += 0.5 * ((mesh.points[t[1] - 1] - a) ^ (mesh.points[t[2] - 1] - a)).Norm();
+    for (int k = 0; k < 3; ++k) edges.insert(std::minmax(t[k], t[(k + 1) % 3]));
+  }
+  double length = 0.0;
+  for (const auto& [u, v] : edges) length += mesh.points[u - 1].DistanceTo(mesh.points[v - 1]);
+  m.edges = static_cast<int>(edges.size());
+  m.meanEdge = length / m.edges;
+  return m;
+}
+
+/// The estimate of a single component filling the whole box, version 1 (functional loops
+/// `loops`, a mesh under the triangle limit), before and after the scaling.
+int Version1(const Measures& m, int loops) {
+  const int byArea = static_cast<int>(std::sqrt(3.0) * m.area / (4.0 * m.meanEdge * m.meanEdge));
+  const int genus = static_cast<int>((2 - (m.triangles - m.edges + m.vertices) - loops) * 0.5);
+  const int byTriangles = static_cast<int>(m.triangles * 0.05);
+  const int n = genus == 0 ? std::min(byArea, byTriangles) : std::max(byArea, byTriangles);
+  const double c = std::min(1.0, std::max(m.triangles / 100000.0, loops / 10.0));
+  return std::max(std::min(static_cast<int>((1.0 + c) * n), 40000), 64);
+}
+
+/// The same for version 2 (loops and genus give G; factor of the table).
+int Version2(const Measures& m, int loops) {
+  const int genus = static_cast<int>((2 - (m.triangles - m.edges + m.vertices) - loops) * 0.5);
+  const int g = std::max(genus, loops);
+  const int base = std::min(m.triangles / 2, 8000);
+  const double factor = g >= 30 ? 2.0 : g >= 20 ? 1.76 : g >= 12 ? 1.66 : g >= 10 ? 1.55 : g >= 8 ? 1.45
+                      : g >= 6 ? 1.33 : g >= 4 ? 1.25 : g >= 2 ? 1.1 : 1.0;
+  const int count = g >= 2 ? std::min(static_cast<int>(base * factor), 80000) : base;
+  return std::max(std::min(count, 40000), 64);
+}
+
+}  // namespace
+
+// Both versions against their closed forms on single components of genus 0 and 1, with 0, 1 and
+// 2 functional loops, under the triangle limit.
+TEST(QVRTqmEstimateNbFacesForConversionTest, BothVersionsFollowTheirClosedForms) {
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    int loops;
+  } cases[] = {{"sphere, genus 0", QVRTestSurfaces::Sphere(64, 32, 1.0), 0},
+               {"torus, genus 1", QVRTestSurfaces::Torus(48, 24, 2.0, 0.5), 0},
+               {"sheet, one loop", QVRTestSurfaces::Rectangle(40, 30, 4.0, 3.0), 1},
+               {"annulus, two loops", QVRTestSurfaces::Annulus(96, 16, 1.0, 2.0), 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Measures m = Measure(c.mesh);
+    for (int version : {1, 2}) {
+      SCOPED_TRACE(version);
+      MeshRef mesh(QVRTestMeshes::ToPolyMesh(c.mesh));
+      Estimate estimate(QVRCreateEstimateNbFacesForConversion(nullptr, mesh.mesh));
+      estimate->setversion(version);
+      ASSERT_EQ(estimate->Run(), 0);
+      EXPECT_EQ(estimate->GetNumberOfTotalFaces(), version == 1 ? Version1(m, c.loops) : Version2(m, c.loops));
+    }
+  }
+}
+
+// Above 100 000 triangles version 1 works on a copy decimated to 100 000 (so a genus-0 mesh of
+// fine, near-equilateral triangles asks for 5 % of them) with q = 100 000 / T0; version 2 takes
+// its cap of 8 000.
+TEST(QVRTqmEstimateNbFacesForConversionTest, LargeMeshesTakeTheDecimatedPath) {
+  const QVRTestMesh sphere = QVRTestSurfaces::Sphere(300, 180, 1.0);
+  const int t0 = static_cast<int>(sphere.triangles.size());
+  ASSERT_GT(t0, 100000);
+  MeshRef mesh(QVRTestMeshes::ToPolyMesh(sphere));
+  Estimate first(QVRCreateEstimateNbFacesForConversion(nullptr, mesh.mesh));
+  ASSERT_EQ(first->Run(), 0);
+  const int expected = static_cast<int>((1.0 + 100000.0 / t0) * 5000);
+  EXPECT_NEAR(first->GetNumberOfTotalFaces(), expected, 0.002 * expected);
+  EXPECT_EQ(mesh.mesh->GetNbTriangles(), t0);  // the input is not decimated
+  Estimate second(QVRCreateEstimateNbFacesForConversion(nullptr, mesh.mesh));
+  second->setversion(2);
+  ASSERT_EQ(second->Run(), 0);
+  EXPECT_EQ(second->GetNumberOfTotalFaces(), 8000);
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -13,6 +17,8 @@
 #include "QVRExtPWXReplay.h"
 #include "QVRGeoFactory.h"
 #include "QVRPWXStream.h"
+#include "QVRPolyMeshImpl.h"
+#include "QVRTolerance.h"
 #include "QVRSoftwareConfiguration.h"
 #include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
@@ -47,6 +53,60 @@ protected:
 };
 
 QVRTqmMesh2QuadImp& Imp(const Operator& op) { return *static_cast<QVRTqmMesh2QuadImp*>(op.get()); }
+
+/// Whether two meshes hold the same points in number order and the same triangles on them.
+bool SameGeometry(const QVRIPolyMesh* a, const QVRIPolyMesh* b) {
+  const auto content = [](const QVRIPolyMesh* m) {
+    std::vector<double> values;
+    std::vector<int> rank(m->GetMaxVertexNumber() + 1, 0);
+    int next = 0;
+    for (int v = 1; v <= m->GetMaxVertexNumber(); ++v) {
+      QVRMathPoint p;
+      if (!m->IsAVertex(v) || !m->GetVertexPosition(v, p)) continue;
+      rank[v] = ++next;
+      values.insert(values.end(), {p.x(), p.y(), p.z()});
+    }
+    for (int t = 1; t <= m->GetMaxTriangleNumber(); ++t) {
+      int c[3];
+      if (m->IsATriangle(t) && m->GetTriangle(t, c))
+        values.insert(values.end(), {1.0 * rank[c[0]], 1.0 * rank[c[1]], 1.0 * rank[c[2]]});
+    }
+    return values;
+  };
+  return a && b && content(a) == content(b);
+}
+
+/// Offset of the value of the first item under `key` in a record (its key follows the type byte
+/// and the key's length).
+std::size_t ValueOffset(const std::vector<unsigned char>& bytes, const std::string& key, std::size_t from = 0) {
+  std::vector<unsigned char> pattern(4 + key.size());
+  for (int k = 0; k < 4; ++k) pattern[k] = static_cast<unsigned char>(key.size() >> (8 * k));
+  std::copy(key.begin(), key.end(), pattern.begin() + 4);
+  const auto at = std::search(bytes.begin() + from, bytes.end(), pattern.begin(), pattern.end());
+  return at == bytes.end() ? 0 : static_cast<std::size_t>(at - bytes.begin()) + pattern.size();
+}
+
+void PutU32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value) {
+  for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<unsigned char>(value >> (8 * k));
+}
+
+void PutF64(std::vector<unsigned char>& bytes, std::size_t at, double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int k = 0; k < 8; ++k) bytes[at + k] = static_cast<unsigned char>(bits >> (8 * k));
+}
+
+/// The sphere with a removed point in front of its own: its vertex numbers start at 2.
+QVRIPolyMesh* SphereWithAGap() {
+  const QVRTestMesh sphere = QVRTestSurfaces::Sphere(24, 12, 1.0);
+  QVRIPolyMesh* mesh = QVRPolyMeshImpl::New();
+  mesh->AddVertex(QVRMathPoint(5.0, 5.0, 5.0));
+  for (const QVRMathPoint& p : sphere.points) mesh->AddVertex(p);
+  mesh->AddTriangle(1, 2, 3);
+  for (const auto& t : sphere.triangles) mesh->AddTriangle(t[0] + 1, t[1] + 1, t[2] + 1);
+  mesh->RemoveVertex(1);
+  return mesh;
+}
 
 }  // namespace
 
@@ -152,19 +212,19 @@ TEST_F(QVRTqmMesh2QuadImpRecordTest, TruncatedOrCorruptedRecordsAreRefused) {
   });
   ASSERT_TRUE(Load(bytes));
   for (std::size_t n = 0; n < bytes.size(); n += 1 + n / 64) EXPECT_FALSE(Load({bytes.begin(), bytes.begin() + n})) << n;
+  // A corruption the loader lets through cannot have touched the input: its two copies agree.
   const unsigned seed = 20261228;
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   for (int k = 0; k < 300; ++k) {
     std::vector<unsigned char> corrupt = bytes;
-    corrupt[random() % corrupt.size()] ^= static_cast<unsigned char>(1 + random() % 255);
-    Load(corrupt);
+    const std::size_t at = random() % corrupt.size();
+    corrupt[at] ^= static_cast<unsigned char>(1 + random() % 255);
+    if (Operator replayed = Load(corrupt)) {
+      EXPECT_TRUE(SameGeometry(Imp(replayed).InputPolyMesh, m_sphere.mesh)) << at;
+    }
   }
-  // An imposed vertex beyond the mesh, or a count of fixed points beyond the record.
-  for (int bad : {0, 100000}) {
-    std::vector<int> wrong{bad};
-    EXPECT_FALSE(Load(Record([&](QVRTqmMesh2QuadImp& op) { op.AlignOnlyOnImposedBoundaries(wrong); }))) << bad;
-  }
+  // A count of fixed points beyond the record.
   QVRTqmMesh2QuadImp op(&m_factory, m_configuration, nullptr, m_sphere.mesh);
   QVRPWXStream out;
   op.WriteInput(out);
@@ -175,4 +235,171 @@ TEST_F(QVRTqmMesh2QuadImpRecordTest, TruncatedOrCorruptedRecordsAreRefused) {
   const std::size_t value = static_cast<std::size_t>(at - claimed.begin()) + key.size();
   claimed[value + 3] = 0x10;  // a count of 268 million points
   EXPECT_FALSE(Load(claimed));
+}
+
+// Imposed vertices are recorded in the numbering of the recorded input: on an input whose
+// numbers have a gap, the replay aligns on the same points, the last vertex included.
+TEST_F(QVRTqmMesh2QuadImpRecordTest, ImposedVerticesReplayOnTheSamePoints) {
+  QVRTqmTestPolyMeshRef input(SphereWithAGap());
+  const int last = input.mesh->GetMaxVertexNumber();
+  std::vector<int> imposed{2, 3, 200, last};
+  QVRTqmMesh2QuadImp op(&m_factory, m_configuration, nullptr, input.mesh);
+  op.AlignOnlyOnImposedBoundaries(imposed);
+  QVRPWXStream out;
+  op.WriteInput(out);
+  Operator replayed = Load(out.GetBytes());
+  ASSERT_TRUE(replayed) << m_capture.Text();
+  const std::vector<int>& carried = Imp(replayed).ImposedAlignToBoundaries;
+  ASSERT_EQ(carried.size(), imposed.size());
+  for (std::size_t k = 0; k < imposed.size(); ++k) {
+    QVRMathPoint recorded, replayedPoint;
+    ASSERT_TRUE(input.mesh->GetVertexPosition(imposed[k], recorded));
+    ASSERT_TRUE(Imp(replayed).InputPolyMesh->GetVertexPosition(carried[k], replayedPoint)) << k;
+    EXPECT_EQ(recorded.DistanceTo(replayedPoint), 0.0) << k;
+  }
+}
+
+// A run carries the caller's imposed vertices over to its working mesh without losing them: a
+// second run starts from the caller's list again, and a record written after a run replays.
+TEST_F(QVRTqmMesh2QuadImpRecordTest, RunsKeepTheCallersImposedVertices) {
+  QVRTolerance tolerance;
+  QVRTqmMesh2QuadImp op(&m_factory, m_configuration, &tolerance, m_sphere.mesh);
+  op.SetRemeshInputOption(1, false, false);
+  op.SetSurfaceDensity(150, 0);
+  std::vector<int> imposed;
+  for (int v = 1; v <= 20; ++v) imposed.push_back(v * 10);
+  op.AlignOnlyOnImposedBoundaries(imposed);
+  for (int run = 1; run <= 2; ++run) {
+    QVRTestDebugCapture capture;
+    ASSERT_EQ(op.Run(), 0) << capture.Text();
+    EXPECT_TRUE(capture.Contains(" ----> update_alignment _alignToImposedBoundaries size = 20 ")) << run;
+  }
+  QVRPWXStream out;
+  op.WriteInput(out);
+  Operator replayed = Load(out.GetBytes());
+  ASSERT_TRUE(replayed) << m_capture.Text();
+  EXPECT_EQ(Imp(replayed).ImposedAlignToBoundaries, imposed);
+  EXPECT_TRUE(Imp(replayed).RemeshingInputRequired);
+}
+
+// Every truncation of one small record is refused.
+TEST_F(QVRTqmMesh2QuadImpRecordTest, EveryTruncationIsRefused) {
+  QVRTqmTestPolyMeshRef grid(QVRTestMeshes::ToPolyMesh(QVRTestMeshes::Grid(2)));
+  QVRListValQVRMathPoint fixed;
+  fixed.Append(QVRMathPoint(0.5, 0.5, 0.0));
+  std::vector<int> imposed{1, 9};
+  QVRTqmMesh2QuadImp op(&m_factory, m_configuration, nullptr, grid.mesh);
+  op.SetListOfFixedVertices(fixed);
+  op.AlignOnlyOnImposedBoundaries(imposed);
+  QVRPWXStream out;
+  op.WriteInput(out);
+  const std::vector<unsigned char>& bytes = out.GetBytes();
+  ASSERT_TRUE(Load(bytes)) << m_capture.Text();
+  for (std::size_t n = 0; n < bytes.size(); ++n) EXPECT_FALSE(Load({bytes.begin(), bytes.begin() + n})) << n;
+}
+
+// Corruptions the format lets the loader see are refused: one copy of the input changed, values
+// no writer gives, a level whose replay overflows, imposed vertices outside the input.
+TEST_F(QVRTqmMesh2QuadImpRecordTest, VisibleCorruptionsAreRefused) {
+  std::vector<int> imposed{4, 5};
+  const std::vector<unsigned char> bytes =
+      Record([&](QVRTqmMesh2QuadImp& op) { op.AlignOnlyOnImposedBoundaries(imposed); });
+  ASSERT_TRUE(Load(bytes));
+  const std::size_t polygon = ValueOffset(bytes, "InputPolygon");
+  ASSERT_GT(polygon, 0u);
+  // The body item opens the header's content: its point count follows its empty key.
+  const unsigned char opening[] = {QVRPWXStream::kHeaderOpen, 0, 0, 0, 0, 1, 0, 0, 0, QVRPWXStream::kPolyBody, 0, 0, 0, 0};
+  const auto header = std::search(bytes.begin(), bytes.end(), std::begin(opening), std::end(opening));
+  ASSERT_NE(header, bytes.end());
+  const std::size_t body = static_cast<std::size_t>(header - bytes.begin()) + sizeof opening;
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<unsigned char>&)> corrupt;
+  } cases[] = {
+      {"a body coordinate", [&](auto& b) { b[body + 4 + 24 * 7 + 3] ^= 0x40; }},
+      {"a polygon coordinate", [&](auto& b) { b[polygon + 8 + 24 * 7 + 3] ^= 0x40; }},
+      {"a polygon corner",
+       [&](auto& b) {
+         const std::uint32_t points = b[polygon + 4] | b[polygon + 5] << 8 | b[polygon + 6] << 16;
+         const std::size_t corner = polygon + 8 + 24 * points + 4;
+         PutU32(b, corner, b[corner] == 1 ? 2 : 1);
+       }},
+      {"a Boolean of 2", [&](auto& b) { b[ValueOffset(b, "DisableHoleCheck")] = 2; }},
+      {"a NaN size", [&](auto& b) { PutF64(b, ValueOffset(b, "MeshSizeParam"), std::nan("")); }},
+      {"an infinite angle", [&](auto& b) { PutF64(b, ValueOffset(b, "SharpnessAngle"), INFINITY); }},
+      {"another version", [&](auto& b) { PutU32(b, ValueOffset(b, "iVersion"), 7); }},
+      {"a level of INT_MAX", [&](auto& b) { PutU32(b, ValueOffset(b, "LevelReduceSingularities"), INT_MAX); }},
+      {"a negative level", [&](auto& b) { PutU32(b, ValueOffset(b, "LevelReduceSingularities"), -1); }},
+      {"an imposed vertex 0", [&](auto& b) { PutU32(b, ValueOffset(b, "ImposedAlignToBoundaries") + 4, 0); }},
+      {"an imposed vertex past the last",
+       [&](auto& b) {
+         PutU32(b, ValueOffset(b, "ImposedAlignToBoundaries") + 4, m_sphere.mesh->GetNbVertices() + 1);
+       }},
+      {"more imposed vertices than the input's",
+       [&](auto& b) { PutU32(b, ValueOffset(b, "alignToImposedBoundaries"), m_sphere.mesh->GetNbVertices() + 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> corrupt = bytes;
+    c.corrupt(corrupt);
+    ASSERT_NE(corrupt, bytes);
+    EXPECT_FALSE(Load(corrupt));
+  }
+  // A refused option is told as such, not as a missing configuration.
+  std::vector<unsigned char> corrupt = bytes;
+  PutU32(corrupt, ValueOffset(corrupt, "ImposedAlignToBoundaries") + 4, m_sphere.mesh->GetNbVertices() + 1);
+  QVRTestDebugCapture capture;
+  EXPECT_FALSE(Load(corrupt));
+  EXPECT_TRUE(capture.Contains("Error: failed to load the options of QVRTqmMesh2Quad.")) << capture.Text();
+  EXPECT_FALSE(capture.Contains("SoftwareConfiguration"));
+}
+
+// Well-typed targets that no machine holds load, but their run fails cleanly: a failure code,
+// no result, no exception; the same options on a direct run fail the same way.
+TEST_F(QVRTqmMesh2QuadImpRecordTest, TargetsBeyondMemoryFailTheRun) {
+  struct Case {
+    const char* name;
+    std::function<void(QVRTqmMesh2QuadImp&)> options;
+  } cases[] = {
+      {"2^31 - 1 faces", [](QVRTqmMesh2QuadImp& op) { op.SetSurfaceDensity(INT_MAX, 0); }},
+      {"a size of 1e-9", [](QVRTqmMesh2QuadImp& op) { op.SetMeshSizeParams(1e-9, 1e-9, 1e-9, 0); }},
+      {"a size of 0", [](QVRTqmMesh2QuadImp& op) { op.SetMeshSizeParams(0.0, 0.0, 0.0, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Operator replayed = Load(Record(c.options));
+    ASSERT_TRUE(replayed);
+    EXPECT_NE(replayed->Run(), 0);
+    EXPECT_EQ(Imp(replayed).BaseMesh, nullptr);
+    QVRTqmMesh2QuadImp direct(&m_factory, m_configuration, nullptr, m_sphere.mesh);
+    c.options(direct);
+    EXPECT_NE(direct.Run(), 0);
+    EXPECT_EQ(direct.GetBaseMesh(), nullptr);
+  }
+  // A fixed size just above the confusion distance asks the pre-remesh for a fifth of it.
+  QVRTolerance tolerance(1e-6);
+  QVRTqmMesh2QuadImp refined(&m_factory, m_configuration, &tolerance, m_sphere.mesh);
+  refined.SetRemeshInputOption(1, false, false);
+  refined.SetMeshSizeParams(1.1e-6, 1.1e-6, 1.1e-6, 0);
+  EXPECT_NE(refined.Run(), 0);
+  EXPECT_EQ(refined.GetBaseMesh(), nullptr);
+}
+
+// Records of unusual inputs replay: both copies of the input agree whatever the input holds (a
+// pinched vertex, an edge of three triangles, a zero-area face, a point no triangle uses).
+TEST_F(QVRTqmMesh2QuadImpRecordTest, RecordsOfUnusualInputsReplay) {
+  QVRTestMesh loose = QVRTestMeshes::TwoTrianglesSharingAnEdge();
+  loose.points.push_back(QVRMathPoint(3.0, 3.0, 0.0));
+  const QVRTestMesh cases[] = {QVRTestMeshes::PinchedVertex(), QVRTestMeshes::ThreeTrianglesOnAnEdge(),
+                               QVRTestMeshes::ZeroAreaFace(), loose};
+  for (const QVRTestMesh& c : cases) {
+    SCOPED_TRACE(c.name.empty() ? "a point no triangle uses" : c.name);
+    QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(c));
+    QVRTqmMesh2QuadImp op(&m_factory, m_configuration, nullptr, input.mesh);
+    QVRPWXStream out;
+    op.WriteInput(out);
+    Operator replayed = Load(out.GetBytes());
+    ASSERT_TRUE(replayed) << m_capture.Text();
+    EXPECT_TRUE(SameGeometry(Imp(replayed).InputPolyMesh, input.mesh));
+  }
 }

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "QVRDylMesh.h"
 #include "QVRMeshValidity.h"
 #include "QVRGeoFactory.h"
+#include "QVRMeshValidity.h"
+#include "QVRPolyMeshImpl.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRResult.h"
 #include "QVRTestBaseMeshes.h"
@@ -223,6 +227,125 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, NoLevelRerunOnThePolyRoadOrWithoutPreRemesh) {
     EXPECT_EQ(op->Run(), 0) << capture.Text();
     EXPECT_EQ(op->LevelReduceSingularities, 1);
   }
+}
+
+// The holes as the run records them: none for a closed or missing mesh, one list per border loop
+// with its first vertex repeated last.
+TEST_F(QVRTqmMesh2QuadImpRunTest, CheckIfMeshIsOpenOrCloseListsTheHoles) {
+  QVRTqmTestPolyMeshRef annulus(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Annulus(16, 3, 1.0, 2.0)));
+  struct Case {
+    const char* name;
+    QVRIPolyMesh* mesh;
+    std::vector<int> loopSizes;
+  } cases[] = {{"null", nullptr, {}},
+               {"closed sphere", m_sphere.mesh, {}},
+               {"sheet", m_sheet.mesh, {48}},
+               {"annulus", annulus.mesh, {16, 16}}};
+  QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, m_sphere.mesh);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int nbHoles = -1;
+    QVRRawCollint stale[1];
+    QVRRawCollint* holes = stale;  // both outputs are reset
+    op.CheckIfMeshIsOpenOrClose(c.mesh, nbHoles, holes);
+    ASSERT_EQ(nbHoles, static_cast<int>(c.loopSizes.size()));
+    EXPECT_EQ(holes == nullptr, c.loopSizes.empty());
+    for (int i = 0; i < nbHoles; ++i) {
+      ASSERT_EQ(holes[i].Size(), c.loopSizes[i] + 1);
+      EXPECT_EQ(holes[i][1], holes[i][holes[i].Size()]);
+    }
+    delete[] holes;
+  }
+}
+
+// The two roads as single operations: the caller's mesh is remeshed, the holes of that mesh are
+// recorded, the result belongs to the caller and the operator's own results stay untouched.
+TEST_F(QVRTqmMesh2QuadImpRunTest, GenerateOperationsRemeshTheGivenMesh) {
+  QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, m_sphere.mesh);
+  op.SetParameters(true, false, true, 2);
+  op.SetSurfaceDensity(100, 0);
+  QVRTestDebugCapture capture;
+  QVRIPolyMesh* sheet = m_sheet.mesh;
+  QVRDylMesh* base = nullptr;
+  ASSERT_EQ(op.generateBaseMesh(sheet, base), QVR_S_OK) << capture.Text();
+  ASSERT_NE(base, nullptr);
+  const QVRMeshValidity validity(base);
+  EXPECT_TRUE(validity.IsValid()) << validity.Failure();
+  EXPECT_EQ(validity.GetNbBorderLoops(), 1);
+  EXPECT_EQ(op.NbHolesOfInput, 1);
+  ASSERT_EQ(op.HolesOfInput.size(), 1u);
+  EXPECT_EQ(op.HolesOfInput[0].Size(), 49);
+  EXPECT_EQ(op.BaseMesh, nullptr);
+  EXPECT_EQ(op._working_polymesh, nullptr);
+  base->Release();
+
+  QVRTqmMesh2QuadImp remesher(nullptr, &m_tolerance, m_sheet.mesh, 200);
+  QVRIPolyMesh* poly = m_sheet.mesh;  // cleared first, not released
+  ASSERT_EQ(remesher.generatePolyMesh(m_sphere.mesh, poly), QVR_S_OK) << capture.Text();
+  ASSERT_NE(poly, nullptr);
+  EXPECT_GT(poly->GetNbTriangles(), 0);
+  EXPECT_EQ(remesher.NbHolesOfInput, 0);
+  EXPECT_EQ(remesher.PolyMesh, nullptr);
+  poly->Release();
+}
+
+// Bad input of the single operations: the fixed codes, nothing handed out.
+TEST_F(QVRTqmMesh2QuadImpRunTest, GenerateOperationsRefuseBadInput) {
+  QVRTqmTestPolyMeshRef empty(QVRPolyMeshImpl::New());
+  struct Case {
+    const char* name;
+    QVRIPolyMesh* mesh;
+    int faces;
+    long code;
+  } cases[] = {{"null mesh", nullptr, 100, QVR_E_NOTRIANGLES},
+               {"no vertex", empty.mesh, 100, QVR_E_NOTRIANGLES},
+               {"2^31 - 1 faces", m_sphere.mesh, INT_MAX, QVR_E_FAIL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, m_sphere.mesh);
+    op.SetSurfaceDensity(c.faces, 0);
+    QVRTestDebugCapture capture;
+    QVRIPolyMesh* mesh = c.mesh;
+    QVRDylMesh* base = nullptr;
+    EXPECT_EQ(op.generateBaseMesh(mesh, base), c.code);
+    EXPECT_EQ(base, nullptr);
+    QVRIPolyMesh* poly = m_sheet.mesh;
+    EXPECT_EQ(op.generatePolyMesh(c.mesh, poly), c.code);
+    EXPECT_EQ(poly, nullptr);
+  }
+}
+
+// A first result that lost the input's extent (the remesher keeps the large piece of a two-piece
+// input, far smaller than the input's box) is made again one level lower, for good.
+// A needle pulled out of a sphere's pole is far thinner than the faces asked: the first result
+// loses it, and with it most of the input's box, so the run tries again one level lower.
+TEST_F(QVRTqmMesh2QuadImpRunTest, LevelRerunWhenTheResultLostTheInputsBox) {
+  QVRTestMesh needle = QVRTestSurfaces::Sphere(24, 12, 1.0);
+  int pole = 0;
+  for (size_t k = 1; k < needle.points.size(); ++k)
+    if (needle.points[k].z() > needle.points[pole].z()) pole = static_cast<int>(k);
+  // The ring next to the pole closes to a needle of radius 0.01; the pole moves out to z = 6.
+  double ringZ = -2.0;
+  for (size_t k = 0; k < needle.points.size(); ++k)
+    if (static_cast<int>(k) != pole) ringZ = std::max(ringZ, needle.points[k].z());
+  for (QVRMathPoint& p : needle.points) {
+    if (std::abs(p.z() - ringZ) > 1e-9) continue;
+    const double r = std::hypot(p.x(), p.y());
+    p = QVRMathPoint(0.01 * p.x() / r, 0.01 * p.y() / r, 1.0);
+  }
+  needle.points[pole] = QVRMathPoint(0.0, 0.0, 6.0);
+  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(needle));
+  QVRTqmMesh2QuadImp op(&m_factory, nullptr, &m_tolerance, input.mesh);
+  op.SetRemeshInputOption(2, false, false);
+  op.SetSurfaceDensity(150, 0);
+  op.SetLevelOfReconstruction(2);
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(op.Run(), 0) << capture.Text();
+  EXPECT_EQ(op.LevelReduceSingularities, 0) << capture.Text();
+  QVRDylMesh* mesh = op.GetBaseMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_GT(mesh->GetNbFaces(), 0);
+  mesh->Release();
 }
 
 TEST_F(QVRTqmMesh2QuadImpRunTest, AreaOfPolyMesh) {

@@ -91,3 +91,29 @@ TEST(QVRPolyMeshConsistentOrientationCheckerTest, FindsAndMendsATurnedTriangle) 
   EXPECT_EQ(v[0], grid.triangles[8][0]);
   EXPECT_EQ(v[1], grid.triangles[8][2]);
 }
+
+// Each run starts clean: a second run on one sphere finds one component again, with its own
+// result and global mesh; results the caller took from the first run stay the caller's.
+TEST_F(QVRTqmRemeshTessellatedMeshTest, SecondRunStartsClean) {
+  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(QVRTestSurfaces::Sphere(16, 8, 1.0)));
+  QVRTqmRemeshTessellatedMesh remesh(&m_factory, nullptr, input.mesh);
+  ASSERT_EQ(remesh.Run(), 0) << m_capture.Text();
+  QVRIPolyMesh* first = nullptr;
+  remesh.GetPolymesh(1, first);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(remesh.Run(), 0) << m_capture.Text();
+  EXPECT_EQ(remesh.GetNbComponents(), 1);
+  QVRIPolyMesh* second = nullptr;
+  remesh.GetPolymesh(1, second);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  QVRIPolyMesh* extra = first;
+  remesh.GetPolymesh(2, extra);
+  EXPECT_EQ(extra, nullptr);
+  QVRIPolyMesh* global = nullptr;
+  remesh.GetGlobalPolymesh(global);
+  ASSERT_NE(global, nullptr);
+  EXPECT_EQ(global->GetNbTriangles(), second->GetNbTriangles());
+  EXPECT_GT(first->GetNbTriangles(), 0);  // still alive: the caller's
+  for (QVRIPolyMesh* mesh : {first, second, global}) mesh->Release();
+}

@@ -1,0 +1,169 @@
+#include "QVRTqmFilledHoleFailure.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRMathBox.h"
+#include "QVRMathVector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace {
+
+constexpr double kFoldCosine = -0.8660254037844386;  // cos 150 degrees
+constexpr double kNoArea = 1e-10;
+
+QVRMathPoint PositionOf(const QVRFyrPolygon* polygon, int v) {
+  QVRMathPoint p;
+  polygon->GetVertexCoordinates(v, p);
+  return p;
+}
+
+QVRMathVector NormalOf(const QVRFyrPolygon* polygon, int t) {
+  QVRMathVector n;
+  polygon->GetTriangleNormal(t, n, false);
+  return n;
+}
+
+// Number of fans the triangles at v form: triangles sharing a side through v join one fan.
+int FanCount(const QVRFyrPolygon* polygon, int v) {
+  QVRRawCollint around;
+  polygon->GetTrianglesAroundVertex(v, around);
+  std::map<int, std::vector<int>> bySide;  // other end of a side through v -> triangles
+  const int n = around.Size();
+  for (int k = 1; k <= n; ++k) {
+    int c[3];
+    polygon->GetTriangle(around[k], c);
+    for (int w : c)
+      if (w != v) bySide[w].push_back(k - 1);
+  }
+  std::vector<int> parent(n);
+  for (int k = 0; k < n; ++k) parent[k] = k;
+  auto root = [&](int k) {
+    while (parent[k] != k) k = parent[k] = parent[parent[k]];
+    return k;
+  };
+  for (const auto& side : bySide)
+    for (std::size_t k = 1; k < side.second.size(); ++k) parent[root(side.second[k])] = root(side.second[0]);
+  int fans = 0;
+  for (int k = 0; k < n; ++k) fans += root(k) == k ? 1 : 0;
+  return fans;
+}
+
+// Whether triangle t runs the side a -> b in its corner order.
+bool RunsForward(const QVRFyrPolygon* polygon, int t, int a, int b) {
+  int c[3];
+  polygon->GetTriangle(t, c);
+  for (int k = 0; k < 3; ++k)
+    if (c[k] == a && c[(k + 1) % 3] == b) return true;
+  return false;
+}
+
+std::string SideFailure(const QVRFyrPolygon* polygon, int a, int b, bool onHole) {
+  int t1 = 0, t2 = 0;
+  const int count = polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+  if (count > 2) return "a non-manifold edge";
+  if (count < 2) return onHole ? "the hole's border is still open" : "a new border side";
+  if (RunsForward(polygon, t1, a, b) == RunsForward(polygon, t2, a, b)) return "an inconsistently oriented side";
+  const QVRMathVector n1 = NormalOf(polygon, t1), n2 = NormalOf(polygon, t2);
+  const double scale = n1.Norm() * n2.Norm();
+  if (scale > 0.0 && n1.Dot(n2) < kFoldCosine * scale) return "a folded side";
+  return "";
+}
+
+}  // namespace
+
+std::string QVRTqmFilledHoleFailure(const QVRFyrPolygon* polygon, const QVRRawCollint& hole,
+                                    const std::vector<int>& newTriangles, const std::vector<int>& newVertices) {
+  if (!polygon) return "no polygon";
+  if (newTriangles.empty()) return "no triangle added";
+  std::set<std::pair<int, int>> sides;
+  for (int k = 1; k < hole.Size(); ++k)
+    if (hole[k] != hole[k + 1]) sides.insert(std::minmax(hole[k], hole[k + 1]));
+  if (hole.Size() > 2 && hole[1] != hole[hole.Size()]) sides.insert(std::minmax(hole[1], hole[hole.Size()]));
+  for (const auto& side : sides) {
+    const std::string why = SideFailure(polygon, side.first, side.second, true);
+    if (!why.empty()) return why;
+  }
+  for (int t : newTriangles) {
+    int c[3];
+    if (!polygon->GetTriangle(t, c)) continue;
+    if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) return "a triangle with a repeated corner";
+    const QVRMathPoint p[3] = {PositionOf(polygon, c[0]), PositionOf(polygon, c[1]), PositionOf(polygon, c[2])};
+    const double longest =
+        std::max({p[0].SquareDistanceTo(p[1]), p[1].SquareDistanceTo(p[2]), p[2].SquareDistanceTo(p[0])});
+    if (!(NormalOf(polygon, t).Norm() > kNoArea * longest)) return "a triangle without area";
+    for (int s = 0; s < 3; ++s) {
+      const auto side = std::minmax(c[s], c[(s + 1) % 3]);
+      if (!sides.insert(side).second) continue;
+      const std::string why = SideFailure(polygon, side.first, side.second, false);
+      if (!why.empty()) return why;
+    }
+  }
+  std::set<int> vertices(newVertices.begin(), newVertices.end());
+  for (int v : hole.Vector()) vertices.insert(v);
+  for (int v : vertices)
+    if (polygon->IsAVertex(v) && FanCount(polygon, v) > 1) return "a pinched vertex";
+  return "";
+}
+
+void QVRTqmAddedSince(const QVRFyrPolygon* polygon, int triangleBound, int vertexBound, std::vector<int>& triangles,
+                      std::vector<int>& vertices) {
+  triangles.clear();
+  vertices.clear();
+  for (int t = triangleBound + 1; t <= polygon->GetNbTriangles(true); ++t)
+    if (polygon->IsATriangle(t)) triangles.push_back(t);
+  for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v)
+    if (polygon->IsAVertex(v)) vertices.push_back(v);
+}
+
+void QVRTqmOrientAlongHole(QVRFyrPolygon* polygon, const QVRRawCollint& hole, int triangleBound) {
+  int agree = 0;
+  for (int k = 1; k < hole.Size(); ++k) {
+    int t1 = 0, t2 = 0;
+    if (hole[k] == hole[k + 1] || polygon->GetTrianglesAroundEdge(hole[k], hole[k + 1], t1, t2) != 2) continue;
+    if ((t1 > triangleBound) == (t2 > triangleBound)) continue;
+    agree += RunsForward(polygon, t1, hole[k], hole[k + 1]) != RunsForward(polygon, t2, hole[k], hole[k + 1]) ? 1 : -1;
+  }
+  if (agree >= 0) return;
+  for (int t = triangleBound + 1; t <= polygon->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (!polygon->GetTriangle(t, c)) continue;
+    std::swap(c[1], c[2]);
+    polygon->SetTriangle(t, c);
+  }
+}
+
+void QVRTqmRemoveAddedSince(QVRFyrPolygon* polygon, int triangleBound, int vertexBound) {
+  for (int t = polygon->GetNbTriangles(true); t > triangleBound; --t)
+    if (polygon->IsATriangle(t)) polygon->RemoveTriangle(t);
+  for (int p = polygon->GetNbPoints(true); p > vertexBound; --p) polygon->RemovePoint(p);
+  polygon->Compact();
+}
+
+void QVRTqmScalePolygon(QVRFyrPolygon* polygon, const QVRMathPoint& centre, double factor) {
+  if (!polygon || factor == 1.0) return;
+  for (int v = 1; v <= polygon->GetNbPoints(true); ++v) {
+    QVRMathPoint p;
+    if (polygon->GetVertexCoordinates(v, p)) polygon->SetVertexCoordinates(v, centre + (p - centre) * factor);
+  }
+  polygon->Refresh();
+}
+
+double QVRTqmUnitScaleOf(const QVRFyrPolygon* polygon, double resolution, QVRMathPoint& centre) {
+  centre = QVRMathPoint(0.0, 0.0, 0.0);
+  if (!polygon || !(resolution > 0.0)) return 1.0;
+  double length = 0.0;
+  int sides = 0;
+  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (!polygon->GetTriangle(t, c)) continue;
+    for (int s = 0; s < 3; ++s) length += PositionOf(polygon, c[s]).DistanceTo(PositionOf(polygon, c[(s + 1) % 3]));
+    sides += 3;
+  }
+  if (sides == 0 || !(length > 0.0) || !std::isfinite(length)) return 1.0;
+  centre = polygon->GetBoundingBox().GetCenter();
+  return 100.0 * resolution / (length / sides);
+}
