@@ -23,6 +23,7 @@ class QVRCone;
 class QVRSphere;
 class QVRTorus;
 class QVRNurbsCurve;
+class QVRNurbsSurface;
 class QVREdgeCurve;
 class QVRMathPoint2D;
 class QVRPLine;
@@ -65,6 +66,13 @@ public:
   /// that decrease or span no range, or a point or weight that is not finite and positive.
   QVRNurbsCurve* CreateNurbsCurve(int degree, const std::vector<double>& knots, const std::vector<QVRMathPoint>& points,
                                   const std::vector<double>& weights = {});
+  /// NURBS surface (QVRSurface.h) of degrees p and q on the two knot vectors, with nu x nv control
+  /// points (point (i, j) at i + nu j, 0-based) and weights (none: all 1); the platform's error
+  /// (QVRError) for a degree below 1, counts that do not match, knots that decrease or span no
+  /// range, or a point or weight that is not finite and positive.
+  QVRNurbsSurface* CreateNurbsSurface(int p, int q, const std::vector<double>& knotsU, const std::vector<double>& knotsV,
+                                      int nu, int nv, const std::vector<QVRMathPoint>& points,
+                                      const std::vector<double>& weights = {});
   /// Edge curve along a NURBS support of the factory; the null-pointer error for a null support.
   QVREdgeCurve* CreateEdgeCurve(QVRNurbsCurve* support);
   /// P-curves (QVRPCurve.h) on a surface the caller keeps alive: the straight one between two
