@@ -9,6 +9,7 @@
 #include "QVRTqmP2QConstraint.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_explicit_road.h"
 #include "qvrtqm_validity.h"
 
 #include <algorithm>
@@ -238,12 +239,6 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& options, std::st
   return true;
 }
 
-using ConstraintHolder = std::unique_ptr<QVRTqmP2QConstraint, void (*)(QVRTqmP2QConstraint*)>;
-
-ConstraintHolder NewConstraint() {
-  return ConstraintHolder(new QVRTqmP2QConstraint, [](QVRTqmP2QConstraint* c) { c->Release(); });
-}
-
 // The constraints of a file: 'loop VALUE V1 V2 ...' or 'chain VALUE V1 V2 ...' per line.
 bool ReadConstraintFile(const std::string& path, int vertexBound, std::vector<ConstraintHolder>& constraints,
                         std::string& error) {
@@ -286,46 +281,6 @@ bool ReadConstraintFile(const std::string& path, int vertexBound, std::vector<Co
     return false;
   }
   return true;
-}
-
-// Every border loop of the polygon as a closed constraint: the first of value 0, the others 1.
-void BorderConstraints(QVRGeoFactory& factory, QVRFyrPolygon* polygon, std::vector<ConstraintHolder>& constraints) {
-  polygon->BeginSession();
-  QVRFyrSetOfScans* borders = polygon->GetBorders();
-  polygon->EndSession();
-  for (int k = 1; borders && k <= borders->GetNbScans(); ++k) {
-    const QVRFyrScan* scan = borders->GetScan(k);
-    int points = scan ? scan->GetNbPoints() : 0;
-    if (!scan || !scan->IsClosed() || points < 4) continue;
-    ConstraintHolder constraint = NewConstraint();
-    // A closed loop repeats its first point as its last.
-    for (int p = 1; p < points; ++p) constraint->AddVertex(polygon->GetVertexOfPoint(scan->GetPointNumber(p)));
-    constraint->SetValue(constraints.empty() ? 0.0 : 1.0);
-    constraint->SetClosed(1);
-    constraints.push_back(std::move(constraint));
-  }
-  if (borders) factory.Remove(borders);
-}
-
-// The runs of the conversion, in order; the name of the first that fails and its code. This is the
-// one place that chooses the road a mesh takes.
-bool RunConversion(QVRTqmPolygonToBaseMesh& conversion, bool withMapping, std::string& failed, int& code) {
-  const std::pair<const char*, int (QVRTqmPolygonToBaseMesh::*)()> runs[] = {
-      {"field", &QVRTqmPolygonToBaseMesh::Run_ComputeField},
-      {"flow lines", &QVRTqmPolygonToBaseMesh::Run_ComputeFlowLines},
-      {"iso counts", &QVRTqmPolygonToBaseMesh::RunIso},
-      {"gradient counts", &QVRTqmPolygonToBaseMesh::RunGrd},
-      {"intersection", &QVRTqmPolygonToBaseMesh::Run_Intersection}};
-  for (const auto& run : runs) {
-    code = (conversion.*run.second)();
-    if (code != 0) {
-      failed = run.first;
-      return false;
-    }
-  }
-  code = conversion.Run_CreateBaseMesh(withMapping);
-  failed = "base mesh";
-  return code == 0;
 }
 
 // What to try after a failed run, on one line.
