@@ -73,9 +73,14 @@ TEST(QVRTqmLoadTimeTest, UnsetOrNonNumericSwitchesReadAsZero) {
 TEST(QVRTqmLoadTimeTest, UnloadUndoesEveryRegistration) {
   const std::string out = RunProgram(QVRTQM_UNLOAD_PROBE, QVRTQM_LIBRARY, {});
   const std::string registered = "QVRILQZPravocOpeItfBldrImpl 1 1 1 1\n";
-  // A library the loader keeps mapped keeps working; one that goes leaves nothing behind.
+  // A library that goes leaves nothing behind; one the sanitizer's loader keeps mapped keeps working.
   const std::string gone = "unloaded (none) 0 0 0 0\n", kept = "kept " + registered;
-  for (const std::string& afterUnload : {gone, kept}) {
+#ifdef QVRTQM_UNLOAD_MAY_KEEP_MAPPED
+  const std::vector<std::string> outcomes = {gone, kept};
+#else
+  const std::vector<std::string> outcomes = {gone};
+#endif
+  for (const std::string& afterUnload : outcomes) {
     const std::string expected = "before (none) 0 0 0 0\nloaded " + registered + afterUnload + "again " + registered +
                                  afterUnload;
     if (out == expected) return;
