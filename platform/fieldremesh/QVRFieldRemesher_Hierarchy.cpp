@@ -43,6 +43,12 @@ Vec3 AnyTangent(const Vec3& n) {
   return (a - n * n.dot(a)).normalized();
 }
 
+Vec3 Tangent(const Vec3& v, const Vec3& n) {
+  const Vec3 t = v - n * n.dot(v);
+  const float l = t.norm();
+  return l > 1e-12f ? Vec3(t / l) : AnyTangent(n);
+}
+
 }  // namespace
 
 void BuildFinestLevel(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV,
@@ -116,19 +122,24 @@ void ColourLevel(Level& ioLevel) {
 namespace {
 
 // One coarser level: vertices matched in pairs along their most similar edges (normals alike,
-// areas alike), each pair merged into one vertex.
+// areas alike), each pair merged into one vertex. A pair may not hold more than a few times the
+// mean area: without the cap one cluster grows by a neighbour per level, its neighbours end as
+// leaves of a star, and the hierarchy stops shrinking.
 bool Coarsen(Level& ioFine, Level& oCoarse) {
   const size_t n = ioFine.Size();
   struct Candidate {
     float Score;
     uint32_t I, J;
   };
+  double total = 0.0;
+  for (float a : ioFine.A) total += double(a);
+  const float areaCap = float(4.0 * total / double(std::max<size_t>(n, 1)));
   std::vector<Candidate> candidates;
   candidates.reserve(ioFine.AdjIdx.size() / 2);
   for (uint32_t i = 0; i < n; ++i)
     for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k) {
       const uint32_t j = ioFine.AdjIdx[k];
-      if (j <= i) continue;
+      if (j <= i || ioFine.A[i] + ioFine.A[j] > areaCap) continue;
       const float ratio = std::min(ioFine.A[i], ioFine.A[j]) / std::max(std::max(ioFine.A[i], ioFine.A[j]), 1e-30f);
       candidates.push_back({ioFine.N[i].dot(ioFine.N[j]) * ratio, i, j});
     }
@@ -138,35 +149,58 @@ bool Coarsen(Level& ioFine, Level& oCoarse) {
   });
   ioFine.Parent.assign(n, 0xFFFFFFFFu);
   uint32_t next = 0;
-  std::vector<std::pair<uint32_t, uint32_t>> members;
-  members.reserve(n / 2 + 1);
+  std::vector<float> clusterArea;
+  clusterArea.reserve(n / 2 + 1);
   for (const Candidate& c : candidates) {
     if (ioFine.Parent[c.I] != 0xFFFFFFFFu || ioFine.Parent[c.J] != 0xFFFFFFFFu) continue;
     ioFine.Parent[c.I] = ioFine.Parent[c.J] = next++;
-    members.emplace_back(c.I, c.J);
+    clusterArea.push_back(ioFine.A[c.I] + ioFine.A[c.J]);
   }
   std::vector<Candidate>().swap(candidates);
-  for (uint32_t i = 0; i < n; ++i)
-    if (ioFine.Parent[i] == 0xFFFFFFFFu) {
-      ioFine.Parent[i] = next++;
-      members.emplace_back(i, i);
+  // A vertex left alone joins the most similar neighbouring pair that stays under the cap; a vertex
+  // carried up alone would keep its fine neighbours and become a leaf of the coarser graph.
+  const uint32_t numPairs = next;
+  std::vector<uint32_t> joins(n, 0xFFFFFFFFu);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (ioFine.Parent[i] != 0xFFFFFFFFu) continue;
+    float best = -2.f;
+    for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k) {
+      const uint32_t j = ioFine.AdjIdx[k], p = ioFine.Parent[j];
+      if (p >= numPairs || clusterArea[p] + ioFine.A[i] > areaCap) continue;
+      const float score = ioFine.N[i].dot(ioFine.N[j]);
+      if (score > best) best = score, joins[i] = p;
     }
-  if (next >= n) return false;
-  oCoarse.V.resize(next);
-  oCoarse.N.resize(next);
-  oCoarse.A.resize(next);
-  for (uint32_t p = 0; p < next; ++p) {
-    const auto [i, j] = members[p];
-    if (i == j) {
-      oCoarse.V[p] = ioFine.V[i], oCoarse.N[p] = ioFine.N[i], oCoarse.A[p] = ioFine.A[i];
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    if (ioFine.Parent[i] != 0xFFFFFFFFu) continue;
+    if (joins[i] != 0xFFFFFFFFu && clusterArea[joins[i]] + ioFine.A[i] <= areaCap) {
+      ioFine.Parent[i] = joins[i];
+      clusterArea[joins[i]] += ioFine.A[i];
       continue;
     }
-    const float a = ioFine.A[i] + ioFine.A[j];
-    oCoarse.A[p] = a;
-    oCoarse.V[p] = a > 0.f ? Vec3((ioFine.V[i] * ioFine.A[i] + ioFine.V[j] * ioFine.A[j]) / a)
-                           : Vec3(0.5f * (ioFine.V[i] + ioFine.V[j]));
-    const Vec3 nsum = ioFine.N[i] * ioFine.A[i] + ioFine.N[j] * ioFine.A[j];
-    oCoarse.N[p] = nsum.norm() > 1e-20f ? Vec3(nsum.normalized()) : ioFine.N[i];
+    ioFine.Parent[i] = next++;
+    clusterArea.push_back(ioFine.A[i]);
+  }
+  if (next >= n) return false;
+  // Area-weighted means of the members.
+  oCoarse.V.assign(next, Vec3::Zero());
+  oCoarse.N.assign(next, Vec3::Zero());
+  oCoarse.A.assign(next, 0.f);
+  std::vector<Vec3> plain(next, Vec3::Zero());
+  std::vector<uint32_t> firstMember(next, 0xFFFFFFFFu), members(next, 0);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t p = ioFine.Parent[i];
+    oCoarse.A[p] += ioFine.A[i];
+    oCoarse.V[p] += ioFine.V[i] * ioFine.A[i];
+    oCoarse.N[p] += ioFine.N[i] * ioFine.A[i];
+    plain[p] += ioFine.V[i];
+    ++members[p];
+    if (firstMember[p] == 0xFFFFFFFFu) firstMember[p] = i;
+  }
+  for (uint32_t p = 0; p < next; ++p) {
+    const float a = oCoarse.A[p];
+    oCoarse.V[p] = a > 0.f ? Vec3(oCoarse.V[p] / a) : Vec3(plain[p] / float(members[p]));
+    oCoarse.N[p] = oCoarse.N[p].norm() > 1e-20f ? Vec3(oCoarse.N[p].normalized()) : ioFine.N[firstMember[p]];
   }
   std::vector<WeightedEdge> edges;
   edges.reserve(ioFine.AdjIdx.size());
@@ -242,14 +276,23 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
   const bool useImposed = std::find(imposed.begin(), imposed.end(), 1) != imposed.end();
   const float cosSharp = iSharpDegrees > 0.f ? std::cos(iSharpDegrees * float(M_PI) / 180.f) : -2.f;
   fine.Border.assign(n, 0);
-  std::vector<Vec3> dir(n, Vec3::Zero());
+  std::vector<Vec3> dir(n, Vec3::Zero()), axis(n, Vec3::Zero()), firstDir(n, Vec3::Zero());
   std::vector<uint8_t> count(n, 0);
   bool hasBorders = false;
   auto addFeature = [&](uint32_t a, uint32_t b) {
-    const Vec3 d = (fine.V[b] - fine.V[a]).normalized();
+    const Vec3 e = (fine.V[b] - fine.V[a]).normalized();
     for (uint32_t v : {a, b}) {
-      // Directions of a 4-RoSy: the sign is free, so each edge is added with the sign that agrees.
-      dir[v] += dir[v].dot(d) < 0.f ? Vec3(-d) : d;
+      // Directions of a 4-RoSy: each edge is added as the quarter turn about the normal that agrees
+      // most, so that the two edges of a square corner add up along the edges, not the diagonal.
+      const Vec3& n = fine.N[v];
+      const Vec3 d = Tangent(e, n);
+      const Vec3 t = n.cross(d);
+      const Vec3& sum = dir[v];
+      const Vec3 turned = std::abs(sum.dot(d)) >= std::abs(sum.dot(t)) ? d : t;
+      if (count[v] == 0) firstDir[v] = d;
+      dir[v] += sum.dot(turned) < 0.f ? Vec3(-turned) : turned;
+      // Edges in line, whatever their sign, tell a line from a corner.
+      axis[v] += axis[v].dot(e) < 0.f ? Vec3(-e) : e;
       if (count[v] < 255) ++count[v];
     }
   };
@@ -271,11 +314,12 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
   }
   for (size_t v = 0; v < n; ++v) {
     if (count[v] == 0) continue;
-    const Vec3 d = dir[v] - fine.N[v] * fine.N[v].dot(dir[v]);
-    fine.CDir[v] = d.norm() > 1e-6f ? Vec3(d.normalized()) : AnyTangent(fine.N[v]);
+    // Three lines or more meet at angles no quarter turn fits: the first line sets the direction.
+    const Vec3& d = count[v] >= 3 ? firstDir[v] : dir[v];
+    fine.CDir[v] = Tangent(d, fine.N[v]);
     fine.CPos[v] = fine.V[v];
     // Two feature edges in line make a line constraint; a corner or an end fixes a lattice point.
-    const bool straight = count[v] == 2 && dir[v].norm() > 1.7f;
+    const bool straight = count[v] == 2 && axis[v].norm() > 1.7f;
     fine.Kind[v] = straight ? kLine : kPoint;
     if (!iBorderPositions && !straight && count[v] <= 2) fine.Kind[v] = kLine;
   }
