@@ -1,25 +1,6 @@
 #pragma once
 
-#include <numeric>
-#include <utility>
-#include <vector>
+#include "QVRDisjointSets.h"
 
-/// Disjoint sets over 0..n-1 (union-find with path halving); each set is represented by its
-/// lowest element.
-class QVRTqmDisjointSets {
-public:
-  explicit QVRTqmDisjointSets(int n) : m_parent(n > 0 ? n : 0) { std::iota(m_parent.begin(), m_parent.end(), 0); }
-  int Find(int i) {
-    while (m_parent[i] != i) i = m_parent[i] = m_parent[m_parent[i]];
-    return i;
-  }
-  void Join(int a, int b) {
-    a = Find(a);
-    b = Find(b);
-    if (a > b) std::swap(a, b);
-    m_parent[b] = a;
-  }
-
-private:
-  std::vector<int> m_parent;
-};
+/// The platform's disjoint sets under the name the quad-cover code uses.
+using QVRTqmDisjointSets = QVRDisjointSets;

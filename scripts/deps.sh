@@ -5,7 +5,6 @@ set -euo pipefail
 packages=(
   g++ cmake make
   libeigen3-dev
-  libnanoflann-dev
   libtbb-dev
   libsuitesparse-dev libopenblas-serial-dev
   libgtest-dev libgmock-dev

@@ -105,6 +105,7 @@ protected:
 private:
   friend class QVRDylEdge;
   friend class QVRDylVertex;
+  friend class QVRMeshValidity;
 
   unsigned long GetTopologyStamp() const { return m_topologyStamp; }
   void TouchTopology() { ++m_topologyStamp; }

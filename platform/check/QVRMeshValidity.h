@@ -1,0 +1,93 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "QVRMathPoint.h"
+
+class QVRDylMesh;
+class QVRFyrPolygon;
+class QVRIPolyMesh;
+
+/// Validity report of a mesh handed out by an operator: the faults that make a result unusable
+/// (non-manifold edges, pinched vertices, faces with a repeated corner, faces without area, folded
+/// neighbours) and the topology a caller compares with the input (components, border loops and the
+/// Euler characteristic of each component).
+///
+/// Definitions, as the mesh is stored (no vertex merging):
+/// - an edge is a pair of distinct corners consecutive in a face; it is non-manifold when more
+///   than two face sides lie on it, a border edge when exactly one does;
+/// - a vertex is pinched when the faces around it fall into more than one fan, fans being joined
+///   across the edges at the vertex;
+/// - a face has no area when its vector area is below 1e-10 of the square of its longest side;
+/// - two faces across a two-sided edge are folded when their normals are more than 150 degrees
+///   apart (faces without area are left out);
+/// - components are sets of faces joined through shared vertices; border loops are the connected
+///   sets of border edges; a component's Euler characteristic is V - E + F over its vertices,
+///   edges and faces.
+/// The report never changes the mesh. A null or empty mesh gives an empty report, which is not
+/// valid.
+class QVRMeshValidity {
+public:
+  /// Normals of two faces across an edge further apart than this make a fold.
+  static constexpr double kFoldAngleDegrees = 150.0;
+
+  /// Faces as 0-based corner lists into `points`; a corner outside the points makes the face count
+  /// as one with a repeated corner.
+  QVRMeshValidity(const std::vector<QVRMathPoint>& points, const std::vector<std::vector<int>>& faces);
+  /// The live faces of a base mesh.
+  explicit QVRMeshValidity(const QVRDylMesh* mesh);
+  /// The live triangles of a point-cloud polygon.
+  explicit QVRMeshValidity(const QVRFyrPolygon* polygon);
+  /// The live triangles of a poly mesh.
+  explicit QVRMeshValidity(const QVRIPolyMesh* mesh);
+
+  /// At least one face and none of the faults listed above.
+  bool IsValid() const;
+
+  int GetNbFaces() const { return m_nbFaces; }
+  int GetNbTriangles() const { return m_nbTriangles; }
+  int GetNbQuads() const { return m_nbQuads; }
+  /// Vertices used by a face.
+  int GetNbVertices() const { return m_nbVertices; }
+  /// Points of the mesh that no face uses.
+  int GetNbUnusedVertices() const { return m_nbUnusedVertices; }
+  int GetNbEdges() const { return m_nbEdges; }
+  int GetNbNonManifoldEdges() const { return m_nbNonManifoldEdges; }
+  int GetNbPinchedVertices() const { return m_nbPinchedVertices; }
+  int GetNbRepeatedCornerFaces() const { return m_nbRepeatedCornerFaces; }
+  int GetNbZeroAreaFaces() const { return m_nbZeroAreaFaces; }
+  int GetNbFoldedEdges() const { return m_nbFoldedEdges; }
+  int GetNbComponents() const { return static_cast<int>(m_euler.size()); }
+  int GetNbBorderLoops() const { return m_nbBorderLoops; }
+  /// One entry per component, components ordered by their lowest face.
+  const std::vector<int>& GetEulerCharacteristics() const { return m_euler; }
+  const std::vector<int>& GetBorderLoopsPerComponent() const { return m_borderLoops; }
+
+  /// One line: "components C, borders B, pinched P, non-manifold N, repeated corners R, zero-area
+  /// Z, folds F".
+  std::string Summary() const;
+  /// Empty when valid; else what failed, for example "2 pinched vertices, 1 non-manifold edge".
+  std::string Failure() const;
+  /// Whether both meshes have the same components with the same Euler characteristics and border
+  /// loops (as multisets of component pairs). When not, `why` (if given) says what differs.
+  bool SameTopologyAs(const QVRMeshValidity& other, std::string* why = nullptr) const;
+
+private:
+  void Analyse(const std::vector<QVRMathPoint>& points, const std::vector<std::vector<int>>& faces);
+
+  int m_nbFaces = 0;
+  int m_nbTriangles = 0;
+  int m_nbQuads = 0;
+  int m_nbVertices = 0;
+  int m_nbUnusedVertices = 0;
+  int m_nbEdges = 0;
+  int m_nbNonManifoldEdges = 0;
+  int m_nbPinchedVertices = 0;
+  int m_nbRepeatedCornerFaces = 0;
+  int m_nbZeroAreaFaces = 0;
+  int m_nbFoldedEdges = 0;
+  int m_nbBorderLoops = 0;
+  std::vector<int> m_euler;
+  std::vector<int> m_borderLoops;
+};

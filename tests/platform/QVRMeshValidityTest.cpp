@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "QVRDylMesh.h"
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+#include "QVRIPolyMesh.h"
+#include "QVRMathConstants.h"
+#include "QVRMeshValidity.h"
+#include "QVRTestBaseMeshes.h"
+#include "QVRTestMeshes.h"
+
+namespace {
+
+using Faces = std::vector<std::vector<int>>;
+
+// Points of a torus grid of n x m quads (major radius 3, minor 1); quad (i, j) has corners
+// (i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1), indices wrapping.
+void TorusGrid(int n, int m, std::vector<QVRMathPoint>& points, Faces& faces) {
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < n; ++i) {
+      const double u = 2.0 * QVRPI * i / n, v = 2.0 * QVRPI * j / m;
+      points.emplace_back((3.0 + std::cos(v)) * std::cos(u), (3.0 + std::cos(v)) * std::sin(u), std::sin(v));
+    }
+  const auto at = [n, m](int i, int j) { return (j % m) * n + (i % n); };
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < n; ++i) faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+}
+
+const std::vector<QVRMathPoint> kTetraPoints = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+const Faces kTetraFaces = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+
+struct FaultCase {
+  const char* name;
+  std::vector<QVRMathPoint> points;
+  Faces faces;
+  bool valid;
+  int nonManifold, pinched, repeated, zeroArea, folds, components, borders;
+};
+
+TEST(QVRMeshValidityTest, PlantedFaultsAreFoundAndNothingElse) {
+  std::vector<QVRMathPoint> twoTetra = kTetraPoints;
+  Faces twoTetraFaces = kTetraFaces;
+  for (const QVRMathPoint& p : kTetraPoints) twoTetra.emplace_back(p.x() + 5.0, p.y(), p.z());
+  for (const auto& f : kTetraFaces) twoTetraFaces.push_back({f[0] + 4, f[1] + 4, f[2] + 4});
+
+  const std::vector<QVRMathPoint> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const std::vector<QVRMathPoint> bowTie = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}};
+  // Second triangle folded back over the first across edge 0-1 (normals 180 degrees apart).
+  const std::vector<QVRMathPoint> folded = {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5, 0.9, 0.05}};
+  const std::vector<QVRMathPoint> collinear = {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  const std::vector<QVRMathPoint> fan = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}};
+
+  const FaultCase cases[] = {
+      {"closed tetrahedron", kTetraPoints, kTetraFaces, true, 0, 0, 0, 0, 0, 1, 0},
+      {"two squares' triangles", square, {{0, 1, 2}, {0, 2, 3}}, true, 0, 0, 0, 0, 0, 1, 1},
+      {"extra component", twoTetra, twoTetraFaces, true, 0, 0, 0, 0, 0, 2, 0},
+      {"pinched vertex", bowTie, {{0, 1, 2}, {0, 3, 4}}, false, 0, 1, 0, 0, 0, 1, 1},
+      {"repeated corner", square, {{0, 1, 2}, {0, 2, 2}}, false, 1, 0, 1, 1, 0, 1, 1},
+      {"corner out of range", square, {{0, 1, 2}, {0, 2, 9}}, false, 0, 0, 1, 0, 0, 1, 1},
+      {"zero-area face", collinear, {{0, 1, 3}, {0, 2, 1}}, false, 0, 0, 0, 1, 0, 1, 1},
+      {"folded neighbours", folded, {{0, 1, 2}, {1, 0, 3}}, false, 0, 0, 0, 0, 1, 1, 1},
+      {"non-manifold edge", fan, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}, false, 1, 0, 0, 0, 0, 1, 1},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QVRMeshValidity report(c.points, c.faces);
+    EXPECT_EQ(report.IsValid(), c.valid);
+    EXPECT_EQ(report.GetNbNonManifoldEdges(), c.nonManifold);
+    EXPECT_EQ(report.GetNbPinchedVertices(), c.pinched);
+    EXPECT_EQ(report.GetNbRepeatedCornerFaces(), c.repeated);
+    EXPECT_EQ(report.GetNbZeroAreaFaces(), c.zeroArea);
+    EXPECT_EQ(report.GetNbFoldedEdges(), c.folds);
+    EXPECT_EQ(report.GetNbComponents(), c.components);
+    EXPECT_EQ(report.GetNbBorderLoops(), c.borders);
+    EXPECT_EQ(report.Failure().empty(), c.valid) << report.Failure();
+  }
+}
+
+TEST(QVRMeshValidityTest, EulerCharacteristicAndBordersPerComponent) {
+  std::vector<QVRMathPoint> points;
+  Faces faces;
+  TorusGrid(12, 6, points, faces);
+  const int torusPoints = static_cast<int>(points.size());
+  for (const QVRMathPoint& p : kTetraPoints) points.emplace_back(p.x() + 10.0, p.y(), p.z());
+  for (const auto& f : kTetraFaces) faces.push_back({f[0] + torusPoints, f[1] + torusPoints, f[2] + torusPoints});
+  // An annulus: the torus's outer half as a band with two border loops.
+  std::vector<QVRMathPoint> bandPoints;
+  Faces band;
+  TorusGrid(12, 6, bandPoints, band);
+  band.erase(band.begin() + 36, band.end());
+
+  const QVRMeshValidity torusAndTetra(points, faces);
+  EXPECT_TRUE(torusAndTetra.IsValid()) << torusAndTetra.Failure();
+  EXPECT_EQ(torusAndTetra.GetEulerCharacteristics(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(torusAndTetra.GetBorderLoopsPerComponent(), (std::vector<int>{0, 0}));
+  EXPECT_EQ(torusAndTetra.GetNbQuads(), 72);
+  EXPECT_EQ(torusAndTetra.GetNbTriangles(), 4);
+
+  const QVRMeshValidity annulus(bandPoints, band);
+  EXPECT_TRUE(annulus.IsValid()) << annulus.Failure();
+  EXPECT_EQ(annulus.GetEulerCharacteristics(), (std::vector<int>{0}));
+  EXPECT_EQ(annulus.GetNbBorderLoops(), 2);
+  EXPECT_EQ(annulus.GetNbUnusedVertices(), 24);
+
+  std::string why;
+  EXPECT_FALSE(annulus.SameTopologyAs(torusAndTetra, &why));
+  EXPECT_NE(why.find("1 component (chi 0 borders 2) against 2 components"), std::string::npos) << why;
+  // Same pieces in another order compare equal.
+  Faces swapped(faces.begin() + 72, faces.end());
+  swapped.insert(swapped.end(), faces.begin(), faces.begin() + 72);
+  EXPECT_TRUE(QVRMeshValidity(points, swapped).SameTopologyAs(torusAndTetra));
+}
+
+TEST(QVRMeshValidityTest, EmptyAndNullMeshesAreNotValid) {
+  EXPECT_FALSE(QVRMeshValidity(std::vector<QVRMathPoint>{}, Faces{}).IsValid());
+  EXPECT_EQ(QVRMeshValidity(static_cast<const QVRDylMesh*>(nullptr)).Failure(), "no face");
+  EXPECT_FALSE(QVRMeshValidity(static_cast<const QVRFyrPolygon*>(nullptr)).IsValid());
+  EXPECT_FALSE(QVRMeshValidity(static_cast<const QVRIPolyMesh*>(nullptr)).IsValid());
+}
+
+TEST(QVRMeshValidityTest, BaseMeshesAreReadAsStored) {
+  struct Case {
+    const char* name;
+    QVRTestFaceMesh mesh;
+    bool valid;
+    int pinched, components, borders, euler;
+  };
+  const Case cases[] = {
+      {"cube surface", QVRTestBaseMeshes::CubeSurface(), true, 0, 1, 0, 2},
+      {"annulus", QVRTestBaseMeshes::Annulus(), true, 0, 1, 2, 0},
+      {"two holes sharing a vertex", QVRTestBaseMeshes::TwoHolesSharingAVertex(), false, 1, 1, 2, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(c.mesh, 7);
+    const QVRMeshValidity report(mesh);
+    EXPECT_EQ(report.IsValid(), c.valid) << report.Summary();
+    EXPECT_EQ(report.GetNbPinchedVertices(), c.pinched);
+    EXPECT_EQ(report.GetNbComponents(), c.components);
+    EXPECT_EQ(report.GetNbBorderLoops(), c.borders);
+    EXPECT_EQ(report.GetEulerCharacteristics(), std::vector<int>{c.euler});
+    mesh->Release();
+  }
+}
+
+TEST(QVRMeshValidityTest, PolygonsAndPolyMeshesWithNumberingGaps) {
+  QVRGeoFactory factory(1e-3);
+  QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, QVRTestMeshes::Grid(3));
+  ASSERT_TRUE(QVRMeshValidity(polygon).IsValid());
+  EXPECT_EQ(QVRMeshValidity(polygon).GetNbBorderLoops(), 1);
+  // Taking the centre square out leaves a gap in the triangle numbers and a second border.
+  polygon->RemoveTriangle(9);
+  polygon->RemoveTriangle(10);
+  const QVRMeshValidity holed(polygon);
+  EXPECT_TRUE(holed.IsValid()) << holed.Failure();
+  EXPECT_EQ(holed.GetNbFaces(), 16);
+  EXPECT_EQ(holed.GetNbBorderLoops(), 2);
+  EXPECT_EQ(holed.GetEulerCharacteristics(), std::vector<int>{0});
+  // A corner triangle away: its point is left without a triangle.
+  polygon->RemoveTriangle(1);
+  EXPECT_EQ(QVRMeshValidity(polygon).GetNbUnusedVertices(), 0);
+  polygon->RemoveTriangle(2);
+  EXPECT_EQ(QVRMeshValidity(polygon).GetNbUnusedVertices(), 1);
+  factory.Remove(polygon);
+
+  QVRIPolyMesh* pinched = QVRTestMeshes::ToPolyMesh(QVRTestMeshes::PinchedVertex());
+  const QVRMeshValidity report(pinched);
+  EXPECT_FALSE(report.IsValid());
+  EXPECT_EQ(report.Failure(), "1 pinched vertex");
+  pinched->Release();
+}
+
+}  // namespace
