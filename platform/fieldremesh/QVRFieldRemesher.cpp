@@ -123,13 +123,20 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
   const int positionSweeps = std::max(2, sweeps / 2);
   QVRFieldCore::SolveOrientations(levels, o.Extrinsic, sweeps);
 
-  // A face count is met by correcting the spacing from the count of the first extraction.
+  // A face count is met by correcting the spacing from each count. The count goes about as the
+  // inverse square of the spacing; from the second try on, the slope measured between the last two
+  // tries replaces that guess (creases and thin parts bend it), within bounds.
   QVRFieldRemesherResult best;
   double bestError = -1.0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  double lastLogSpacing = 0.0, lastLogCount = 0.0;
+  for (int attempt = 0; attempt < 6; ++attempt) {
     QVRFieldCore::SolvePositions(levels, o.Extrinsic, positionSweeps, float(spacing));
     QVRFieldRemesherResult result;
-    if (!QVRFieldCore::Extract(F, V, levels.front(), float(spacing), hasBorders, pureQuad, result)) break;
+    if (!QVRFieldCore::Extract(F, V, levels.front(), float(spacing), hasBorders, pureQuad, result)) {
+      if (attempt == 0 || byLength) break;
+      spacing *= 0.8;  // too coarse a lattice for the shape: a finer one
+      continue;
+    }
     const double count = double(OutputFaces(result, o.Triangles));
     const double error = std::abs(count / double(faces) - 1.0);
     if (bestError < 0.0 || error < bestError) {
@@ -137,8 +144,14 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
       bestError = error;
       m_scale = pureQuad ? 0.5 * spacing : spacing;
     }
-    if (byLength || error < 0.05) break;
-    spacing *= std::sqrt(count / double(faces));
+    if (byLength || error < 0.03 || count < 1.0) break;
+    const double logSpacing = std::log(spacing), logCount = std::log(count);
+    double slope = -2.0;
+    if (attempt > 0 && std::abs(logSpacing - lastLogSpacing) > 1e-6)
+      slope = std::clamp((logCount - lastLogCount) / (logSpacing - lastLogSpacing), -4.0, -1.0);
+    lastLogSpacing = logSpacing;
+    lastLogCount = logCount;
+    spacing *= std::exp(std::clamp((std::log(double(faces)) - logCount) / slope, -0.7, 0.7));
   }
   if (bestError < 0.0) return kNoMesh;
   m_result = std::move(best);
