@@ -1,10 +1,11 @@
 #include "QVRFieldRemesher.h"
 
 #include "QVRFieldRemesherCore.h"
-#include "zpnRawMesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 using QVRFieldCore::Level;
@@ -45,19 +46,92 @@ float LongestEdge(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV
   return longest;
 }
 
-// Triangles whose edges are longer than the limit are bisected, so that the field sees every
-// lattice point of the output.
-void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimit) {
-  zpn::geometry::RawMesh mesh(0);
-  for (Eigen::Index v = 0; v < ioV.cols(); ++v) mesh.addPoint(ioV(0, v), ioV(1, v), ioV(2, v));
-  mesh.createTriangles();
-  for (Eigen::Index f = 0; f < ioF.cols(); ++f) mesh.addTriangle(ioF(0, f), ioF(1, f), ioF(2, f));
-  mesh.preSubdivideInput(iLimit);
-  ioV.resize(3, mesh.numPoints());
-  for (uint32_t p = 0; p < mesh.numPoints(); ++p) ioV.col(p) = mesh.point(p);
-  ioF.resize(3, mesh.numTriangles());
-  for (uint32_t t = 0; t < mesh.numTriangles(); ++t)
-    for (int k = 0; k < 3; ++k) ioF(k, t) = mesh.triangle(t)[k];
+uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
+
+// Edges of borders and creases (dihedral angle above iSharpDegrees when it is > 0), and edges of
+// more than two triangles.
+std::unordered_set<uint64_t> LineEdges(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV,
+                                       float iSharpDegrees) {
+  struct Use {
+    uint32_t Count = 0;
+    Eigen::Vector3f Normal = Eigen::Vector3f::Zero();
+    bool Sharp = false;
+  };
+  const float cosSharp = iSharpDegrees > 0.f ? std::cos(iSharpDegrees * float(M_PI) / 180.f) : -2.f;
+  std::unordered_map<uint64_t, Use> uses;
+  uses.reserve(size_t(iF.cols()) * 2);
+  for (Eigen::Index f = 0; f < iF.cols(); ++f) {
+    const Eigen::Vector3f a = iV.col(iF(0, f)), b = iV.col(iF(1, f)), c = iV.col(iF(2, f));
+    const Eigen::Vector3f n = (b - a).cross(c - a).normalized();
+    for (int k = 0; k < 3; ++k) {
+      Use& u = uses[EdgeKey(iF(k, f), iF((k + 1) % 3, f))];
+      if (u.Count == 1 && u.Normal.dot(n) < cosSharp) u.Sharp = true;
+      u.Normal = n;
+      ++u.Count;
+    }
+  }
+  std::unordered_set<uint64_t> lines;
+  for (const auto& [key, u] : uses)
+    if (u.Count != 2 || u.Sharp) lines.insert(key);
+  return lines;
+}
+
+// Longest-edge bisection until no edge is longer than its limit, so that the field sees every
+// lattice point of the output: iLineLimit on borders and creases, whose lattice points only the
+// line's own vertices can take, iLimit elsewhere. A triangle whose edge got a midpoint from its
+// neighbour is split at that point too.
+void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimit, float iLineLimit,
+               float iSharpDegrees) {
+  std::unordered_set<uint64_t> lines = LineEdges(ioF, ioV, iSharpDegrees);
+  std::vector<Eigen::Vector3f> points(size_t(ioV.cols()));
+  for (Eigen::Index v = 0; v < ioV.cols(); ++v) points[size_t(v)] = ioV.col(v);
+  std::vector<std::array<uint32_t, 3>> triangles(size_t(ioF.cols()));
+  for (Eigen::Index f = 0; f < ioF.cols(); ++f) triangles[size_t(f)] = {ioF(0, f), ioF(1, f), ioF(2, f)};
+  std::unordered_map<uint64_t, uint32_t> midpoints;
+  auto split = [&](std::array<uint32_t, 3>& t, int k, uint32_t m) {
+    const uint32_t a = t[size_t(k)], b = t[size_t(k + 1) % 3], o = t[size_t(k + 2) % 3];
+    t = {a, m, o};
+    triangles.push_back({m, b, o});
+  };
+  for (int pass = 0; pass < 64; ++pass) {
+    bool any = false;
+    const size_t end = triangles.size();
+    for (size_t i = 0; i < end; ++i) {
+      std::array<uint32_t, 3>& t = triangles[i];
+      int longest = -1;
+      float excess = 1.f;
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t a = t[size_t(k)], b = t[size_t(k + 1) % 3];
+        const float limit = lines.count(EdgeKey(a, b)) ? iLineLimit : iLimit;
+        const float ratio = (points[b] - points[a]).squaredNorm() / (limit * limit);
+        if (ratio > excess) excess = ratio, longest = k;
+      }
+      if (longest < 0) continue;
+      const uint32_t a = t[size_t(longest)], b = t[size_t(longest + 1) % 3];
+      const uint64_t key = EdgeKey(a, b);
+      auto it = midpoints.find(key);
+      if (it == midpoints.end()) {
+        it = midpoints.emplace(key, uint32_t(points.size())).first;
+        points.push_back(0.5f * (points[a] + points[b]));
+        if (lines.erase(key)) lines.insert({EdgeKey(a, it->second), EdgeKey(it->second, b)});
+      }
+      split(triangles[i], longest, it->second);
+      any = true;
+    }
+    if (!any) break;
+    for (size_t i = 0; i < triangles.size(); ++i)
+      for (int k = 0; k < 3; ++k) {
+        const auto it = midpoints.find(EdgeKey(triangles[i][size_t(k)], triangles[i][size_t(k + 1) % 3]));
+        if (it == midpoints.end()) continue;
+        split(triangles[i], k, it->second);
+        break;
+      }
+  }
+  ioV.resize(3, Eigen::Index(points.size()));
+  for (size_t p = 0; p < points.size(); ++p) ioV.col(Eigen::Index(p)) = points[p];
+  ioF.resize(3, Eigen::Index(triangles.size()));
+  for (size_t t = 0; t < triangles.size(); ++t)
+    for (int k = 0; k < 3; ++k) ioF(k, Eigen::Index(t)) = triangles[t][size_t(k)];
 }
 
 // Faces of the polygon mesh when it is subdivided into quads (pure quad) or kept.
@@ -104,11 +178,15 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
 
   QVRRemeshFaceMatrix subdividedF;
   QVRRemeshVertexMatrix subdividedV;
-  const bool subdivide = !o.DoNotSubdivide && LongestEdge(m_faces, m_vertices) > 0.5f * float(spacing);
+  // Edges up to three quarters of the lattice spacing leave every lattice square a few vertices: a
+  // mesh as fine as its result (the diagonals of its squares at 0.7 spacings) is not bisected.
+  // Border and crease lines hold lattice points with their own vertices only: half a spacing.
+  const float subdivisionLimit = 0.75f * float(spacing), lineLimit = 0.5f * float(spacing);
+  const bool subdivide = !o.DoNotSubdivide && LongestEdge(m_faces, m_vertices) > lineLimit;
   if (subdivide) {
     subdividedF = m_faces;
     subdividedV = m_vertices;
-    Subdivide(subdividedF, subdividedV, 0.5f * float(spacing));
+    Subdivide(subdividedF, subdividedV, subdivisionLimit, lineLimit, o.SharpnessDegrees);
   }
   const QVRRemeshFaceMatrix& F = subdivide ? subdividedF : m_faces;
   const QVRRemeshVertexMatrix& V = subdivide ? subdividedV : m_vertices;
