@@ -512,21 +512,18 @@ std::vector<char> OpenFaces(const Graph& G, const Faces& F, bool iHasBorders, co
 void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint32_t>& ioHome,
            QVRFieldRemesherResult& ioResult) {
   const size_t n = ioResult.Points.size();
-  std::vector<uint32_t> directed;
+  // Directed edges of the faces, sorted: an edge whose twin is missing is on a border.
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  edges.reserve(ioResult.FaceCorners.size());
   for (size_t f = 0; f < ioResult.NumFaces(); ++f) {
     const uint32_t b = ioResult.FaceStart[f], e = ioResult.FaceStart[f + 1];
-    for (uint32_t k = b; k < e; ++k) {
-      directed.push_back(ioResult.FaceCorners[k]);
-      directed.push_back(ioResult.FaceCorners[k + 1 < e ? k + 1 : b]);
-    }
+    for (uint32_t k = b; k < e; ++k)
+      edges.emplace_back(ioResult.FaceCorners[k], ioResult.FaceCorners[k + 1 < e ? k + 1 : b]);
   }
-  std::vector<std::pair<uint32_t, uint32_t>> edges;
-  for (size_t k = 0; k < directed.size(); k += 2) edges.emplace_back(directed[k], directed[k + 1]);
+  tbb::parallel_sort(edges.begin(), edges.end());
   std::vector<char> fixed(n, 0);
-  std::vector<std::pair<uint32_t, uint32_t>> sorted(edges);
-  tbb::parallel_sort(sorted.begin(), sorted.end());
   for (const auto& e : edges)
-    if (!std::binary_search(sorted.begin(), sorted.end(), std::make_pair(e.second, e.first)))
+    if (!std::binary_search(edges.begin(), edges.end(), std::make_pair(e.second, e.first)))
       fixed[e.first] = fixed[e.second] = 1;
   std::vector<Vec3> next(n);
   for (int round = 0; round < 2; ++round) {

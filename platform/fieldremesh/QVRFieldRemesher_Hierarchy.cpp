@@ -14,24 +14,28 @@ struct WeightedEdge {
   float W;
 };
 
-// Compressed rows of an undirected graph given once per direction or more, duplicates summed.
-void BuildRows(size_t iNumVertices, std::vector<WeightedEdge>& ioEdges, Level& oLevel) {
+// Compressed rows of an undirected graph given once per direction or more, duplicates summed;
+// without iWeights the weights are not kept (every weight 1). The rows are allocated to their size.
+void BuildRows(size_t iNumVertices, std::vector<WeightedEdge>& ioEdges, bool iWeights, Level& oLevel) {
   tbb::parallel_sort(ioEdges.begin(), ioEdges.end(), [](const WeightedEdge& a, const WeightedEdge& b) {
     return a.I != b.I ? a.I < b.I : a.J < b.J;
   });
+  auto same = [&](size_t k) { return k > 0 && ioEdges[k - 1].I == ioEdges[k].I && ioEdges[k - 1].J == ioEdges[k].J; };
+  size_t unique = 0;
+  for (size_t k = 0; k < ioEdges.size(); ++k) unique += !same(k);
   oLevel.AdjStart.assign(iNumVertices + 1, 0);
-  oLevel.AdjIdx.clear();
-  oLevel.AdjW.clear();
-  oLevel.AdjIdx.reserve(ioEdges.size());
-  oLevel.AdjW.reserve(ioEdges.size());
+  std::vector<uint32_t>(unique).swap(oLevel.AdjIdx);
+  std::vector<float>(iWeights ? unique : 0).swap(oLevel.AdjW);
+  size_t at = 0;
   for (size_t k = 0; k < ioEdges.size(); ++k) {
     const WeightedEdge& e = ioEdges[k];
-    if (!oLevel.AdjIdx.empty() && k > 0 && ioEdges[k - 1].I == e.I && ioEdges[k - 1].J == e.J) {
-      oLevel.AdjW.back() += e.W;
+    if (same(k)) {
+      if (iWeights) oLevel.AdjW[at - 1] += e.W;
       continue;
     }
-    oLevel.AdjIdx.push_back(e.J);
-    oLevel.AdjW.push_back(e.W);
+    oLevel.AdjIdx[at] = e.J;
+    if (iWeights) oLevel.AdjW[at] = e.W;
+    ++at;
     ++oLevel.AdjStart[e.I + 1];
   }
   for (size_t i = 0; i < iNumVertices; ++i) oLevel.AdjStart[i + 1] += oLevel.AdjStart[i];
@@ -84,13 +88,10 @@ void BuildFinestLevel(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix
     const float l = oLevel.N[i].norm();
     oLevel.N[i] = l > 0.f ? Vec3(oLevel.N[i] / l) : Vec3::UnitZ();
   }
-  // Each edge is met once per triangle: weights by length add up over its triangles.
-  BuildRows(n, edges, oLevel);
-  // Uniform weights are not stored.
-  if (iAdjacencyMode != 2) std::vector<float>().swap(oLevel.AdjW);
+  // Each edge is met once per triangle: weights by length add up over its triangles. Uniform weights
+  // are not stored.
+  BuildRows(n, edges, iAdjacencyMode == 2, oLevel);
   oLevel.Kind.assign(n, kFree);
-  oLevel.CDir.assign(n, Vec3::Zero());
-  oLevel.CPos.assign(n, Vec3::Zero());
 }
 
 void ColourLevel(Level& ioLevel) {
@@ -209,10 +210,8 @@ bool Coarsen(Level& ioFine, Level& oCoarse) {
       const uint32_t p = ioFine.Parent[i], q = ioFine.Parent[ioFine.AdjIdx[k]];
       if (p != q) edges.push_back({p, q, ioFine.Weight(k)});
     }
-  BuildRows(next, edges, oCoarse);
+  BuildRows(next, edges, true, oCoarse);
   oCoarse.Kind.assign(next, kFree);
-  oCoarse.CDir.assign(next, Vec3::Zero());
-  oCoarse.CPos.assign(next, Vec3::Zero());
   return true;
 }
 
@@ -235,6 +234,9 @@ static void RestrictConstraints(std::vector<Level>& ioLevels) {
   for (size_t l = 0; l + 1 < ioLevels.size(); ++l) {
     Level& fine = ioLevels[l];
     Level& coarse = ioLevels[l + 1];
+    if (fine.CDir.empty()) return;
+    coarse.CDir.assign(coarse.Size(), Vec3::Zero());
+    coarse.CPos.assign(coarse.Size(), Vec3::Zero());
     for (size_t i = 0; i < fine.Size(); ++i) {
       const uint32_t p = fine.Parent[i];
       if (fine.Kind[i] <= coarse.Kind[p]) continue;
@@ -311,6 +313,10 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
     if (m - k > 2) feature = true;  // a non-manifold edge is kept as a feature line
     if (feature) addFeature(a, b);
     k = m;
+  }
+  if (std::find_if(count.begin(), count.end(), [](uint8_t c) { return c > 0; }) != count.end()) {
+    fine.CDir.assign(n, Vec3::Zero());
+    fine.CPos.assign(n, Vec3::Zero());
   }
   for (size_t v = 0; v < n; ++v) {
     if (count[v] == 0) continue;
