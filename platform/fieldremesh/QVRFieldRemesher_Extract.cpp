@@ -700,8 +700,9 @@ size_t FreeDiagonal(const std::vector<uint32_t>& c, const std::unordered_set<uin
   return 5;
 }
 
-// An inner vertex of two faces only (two faces folded on a pair of edges) is removed and its two
-// faces become one, when they share no other corner.
+// Inner vertices of two faces only (two faces folded on a path of edges) are removed and their two
+// faces become one, when they share no other corner. A path of several such vertices goes at once:
+// the faces then share all of its edges.
 void DissolveValenceTwo(size_t iNumPoints, const std::vector<uint32_t>& iBorder,
                         std::vector<std::vector<uint32_t>>& ioPolygons) {
   std::vector<uint32_t> count(iNumPoints, 0), first(iNumPoints, kNone), second(iNumPoints, kNone);
@@ -711,31 +712,44 @@ void DissolveValenceTwo(size_t iNumPoints, const std::vector<uint32_t>& iBorder,
       ++count[v];
     }
   for (uint32_t v : iBorder) count[v] = 0;
-  auto rotateAfter = [](std::vector<uint32_t> c, uint32_t v) {
-    std::rotate(c.begin(), std::find(c.begin(), c.end(), v) + 1, c.end());
-    c.pop_back();  // v itself, now last
-    return c;
-  };
   for (uint32_t v = 0; v < iNumPoints; ++v) {
     if (count[v] != 2) continue;
-    std::vector<uint32_t>& A = ioPolygons[first[v]];
-    std::vector<uint32_t>& B = ioPolygons[second[v]];
-    if (A.empty() || B.empty() || first[v] == second[v]) continue;
-    const std::vector<uint32_t> a = rotateAfter(A, v), b = rotateAfter(B, v);  // b .. a and a .. b
-    if (a.size() < 2 || b.size() < 2 || a.front() != b.back() || a.back() != b.front()) continue;
-    std::vector<uint32_t> merged(a);
-    merged.insert(merged.end(), b.begin() + 1, b.end() - 1);
+    const uint32_t fa = first[v], fb = second[v];
+    std::vector<uint32_t>& A = ioPolygons[fa];
+    std::vector<uint32_t>& B = ioPolygons[fb];
+    if (A.empty() || B.empty() || fa == fb) continue;
+    auto onPath = [&](uint32_t w) {
+      return count[w] == 2 && ((first[w] == fa && second[w] == fb) || (first[w] == fb && second[w] == fa));
+    };
+    // The run of path vertices about v in A, and the two corners that end it.
+    const size_t n = A.size(), at = size_t(std::find(A.begin(), A.end(), v) - A.begin());
+    size_t before = 0, after = 0;
+    while (before + after + 1 < n && onPath(A[(at + n - before - 1) % n])) ++before;
+    while (before + after + 1 < n && onPath(A[(at + after + 1) % n])) ++after;
+    if (before + after + 3 > n) continue;
+    const uint32_t start = A[(at + n - before - 1) % n], end = A[(at + after + 1) % n];
+    // A keeps end .. start; B, which runs the path backwards, gives the corners between start and end.
+    std::vector<uint32_t> merged;
+    for (size_t k = 0; k < n - before - after - 1; ++k) merged.push_back(A[(at + after + 1 + k) % n]);
+    const size_t m = B.size(), bStart = size_t(std::find(B.begin(), B.end(), start) - B.begin());
+    if (bStart == m || m < before + after + 3) continue;
+    const size_t rest = m - before - after - 1;  // corners of B off the path, its ends included
+    bool matches = B[(bStart + rest - 1) % m] == end;
+    for (size_t k = 0; matches && k <= before + after; ++k)
+      matches = B[(bStart + rest + k) % m] == A[(at + after - k) % n];
+    if (!matches) continue;
+    for (size_t k = 1; k + 1 < rest; ++k) merged.push_back(B[(bStart + k) % m]);
     std::vector<uint32_t> sorted(merged);
     std::sort(sorted.begin(), sorted.end());
     if (merged.size() < 3 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) continue;
-    for (uint32_t w : merged) {
-      if (first[w] == second[v]) first[w] = first[v];
-      if (second[w] == second[v]) second[w] = first[v];
+    for (uint32_t w : B) {
+      if (first[w] == fb) first[w] = fa;
+      if (second[w] == fb) second[w] = fa;
     }
-    for (uint32_t w : {a.front(), a.back()}) --count[w];
+    for (size_t k = 0; k <= before + after; ++k) count[A[(at + n - before + k) % n]] = 0;
+    for (uint32_t w : {start, end}) --count[w];
     A = std::move(merged);
     B.clear();
-    count[v] = 0;
   }
 }
 
