@@ -330,21 +330,18 @@ QVRMeshValidity Validity(const std::vector<std::vector<uint32_t>>& iPolygons, co
 // left as pairs of triangles (quad dominant) or as vertices of three and five faces (pure quad)
 // when the extraction fails to merge them, and the bounds sit below what such an extraction gives.
 struct ShapeCase {
-  const char* name;
-  std::function<QVRTestMesh()> mesh;
-  int faces;
-  float sharpness;
-  long euler;
+  ClosedCase shape;
   size_t maxIrregularPureQuad;
   size_t maxTriangles;  // quad dominant
 };
 
-void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.shape.name; }
 
 class InstantMeshesShapeTest : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(InstantMeshesShapeTest, FewIrregularVerticesAndTrianglesInAValidMeshOfTheCountAsked) {
-  const ShapeCase& c = GetParam();
+  const ShapeCase& sc = GetParam();
+  const ClosedCase& c = sc.shape;
   const Matrices m = ToMatrices(c.mesh());
   for (bool pureQuad : {true, false}) {
     SCOPED_TRACE(pureQuad ? "pure quad" : "quad dominant");
@@ -363,10 +360,10 @@ TEST_P(InstantMeshesShapeTest, FewIrregularVerticesAndTrianglesInAValidMeshOfThe
     EXPECT_NEAR(double(polygons.size()), double(c.faces), 0.1 * c.faces);
     if (pureQuad) {
       EXPECT_EQ(report.GetNbQuads(), report.GetNbFaces());
-      EXPECT_LE(IrregularVertices(polygons), c.maxIrregularPureQuad);
+      EXPECT_LE(IrregularVertices(polygons), sc.maxIrregularPureQuad);
     } else {
       EXPECT_EQ(report.GetNbQuads() + report.GetNbTriangles(), report.GetNbFaces());
-      EXPECT_LE(size_t(report.GetNbTriangles()), c.maxTriangles);
+      EXPECT_LE(size_t(report.GetNbTriangles()), sc.maxTriangles);
     }
   }
 }
@@ -374,19 +371,21 @@ TEST_P(InstantMeshesShapeTest, FewIrregularVerticesAndTrianglesInAValidMeshOfThe
 INSTANTIATE_TEST_SUITE_P(
     Shapes, InstantMeshesShapeTest,
     ::testing::Values(
-        ShapeCase{"sphere", [] { return QVRTestSurfaces::Sphere(64, 32, 1.0); }, 600, -1.f, 2, 48, 36},
-        ShapeCase{"torus", [] { return QVRTestSurfaces::Torus(96, 32, 2.0, 0.7); }, 800, -1.f, 0, 70, 54},
-        ShapeCase{"capsules",
-                  [] {
-                    return QVRTestSurfaces::CapsuleUnion({{QVRMathPoint(1, 0, 0), 1.2, 0.4},
-                                                          {QVRMathPoint(0, 1, 0), 0.9, 0.3},
-                                                          {QVRMathPoint(0, 0, 1), 0.7, 0.35}},
-                                                         96, 48);
-                  },
-                  800, -1.f, 2, 88, 64},
-        ShapeCase{"filleted_block", [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); },
-                  600, 30.f, 2, 28, 14}),
-    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+        ShapeCase{{"sphere", [] { return QVRTestSurfaces::Sphere(64, 32, 1.0); }, 600, -1.f, 2}, 48, 36},
+        ShapeCase{{"torus", [] { return QVRTestSurfaces::Torus(96, 32, 2.0, 0.7); }, 800, -1.f, 0}, 70, 54},
+        ShapeCase{{"capsules",
+                   [] {
+                     return QVRTestSurfaces::CapsuleUnion({{QVRMathPoint(1, 0, 0), 1.2, 0.4},
+                                                           {QVRMathPoint(0, 1, 0), 0.9, 0.3},
+                                                           {QVRMathPoint(0, 0, 1), 0.7, 0.35}},
+                                                          96, 48);
+                   },
+                   800, -1.f, 2},
+                  88, 64},
+        ShapeCase{{"filleted_block", [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); },
+                   600, 30.f, 2},
+                  28, 14}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.shape.name); });
 
 TEST(InstantMeshesTest, FlatGridGivesRegularQuadsAndKeepsItsBorder) {
   const Matrices m = ToMatrices(QVRTestSurfaces::Rectangle(40, 20, 2.0, 1.0));
