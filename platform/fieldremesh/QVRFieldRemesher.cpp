@@ -2,6 +2,9 @@
 
 #include "QVRFieldRemesherCore.h"
 
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -52,27 +55,25 @@ uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 3
 // more than two triangles.
 std::unordered_set<uint64_t> LineEdges(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV,
                                        float iSharpDegrees) {
-  struct Use {
-    uint32_t Count = 0;
-    Eigen::Vector3f Normal = Eigen::Vector3f::Zero();
-    bool Sharp = false;
-  };
   const float cosSharp = iSharpDegrees > 0.f ? std::cos(iSharpDegrees * float(M_PI) / 180.f) : -2.f;
-  std::unordered_map<uint64_t, Use> uses;
-  uses.reserve(size_t(iF.cols()) * 2);
-  for (Eigen::Index f = 0; f < iF.cols(); ++f) {
+  const size_t m = size_t(iF.cols());
+  std::vector<std::pair<uint64_t, uint32_t>> sides(3 * m);  // edge and triangle
+  tbb::parallel_for(size_t(0), m, [&](size_t f) {
+    for (int k = 0; k < 3; ++k)
+      sides[3 * f + size_t(k)] = {EdgeKey(iF(k, Eigen::Index(f)), iF((k + 1) % 3, Eigen::Index(f))), uint32_t(f)};
+  });
+  tbb::parallel_sort(sides.begin(), sides.end());
+  auto normal = [&](uint32_t f) {
     const Eigen::Vector3f a = iV.col(iF(0, f)), b = iV.col(iF(1, f)), c = iV.col(iF(2, f));
-    const Eigen::Vector3f n = (b - a).cross(c - a).normalized();
-    for (int k = 0; k < 3; ++k) {
-      Use& u = uses[EdgeKey(iF(k, f), iF((k + 1) % 3, f))];
-      if (u.Count == 1 && u.Normal.dot(n) < cosSharp) u.Sharp = true;
-      u.Normal = n;
-      ++u.Count;
-    }
-  }
+    return Eigen::Vector3f((b - a).cross(c - a).normalized());
+  };
   std::unordered_set<uint64_t> lines;
-  for (const auto& [key, u] : uses)
-    if (u.Count != 2 || u.Sharp) lines.insert(key);
+  for (size_t k = 0; k < sides.size();) {
+    size_t e = k;
+    while (e < sides.size() && sides[e].first == sides[k].first) ++e;
+    if (e - k != 2 || normal(sides[k].second).dot(normal(sides[k + 1].second)) < cosSharp) lines.insert(sides[k].first);
+    k = e;
+  }
   return lines;
 }
 

@@ -773,11 +773,18 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
   // Points used by a kept face, renumbered in order of first use.
   std::vector<uint32_t> id(G.P.size() + F.Copies.size(), kNone);
   std::vector<uint32_t> home;
+  // Points are projected on the input in batches, once the points they derive from are projected.
+  std::vector<Vec3> normals;
   auto addPoint = [&](const Vec3& p, uint32_t h, const Vec3& n) {
-    uint32_t at = h;
-    oResult.Points.push_back(projector.Project(p, at, n));
-    home.push_back(at);
+    oResult.Points.push_back(p);
+    home.push_back(h);
+    normals.push_back(n);
     return uint32_t(oResult.Points.size() - 1);
+  };
+  auto projectFrom = [&](size_t iFirst) {
+    tbb::parallel_for(iFirst, oResult.Points.size(), [&](size_t i) {
+      oResult.Points[i] = projector.Project(oResult.Points[i], home[i], normals[i]);
+    });
   };
   auto vertex = [&](uint32_t c) {
     const uint32_t g = c < G.P.size() ? c : F.Copies[c - G.P.size()];
@@ -805,6 +812,8 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     if (open[f]) onBorder.insert(onBorder.end(), corners.begin(), corners.end());
     else polygons.push_back(std::move(corners));
   }
+  projectFrom(0);
+  const size_t numCorners = oResult.Points.size();
   MergeSlivers(oResult.Points, iScale, polygons);
   DissolveValenceTwo(oResult.Points.size(), onBorder, polygons);
   std::unordered_set<uint64_t> edges;
@@ -837,6 +846,8 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
       if (n % 2 == 1) addFace({m, c[n - 1], c[0]});
     }
   }
+  projectFrom(numCorners);
+  std::vector<Vec3>().swap(normals);
   if (oResult.NumFaces() == 0) return false;
   Relax(iFinest, projector, home, oResult);
   return true;

@@ -1,5 +1,7 @@
 #include "QVRFieldRemesherCore.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
@@ -57,37 +59,50 @@ Vec3 Tangent(const Vec3& v, const Vec3& n) {
 
 void BuildFinestLevel(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV,
                       int iAdjacencyMode, Level& oLevel) {
-  const size_t n = size_t(iV.cols());
+  const size_t n = size_t(iV.cols()), m = size_t(iF.cols());
   oLevel.V.resize(n);
   for (size_t i = 0; i < n; ++i) oLevel.V[i] = iV.col(Eigen::Index(i));
+  // Per corner, in parallel: the normal weighted by the corner angle, and each directed edge; the
+  // sums over the corners of a vertex then run in triangle order.
+  std::vector<Vec3> cornerNormal(3 * m);
+  std::vector<float> cornerArea(m);
+  std::vector<WeightedEdge> edges(6 * m);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, m, 4096), [&](const tbb::blocked_range<size_t>& r) {
+    for (size_t f = r.begin(); f != r.end(); ++f) {
+      const uint32_t c[3] = {iF(0, Eigen::Index(f)), iF(1, Eigen::Index(f)), iF(2, Eigen::Index(f))};
+      const Vec3 cross = (oLevel.V[c[1]] - oLevel.V[c[0]]).cross(oLevel.V[c[2]] - oLevel.V[c[0]]);
+      const float area = 0.5f * cross.norm();
+      cornerArea[f] = area / 3.f;
+      for (int k = 0; k < 3; ++k) {
+        const Vec3 d0 = oLevel.V[c[(k + 1) % 3]] - oLevel.V[c[k]];
+        const Vec3 d1 = oLevel.V[c[(k + 2) % 3]] - oLevel.V[c[k]];
+        const float l = d0.norm() * d1.norm();
+        const float angle = l > 0.f ? std::acos(std::clamp(d0.dot(d1) / l, -1.f, 1.f)) : 0.f;
+        cornerNormal[3 * f + size_t(k)] = area > 0.f ? Vec3(cross * (angle / (2.f * area))) : Vec3::Zero();
+        const uint32_t a = c[k], b = c[(k + 1) % 3];
+        const float w = iAdjacencyMode == 2 ? 1.f / std::max(d0.norm(), 1e-12f) : 1.f;
+        // A degenerate edge is marked by a negative weight and dropped.
+        edges[6 * f + 2 * size_t(k)] = {a, b, a == b ? -1.f : w};
+        edges[6 * f + 2 * size_t(k) + 1] = {b, a, a == b ? -1.f : w};
+      }
+    }
+  });
   oLevel.N.assign(n, Vec3::Zero());
   oLevel.A.assign(n, 0.f);
-  std::vector<WeightedEdge> edges;
-  edges.reserve(size_t(iF.cols()) * 6);
-  for (Eigen::Index f = 0; f < iF.cols(); ++f) {
-    const uint32_t c[3] = {iF(0, f), iF(1, f), iF(2, f)};
-    const Vec3 cross = (oLevel.V[c[1]] - oLevel.V[c[0]]).cross(oLevel.V[c[2]] - oLevel.V[c[0]]);
-    const float area = 0.5f * cross.norm();
+  for (size_t f = 0; f < m; ++f)
     for (int k = 0; k < 3; ++k) {
-      // Normals weighted by the corner angle, dual areas by thirds.
-      const Vec3 d0 = oLevel.V[c[(k + 1) % 3]] - oLevel.V[c[k]];
-      const Vec3 d1 = oLevel.V[c[(k + 2) % 3]] - oLevel.V[c[k]];
-      const float l = d0.norm() * d1.norm();
-      const float angle = l > 0.f ? std::acos(std::clamp(d0.dot(d1) / l, -1.f, 1.f)) : 0.f;
-      if (area > 0.f) oLevel.N[c[k]] += cross * (angle / (2.f * area));
-      oLevel.A[c[k]] += area / 3.f;
-      const uint32_t a = c[k], b = c[(k + 1) % 3];
-      if (a == b) continue;
-      float w = 1.f;
-      if (iAdjacencyMode == 2) w = 1.f / std::max(d0.norm(), 1e-12f);
-      edges.push_back({a, b, w});
-      edges.push_back({b, a, w});
+      const uint32_t v = iF(k, Eigen::Index(f));
+      oLevel.N[v] += cornerNormal[3 * f + size_t(k)];
+      oLevel.A[v] += cornerArea[f];
     }
-  }
-  for (size_t i = 0; i < n; ++i) {
+  std::vector<Vec3>().swap(cornerNormal);
+  std::vector<float>().swap(cornerArea);
+  edges.erase(std::remove_if(edges.begin(), edges.end(), [](const WeightedEdge& e) { return e.W < 0.f; }),
+              edges.end());
+  tbb::parallel_for(size_t(0), n, [&](size_t i) {
     const float l = oLevel.N[i].norm();
     oLevel.N[i] = l > 0.f ? Vec3(oLevel.N[i] / l) : Vec3::UnitZ();
-  }
+  });
   // Each edge is met once per triangle: weights by length add up over its triangles. Uniform weights
   // are not stored.
   BuildRows(n, edges, iAdjacencyMode == 2, oLevel);
