@@ -521,24 +521,29 @@ void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint3
       edges.emplace_back(ioResult.FaceCorners[k], ioResult.FaceCorners[k + 1 < e ? k + 1 : b]);
   }
   tbb::parallel_sort(edges.begin(), edges.end());
+  std::vector<char> twinless(edges.size(), 0);
+  tbb::parallel_for(size_t(0), edges.size(), [&](size_t k) {
+    twinless[k] = !std::binary_search(edges.begin(), edges.end(), std::make_pair(edges[k].second, edges[k].first));
+  });
   std::vector<char> fixed(n, 0);
-  for (const auto& e : edges)
-    if (!std::binary_search(edges.begin(), edges.end(), std::make_pair(e.second, e.first)))
-      fixed[e.first] = fixed[e.second] = 1;
+  for (size_t k = 0; k < edges.size(); ++k)
+    if (twinless[k]) fixed[edges[k].first] = fixed[edges[k].second] = 1;
+  std::vector<char>().swap(twinless);
+  // The sorted edges leaving a vertex are contiguous.
+  std::vector<uint32_t> start(n + 1, 0);
+  for (const auto& e : edges) ++start[e.first + 1];
+  for (size_t i = 0; i < n; ++i) start[i + 1] += start[i];
   std::vector<Vec3> next(n);
   for (int round = 0; round < 2; ++round) {
-    std::vector<Vec3> sum(n, Vec3::Zero());
-    std::vector<float> count(n, 0.f);
-    for (const auto& e : edges) {
-      sum[e.first] += ioResult.Points[e.second];
-      count[e.first] += 1.f;
-    }
     tbb::parallel_for(size_t(0), n, [&](size_t i) {
       const uint32_t h = ioHome[i];
       next[i] = ioResult.Points[i];
-      if (fixed[i] || count[i] == 0.f || L.Kind[h] == kPoint) return;
+      const uint32_t count = start[i + 1] - start[i];
+      if (fixed[i] || count == 0 || L.Kind[h] == kPoint) return;
+      Vec3 sum = Vec3::Zero();
+      for (uint32_t k = start[i]; k < start[i + 1]; ++k) sum += ioResult.Points[edges[k].second];
       const Vec3 nrm = L.N[h];
-      Vec3 step = 0.5f * (sum[i] / count[i] - ioResult.Points[i]);
+      Vec3 step = 0.5f * (sum / float(count) - ioResult.Points[i]);
       step -= nrm * nrm.dot(step);
       if (L.Kind[h] == kLine) step = L.CDir[h] * L.CDir[h].dot(step);
       uint32_t at = h;
@@ -657,18 +662,22 @@ void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
 // A triangle of no area (its corners pulled onto one sharp edge) is merged into the polygon across
 // its longest edge, when that polygon does not hold its third corner already.
 void MergeSlivers(const std::vector<Vec3>& iPoints, float iScale, std::vector<std::vector<uint32_t>>& ioPolygons) {
+  const float limit = 1e-3f * iScale * iScale;
+  auto isSliver = [&](const std::vector<uint32_t>& T) {
+    if (T.size() != 3) return false;
+    const Vec3 &p0 = iPoints[T[0]], &p1 = iPoints[T[1]], &p2 = iPoints[T[2]];
+    return (p1 - p0).cross(p2 - p0).norm() <= limit;
+  };
+  if (std::none_of(ioPolygons.begin(), ioPolygons.end(), isSliver)) return;
   auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
   std::unordered_map<uint64_t, uint32_t> faceOf;
   for (uint32_t f = 0; f < ioPolygons.size(); ++f) {
     const auto& c = ioPolygons[f];
     for (size_t k = 0; k < c.size(); ++k) faceOf[key(c[k], c[(k + 1) % c.size()])] = f;
   }
-  const float limit = 1e-3f * iScale * iScale;
   for (uint32_t t = 0; t < ioPolygons.size(); ++t) {
     std::vector<uint32_t>& T = ioPolygons[t];
-    if (T.size() != 3) continue;
-    const Vec3 &p0 = iPoints[T[0]], &p1 = iPoints[T[1]], &p2 = iPoints[T[2]];
-    if ((p1 - p0).cross(p2 - p0).norm() > limit) continue;
+    if (!isSliver(T)) continue;
     int longest = 0;
     float best = -1.f;
     for (int k = 0; k < 3; ++k) {
