@@ -128,17 +128,26 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
     float Length;
     uint32_t I, J;
   };
-  std::vector<Edge> same, unit;
-  for (uint32_t i = 0; i < n; ++i)
+  // Each edge, once: 1 when both ends round to the same lattice point, 2 when to neighbouring ones.
+  std::vector<uint8_t> step(L.AdjIdx.size(), 0);
+  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
+    const Vec3 q = L.Q[i], t = L.N[i].cross(q);
     for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
       const uint32_t j = L.AdjIdx[k];
       if (j <= i) continue;
       const Vec3 d = L.O[j] - L.O[i];
-      const Vec3 q = L.Q[i], t = L.N[i].cross(q);
       const int a = int(std::lround(q.dot(d) * inv)), b = int(std::lround(t.dot(d) * inv));
-      if (a == 0 && b == 0) same.push_back({d.norm(), i, j});
-      else if (std::abs(a) + std::abs(b) == 1) unit.push_back({0.f, i, j});
+      step[k] = a == 0 && b == 0 ? 1 : std::abs(a) + std::abs(b) == 1 ? 2 : 0;
     }
+  });
+  std::vector<Edge> same, unit;
+  for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
+      const uint32_t j = L.AdjIdx[k];
+      if (step[k] == 1) same.push_back({(L.O[j] - L.O[i]).norm(), i, j});
+      else if (step[k] == 2) unit.push_back({0.f, i, j});
+    }
+  std::vector<uint8_t>().swap(step);
   tbb::parallel_sort(same.begin(), same.end(), [](const Edge& x, const Edge& y) {
     if (x.Length != y.Length) return x.Length < y.Length;
     return x.I != y.I ? x.I < y.I : x.J < y.J;
