@@ -94,21 +94,27 @@ void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimi
     t = {a, m, o};
     triangles.push_back({m, b, o});
   };
+  // Per pass, the edge each triangle splits is chosen in parallel from the state at the start of
+  // the pass; the splits then run in triangle order.
+  std::vector<int8_t> choice;
   for (int pass = 0; pass < 64; ++pass) {
-    bool any = false;
     const size_t end = triangles.size();
-    for (size_t i = 0; i < end; ++i) {
-      std::array<uint32_t, 3>& t = triangles[i];
-      int longest = -1;
+    choice.assign(end, -1);
+    tbb::parallel_for(size_t(0), end, [&](size_t i) {
+      const std::array<uint32_t, 3>& t = triangles[i];
       float excess = 1.f;
       for (int k = 0; k < 3; ++k) {
         const uint32_t a = t[size_t(k)], b = t[size_t(k + 1) % 3];
-        const float limit = lines.count(EdgeKey(a, b)) ? iLineLimit : iLimit;
+        const float limit = !lines.empty() && lines.count(EdgeKey(a, b)) ? iLineLimit : iLimit;
         const float ratio = (points[b] - points[a]).squaredNorm() / (limit * limit);
-        if (ratio > excess) excess = ratio, longest = k;
+        if (ratio > excess) excess = ratio, choice[i] = int8_t(k);
       }
-      if (longest < 0) continue;
-      const uint32_t a = t[size_t(longest)], b = t[size_t(longest + 1) % 3];
+    });
+    bool any = false;
+    for (size_t i = 0; i < end; ++i) {
+      if (choice[i] < 0) continue;
+      const std::array<uint32_t, 3>& t = triangles[i];
+      const uint32_t a = t[size_t(choice[i])], b = t[size_t(choice[i] + 1) % 3];
       const uint64_t key = EdgeKey(a, b);
       auto it = midpoints.find(key);
       if (it == midpoints.end()) {
@@ -116,17 +122,28 @@ void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimi
         points.push_back(0.5f * (points[a] + points[b]));
         if (lines.erase(key)) lines.insert({EdgeKey(a, it->second), EdgeKey(it->second, b)});
       }
-      split(triangles[i], longest, it->second);
+      split(triangles[i], choice[i], it->second);
       any = true;
     }
     if (!any) break;
-    for (size_t i = 0; i < triangles.size(); ++i)
-      for (int k = 0; k < 3; ++k) {
-        const auto it = midpoints.find(EdgeKey(triangles[i][size_t(k)], triangles[i][size_t(k + 1) % 3]));
-        if (it == midpoints.end()) continue;
-        split(triangles[i], k, it->second);
-        break;
-      }
+    // Triangles split in order, the new ones after the old: the lookups of a batch run in parallel.
+    for (size_t first = 0; first < triangles.size();) {
+      const size_t last = triangles.size();
+      choice.assign(last - first, -1);
+      std::vector<uint32_t> mid(last - first, 0);
+      tbb::parallel_for(first, last, [&](size_t i) {
+        for (int k = 0; k < 3; ++k) {
+          const auto it = midpoints.find(EdgeKey(triangles[i][size_t(k)], triangles[i][size_t(k + 1) % 3]));
+          if (it == midpoints.end()) continue;
+          choice[i - first] = int8_t(k);
+          mid[i - first] = it->second;
+          break;
+        }
+      });
+      for (size_t i = first; i < last; ++i)
+        if (choice[i - first] >= 0) split(triangles[i], choice[i - first], mid[i - first]);
+      first = last;
+    }
   }
   ioV.resize(3, Eigen::Index(points.size()));
   for (size_t p = 0; p < points.size(); ++p) ioV.col(Eigen::Index(p)) = points[p];
