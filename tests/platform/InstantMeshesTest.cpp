@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
                   88, 64},
         ShapeCase{{"filleted_block", [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); },
                    600, 30.f, 2},
-                  28, 14}),
+                  18, 10}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.shape.name); });
 
 TEST(InstantMeshesTest, FlatGridGivesRegularQuadsAndKeepsItsBorder) {
