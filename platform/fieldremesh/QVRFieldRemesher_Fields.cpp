@@ -124,6 +124,12 @@ Vec3 LatticeRound(const Vec3& o, const Vec3& q, const Vec3& n, const Vec3& p, fl
 
 template <typename Update>
 void Sweep(const Level& iLevel, const Update& iUpdate) {
+  // A small level costs less than the start of its parallel loops; colour by colour, the order of the
+  // updates does not change the result.
+  if (iLevel.Size() < 8192) {
+    for (uint32_t k = 0; k < iLevel.PhaseVertices.size(); ++k) iUpdate(iLevel.PhaseVertices[k]);
+    return;
+  }
   for (size_t c = 0; c + 1 < iLevel.PhaseStart.size(); ++c)
     tbb::parallel_for(tbb::blocked_range<uint32_t>(iLevel.PhaseStart[c], iLevel.PhaseStart[c + 1], 512),
                       [&](const tbb::blocked_range<uint32_t>& r) {
