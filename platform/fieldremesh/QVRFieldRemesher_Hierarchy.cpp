@@ -150,15 +150,24 @@ bool Coarsen(Level& ioFine, Level& oCoarse) {
   double total = 0.0;
   for (float a : ioFine.A) total += double(a);
   const float areaCap = float(4.0 * total / double(std::max<size_t>(n, 1)));
-  std::vector<Candidate> candidates;
-  candidates.reserve(ioFine.AdjIdx.size() / 2);
-  for (uint32_t i = 0; i < n; ++i)
+  // Candidate pairs, listed per vertex in a parallel fill at offsets counted first.
+  auto eligible = [&](uint32_t i, uint32_t j) { return j > i && ioFine.A[i] + ioFine.A[j] <= areaCap; };
+  std::vector<uint32_t> offset(n + 1, 0);
+  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
+    for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k) offset[i + 1] += eligible(i, ioFine.AdjIdx[k]);
+  });
+  for (size_t i = 0; i < n; ++i) offset[i + 1] += offset[i];
+  std::vector<Candidate> candidates(offset[n]);
+  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
+    uint32_t at = offset[i];
     for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k) {
       const uint32_t j = ioFine.AdjIdx[k];
-      if (j <= i || ioFine.A[i] + ioFine.A[j] > areaCap) continue;
+      if (!eligible(i, j)) continue;
       const float ratio = std::min(ioFine.A[i], ioFine.A[j]) / std::max(std::max(ioFine.A[i], ioFine.A[j]), 1e-30f);
-      candidates.push_back({ioFine.N[i].dot(ioFine.N[j]) * ratio, i, j});
+      candidates[at++] = {ioFine.N[i].dot(ioFine.N[j]) * ratio, i, j};
     }
+  });
+  std::vector<uint32_t>().swap(offset);
   tbb::parallel_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
     if (a.Score != b.Score) return a.Score > b.Score;
     return a.I != b.I ? a.I < b.I : a.J < b.J;
@@ -218,13 +227,16 @@ bool Coarsen(Level& ioFine, Level& oCoarse) {
     oCoarse.V[p] = a > 0.f ? Vec3(oCoarse.V[p] / a) : Vec3(plain[p] / float(members[p]));
     oCoarse.N[p] = oCoarse.N[p].norm() > 1e-20f ? Vec3(oCoarse.N[p].normalized()) : ioFine.N[firstMember[p]];
   }
-  std::vector<WeightedEdge> edges;
-  edges.reserve(ioFine.AdjIdx.size());
-  for (uint32_t i = 0; i < n; ++i)
+  // Edges between clusters, one per fine edge; those inside a cluster are marked and dropped.
+  std::vector<WeightedEdge> edges(ioFine.AdjIdx.size());
+  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
     for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k) {
       const uint32_t p = ioFine.Parent[i], q = ioFine.Parent[ioFine.AdjIdx[k]];
-      if (p != q) edges.push_back({p, q, ioFine.Weight(k)});
+      edges[k] = {p, q, p != q ? ioFine.Weight(k) : -1.f};
     }
+  });
+  edges.erase(std::remove_if(edges.begin(), edges.end(), [](const WeightedEdge& e) { return e.W < 0.f; }),
+              edges.end());
   BuildRows(next, edges, true, oCoarse);
   oCoarse.Kind.assign(next, kFree);
   return true;
