@@ -577,6 +577,7 @@ void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
   std::vector<int> valence(numVertices, 0);
   std::vector<char> fixed(numVertices, 0);
   std::unordered_map<uint64_t, uint32_t> faceOf;
+  faceOf.reserve(ioF.Corners.size());
   auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
   auto link = [&](uint32_t f) {
     const auto& c = faces[f];
@@ -834,9 +835,14 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
   const size_t numCorners = oResult.Points.size();
   MergeSlivers(oResult.Points, iScale, polygons);
   DissolveValenceTwo(oResult.Points.size(), onBorder, polygons);
+  // Edges of the polygons, for the diagonals of the pentagons of a quad-dominant result.
   std::unordered_set<uint64_t> edges;
-  for (const auto& c : polygons)
-    for (size_t k = 0; k < c.size(); ++k) edges.insert(EdgeKey(c[k], c[(k + 1) % c.size()]));
+  if (iPureQuad) {
+    midpoints.reserve(2 * polygons.size() + 16);
+  } else {
+    for (const auto& c : polygons)
+      for (size_t k = 0; k < c.size(); ++k) edges.insert(EdgeKey(c[k], c[(k + 1) % c.size()]));
+  }
   for (const std::vector<uint32_t>& c : polygons) {
     const size_t n = c.size();
     if (n < 3) continue;
