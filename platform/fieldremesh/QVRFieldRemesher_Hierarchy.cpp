@@ -154,7 +154,8 @@ bool Coarsen(Level& ioFine, Level& oCoarse) {
   auto eligible = [&](uint32_t i, uint32_t j) { return j > i && ioFine.A[i] + ioFine.A[j] <= areaCap; };
   std::vector<uint32_t> offset(n + 1, 0);
   tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
-    for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k) offset[i + 1] += eligible(i, ioFine.AdjIdx[k]);
+    for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k)
+      offset[i + 1] += eligible(i, ioFine.AdjIdx[k]);
   });
   for (size_t i = 0; i < n; ++i) offset[i + 1] += offset[i];
   std::vector<Candidate> candidates(offset[n]);
@@ -335,7 +336,9 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
     bool feature = false;
     if (useImposed) feature = imposed[a] && imposed[b];
     else if (border) feature = iBorders;
-    if (!feature && m - k == 2 && faceNormal(halves[k].Face).dot(faceNormal(halves[k + 1].Face)) < cosSharp)
+    // Without a crease angle no dihedral angle is measured.
+    if (!feature && m - k == 2 && cosSharp > -1.f &&
+        faceNormal(halves[k].Face).dot(faceNormal(halves[k + 1].Face)) < cosSharp)
       feature = true;
     if (m - k > 2) feature = true;  // a non-manifold edge is kept as a feature line
     if (feature) addFeature(a, b);
