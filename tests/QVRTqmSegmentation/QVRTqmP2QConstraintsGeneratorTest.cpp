@@ -393,7 +393,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Three loops of one length: the first at +1.0, every other at -1.0.
         CaseOfRegion{"ThreeEqualLoops", {{0, 1, 2}, {1, 2, 2}, {2, 3, 2}}, 1, "QhnCas_4_1", QVRDylDiag_OK,
                      {{1.0, true, 8}, {-1.0, true, 8}, {-1.0, true, 8}}},
-        // A hole region is a disc with one neighbour; 8 loop points are too few for its frame, and
+        // A hole region is a disc with one neighbour: two opposite quarters of its 16-point loop
+        // (no pole inside, where every flow would meet).
+        CaseOfRegion{"Disc", {{0, 1, 4}}, 2, "QhnCas_Disque", QVRDylDiag_OK, {{1.0, false, 5}, {-1.0, false, 5}}},
+        // 8 loop points are too few for its frame, and
         // the loop stays constrained whole at -1.0.
         CaseOfRegion{"CoarseDisc", {{0, 2, 2}}, 2, "QhnCas_Disque", QVRDylDiag_NoRegion, {{-1.0, true, 8}}}),
     [](const ::testing::TestParamInfo<CaseOfRegion>& i) { return std::string(i.param.name); });
