@@ -29,6 +29,8 @@ class QVRMathPoint2D;
 class QVRPLine;
 class QVRPNurbs;
 class QVRSurface;
+class QVRSubdivMesh;
+class QVRDylMesh;
 
 /// Geometry factory: holds the model's tolerance and creates, owns and removes geometric objects.
 /// It keeps a registry of what it created: removing an object twice, or one it does not own, is a
@@ -100,6 +102,10 @@ public:
   QVRTorus* CreateTorus(const QVRMathAxisSystem& axis, double major, double us, double ue, double minor, double vs,
                         double ve);
 
+  /// Subdivision surface of a base mesh in the model (QVRSubdivMesh.h); it takes one reference on
+  /// the mesh. Null for a null mesh.
+  QVRSubdivMesh* CreateSubdivMesh(QVRDylMesh* mesh);
+
   /// Removes an object the factory owns; the flag is accepted for compatibility. Returns false
   /// (and writes a debug line) for a null object, one already removed or one of another factory.
   bool Remove(QVRGeoObject* object, int flag = 1);
@@ -108,6 +114,8 @@ public:
   bool Owns(const QVRGeoObject* object) const;
   /// Number of live objects (for leak checks).
   int GetLiveCount() const;
+  /// The live objects of the model, in creation order (still owned by the factory).
+  std::vector<QVRGeoObject*> GetLiveObjects() const;
 
   /// Takes ownership of an object built on this factory (used by the creators).
   template <class T>
