@@ -214,7 +214,9 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
   QVRFieldCore::BuildHierarchy(levels);
   const bool hasBorders = QVRFieldCore::SetConstraints(F, levels, o.AlignBorders, o.BoundaryLevel >= 1,
                                                        o.SharpnessDegrees, o.ImposedVertexIdx);
-  const int sweeps = int(std::max(1u, o.SmoothIterations)) * 4 + 4 * std::max(0, o.SingularityLevel);
+  // Smoothing far past convergence changes nothing but the time: the sweeps stop at kMaxSweeps.
+  const long long wanted = 4LL * std::max(1u, o.SmoothIterations) + 4LL * std::max(0, o.SingularityLevel);
+  const int sweeps = int(std::min<long long>(wanted, QVRFieldRemesherOptions::kMaxSweeps));
   // The rounded position field settles in fewer sweeps than the orientation field.
   const int positionSweeps = std::max(2, sweeps / 2);
   QVRFieldCore::SolveOrientations(levels, o.Extrinsic, sweeps);

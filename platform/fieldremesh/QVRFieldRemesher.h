@@ -9,6 +9,7 @@
 
 /// Options of one field-aligned remeshing.
 struct QVRFieldRemesherOptions {
+  static constexpr int kMaxSweeps = 4096;  ///< field sweeps of one run, at most
   int TargetFaces = -1;           ///< output faces; below 1: derived from the input
   float TargetEdgeLength = -1.f;  ///< wins over TargetFaces when > 0 and finite
   float SharpnessDegrees = -1.f;  ///< crease detection; <= 0: none
@@ -16,7 +17,7 @@ struct QVRFieldRemesherOptions {
   bool AlignBorders = true;
   std::vector<int> ImposedVertexIdx;  ///< 0-based input columns; replaces border alignment
   int AdjacencyMode = 1;
-  unsigned SmoothIterations = 2;
+  unsigned SmoothIterations = 2;  ///< 4 field sweeps each (4 more per singularity level), at most kMaxSweeps in all
   bool PureQuad = true;
   bool Triangles = false;  ///< triangle output
   bool DoNotSubdivide = false;

@@ -1,4 +1,5 @@
 #include "InstantMeshes.h"
+#include "QVRFieldRemesher.h"
 
 #include <Eigen/Geometry>
 #include <gtest/gtest.h>
@@ -399,6 +400,25 @@ TEST(InstantMeshesTest, FlatGridGivesRegularQuadsAndKeepsItsBorder) {
   EXPECT_EQ(EulerCharacteristic(polygons), 1);
   EXPECT_GT(t.borderEdges, 0u);
   EXPECT_NEAR(double(t.faces), 200.0, 20.0);
+}
+
+// Smoothing iterations beyond what the sweep bound allows give the bounded run's result, without
+// overflowing the sweep count.
+TEST(InstantMeshesTest, HugeSmoothingCountsStopAtTheSweepBound) {
+  const Matrices m = ToMatrices(QVRTestSurfaces::Rectangle(8, 4, 2.0, 1.0));
+  const unsigned bound = QVRFieldRemesherOptions::kMaxSweeps / 4;
+  const Result bounded = Remesh(m, [bound](InstantMeshes& im) {
+    im.SetTargetFaceCount(16);
+    im.SetSmoothIterations(bound);
+  });
+  const Result huge = Remesh(m, [](InstantMeshes& im) {
+    im.SetTargetFaceCount(16);
+    im.SetSmoothIterations(std::numeric_limits<unsigned>::max());
+  });
+  ASSERT_EQ(bounded.Code, 0);
+  ASSERT_EQ(huge.Code, 0);
+  EXPECT_EQ(huge.F, bounded.F);
+  EXPECT_EQ(huge.V, bounded.V);
 }
 
 TEST(InstantMeshesTest, OpenInputKeepsEveryBorder) {
