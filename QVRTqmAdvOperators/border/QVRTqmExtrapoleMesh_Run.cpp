@@ -10,7 +10,6 @@
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrBody.h"
-#include "QVRMeshValidity.h"
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRGeoFactory.h"
