@@ -187,6 +187,7 @@ private:
   QVRTqmDriveRules DriveRules() const;
   // The run's own steps.
   void PrintArea();
+  bool ExtendedPatchIsValid() const;
   int FlattenForRun();
   double BorderDistortion() const;
   int ConstraintsWithoutExtrapolation();

@@ -17,6 +17,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathSetOfPoints.h"
+#include "QVRMeshValidity.h"
 #include "QVRPWXOutput.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRTimes.h"
@@ -39,6 +40,17 @@ double Seconds(int timer) {
   double elapsed = 0.0, cpu = 0.0;
   QVRGetTimes(timer, elapsed, cpu);
   return cpu / 1000.0;
+}
+
+// 0 when the result to be handed out passes the validity report; else it is removed, the run
+// says why, and 1.
+int RefuseInvalid(QVRGeoFactoryProtected* factory, QVRFyrPolygon*& result) {
+  const QVRMeshValidity report(result);
+  if (report.IsValid()) return 0;
+  QVRPWXOutput::GetOut() << " Extrapole And Fill : the result is refused: " << report.Failure() << "\n";
+  factory->RemoveObject(result, 0);
+  result = nullptr;
+  return 1;
 }
 
 }  // namespace
@@ -307,7 +319,7 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
     m_protectedFactory->RemoveObject(band, 0);
   }
   if (code != 0 || !m_result) return 1;
-  if (m_onlyLargest) return 0;
+  if (m_onlyLargest) return RefuseInvalid(m_protectedFactory, m_result);
 
   int others = 0;
   QVRRawCollint largest;
@@ -329,7 +341,7 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
   }
   QVRPWXOutput::GetOut() << " Temps Pour Extrapoler les bords Internes = " << Seconds(kTimer) << "\n";
   ComputeCharacteristics();
-  return 0;
+  return RefuseInvalid(m_protectedFactory, m_result);
 }
 
 void QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::FillInnerHole(const QVRRawCollint& hole) {
@@ -353,9 +365,28 @@ void QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::FillInnerHole(const QVRRaw
   m_protectedFactory->RemoveObject(patch, 0);
 }
 
-// Up to six strips of a fifth of the hole's radius each, steered by the hole's mean plane.
+// Up to six strips of a fifth of the hole's radius each, steered by the plane across the hole: the
+// one through the loop's centre square to its vector area. The mean plane of the vertices round a
+// steep hole can stand across the hole, and strips square to it would run back over the polygon;
+// it steers only a loop without vector area.
 void QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::ExtrudeInnerHole(const QVRRawCollint& hole,
-                                                                       const QVRMathPlane& plane) {
+                                                                       const QVRMathPlane& meanPlane) {
+  QVRMathPlane plane = meanPlane;
+  const QVRMathPoint o(0.0, 0.0, 0.0);
+  QVRMathVector centre(0.0, 0.0, 0.0), area(0.0, 0.0, 0.0);
+  double p[3];
+  const int n = hole.Size() - 1;
+  for (int k = 1; k <= n; ++k)
+    if (m_result->GetVertexCoordinates(hole[k], p)) centre = centre + (QVRMathPoint(p[0], p[1], p[2]) - o) * (1.0 / n);
+  for (int k = 1; k <= n; ++k) {
+    double q[3];
+    if (!m_result->GetVertexCoordinates(hole[k], p) || !m_result->GetVertexCoordinates(hole[k + 1], q)) continue;
+    area = area + (QVRMathPoint(p[0], p[1], p[2]) - o - centre).Cross(QVRMathPoint(q[0], q[1], q[2]) - o - centre);
+  }
+  if (area.Norm() > 0.0) {
+    area.Normalize();
+    plane = QVRMathPlane(o + centre, area);
+  }
   double radius = 0.0;
   BorderRadius_(m_result, hole, radius);
   if (!(std::fabs(radius) >= m_resolution)) return;

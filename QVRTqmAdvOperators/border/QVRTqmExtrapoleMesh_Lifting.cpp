@@ -15,6 +15,7 @@
 #include "QVRPWXOutput.h"
 #include "QVRPolyMeshCopyOper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -174,6 +175,210 @@ bool QuadricCarrier::Fit(int v, int depth, PatchQuadric& q) const {
   return true;
 }
 
+// Where a vertex of the lifted polygon stands: not placed yet, placed for good, or movable.
+enum Placement : char { kUnplaced = 0, kFixed = 1, kMovable = 2 };
+
+// The normal of triangle t scaled by twice its area; false when the triangle is not there.
+bool AreaNormal(QVRFyrPolygon* polygon, int t, QVRMathVector& n, double& longest) {
+  int c[3];
+  if (!polygon->GetTriangle(t, c)) return false;
+  const QVRMathPoint p[3] = {PositionOf(polygon, c[0]), PositionOf(polygon, c[1]), PositionOf(polygon, c[2])};
+  n = (p[1] - p[0]).Cross(p[2] - p[0]);
+  longest = 0.0;
+  for (int k = 0; k < 3; ++k) longest = std::max(longest, (p[(k + 1) % 3] - p[k]).SquareNorm());
+  return true;
+}
+
+// How badly the triangles round v sit: each pair of them, or of one of them and a neighbour, whose
+// normals are more than a right angle apart adds how far back they turn, each triangle without area
+// adds 2. Zero for a vertex whose fan lies as a surface should.
+// Triangles with a corner that `placed` (by vertex number, when given) marks 0 are left out.
+double Tangle(QVRFyrPolygon* polygon, int v, const std::vector<char>& placed) {
+  constexpr double kNoArea = 2e-10;
+  const auto unplaced = [&](int t) {
+    int c[3];
+    if (!polygon->GetTriangle(t, c)) return true;
+    for (int k = 0; k < 3; ++k)
+      if (c[k] != v && (c[k] >= static_cast<int>(placed.size()) || !placed[c[k]])) return true;
+    return false;
+  };
+  QVRRawCollint around;
+  polygon->GetTrianglesAroundVertex(v, around);
+  double bad = 0.0;
+  for (int i = 1; i <= around.Size(); ++i) {
+    int c[3], nb[3];
+    QVRMathVector n;
+    double longest = 0.0;
+    if (unplaced(around[i]) || !AreaNormal(polygon, around[i], n, longest) ||
+        !polygon->GetTriangleNeighbours(around[i], c, nb))
+      continue;
+    if (!(n.Norm() > kNoArea * longest)) {
+      bad += 2.0;
+      continue;
+    }
+    n.Normalize();
+    for (int k = 0; k < 3; ++k) {
+      QVRMathVector m;
+      double other = 0.0;
+      if (nb[k] <= 0 || unplaced(nb[k]) || !AreaNormal(polygon, nb[k], m, other) || !(m.Norm() > kNoArea * other))
+        continue;
+      m.Normalize();
+      bad += std::max(0.0, -n.Dot(m));
+    }
+  }
+  return bad;
+}
+
+// The mean of the placed neighbours of v (as a vector from the origin); false with fewer than two.
+bool PlacedMean(QVRFyrPolygon* polygon, int v, const std::vector<char>& placement, QVRMathVector& mean) {
+  QVRRawCollint ring;
+  int* starts = nullptr;
+  polygon->GetNeighbourVertices(v, 1, ring, starts);
+  delete[] starts;
+  mean = QVRMathVector(0.0, 0.0, 0.0);
+  int placed = 0;
+  for (int k = 2; k <= ring.Size(); ++k)
+    if (ring[k] < static_cast<int>(placement.size()) && placement[ring[k]] != kUnplaced)
+      mean = mean + (PositionOf(polygon, ring[k]) - QVRMathPoint(0.0, 0.0, 0.0)), ++placed;
+  if (placed < 2) return false;
+  mean = mean * (1.0 / placed);
+  return true;
+}
+
+// Moves each movable vertex whose fan is tangled towards the mean of its placed neighbours, a move
+// kept only when it untangles the fan, pass after pass while any move is kept. By vertex number:
+// kFixed, kMovable, or kUnplaced (neither moved nor averaged).
+void Untangle(QVRFyrPolygon* polygon, const std::vector<char>& placement) {
+  constexpr int kPasses = 50;
+  const QVRMathPoint o(0.0, 0.0, 0.0);
+  for (int pass = 0; pass < kPasses; ++pass) {
+    bool moved = false;
+    for (int v = 1; v < static_cast<int>(placement.size()); ++v) {
+      if (placement[v] != kMovable || !polygon->IsAVertex(v)) continue;
+      const double before = Tangle(polygon, v, placement);
+      if (!(before > 0.0)) continue;
+      QVRMathVector mean(0.0, 0.0, 0.0);
+      if (!PlacedMean(polygon, v, placement, mean)) continue;
+      const QVRMathPoint here = PositionOf(polygon, v);
+      bool kept = false;
+      for (double step : {1.0, 0.5, 0.25}) {
+        polygon->SetVertexCoordinates(v, here + (o + mean - here) * step);
+        if (Tangle(polygon, v, placement) < before - 1e-12) {
+          kept = true;
+          break;
+        }
+      }
+      if (!kept) polygon->SetVertexCoordinates(v, here);
+      moved = moved || kept;
+    }
+    if (!moved) break;
+  }
+}
+
+// Sum of the tangles of the movable vertices.
+double TotalTangle(QVRFyrPolygon* polygon, const std::vector<char>& placement) {
+  double total = 0.0;
+  for (int v = 1; v < static_cast<int>(placement.size()); ++v)
+    if (placement[v] == kMovable && polygon->IsAVertex(v)) total += Tangle(polygon, v, placement);
+  return total;
+}
+
+// What one vertex at a time cannot undo (a region lifted twice over itself): the movable vertices
+// within `depth` rings of a tangled one are relaxed together towards their neighbours' means, the
+// rest held, and the relaxation is kept only when it lowers the total tangle; the region grows
+// until nothing is tangled or the relaxation stops helping.
+void RelaxTangledRegions(QVRFyrPolygon* polygon, const std::vector<char>& placement) {
+  constexpr int kPasses = 30;
+  const QVRMathPoint o(0.0, 0.0, 0.0);
+  const int n = static_cast<int>(placement.size());
+  double total = TotalTangle(polygon, placement);
+  for (int depth = 2; depth <= 16 && total > 0.0; depth *= 2) {
+    std::vector<char> region(n, 0);
+    for (int v = 1; v < n; ++v) {
+      if (placement[v] != kMovable || !polygon->IsAVertex(v) || !(Tangle(polygon, v, placement) > 0.0)) continue;
+      QVRRawCollint ring;
+      int* starts = nullptr;
+      polygon->GetNeighbourVertices(v, depth, ring, starts);
+      delete[] starts;
+      for (int i = 1; i <= ring.Size(); ++i)
+        if (ring[i] < n && placement[ring[i]] == kMovable) region[ring[i]] = 1;
+    }
+    std::vector<QVRMathPoint> saved(n);
+    for (int v = 1; v < n; ++v)
+      if (region[v]) saved[v] = PositionOf(polygon, v);
+    for (int pass = 0; pass < kPasses; ++pass) {
+      std::vector<QVRMathPoint> next(n);
+      for (int v = 1; v < n; ++v) {
+        if (!region[v]) continue;
+        QVRMathVector mean(0.0, 0.0, 0.0);
+        next[v] = PlacedMean(polygon, v, placement, mean) ? o + mean : PositionOf(polygon, v);
+      }
+      for (int v = 1; v < n; ++v)
+        if (region[v]) polygon->SetVertexCoordinates(v, next[v]);
+    }
+    const double relaxed = TotalTangle(polygon, placement);
+    if (relaxed < total - 1e-12) {
+      total = relaxed;
+      continue;
+    }
+    for (int v = 1; v < n; ++v)
+      if (region[v]) polygon->SetVertexCoordinates(v, saved[v]);
+    break;
+  }
+}
+
+// A triangle without area beyond the first `kept` triangles, its third corner on its longest side,
+// gives that side up: the side is flipped with the triangle across it (beyond `kept` too), into
+// two triangles that have an area and face the same way. The corner orders keep the orientation.
+void FlipFlatTriangles(QVRFyrPolygon* polygon, int kept) {
+  constexpr double kNoArea = 2e-10;
+  const auto flat = [&](const int c[3]) {
+    const QVRMathPoint p[3] = {PositionOf(polygon, c[0]), PositionOf(polygon, c[1]), PositionOf(polygon, c[2])};
+    double longest = 0.0;
+    for (int k = 0; k < 3; ++k) longest = std::max(longest, (p[(k + 1) % 3] - p[k]).SquareNorm());
+    return !((p[1] - p[0]).Cross(p[2] - p[0]).Norm() > kNoArea * longest);
+  };
+  const auto normal = [&](const int c[3]) {
+    return (PositionOf(polygon, c[1]) - PositionOf(polygon, c[0])).Cross(PositionOf(polygon, c[2]) - PositionOf(polygon, c[0]));
+  };
+  bool flipped = false;
+  for (int t = kept + 1; t <= polygon->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (!polygon->IsATriangle(t) || !polygon->GetTriangle(t, c) || !flat(c)) continue;
+    int side = 0;
+    for (int k = 1; k < 3; ++k)
+      if (PositionOf(polygon, c[(k + 1) % 3]).DistanceTo(PositionOf(polygon, c[k])) >
+          PositionOf(polygon, c[(side + 1) % 3]).DistanceTo(PositionOf(polygon, c[side])))
+        side = k;
+    const int a = c[side], b = c[(side + 1) % 3], m = c[(side + 2) % 3];
+    QVRRawCollint around;
+    polygon->GetTrianglesAroundVertex(a, around);
+    int across = 0, x = 0;
+    for (int i = 1; i <= around.Size(); ++i) {
+      int d[3];
+      if (around[i] == t || !polygon->GetTriangle(around[i], d)) continue;
+      if (d[0] != b && d[1] != b && d[2] != b) continue;
+      across = around[i];
+      for (int v : d)
+        if (v != a && v != b) x = v;
+    }
+    if (across <= kept || !x || x == m) continue;
+    QVRRawCollint fan;
+    polygon->GetTrianglesAroundVertex(m, fan);
+    bool joined = false;
+    for (int i = 1; i <= fan.Size() && !joined; ++i) {
+      int d[3];
+      joined = polygon->GetTriangle(fan[i], d) && (d[0] == x || d[1] == x || d[2] == x);
+    }
+    const int first[3] = {m, a, x}, second[3] = {m, x, b};
+    if (joined || flat(first) || flat(second) || !(normal(first).Dot(normal(second)) > 0.0)) continue;
+    polygon->SetTriangle(t, first);
+    polygon->SetTriangle(across, second);
+    flipped = true;
+  }
+  if (flipped) polygon->Refresh();
+}
+
 }  // namespace
 
 // The lifting tables over the extended 2D patch: the final number of every vertex (an explicit map,
@@ -220,6 +425,52 @@ void QVRTqmExtrapoleMesh::LiftLayers(LiftTables& tables) {
   QVRFyrPolygon* flat = r.polygon1;
   QuadricCarrier curvature(flat, r.finalPolygon, tables.finalOf, tables.done);  // done: the patch, so far
   const double ratioLimit = m_options->level > 1 ? 2.0 : 5.0;
+  const QVRMathPoint o(0.0, 0.0, 0.0);
+  std::vector<char> placed(r.finalPolygon->GetMaxVertexNumber() + 1, kUnplaced);
+  for (int v = 1; v < static_cast<int>(tables.done.size()); ++v)
+    if (tables.done[v] && tables.finalOf[v]) placed[tables.finalOf[v]] = kFixed;
+  // The image of a 2D position, of barycentric coordinates l in triangle d, by d's affine map.
+  const auto carried = [&](const int d[3], const double l[3]) {
+    QVRMathVector y(0.0, 0.0, 0.0);
+    for (int k = 0; k < 3; ++k) y = y + (PositionOf(r.finalPolygon, tables.finalOf[d[k]]) - o) * l[k];
+    return y;
+  };
+  // w goes to the first of the candidates whose placed fan is least tangled. Candidates beyond the
+  // given ones: the images of w through every other lifted triangle across a side facing w, and
+  // the mean of all. A single reference triangle carries its own affine map, and two neighbours
+  // carried by maps that turn apart fold over each other.
+  const auto place = [&](int w, int reference, std::vector<QVRMathVector> options) {
+    QVRRawCollint fan;
+    flat->GetTrianglesAroundVertex(w, fan);
+    for (int i = 1; i <= fan.Size(); ++i) {
+      int c[3], nb[3];
+      if (!flat->GetTriangleNeighbours(fan[i], c, nb)) continue;
+      for (int k = 0; k < 3; ++k) {
+        int e[3];
+        if (nb[k] <= 0 || nb[k] == reference || !tables.lifted[nb[k]] || !flat->GetTriangle(nb[k], e)) continue;
+        if (e[0] == w || e[1] == w || e[2] == w || AreaOf(flat, e) < 1e-9) continue;
+        double p[3][3], l[3], a = 0.0;
+        for (int j = 0; j < 3; ++j) flat->GetVertexCoordinates(e[j], p[j]);
+        if (BarycentricCoordinates_(p[0], p[1], p[2], PositionOf(flat, w).GetCoordinates(), l[0], l[1], l[2], a, 1e-9))
+          options.push_back(carried(e, l));
+      }
+    }
+    QVRMathVector mean(0.0, 0.0, 0.0);
+    for (const QVRMathVector& y : options) mean = mean + y * (1.0 / options.size());
+    options.push_back(mean);
+    const int fw = tables.finalOf[w];
+    placed[fw] = kMovable;
+    double least = std::numeric_limits<double>::max();
+    QVRMathVector chosen = options.front();
+    for (const QVRMathVector& y : options) {
+      r.finalPolygon->SetVertexCoordinates(fw, o + y);
+      const double tangle = Tangle(r.finalPolygon, fw, placed);
+      if (tangle < least - 1e-12) least = tangle, chosen = y;
+      if (!(least > 0.0)) break;
+    }
+    r.finalPolygon->SetVertexCoordinates(fw, o + chosen);
+    tables.done[w] = 1;
+  };
   QVRRawCollint layer;
   for (int i = 1; i < r.initialBoundary.Size(); ++i) layer.Append(r.initialBoundary[i]);
   layer.RemoveDuplicates();
@@ -266,12 +517,8 @@ void QVRTqmExtrapoleMesh::LiftLayers(LiftTables& tables) {
         if (!BarycentricCoordinates_(p[0], p[1], p[2], PositionOf(flat, w).GetCoordinates(), l[0], l[1], l[2], a, 1e-9))
           continue;
         if (!tables.done[w]) {
-          QVRMathVector y(0.0, 0.0, 0.0);
-          for (int k = 0; k < 3; ++k)
-            y = y + (PositionOf(r.finalPolygon, tables.finalOf[d[k]]) - QVRMathPoint(0.0, 0.0, 0.0)) * l[k];
-          y = y + curvature.Term(w, d, l);
-          r.finalPolygon->SetVertexCoordinates(tables.finalOf[w], QVRMathPoint(0.0, 0.0, 0.0) + y);
-          tables.done[w] = 1;
+          const QVRMathVector y = carried(d, l);
+          place(w, best, {y + curvature.Term(w, d, l), y});
           next.Append(w);
         }
         liftedNow.push_back(t);
@@ -446,6 +693,18 @@ int QVRTqmExtrapoleMesh::ExtrapoleByBaryCoords(unsigned char display) {
   LiftLayers(tables);
   r.finalPolygon->Refresh();
   SmoothExtension(tables);
+  // The extension is handed out without folds or flat triangles: tangled fans are relaxed, flat
+  // triangles flipped away; the patch vertices stay where they are.
+  std::vector<char> placement(r.finalPolygon->GetMaxVertexNumber() + 1, kUnplaced);
+  for (int v = 1; v < static_cast<int>(tables.finalOf.size()); ++v) {
+    const int f = tables.finalOf[v];
+    if (f && f < static_cast<int>(placement.size()) && tables.done[v])
+      placement[f] = tables.patchVertex[f] ? kFixed : kMovable;
+  }
+  Untangle(r.finalPolygon, placement);
+  RelaxTangledRegions(r.finalPolygon, placement);
+  Untangle(r.finalPolygon, placement);
+  FlipFlatTriangles(r.finalPolygon, r.polygonTriangles);
   PrintBox("_FyrPolygon ", r.polygon);
   PrintBox("_FinalFyrPolygon ", r.finalPolygon);
   return BuildBorderConstraints(tables);

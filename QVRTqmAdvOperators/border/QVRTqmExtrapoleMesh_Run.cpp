@@ -15,6 +15,7 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathSetOfPoints.h"
+#include "QVRMeshValidity.h"
 #include "QVRPWXOutput.h"
 #include "QVRPolyTrimOper.h"
 
@@ -145,6 +146,7 @@ int QVRTqmExtrapoleMesh::Run() {
   const auto extrapolation = std::chrono::steady_clock::now();
   code = Extrapolate();
   if (code != 0) return stop(code);
+  if (!ExtendedPatchIsValid()) return stop(5);
   r.timings[1] = Seconds(extrapolation);
   const bool hull = o.tooling && r.hull;
   if (hull && LiftHull() != 0) return stop(1);
@@ -168,6 +170,16 @@ int QVRTqmExtrapoleMesh::Run() {
   PrintArea();
   r.timings[3] = Seconds(start);
   return 0;
+}
+
+// The extended patch handed out passes the validity report.
+bool QVRTqmExtrapoleMesh::ExtendedPatchIsValid() const {
+  const QVRFyrPolygon* patch = m_results->finalPolygon ? m_results->finalPolygon : m_results->polygon;
+  if (!patch) return true;
+  const QVRMeshValidity report(patch);
+  if (report.IsValid()) return true;
+  QVRPWXOutput::GetOut() << " Extrapolation : the extended patch is refused: " << report.Failure() << "\n";
+  return false;
 }
 
 void QVRTqmExtrapoleMesh::PrintArea() {

@@ -20,6 +20,7 @@
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
+#include "QVRMeshValidity.h"
 
 namespace {
 
@@ -339,3 +340,50 @@ TEST(QVRTqmExtrapoleMeshRunBadInputTest, FailsWithItsCode) {
 }
 
 }  // namespace
+
+// The extended patch handed out with 0 passes the validity report. A straight patch border whose
+// flattening bends slightly gets extension triangles across three border vertices, flat once
+// lifted; a steep peak flattens so unevenly that the extension carried from either side of a
+// corner lands over itself. On the finer steep peak the extension is still lifted over itself
+// after the relaxation, and the run refuses it.
+TEST(QVRTqmExtrapoleMeshValidityTest, ExtendedPatchPassesTheValidityReport) {
+  const auto peak = [](double height) {
+    return [height](double u, double v) {
+      const double r = std::hypot(u - 0.5, v - 0.5);
+      return QVRMathPoint(u, v, height * std::max(0.0, 0.25 - r));
+    };
+  };
+  const struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    int expected;
+  } cases[] = {
+      {"flat grid 8x8 of side 0.01", MappedGrid(8, [](double u, double v) { return QVRMathPoint(0.01 * u, 0.01 * v, 0.0); }), 0},
+      {"flat grid 6x6", MappedGrid(6, [](double u, double v) { return QVRMathPoint(u, v, 0.0); }), 0},
+      {"low peak 10x10", MappedGrid(10, peak(1.0)), 0},
+      {"steep peak 8x8", MappedGrid(8, peak(4.0)), 0},
+      {"steep peak 12x12", MappedGrid(12, peak(4.0)), 5},
+      {"cylinder patch 6x6", MappedGrid(6, [](double u, double v) {
+         return QVRMathPoint(2.0 * std::cos(1.2 * u), 2.0 * std::sin(1.2 * u), 2.0 * v);
+       }), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRGeoFactory factory;
+    QVRFyrPolygon* input = QVRTestMeshes::ToPolygon(factory, c.mesh);
+    {
+      QVRTqmExtrapoleMesh op(&factory, input);
+      EXPECT_EQ(op.Run(), c.expected);
+      QVRFyrPolygon* final = op.GetExtrapolatePolygon();
+      if (c.expected == 0) {
+        ASSERT_NE(final, nullptr);
+        const QVRMeshValidity report(final);
+        EXPECT_TRUE(report.IsValid()) << report.Failure();
+        EXPECT_GT(QVRTestMeshes::Area(final), QVRTestMeshes::Area(input));
+      }
+      if (final && final != input) factory.Remove(final);
+    }
+    factory.Remove(input);
+    EXPECT_EQ(factory.GetLiveCount(), 0);
+  }
+}
