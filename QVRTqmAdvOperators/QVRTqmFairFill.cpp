@@ -26,17 +26,18 @@ QVRMathPoint PositionOf(const QVRFyrPolygon* polygon, int v) {
   return p;
 }
 
-// Smallest corner angle of the triangle (a, b, c), in radians; 0 for a degenerate one.
+// Smallest corner angle of the triangle (a, b, c), in radians; 0 for a degenerate one. The
+// arc cosine falls as the cosine grows: the smallest angle is that of the largest cosine.
 double SmallestAngle(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
   const QVRMathPoint p[3] = {a, b, c};
-  double smallest = QVRPI;
+  double largestCosine = -1.0;
   for (int k = 0; k < 3; ++k) {
     const QVRMathVector u = p[(k + 1) % 3] - p[k], v = p[(k + 2) % 3] - p[k];
     const double nu = u.Norm(), nv = v.Norm();
     if (nu == 0.0 || nv == 0.0) return 0.0;
-    smallest = std::min(smallest, std::acos(std::clamp(u.Dot(v) / (nu * nv), -1.0, 1.0)));
+    largestCosine = std::max(largestCosine, std::clamp(u.Dot(v) / (nu * nv), -1.0, 1.0));
   }
-  return smallest;
+  return std::min(QVRPI, std::acos(largestCosine));
 }
 
 QVRMathVector Normal(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
