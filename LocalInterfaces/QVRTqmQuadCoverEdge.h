@@ -2,7 +2,7 @@
 
 #include "QVRTqmExport.h"
 
-#include "QVRListPtr.h"
+#include "QVRTqmQuadCoverList.h"
 
 /// Edge record of the quad-cover cut graph: a vertex (or dual node) pair kept with _Min <= _Max,
 /// a length whose meaning is the user's, and a mark (-1 unless a user gives it a meaning). Records
@@ -25,10 +25,10 @@ public:
   int _Mark = -1;
 };
 
-/// 1-based pointer lists of the quad-cover code (the platform's list). The vertex record is a heap
-/// int holding one vertex or dual-node number. Whoever fills a list frees its records.
-using QVRTqmListOfEdge = QVRListPtr<QVRTqmQuadCoverEdge>;
-using QVRTqmListOfVertex = QVRListPtr<int>;
+/// The two 1-based pointer lists of the quad-cover code. The vertex record is a heap int holding
+/// one vertex or dual-node number. Whoever fills a list frees its records.
+using QVRTqmListOfEdge = QVRTqmQuadCoverList<QVRTqmQuadCoverEdge>;
+using QVRTqmListOfVertex = QVRTqmQuadCoverList<int>;
 
 /// Frees every record of the list, then empties it.
 QVRTQM_API void QVRTqmFreeEdges(QVRTqmListOfEdge& list);

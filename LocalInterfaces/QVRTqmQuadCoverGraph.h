@@ -5,8 +5,6 @@
 
 #include "QVRRawColl.h"
 
-#include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 /// Graph of the quad-cover code: distinct vertex numbers in order of first insertion, edge records
@@ -38,6 +36,8 @@ public:
   /// 1-based positions of the edges of the vertex at position p (adjacency built), or null.
   const QVRRawCollint* GetVertexEdgePositions(int p) const;
 
+  /// Linear searches of the public lists (first match, 0 when none): they read the lists as they
+  /// are, whoever changed them.
   int FindEdge(const QVRTqmQuadCoverEdge& edge) const;
   int FindVertex(int vertex) const;
   /// Appends a vertex record (no check).
@@ -50,10 +50,6 @@ public:
 
 private:
   int PositionOf(int vertex, const int* vertexIndex) const;
-  static std::int64_t Key(int a, int b) { return (static_cast<std::int64_t>(a) << 32) ^ static_cast<std::uint32_t>(b); }
-  // First position of each pair and of each vertex: the linear searches' answers in constant time.
-  std::unordered_map<std::int64_t, int> m_edgePositions;
-  std::unordered_map<int, int> m_vertexPositions;
   std::vector<QVRRawCollint> m_vertexEdges;
   bool m_built = false;
 };

@@ -50,6 +50,7 @@ public:
 
 private:
   struct Component;
+  void KeepCutFromSeparating(const QVRTqmListOfEdge& meshEdges, QVRTqmListOfEdge& cutGraph) const;
   void ComputeComponentCutGraph(const Component& component, QVRTqmListOfEdge& cutGraph, QVRTqmListOfEdge& treeEdges,
                                 QVRTqmListOfEdge& cutPrimal, QVRRawCollint& terminals,
                                 QVRTqmListOfVertex& holeRepresentatives);

@@ -33,8 +33,10 @@ public:
 
   /// Evaluates every vertex once; later queries read the stored values. 1 without mesh, else 0.
   int EvalAllCurvatureDirections();
-  /// 0 with k1, k2 and the directions set (|k1| <= |k2|; d1 goes with the larger value's
-  /// eigenvector), 1 when the vertex fails (outputs untouched).
+  /// 0 with the curvatures k1, k2 (inverse length unit, |k1| <= |k2|) and the directions set (d1
+  /// goes with the larger value's eigenvector), 1 when the vertex fails (outputs untouched). A vertex
+  /// whose curvatures both stay below 0.05 divided by the mesh's bounding-box diagonal is flat:
+  /// k1 = k2 = 0 and a frame from a fixed axis.
   int EvalVertexCurvatureDirection(int v, double& k1, double& k2, QVRMathVector& d1, QVRMathVector& d2);
   /// Cached unit normal of triangle t (zero when it cannot be computed).
   void GetTriangleNormal(int t, double normal[3]);
@@ -48,6 +50,7 @@ private:
   std::shared_ptr<QVRTqmQuadCoverNeighbourhood> m_neighbourhood;
   std::unique_ptr<QVRPolyGeoUtil> m_geoUtil;
   const QVRTolerance* m_tolerance = nullptr;
+  double m_scale = 0.0;  // bounding-box diagonal of the mesh
   std::vector<QVRMathVector> m_triangleNormals, m_vertexNormals;
   std::vector<unsigned char> m_triangleNormalDone, m_vertexNormalDone;
   bool m_computed = false;

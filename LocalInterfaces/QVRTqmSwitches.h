@@ -4,8 +4,10 @@
 
 /// Process-wide switches of the library. The load-time ones are written once by the library's
 /// load-time initialisers (only when the platform reports that debugging is available, 0 or null
-/// otherwise) and only read afterwards. The names of the use-time switches are the environment
-/// variables read when the operation that uses them runs.
+/// otherwise) and only read afterwards. The use-time switches are read from the environment once
+/// at load too (whatever the platform reports), their texts copied, and only read by the
+/// operations that use them: a later change of the environment has no effect, and no run reads
+/// the environment while the host process may change it.
 
 /// Debug prints of the base-mesh services.
 extern QVRTQM_API int Print_For_Tqm_services;
@@ -35,7 +37,14 @@ constexpr const char kFacesSupportExtractorImpl2[] = "DYL_P2QSubdivFacesSupportE
 constexpr const char kShowCriticalPoints[] = "SHOW_CRITICAL_PTS";
 }  // namespace QVRTqmSwitchNames
 
-/// Whether a use-time switch is set in the environment now (any value).
+/// Text of a use-time switch as read at load, or null when it was unset (or is not a use-time
+/// switch). Default visibility, as the load-time switches, so that tests can read it.
+QVRTQM_API const char* QVRTqmSwitchText(const char* name);
+/// Whether a use-time switch was set at load (any value).
 bool QVRTqmSwitchIsSet(const char* name);
+/// Replaces the value of a use-time switch read at load (null: unset); false for a name that is
+/// not a use-time switch. For tests that run an operation under a switch, like the load-time
+/// switches above: never while an operation runs.
+QVRTQM_API bool QVRTqmSetSwitchText(const char* name, const char* text);
 /// Whether "Activate_TqmPrint" is set: debug prints of the hole filling, flattening and flows.
 bool QVRTqmPrintActive();

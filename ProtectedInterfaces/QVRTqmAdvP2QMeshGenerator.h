@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVRTqmExport.h"
+#include "QVRTqmP2QConstraint.h"
 #include "QVRTqmP2QFlowImposedPoint.h"
 #include "QVRTqmP2QFlowInsertionPoint.h"
 
@@ -18,6 +19,7 @@ class QVRDylVertex;
 class QVRFyrPolygon;
 class QVRGeoFactory;
 class QVRSoftwareConfiguration;
+class QVRSubdivMesh;
 class QVRTqmAdvP2QQhnData;
 class QVRTqmMeshRegion;
 class QVRTqmP2QConstraintsGenerator;
@@ -64,6 +66,13 @@ public:
   /// later passes do not run; a region that fails in the last pass is counted and listed, the
   /// others are still joined, and the run returns 50.
   void WithImposedFlows(unsigned char imposed) { m_imposedFlows = imposed != 0; }
+  /// Extrapole mode (default off): every region base mesh gets one row of faces outside its
+  /// borders before it is checked; a region whose extrapolation fails keeps its mesh as it was
+  /// and is reported ("PolygonTag With Extrapole KO").
+  void WithExtrapoleMode(unsigned char extrapole) { m_extrapoleMode = extrapole != 0; }
+  /// From now on every accepted region base mesh is also put into the factory's model as a
+  /// subdivision surface (a QVRSubdivMesh the factory owns). It cannot be switched off.
+  void SetSaveIntermediateMeshes() { m_saveIntermediateMeshes = true; }
   /// The joined base mesh of the last join-mode run, or null while the diagnostic is not 0. No
   /// reference is added: the generator keeps it until its destructor.
   QVRDylMesh* GetBaseMesh() const { return m_diag == QVRDylDiag_OK ? m_finalMesh : nullptr; }
@@ -74,6 +83,24 @@ public:
 
 protected:
   QVRDylDiag SetDiag(QVRDylDiag diag) { return m_diag = diag; }
+
+  /// The closed loop of border edges (tag 999) reached from `start`: the walk turns at every
+  /// vertex to the tagged edge next to the one it came by, in the vertex's fan order, and the
+  /// loop is the part of the walk from the first vertex met twice. 0; 54 a null start or a null
+  /// edge at a vertex; 55 an edge without its vertices; 62 a vertex without edge list; 64 a walk
+  /// that finds no tagged edge to go on.
+  QVRDylDiag ComputeLoopOfFreeEdges(QVRDylEdge* start, QVRListPtrQVRDylEdge& loop);
+  /// Length of the polyline through the constraint's vertices (1-based vertices of the polygon),
+  /// closed when the constraint is closed; 0.0 for fewer than two vertices; -1.0 without polygon,
+  /// constraint or vertex list.
+  double GetLength(QVRFyrPolygon* polygon, QVRTqmP2QConstraint* constraint) const;
+  /// Kept for compatibility: they do nothing and return 0.
+  int CheckAssociations(QVRRawCollPV* first, QVRRawCollPV* second);
+  int GenerateFileNameTemplate();
+  int RunDebugSaveConstraints(QVRFyrPolygon* polygon, QVRListPtrQVRTqmP2QConstraint* constraints,
+                              QVRListPtrQVRTqmP2QFlowInsertionPoint* points, double gradient, double iso);
+  int RunDebugSaveConstraintsQhn(QVRFyrPolygon* polygon, QVRListPtrQVRTqmP2QConstraint* constraints,
+                                 QVRListPtrQVRTqmP2QFlowImposedPoint* points, double gradient, double iso);
 
 private:
   QVRDylDiag RunMeshGeneration();
@@ -115,12 +142,13 @@ private:
   QVRDylDiag MapDylEdgesOnBoundary(QVRDylMesh* mesh, const QVRTqmMeshRegionBoundary** boundaries, int n,
                                    QVRRawCollPV& openBoundaries, QVRRawCollPV& openChains,
                                    QVRRawCollPV& closedBoundaries, QVRRawCollPV& closedLoops);
-  /// Copies the region mesh's faces into the final mesh and files the copied chains under their
+  /// Copies the region mesh's faces into the final mesh (AdvancedAddFaces) and files the copied chains under their
   /// boundaries (first side, then second side). 0; 2, 51, 53, 62, 66.
   QVRDylDiag RunAdvancedAddFacesInFinalMesh(QVRDylMesh* mesh, QVRRawCollPV& openBoundaries, QVRRawCollPV& openChains,
                                             QVRRawCollPV& closedBoundaries, QVRRawCollPV& closedLoops);
-  /// Welds the two sides of every boundary. 0; 51, 52, 54, 62, 66 or the join's failure, or the
-  /// final mesh's Check or CheckValidity.
+  /// Welds the two sides of every boundary and makes the result surface of the joined mesh in the
+  /// factory. 0; 51, 52, 54, 62, 66 or the join's failure, the final mesh's Check or
+  /// CheckValidity, 75 when the surface cannot be made.
   QVRDylDiag RunMergeBetweenSubmeshes();
   void RemoveEdgesList(QVRRawCollPV& chains);
 
@@ -156,9 +184,15 @@ private:
   bool EndPoints(const QVRTqmMeshRegionBoundary** boundaries, int n, std::vector<QVRMathPoint>& points,
                  std::vector<int>* pointNumbers = nullptr) const;
 
+  /// The region base mesh (the driver's, already treated at its border) extrapolated in extrapole
+  /// mode, with `copy` replaced by a copy of it, and saved as a subdivision surface on request.
+  void ExtrapoleAndSave(QVRFyrPolygon* polygon, QVRDylMesh* mesh, QVRDylMesh*& copy);
+
   QVRDylDiag m_diag = QVRDylDiag_OK;
   bool m_joinMode = false;
   bool m_imposedFlows = false;
+  bool m_extrapoleMode = false;
+  bool m_saveIntermediateMeshes = false;
   // The last run went as far as building region base meshes (the two-pass road may stop before).
   bool m_meshesBuilt = false;
   QVRDylMesh* m_finalMesh = nullptr;
@@ -166,6 +200,9 @@ private:
   /// sides (owned).
   std::vector<QVRListPtrQVRDylEdge*> m_boundaryEdges;
   QVRGeoFactory* m_factory = nullptr;
+  QVRGeoFactory* m_protectedFactory = nullptr;
+  /// Subdivision surface of the joined mesh of the last successful join (owned by the factory).
+  QVRSubdivMesh* m_resultSurface = nullptr;
   QVRFyrPolygon* m_polygon = nullptr;
   QVRTqmMeshRegionsConnexity* m_connexity = nullptr;
   int m_nbBoundaries = 0;
@@ -179,4 +216,6 @@ private:
   QVRRawCollint m_debugTags;
   QVRRawColldouble m_debugGradient;
   QVRRawColldouble m_debugIso;
+  // Tags of the region polygons whose extrapolation failed in the last run.
+  QVRRawCollint m_extrapoleFailures;
 };

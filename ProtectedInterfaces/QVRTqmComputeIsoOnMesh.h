@@ -40,8 +40,9 @@ public:
   QVRTqmComputeIsoOnMesh& operator=(const QVRTqmComputeIsoOnMesh&) = delete;
   virtual ~QVRTqmComputeIsoOnMesh();
 
-  /// Traces, chains and numbers the iso-lines. Segments chain across the sides of the mesh only,
-  /// so a line that crosses a seam of a cut-open mesh ends on both sides of it. 0 on success (also with no iso value: a constant
+  /// Traces, chains and numbers the iso-lines. Two segments chain where they cross the same side
+  /// of the mesh (whatever the resolution), so a line that crosses a seam of a cut-open mesh ends
+  /// on both sides of it. 0 on success (also with no iso value: a constant
   /// field or a negative step); 1 without polygon or values, for a step of 0.0, or when memory
   /// runs out. A second Run rebuilds every result.
   int Run();
@@ -131,7 +132,6 @@ private:
                     const double* values);
   void ChainIso(int iso);
   /// Whether two triangles (0-based) are one or share a side.
-  bool SideNeighbours(int a, int b) const;
   void MakeInternalEdges();
   void SearchPoint(double x, double y, double z, QVRRawColldouble& points, int* mask, QVRRawCollint& found);
   int ProjectPtOnMesh(QVRMathPoint& point, QVRMathPoint& projection);
@@ -183,6 +183,7 @@ private:
   double _MinIsoValue = 0.0;
   double _MaxIsoValue = 0.0;
   Segments _TriangleSegments;
+  Numbers _TriangleSegmentSides;  // per segment, the vertex pairs of the two sides its ends lie on
   Numbers _TriangleNumbers;
   int _FirstIsoNumber = 0;
   Segments _IsoPoints;

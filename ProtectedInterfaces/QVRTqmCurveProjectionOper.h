@@ -5,6 +5,8 @@
 
 #include "QVRTqmExport.h"
 
+#include "QVRObjectModelClass.h"
+
 #include "QVRMathPoint.h"
 #include "QVRMathSetOfPoints.h"
 #include "QVRMathVector.h"
@@ -28,8 +30,13 @@ class QVRTqmProjCrv2MeshDirOper;
 ///
 /// Supports, curve and factory are borrowed: they must outlive the operator's use of them. A
 /// sample that no support takes is kept as (0, 0, 0) with the support id -1.
-class QVRTQM_API QVRTqmCurveProjectionOper {
+class QVRTQM_API QVRTqmCurveProjectionOper : public QVRObjectModelClass<QVRTqmCurveProjectionOper> {
 public:
+  /// The object model's name of the class and its meta class (made and registered on first use,
+  /// base QVRBaseUnknown, late type "QVRNull", framework "QVRWendrel").
+  static const char* ClassName() { return "QVRTqmCurveProjectionOper"; }
+  static const QVRMetaClass* MetaObject();
+
   /// Mode 1 projects along the support normal, 2 along `direction` ((1, 0, 0) when null); any
   /// other mode projects nothing. `farthest`, with a direction, keeps of several hits on one
   /// support the one farthest along the direction.
@@ -85,6 +92,7 @@ private:
   void InsertProjection();
   const QVRSurface* GetSupportSurf(int start, int end) const;
   void ReleaseMeshes();
+  void ReleaseMeshPartition();
   void RemoveEnrichedMesh();
 
   void HandleCrossingBoundary(int& ioIndex, int previousId, int newId);
@@ -101,6 +109,7 @@ private:
   std::vector<int> m_surfaceIds;
   std::vector<QVRFyrPolygon*> m_meshes;
   std::vector<int> m_meshIds;
+  QVRRawCollint m_meshPartitionFlags;  // 1 for a mesh whose spatial partition this operator built
   std::vector<std::unique_ptr<QVRTqmProjCrv2MeshDirOper>> m_projectors;
   QVRCurve* m_curve = nullptr;
   double m_step = 1.0;

@@ -4,6 +4,8 @@
 
 #include "QVRTqmExport.h"
 
+#include "QVRObjectModelClass.h"
+
 #include "QVRCrvParam.h"
 #include "QVRMathSetOfPoints.h"
 
@@ -15,8 +17,12 @@ class QVRNurbsCurve;
 /// degree-1 NURBS support is sampled along its control polygon, no sample farther than the step
 /// from the next; any other curve goes through the platform's curve tessellator with the step and
 /// the sag; a curve of no length, or whose tessellation fails, gives its two end points.
-class QVRTQM_API QVRTqmCurveSamplingOper {
+class QVRTQM_API QVRTqmCurveSamplingOper : public QVRObjectModelClass<QVRTqmCurveSamplingOper> {
 public:
+  /// The object model's view of the class, as for QVRTqmCurveProjectionOper.
+  static const char* ClassName() { return "QVRTqmCurveSamplingOper"; }
+  static const QVRMetaClass* MetaObject();
+
   QVRTqmCurveSamplingOper() = default;
   virtual ~QVRTqmCurveSamplingOper() = default;
   QVRTqmCurveSamplingOper(const QVRTqmCurveSamplingOper&) = delete;
@@ -29,7 +35,8 @@ public:
   bool Run(QVRGeoFactory* factory, QVRCurve* curve, double step, double sag);
   /// The sample points of the latest successful Run, 0-based, in curve order.
   void GetPoints(QVRMathSetOfPoints& points) const { points = m_points; }
-  /// `count` and a new array of the sample parameters (freed by the caller with delete[]).
+  /// `count` and a new array of the sample parameters (freed by the caller with delete[]): the
+  /// curve's own parameters, at which it passes through the sample points.
   /// `params` must be null on entry: otherwise, or when nothing was sampled, count = 0 and
   /// `params` is left as it was.
   void GetParams(int& count, QVRCrvParam*& params) const;

@@ -25,7 +25,7 @@ class QVRTolerance;
 class QVRTQM_API QVRTqmMesh2Quad : public QVRGeoOperator {
 public:
   /// Identifier of the operator, "QVRTqmMesh2Quad"; set at load, before any operator exists.
-  static QVRString _OperatorId;
+  static const QVRString _OperatorId;
 
   ~QVRTqmMesh2Quad() override;
   const char* GetMetaClass() const override { return "QVRTqmMesh2Quad"; }

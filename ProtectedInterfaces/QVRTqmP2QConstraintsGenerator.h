@@ -87,6 +87,9 @@ protected:
   QVRDylDiag CreateConstraintsBorder2Border2Boundaries(QVRRawCollPV* component);
   QVRDylDiag CreateConstraintsBorder2Border4Boundaries(QVRRawCollPV* component);
   QVRDylDiag CreateAOneVertexOneBorderConstraint();
+  /// Replaces the constraints by two open ones on the first loop (its n points given as triples):
+  /// the first quarter of its length at +1.0 and the third quarter at -1.0. 0 or 51.
+  QVRDylDiag CreateConstraintsOnOppositeQuarters(int n, const double* points);
   QVRDylDiag CreateContraintsOn3bords(QVRRawCollPV* component);
   /// Open constraint on the boundary's vertices from..to (the whole list unless both are
   /// positive), each once.

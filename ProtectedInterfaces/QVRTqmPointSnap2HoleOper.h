@@ -2,6 +2,8 @@
 
 #include "QVRTqmExport.h"
 
+#include "QVRObjectModelClass.h"
+
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
 
@@ -11,8 +13,12 @@ class QVRFyrScan;
 /// Snap of a point to the borders of a point-cloud polygon within one cutting plane: of the
 /// border segments that touch or cross the plane through P with normal N, the crossing nearest
 /// to P. A closed border loop is examined round to its first point again.
-class QVRTQM_API QVRTqmPointSnap2HoleOper {
+class QVRTQM_API QVRTqmPointSnap2HoleOper : public QVRObjectModelClass<QVRTqmPointSnap2HoleOper> {
 public:
+  /// The object model's view of the class, as for QVRTqmCurveProjectionOper.
+  static const char* ClassName() { return "QVRTqmPointSnap2HoleOper"; }
+  static const QVRMetaClass* MetaObject();
+
   QVRTqmPointSnap2HoleOper() = default;
   virtual ~QVRTqmPointSnap2HoleOper() = default;
 

@@ -4,6 +4,8 @@
 
 #include "QVRTqmExport.h"
 
+#include "QVRObjectModelClass.h"
+
 class QVRFyrPolygon;
 class QVRMathDirection;
 
@@ -14,8 +16,12 @@ class QVRMathDirection;
 /// a square grid of n x n cells, n = sqrt(triangle count) clamped to 5..150; a query tests the
 /// triangles of its own cell only, in single precision. The polygon is borrowed: it must outlive
 /// the operator, and later edits of it are not seen.
-class QVRTQM_API QVRTqmProjCrv2MeshDirOper {
+class QVRTQM_API QVRTqmProjCrv2MeshDirOper : public QVRObjectModelClass<QVRTqmProjCrv2MeshDirOper> {
 public:
+  /// The object model's view of the class, as for QVRTqmCurveProjectionOper.
+  static const char* ClassName() { return "QVRTqmProjCrv2MeshDirOper"; }
+  static const QVRMetaClass* MetaObject();
+
   /// Builds the grid. A null polygon, one without live vertex, or a zero or non-finite direction
   /// leaves the grid unbuilt: every query then reports no hit. The tolerance is stored only.
   QVRTqmProjCrv2MeshDirOper(QVRFyrPolygon* polygon, const QVRMathDirection& direction, double tolerance);

@@ -51,7 +51,7 @@ const char* ReadTextSwitch(const char* name, std::string& copy) {
 int Print_For_Tqm_services = ReadIntSwitch(QVRTqmSwitchNames::kPrintForTqmServices);
 int Cancel_NewRefineVersion_Kpl3 = ReadIntSwitch(QVRTqmSwitchNames::kCancelNewRefineVersion);
 
-QVRString QVRTqmMesh2Quad::_OperatorId("QVRTqmMesh2Quad");
+const QVRString QVRTqmMesh2Quad::_OperatorId("QVRTqmMesh2Quad");
 
 const char* USE_Ylm_INSTANTMESHES =
     ReadTextSwitch(QVRTqmSwitchNames::kUseInstantMeshes, g_useYlmInstantMeshesText);

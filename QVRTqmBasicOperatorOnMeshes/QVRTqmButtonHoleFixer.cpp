@@ -47,6 +47,29 @@ bool FlatFan(QVRIPolyMesh& mesh, int v) {
   return true;
 }
 
+/// Whether merging `gone` into `keep`, with `keep` then at `target`, would turn a triangle around
+/// either over (its normal against the former one) or flatten it; triangles on both vanish.
+bool MergeFolds(QVRIPolyMesh& mesh, int keep, int gone, const QVRMathPoint& target) {
+  for (int v : {keep, gone}) {
+    QVRRawCollint around;
+    if (!mesh.GetTrianglesAroundVertex(v, around)) return true;
+    for (int i = 1; i <= around.Size(); ++i) {
+      int c[3];
+      if (!mesh.GetTriangle(around[i], c)) continue;
+      if ((c[0] == keep || c[1] == keep || c[2] == keep) && (c[0] == gone || c[1] == gone || c[2] == gone)) continue;
+      QVRMathPoint before[3], after[3];
+      for (int k = 0; k < 3; ++k) {
+        if (!mesh.GetVertexPosition(c[k], before[k])) return true;
+        after[k] = c[k] == keep || c[k] == gone ? target : before[k];
+      }
+      const QVRMathVector n0 = (before[1] - before[0]).Cross(before[2] - before[0]);
+      const QVRMathVector n1 = (after[1] - after[0]).Cross(after[2] - after[0]);
+      if (!(n1.Dot(n0) > 1e-3 * n0.SquareNorm())) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 QVRTqmButtonHoleFixer::QVRTqmButtonHoleFixer(QVRIPolyMesh* mesh)
@@ -117,24 +140,16 @@ long QVRTqmButtonHoleFixer::MergeCoincidentVertices(QVRRawCollint& merged, doubl
   }
   if (!rewrite || sendTo.empty()) return QVR_S_OK;
   if (m_mesh->GetNbTriangles() == 0) return m_error = 2, QVR_E_FAIL;
-  std::vector<int> degenerate;
-  for (int t = 1; t <= m_mesh->GetMaxTriangleNumber(); ++t) {
-    int v[3];
-    if (!m_mesh->IsATriangle(t) || !m_mesh->GetTriangle(t, v)) continue;
-    bool replaced = false;
-    for (int& c : v) {
-      auto it = sendTo.find(c);
-      if (it != sendTo.end()) c = it->second, replaced = true;
-    }
-    if (!replaced) continue;
-    if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0])
-      degenerate.push_back(t);
-    else
-      m_mesh->ModifyTriangle(t, v[0], v[1], v[2]);
+  // One merge at a time, each refused when it would turn a triangle over: vertices that only
+  // share a grid cell may lie far enough apart for that. Triangles on both vertices vanish.
+  QVRRawCollint done;
+  for (int i = 1; i <= merged.Size(); ++i) {
+    const int v = merged[i], w = sendTo[v];
+    QVRMathPoint target;
+    if (!m_mesh->GetVertexPosition(w, target) || MergeFolds(*m_mesh, w, v, target)) continue;
+    if (m_mesh->MergeVertices(w, v)) done.Append(v);
   }
-  for (int t : degenerate) m_mesh->RemoveTriangle(t, 0);
-  for (int i = 1; i <= merged.Size(); ++i)
-    if (m_mesh->IsAVertex(merged[i])) m_mesh->RemoveVertex(merged[i]);
+  merged = done;
   return QVR_S_OK;
 }
 
@@ -177,6 +192,15 @@ long QVRTqmButtonHoleFixer::ZipVertexIntoEdge(int x, int p, int q, const QVRMath
   return QVR_S_OK;
 }
 
+bool QVRTqmButtonHoleFixer::Merge(int keep, int gone, bool midpoint) {
+  QVRMathPoint pk, pg;
+  if (!m_mesh->GetVertexPosition(keep, pk) || !m_mesh->GetVertexPosition(gone, pg)) return false;
+  const QVRMathPoint target = midpoint && m_averaging ? pk + (pg - pk) * 0.5 : pk;
+  if (MergeFolds(*m_mesh, keep, gone, target) || !m_mesh->MergeVertices(keep, gone)) return false;
+  if (midpoint && m_averaging) m_mesh->SetVertexPosition(keep, target);
+  return true;
+}
+
 void QVRTqmButtonHoleFixer::CloseLoop(const QVRRawCollint& loop, double cosMax, double rho2) {
   if (loop.Size() < 2) return;
   std::vector<int> w;
@@ -195,16 +219,19 @@ void QVRTqmButtonHoleFixer::CloseLoop(const QVRRawCollint& loop, double cosMax, 
           !m_mesh->GetVertexPosition(b, pb))
         continue;
       const double cosM = Cosine(pa, pm, pb);
+      // A straight border vertex of a flat fan goes only when it nearly meets a neighbour: the
+      // vertices of a clean border are kept, however fine.
       if (cosM < kStraight && FlatFan(*m_mesh, m)) {
-        if (m_mesh->MergeVertices(a, m)) w.erase(w.begin() + i), restart = true;
+        if ((pa - pm).SquareNorm() < mergeLimit && Merge(a, m, false))
+          w.erase(w.begin() + i), restart = true;
+        else if ((pm - pb).SquareNorm() < mergeLimit && Merge(b, m, false))
+          w.erase(w.begin() + i), restart = true;
         continue;
       }
       if (cosM < cosMax) {
-        if ((pa - pm).SquareNorm() < mergeLimit && m_mesh->MergeVertices(a, m)) {
-          if (m_averaging) m_mesh->SetVertexPosition(a, pa + (pm - pa) * 0.5);
+        if ((pa - pm).SquareNorm() < mergeLimit && Merge(a, m, true)) {
           w.erase(w.begin() + i), restart = true;
-        } else if ((pm - pb).SquareNorm() < mergeLimit && m_mesh->MergeVertices(m, b)) {
-          if (m_averaging) m_mesh->SetVertexPosition(m, pm + (pb - pm) * 0.5);
+        } else if ((pm - pb).SquareNorm() < mergeLimit && Merge(m, b, true)) {
           w.erase(w.begin() + (i + 1) % n), restart = true;
         }
         continue;
@@ -218,7 +245,7 @@ void QVRTqmButtonHoleFixer::CloseLoop(const QVRRawCollint& loop, double cosMax, 
       } else if (ProjectOnSegment(pb, pa, pm, foot, t) <= rho2 && t > 0.01 && t < 0.999 &&
                  QVRSucceeded(ZipVertexIntoEdge(b, a, m, foot))) {
         w.erase(w.begin() + i), ++changes, restart = true;
-      } else if ((pa - pb).SquareNorm() <= mergeLimit && m_mesh->MergeVertices(a, b)) {
+      } else if ((pa - pb).SquareNorm() <= mergeLimit && Merge(a, b, false)) {
         const int ib = (i + 1) % n;
         w.erase(w.begin() + std::max(i, ib));
         w.erase(w.begin() + std::min(i, ib));

@@ -9,8 +9,9 @@ class QVRMathPoint;
 
 /// Closes button holes of a poly mesh in place: slits and tiny holes whose border vertices lie
 /// closer than a pass radius that grows step by step, and border vertices that coincide. Border
-/// vertices are merged, or zipped into the opposite border edge. The mesh is borrowed, not
-/// referenced; a failed run leaves every change made before it.
+/// vertices are merged (never so that a triangle turns over), or zipped into the opposite border
+/// edge. A straight border vertex goes only when it nearly meets a neighbour. The mesh is
+/// borrowed, not referenced; a failed run leaves every change made before it.
 class QVRTQM_API QVRTqmButtonHoleFixer {
 public:
   explicit QVRTqmButtonHoleFixer(QVRIPolyMesh* mesh);
@@ -33,7 +34,8 @@ public:
 
   /// Border vertices (all vertices with `borderOnly` false) at the same position, after snapping
   /// to the grid of step d when d > 0, are merged into the first of them; with `rewrite` the
-  /// triangles are rewritten and the merged vertices removed. `merged` lists them.
+  /// triangles are rewritten and the merged vertices removed, except where a triangle would turn
+  /// over. `merged` lists the vertices merged (with `rewrite`) or to merge.
   long MergeCoincidentVertices(QVRRawCollint& merged, double d, bool borderOnly, bool rewrite);
   /// Squared distance from x to segment p-q; the foot on the line and its parameter t.
   static double ProjectOnSegment(const QVRMathPoint& x, const QVRMathPoint& p, const QVRMathPoint& q,
@@ -42,6 +44,9 @@ public:
 private:
   /// Merges and zips along one loop; sets the changed flag when it zipped or merged across.
   void CloseLoop(const QVRRawCollint& loop, double cosMax, double rho2);
+  /// Merges `gone` into `keep` (moved to their midpoint with `midpoint` while averaging) unless a
+  /// triangle around them would turn over; whether it merged.
+  bool Merge(int keep, int gone, bool midpoint);
   /// Replaces the triangle on edge p-q by two triangles through x.
   long ZipVertexIntoEdge(int x, int p, int q, const QVRMathPoint& foot);
   /// One pass at the current radius; false on failure (error code set).

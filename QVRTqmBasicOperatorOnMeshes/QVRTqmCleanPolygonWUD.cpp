@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -38,7 +39,7 @@ public:
 
   bool FixAllDefaults() {
     if (!m_cleaner) return false;
-    bool answer = Step(&QVRFyrMeshCleaner::GetConfusedPoints, &QVRFyrMeshCleaner::FixConfusedPoints);
+    bool answer = MergeConfusedPoints();
     answer = Step(&QVRFyrMeshCleaner::GetCorruptedTriangles, &QVRFyrMeshCleaner::FixCorruptedTriangles) || answer;
     return FixDuplicatedTriangles() || answer;
   }
@@ -65,6 +66,9 @@ private:
     return answer;
   }
   bool FirstHoleHasCloseVertices(double tol) const;
+  /// Merges each confused point into its partner and removes the merged points no triangle uses
+  /// any more. The fix's answer, or false; `found` receives the number of confused points.
+  bool MergeConfusedPoints(int* found = nullptr);
 
   QVRIPolyMesh* m_mesh;
   std::unique_ptr<QVRTqmPolyMeshCleanerMesh> m_adapter;
@@ -86,11 +90,32 @@ bool QVRTqmMeshCleanerWrapper::FirstHoleHasCloseVertices(double tol) const {
   return false;
 }
 
+bool QVRTqmMeshCleanerWrapper::MergeConfusedPoints(int* found) {
+  int count = 0;
+  int* pairs = nullptr;  // (kept, merged) per confused point
+  m_cleaner->GetConfusedPoints(true, count, pairs);
+  if (found) *found = count;
+  bool answer = false;
+  if (count > 0) answer = m_cleaner->FixConfusedPoints(count, pairs);
+  if (answer) {
+    std::set<int> merged;
+    for (int i = 0; i < count; ++i) merged.insert(pairs[2 * i + 1]);
+    int unused = 0;
+    int* list = nullptr;
+    m_adapter->GetUnreferencedVertices(unused, list);
+    for (int i = 0; i < unused; ++i)
+      if (merged.count(list[i])) m_mesh->RemoveVertex(list[i]);
+    std::free(list);
+  }
+  std::free(pairs);
+  return answer;
+}
+
 bool QVRTqmMeshCleanerWrapper::FixConfusedPoints(double tol, long& fixerResult) {
   fixerResult = QVR_S_OK;
   if (!m_cleaner) return false;
   int before = 0, after = 0;
-  Step(&QVRFyrMeshCleaner::GetConfusedPoints, &QVRFyrMeshCleaner::FixConfusedPoints, &before);
+  MergeConfusedPoints(&before);
   int* array = nullptr;
   m_cleaner->GetConfusedPoints(true, after, array);
   std::free(array);

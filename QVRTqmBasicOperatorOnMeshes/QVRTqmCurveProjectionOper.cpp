@@ -18,6 +18,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 
@@ -49,6 +50,14 @@ public:
     for (int c = 0; c < 3; ++c) box[c] = b.GetLowLimit()[c], box[3 + c] = b.GetHighLimit()[c];
     return true;
   }
+  /// Through the polygon's spatial partition, which the projection has already used.
+  int LocatePoint(const double xyz[3], double foot[3], int& number, int& second) const override {
+    QVRMathPoint at;
+    int kind = -1;
+    if (m_polygon.LocatePoint(at, QVRMathPoint(xyz[0], xyz[1], xyz[2]), kind, number, second) < 0) return -1;
+    for (int c = 0; c < 3; ++c) foot[c] = at[c];
+    return kind;
+  }
 
 private:
   const QVRFyrPolygon& m_polygon;
@@ -70,6 +79,11 @@ private:
 
 }  // namespace
 
+const QVRMetaClass* QVRTqmCurveProjectionOper::MetaObject() {
+  static const QVRMetaClass meta(ClassName(), &QVRMetaClass::OfBaseUnknown(), "QVRNull", "QVRWendrel");
+  return &meta;
+}
+
 QVRTqmCurveProjectionOper::QVRTqmCurveProjectionOper(QVRGeoFactory* factory, int mode,
                                                      const QVRMathDirection* direction, unsigned char farthest)
     : m_mode(mode), m_factory(factory) {
@@ -79,7 +93,10 @@ QVRTqmCurveProjectionOper::QVRTqmCurveProjectionOper(QVRGeoFactory* factory, int
   }
 }
 
-QVRTqmCurveProjectionOper::~QVRTqmCurveProjectionOper() { RemoveEnrichedMesh(); }
+QVRTqmCurveProjectionOper::~QVRTqmCurveProjectionOper() {
+  ReleaseMeshes();
+  RemoveEnrichedMesh();
+}
 
 void QVRTqmCurveProjectionOper::RemoveEnrichedMesh() {
   if (m_enriched && m_ownsEnriched && m_factory) m_factory->Remove(m_enriched, 1);
@@ -87,7 +104,15 @@ void QVRTqmCurveProjectionOper::RemoveEnrichedMesh() {
   m_ownsEnriched = true;
 }
 
+void QVRTqmCurveProjectionOper::ReleaseMeshPartition() {
+  Require(m_meshPartitionFlags.Size() == static_cast<int>(m_meshes.size()), "_MeshPartitionFlags.Size() == _NumMeshes");
+  for (int k = 1; k <= m_meshPartitionFlags.Size(); ++k)
+    if (m_meshPartitionFlags[k] == 1 && m_meshes[k - 1]->HasSpatialPartition()) m_meshes[k - 1]->RemoveSpatialPartition();
+  m_meshPartitionFlags.RemoveAll();
+}
+
 void QVRTqmCurveProjectionOper::ReleaseMeshes() {
+  ReleaseMeshPartition();
   m_meshes.clear();
   m_meshIds.clear();
   m_projectors.clear();
@@ -100,6 +125,14 @@ bool QVRTqmCurveProjectionOper::SetMeshes(int count, QVRFyrPolygon** meshes, con
     if (!meshes[k]) return false;
   m_meshes.assign(meshes, meshes + count);
   m_meshIds.assign(ids, ids + count);
+  // Along the normal every mesh is searched through its spatial partition: built here when the
+  // mesh has none (and removed with the meshes), else the mesh's own is used and kept.
+  for (QVRFyrPolygon* mesh : m_meshes) {
+    m_meshPartitionFlags.Append(1);
+    if (m_mode != 1) continue;
+    if (mesh->HasSpatialPartition()) m_meshPartitionFlags[m_meshPartitionFlags.Size()] = 0;
+    else mesh->BuildSpatialPartition(1);
+  }
   if (m_mode == 2) {
     const QVRMathDirection direction(m_direction);
     for (QVRFyrPolygon* mesh : m_meshes) {
@@ -250,11 +283,12 @@ bool QVRTqmCurveProjectionOper::ProjPtToSurface(int surfaceIdx, const QVRMathPoi
 void QVRTqmCurveProjectionOper::InsertProjection() {
   RemoveEnrichedMesh();
   if (!m_factory || m_meshes.empty()) return;
-  // Points of runs that no support took stand at the origin: they are not the curve's.
+  // Only the points that lie on the first mesh go into it: those of other supports would be
+  // pulled onto it at their nearest spot, and those no support took stand at the origin.
   std::vector<QVRMathPoint> taken;
   for (size_t r = 0; r + 1 < m_runs.size(); r += 2) {
     const size_t end = r + 3 < m_runs.size() ? static_cast<size_t>(m_runs[r + 2]) : m_projected.size();
-    if (m_runs[r + 1] == -1) continue;
+    if (m_runs[r + 1] != m_meshIds[0]) continue;
     for (size_t k = static_cast<size_t>(m_runs[r]); k < end; ++k) taken.push_back(m_projected[k]);
   }
   const QVRTqmCurveProjMeshAdapter mesh(*m_meshes[0]);

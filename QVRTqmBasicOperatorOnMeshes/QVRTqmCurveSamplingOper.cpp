@@ -7,6 +7,7 @@
 #include "QVRTolerance.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -21,7 +22,21 @@ QVRCrvParam Between(const QVRCrvParam& a, const QVRCrvParam& b, double ratio) {
   return QVRCrvParam(a.GetParam() + ratio * (b.GetParam() - a.GetParam()));
 }
 
+// Parameter of the point at `ratio` of the way from control point i to i + 1 of a degree-1 curve,
+// between their parameters a and b: the span is linear in the homogeneous coordinates, so with
+// weights w0, w1 the point at ratio r is reached at s = r w0 / (r w0 + (1 - r) w1).
+QVRCrvParam OnSpan(const QVRNurbsCurve& curve, int i, const QVRCrvParam& a, const QVRCrvParam& b, double ratio) {
+  const double w0 = curve.GetWeight(i), w1 = curve.GetWeight(i + 1);
+  const double s = ratio * w0 / (ratio * w0 + (1.0 - ratio) * w1);
+  return Between(a, b, s);
+}
+
 }  // namespace
+
+const QVRMetaClass* QVRTqmCurveSamplingOper::MetaObject() {
+  static const QVRMetaClass meta(ClassName(), &QVRMetaClass::OfBaseUnknown(), "QVRNull", "QVRWendrel");
+  return &meta;
+}
 
 bool QVRTqmCurveSamplingOper::Run(QVRGeoFactory* factory, QVRCurve* curve, double step, double sag) {
   m_factory = factory;
@@ -63,17 +78,14 @@ bool QVRTqmCurveSamplingOper::SampleControlPolygon(const QVRNurbsCurve& curve, s
   const int n = curve.GetNbControlPoints();
   if (n < 1) return false;
   for (int i = 1; i <= n; ++i) points.push_back(curve.GetControlPoint(i));
-  bool known = false;
-  const double length = LengthOf(m_factory, curve, known);
-  QVRCrvParam low, high;
-  curve.GetStartParam(low);
-  curve.GetEndParam(high);
-  // Parameters in proportion to the length along the control polygon.
-  params.push_back(low);
-  double run = 0.0;
-  for (int i = 2; i <= n; ++i) {
-    run += (points[i - 1] - points[i - 2]).Norm();
-    params.push_back(Between(low, high, length > 0.0 ? std::min(run / length, 1.0) : 1.0));
+  // The curve passes through control point i at its Greville abscissa, the mean of the knots
+  // i .. i + p - 1 (0-based): the curve's own parameter of that point, whatever the knot spacing.
+  const std::vector<double>& knots = curve.GetKnots();
+  const int p = curve.GetDegree();
+  for (int i = 0; i < n; ++i) {
+    double sum = 0.0;
+    for (int j = i + 1; j <= i + p; ++j) sum += knots[j];
+    params.emplace_back(sum / p);
   }
   return true;
 }
@@ -91,7 +103,7 @@ bool QVRTqmCurveSamplingOper::SamplePolyline(const QVRNurbsCurve& curve, double 
     for (int k = 1; k < m; ++k) {
       const double ratio = static_cast<double>(k) / m;
       points.push_back(corners[i] + (corners[i + 1] - corners[i]) * ratio);
-      params.push_back(Between(cornerParams[i], cornerParams[i + 1], ratio));
+      params.push_back(OnSpan(curve, static_cast<int>(i) + 1, cornerParams[i], cornerParams[i + 1], ratio));
     }
   }
   points.push_back(corners.back());

@@ -9,6 +9,7 @@
 #include "QVRTolerance.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -28,6 +29,11 @@ bool Crossing(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& 
 }
 
 }  // namespace
+
+const QVRMetaClass* QVRTqmPointSnap2HoleOper::MetaObject() {
+  static const QVRMetaClass meta(ClassName(), &QVRMetaClass::OfBaseUnknown(), "QVRNull", "QVRWendrel");
+  return &meta;
+}
 
 bool QVRTqmPointSnap2HoleOper::GetScanPointCoordinates(QVRFyrPolygon* mesh, QVRFyrScan* loop, int k,
                                                        QVRMathPoint& out) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -25,6 +26,11 @@ void ToFloat(const QVRMathVector& v, float out[3]) {
 
 }  // namespace
 
+const QVRMetaClass* QVRTqmProjCrv2MeshDirOper::MetaObject() {
+  static const QVRMetaClass meta(ClassName(), &QVRMetaClass::OfBaseUnknown(), "QVRNull", "QVRWendrel");
+  return &meta;
+}
+
 QVRTqmProjCrv2MeshDirOper::QVRTqmProjCrv2MeshDirOper(QVRFyrPolygon* polygon, const QVRMathDirection& direction,
                                                      double tolerance)
     : m_polygon(polygon), m_direction{direction[0], direction[1], direction[2]}, m_tolerance(tolerance) {
@@ -40,8 +46,10 @@ void QVRTqmProjCrv2MeshDirOper::Flatten(const float q[3], float& x, float& y) co
 }
 
 int QVRTqmProjCrv2MeshDirOper::CellIndex(float value, float low, float width) const {
-  const int c = static_cast<int>((value - low) / width);
-  return std::min(c >= 0 ? c + 1 : 1, m_n);
+  // Compared before the cast: a value outside the grid or not a number falls in an end cell.
+  const double c = (static_cast<double>(value) - low) / width;
+  if (!(c >= 1.0)) return 1;
+  return c < m_n ? static_cast<int>(c) + 1 : m_n;
 }
 
 void QVRTqmProjCrv2MeshDirOper::BuildGrid(QVRFyrPolygon* polygon) {
@@ -76,7 +84,11 @@ void QVRTqmProjCrv2MeshDirOper::BuildGrid(QVRFyrPolygon* polygon) {
       m_ymin = std::min(m_ymin, ys[p]), m_ymax = std::max(m_ymax, ys[p]);
     }
     if (m_xmin > m_xmax) return;
-    const float wx = kWidening * (m_xmax - m_xmin), wy = kWidening * (m_ymax - m_ymin);
+    // A mesh seen edge-on along one axis (the direction lies in its plane) is flat there: the
+    // cells take the other axis' extent, so that no width is 0.
+    const float extent = std::max({m_xmax - m_xmin, m_ymax - m_ymin, 1e-6f});
+    const float wx = m_xmax > m_xmin ? kWidening * (m_xmax - m_xmin) : 0.5f * extent;
+    const float wy = m_ymax > m_ymin ? kWidening * (m_ymax - m_ymin) : 0.5f * extent;
     m_xmin -= wx, m_xmax += wx, m_ymin -= wy, m_ymax += wy;
     const int triangles = polygon->GetNbTriangles(true);
     m_n = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(triangles))), 5, 150);

@@ -97,7 +97,7 @@ void QVRTqmSplitMeshRegion::Impl::ToInputNumbers(const QVRRawCollint& working, Q
     input = working;
     return;
   }
-  QVRTqmSplitRegions::ConvertNumbers(working, oldTriangleNum, inputMesh->GetNbTriangles(), input);
+  QVRTqmSplitRegions::ConvertNumbers(working, oldTriangleNum, inputMesh->GetMaxTriangleNumber(), input);
 }
 
 long QVRTqmSplitMeshRegion::Impl::MakeWorkingCopy() {

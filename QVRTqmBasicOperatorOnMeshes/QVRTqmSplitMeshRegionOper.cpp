@@ -162,7 +162,7 @@ QVRMathVector QVRTqmSplitMeshRegionOper::ComputeNormalWithNRings(int t, int ring
 
 void QVRTqmSplitMeshRegionOper::ToInputNumbers(const QVRRawCollint& working, QVRRawCollint& input) const {
   input.RemoveAll();
-  if (m_input) QVRTqmSplitRegions::ConvertNumbers(working, m_oldTriangleNum, m_input->GetNbTriangles(), input);
+  if (m_input) QVRTqmSplitRegions::ConvertNumbers(working, m_oldTriangleNum, m_input->GetMaxTriangleNumber(), input);
 }
 
 void QVRTqmSplitMeshRegionOper::GetZone(int i, QVRRawCollint& triangles) const {

@@ -4,7 +4,6 @@
 #include "QVRTqmP2QSubdivFacesSupportExtractorImpl2.h"
 #include "QVRTqmSwitches.h"
 
-#include "QVRPWXDebug.h"
 #include "QVRPWXOutput.h"
 
 #include <cstring>
@@ -20,7 +19,7 @@ QVRTqmP2QSubdivFacesSupportExtractor* QVRTqmCreateP2QSubdivFacesSupportExtractor
   const Family gradient{gradientFlows, gradientSelection};
   const Family iso{isoFlows, isoSelection};
   const Family constraint{constraintFlows, constraintSelection};
-  const char* choice = QVRGetEnv(QVRTqmSwitchNames::kFacesSupportExtractorImpl2);
+  const char* choice = QVRTqmSwitchText(QVRTqmSwitchNames::kFacesSupportExtractorImpl2);
   if (choice && std::strcmp(choice, "TRUE") == 0) {
     QVRPWXOutput::GetOut() << "***** DYL_P2QSubdivFacesSupportExtractor_Use_Impl2 = TRUE, Utilisation de la nouvelle "
                               "implémentation de l'opérateur de mapping pour P2Q *****\n";

@@ -204,7 +204,7 @@ private:
   // Mapping run (its bodies in _Mapping.cpp).
   /// Keeps the base-mesh engine's mapping operator, releasing the one kept before.
   void KeepMappingOperator();
-  bool RefuseInvalidBaseMesh();
+  bool RefuseInvalidBaseMesh(bool mapped);
   /// The kept mapping operator, with the reference this object holds on it; empty when none is kept.
   QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator> m_mappingOperator;
 

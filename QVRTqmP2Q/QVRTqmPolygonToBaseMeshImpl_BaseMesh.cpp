@@ -3,14 +3,28 @@
 
 #include "QVRTqmPolygonToBaseMeshImpl.h"
 
+#include "QVRTqmBaseMeshUnfold.h"
 #include "QVRTqmPlatformGuard.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRDylMesh.h"
+#include "QVRFyrPolygon.h"
+#include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRMeshValidity.h"
 #include "QVRPWXOutput.h"
 
 #include <new>
+
+namespace {
+
+bool OnlyFolds(const QVRMeshValidity& report) {
+  return report.GetNbFaces() > 0 && report.GetNbFoldedEdges() > 0 && report.GetNbNonManifoldEdges() == 0 &&
+         report.GetNbPinchedVertices() == 0 && report.GetNbRepeatedCornerFaces() == 0 &&
+         report.GetNbZeroAreaFaces() == 0;
+}
+
+}  // namespace
 
 void QVRTqmPolygonToBaseMeshImpl::DiscardBaseMeshEngine() {
   m_baseMeshEngine.reset();
@@ -48,17 +62,26 @@ int QVRTqmPolygonToBaseMeshImpl::Run_CreateBaseMesh(bool withMapping) {
   if (m_fillOneHoleMode) engine.SetFillOneHoleMode(1);
   m_baseMeshRefused = false;
   const int result = QVRTqmGuardedCall(1, [&engine, withMapping] { return engine.RunCreateBaseMesh(withMapping); });
-  if (result == 0 && RefuseInvalidBaseMesh()) return -1;
+  if (result == 0 && RefuseInvalidBaseMesh(withMapping && m_computeP2QMapping)) return -1;
   if (withMapping && m_computeP2QMapping) KeepMappingOperator();
   return result;
 }
 
 // A base mesh handed out passes the validity report; one that does not is no result of the run.
-bool QVRTqmPolygonToBaseMeshImpl::RefuseInvalidBaseMesh() {
-  QVRDylMesh* mesh = m_baseMeshEngine->GetBaseMesh();
+// Folds alone are first relaxed out onto the polygon, unless a mapping was made from the mesh as
+// it stands.
+bool QVRTqmPolygonToBaseMeshImpl::RefuseInvalidBaseMesh(bool mapped) {
+  QVRTqmRefHolder<QVRDylMesh> mesh = QVRTqmRefHolder<QVRDylMesh>::Adopt(m_baseMeshEngine->GetBaseMesh());
   if (!mesh) return false;
-  const QVRMeshValidity report(mesh);
-  mesh->Release();
+  QVRMeshValidity report(mesh.Get());
+  if (!report.IsValid() && !mapped && OnlyFolds(report)) {
+    QVRIPolyMesh* surface = nullptr;
+    if (m_polygon && m_polygon->GetPolyMesh(surface) && surface) {
+      QVRTqmBaseMeshUnfold::Run(mesh.Get(), surface);
+      surface->Release();
+      report = QVRMeshValidity(mesh.Get());
+    }
+  }
   if (report.IsValid()) return false;
   QVRPWXOutput::GetOut() << " Run_CreateBaseMesh : the base mesh is refused: " << report.Failure() << "\n";
   m_baseMeshRefused = true;

@@ -1,11 +1,11 @@
 #include "QVRTqmComputeIsoOnMesh.h"
 
-#include "QVRTqmIsoPointGrid.h"
-
 #include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -36,6 +36,7 @@ int QVRTqmComputeIsoOnMesh::Visualize() {
   std::sort(above.Vector().begin(), above.Vector().end());
   _TriangleSegments.assign(_NbTriangles, QVRRawColldouble());
   _TriangleNumbers.assign(_NbTriangles, QVRRawCollint());
+  _TriangleSegmentSides.assign(_NbTriangles, QVRRawCollint());
   _IsoPoints.assign(n, QVRRawColldouble());
   _IsoTriangles.assign(n, QVRRawCollint());
   _IsoRanges.assign(n, QVRRawCollint());
@@ -91,6 +92,8 @@ int QVRTqmComputeIsoOnMesh::TraceTriangle(const double* coordinates, int nbCoord
         const double s = -d[lone] / (d[o] - d[lone]);
         const double* xo = coordinates + 3 * index[o];
         for (int c = 0; c < 3; ++c) segments.Append((1.0 - s) * xl[c] + s * xo[c]);
+        _TriangleSegmentSides[t - 1].Append(std::min(v[lone], v[o]));
+        _TriangleSegmentSides[t - 1].Append(std::max(v[lone], v[o]));
       }
       _TriangleNumbers[t - 1].Append(_FirstIsoNumber + j);
     }
@@ -98,87 +101,47 @@ int QVRTqmComputeIsoOnMesh::TraceTriangle(const double* coordinates, int nbCoord
   return 0;
 }
 
-bool QVRTqmComputeIsoOnMesh::SideNeighbours(int a, int b) const {
-  if (a == b) return true;
-  const int* u = &_Triangles[3 * a];
-  const int* v = &_Triangles[3 * b];
-  int shared = 0;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) shared += u[i] == v[j];
-  return shared >= 2;
-}
-
 void QVRTqmComputeIsoOnMesh::ChainIso(int iso) {
-  // Segments of the iso number, triangles in order; the ends of each are points 2s and 2s + 1.
+  // Segments of the iso number, triangles in order; end e of segment s is point 2s + e and lies on
+  // the side sides[2s + e] of the mesh.
   QVRRawColldouble segments;
   QVRRawCollint triangles;
+  std::vector<std::int64_t> sides;
   for (int t = 0; t < _NbTriangles; ++t)
     for (int s = 1; s <= _TriangleNumbers[t].Size(); ++s) {
       if (_TriangleNumbers[t][s] != iso) continue;
       for (int c = 0; c < 6; ++c) segments.Append(_TriangleSegments[t][6 * (s - 1) + c + 1]);
       triangles.Append(t);
+      const int* pair = _TriangleSegmentSides[t].Data() + 4 * (s - 1);
+      for (int e = 0; e < 2; ++e)
+        sides.push_back((static_cast<std::int64_t>(pair[2 * e]) << 32) | static_cast<std::uint32_t>(pair[2 * e + 1]));
     }
   const int nbSegments = triangles.Size();
-  QVRTqmIsoPointGrid ends(_Tol);
-  for (int i = 0; i < 2 * nbSegments; ++i) ends.Add(PointAt(segments, i));
-
+  // A value crosses a side once: the ends on one side are those of the two segments that meet
+  // there. Chaining by side needs no distance, so no segment is lost to the resolution.
+  std::unordered_map<std::int64_t, std::vector<int>> endsOnSide;
+  for (int i = 0; i < 2 * nbSegments; ++i) endsOnSide[sides[i]].push_back(i);
+  const auto partner = [&](int end) {
+    const std::vector<int>& on = endsOnSide[sides[end]];
+    return on.size() == 2 ? (on[0] == end ? on[1] : on[0]) : -1;
+  };
+  std::vector<char> used(nbSegments, 0);
   QVRRawColldouble& stored = _IsoPoints[iso - 1];
   QVRRawCollint& storedTriangles = _IsoTriangles[iso - 1];
   QVRRawCollint& ranges = _IsoRanges[iso - 1];
-  QVRTqmIsoPointGrid built(_Tol);
-  std::vector<int> near;
-  // Points meet only across a side of the mesh: the two sides of a cut stay apart where they lie
-  // on top of each other, so a line crossing a seam has its two ends there.
-  const auto meet = [&](int s, int u) { return SideNeighbours(triangles[s + 1], triangles[u + 1]); };
   for (int i = 0; i < 2 * nbSegments; ++i) {
-    const QVRMathPoint start = PointAt(segments, i);
-    ends.Near(start, near);
-    int met = 0;
-    for (int index : near) met += meet(i / 2, index / 2);
-    if (met != 1 || built.Any(start)) continue;
-    // Grow a polyline from this end: append the candidates not yet on it, from the last one.
-    std::vector<QVRMathPoint> line{start};
-    std::vector<int> lineTriangles;
-    QVRTqmIsoPointGrid onLine(_Tol);
-    std::vector<int> onLineSegment{i / 2};  // the segment that brought each point of the line
-    onLine.Add(start);
-    QVRMathPoint last = start;
-    int lastSegment = i / 2;
-    std::vector<int> close;
-    for (;;) {
-      // Candidates come from the segments whose ends touch `last`, in segment order.
-      std::vector<std::pair<QVRMathPoint, int>> candidates;
-      ends.Near(last, near);
-      for (int index : near) {
-        const int s = index / 2;
-        if (!meet(lastSegment, s)) continue;
-        candidates.push_back({PointAt(segments, index % 2 == 0 ? 2 * s + 1 : 2 * s), s});
-      }
-      bool appended = false;
-      for (const auto& [p, s] : candidates) {
-        onLine.Near(p, close);
-        bool onIt = false;
-        for (int k : close) onIt = onIt || meet(onLineSegment[k], s);
-        if (onIt) continue;
-        line.push_back(p);
-        lineTriangles.push_back(triangles[s + 1]);
-        onLine.Add(p);
-        onLineSegment.push_back(s);
-        last = p;
-        lastSegment = s;
-        appended = true;
-      }
-      if (!appended) break;
-    }
-    if (line.size() < 2) continue;
+    // A line starts at an end no other segment continues; a closed line has none.
+    if (used[i / 2] || endsOnSide[sides[i]].size() != 1) continue;
     ranges.Append(stored.Size() / 3 + 1);
-    for (size_t k = 0; k + 1 < line.size(); ++k) {
-      AppendPoint(stored, line[k]);
-      AppendPoint(stored, line[k + 1]);
-      storedTriangles.Append(lineTriangles[k]);
+    for (int end = i; end >= 0 && !used[end / 2];) {
+      const int s = end / 2, far = end ^ 1;
+      used[s] = 1;
+      AppendPoint(stored, PointAt(segments, end));
+      AppendPoint(stored, PointAt(segments, far));
+      storedTriangles.Append(triangles[s + 1]);
+      end = partner(far);
     }
     ranges.Append(stored.Size() / 3);
-    for (const QVRMathPoint& p : line) built.Add(p);
   }
   if (stored.Size() / 3 != 2 * nbSegments || storedTriangles.Size() != nbSegments)
     QVRPWXOutput::GetOut() << "   ----   Pts : " << 2 * nbSegments << "        NbFoundedPts = " << stored.Size() / 3
@@ -190,6 +153,7 @@ void QVRTqmComputeIsoOnMesh::MakeInternalEdges() {
   for (int t = 0; t < _NbTriangles; ++t) {
     _TriangleSegments[t].RemoveAll();
     _TriangleNumbers[t].RemoveAll();
+    _TriangleSegmentSides[t].RemoveAll();
   }
   int total = 0;
   for (const QVRRawCollint& ranges : _IsoRanges) total += ranges.Size() / 2;

@@ -12,13 +12,16 @@
 #include "QVRPWXOutput.h"
 #include "QVRPolyFactoryRetriever.h"
 #include "QVRPolyGetHolesOper.h"
+#include "QVRPolyMeshConsistentOrientationChecker.h"
 #include "QVRIPolyFactory.h"
+#include "QVRMeshValidity.h"
 #include "QVRResult.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <new>
+#include <string>
 
 namespace {
 constexpr int kDecimationThreshold = 40000;
@@ -46,9 +49,9 @@ bool AllComponentsAreDiscs(QVRIPolyMesh* mesh) {
   QVRTqmListOfEdge edges;
   BuildMeshEdgeList(mesh, edges);
   std::vector<int> chi(nv, 0), borders(nv, 0);
-  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) sets.Join(e->_Min - 1, e->_Max - 1);
+  for (const QVRTqmQuadCoverEdge* e : edges) sets.Join(e->_Min - 1, e->_Max - 1);
   for (int v = 0; v < nv; ++v) ++chi[find(v)];
-  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) --chi[find(e->_Min - 1)];
+  for (const QVRTqmQuadCoverEdge* e : edges) --chi[find(e->_Min - 1)];
   QVRTqmFreeEdges(edges);
   for (int t = 1; t <= nt; ++t) {
     int c[3];
@@ -65,7 +68,7 @@ bool AllComponentsAreDiscs(QVRIPolyMesh* mesh) {
 
 std::vector<QVRMathPoint> Segments(QVRIPolyMesh* mesh, const QVRTqmListOfEdge& edges) {
   std::vector<QVRMathPoint> points;
-  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : edges) {
     QVRMathPoint a, b;
     mesh->GetVertexPosition(e->_Min, a);
     mesh->GetVertexPosition(e->_Max, b);
@@ -167,12 +170,30 @@ bool QVRTqmMeshToSubdivQuadCoverImpl::Decimate() {
   return true;
 }
 
+// Frames, matchings and the cut-open template all read the corner order: a mesh whose triangles
+// disagree is worked on through the polygon copy, turned consistent; the caller's mesh stays as it
+// is. A mesh that cannot be oriented (a Moebius band) is refused.
+bool QVRTqmMeshToSubdivQuadCoverImpl::OrientWorkingCopy() {
+  if (QVRPolyMeshConsistentOrientationChecker::Check(m_mesh) == 0) return true;
+  QVRIPolyMesh* view = nullptr;
+  if (!m_polygon || !m_polygon->GetPolyMesh(view, 0) || !view) return false;
+  QVRTqmRefHolder<QVRIPolyMesh> copy = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(view);
+  QVRPolyMeshConsistentOrientationChecker::MakeConsistent(view);
+  if (QVRPolyMeshConsistentOrientationChecker::Check(view) != 0) {
+    QVRPWXOutput::GetOut() << " Mesh cannot be oriented consistently " << "\n";
+    return false;
+  }
+  m_decimated = copy;
+  m_work = view;
+  return true;
+}
+
 void QVRTqmMeshToSubdivQuadCoverImpl::ComputeMeanBarLength() {
   QVRTqmListOfEdge edges;
   BuildMeshEdgeList(m_work, edges);
   double sum = 0.0;
   int count = 0;
-  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : edges) {
     int t1 = 0, t2 = 0;
     if (!m_work->GetTrianglesAroundEdge(e->_Min, e->_Max, t1, t2) || !t1 || !t2) continue;
     QVRMathPoint a[3], b[3];
@@ -202,6 +223,7 @@ int QVRTqmMeshToSubdivQuadCoverImpl::Run() {
   QVRPWXOutput::GetOut() << "NbVertices = " << m_mesh->GetNbVertices() << "\n";
   QVRPWXOutput::GetOut() << "NbTriangles = " << m_mesh->GetNbTriangles() << "\n";
   m_polygon = CopyToPolygon(m_mesh);
+  if (!OrientWorkingCopy()) return 1;
   if (m_mesh->GetNbTriangles() > kDecimationThreshold && !Decimate()) return 1;
   ComputeMeanBarLength();
   QVRPWXOutput::GetOut() << "NbVertices = " << m_work->GetNbVertices() << "\n";
@@ -336,12 +358,36 @@ int QVRTqmMeshToSubdivQuadCoverImpl::CutAndSolve(std::vector<QVRMathVector>& S1,
     QVRPWXOutput::GetOut() << " ------------  Cutgraph Null size ------------ " << "\n";
   } else {
     result = ParameterDomain(cut, holes, S1, S2);
+    if (result == 0 && !TemplateIsOneDiscPerComponent()) result = 1;
   }
   QVRTqmFreeEdges(cut);
   QVRTqmFreeVertices(holes);
   m_work = nullptr;
   m_decimated = QVRTqmRefHolder<QVRIPolyMesh>();
   return result;
+}
+
+// The template handed out opens every component of the working mesh into one disc, without a
+// pinched vertex, a non-manifold edge or a repeated corner; else the parameter domain is dropped.
+bool QVRTqmMeshToSubdivQuadCoverImpl::TemplateIsOneDiscPerComponent() {
+  const QVRMeshValidity input(m_work);
+  const QVRMeshValidity result(m_templateMesh.Get());
+  std::string why;
+  if (result.GetNbPinchedVertices() > 0 || result.GetNbNonManifoldEdges() > 0 ||
+      result.GetNbRepeatedCornerFaces() > 0)
+    why = result.Failure();
+  else if (result.GetNbComponents() != input.GetNbComponents())
+    why = std::to_string(result.GetNbComponents()) + " pieces for " + std::to_string(input.GetNbComponents()) +
+          " components";
+  for (std::size_t c = 0; why.empty() && c < result.GetEulerCharacteristics().size(); ++c)
+    if (result.GetEulerCharacteristics()[c] != 1 || result.GetBorderLoopsPerComponent()[c] != 1)
+      why = "a piece that is not a disc";
+  if (why.empty()) return true;
+  QVRPWXOutput::GetOut() << " Template mesh refused: " << why << "\n";
+  m_paramMesh = QVRTqmRefHolder<QVRIPolyMesh>();
+  m_u.clear();
+  m_v.clear();
+  return false;
 }
 
 int QVRTqmMeshToSubdivQuadCoverImpl::ParameterDomain(const QVRTqmListOfEdge& cut, const QVRTqmListOfVertex& holes,

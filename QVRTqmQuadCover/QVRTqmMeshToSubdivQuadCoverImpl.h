@@ -48,6 +48,8 @@ public:
 private:
   bool CheckInput() const;
   bool Decimate();
+  bool OrientWorkingCopy();
+  bool TemplateIsOneDiscPerComponent();
   void ComputeMeanBarLength();
   int ComputeFields(std::vector<QVRMathVector>& S1, std::vector<QVRMathVector>& S2);
   void SmoothField(std::vector<QVRMathVector>& S1, std::vector<QVRMathVector>& S2,
@@ -63,7 +65,7 @@ private:
 
   QVRGeoFactory* m_factory;
   QVRIPolyMesh* m_mesh;                         // input, borrowed
-  QVRTqmRefHolder<QVRIPolyMesh> m_decimated;    // working mesh when decimated
+  QVRTqmRefHolder<QVRIPolyMesh> m_decimated;    // working mesh when decimated or re-oriented
   QVRIPolyMesh* m_work = nullptr;               // the mesh the steps run on
   // Polygons of the factory, removed through it by the destructor.
   QVRFyrPolygon* m_polygon = nullptr;

@@ -2,6 +2,7 @@
 
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
+#include "QVRMathBox.h"
 #include "QVRMathNxNFullSymMatrix.h"
 #include "QVRPWXOutput.h"
 #include "QVRPolyGeoUtil.h"
@@ -14,6 +15,8 @@ QVRTqmQuadCoverCurvature::QVRTqmQuadCoverCurvature(QVRGeoFactory* factory, QVRIP
   if (factory) m_tolerance = factory->GetToleranceObject();
   if (!mesh) return;
   m_neighbourhood = QVRTqmQuadCoverNeighbourhood::Make(mesh);
+  QVRMathBox box;
+  if (mesh->GetBoundingBox(box)) m_scale = box.GetDiagonal();
   m_geoUtil = std::make_unique<QVRPolyGeoUtil>(mesh);
   m_triangleNormals.resize(mesh->GetNbTriangles());
   m_triangleNormalDone.assign(mesh->GetNbTriangles(), 0);
@@ -79,6 +82,15 @@ int QVRTqmQuadCoverCurvature::EvalVertexCurvatureDirection(int v, double& k1, do
   QVRMathPoint p, pw, po;
   m_mesh->GetVertexPosition(v, p);
   double m[6] = {0, 0, 0, 0, 0, 0};  // xx, xy, xz, yy, yz, zz
+  // The tensor is taken over the vertex's barycentric cell (a third of each triangle around it,
+  // crossed by the inner half of each spoke) and divided by the cell's area: a curvature, in the
+  // inverse of the mesh's length unit, whatever the density.
+  double cell = 0.0;
+  for (int t : m_neighbourhood->GetTrianglesOfVertex(v)) {
+    QVRMathPoint a, b, c;
+    m_mesh->GetTrianglePositions(t, a, b, c);
+    cell += (b - a).Cross(c - a).Norm() / 6.0;
+  }
   for (int w : m_neighbourhood->GetNeighboursOfVertex(v)) {
     const std::vector<int> tris = m_neighbourhood->GetEdgeTriangles(v, w);
     if (tris.empty() || tris.size() > 2) return 1;
@@ -96,10 +108,12 @@ int QVRTqmQuadCoverCurvature::EvalVertexCurvatureDirection(int v, double& k1, do
     const double rn = r.Norm();
     double beta = std::acos(std::clamp(g1.Dot(g2), -1.0, 1.0));
     if (rn > 0.0 && g2.Dot(r) / rn > 0.0) beta = -beta;
-    const double s = beta * l;
+    const double s = beta * 0.5 * l;
     m[0] += s * e.x() * e.x(); m[1] += s * e.x() * e.y(); m[2] += s * e.x() * e.z();
     m[3] += s * e.y() * e.y(); m[4] += s * e.y() * e.z(); m[5] += s * e.z() * e.z();
   }
+  if (cell > 0.0)
+    for (double& entry : m) entry /= cell;
   QVRMathNxNFullSymMatrix tensor(3);
   tensor.Set(0, 0, m[0]); tensor.Set(0, 1, m[1]); tensor.Set(0, 2, m[2]);
   tensor.Set(1, 1, m[3]); tensor.Set(1, 2, m[4]); tensor.Set(2, 2, m[5]);
@@ -114,7 +128,9 @@ int QVRTqmQuadCoverCurvature::EvalVertexCurvatureDirection(int v, double& k1, do
   d1 = QVRMathVector(vectors(0, order[2]), vectors(1, order[2]), vectors(2, order[2]));
   d2 = QVRMathVector(vectors(0, order[1]), vectors(1, order[1]), vectors(2, order[1]));
   const QVRMathVector nv = VertexNormal(v);
-  if (std::fabs(k1) >= 0.05 || std::fabs(k2) >= 0.05) {
+  // Curved against the mesh's size: a radius of curvature below 20 bounding-box diagonals.
+  const double threshold = m_scale > 0.0 ? 0.05 / m_scale : 0.05;
+  if (std::fabs(k1) >= threshold || std::fabs(k2) >= threshold) {
     if (std::fabs(d1.Dot(nv)) < 0.5) {
       d2 = nv.Cross(d1);
       return 0;

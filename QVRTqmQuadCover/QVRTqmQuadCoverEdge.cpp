@@ -3,35 +3,32 @@
 #include <cmath>
 
 void QVRTqmFreeEdges(QVRTqmListOfEdge& list) {
-  for (QVRTqmQuadCoverEdge* e : list.Vector()) delete e;
+  for (QVRTqmQuadCoverEdge* e : list) delete e;
   list.RemoveAll(1);
 }
 
 void QVRTqmFreeVertices(QVRTqmListOfVertex& list) {
-  for (int* v : list.Vector()) delete v;
+  for (int* v : list) delete v;
   list.RemoveAll(1);
 }
 
 int FindEdgeInList(const QVRTqmQuadCoverEdge& edge, const QVRTqmListOfEdge& list) {
-  const auto& v = list.Vector();
-  for (std::size_t i = 0; i < v.size(); ++i)
-    if (v[i] && v[i]->SamePair(edge)) return static_cast<int>(i) + 1;
+  for (int i = 1; i <= list.Size(); ++i)
+    if (list[i] && list[i]->SamePair(edge)) return i;
   return 0;
 }
 
 int FindEdgeWithLength(const QVRTqmQuadCoverEdge& edge, const QVRTqmListOfEdge& list) {
-  const auto& v = list.Vector();
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (!v[i]) return 0;
-    if (v[i]->SamePair(edge) && v[i]->_Length == edge._Length) return static_cast<int>(i) + 1;
+  for (int i = 1; i <= list.Size(); ++i) {
+    if (!list[i]) return 0;
+    if (list[i]->SamePair(edge) && list[i]->_Length == edge._Length) return i;
   }
   return 0;
 }
 
 int FindVertexInList(int vertex, const QVRTqmListOfVertex& list) {
-  const auto& v = list.Vector();
-  for (std::size_t i = 0; i < v.size(); ++i)
-    if (v[i] && *v[i] == vertex) return static_cast<int>(i) + 1;
+  for (int i = 1; i <= list.Size(); ++i)
+    if (list[i] && *list[i] == vertex) return i;
   return 0;
 }
 

@@ -6,25 +6,13 @@ QVRTqmQuadCoverGraph::~QVRTqmQuadCoverGraph() {
   QVRTqmFreeEdges(_Edges);
 }
 
-int QVRTqmQuadCoverGraph::FindEdge(const QVRTqmQuadCoverEdge& edge) const {
-  auto it = m_edgePositions.find(Key(edge._Min, edge._Max));
-  return it == m_edgePositions.end() ? 0 : it->second;
-}
+int QVRTqmQuadCoverGraph::FindEdge(const QVRTqmQuadCoverEdge& edge) const { return FindEdgeInList(edge, _Edges); }
 
-int QVRTqmQuadCoverGraph::FindVertex(int vertex) const {
-  auto it = m_vertexPositions.find(vertex);
-  return it == m_vertexPositions.end() ? 0 : it->second;
-}
+int QVRTqmQuadCoverGraph::FindVertex(int vertex) const { return FindVertexInList(vertex, _Vertices); }
 
-void QVRTqmQuadCoverGraph::AppendVertex(int vertex) {
-  _Vertices.Append(new int(vertex));
-  m_vertexPositions.emplace(vertex, _Vertices.Size());
-}
+void QVRTqmQuadCoverGraph::AppendVertex(int vertex) { _Vertices.Append(new int(vertex)); }
 
-void QVRTqmQuadCoverGraph::AppendEdge(const QVRTqmQuadCoverEdge& edge) {
-  _Edges.Append(new QVRTqmQuadCoverEdge(edge));
-  m_edgePositions.emplace(Key(edge._Min, edge._Max), _Edges.Size());
-}
+void QVRTqmQuadCoverGraph::AppendEdge(const QVRTqmQuadCoverEdge& edge) { _Edges.Append(new QVRTqmQuadCoverEdge(edge)); }
 
 void QVRTqmQuadCoverGraph::AddEdge(const QVRTqmQuadCoverEdge& edge) {
   if (edge._Min == edge._Max || FindEdge(edge)) return;
@@ -33,16 +21,12 @@ void QVRTqmQuadCoverGraph::AddEdge(const QVRTqmQuadCoverEdge& edge) {
   if (!FindVertex(edge._Max)) AppendVertex(edge._Max);
 }
 
-void QVRTqmQuadCoverGraph::RemoveAllEdges() {
-  QVRTqmFreeEdges(_Edges);
-  m_edgePositions.clear();
-}
+void QVRTqmQuadCoverGraph::RemoveAllEdges() { QVRTqmFreeEdges(_Edges); }
 
 void QVRTqmQuadCoverGraph::SetFromEdgeList(const QVRTqmListOfEdge& edges) {
   RemoveAllEdges();
   QVRTqmFreeVertices(_Vertices);
-  m_vertexPositions.clear();
-  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : edges) {
     if (!e) continue;
     AppendEdge(*e);
     if (!FindVertex(e->_Min)) AppendVertex(e->_Min);

@@ -45,7 +45,7 @@ void QVRTqmQuadCoverMeshUtil::BuildEdgeLengthGraph(const QVRTqmListOfEdge& edges
   if (!m_mesh) return;
   const double borderLength = 0.1 * (m_factory ? m_factory->GetResolution(0) : 0.001);
   QVRMathPoint pa, pb;
-  for (const QVRTqmQuadCoverEdge* e : edges.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : edges) {
     if (!e) continue;
     const int a = e->_Min, b = e->_Max;
     m_mesh->GetVertexPosition(a, pa);

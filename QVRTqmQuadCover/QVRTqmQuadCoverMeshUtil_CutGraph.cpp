@@ -125,7 +125,7 @@ void AddShortestPath(PathSource& paths, int from, int to, QVRTqmQuadCoverGraph& 
 }
 
 void AppendCopies(const QVRTqmListOfEdge& from, QVRTqmListOfEdge& to) {
-  for (const QVRTqmQuadCoverEdge* e : from.Vector()) to.Append(new QVRTqmQuadCoverEdge(*e));
+  for (const QVRTqmQuadCoverEdge* e : from) to.Append(new QVRTqmQuadCoverEdge(*e));
 }
 }  // namespace
 
@@ -151,7 +151,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeCutGraph(int nbVertices, int nbTriangles, c
   }
   // Connected components over the mesh edges (labelled by their lowest vertex).
   QVRTqmDisjointSets sets(nbVertices);
-  for (const QVRTqmQuadCoverEdge* e : meshEdges.Vector())
+  for (const QVRTqmQuadCoverEdge* e : meshEdges)
     if (e && e->_Min >= 1 && e->_Max <= nbVertices) sets.Join(e->_Min - 1, e->_Max - 1);
   std::vector<int> componentOf(nbVertices, -1);
   std::vector<Component> components;
@@ -169,7 +169,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeCutGraph(int nbVertices, int nbTriangles, c
     int c[3];
     if (m_neighbourhood->GetCorners(t, c)) ++triangleCount[componentOf[c[0] - 1]];
   }
-  for (QVRTqmQuadCoverEdge* e : meshEdges.Vector())
+  for (QVRTqmQuadCoverEdge* e : meshEdges)
     if (e && e->_Min >= 1 && e->_Max <= nbVertices) components[componentOf[e->_Min - 1]].edges.Append(e);
   for (int p : branchPoints.Vector())
     if (p >= 1 && p <= nbVertices) components[componentOf[p - 1]].branchPoints.push_back(p);
@@ -188,11 +188,63 @@ void QVRTqmQuadCoverMeshUtil::ComputeCutGraph(int nbVertices, int nbTriangles, c
     ComputeComponentCutGraph(c, cutGraph, treeEdges, cutPrimal, componentTerminals, holeRepresentatives);
     terminals.Append(componentTerminals);
   }
+  KeepCutFromSeparating(meshEdges, cutGraph);
   terminalPoints.clear();
   for (int v : terminals.Vector()) {
     QVRMathPoint p;
     if (v >= 1) m_mesh->GetVertexPosition(v, p);
     terminalPoints.push_back(p);
+  }
+}
+
+// Shortest paths may run along a border or come back to it: a chord across a triangle with two
+// border sides, or a detour that closes a pocket of triangles against the border, would cut those
+// triangles off the rest once the mesh is opened. Cut edges that part two pieces are given back,
+// so that every component stays one piece; the paths that reach the border keep their part that
+// leads there. Border sides are left out of the cut: opening the mesh does nothing along them.
+// At last every piece of the cut has a vertex that opens.
+void QVRTqmQuadCoverMeshUtil::KeepCutFromSeparating(const QVRTqmListOfEdge& meshEdges, QVRTqmListOfEdge& cutGraph) const {
+  std::unordered_set<std::int64_t> cut;
+  for (const QVRTqmQuadCoverEdge* e : cutGraph) cut.insert(PairKey(e->_Min, e->_Max));
+  QVRTqmDisjointSets pieces(m_nbTriangles);
+  for (const QVRTqmQuadCoverEdge* e : meshEdges) {
+    if (!e || cut.count(PairKey(e->_Min, e->_Max))) continue;
+    const std::vector<int> tris = m_neighbourhood->GetEdgeTriangles(e->_Min, e->_Max);
+    if (tris.size() == 2) pieces.Join(tris[0] - 1, tris[1] - 1);
+  }
+  QVRTqmListOfEdge kept;
+  for (QVRTqmQuadCoverEdge* e : cutGraph) {
+    const std::vector<int> tris = m_neighbourhood->GetEdgeTriangles(e->_Min, e->_Max);
+    bool keep = tris.size() == 2;
+    if (keep && pieces.Find(tris[0] - 1) != pieces.Find(tris[1] - 1)) {
+      pieces.Join(tris[0] - 1, tris[1] - 1);
+      keep = false;
+    }
+    if (keep) kept.Append(e);
+    else delete e;
+  }
+  cutGraph.RemoveAll(1);
+  cutGraph.Append(kept);
+  // A lone inner cut edge opens nothing (neither end is split): it is carried on to the far
+  // corner of one of its triangles, so that its middle vertex opens.
+  std::unordered_map<int, int> degree;
+  for (const QVRTqmQuadCoverEdge* e : cutGraph) {
+    ++degree[e->_Min];
+    ++degree[e->_Max];
+  }
+  const int n = cutGraph.Size();
+  for (int k = 1; k <= n; ++k) {
+    const int a = cutGraph[k]->_Min, b = cutGraph[k]->_Max;
+    if (degree[a] != 1 || degree[b] != 1 || m_neighbourhood->IsBorderVertex(a) || m_neighbourhood->IsBorderVertex(b))
+      continue;
+    const std::vector<int> tris = m_neighbourhood->GetEdgeTriangles(a, b);
+    int c[3];
+    if (tris.empty() || !m_neighbourhood->GetCorners(tris[0], c)) continue;
+    const int far = c[0] != a && c[0] != b ? c[0] : c[1] != a && c[1] != b ? c[1] : c[2];
+    if (degree[far] != 0) continue;
+    cutGraph.Append(new QVRTqmQuadCoverEdge(b, far, 0.0));
+    ++degree[b];
+    ++degree[far];
   }
 }
 
@@ -398,13 +450,13 @@ void WalkBranches(DualGraph& d, const CutState& s, QVRIPolyMesh* mesh, QVRTqmQua
 // Kruskal's maximum spanning tree of the triple-point graph.
 void MaximumSpanningTree(const QVRTqmQuadCoverGraph& tpg, QVRTqmListOfEdge& tree) {
   std::vector<QVRTqmQuadCoverEdge> ordered;
-  for (const QVRTqmQuadCoverEdge* e : tpg._Edges.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : tpg._Edges) {
     auto it = ordered.begin();
     while (it != ordered.end() && CompareEdgesByLength(e, &*it) != 1) ++it;
     ordered.insert(it, *e);
   }
   std::vector<int> labels;
-  for (const int* v : tpg._Vertices.Vector()) labels.push_back(*v);
+  for (const int* v : tpg._Vertices) labels.push_back(*v);
   std::size_t next = 0;
   while (tree.Size() < tpg._Vertices.Size() - 1 && next < ordered.size()) {
     const QVRTqmQuadCoverEdge& e = ordered[next++];
@@ -435,7 +487,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTq
     return;
   }
   std::vector<int> graphVertices;
-  for (const int* v : graph._Vertices.Vector()) graphVertices.push_back(*v);
+  for (const int* v : graph._Vertices) graphVertices.push_back(*v);
   std::vector<int> nearestTerminal(nv, -1);
   std::vector<double> nearestDistance(nv, 1e9);
   CutState state{m_factory, m_mesh, verbose, nearestTerminal, nearestDistance, graphVertices};
@@ -529,7 +581,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTq
   }
   clock.Lap(" ### Temps de creation de l'arbre pour tout les BrPoint : ");
   std::vector<QVRTqmQuadCoverEdge> nonTree;
-  for (const QVRTqmQuadCoverEdge* e : graph._Edges.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : graph._Edges) {
     if (treeMarks.count(PairKey(e->_Min, e->_Max))) treeEdges.Append(new QVRTqmQuadCoverEdge(*e));
     else nonTree.push_back(*e);
   }
@@ -563,7 +615,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTq
   QVRTqmFreeEdges(tree);
   clock.Lap(" ### Temps pour kruskal_maximum_spanning_tree : ");
   QVRTqmQuadCoverGraph finalGraph;
-  for (const QVRTqmQuadCoverEdge* e : pathGraph._Edges.Vector()) AddShortestPath(paths, e->_Min, e->_Max, finalGraph);
+  for (const QVRTqmQuadCoverEdge* e : pathGraph._Edges) AddShortestPath(paths, e->_Min, e->_Max, finalGraph);
   clock.Lap(" ### Temps pour derniere etape : DijkstraOperator sur le graph: ");
   AppendCopies(finalGraph._Edges, cutGraph);
 }

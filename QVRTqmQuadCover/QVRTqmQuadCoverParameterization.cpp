@@ -88,7 +88,7 @@ void QVRTqmQuadCoverParameterization::ComputeTemplateMesh(
     return;
   const QVRTqmQuadCoverNeighbourhood& hood = *m_neighbourhood;
   std::unordered_set<std::int64_t> cutPairs;
-  for (const QVRTqmQuadCoverEdge* e : cut.Vector()) cutPairs.insert(PairKey(e->_Min, e->_Max));
+  for (const QVRTqmQuadCoverEdge* e : cut) cutPairs.insert(PairKey(e->_Min, e->_Max));
   // Quarter turns, front by front across the uncut bars; each component from its first triangle.
   std::vector<int> r(nt, 0);
   std::vector<unsigned char> visited(nt, 0);
@@ -127,22 +127,24 @@ void QVRTqmQuadCoverParameterization::ComputeTemplateMesh(
     if (r[t] == 3) { S1[t] = -b; S2[t] = a; }
   }
   graph.SetFromEdgeList(cut);
-  // Cut vertices: graph vertices on two cut edges or more, then the hole representatives; a
-  // vertex is split once.
+  // Cut vertices: graph vertices on two cut edges or more, or on one when they lie on the border
+  // (a cut that reaches a border opens there, else its two sides would stay pinched together at
+  // that vertex), then the hole representatives; a vertex is split once.
   std::vector<std::vector<int>> cutNeighbours(nv + 1);
-  for (const QVRTqmQuadCoverEdge* e : graph._Edges.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : graph._Edges) {
     if (e->_Min < 1 || e->_Max > nv) continue;
     cutNeighbours[e->_Min].push_back(e->_Max);
     cutNeighbours[e->_Max].push_back(e->_Min);
   }
   std::vector<int> cutVertices;
   std::vector<unsigned char> listed(nv + 1, 0);
-  for (const int* v : graph._Vertices.Vector())
-    if (*v >= 1 && *v <= nv && cutNeighbours[*v].size() > 1 && !listed[*v]) {
+  for (const int* v : graph._Vertices)
+    if (*v >= 1 && *v <= nv && !listed[*v] &&
+        (cutNeighbours[*v].size() > 1 || (cutNeighbours[*v].size() == 1 && hood.IsBorderVertex(*v)))) {
       listed[*v] = 1;
       cutVertices.push_back(*v);
     }
-  for (const int* v : extraCutVertices.Vector())
+  for (const int* v : extraCutVertices)
     if (v && *v >= 1 && *v <= nv && !listed[*v]) {
       listed[*v] = 1;
       cutVertices.push_back(*v);

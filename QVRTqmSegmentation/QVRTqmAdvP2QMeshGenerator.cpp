@@ -16,10 +16,12 @@
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
+#include "QVRKyvExtrapoleOperator.h"
 #include "QVRMathBox.h"
 #include "QVRMeshValidity.h"
 #include "QVRMathVector.h"
 #include "QVRPWXOutput.h"
+#include "QVRSubdivMesh.h"
 
 #include <cstdlib>
 #include <limits>
@@ -51,7 +53,10 @@ void TagBorderEdges(QVRDylMesh* mesh) {
 
 QVRTqmAdvP2QMeshGenerator::QVRTqmAdvP2QMeshGenerator(QVRGeoFactory* factory, QVRFyrPolygon* polygon,
                                                      QVRTqmMeshRegionsConnexity* connexity)
-    : m_factory(factory), m_polygon(polygon), m_connexity(connexity) {
+    : m_factory(factory),
+      m_protectedFactory(QVRGeoFactoryProtected::GetFactoryProtectedInterface(factory)),
+      m_polygon(polygon),
+      m_connexity(connexity) {
   if (!polygon || !connexity) {
     m_diag = QVRDylDiag_MissingArgument;
     m_connexity = nullptr;
@@ -124,6 +129,8 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
   m_debugTags.RemoveAll();
   m_debugGradient.RemoveAll();
   m_debugIso.RemoveAll();
+  m_extrapoleFailures.RemoveAll();
+  m_resultSurface = nullptr;
   QVRTqmMeshRegion** regions = nullptr;
   const int nbRegions = m_connexity->GetAllRegions(regions);
   std::unique_ptr<QVRTqmMeshRegion*, decltype(&std::free)> regionArray(regions, &std::free);
@@ -156,6 +163,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
   for (int i = 1; i <= m_debugTags.Size(); ++i)
     out << "PolygonTag to debug = " << m_debugTags[i] << "              " << m_debugGradient[i]
         << "              " << m_debugIso[i] << "\n";
+  for (int tag : m_extrapoleFailures.Vector()) out << "PolygonTag With Extrapole KO = " << tag << "\n";
   if (m_nbSubMeshErrors == 0) return QVRDylDiag_OK;
   out << "@@@ Error, Diag is " << ToString(QVRDylDiag_OperationFailed) << "\n";
   return QVRDylDiag_OperationFailed;
@@ -256,6 +264,9 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::AcceptRegionMesh(QVRFyrPolygon* polygon,
   } else {
     out << "@@@@@ Erreur: Echec dans TraitementBord \n";
   }
+  QVRDylMesh* kept = copy.release();
+  ExtrapoleAndSave(polygon, mesh, kept);
+  copy.reset(kept);
   const QVRDylDiag valid = copy->CheckValidity();
   if (valid != QVRDylDiag_OK) {
     out << "@@@@@ Erreur pendant la vérification du mesh\n";
@@ -286,6 +297,23 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::AcceptRegionMesh(QVRFyrPolygon* polygon,
     RemoveEdgesList(closedLoops);
   }
   return joined;
+}
+
+void QVRTqmAdvP2QMeshGenerator::ExtrapoleAndSave(QVRFyrPolygon* polygon, QVRDylMesh* mesh, QVRDylMesh*& copy) {
+  if (m_extrapoleMode) {
+    std::unique_ptr<QVRKyvExtrapoleOperator> extrapole(QVRKyvCreateExtrapole(mesh, nullptr));
+    if (!extrapole) return;
+    if (extrapole->Run() == 0) {
+      if (QVRDylMesh* extrapolated = QVRDylCreateMesh(mesh, 0)) {
+        if (copy) copy->Release();
+        copy = extrapolated;
+      }
+    } else {
+      QVRPWXOutput::GetOut() << "@@@@@ Erreur: Echec dans Extrapole \n";
+      if (m_extrapoleFailures.Locate(polygon->GetTag()) == 0) m_extrapoleFailures.Append(polygon->GetTag());
+    }
+  }
+  if (m_saveIntermediateMeshes && m_protectedFactory && copy) m_protectedFactory->CreateSubdivMesh(copy);
 }
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,

@@ -3,16 +3,19 @@
 #include "QVRTqmMeshRegionBoundary.h"
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshRegionsConnexityServices.h"
+#include "QVRTqmP2QConstraint.h"
 
 #include "QVRDylEdge.h"
 #include "QVRDylFace.h"
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
 #include "QVRJoxBasicJoinMeshesOperator.h"
 #include "QVRJoxFixInternalValence2Operator.h"
 #include "QVRMeshValidity.h"
 #include "QVRPWXOutput.h"
+#include "QVRSubdivMesh.h"
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +25,7 @@
 namespace {
 
 constexpr double kSamePoint = 1e-6;
+constexpr short kBorderEdgeTag = 999;
 
 // Border edges are walked in the direction of their one face.
 QVRDylVertex* Tail(const QVRDylEdge* e) { return e->GetStartVertex(e->GetFirstFace()); }
@@ -211,23 +215,31 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::MapDylEdgesOnBoundary(QVRDylMesh* mesh,
     } while (!endOfVertex.count(v));
   }
   out << "Nbre de liste d'edges ouvertes: " << openChains.Size() << "\n";
-  // Closed loops: the border edges left, walked round.
-  for (size_t i = 0; i < free.size(); ++i) {
-    if (inChain[i]) continue;
+  // Closed loops: the border edges left, walked round from the first one left. The start edge
+  // leaves the set even when it only leads into the loop, so that every pass shrinks it.
+  std::vector<QVRDylEdge*> remaining;
+  for (size_t i = 0; i < free.size(); ++i)
+    if (!inChain[i]) remaining.push_back(free[i]);
+  while (!remaining.empty()) {
     auto* loop = new QVRListPtrQVRDylEdge();
     closedLoops.Append(loop);
-    for (QVRDylEdge* e = free[i]; !inChain[rank[e]];) {
-      inChain[rank[e]] = true;
-      loop->Append(e);
-      ++found;
-      auto next = leaving.find(Head(e));
-      if (next == leaving.end()) return QVRDylDiag_BorderWalkBlocked;
-      e = next->second;
-    }
+    const QVRDylDiag walked = ComputeLoopOfFreeEdges(remaining.front(), *loop);
+    if (walked != QVRDylDiag_OK) return walked;
+    const QVRDylEdge* start = remaining.front();
+    remaining.erase(std::remove_if(remaining.begin(), remaining.end(),
+                                   [&](const QVRDylEdge* e) { return e == start || loop->Locate(e) != 0; }),
+                    remaining.end());
+    found += static_cast<size_t>(loop->Size());
   }
   out << "Nbre de liste d'edges fermées: " << closedLoops.Size() << "\n";
-  if (found != free.size() || openChains.Size() != static_cast<int>(open.size()) ||
-      closedLoops.Size() != static_cast<int>(closed.size())) {
+  if (found != free.size()) {
+    out << "????????? Petit pb dans l'identification des frontières: " << found << " edges identifiées sur "
+        << free.size() << "\n";
+    return QVRDylDiag_OperationFailed;
+  }
+  out << "Nbre de frontières ouvertes: " << open.size() << "\n"
+      << "Nbre de frontières fermées: " << closed.size() << "\n";
+  if (openChains.Size() != static_cast<int>(open.size()) || closedLoops.Size() != static_cast<int>(closed.size())) {
     out << "@@@@ Erreur: pb de détection\n";
     return QVRDylDiag_OperationFailed;
   }
@@ -279,25 +291,12 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunAdvancedAddFacesInFinalMesh(QVRDylMesh*
   QVRListPtrQVRDylFace* faces = nullptr;
   mesh->GetFaces(faces);
   if (!faces) return QVRDylDiag_MissingList;
-  std::unordered_map<const QVRDylVertex*, QVRDylVertex*> vertices;
+  QVRListPtrQVRDylVertex fromVertices, toVertices;
+  QVRListPtrQVRDylEdge fromEdges, toEdges;
+  if (const QVRDylDiag added = m_finalMesh->AdvancedAddFaces(*faces, 2, fromVertices, toVertices, fromEdges, toEdges))
+    return added;
   std::unordered_map<const QVRDylEdge*, QVRDylEdge*> edges;
-  auto vertex = [&](QVRDylVertex* v) {
-    QVRDylVertex*& copy = vertices[v];
-    if (!copy) copy = m_finalMesh->CreateVertex(v->GetPoint());
-    return copy;
-  };
-  for (QVRDylFace* f : faces->Vector()) {
-    if (!f) continue;
-    QVRListPtrQVRDylEdge loop;
-    for (int k = 1; k <= f->GetNbEdges(); ++k) {
-      QVRDylEdge* e = f->GetEdge(k);
-      QVRDylEdge*& copy = edges[e];
-      if (!copy) copy = m_finalMesh->CreateEdge(vertex(e->GetStartVertex()), vertex(e->GetEndVertex()));
-      if (!copy) return QVRDylDiag_NullEdge;
-      loop.Append(copy);
-    }
-    if (!m_finalMesh->CreateFace(loop)) return QVRDylDiag_FaceRefused;
-  }
+  for (int i = 1; i <= fromEdges.Size(); ++i) edges[fromEdges[i]] = toEdges[i];
   // The chains now name final-mesh edges and belong to the generator.
   for (auto [boundaryList, chains] : {std::pair{&openBoundaries, &openChains}, std::pair{&closedBoundaries, &closedLoops}}) {
     for (int i = 1; i <= chains->Size(); ++i) {
@@ -412,5 +411,80 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
     out << "@@@@ Erreur: the joined base mesh of a closed mesh has border edges\n";
     return QVRDylDiag_OpenEdgeChain;
   }
+  m_resultSurface = m_protectedFactory ? m_protectedFactory->CreateSubdivMesh(m_finalMesh) : nullptr;
+  if (!m_resultSurface) return QVRDylDiag_SubdivMeshNotCreated;
+  out << "\n\n~~~~~~~~~~ Tag du QVRSubdivMesh résultat: " << m_resultSurface->GetTag() << " ~~~~~~~~~~\n\n";
   return QVRDylDiag_OK;
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::ComputeLoopOfFreeEdges(QVRDylEdge* start, QVRListPtrQVRDylEdge& loop) {
+  if (!start) return QVRDylDiag_NullEdge;
+  loop.RemoveAll();
+  QVRDylVertex* a = start->GetStartVertex();
+  QVRDylVertex* b = start->GetEndVertex();
+  if (!a || !b) return QVRDylDiag_MissingVertex;
+  if (a == b) {
+    loop.Append(start);
+    return QVRDylDiag_OK;
+  }
+  std::vector<QVRDylEdge*> walk{start};
+  std::vector<QVRDylVertex*> visited{a};
+  QVRDylEdge* e = start;
+  for (QVRDylVertex* v = b;;) {
+    visited.push_back(v);
+    QVRListPtrQVRDylEdge* around = nullptr;
+    v->GetEdges(around);
+    if (!around) return QVRDylDiag_MissingList;
+    const int n = around->Size();
+    const int k = around->Locate(e);
+    if (k == 0) return QVRDylDiag_BorderWalkBlocked;
+    // The tagged edge before the one we came by in the fan, else the one after it.
+    QVRDylEdge* next = (*around)[(k - 2 + n) % n + 1];
+    if (!next) return QVRDylDiag_NullEdge;
+    if (next->GetTag() != kBorderEdgeTag) next = (*around)[k % n + 1];
+    if (!next) return QVRDylDiag_NullEdge;
+    if (next->GetTag() != kBorderEdgeTag) return QVRDylDiag_BorderWalkBlocked;
+    walk.push_back(next);
+    QVRDylVertex* w = next->GetStartVertex() == v ? next->GetEndVertex() : next->GetStartVertex();
+    if (!w) return QVRDylDiag_MissingVertex;
+    const auto seen = std::find(visited.begin(), visited.end(), w);
+    if (seen != visited.end()) {
+      for (size_t i = static_cast<size_t>(seen - visited.begin()); i < walk.size(); ++i) loop.Append(walk[i]);
+      return QVRDylDiag_OK;
+    }
+    v = w;
+    e = next;
+  }
+}
+
+double QVRTqmAdvP2QMeshGenerator::GetLength(QVRFyrPolygon* polygon, QVRTqmP2QConstraint* constraint) const {
+  if (!polygon || !constraint) return -1.0;
+  const QVRRawCollint* vertices = nullptr;
+  constraint->GetVerticesNum(vertices);
+  if (!vertices) return -1.0;
+  if (vertices->Size() < 2) return 0.0;
+  std::vector<QVRMathPoint> points;
+  for (int v : vertices->Vector()) {
+    QVRMathPoint p;
+    polygon->GetVertexCoordinates(v, p);
+    points.push_back(p);
+  }
+  if (constraint->IsClosed()) points.push_back(points.front());
+  double length = 0.0;
+  for (size_t i = 1; i < points.size(); ++i) length += (points[i] - points[i - 1]).Norm();
+  return length;
+}
+
+int QVRTqmAdvP2QMeshGenerator::CheckAssociations(QVRRawCollPV*, QVRRawCollPV*) { return 0; }
+
+int QVRTqmAdvP2QMeshGenerator::GenerateFileNameTemplate() { return 0; }
+
+int QVRTqmAdvP2QMeshGenerator::RunDebugSaveConstraints(QVRFyrPolygon*, QVRListPtrQVRTqmP2QConstraint*,
+                                                       QVRListPtrQVRTqmP2QFlowInsertionPoint*, double, double) {
+  return 0;
+}
+
+int QVRTqmAdvP2QMeshGenerator::RunDebugSaveConstraintsQhn(QVRFyrPolygon*, QVRListPtrQVRTqmP2QConstraint*,
+                                                          QVRListPtrQVRTqmP2QFlowImposedPoint*, double, double) {
+  return 0;
 }

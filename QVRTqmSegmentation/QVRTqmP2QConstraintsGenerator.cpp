@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -553,9 +554,35 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::CreateAOneVertexOneBorderConstraint() 
     return QVRDylDiag_OperationFailed;
   }
   const int loop = LoopOfVertex(v);
-  diag = loop > 0 ? CreateConstraintsBorder(loop, 1.0) : CreateVertexConstraint(v, 1.0);
   m_constraintsSet = 1;
-  return diag;
+  if (loop > 0) return CreateConstraintsBorder(loop, 1.0);
+  // A field from the loop to one inner vertex makes every flow meet at that vertex, and the base
+  // mesh folds there: the disc is taken as four sides instead, a quarter of its loop at +1.0 and
+  // the opposite quarter at -1.0.
+  return CreateConstraintsOnOppositeQuarters(n, points);
+}
+
+QVRDylDiag QVRTqmP2QConstraintsGenerator::CreateConstraintsOnOppositeQuarters(int n, const double* points) {
+  const auto* numbers = static_cast<const QVRRawCollint*>((*m_loops)[1]);
+  auto distance = [&](int a, int b) {
+    const QVRMathPoint p(points[3 * a], points[3 * a + 1], points[3 * a + 2]);
+    return std::sqrt(p.SquareDistanceTo(QVRMathPoint(points[3 * b], points[3 * b + 1], points[3 * b + 2])));
+  };
+  std::vector<double> along(1, 0.0);
+  for (int k = 1; k < n; ++k) along.push_back(along.back() + distance(k - 1, k));
+  const double total = along.back() + distance(n - 1, 0);
+  const double slack = 1e-9 * total;  // a quarter that ends on a point keeps it
+  ClearListOfConstr(*m_constraints);
+  for (const auto& [from, to, value] : {std::tuple{0.0, 0.25, 1.0}, std::tuple{0.5, 0.75, -1.0}}) {
+    auto* constraint = new (std::nothrow) QVRTqmP2QConstraint();
+    if (!constraint) return QVRDylDiag_NoMemory;
+    for (int k = 0; k < n; ++k)
+      if (along[k] >= from * total - slack && along[k] <= to * total + slack)
+        constraint->AddVertex(m_polygon->GetVertexOfPoint((*numbers)[k + 1]));
+    constraint->SetValue(value);
+    if (const QVRDylDiag diag = AppendConstraint(constraint)) return diag;
+  }
+  return QVRDylDiag_OK;
 }
 
 // At a loop's end the next entry of the list is a separator or another loop: read the vertex's

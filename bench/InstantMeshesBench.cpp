@@ -12,9 +12,11 @@
 #include <cmath>
 #include <thread>
 
-// Pure-quad remeshing of a bumpy torus of about `triangles` triangles to one quad per 8 triangles,
-// on 1 thread and on 15. The mesh is made outside the timed part. The counter MBPerMTri is the peak
-// heap growth during a run, in MB per million input triangles, sampled every millisecond.
+// Pure-quad remeshing of a bumpy torus of about `triangles` triangles to one quad per 2 triangles (the
+// driver's density) and per 8, on 1 thread and on 15. The mesh is made outside the timed part. The
+// counter MBPerMTri is the peak heap growth during a run, in MB per million input triangles, sampled
+// every millisecond; GoalItemsPerSecond and GoalMBPerMTri are the figures the remesher is held to
+// (input triangles per second on 1 and on 15 threads, and memory), shown beside the measures.
 
 namespace {
 
@@ -68,7 +70,7 @@ void BM_RemeshPureQuad(benchmark::State& state) {
       }
     });
     InstantMeshes* remesher = QVRCreateInstantMeshes(mesh.F, mesh.V, none);
-    remesher->SetTargetFaceCount(int(triangles / 8));
+    remesher->SetTargetFaceCount(int(triangles / state.range(2)));
     remesher->SetDeterministic(true);
     const int code = remesher->Run();
     QVRRemeshFaceMatrix faces, polygons;
@@ -84,10 +86,13 @@ void BM_RemeshPureQuad(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * triangles);
   state.counters["MBPerMTri"] = double(peak) / 1e6 / (double(triangles) / 1e6);
   state.counters["triangles"] = double(triangles);
+  state.counters["GoalItemsPerSecond"] = state.range(1) == 1 ? 38e3 : state.range(1) >= 15 ? 375e3 : 0.0;
+  state.counters["GoalMBPerMTri"] = 300.0;
 }
 
 BENCHMARK(BM_RemeshPureQuad)
-    ->ArgsProduct({{10000, 100000, 1000000, 3000000}, {1, 15}})
+    ->ArgNames({"triangles", "threads", "perQuad"})
+    ->ArgsProduct({{10000, 100000, 1000000, 3000000}, {1, 15}, {2, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -1,5 +1,6 @@
-// Entry point of every benchmark: the library's debug stream is silenced, so that the output holds
-// the measures only.
+// Entry point of every benchmark: the library's debug stream is silenced on the main thread, so that
+// the output holds the measures only (a benchmark that runs the library on threads of its own
+// silences them itself).
 #include <benchmark/benchmark.h>
 
 #include <ostream>

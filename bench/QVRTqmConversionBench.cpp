@@ -3,7 +3,8 @@
 // solves of the tube's field system: field_s is the field stage's seconds per conversion,
 // cholesky_s a sparse Cholesky's (Eigen's SimplicialLDLT: analysis, factorisation, solve),
 // solver_s the platform's sparse solver's alone (factorisation and solve from the row form), and
-// field_over_cholesky, field_over_solver the ratios.
+// field_over_cholesky, field_over_solver the ratios; field_over_cholesky_limit is the ratio the
+// field stage is to stay within.
 
 #include "QVRTqmCotangentField.h"
 #include "QVRTqmP2QConstraint.h"
@@ -171,6 +172,7 @@ void BM_Conversion(benchmark::State& state) {
   state.counters["field_s"] = stages[0] / runs;
   state.counters["cholesky_s"] = cholesky / runs;
   state.counters["field_over_cholesky"] = cholesky > 0.0 ? stages[0] / cholesky : 0.0;
+  state.counters["field_over_cholesky_limit"] = 1.2;
   state.counters["solver_s"] = solver / runs;
   state.counters["field_over_solver"] = solver > 0.0 ? stages[0] / solver : 0.0;
   state.SetItemsProcessed(state.iterations() * triangles);

@@ -1,13 +1,17 @@
 // Projection of 10^6 points onto a wavy sheet of 10^5 to 10^6 triangles: closest point through the
 // poly-mesh projection operator and along a fixed direction through the bucket grid, each beside
 // the same queries on CGAL's AABB tree (closest point, and the first hits of the two rays along
-// the direction).
+// the direction). Then the curve projection of 65 to 4 097 samples of a diagonal onto a sheet of
+// 15 000 triangles, the first mesh enriched with the projected points, beside the closest points of
+// the same samples on CGAL's AABB tree (tree built in the timed loop in both).
 
+#include "QVRTqmCurveProjectionOper.h"
 #include "QVRTqmPolyMeshProjectionOperator.h"
 #include "QVRTqmProjCrv2MeshDirOper.h"
 #include "QVRTestMeshes.h"
 #include "QVRTestSurfaces.h"
 
+#include "QVRCurve.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
@@ -140,10 +144,71 @@ void BM_ClosestPointCgalTree(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(mesh.triangles.size());
 }
 
+constexpr int kCurveTriangles = 15000;
+
+/// The diagonal of the sheet, 1 above it, as a degree-1 edge curve, and the step that cuts it into
+/// `samples` - 1 equal pieces.
+QVRCurve* Diagonal(QVRGeoFactory& factory, int samples, double& step) {
+  const QVRMathPoint a(1.0, 1.0, 1.0), b(kSide - 1.0, kSide - 1.0, 1.0);
+  step = a.DistanceTo(b) / (samples - 1) * (1.0 + 1e-9);
+  return factory.CreateEdgeCurve(factory.CreateNurbsCurve(1, {0, 0, 1, 1}, {a, b}));
+}
+
+void BM_CurveProjectionEnriched(benchmark::State& state) {
+  const QVRTestMesh mesh = Sheet(kCurveTriangles);
+  QVRGeoFactory factory(1e-6);
+  QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, mesh);
+  double step = 0.0;
+  QVRCurve* curve = Diagonal(factory, static_cast<int>(state.range(0)), step);
+  const int id = 1;
+  int samples = 0;
+  for (auto _ : state) {
+    QVRTqmCurveProjectionOper oper(&factory, 1);
+    oper.SetMeshes(1, &polygon, &id);
+    oper.SetProjectionCurve(curve, step, -1.0);
+    oper.Run();
+    QVRMathSetOfPoints points;
+    QVRRawCollint runs;
+    oper.GetResults(points, runs);
+    samples = static_cast<int>(points.Vector().size());
+    QVRFyrPolygon* enriched = oper.GetEnrichedMesh();
+    benchmark::DoNotOptimize(enriched);
+    if (enriched) factory.Remove(enriched, 1);
+  }
+  state.counters["samples"] = samples;
+  state.counters["triangles"] = static_cast<double>(mesh.triangles.size());
+}
+
+void BM_CurveProjectionCgalTree(benchmark::State& state) {
+  const QVRTestMesh mesh = Sheet(kCurveTriangles);
+  const std::vector<Triangle> triangles = CgalTriangles(mesh);
+  QVRGeoFactory factory(1e-6);
+  double step = 0.0;
+  QVRCurve* curve = Diagonal(factory, static_cast<int>(state.range(0)), step);
+  std::vector<Kernel::Point_3> samples;
+  const int n = static_cast<int>(state.range(0));
+  for (int k = 0; k < n; ++k) {
+    const QVRMathPoint p = curve->EvalPoint(static_cast<double>(k) / (n - 1));
+    samples.emplace_back(p.x(), p.y(), p.z());
+  }
+  for (auto _ : state) {
+    Tree tree(triangles.begin(), triangles.end());
+    tree.build();
+    tree.accelerate_distance_queries();
+    double sum = 0.0;
+    for (const Kernel::Point_3& q : samples) sum += tree.closest_point(q).z();
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["samples"] = n;
+  state.counters["triangles"] = static_cast<double>(mesh.triangles.size());
+}
+
 BENCHMARK(BM_FixedDirectionGrid)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FixedDirectionCgalTree)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClosestPointOperator)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClosestPointCgalTree)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CurveProjectionEnriched)->Arg(65)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurveProjectionCgalTree)->Arg(65)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include "QVRTqmMesh2QuadRawMesh.h"
 #include "QVRTqmSwitches.h"
 
-#include "QVRPWXDebug.h"
 #include "QVRPWXOutput.h"
 #include "QVRResult.h"
 
@@ -21,9 +20,9 @@
 
 namespace {
 
-// An environment switch counts as on when it is set to a non-zero integer; `value` gets it.
+// A use-time switch counts as on when it was set to a non-zero integer; `value` gets it.
 bool SwitchOn(const char* name, int& value) {
-  const char* text = QVRGetEnv(name);
+  const char* text = QVRTqmSwitchText(name);
   value = text ? std::atoi(text) : 0;
   return value != 0;
 }

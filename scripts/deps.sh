@@ -6,7 +6,6 @@ packages=(
   g++ cmake make
   libeigen3-dev
   libtbb-dev
-  libsuitesparse-dev libopenblas-serial-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev
   libcgal-dev

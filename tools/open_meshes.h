@@ -3,6 +3,7 @@
 // Open test meshes of the border-driven conversion, built in code (see make_open_meshes). Each
 // builder takes a density: 1.0 gives about 16000 triangles, the count growing with its square.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -183,6 +184,62 @@ inline Mesh PartWithHoles(double density = 1.0) {
       if (std::hypot((u - h.u) * 2.0, v - h.v) < h.r) return false;
     return true;
   });
+}
+
+// A repeatable pseudo-random sequence in [0, 1) (a linear congruential generator).
+class Random {
+public:
+  explicit Random(unsigned seed) : m_state(seed) {}
+  double Next() {
+    m_state = m_state * 1664525u + 1013904223u;
+    return (m_state >> 8) / 16777216.0;
+  }
+
+private:
+  unsigned m_state;
+};
+
+// A scanned-like patch: a jittered grid with randomly flipped diagonals, cut to a disc, lifted to a
+// bumpy surface with measurement noise, with 0 to 7 round holes.
+inline Mesh NoisyPatch(double density, int holes, unsigned seed) {
+  const double centres[7][2] = {{0.4, 0.1}, {-0.35, -0.3}, {-0.2, 0.5}, {0.1, -0.55}, {0.6, -0.3}, {-0.6, 0.1},
+                                {0.0, 0.05}};
+  const int n = std::max(4, static_cast<int>(50 * density));
+  Random random(seed);
+  Mesh mesh;
+  std::vector<int> index((2 * n + 1) * (2 * n + 1), -1);
+  for (int i = -n; i <= n; ++i)
+    for (int j = -n; j <= n; ++j) {
+      const double x = (i + 0.6 * (random.Next() - 0.5)) / n, y = (j + 0.6 * (random.Next() - 0.5)) / n;
+      bool out = std::hypot(x, y) > 1.0;
+      for (int h = 0; h < holes && h < 7; ++h) out = out || std::hypot(x - centres[h][0], y - centres[h][1]) < 0.13;
+      const double noise = 0.008 * (random.Next() - 0.5);
+      if (out) continue;
+      index[(i + n) * (2 * n + 1) + j + n] = static_cast<int>(mesh.points.size());
+      mesh.points.push_back({x, y, 0.15 * std::sin(3 * x) * std::cos(4 * y) + 0.05 * std::sin(9 * x + 2 * y) + noise});
+    }
+  auto at = [&](int i, int j) { return index[(i + n) * (2 * n + 1) + j + n]; };
+  for (int i = -n; i < n; ++i)
+    for (int j = -n; j < n; ++j) {
+      const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+      const bool flip = random.Next() < 0.5;
+      const std::array<int, 3> pair[2] = {flip ? std::array<int, 3>{a, b, c} : std::array<int, 3>{a, b, d},
+                                          flip ? std::array<int, 3>{a, c, d} : std::array<int, 3>{b, c, d}};
+      for (const auto& t : pair)
+        if (t[0] >= 0 && t[1] >= 0 && t[2] >= 0) mesh.triangles.push_back(t);
+    }
+  return mesh;
+}
+
+// A terrain patch: a square height field of hills and valleys at three scales.
+inline Mesh Terrain(double density = 1.0) {
+  const int n = std::max(4, static_cast<int>(90 * density));
+  return Grid(n, n, [](double u, double v) {
+    const double x = 10.0 * u, y = 10.0 * v;
+    const double z = 1.2 * std::sin(0.5 * x + 0.3) * std::cos(0.4 * y) + 0.4 * std::sin(1.3 * x + 0.9 * y) +
+                     0.12 * std::cos(3.1 * x - 2.3 * y);
+    return Vec{x, y, z};
+  }, All);
 }
 
 }  // namespace OpenMeshes

@@ -9,6 +9,7 @@
 #include "QVRTqmP2QConstraint.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_explicit_road.h"
 #include "qvrtqm_validity.h"
 
 #include <algorithm>
@@ -238,12 +239,6 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& options, std::st
   return true;
 }
 
-using ConstraintHolder = std::unique_ptr<QVRTqmP2QConstraint, void (*)(QVRTqmP2QConstraint*)>;
-
-ConstraintHolder NewConstraint() {
-  return ConstraintHolder(new QVRTqmP2QConstraint, [](QVRTqmP2QConstraint* c) { c->Release(); });
-}
-
 // The constraints of a file: 'loop VALUE V1 V2 ...' or 'chain VALUE V1 V2 ...' per line.
 bool ReadConstraintFile(const std::string& path, int vertexBound, std::vector<ConstraintHolder>& constraints,
                         std::string& error) {
@@ -288,46 +283,6 @@ bool ReadConstraintFile(const std::string& path, int vertexBound, std::vector<Co
   return true;
 }
 
-// Every border loop of the polygon as a closed constraint: the first of value 0, the others 1.
-void BorderConstraints(QVRGeoFactory& factory, QVRFyrPolygon* polygon, std::vector<ConstraintHolder>& constraints) {
-  polygon->BeginSession();
-  QVRFyrSetOfScans* borders = polygon->GetBorders();
-  polygon->EndSession();
-  for (int k = 1; borders && k <= borders->GetNbScans(); ++k) {
-    const QVRFyrScan* scan = borders->GetScan(k);
-    int points = scan ? scan->GetNbPoints() : 0;
-    if (!scan || !scan->IsClosed() || points < 4) continue;
-    ConstraintHolder constraint = NewConstraint();
-    // A closed loop repeats its first point as its last.
-    for (int p = 1; p < points; ++p) constraint->AddVertex(polygon->GetVertexOfPoint(scan->GetPointNumber(p)));
-    constraint->SetValue(constraints.empty() ? 0.0 : 1.0);
-    constraint->SetClosed(1);
-    constraints.push_back(std::move(constraint));
-  }
-  if (borders) factory.Remove(borders);
-}
-
-// The runs of the conversion, in order; the name of the first that fails and its code. This is the
-// one place that chooses the road a mesh takes.
-bool RunConversion(QVRTqmPolygonToBaseMesh& conversion, bool withMapping, std::string& failed, int& code) {
-  const std::pair<const char*, int (QVRTqmPolygonToBaseMesh::*)()> runs[] = {
-      {"field", &QVRTqmPolygonToBaseMesh::Run_ComputeField},
-      {"flow lines", &QVRTqmPolygonToBaseMesh::Run_ComputeFlowLines},
-      {"iso counts", &QVRTqmPolygonToBaseMesh::RunIso},
-      {"gradient counts", &QVRTqmPolygonToBaseMesh::RunGrd},
-      {"intersection", &QVRTqmPolygonToBaseMesh::Run_Intersection}};
-  for (const auto& run : runs) {
-    code = (conversion.*run.second)();
-    if (code != 0) {
-      failed = run.first;
-      return false;
-    }
-  }
-  code = conversion.Run_CreateBaseMesh(withMapping);
-  failed = "base mesh";
-  return code == 0;
-}
-
 // What to try after a failed run, on one line.
 const char* FailureHint(const std::string& failed) {
   if (failed == "field")
@@ -337,16 +292,18 @@ const char* FailureHint(const std::string& failed) {
   return "try more or fewer flows (--gradient N, --iso N, or other spacings), or a constraints file";
 }
 
-// The debug stream of the library silenced for the lifetime of the object.
+// The library's debug stream silenced on this thread for the lifetime of the object; the
+// thread's earlier target is set back at the end, and no other thread's target is touched.
 class QuietDebugStream {
 public:
-  QuietDebugStream() : m_sink(nullptr) { QVRPWXOutput::GetOut().SetSink(&m_sink); }
-  ~QuietDebugStream() { QVRPWXOutput::GetOut().SetSink(nullptr); }
+  QuietDebugStream() : m_sink(nullptr), m_previous(QVRPWXOutput::GetOut().SetSink(&m_sink)) {}
+  ~QuietDebugStream() { QVRPWXOutput::GetOut().SetSink(m_previous); }
   QuietDebugStream(const QuietDebugStream&) = delete;
   QuietDebugStream& operator=(const QuietDebugStream&) = delete;
 
 private:
   std::ostream m_sink;  // no buffer: every write is dropped
+  std::ostream* m_previous;  // the thread's target before, set back at the end
 };
 
 // The polygon of a file that holds at least one triangle, or null with the exit code.

@@ -1,35 +1,66 @@
-// The border-driven road of `qvrtqm convert`: a mesh with borders converted by the border-driven
-// conversion operator, its size given as a face count or an edge length.
+// The road of `qvrtqm convert` for a mesh with borders: a base mesh whose borders are the mesh's
+// own, its size given as a face count or an edge length, or chosen to follow the surface.
+
+#include "qvrtqm_border_convert.h"
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmConvertMesh.h"
+#include "QVRTqmPolygonToBaseMesh.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_explicit_road.h"
 #include "qvrtqm_validity.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <cstdlib>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "QVRDylEdge.h"
 #include "QVRDylFace.h"
-#include "QVRMeshValidity.h"
 #include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
+#include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
+#include "QVRIPolyMesh.h"
+#include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
 #include "QVRObjPolygonIO.h"
 #include "QVRPWXOutput.h"
+#include "QVRPolyMeshImpl.h"
+#include "QVRPolyPointMeshDistance.h"
+#include "QVRPolyPointMeshDistanceAccelerator.h"
 
 namespace {
 
 constexpr int kInputError = 2;
 constexpr int kConversionError = 3;
+
+// A face count is met when the base mesh is within this share of it.
+constexpr double kFaceTolerance = 0.10;
+// Conversions tried per road while the face count is adjusted.
+constexpr int kAttempts = 9;
+// Resolution of the conversions, over the bounding-box diagonal of the mesh.
+constexpr double kRelativeResolution = 1.0e-6;
+// Aims of a base mesh besides the face count and the deviation: the least share of quads among
+// the faces, the largest share of irregular inner vertices among the vertices.
+constexpr double kQuadShare = 0.95;
+constexpr double kIrregularShare = 0.05;
+// Steps a side of the grid of samples on each triangle of a base-mesh face.
+constexpr int kSamples = 4;
+// The default size keeps the base mesh within this share of the bounding-box diagonal.
+constexpr double kDefaultDeviation = 0.01;
+
+constexpr const char* kExplicitRoad = "every border a constraint";
+constexpr const char* kBorderRoad = "border-driven";
 
 struct BorderOptions {
   std::string input, output;
@@ -75,7 +106,9 @@ bool ParseBorderOptions(int argc, char** argv, BorderOptions& options, std::stri
 }
 
 bool HasBorder(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
+  polygon->BeginSession();
   QVRFyrSetOfScans* borders = polygon->GetBorders();
+  polygon->EndSession();
   const bool any = borders && borders->GetNbScans() > 0;
   if (borders) factory.Remove(borders);
   return any;
@@ -91,11 +124,270 @@ double Area(QVRFyrPolygon* polygon) {
 // Flows of each kind for a wanted number of faces: a layout of n x n flows has (n - 1)^2 faces.
 int FlowsForFaces(double faces) { return std::max(2, static_cast<int>(std::lround(std::sqrt(faces))) + 1); }
 
-void Report(QVRDylMesh* mesh) {
+struct MeshReleaser {
+  void operator()(QVRDylMesh* mesh) const { mesh->Release(); }
+};
+using MeshHolder = std::unique_ptr<QVRDylMesh, MeshReleaser>;
+
+using Segment = std::pair<QVRMathPoint, QVRMathPoint>;
+
+// What a base mesh is held to: the topology of the mesh, and its border edges with the reach
+// within which every border vertex of a base mesh must lie of them (the longest border edge).
+struct OpenInput {
+  explicit OpenInput(QVRFyrPolygon* polygon) : validity(polygon) {}
+  QVRMeshValidity validity;
+  std::vector<Segment> border;
+  double reach = 0.0;
+};
+
+void ReadBorder(QVRGeoFactory& factory, QVRFyrPolygon* polygon, OpenInput& input) {
+  polygon->BeginSession();
+  QVRFyrSetOfScans* borders = polygon->GetBorders();
+  polygon->EndSession();
+  for (int k = 1; borders && k <= borders->GetNbScans(); ++k) {
+    const QVRFyrScan* scan = borders->GetScan(k);
+    for (int p = 2; scan && p <= scan->GetNbPoints(); ++p) {
+      QVRMathPoint a, b;
+      polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(p - 1)), a);
+      polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(p)), b);
+      input.border.push_back({a, b});
+      input.reach = std::max(input.reach, a.DistanceTo(b));
+    }
+  }
+  if (borders) factory.Remove(borders);
+}
+
+double SquaredDistanceToSegment(const QVRMathPoint& p, const Segment& segment) {
+  const QVRMathVector ab = segment.second - segment.first;
+  const double len2 = ab * ab;
+  const double t = len2 > 0.0 ? std::clamp(((p - segment.first) * ab) / len2, 0.0, 1.0) : 0.0;
+  const QVRMathPoint foot = segment.first + ab * t;
+  return p.SquareDistanceTo(foot);
+}
+
+// Whether every border vertex of the base mesh lies within the reach of the mesh's border.
+bool FollowsTheBorder(QVRDylMesh* mesh, const OpenInput& input) {
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh->GetEdges(edges);
+  const double limit = input.reach * input.reach;
+  for (QVRDylEdge* e : edges->Vector()) {
+    if (!e || !e->IsOnBorder()) continue;
+    for (QVRDylVertex* v : {e->GetStartVertex(), e->GetEndVertex()}) {
+      bool near = false;
+      for (const Segment& segment : input.border)
+        if (SquaredDistanceToSegment(v->GetPoint(), segment) <= limit) {
+          near = true;
+          break;
+        }
+      if (!near) return false;
+    }
+  }
+  return true;
+}
+
+// A base mesh that a conversion may hand out: no fault, the mesh's topology, and its borders
+// where the mesh's are. `why` says what is wrong otherwise.
+bool Acceptable(QVRDylMesh* mesh, const OpenInput& input, std::string& why) {
+  const QVRMeshValidity report(mesh);
+  if (!report.IsValid()) {
+    why = report.Failure();
+    return false;
+  }
+  if (!report.SameTopologyAs(input.validity, &why)) return false;
+  if (FollowsTheBorder(mesh, input)) return true;
+  why = "a border of the base mesh leaves the mesh's border by more than a border edge";
+  return false;
+}
+
+// One conversion with every border a constraint and both flow spacings `spacing`.
+MeshHolder ExplicitRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, double spacing, std::string& why) {
+  std::vector<ConstraintHolder> constraints;
+  BorderConstraints(factory, polygon, constraints);
+  std::unique_ptr<QVRTqmPolygonToBaseMesh> conversion(QVRTqmCreatePolygonToBaseMesh(&factory, polygon, nullptr));
+  if (!conversion) return nullptr;
+  conversion->SetDistance(1, spacing);
+  conversion->SetDistance(2, spacing);
+  for (ConstraintHolder& constraint : constraints) conversion->AddConstraint(constraint.get());
+  std::string failed;
+  int code = 0;
+  if (!RunConversion(*conversion, false, failed, code)) {
+    why = "the " + failed + " run failed (code " + std::to_string(code) + ")";
+    return nullptr;
+  }
+  return MeshHolder(conversion->GetBaseMesh());
+}
+
+// One border-driven conversion starting from `flows` flows of each kind.
+MeshHolder BorderRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int flows, std::string& why) {
+  std::vector<QVRFyrPolygon*> left;
+  MeshHolder mesh;
+  {
+    QVRTqmConvertMesh conversion(&factory, polygon);
+    conversion.SetNumberOfFlows(1, flows);
+    conversion.SetNumberOfFlows(0, flows);
+    const int rc = conversion.Run();
+    if (rc == 0) mesh.reset(conversion.GetBaseMesh());
+    if (!mesh) why = "the border-driven conversion failed (code " + std::to_string(rc) + ")";
+    // The polygons the run leaves for its caller are read by its operator until it is gone.
+    for (QVRFyrPolygon* p : {conversion.GetExtrapolatePolygon(), conversion.GetInputPolygon()})
+      if (p) left.push_back(p);
+  }
+  for (QVRFyrPolygon* p : left) factory.Remove(p);
+  return mesh;
+}
+
+// The best acceptable base mesh of one road for `faces` faces. `size` is the road's size setting
+// (a spacing or a number of flows) and `scale(size, ratio)` the setting for `ratio` times as many
+// faces. Every base mesh made, acceptable or not, tells the setting expected to give `faces`; a
+// refused or failed run is retried a little off that setting, since the layout of the flows, and
+// with it the faults of a base mesh, changes with the setting.
+template <typename Run, typename Scale>
+MeshHolder BestOfRoad(const OpenInput& input, int faces, double size, Run run, Scale scale, std::string& why) {
+  static const double kNudges[] = {1.0, 0.96, 1.04, 0.92, 1.08, 0.88, 1.12, 0.84, 1.16};
+  constexpr int kNbNudges = sizeof(kNudges) / sizeof(kNudges[0]);
+  MeshHolder best;
+  double bestGap = 0.0, expected = size;
+  int nudge = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    MeshHolder mesh = run(size, why);
+    ++nudge;
+    if (mesh) {
+      const double ratio = static_cast<double>(faces) / std::max(1, mesh->GetNbFaces());
+      expected = scale(size, ratio);
+      if (Acceptable(mesh.get(), input, why)) {
+        const double gap = std::fabs(1.0 / ratio - 1.0);
+        if (!best || gap < bestGap) {
+          best = std::move(mesh);
+          bestGap = gap;
+        }
+        if (bestGap <= 0.5 * kFaceTolerance) break;
+        nudge = 0;
+      }
+    }
+    size = scale(expected, kNudges[nudge % kNbNudges]);
+  }
+  return best;
+}
+
+// How many of the aims a base mesh meets for `faces` faces on the polygon: the face count within
+// its tolerance, the surface within the default deviation, quads only or nearly, and few irregular
+// inner vertices; the distance to the surface comes out too.
+int AimsMet(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double& distance) {
+  const QVRMeshValidity report(mesh);
+  distance = SurfaceDistance(mesh, polygon);
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  int irregular = 0;
+  for (QVRDylVertex* v : vertices->Vector())
+    if (v && !v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
+  const int count = mesh->GetNbFaces();
+  return (std::abs(count - faces) <= kFaceTolerance * faces) +
+         (distance <= kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal()) +
+         (report.GetNbQuads() >= kQuadShare * count) + (irregular <= kIrregularShare * vertices->Size());
+}
+
+// Both roads, and the base mesh that meets more aims (the nearer to the surface of equals): every
+// border a constraint keeps the inner borders of a patch as they are, the border-driven
+// conversion lays a more regular grid on a patch with one border.
+OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const OpenInput& input,
+                              int faces) {
+  OpenConversion result;
+  std::string explicitWhy, borderWhy;
+  MeshHolder explicitMesh = BestOfRoad(
+      input, faces, std::sqrt(Area(polygon) / faces),
+      [&](double s, std::string& why) { return ExplicitRun(factory, polygon, s, why); },
+      [](double s, double ratio) { return s / std::sqrt(ratio); }, explicitWhy);
+  // With more than two borders the border-driven conversion closes the inner ones (the holes to
+  // trim of its caller): no base mesh of it could keep them.
+  MeshHolder borderMesh;
+  if (input.validity.GetNbBorderLoops() <= 2) {
+    borderMesh = BestOfRoad(
+        input, faces, FlowsForFaces(faces),
+        [&](double flows, std::string& why) { return BorderRun(factory, polygon, static_cast<int>(flows), why); },
+        [](double flows, double ratio) { return std::max(2.0, std::round((flows - 1.0) * std::sqrt(ratio)) + 1.0); },
+        borderWhy);
+  } else {
+    borderWhy = "the border-driven conversion closes the inner borders of a mesh with more than two";
+  }
+  bool border = !explicitMesh;
+  if (explicitMesh && borderMesh) {
+    double explicitDistance = 0.0, borderDistance = 0.0;
+    const int explicitAims = AimsMet(explicitMesh.get(), polygon, faces, explicitDistance);
+    const int borderAims = AimsMet(borderMesh.get(), polygon, faces, borderDistance);
+    border = borderAims > explicitAims || (borderAims == explicitAims && borderDistance < explicitDistance);
+  }
+  MeshHolder& chosen = border ? borderMesh : explicitMesh;
+  if (!chosen) {
+    result.failure = explicitWhy + "; " + borderWhy;
+    return result;
+  }
+  result.road = border ? kBorderRoad : kExplicitRoad;
+  result.mesh = chosen.release();
+  return result;
+}
+
+// A copy of the polygon's points and triangles in `factory`, or null.
+QVRFyrPolygon* CopyInto(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
+  int nPoints = 0, nTriangles = 0;
+  double* xyz = nullptr;
+  int* indices = nullptr;
+  if (!polygon->GetVertexAndTriangleArrays(nPoints, xyz, nTriangles, indices)) return nullptr;
+  const std::unique_ptr<double[]> ownedXyz(xyz);
+  const std::unique_ptr<int[]> ownedIndices(indices);
+  QVRFyrPolygon* copy = factory.CreateFyrPolygon();
+  if (!copy) return nullptr;
+  if (!copy->SetVertexAndTriangleArrays(nPoints, xyz, nTriangles, indices)) {
+    factory.Remove(copy);
+    return nullptr;
+  }
+  copy->Refresh();
+  return copy;
+}
+
+void Release(OpenConversion& conversion) {
+  if (conversion.mesh) conversion.mesh->Release();
+  conversion.mesh = nullptr;
+}
+
+// The default size: from faces of a sixteenth of the diagonal a side, twice as many faces at a
+// time until the base mesh keeps within the deviation of the surface or the faces would be
+// smaller than the polygon's triangles.
+OpenConversion ConvertToDefaultSize(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const OpenInput& input) {
+  const double diagonal = polygon->GetBoundingBox().GetDiagonal();
+  const double area = Area(polygon);
+  const int most = std::max(1, polygon->GetNbTriangles(false) / 2);
+  int faces = std::clamp(static_cast<int>(area / (diagonal * diagonal / 256.0)), 1, most);
+  OpenConversion result = ConvertToFaces(factory, polygon, input, faces);
+  while (result.mesh && faces < most && SurfaceDistance(result.mesh, polygon) > kDefaultDeviation * diagonal) {
+    faces = std::min(most, 2 * faces);
+    OpenConversion finer = ConvertToFaces(factory, polygon, input, faces);
+    if (!finer.mesh) break;
+    Release(result);
+    result = finer;
+  }
+  return result;
+}
+
+// The largest distance from the samples to the mesh, or a negative value without triangle.
+double LargestDistance(QVRIPolyMesh* mesh, const std::vector<QVRMathPoint>& samples) {
+  QVRPolyPointMeshDistanceAccelerator* accelerator = QVRPolyPointMeshDistanceAccelerator::New(mesh, nullptr);
+  if (!accelerator) return -1.0;
+  const QVRPolyPointMeshDistance distance(0.0, 0.0);
+  double largest = -1.0;
+  for (const QVRMathPoint& p : samples) {
+    QVRPolyPointMeshDistanceRecord record;
+    if (distance.Run(p, *accelerator, record) == 0) largest = std::max(largest, record.distance);
+  }
+  accelerator->Release();
+  return largest;
+}
+
+void Report(QVRDylMesh* mesh, const char* road) {
   QVRListPtrQVRDylFace* faces = nullptr;
   mesh->GetFaces(faces);
   std::map<int, int> bySides;
   for (QVRDylFace* face : faces->Vector()) ++bySides[face->GetNbEdges()];
+  std::printf("road: %s\n", road);
   std::printf("base mesh: %d faces, %d edges, %d vertices\n", mesh->GetNbFaces(), mesh->GetNbEdges(),
               mesh->GetNbVertices());
   std::printf("faces by sides:");
@@ -103,47 +395,24 @@ void Report(QVRDylMesh* mesh) {
   std::printf("\n");
 }
 
-// The conversion; `left` receives the polygons the run leaves with the factory for its caller,
-// removed once the conversion object is gone (its operator reads them until then).
-QVRDylMesh* Convert(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const BorderOptions& options, int& rc,
-                    std::vector<QVRFyrPolygon*>& left) {
-  QVRTqmConvertMesh conversion(&factory, polygon);
-  double faces = options.faces;
-  if (faces <= 0.0 && options.edgeLength > 0.0) faces = Area(polygon) / (options.edgeLength * options.edgeLength);
-  if (faces > 0.0) {
-    const int flows = FlowsForFaces(faces);
-    conversion.SetNumberOfFlows(1, flows);
-    conversion.SetNumberOfFlows(0, flows);
-  }
-  rc = conversion.Run();
-  for (QVRFyrPolygon* p : {conversion.GetExtrapolatePolygon(), conversion.GetInputPolygon()})
-    if (p) left.push_back(p);
-  return rc == 0 ? conversion.GetBaseMesh() : nullptr;
-}
-
-int ConvertAndWrite(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const BorderOptions& options) {
-  int rc = 0;
-  std::vector<QVRFyrPolygon*> left;
-  QVRDylMesh* mesh = Convert(factory, polygon, options, rc, left);
-  for (QVRFyrPolygon* p : left) factory.Remove(p);
-  if (!mesh && options.faces == 0 && options.edgeLength <= 0.0) {
-    // Without a size of its own the conversion falls back on the borders as constraints.
-    std::printf("border-driven conversion failed (code %d): every border becomes a constraint\n", rc);
-    return kNotTheBorderRoad;
-  }
-  if (!mesh) {
-    std::fprintf(stderr, "qvrtqm: the border-driven conversion failed (code %d)\n", rc);
+int ConvertAndWrite(QVRFyrPolygon* polygon, const BorderOptions& options) {
+  int faces = options.faces;
+  if (faces <= 0 && options.edgeLength > 0.0)
+    faces = std::max(1, static_cast<int>(Area(polygon) / (options.edgeLength * options.edgeLength)));
+  OpenConversion conversion = ConvertOpenPolygon(polygon, faces);
+  if (!conversion.mesh) {
+    std::fprintf(stderr, "qvrtqm: no base mesh keeps the borders of the mesh: %s\n", conversion.failure.c_str());
     return kConversionError;
   }
-  Report(mesh);
-  const QVRMeshValidity validity(mesh);
+  Report(conversion.mesh, conversion.road.c_str());
+  const QVRMeshValidity validity(conversion.mesh);
   if (!ValidBeforeWriting(validity)) {
-    mesh->Release();
+    Release(conversion);
     return kConversionError;
   }
   std::string error;
-  const bool written = QVRObjBaseMeshIO::Write(mesh, options.output, error);
-  mesh->Release();
+  const bool written = QVRObjBaseMeshIO::Write(conversion.mesh, options.output, error);
+  Release(conversion);
   if (!written) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;
@@ -154,6 +423,72 @@ int ConvertAndWrite(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const Border
 }
 
 }  // namespace
+
+OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces) {
+  OpenConversion result;
+  OpenInput input(polygon);
+  if (!input.validity.IsValid()) {
+    result.failure = "the mesh itself is not valid: " + input.validity.Failure();
+    return result;
+  }
+  // The conversions run on a copy in a factory whose resolution follows the size of the mesh,
+  // not the caller's: a resolution near the mesh's edge lengths merges flows and nodes apart.
+  QVRGeoFactory own(kRelativeResolution * polygon->GetBoundingBox().GetDiagonal());
+  QVRFyrPolygon* copy = CopyInto(own, polygon);
+  if (!copy) {
+    result.failure = "the mesh could not be copied";
+    return result;
+  }
+  ReadBorder(own, copy, input);
+  result = faces > 0 ? ConvertToFaces(own, copy, input, faces) : ConvertToDefaultSize(own, copy, input);
+  own.Remove(copy);
+  return result;
+}
+
+double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
+  QVRIPolyMesh* base = QVRPolyMeshImpl::New();
+  std::vector<QVRMathPoint> baseSamples;
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  for (QVRDylFace* face : faces->Vector()) {
+    const int n = face->GetNbEdges();
+    std::vector<int> corners;
+    QVRMathPoint centre(0.0, 0.0, 0.0);
+    for (int k = 1; k <= n; ++k) {
+      const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
+      corners.push_back(base->AddVertex(p));
+      centre = QVRMathPoint(centre.x() + p.x() / n, centre.y() + p.y() / n, centre.z() + p.z() / n);
+    }
+    // A fan from the centre follows a non-planar face better than one from a corner; each of its
+    // triangles is sampled on a grid of kSamples steps a side.
+    const int middle = base->AddVertex(centre);
+    for (int k = 0; k < n; ++k) {
+      base->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
+      const QVRMathPoint& a = face->GetVertex(k + 1)->GetPoint();
+      const QVRMathPoint& b = face->GetVertex((k + 1) % n + 1)->GetPoint();
+      for (int i = 0; i <= kSamples; ++i)
+        for (int j = 0; i + j <= kSamples; ++j) {
+          const double u = static_cast<double>(i) / kSamples, v = static_cast<double>(j) / kSamples, w = 1.0 - u - v;
+          baseSamples.push_back(QVRMathPoint(w * centre.x() + u * a.x() + v * b.x(), w * centre.y() + u * a.y() + v * b.y(),
+                                             w * centre.z() + u * a.z() + v * b.z()));
+        }
+    }
+  }
+  std::vector<QVRMathPoint> polygonSamples;
+  for (int v = 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+    QVRMathPoint p;
+    if (polygon->IsAVertex(v) && polygon->GetVertexCoordinates(v, p)) polygonSamples.push_back(p);
+  }
+  QVRIPolyMesh* view = nullptr;
+  double largest = -1.0;
+  if (polygon->GetPolyMesh(view) && view) {
+    const double there = LargestDistance(view, baseSamples), back = LargestDistance(base, polygonSamples);
+    if (there >= 0.0 && back >= 0.0) largest = std::max(there, back);
+    view->Release();
+  }
+  base->Release();
+  return largest;
+}
 
 int RunBorderConvert(int argc, char** argv) {
   BorderOptions options;
@@ -169,13 +504,17 @@ int RunBorderConvert(int argc, char** argv) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;
   }
+  if (polygon->GetNbTriangles(false) == 0) {
+    factory.Remove(polygon);
+    return kNotTheBorderRoad;  // the explicit road reports an input without triangle
+  }
   std::ostream nowhere(nullptr);  // no buffer: every write is dropped
   if (options.quiet) QVRPWXOutput::GetOut().SetSink(&nowhere);
   int result = kNotTheBorderRoad;
   if (HasBorder(factory, polygon)) {
-    std::printf("mesh: %s (%d vertices, %d triangles), border-driven conversion\n", options.input.c_str(),
-                polygon->GetNbVertices(), polygon->GetNbTriangles(false));
-    result = ConvertAndWrite(factory, polygon, options);
+    std::printf("mesh: %s (%d vertices, %d triangles, %d border loops)\n", options.input.c_str(),
+                polygon->GetNbVertices(), polygon->GetNbTriangles(false), QVRMeshValidity(polygon).GetNbBorderLoops());
+    result = ConvertAndWrite(polygon, options);
   } else if (options.faces > 0 || options.edgeLength > 0.0) {
     std::fprintf(stderr, "qvrtqm: --faces and --edge-length need a mesh with borders\n");
     result = -1;

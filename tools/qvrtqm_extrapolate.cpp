@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "QVRFyrPolygon.h"
-#include "QVRMeshValidity.h"
 #include "QVRGeoFactory.h"
+#include "QVRMeshValidity.h"
+#include "QVRObjFile.h"
 #include "QVRObjPolygonIO.h"
 
 namespace {
@@ -22,6 +24,30 @@ constexpr int kExtrapolationError = 3;
 
 void PrintCounts(const char* label, QVRFyrPolygon* polygon) {
   std::printf("%s: %d vertices, %d triangles\n", label, polygon->GetNbVertices(), polygon->GetNbTriangles(false));
+}
+
+// The content without the points that no triangle uses, the others renumbered in order.
+void DropUnusedPoints(QVRObjFile& obj) {
+  std::vector<int> number(obj.GetNbVertices(), -1);
+  for (const std::vector<int>& face : obj.faces)
+    for (int corner : face) number[corner] = 0;
+  std::vector<double> xyz;
+  int next = 0;
+  for (int v = 0; v < obj.GetNbVertices(); ++v) {
+    if (number[v] < 0) continue;
+    number[v] = next++;
+    xyz.insert(xyz.end(), obj.xyz.begin() + 3 * v, obj.xyz.begin() + 3 * v + 3);
+  }
+  obj.xyz.swap(xyz);
+  for (std::vector<int>& face : obj.faces)
+    for (int& corner : face) corner = number[corner];
+}
+
+bool WriteUsedPoints(const QVRFyrPolygon* polygon, const std::string& path, std::string& error) {
+  QVRObjFile obj;
+  if (!QVRObjPolygonIO::ToObj(polygon, obj, error)) return false;
+  DropUnusedPoints(obj);
+  return obj.Write(path, error);
 }
 
 }  // namespace
@@ -44,10 +70,20 @@ int RunExtrapolateCommand(int argc, char** argv) {
     std::fprintf(stderr, "qvrtqm: %s could not be extrapolated (code %d)\n", input.c_str(), code);
     return kExtrapolationError;
   }
-  PrintCounts("extended", extended);
+  // The constraint-only roads hand the patch back without an extrapolated part.
+  QVRFyrPolygon* area = extrapolation.GetExtrapolateArea();
+  const int beyond = area ? area->GetNbTriangles(false) : 0;
+  if (area) factory.Remove(area);
+  if (beyond > 0) {
+    std::printf("road: extrapolation of the flattened domain, %d triangles beyond the patch\n", beyond);
+    PrintCounts("extended", extended);
+  } else {
+    std::printf("road: border constraints only, the patch is not extrapolated\n");
+    PrintCounts("not extrapolated", extended);
+  }
   const QVRMeshValidity validity(extended);
   if (!ValidBeforeWriting(validity)) return kExtrapolationError;
-  if (!QVRObjPolygonIO::Write(extended, output, error)) {
+  if (!WriteUsedPoints(extended, output, error)) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;
   }

@@ -27,6 +27,7 @@ const char* ToString(QVRDylDiag diag) {
     case QVRDylDiag_CellNotFound: return "QVRDylDiag_CellNotFound";
     case QVRDylDiag_MissingOperator: return "QVRDylDiag_MissingOperator";
     case QVRDylDiag_OperatorNotCreated: return "QVRDylDiag_OperatorNotCreated";
+    case QVRDylDiag_SubdivMeshNotCreated: return "QVRDylDiag_SubdivMeshNotCreated";
     case QVRDylDiag_NotImplemented: return "QVRDylDiag_NotImplemented";
     case QVRDylDiag_InvalidPoint: return "QVRDylDiag_InvalidPoint";
     case QVRDylDiag_CellNotInMesh: return "QVRDylDiag_CellNotInMesh";

@@ -29,6 +29,7 @@ enum QVRDylDiag : int {
   QVRDylDiag_CellNotFound = 66,          ///< a cell looked for (a corner on its patch) is not there
   QVRDylDiag_MissingOperator = 72,       ///< an operator the step needs was not given
   QVRDylDiag_OperatorNotCreated = 73,
+  QVRDylDiag_SubdivMeshNotCreated = 75,  ///< the subdivision surface of a base mesh was not made
   QVRDylDiag_NotImplemented = 89,        ///< a requested method this build does not have
 
   // Refusals of the mesh's own edits (the mesh and the caller's cells are left unchanged).

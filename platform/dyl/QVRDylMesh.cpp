@@ -254,24 +254,43 @@ QVRDylEdge* QVRDylMesh::CloneEdge(const QVRDylEdge* source, QVRDylVertex* start,
 }
 
 QVRDylDiag QVRDylMesh::CopyFaces(const QVRListPtrQVRDylFace& faces) {
+  QVRListPtrQVRDylVertex fromVertices, toVertices;
+  QVRListPtrQVRDylEdge fromEdges, toEdges;
+  return AdvancedAddFaces(faces, 2, fromVertices, toVertices, fromEdges, toEdges);
+}
+
+QVRDylDiag QVRDylMesh::AdvancedAddFaces(const QVRListPtrQVRDylFace& faces, int mode,
+                                        QVRListPtrQVRDylVertex& fromVertices, QVRListPtrQVRDylVertex& toVertices,
+                                        QVRListPtrQVRDylEdge& fromEdges, QVRListPtrQVRDylEdge& toEdges) {
+  if (mode != 2) return Refuse("AdvancedAddFaces", QVRDylDiag_UnexpectedConfiguration);
   for (const QVRDylFace* f : faces.Vector())
     if (f && f->GetMesh() == this) return Refuse("CopyFaces", QVRDylDiag_SameMesh);
+  fromVertices.RemoveAll();
+  toVertices.RemoveAll();
+  fromEdges.RemoveAll();
+  toEdges.RemoveAll();
   std::unordered_map<const QVRDylVertex*, QVRDylVertex*> vertexCopy;
   std::unordered_map<const QVRDylEdge*, QVRDylEdge*> edgeCopy;
   std::unordered_set<const QVRDylFace*> done;
-  auto copyVertex = [&](const QVRDylVertex* v) {
+  auto copyVertex = [&](QVRDylVertex* v) {
     QVRDylVertex*& c = vertexCopy[v];
-    if (!c) c = CloneVertex(v);
+    if (!c) {
+      c = CloneVertex(v);
+      fromVertices.Append(v);
+      toVertices.Append(c);
+    }
     return c;
   };
   for (const QVRDylFace* f : faces.Vector()) {
     if (!f || f->IsRemoved() || !done.insert(f).second) continue;
     std::vector<QVRDylEdge*> edges;
-    for (const QVRDylEdge* e : f->m_edges.Vector()) {
+    for (QVRDylEdge* e : f->m_edges.Vector()) {
       QVRDylEdge*& c = edgeCopy[e];
       if (!c) {
         QVRDylVertex* start = copyVertex(e->m_start);
         c = CloneEdge(e, start, copyVertex(e->m_end));
+        fromEdges.Append(e);
+        toEdges.Append(c);
       }
       edges.push_back(c);
     }

@@ -85,6 +85,14 @@ public:
   /// by listed faces are copied once; edge directions, tags, values and positions are kept).
   /// Null and removed entries are skipped. Refused: a face of this mesh (QVRDylDiag_SameMesh).
   QVRDylDiag CopyFaces(const QVRListPtrQVRDylFace& faces);
+  /// CopyFaces that also tells what became of each copied cell: the lists are emptied, then
+  /// `fromVertices[i]` of the other mesh became `toVertices[i]` here, and likewise for the edges,
+  /// in the order the copies were made. Mode 2 (the only one): every copy is a new cell, none is
+  /// merged with a cell already here. Refused: another mode (QVRDylDiag_UnexpectedConfiguration),
+  /// a face of this mesh (QVRDylDiag_SameMesh); the mesh and the lists are then unchanged.
+  QVRDylDiag AdvancedAddFaces(const QVRListPtrQVRDylFace& faces, int mode, QVRListPtrQVRDylVertex& fromVertices,
+                              QVRListPtrQVRDylVertex& toVertices, QVRListPtrQVRDylEdge& fromEdges,
+                              QVRListPtrQVRDylEdge& toEdges);
   /// Frees the removed cells. Invalidates every pointer to them, and the lists handed out before.
   void PurgeRemovedCells();
 

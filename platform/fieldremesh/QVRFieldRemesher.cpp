@@ -1,10 +1,14 @@
 #include "QVRFieldRemesher.h"
 
 #include "QVRFieldRemesherCore.h"
-#include "zpnRawMesh.h"
+
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 using QVRFieldCore::Level;
@@ -45,19 +49,107 @@ float LongestEdge(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV
   return longest;
 }
 
-// Triangles whose edges are longer than the limit are bisected, so that the field sees every
-// lattice point of the output.
-void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimit) {
-  zpn::geometry::RawMesh mesh(0);
-  for (Eigen::Index v = 0; v < ioV.cols(); ++v) mesh.addPoint(ioV(0, v), ioV(1, v), ioV(2, v));
-  mesh.createTriangles();
-  for (Eigen::Index f = 0; f < ioF.cols(); ++f) mesh.addTriangle(ioF(0, f), ioF(1, f), ioF(2, f));
-  mesh.preSubdivideInput(iLimit);
-  ioV.resize(3, mesh.numPoints());
-  for (uint32_t p = 0; p < mesh.numPoints(); ++p) ioV.col(p) = mesh.point(p);
-  ioF.resize(3, mesh.numTriangles());
-  for (uint32_t t = 0; t < mesh.numTriangles(); ++t)
-    for (int k = 0; k < 3; ++k) ioF(k, t) = mesh.triangle(t)[k];
+uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
+
+// Edges of borders and creases (dihedral angle above iSharpDegrees when it is > 0), and edges of
+// more than two triangles.
+std::unordered_set<uint64_t> LineEdges(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV,
+                                       float iSharpDegrees) {
+  const float cosSharp = iSharpDegrees > 0.f ? std::cos(iSharpDegrees * float(M_PI) / 180.f) : -2.f;
+  const size_t m = size_t(iF.cols());
+  std::vector<std::pair<uint64_t, uint32_t>> sides(3 * m);  // edge and triangle
+  tbb::parallel_for(size_t(0), m, [&](size_t f) {
+    for (int k = 0; k < 3; ++k)
+      sides[3 * f + size_t(k)] = {EdgeKey(iF(k, Eigen::Index(f)), iF((k + 1) % 3, Eigen::Index(f))), uint32_t(f)};
+  });
+  tbb::parallel_sort(sides.begin(), sides.end());
+  auto normal = [&](uint32_t f) {
+    const Eigen::Vector3f a = iV.col(iF(0, f)), b = iV.col(iF(1, f)), c = iV.col(iF(2, f));
+    return Eigen::Vector3f((b - a).cross(c - a).normalized());
+  };
+  std::unordered_set<uint64_t> lines;
+  for (size_t k = 0; k < sides.size();) {
+    size_t e = k;
+    while (e < sides.size() && sides[e].first == sides[k].first) ++e;
+    if (e - k != 2 || normal(sides[k].second).dot(normal(sides[k + 1].second)) < cosSharp) lines.insert(sides[k].first);
+    k = e;
+  }
+  return lines;
+}
+
+// Longest-edge bisection until no edge is longer than its limit, so that the field sees every
+// lattice point of the output: iLineLimit on borders and creases, whose lattice points only the
+// line's own vertices can take, iLimit elsewhere. A triangle whose edge got a midpoint from its
+// neighbour is split at that point too.
+void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimit, float iLineLimit,
+               float iSharpDegrees) {
+  std::unordered_set<uint64_t> lines = LineEdges(ioF, ioV, iSharpDegrees);
+  std::vector<Eigen::Vector3f> points(size_t(ioV.cols()));
+  for (Eigen::Index v = 0; v < ioV.cols(); ++v) points[size_t(v)] = ioV.col(v);
+  std::vector<std::array<uint32_t, 3>> triangles(size_t(ioF.cols()));
+  for (Eigen::Index f = 0; f < ioF.cols(); ++f) triangles[size_t(f)] = {ioF(0, f), ioF(1, f), ioF(2, f)};
+  std::unordered_map<uint64_t, uint32_t> midpoints;
+  auto split = [&](std::array<uint32_t, 3>& t, int k, uint32_t m) {
+    const uint32_t a = t[size_t(k)], b = t[size_t(k + 1) % 3], o = t[size_t(k + 2) % 3];
+    t = {a, m, o};
+    triangles.push_back({m, b, o});
+  };
+  // Per pass, the edge each triangle splits is chosen in parallel from the state at the start of
+  // the pass; the splits then run in triangle order.
+  std::vector<int8_t> choice;
+  for (int pass = 0; pass < 64; ++pass) {
+    const size_t end = triangles.size();
+    choice.assign(end, -1);
+    tbb::parallel_for(size_t(0), end, [&](size_t i) {
+      const std::array<uint32_t, 3>& t = triangles[i];
+      float excess = 1.f;
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t a = t[size_t(k)], b = t[size_t(k + 1) % 3];
+        const float limit = !lines.empty() && lines.count(EdgeKey(a, b)) ? iLineLimit : iLimit;
+        const float ratio = (points[b] - points[a]).squaredNorm() / (limit * limit);
+        if (ratio > excess) excess = ratio, choice[i] = int8_t(k);
+      }
+    });
+    bool any = false;
+    for (size_t i = 0; i < end; ++i) {
+      if (choice[i] < 0) continue;
+      const std::array<uint32_t, 3>& t = triangles[i];
+      const uint32_t a = t[size_t(choice[i])], b = t[size_t(choice[i] + 1) % 3];
+      const uint64_t key = EdgeKey(a, b);
+      auto it = midpoints.find(key);
+      if (it == midpoints.end()) {
+        it = midpoints.emplace(key, uint32_t(points.size())).first;
+        points.push_back(0.5f * (points[a] + points[b]));
+        if (lines.erase(key)) lines.insert({EdgeKey(a, it->second), EdgeKey(it->second, b)});
+      }
+      split(triangles[i], choice[i], it->second);
+      any = true;
+    }
+    if (!any) break;
+    // Triangles split in order, the new ones after the old: the lookups of a batch run in parallel.
+    for (size_t first = 0; first < triangles.size();) {
+      const size_t last = triangles.size();
+      choice.assign(last - first, -1);
+      std::vector<uint32_t> mid(last - first, 0);
+      tbb::parallel_for(first, last, [&](size_t i) {
+        for (int k = 0; k < 3; ++k) {
+          const auto it = midpoints.find(EdgeKey(triangles[i][size_t(k)], triangles[i][size_t(k + 1) % 3]));
+          if (it == midpoints.end()) continue;
+          choice[i - first] = int8_t(k);
+          mid[i - first] = it->second;
+          break;
+        }
+      });
+      for (size_t i = first; i < last; ++i)
+        if (choice[i - first] >= 0) split(triangles[i], choice[i - first], mid[i - first]);
+      first = last;
+    }
+  }
+  ioV.resize(3, Eigen::Index(points.size()));
+  for (size_t p = 0; p < points.size(); ++p) ioV.col(Eigen::Index(p)) = points[p];
+  ioF.resize(3, Eigen::Index(triangles.size()));
+  for (size_t t = 0; t < triangles.size(); ++t)
+    for (int k = 0; k < 3; ++k) ioF(k, Eigen::Index(t)) = triangles[t][size_t(k)];
 }
 
 // Faces of the polygon mesh when it is subdivided into quads (pure quad) or kept.
@@ -104,11 +196,15 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
 
   QVRRemeshFaceMatrix subdividedF;
   QVRRemeshVertexMatrix subdividedV;
-  const bool subdivide = !o.DoNotSubdivide && LongestEdge(m_faces, m_vertices) > 0.5f * float(spacing);
+  // Edges up to three quarters of the lattice spacing leave every lattice square a few vertices: a
+  // mesh as fine as its result (the diagonals of its squares at 0.7 spacings) is not bisected.
+  // Border and crease lines hold lattice points with their own vertices only: half a spacing.
+  const float subdivisionLimit = 0.75f * float(spacing), lineLimit = 0.5f * float(spacing);
+  const bool subdivide = !o.DoNotSubdivide && LongestEdge(m_faces, m_vertices) > lineLimit;
   if (subdivide) {
     subdividedF = m_faces;
     subdividedV = m_vertices;
-    Subdivide(subdividedF, subdividedV, 0.5f * float(spacing));
+    Subdivide(subdividedF, subdividedV, subdivisionLimit, lineLimit, o.SharpnessDegrees);
   }
   const QVRRemeshFaceMatrix& F = subdivide ? subdividedF : m_faces;
   const QVRRemeshVertexMatrix& V = subdivide ? subdividedV : m_vertices;
@@ -123,13 +219,20 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
   const int positionSweeps = std::max(2, sweeps / 2);
   QVRFieldCore::SolveOrientations(levels, o.Extrinsic, sweeps);
 
-  // A face count is met by correcting the spacing from the count of the first extraction.
+  // A face count is met by correcting the spacing from each count. The count goes about as the
+  // inverse square of the spacing; from the second try on, the slope measured between the last two
+  // tries replaces that guess (creases and thin parts bend it), within bounds.
   QVRFieldRemesherResult best;
   double bestError = -1.0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  double lastLogSpacing = 0.0, lastLogCount = 0.0;
+  for (int attempt = 0; attempt < 6; ++attempt) {
     QVRFieldCore::SolvePositions(levels, o.Extrinsic, positionSweeps, float(spacing));
     QVRFieldRemesherResult result;
-    if (!QVRFieldCore::Extract(F, V, levels.front(), float(spacing), hasBorders, pureQuad, result)) break;
+    if (!QVRFieldCore::Extract(F, V, levels.front(), float(spacing), hasBorders, pureQuad, result)) {
+      if (attempt == 0 || byLength) break;
+      spacing *= 0.8;  // too coarse a lattice for the shape: a finer one
+      continue;
+    }
     const double count = double(OutputFaces(result, o.Triangles));
     const double error = std::abs(count / double(faces) - 1.0);
     if (bestError < 0.0 || error < bestError) {
@@ -137,8 +240,14 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
       bestError = error;
       m_scale = pureQuad ? 0.5 * spacing : spacing;
     }
-    if (byLength || error < 0.05) break;
-    spacing *= std::sqrt(count / double(faces));
+    if (byLength || error < 0.03 || count < 1.0) break;
+    const double logSpacing = std::log(spacing), logCount = std::log(count);
+    double slope = -2.0;
+    if (attempt > 0 && std::abs(logSpacing - lastLogSpacing) > 1e-6)
+      slope = std::clamp((logCount - lastLogCount) / (logSpacing - lastLogSpacing), -4.0, -1.0);
+    lastLogSpacing = logSpacing;
+    lastLogCount = logCount;
+    spacing *= std::exp(std::clamp((std::log(double(faces)) - logCount) / slope, -0.7, 0.7));
   }
   if (bestError < 0.0) return kNoMesh;
   m_result = std::move(best);

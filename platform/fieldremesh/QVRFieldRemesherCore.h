@@ -32,7 +32,7 @@ struct Level {
   std::vector<uint32_t> Parent;
   std::vector<uint8_t> Kind;
   std::vector<uint8_t> Border;  ///< finest level only: 1 on a border of the input
-  std::vector<Vec3> CDir, CPos;
+  std::vector<Vec3> CDir, CPos;  ///< empty when no vertex of the level is constrained
   size_t Size() const { return V.size(); }
   float Weight(uint32_t k) const { return AdjW.empty() ? 1.f : AdjW[k]; }
 };

@@ -128,17 +128,26 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
     float Length;
     uint32_t I, J;
   };
-  std::vector<Edge> same, unit;
-  for (uint32_t i = 0; i < n; ++i)
+  // Each edge, once: 1 when both ends round to the same lattice point, 2 when to neighbouring ones.
+  std::vector<uint8_t> step(L.AdjIdx.size(), 0);
+  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
+    const Vec3 q = L.Q[i], t = L.N[i].cross(q);
     for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
       const uint32_t j = L.AdjIdx[k];
       if (j <= i) continue;
       const Vec3 d = L.O[j] - L.O[i];
-      const Vec3 q = L.Q[i], t = L.N[i].cross(q);
       const int a = int(std::lround(q.dot(d) * inv)), b = int(std::lround(t.dot(d) * inv));
-      if (a == 0 && b == 0) same.push_back({d.norm(), i, j});
-      else if (std::abs(a) + std::abs(b) == 1) unit.push_back({0.f, i, j});
+      step[k] = a == 0 && b == 0 ? 1 : std::abs(a) + std::abs(b) == 1 ? 2 : 0;
     }
+  });
+  std::vector<Edge> same, unit;
+  for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
+      const uint32_t j = L.AdjIdx[k];
+      if (step[k] == 1) same.push_back({(L.O[j] - L.O[i]).norm(), i, j});
+      else if (step[k] == 2) unit.push_back({0.f, i, j});
+    }
+  std::vector<uint8_t>().swap(step);
   tbb::parallel_sort(same.begin(), same.end(), [](const Edge& x, const Edge& y) {
     if (x.Length != y.Length) return x.Length < y.Length;
     return x.I != y.I ? x.I < y.I : x.J < y.J;
@@ -512,36 +521,38 @@ std::vector<char> OpenFaces(const Graph& G, const Faces& F, bool iHasBorders, co
 void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint32_t>& ioHome,
            QVRFieldRemesherResult& ioResult) {
   const size_t n = ioResult.Points.size();
-  std::vector<uint32_t> directed;
+  // Directed edges of the faces, sorted: an edge whose twin is missing is on a border.
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  edges.reserve(ioResult.FaceCorners.size());
   for (size_t f = 0; f < ioResult.NumFaces(); ++f) {
     const uint32_t b = ioResult.FaceStart[f], e = ioResult.FaceStart[f + 1];
-    for (uint32_t k = b; k < e; ++k) {
-      directed.push_back(ioResult.FaceCorners[k]);
-      directed.push_back(ioResult.FaceCorners[k + 1 < e ? k + 1 : b]);
-    }
+    for (uint32_t k = b; k < e; ++k)
+      edges.emplace_back(ioResult.FaceCorners[k], ioResult.FaceCorners[k + 1 < e ? k + 1 : b]);
   }
-  std::vector<std::pair<uint32_t, uint32_t>> edges;
-  for (size_t k = 0; k < directed.size(); k += 2) edges.emplace_back(directed[k], directed[k + 1]);
+  tbb::parallel_sort(edges.begin(), edges.end());
+  std::vector<char> twinless(edges.size(), 0);
+  tbb::parallel_for(size_t(0), edges.size(), [&](size_t k) {
+    twinless[k] = !std::binary_search(edges.begin(), edges.end(), std::make_pair(edges[k].second, edges[k].first));
+  });
   std::vector<char> fixed(n, 0);
-  std::vector<std::pair<uint32_t, uint32_t>> sorted(edges);
-  tbb::parallel_sort(sorted.begin(), sorted.end());
-  for (const auto& e : edges)
-    if (!std::binary_search(sorted.begin(), sorted.end(), std::make_pair(e.second, e.first)))
-      fixed[e.first] = fixed[e.second] = 1;
+  for (size_t k = 0; k < edges.size(); ++k)
+    if (twinless[k]) fixed[edges[k].first] = fixed[edges[k].second] = 1;
+  std::vector<char>().swap(twinless);
+  // The sorted edges leaving a vertex are contiguous.
+  std::vector<uint32_t> start(n + 1, 0);
+  for (const auto& e : edges) ++start[e.first + 1];
+  for (size_t i = 0; i < n; ++i) start[i + 1] += start[i];
   std::vector<Vec3> next(n);
   for (int round = 0; round < 2; ++round) {
-    std::vector<Vec3> sum(n, Vec3::Zero());
-    std::vector<float> count(n, 0.f);
-    for (const auto& e : edges) {
-      sum[e.first] += ioResult.Points[e.second];
-      count[e.first] += 1.f;
-    }
     tbb::parallel_for(size_t(0), n, [&](size_t i) {
       const uint32_t h = ioHome[i];
       next[i] = ioResult.Points[i];
-      if (fixed[i] || count[i] == 0.f || L.Kind[h] == kPoint) return;
+      const uint32_t count = start[i + 1] - start[i];
+      if (fixed[i] || count == 0 || L.Kind[h] == kPoint) return;
+      Vec3 sum = Vec3::Zero();
+      for (uint32_t k = start[i]; k < start[i + 1]; ++k) sum += ioResult.Points[edges[k].second];
       const Vec3 nrm = L.N[h];
-      Vec3 step = 0.5f * (sum[i] / count[i] - ioResult.Points[i]);
+      Vec3 step = 0.5f * (sum / float(count) - ioResult.Points[i]);
       step -= nrm * nrm.dot(step);
       if (L.Kind[h] == kLine) step = L.CDir[h] * L.CDir[h].dot(step);
       uint32_t at = h;
@@ -566,6 +577,7 @@ void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
   std::vector<int> valence(numVertices, 0);
   std::vector<char> fixed(numVertices, 0);
   std::unordered_map<uint64_t, uint32_t> faceOf;
+  faceOf.reserve(ioF.Corners.size());
   auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
   auto link = [&](uint32_t f) {
     const auto& c = faces[f];
@@ -660,18 +672,22 @@ void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
 // A triangle of no area (its corners pulled onto one sharp edge) is merged into the polygon across
 // its longest edge, when that polygon does not hold its third corner already.
 void MergeSlivers(const std::vector<Vec3>& iPoints, float iScale, std::vector<std::vector<uint32_t>>& ioPolygons) {
+  const float limit = 1e-3f * iScale * iScale;
+  auto isSliver = [&](const std::vector<uint32_t>& T) {
+    if (T.size() != 3) return false;
+    const Vec3 &p0 = iPoints[T[0]], &p1 = iPoints[T[1]], &p2 = iPoints[T[2]];
+    return (p1 - p0).cross(p2 - p0).norm() <= limit;
+  };
+  if (std::none_of(ioPolygons.begin(), ioPolygons.end(), isSliver)) return;
   auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
   std::unordered_map<uint64_t, uint32_t> faceOf;
   for (uint32_t f = 0; f < ioPolygons.size(); ++f) {
     const auto& c = ioPolygons[f];
     for (size_t k = 0; k < c.size(); ++k) faceOf[key(c[k], c[(k + 1) % c.size()])] = f;
   }
-  const float limit = 1e-3f * iScale * iScale;
   for (uint32_t t = 0; t < ioPolygons.size(); ++t) {
     std::vector<uint32_t>& T = ioPolygons[t];
-    if (T.size() != 3) continue;
-    const Vec3 &p0 = iPoints[T[0]], &p1 = iPoints[T[1]], &p2 = iPoints[T[2]];
-    if ((p1 - p0).cross(p2 - p0).norm() > limit) continue;
+    if (!isSliver(T)) continue;
     int longest = 0;
     float best = -1.f;
     for (int k = 0; k < 3; ++k) {
@@ -703,8 +719,9 @@ size_t FreeDiagonal(const std::vector<uint32_t>& c, const std::unordered_set<uin
   return 5;
 }
 
-// An inner vertex of two faces only (two faces folded on a pair of edges) is removed and its two
-// faces become one, when they share no other corner.
+// Inner vertices of two faces only (two faces folded on a path of edges) are removed and their two
+// faces become one, when they share no other corner. A path of several such vertices goes at once:
+// the faces then share all of its edges.
 void DissolveValenceTwo(size_t iNumPoints, const std::vector<uint32_t>& iBorder,
                         std::vector<std::vector<uint32_t>>& ioPolygons) {
   std::vector<uint32_t> count(iNumPoints, 0), first(iNumPoints, kNone), second(iNumPoints, kNone);
@@ -714,31 +731,44 @@ void DissolveValenceTwo(size_t iNumPoints, const std::vector<uint32_t>& iBorder,
       ++count[v];
     }
   for (uint32_t v : iBorder) count[v] = 0;
-  auto rotateAfter = [](std::vector<uint32_t> c, uint32_t v) {
-    std::rotate(c.begin(), std::find(c.begin(), c.end(), v) + 1, c.end());
-    c.pop_back();  // v itself, now last
-    return c;
-  };
   for (uint32_t v = 0; v < iNumPoints; ++v) {
     if (count[v] != 2) continue;
-    std::vector<uint32_t>& A = ioPolygons[first[v]];
-    std::vector<uint32_t>& B = ioPolygons[second[v]];
-    if (A.empty() || B.empty() || first[v] == second[v]) continue;
-    const std::vector<uint32_t> a = rotateAfter(A, v), b = rotateAfter(B, v);  // b .. a and a .. b
-    if (a.size() < 2 || b.size() < 2 || a.front() != b.back() || a.back() != b.front()) continue;
-    std::vector<uint32_t> merged(a);
-    merged.insert(merged.end(), b.begin() + 1, b.end() - 1);
+    const uint32_t fa = first[v], fb = second[v];
+    std::vector<uint32_t>& A = ioPolygons[fa];
+    std::vector<uint32_t>& B = ioPolygons[fb];
+    if (A.empty() || B.empty() || fa == fb) continue;
+    auto onPath = [&](uint32_t w) {
+      return count[w] == 2 && ((first[w] == fa && second[w] == fb) || (first[w] == fb && second[w] == fa));
+    };
+    // The run of path vertices about v in A, and the two corners that end it.
+    const size_t n = A.size(), at = size_t(std::find(A.begin(), A.end(), v) - A.begin());
+    size_t before = 0, after = 0;
+    while (before + after + 1 < n && onPath(A[(at + n - before - 1) % n])) ++before;
+    while (before + after + 1 < n && onPath(A[(at + after + 1) % n])) ++after;
+    if (before + after + 3 > n) continue;
+    const uint32_t start = A[(at + n - before - 1) % n], end = A[(at + after + 1) % n];
+    // A keeps end .. start; B, which runs the path backwards, gives the corners between start and end.
+    std::vector<uint32_t> merged;
+    for (size_t k = 0; k < n - before - after - 1; ++k) merged.push_back(A[(at + after + 1 + k) % n]);
+    const size_t m = B.size(), bStart = size_t(std::find(B.begin(), B.end(), start) - B.begin());
+    if (bStart == m || m < before + after + 3) continue;
+    const size_t rest = m - before - after - 1;  // corners of B off the path, its ends included
+    bool matches = B[(bStart + rest - 1) % m] == end;
+    for (size_t k = 0; matches && k <= before + after; ++k)
+      matches = B[(bStart + rest + k) % m] == A[(at + after - k) % n];
+    if (!matches) continue;
+    for (size_t k = 1; k + 1 < rest; ++k) merged.push_back(B[(bStart + k) % m]);
     std::vector<uint32_t> sorted(merged);
     std::sort(sorted.begin(), sorted.end());
     if (merged.size() < 3 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) continue;
-    for (uint32_t w : merged) {
-      if (first[w] == second[v]) first[w] = first[v];
-      if (second[w] == second[v]) second[w] = first[v];
+    for (uint32_t w : B) {
+      if (first[w] == fb) first[w] = fa;
+      if (second[w] == fb) second[w] = fa;
     }
-    for (uint32_t w : {a.front(), a.back()}) --count[w];
+    for (size_t k = 0; k <= before + after; ++k) count[A[(at + n - before + k) % n]] = 0;
+    for (uint32_t w : {start, end}) --count[w];
     A = std::move(merged);
     B.clear();
-    count[v] = 0;
   }
 }
 
@@ -762,11 +792,18 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
   // Points used by a kept face, renumbered in order of first use.
   std::vector<uint32_t> id(G.P.size() + F.Copies.size(), kNone);
   std::vector<uint32_t> home;
+  // Points are projected on the input in batches, once the points they derive from are projected.
+  std::vector<Vec3> normals;
   auto addPoint = [&](const Vec3& p, uint32_t h, const Vec3& n) {
-    uint32_t at = h;
-    oResult.Points.push_back(projector.Project(p, at, n));
-    home.push_back(at);
+    oResult.Points.push_back(p);
+    home.push_back(h);
+    normals.push_back(n);
     return uint32_t(oResult.Points.size() - 1);
+  };
+  auto projectFrom = [&](size_t iFirst) {
+    tbb::parallel_for(iFirst, oResult.Points.size(), [&](size_t i) {
+      oResult.Points[i] = projector.Project(oResult.Points[i], home[i], normals[i]);
+    });
   };
   auto vertex = [&](uint32_t c) {
     const uint32_t g = c < G.P.size() ? c : F.Copies[c - G.P.size()];
@@ -794,11 +831,18 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     if (open[f]) onBorder.insert(onBorder.end(), corners.begin(), corners.end());
     else polygons.push_back(std::move(corners));
   }
+  projectFrom(0);
+  const size_t numCorners = oResult.Points.size();
   MergeSlivers(oResult.Points, iScale, polygons);
   DissolveValenceTwo(oResult.Points.size(), onBorder, polygons);
+  // Edges of the polygons, for the diagonals of the pentagons of a quad-dominant result.
   std::unordered_set<uint64_t> edges;
-  for (const auto& c : polygons)
-    for (size_t k = 0; k < c.size(); ++k) edges.insert(EdgeKey(c[k], c[(k + 1) % c.size()]));
+  if (iPureQuad) {
+    midpoints.reserve(2 * polygons.size() + 16);
+  } else {
+    for (const auto& c : polygons)
+      for (size_t k = 0; k < c.size(); ++k) edges.insert(EdgeKey(c[k], c[(k + 1) % c.size()]));
+  }
   for (const std::vector<uint32_t>& c : polygons) {
     const size_t n = c.size();
     if (n < 3) continue;
@@ -826,6 +870,8 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
       if (n % 2 == 1) addFace({m, c[n - 1], c[0]});
     }
   }
+  projectFrom(numCorners);
+  std::vector<Vec3>().swap(normals);
   if (oResult.NumFaces() == 0) return false;
   Relax(iFinest, projector, home, oResult);
   return true;

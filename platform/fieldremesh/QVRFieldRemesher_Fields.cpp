@@ -84,6 +84,9 @@ Vec3 LatticeFloor(const Vec3& o, const Vec3& q, const Vec3& n, const Vec3& p, fl
 }
 
 // Lattice points of the two vertices, one corner each around the middle point, nearest together.
+// With d the gap of the two floors and u the four steps (q0, t0, -q1, -t1) s, the squared distance
+// of corners (i0, i1, j0, j1) is |d|^2 + sum of b_k (2 d.u_k + s^2) + 2 sum of b_k b_l u_k.u_l, and
+// q0.t0 = q1.t1 = 0: the sixteen pairs are scored from eight dot products.
 void CompatPosition(const Vec3& p0, const Vec3& n0, const Vec3& q0, const Vec3& o0, const Vec3& p1,
                     const Vec3& n1, const Vec3& q1, const Vec3& o1, float s, float inv, Vec3& oA,
                     Vec3& oB) {
@@ -91,15 +94,26 @@ void CompatPosition(const Vec3& p0, const Vec3& n0, const Vec3& q0, const Vec3& 
   const Vec3 middle = MiddlePoint(p0, n0, p1, n1);
   const Vec3 f0 = LatticeFloor(o0, q0, n0, middle, s, inv);
   const Vec3 f1 = LatticeFloor(o1, q1, n1, middle, s, inv);
+  const Vec3 d = f0 - f1;
+  const float s2 = s * s;
+  const float lin[4] = {2.f * s * d.dot(q0) + s2, 2.f * s * d.dot(t0) + s2, -2.f * s * d.dot(q1) + s2,
+                        -2.f * s * d.dot(t1) + s2};
+  const float qq = -2.f * s2 * q0.dot(q1), qt = -2.f * s2 * q0.dot(t1), tq = -2.f * s2 * t0.dot(q1),
+              tt = -2.f * s2 * t0.dot(t1);
   float best = std::numeric_limits<float>::infinity();
+  int bestI = 0, bestJ = 0;
   for (int i = 0; i < 4; ++i) {
-    const Vec3 a = f0 + (q0 * float(i & 1) + t0 * float((i & 2) >> 1)) * s;
+    const float a0 = float(i & 1), a1 = float((i & 2) >> 1);
+    const float own = a0 * lin[0] + a1 * lin[1];
+    const float withQ = a0 * qq + a1 * tq, withT = a0 * qt + a1 * tt;
     for (int j = 0; j < 4; ++j) {
-      const Vec3 b = f1 + (q1 * float(j & 1) + t1 * float((j & 2) >> 1)) * s;
-      const float d = (a - b).squaredNorm();
-      if (d < best) best = d, oA = a, oB = b;
+      const float b0 = float(j & 1), b1 = float((j & 2) >> 1);
+      const float e = own + b0 * (lin[2] + withQ) + b1 * (lin[3] + withT);
+      if (e < best) best = e, bestI = i, bestJ = j;
     }
   }
+  oA = f0 + (q0 * float(bestI & 1) + t0 * float((bestI & 2) >> 1)) * s;
+  oB = f1 + (q1 * float(bestJ & 1) + t1 * float((bestJ & 2) >> 1)) * s;
 }
 
 Vec3 LatticeRound(const Vec3& o, const Vec3& q, const Vec3& n, const Vec3& p, float s, float inv) {
@@ -110,6 +124,12 @@ Vec3 LatticeRound(const Vec3& o, const Vec3& q, const Vec3& n, const Vec3& p, fl
 
 template <typename Update>
 void Sweep(const Level& iLevel, const Update& iUpdate) {
+  // A small level costs less than the start of its parallel loops; colour by colour, the order of the
+  // updates does not change the result.
+  if (iLevel.Size() < 8192) {
+    for (uint32_t k = 0; k < iLevel.PhaseVertices.size(); ++k) iUpdate(iLevel.PhaseVertices[k]);
+    return;
+  }
   for (size_t c = 0; c + 1 < iLevel.PhaseStart.size(); ++c)
     tbb::parallel_for(tbb::blocked_range<uint32_t>(iLevel.PhaseStart[c], iLevel.PhaseStart[c + 1], 512),
                       [&](const tbb::blocked_range<uint32_t>& r) {

@@ -119,15 +119,60 @@ void QVRCloudPolygonizeTo2DOper::GetResult(int& count, int*& indices) {
 
 QVRCloudPolygonizeTo3DOper::QVRCloudPolygonizeTo3DOper(const float* xyz, int count, const float min[3],
                                                        const float max[3])
-    : m_planar(count, xyz) {
+    : m_count(count), m_xyz(xyz), m_planar(count, xyz) {
   for (int c = 0; c < 3; ++c) {
     m_min[c] = min ? min[c] : 0.0f;
     m_max[c] = max ? max[c] : 0.0f;
   }
 }
 
-QVRCloudPolygonizeTo3DOper::~QVRCloudPolygonizeTo3DOper() = default;
+QVRCloudPolygonizeTo3DOper::~QVRCloudPolygonizeTo3DOper() { delete[] m_indices; }
 
-long QVRCloudPolygonizeTo3DOper::Run() { return m_planar.Run(); }
+// All points within a millionth of the set's extent of their least-squares plane.
+bool QVRCloudPolygonizeTo3DOper::IsFlat() const {
+  double origin[3], first[3], second[3], normal[3];
+  m_planar.GetInitProjectPlane(origin, first, second, normal);
+  float low[3], high[3];
+  QVRFyrBscServices::GetMinMaxCoords(m_count, m_xyz, nullptr, 3, low, high);
+  const double extent = std::hypot(high[0] - low[0], high[1] - low[1], high[2] - low[2]);
+  for (int i = 0; i < m_count; ++i) {
+    double d = 0.0;
+    for (int c = 0; c < 3; ++c) d += (m_xyz[3 * i + c] - origin[c]) * normal[c];
+    if (std::fabs(d) > 1e-6 * extent) return false;
+  }
+  return true;
+}
 
-void QVRCloudPolygonizeTo3DOper::GetResult(int*& indices, int& count) { m_planar.GetResult(count, indices); }
+long QVRCloudPolygonizeTo3DOper::Run() {
+  delete[] std::exchange(m_indices, nullptr);
+  m_nbIndices = 0;
+  if (m_count < 0 || (m_count > 0 && !m_xyz)) return QVR_E_FAIL;
+  for (long long i = 0; i < 3LL * m_count; ++i)
+    if (!std::isfinite(m_xyz[i])) return QVR_E_FAIL;
+  std::vector<int> indices;
+  if (m_count < 4 || IsFlat() || !Reconstruct(indices)) {
+    // In one plane (or nothing reconstructed): the triangulation in the least-squares plane.
+    const long result = m_planar.Run();
+    if (result != QVR_S_OK) return result;
+    int count = 0;
+    int* planar = nullptr;
+    m_planar.GetResult(count, planar);
+    std::vector<std::array<std::size_t, 3>> facets(static_cast<std::size_t>(count / 3));
+    for (std::size_t f = 0; f < facets.size(); ++f)
+      for (int k = 0; k < 3; ++k) facets[f][k] = static_cast<std::size_t>(planar[3 * f + k] / 3);
+    delete[] planar;
+    OrientFacets(m_xyz, facets);
+    for (const auto& f : facets)
+      for (std::size_t v : f) indices.push_back(3 * static_cast<int>(v));
+  }
+  if (indices.empty()) return QVR_S_OK;
+  m_nbIndices = static_cast<int>(indices.size());
+  m_indices = new int[indices.size()];
+  std::copy(indices.begin(), indices.end(), m_indices);
+  return QVR_S_OK;
+}
+
+void QVRCloudPolygonizeTo3DOper::GetResult(int*& indices, int& count) {
+  count = std::exchange(m_nbIndices, 0);
+  indices = std::exchange(m_indices, nullptr);
+}

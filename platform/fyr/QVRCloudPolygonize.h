@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <vector>
+
 /// Box of single-precision points of the point-cloud library.
 class QVRFyrBscServices {
 public:
@@ -42,8 +46,12 @@ private:
   int* m_indices = nullptr;
 };
 
-/// Triangulation of a point set that is a height field over its least-squares plane: the 2D
-/// triangulation in that plane. Same result format as the 2D operator.
+/// Triangulation of a 3D point set: points that lie in one plane get the 2D triangulation in that
+/// plane; any other set a surface reconstruction (advancing front over the points' Delaunay
+/// tetrahedra), so that spheres, tubes and folded sheets come back as their surface. Every
+/// component is oriented consistently: a closed one outwards, an open one with its normals away
+/// from its centroid, a flat one with its mean normal's largest coordinate positive. Same result
+/// format as the 2D operator.
 class QVRCloudPolygonizeTo3DOper {
 public:
   /// `xyz` holds `count` x, y, z triples, borrowed until Run; the box corners are kept as given.
@@ -58,6 +66,14 @@ public:
   void GetResult(int*& indices, int& count);
 
 private:
+  bool IsFlat() const;
+  bool Reconstruct(std::vector<int>& indices) const;
+  static void OrientFacets(const float* xyz, std::vector<std::array<std::size_t, 3>>& facets);
+
+  int m_count;
+  const float* m_xyz;
   QVRCloudPolygonizeTo2DOper m_planar;
   float m_min[3], m_max[3];
+  int m_nbIndices = 0;
+  int* m_indices = nullptr;
 };

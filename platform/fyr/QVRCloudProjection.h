@@ -40,6 +40,13 @@ public:
     virtual bool IsATriangle(int triangle) const = 0;
     /// xmin, ymin, zmin, xmax, ymax, zmax; untouched (false) when there is none.
     virtual bool GetBoundingBox(double box[6]) const = 0;
+    /// The closest point of the mesh to xyz, when the mesh can find it itself: its kind (0 at the
+    /// vertex `number`, 1 on the edge `number`-`second`, 2 in the triangle `number`) and the foot;
+    /// negative (the default) when it cannot, and the reader then locates on its own copy.
+    virtual int LocatePoint(const double xyz[3], double foot[3], int& number, int& second) const {
+      (void)xyz, (void)foot, (void)number, (void)second;
+      return -1;
+    }
   };
 
   QVRCloudProjection();

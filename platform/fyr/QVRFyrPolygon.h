@@ -161,6 +161,12 @@ public:
   /// the lowest triangle number wins.
   int LocatePoint(QVRMathPoint& foot, const QVRMathPoint& p, int& kind, int& number, int& second,
                   double limit = 0.0) const;
+  /// The spatial partition of LocatePoint: whether it exists now; building it ahead of the first
+  /// location (the argument is accepted for compatibility); removing it (the next location builds
+  /// it again). An edit removes it too.
+  bool HasSpatialPartition() const;
+  void BuildSpatialPartition(int = 1) const;
+  void RemoveSpatialPartition() const;
   /// Same as LocatePoint.
   int ProjectPoint(QVRMathPoint& foot, const QVRMathPoint& p, int& kind, int& number, int& second,
                    double limit = 0.0) const;

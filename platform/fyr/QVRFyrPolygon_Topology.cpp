@@ -66,6 +66,12 @@ int QVRFyrPolygon::LocatePoint(QVRMathPoint& foot, const QVRMathPoint& p, int& k
   return kind;
 }
 
+bool QVRFyrPolygon::HasSpatialPartition() const { return m_store->HasTree(); }
+
+void QVRFyrPolygon::BuildSpatialPartition(int) const { m_store->BuildTree(); }
+
+void QVRFyrPolygon::RemoveSpatialPartition() const { m_store->DropTree(); }
+
 int QVRFyrPolygon::ProjectPoint(QVRMathPoint& foot, const QVRMathPoint& p, int& kind, int& number, int& second,
                                 double limit) const {
   return LocatePoint(foot, p, kind, number, second, limit);

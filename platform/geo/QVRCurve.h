@@ -38,6 +38,8 @@ public:
   /// Control point i, 1-based.
   const QVRMathPoint& GetControlPoint(int i) const { return m_points[i - 1]; }
   const std::vector<double>& GetKnots() const { return m_knots; }
+  /// Weight of control point i (1-based); 1 for a curve without weights.
+  double GetWeight(int i) const { return m_weights.empty() ? 1.0 : m_weights[i - 1]; }
   void GetStartParam(QVRCrvParam& param) const override { param.SetParam(m_knots[m_degree]); }
   void GetEndParam(QVRCrvParam& param) const override { param.SetParam(m_knots[m_points.size()]); }
   void Eval(const QVRCrvParam& param, QVRCrvEvalCommand command, QVRMathPoint* out) const override;

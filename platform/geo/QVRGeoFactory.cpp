@@ -57,6 +57,12 @@ bool QVRGeoFactory::Owns(const QVRGeoObject* object) const { return object && m_
 
 int QVRGeoFactory::GetLiveCount() const { return static_cast<int>(m_registry->live.size()); }
 
+std::vector<QVRGeoObject*> QVRGeoFactory::GetLiveObjects() const {
+  std::vector<QVRGeoObject*> objects;
+  for (const auto& [stamp, object] : m_registry->order) objects.push_back(object);
+  return objects;
+}
+
 QVRGeoPoint* QVRGeoFactory::CreatePoint(const QVRMathPoint& p) { return Adopt(new QVRGeoPoint(this, p)); }
 
 QVRGeoLine* QVRGeoFactory::CreateLine(const QVRMathPoint& a, const QVRMathPoint& b) {

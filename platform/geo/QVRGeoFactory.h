@@ -23,11 +23,14 @@ class QVRCone;
 class QVRSphere;
 class QVRTorus;
 class QVRNurbsCurve;
+class QVRNurbsSurface;
 class QVREdgeCurve;
 class QVRMathPoint2D;
 class QVRPLine;
 class QVRPNurbs;
 class QVRSurface;
+class QVRSubdivMesh;
+class QVRDylMesh;
 
 /// Geometry factory: holds the model's tolerance and creates, owns and removes geometric objects.
 /// It keeps a registry of what it created: removing an object twice, or one it does not own, is a
@@ -65,6 +68,13 @@ public:
   /// that decrease or span no range, or a point or weight that is not finite and positive.
   QVRNurbsCurve* CreateNurbsCurve(int degree, const std::vector<double>& knots, const std::vector<QVRMathPoint>& points,
                                   const std::vector<double>& weights = {});
+  /// NURBS surface (QVRSurface.h) of degrees p and q on the two knot vectors, with nu x nv control
+  /// points (point (i, j) at i + nu j, 0-based) and weights (none: all 1); the platform's error
+  /// (QVRError) for a degree below 1, counts that do not match, knots that decrease or span no
+  /// range, or a point or weight that is not finite and positive.
+  QVRNurbsSurface* CreateNurbsSurface(int p, int q, const std::vector<double>& knotsU, const std::vector<double>& knotsV,
+                                      int nu, int nv, const std::vector<QVRMathPoint>& points,
+                                      const std::vector<double>& weights = {});
   /// Edge curve along a NURBS support of the factory; the null-pointer error for a null support.
   QVREdgeCurve* CreateEdgeCurve(QVRNurbsCurve* support);
   /// P-curves (QVRPCurve.h) on a surface the caller keeps alive: the straight one between two
@@ -92,6 +102,10 @@ public:
   QVRTorus* CreateTorus(const QVRMathAxisSystem& axis, double major, double us, double ue, double minor, double vs,
                         double ve);
 
+  /// Subdivision surface of a base mesh in the model (QVRSubdivMesh.h); it takes one reference on
+  /// the mesh. Null for a null mesh.
+  QVRSubdivMesh* CreateSubdivMesh(QVRDylMesh* mesh);
+
   /// Removes an object the factory owns; the flag is accepted for compatibility. Returns false
   /// (and writes a debug line) for a null object, one already removed or one of another factory.
   bool Remove(QVRGeoObject* object, int flag = 1);
@@ -100,6 +114,8 @@ public:
   bool Owns(const QVRGeoObject* object) const;
   /// Number of live objects (for leak checks).
   int GetLiveCount() const;
+  /// The live objects of the model, in creation order (still owned by the factory).
+  std::vector<QVRGeoObject*> GetLiveObjects() const;
 
   /// Takes ownership of an object built on this factory (used by the creators).
   template <class T>

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "QVRGeoObject.h"
 #include "QVRMathAxisSystem.h"
 #include "QVRMathPoint.h"
+#include "QVRMathVector.h"
 
 /// Parameter box [us, ue] x [vs, ve] of a surface.
 class QVRSurLimits {
@@ -122,6 +126,46 @@ private:
 };
 
 /// Minimum distance from a point to a surface within parameter limits (cones only).
+/// Tensor-product NURBS surface: degrees p (along u) and q (along v), clamped or open knot vectors,
+/// nu x nv control points (point (i, j), 0-based, at i + nu j) and positive weights (none: all 1).
+/// Its limits are the knot ranges [u_p, u_nu] x [v_q, v_nv]; its axis system is the identity.
+class QVRNurbsSurface : public QVRSurface {
+public:
+  static constexpr int kTypeCode = 0x0D110006;
+  int GetTypeCode() const override { return kTypeCode; }
+  int GetDegreeU() const { return m_p; }
+  int GetDegreeV() const { return m_q; }
+  int GetNbControlPointsU() const { return m_nu; }
+  int GetNbControlPointsV() const { return m_nv; }
+  /// Control point (i, j), 1-based.
+  const QVRMathPoint& GetControlPoint(int i, int j) const { return m_points[(i - 1) + m_nu * (j - 1)]; }
+  /// The point at (u, v), each parameter clamped to its knot range.
+  QVRMathPoint EvalPoint(double u, double v) const override;
+  /// First partial derivatives at (u, v) (central differences of the exact point evaluation,
+  /// one-sided at the limits).
+  void EvalFirstDerivatives(double u, double v, QVRMathVector& su, QVRMathVector& sv) const;
+  /// The point of the surface within its limits closest to p: its parameters and the distance.
+  /// A grid of starts over every knot span is refined by projected Newton steps. False for a
+  /// point that is not finite.
+  bool ClosestPoint(const QVRMathPoint& p, double& u, double& v, double& distance) const;
+  /// The points where the line through p along d crosses the surface within its limits (within
+  /// `tolerance`), as parameters in increasing order along d; tangent contacts are found as well.
+  std::vector<std::pair<double, double>> IntersectLine(const QVRMathPoint& p, const QVRMathVector& d,
+                                                       double tolerance) const;
+
+private:
+  friend class QVRGeoFactory;
+  QVRNurbsSurface(QVRGeoFactory* f, int p, int q, std::vector<double> knotsU, std::vector<double> knotsV, int nu,
+                  int nv, std::vector<QVRMathPoint> points, std::vector<double> weights);
+  /// Starting parameters: a few per knot span along each direction.
+  std::vector<double> Starts(const std::vector<double>& knots, int degree, int count) const;
+
+  int m_p, m_q, m_nu, m_nv;
+  std::vector<double> m_knotsU, m_knotsV;
+  std::vector<QVRMathPoint> m_points;
+  std::vector<double> m_weights;
+};
+
 class QVRLQZDistanceMinLim {
 public:
   QVRLQZDistanceMinLim(const QVRMathPoint& point, const QVRSurface* surface, const QVRSurLimits& limits)

@@ -1,5 +1,6 @@
 #include "QVRSurfaceProjection.h"
 
+#include "QVRMathBox.h"
 #include "QVRMathConstants.h"
 #include "QVRResult.h"
 #include "QVRSurface.h"
@@ -114,6 +115,15 @@ double QVRLQZProjection::Implicit(const QVRMathPoint& p) const {
 
 void QVRLQZProjection::ProjectAlongDirection() {
   const QVRMathVector d = m_direction / m_direction.Norm();
+  if (m_surface->GetTypeCode() == QVRNurbsSurface::kTypeCode) {
+    const auto& nurbs = static_cast<const QVRNurbsSurface&>(*m_surface);
+    // Crossings within a ten-millionth of the control net's size.
+    QVRMathBox box;
+    for (int i = 1; i <= nurbs.GetNbControlPointsU(); ++i)
+      for (int j = 1; j <= nurbs.GetNbControlPointsV(); ++j) box.AddInside(nurbs.GetControlPoint(i, j));
+    m_solutions = nurbs.IntersectLine(m_point, d, 1e-7 * box.GetDiagonal());
+    return;
+  }
   auto keep = [this](const QVRMathPoint& p) {
     double u, v;
     if (ParamsInLimits(p, u, v)) m_solutions.emplace_back(u, v);
@@ -152,6 +162,13 @@ long QVRLQZProjection::Run() {
     const double n = m_direction.Norm();
     if (!(n > 0.0) || !std::isfinite(n)) return QVR_E_FAIL;
     ProjectAlongDirection();
+    return QVR_S_OK;
+  }
+  if (m_surface->GetTypeCode() == QVRNurbsSurface::kTypeCode) {
+    // The foot on a NURBS surface: its closest point within the limits.
+    double u = 0.0, v = 0.0, distance = 0.0;
+    if (static_cast<const QVRNurbsSurface*>(m_surface)->ClosestPoint(m_point, u, v, distance))
+      m_solutions.emplace_back(u, v);
     return QVR_S_OK;
   }
   // The parameters of the point itself are those of its foot on every canonical shape.

@@ -9,9 +9,10 @@ class QVRGeoFactory;
 class QVRSoftwareConfiguration;
 class QVRSurface;
 
-/// Projection of a point onto a canonical surface within the surface's limits. Without direction
-/// the single solution is the foot of the point (the nearest point of the surface's full shape,
-/// kept only when its parameters lie in the limits); with a direction the solutions are the points
+/// Projection of a point onto a canonical or NURBS surface within the surface's limits. Without
+/// direction the single solution is the foot of the point (on a canonical surface the nearest
+/// point of its full shape, kept only when its parameters lie in the limits; on a NURBS surface
+/// its closest point within the limits); with a direction the solutions are the points
 /// where the line through the point along the direction crosses the surface inside its limits, in
 /// increasing order along the line (a line that only touches the surface is not counted).
 class QVRLQZProjection {

@@ -263,6 +263,12 @@ bool QVRPolyMeshStore::TriangleNormal(int t, bool normalise, QVRMathVector& n) c
   return true;
 }
 
+void QVRPolyMeshStore::BuildTree() const {
+  if (!m_tree) m_tree = std::make_unique<QVRPolyTriangleTree>(*this);
+}
+
+void QVRPolyMeshStore::DropTree() const { m_tree.reset(); }
+
 QVRPolyLocation QVRPolyMeshStore::Locate(const QVRMathPoint& p) const {
   QVRPolyLocation loc;
   if (!p.IsFinite()) {

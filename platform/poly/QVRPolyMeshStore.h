@@ -135,6 +135,11 @@ public:
   bool TriangleNormal(int t, bool normalise, QVRMathVector& n) const;
   /// Closest cell among the live triangles whose corners are finite.
   QVRPolyLocation Locate(const QVRMathPoint& p) const;
+  /// Whether the closest-point tree exists; building it now, or dropping it (the next Locate
+  /// builds it again).
+  bool HasTree() const { return m_tree != nullptr; }
+  void BuildTree() const;
+  void DropTree() const;
 
   // Vertex normals.
   bool GetNormal(int v, QVRMathVector& n) const;

@@ -48,11 +48,9 @@ int QVRPolyTriangleTree::Build(std::vector<Entry>& entries, int begin, int end) 
     QVRMathVector extent = centres.GetHighLimit() - centres.GetLowLimit();
     int axis = extent[0] >= extent[1] ? (extent[0] >= extent[2] ? 0 : 2) : (extent[1] >= extent[2] ? 1 : 2);
     int mid = begin + (end - begin) / 2;
+    // Equal centroids may fall on either side: the queries break ties by triangle number.
     std::nth_element(entries.begin() + begin, entries.begin() + mid, entries.begin() + end,
-                     [axis](const Entry& x, const Entry& y) {
-                       if (x.centroid[axis] != y.centroid[axis]) return x.centroid[axis] < y.centroid[axis];
-                       return x.triangle < y.triangle;
-                     });
+                     [axis](const Entry& x, const Entry& y) { return x.centroid[axis] < y.centroid[axis]; });
     int left = Build(entries, begin, mid);
     int right = Build(entries, mid, end);
     m_nodes[index].right = right;

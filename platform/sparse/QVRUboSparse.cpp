@@ -2,8 +2,6 @@
 
 #include <Eigen/SparseCholesky>
 #include <Eigen/SparseLU>
-#include <cholmod.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,54 +20,24 @@ bool PivotsUsable(const Eigen::VectorXd& d) {
   return true;
 }
 
-// The supernodal factorisation opens OpenMP regions of a fixed thread count; with no active
-// level allowed they run on the calling thread alone.
-class OneThread {
-public:
-  OneThread() : m_levels(omp_get_max_active_levels()) { omp_set_max_active_levels(0); }
-  ~OneThread() { omp_set_max_active_levels(m_levels); }
-  OneThread(const OneThread&) = delete;
-  OneThread& operator=(const OneThread&) = delete;
-
-private:
-  int m_levels;
-};
-
 }  // namespace
 
-// The pattern is kept in canonical row form (0-based, strictly ascending columns per row), which
-// is also the column form of its upper triangle: the supernodal Cholesky reads it in place. An
-// indefinite matrix goes to the LDLT, a singular one is tried with LU.
+// The pattern is kept in canonical row form (0-based, strictly ascending columns per row). A
+// matrix goes to the LDLT, which keeps its symbolic analysis per pattern; a singular one is tried
+// with LU.
 struct QVRUboSparse::Impl {
-  enum class Method { None, Cholesky, LDLT, LU };
-
-  Impl() {
-    cholmod_start(&common);
-    common.print = 0;
-    common.quick_return_if_not_posdef = 1;
-    // The fill-reducing ordering of the LDLT, without trying a graph partition first.
-    common.nmethods = 1;
-    common.method[0].ordering = CHOLMOD_AMD;
-  }
-  ~Impl() {
-    if (factor) cholmod_free_factor(&factor, &common);
-    cholmod_finish(&common);
-  }
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
+  enum class Method { None, LDLT, LU };
 
   int n = 0;
   Method method = Method::None;
-  // Pattern of the last analysis (of `n` rows), and the pattern of the matrix being factorised
-  // until it is found equal to it; the LDLT analyses it only once an indefinite matrix needs it.
+  // Pattern of the last analysis (of `analysedN` rows), and the pattern of the matrix being
+  // factorised until it is found equal to it.
   std::vector<int> start, index;
   std::vector<int> newStart, newIndex;
   // Values in canonical order during a factorisation: the caller's when its rows are canonical
   // already, otherwise `sorted`.
   const double* values = nullptr;
   std::vector<double> sorted;
-  cholmod_common common;
-  cholmod_factor* factor = nullptr;  // symbolic analysis of the pattern, then its values
   Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> ldlt;
   Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
   int analysedN = 0;
@@ -78,9 +46,8 @@ struct QVRUboSparse::Impl {
 
   bool CanonicalForm(int rows, const int* rowStart, const int* columns, const double* values);
   void NewPattern();
-  // Cholesky, else LDLT, else LU of the canonical matrix: 0, or 2 when all fail.
+  // LDLT, else LU of the canonical matrix: 0, or 2 when both fail.
   int Factorize();
-  bool FactorCholesky();
   bool FactorLDLT(const Eigen::SparseMatrix<double>& a);
   bool FactorLU(const Eigen::SparseMatrix<double>& a);
   Eigen::SparseMatrix<double> Lower() const;
@@ -125,37 +92,11 @@ bool QVRUboSparse::Impl::CanonicalForm(int rows, const int* rowStart, const int*
 
 void QVRUboSparse::Impl::NewPattern() {
   if (analysedN == n && start == newStart && index == newIndex) return;
-  if (factor) cholmod_free_factor(&factor, &common);
   start.swap(newStart);
   index.swap(newIndex);
   analysedN = n;
   ldltAnalysed = false;
   ++analyses;
-}
-
-bool QVRUboSparse::Impl::FactorCholesky() {
-  cholmod_sparse a{};
-  a.nrow = a.ncol = static_cast<size_t>(n);
-  a.nzmax = index.size();
-  a.p = start.data();
-  a.i = index.data();
-  // Only read.
-  a.x = const_cast<double*>(values);
-  a.stype = 1;  // the rows of the lower triangle are the columns of the upper one
-  a.itype = CHOLMOD_INT;
-  a.xtype = CHOLMOD_REAL;
-  a.dtype = CHOLMOD_DOUBLE;
-  a.sorted = 1;
-  a.packed = 1;
-  const OneThread oneThread;
-  if (!factor) factor = cholmod_analyze(&a, &common);
-  if (!factor) return false;
-  if (!cholmod_factorize(&a, factor, &common) || common.status != CHOLMOD_OK ||
-      factor->minor != static_cast<size_t>(n))
-    return false;
-  // The pivots of LL' are the squares of the diagonal of L, and rcond is (min / max) of those.
-  const double rcond = cholmod_rcond(factor, &common);
-  return std::isfinite(rcond) && rcond > kSmallestPivot;
 }
 
 Eigen::SparseMatrix<double> QVRUboSparse::Impl::Lower() const {
@@ -182,10 +123,6 @@ bool QVRUboSparse::Impl::FactorLU(const Eigen::SparseMatrix<double>& a) {
 }
 
 int QVRUboSparse::Impl::Factorize() {
-  if (FactorCholesky()) {
-    method = Method::Cholesky;
-    return 0;
-  }
   const Eigen::SparseMatrix<double> lower = Lower();
   if (FactorLDLT(lower)) {
     method = Method::LDLT;
@@ -215,23 +152,6 @@ int QVRUboSparse::Solve(int n, double*& rhs) {
   if (!rhs || n <= 0) return 1;
   if (s.method == Impl::Method::None || n != s.n) return 3;
   Eigen::Map<Eigen::VectorXd> b(rhs, n);
-  if (s.method == Impl::Method::Cholesky) {
-    cholmod_dense in{};
-    in.nrow = in.d = static_cast<size_t>(n);
-    in.ncol = 1;
-    in.nzmax = static_cast<size_t>(n);
-    in.x = rhs;
-    in.xtype = CHOLMOD_REAL;
-    in.dtype = CHOLMOD_DOUBLE;
-    const OneThread oneThread;
-    cholmod_dense* out = cholmod_solve(CHOLMOD_A, s.factor, &in, &s.common);
-    if (!out) return 4;
-    const Eigen::Map<const Eigen::VectorXd> solution(static_cast<const double*>(out->x), n);
-    const bool finite = solution.allFinite();
-    if (finite) b = solution;
-    cholmod_free_dense(&out, &s.common);
-    return finite ? 0 : 4;
-  }
   const Eigen::VectorXd x =
       s.method == Impl::Method::LU ? Eigen::VectorXd(s.lu.solve(b)) : Eigen::VectorXd(s.ldlt.solve(b));
   if (!x.allFinite()) return 4;

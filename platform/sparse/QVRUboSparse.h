@@ -7,9 +7,10 @@
 /// positions, at most k+1) and `values`. Factorise once, then solve any number of times.
 /// Result codes: 0 success; 1 bad arguments; 2 the matrix is singular (no factorisation);
 /// 3 Solve without a successful factorisation of that order; 4 the solution is not finite.
-/// The matrix goes to a sparse Cholesky, supernodal where its fill pays for it, on the calling
-/// thread; one that the Cholesky refuses (an indefinite matrix, from obtuse cotangent weights)
-/// goes to an LDLT, and any matrix that is not singular is solved.
+/// The matrix goes to a simplicial sparse LDLT (the Cholesky form of a positive definite matrix,
+/// which also takes an indefinite one from obtuse cotangent weights) on the calling thread, with
+/// no BLAS or LAPACK and no thread of its own; a matrix that has no usable LDLT pivots goes to an
+/// LU, and any matrix that is not singular is solved. Solvers of different threads share nothing.
 /// The symbolic analysis (fill-reducing ordering, elimination tree, supernodes) is kept: a later
 /// Factorize with the same n, row starts and columns reuses it and only factorises the values.
 class QVRUboSparse {

@@ -73,12 +73,31 @@ TEST(QVRTqmLoadTimeTest, UnsetOrNonNumericSwitchesReadAsZero) {
 TEST(QVRTqmLoadTimeTest, UnloadUndoesEveryRegistration) {
   const std::string out = RunProgram(QVRTQM_UNLOAD_PROBE, QVRTQM_LIBRARY, {});
   const std::string registered = "QVRILQZPravocOpeItfBldrImpl 1 1 1 1\n";
-  // A library the loader keeps mapped keeps working; one that goes leaves nothing behind.
+  // A library that goes leaves nothing behind; one the sanitizer's loader keeps mapped keeps working.
   const std::string gone = "unloaded (none) 0 0 0 0\n", kept = "kept " + registered;
-  for (const std::string& afterUnload : {gone, kept}) {
+#ifdef QVRTQM_UNLOAD_MAY_KEEP_MAPPED
+  const std::vector<std::string> outcomes = {gone, kept};
+#else
+  const std::vector<std::string> outcomes = {gone};
+#endif
+  for (const std::string& afterUnload : outcomes) {
     const std::string expected = "before (none) 0 0 0 0\nloaded " + registered + afterUnload + "again " + registered +
                                  afterUnload;
     if (out == expected) return;
   }
   ADD_FAILURE() << out;
+}
+
+// The switches that operations consult when they run are read at load as well, with or without
+// debugging: a run never reads the environment, which the host process may be changing.
+TEST(QVRTqmLoadTimeTest, UseTimeSwitchesAreReadOnceAtLoad) {
+  for (const bool debugging : {false, true}) {
+    SCOPED_TRACE(debugging ? "debugging available" : "debugging unavailable");
+    std::vector<std::string> env = {"Activate_TqmPrint=1", "BetterAlign=2"};
+    if (debugging) env.push_back("QVRPWX_DEBUG_AVAILABLE=1");
+    const std::string out = RunProbe(env);
+    EXPECT_NE(out.find("load use-time 1 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("after use-time 1 2\n"), std::string::npos) << out;
+  }
+  EXPECT_NE(RunProbe({}).find("load use-time (null) (null)\n"), std::string::npos);
 }

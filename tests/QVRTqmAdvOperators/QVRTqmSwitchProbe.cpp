@@ -10,6 +10,9 @@ void Print(const char* when) {
   std::printf("%s %d %d %d %s %s\n", when, Print_For_Tqm_services, Cancel_NewRefineVersion_Kpl3,
               Print_For_Debug_Mesh2Quad, USE_Ylm_INSTANTMESHES ? USE_Ylm_INSTANTMESHES : "(null)",
               QVRTqmMesh2Quad::_OperatorId.ConvertToChar());
+  const char* print = QVRTqmSwitchText(QVRTqmSwitchNames::kActivateTqmPrint);
+  const char* align = QVRTqmSwitchText(QVRTqmSwitchNames::kBetterAlign);
+  std::printf("%s use-time %s %s\n", when, print ? print : "(null)", align ? align : "(null)");
 }
 }  // namespace
 
@@ -17,6 +20,8 @@ int main() {
   Print("load");
   setenv("Print_For_Tqm_services", "77", 1);
   setenv("USE_Ylm_INSTANTMESHES", "changed", 1);
+  setenv("Activate_TqmPrint", "changed", 1);
+  unsetenv("BetterAlign");
   Print("after");
   return 0;
 }

@@ -11,10 +11,12 @@
 #include "QVRTqmCleanPolygonWUD.h"
 #include "QVRTqmPolyMeshCleanerMesh.h"
 #include "QVRTqmSmallLoopFinder.h"
+#include "QVRTestOpenMeshes.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
+#include "QVRMeshValidity.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRResult.h"
 
@@ -105,6 +107,12 @@ TEST(QVRTqmCleanPolygonWUDTest, DefectsAreRepaired) {
   EXPECT_EQ(Clean::FixeAllDefaults(apart.get()), 0);
   EXPECT_EQ(HoleCount(apart.get()), 1);
   EXPECT_EQ(Take(apart.get()).triangles.size(), 4u);
+  // The merged copies of the middle side are gone, by either entry point.
+  EXPECT_EQ(Take(apart.get()).points.size(), 6u);
+  MeshRef merged(TwoSquaresApart(0.0));
+  EXPECT_EQ(Clean::FixeConfusedPoints(merged.get(), 0.01), 0);
+  EXPECT_EQ(HoleCount(merged.get()), 1);
+  EXPECT_EQ(Take(merged.get()).points.size(), 6u);
 
   // A repeated triangle (either way round) and one with a repeated corner.
   QVRTestMesh twice = QVRTestMeshes::TwoTrianglesSharingAnEdge();
@@ -223,15 +231,49 @@ TEST(QVRTqmButtonHoleFixerTest, StepsOfTheRadius) {
   }
 }
 
-TEST(QVRTqmButtonHoleFixerTest, StraightBorderVerticesOfFlatFansMergeIntoTheirNeighbour) {
-  MeshRef grid(QVRTestMeshes::Grid(2));
+TEST(QVRTqmButtonHoleFixerTest, StraightBorderVerticesOfFlatFansMergeIntoANeighbourTheyNearlyMeet) {
+  // The middle of the side y = 0 moved next to the corner (0, 0): it goes; the other side middles,
+  // a whole side away from their neighbours, stay, and the square stays covered.
+  QVRTestMesh near = QVRTestMeshes::Grid(2);
+  near.points[1] = QVRMathPoint(0.02, 0.0, 0.0);
+  MeshRef grid(near);
   QVRTqmButtonHoleFixer fixer(grid.get());
   fixer.SetKeepPositions(true);
   ASSERT_EQ(fixer.Run(0.1 * 0.1), QVR_S_OK);
-  // The four side middles go; the corners and the centre stay, the square stays covered.
-  EXPECT_EQ(Take(grid.get()).points.size(), 5u);
+  EXPECT_EQ(Take(grid.get()).points.size(), 8u);
   EXPECT_NEAR(Area(grid.get()), 4.0, 1e-12);
   EXPECT_EQ(HoleCount(grid.get()), 1);
+}
+
+// Clean meshes come back as they were, however fine; on meshes with jagged holes no merge turns a
+// triangle over.
+TEST(QVRTqmButtonHoleFixerTest, CleanFineMeshesStayAndNoMergeFolds) {
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    double d;
+    bool clean;
+  } cases[] = {
+      {"fine square", QVRTestSurfaces::Rectangle(60, 60, 1.0, 1.0), 0.01, true},
+      {"fine square, radius just below its sides", QVRTestSurfaces::Rectangle(60, 60, 1.0, 1.0), 0.015, true},
+      {"fine square with a hole", QVRTestSurfaces::SquareWithHole(40, 15, 10), 0.05, true},
+      {"fine annulus", QVRTestSurfaces::Annulus(96, 12, 1.0, 2.0), 0.01, true},
+      {"disc with holes", FromOpenMesh("disc with holes", OpenMeshes::DiscWithHoles(1.0)), 0.1, false},
+      {"part with holes", FromOpenMesh("part with holes", OpenMeshes::PartWithHoles(0.5)), 0.01, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshRef mesh(c.mesh);
+    const Snapshot before = Take(mesh.get());
+    ASSERT_TRUE(QVRMeshValidity(mesh.get()).IsValid());
+    EXPECT_EQ(Clean::FixeButtonHoles(c.d, mesh.get()), 0);
+    const QVRMeshValidity after(mesh.get());
+    EXPECT_EQ(after.GetNbFoldedEdges(), 0);
+    EXPECT_TRUE(after.IsValid()) << after.Failure();
+    if (c.clean) {
+      EXPECT_TRUE(Take(mesh.get()) == before);
+    }
+  }
 }
 
 TEST(QVRTqmButtonHoleFixerTest, SlitClosesFromItsTip) {

@@ -8,6 +8,9 @@
 #include "QVRTestMeshes.h"
 #include "QVRTestSurfaces.h"
 #include "QVRTqmCurveProjectionOper.h"
+#include "QVRTqmCurveSamplingOper.h"
+#include "QVRTqmPointSnap2HoleOper.h"
+#include "QVRTqmProjCrv2MeshDirOper.h"
 
 #include "QVRCircle.h"
 #include "QVRCurve.h"
@@ -140,6 +143,49 @@ TEST(QVRTqmCurveProjectionOperTest, CircleOnCanonicalSurfacesLiesOnThem) {
   }
 }
 
+// A curve over a NURBS surface (a rational quarter of the cylinder of radius 2) lands on it along
+// the normal and along a direction, and its stretch gives a p-curve on that surface.
+TEST(QVRTqmCurveProjectionOperTest, CurveOnANurbsSurfaceLiesOnIt) {
+  QVRGeoFactory factory(1e-6);
+  const double w = std::sqrt(0.5);
+  std::vector<QVRMathPoint> net;
+  for (double z : {0.0, 3.0})
+    for (const QVRMathPoint& p : {QVRMathPoint(2, 0, 0), QVRMathPoint(2, 2, 0), QVRMathPoint(0, 2, 0)})
+      net.emplace_back(p.x(), p.y(), z);
+  QVRSurface* quarter[] = {factory.CreateNurbsSurface(2, 1, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1}, 3, 2, net, {1, w, 1, 1, w, 1})};
+  const int ids[] = {4};
+  // The segment from (2.2, 1.2, 0.5) to (1.2, 2.2, 2.5), outside the arc: every sample's radial
+  // foot and its line along (-1, -1, 0) meet the quarter.
+  QVRCurve* line = Segment(factory, {2.2, 1.2, 0.5}, {1.2, 2.2, 2.5});
+  const QVRMathDirection inwards(-1.0, -1.0, 0.0);
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    QVRTqmCurveProjectionOper oper(&factory, mode, mode == 2 ? &inwards : nullptr);
+    ASSERT_TRUE(oper.SetSurfaces(1, quarter, ids));
+    ASSERT_TRUE(oper.SetProjectionCurve(line, 0.3, 0.01));
+    ASSERT_TRUE(oper.Run());
+    const Result r = Results(oper);
+    ASSERT_EQ(r.runs, (std::vector<int>{0, 4}));
+    ASSERT_GE(r.points.size(), 3u);
+    for (size_t k = 0; k < r.points.size(); ++k) {
+      const QVRMathPoint& p = r.points[k];
+      EXPECT_NEAR(std::hypot(p.x(), p.y()), 2.0, 1e-6) << k;
+      const QVRMathPoint sample = line->EvalPoint(r.params[k]);
+      if (mode == 1) {
+        // Along the normal: the radial foot of the sample.
+        EXPECT_NEAR(p.z(), sample.z(), 1e-6) << k;
+        EXPECT_NEAR(std::atan2(p.y(), p.x()), std::atan2(sample.y(), sample.x()), 1e-6) << k;
+      } else {
+        // Along (-1, -1, 0): the sample minus a multiple of the direction.
+        EXPECT_NEAR(p.z(), sample.z(), 1e-6) << k;
+        EXPECT_NEAR(p.x() - p.y(), sample.x() - sample.y(), 1e-6) << k;
+      }
+    }
+    QVRPCurve* pcurve = oper.GetPCurve(0, static_cast<int>(r.points.size()) - 1);
+    ASSERT_NE(pcurve, nullptr);
+  }
+}
+
 TEST(QVRTqmCurveProjectionOperTest, CurveAcrossTwoMeshesStaysOnThemAndCrossesContinuously) {
   QVRGeoFactory factory(1e-5);
   QVRFyrPolygon* meshes[] = {Strip(factory, 0.0, 0.0, 2.0, 8), Strip(factory, 2.0, 0.0, 2.0, 8)};
@@ -235,6 +281,38 @@ TEST(QVRTqmCurveProjectionOperTest, SamplesOnNoSupportAreKeptButNotInsertedIntoT
   ASSERT_NE(enriched, nullptr);
   EXPECT_EQ(enriched->GetNbVertices(), meshes[0]->GetNbVertices() + NewVertices(*meshes[0], r.points, 0, r.runs[2]));
   EXPECT_FALSE(HasVertexAt(*enriched, QVRMathPoint(0, 1, 0))) << "no vertex was made from an unprojected sample";
+}
+
+// The enriched copy of the first mesh gets the points of its own runs only: a diagonal curve that
+// goes on over a second strip adds nothing along the first strip's border.
+TEST(QVRTqmCurveProjectionOperTest, EnrichedMeshTakesOnlyThePointsOfItsOwnRuns) {
+  QVRGeoFactory factory(1e-5);
+  QVRFyrPolygon* meshes[] = {Strip(factory, 0.0, 0.0, 2.0, 8), Strip(factory, 2.0, 0.0, 2.0, 8)};
+  const int ids[] = {5, 6};
+  const QVRMathDirection down(0.0, 0.0, -1.0);
+  QVRCurve* diagonal = Segment(factory, {0.1, 0.05, 0.3}, {3.9, 0.95, 0.3});
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    QVRTqmCurveProjectionOper oper(&factory, mode, mode == 2 ? &down : nullptr);
+    ASSERT_TRUE(oper.SetMeshes(2, meshes, ids));
+    ASSERT_TRUE(oper.SetProjectionCurve(diagonal, 0.2, 0.01));
+    ASSERT_TRUE(oper.Run());
+    const Result r = Results(oper);
+    ASSERT_EQ(r.runs.size(), 4u);
+    ASSERT_EQ(r.runs[3], 6);
+    const int first = r.runs[2];
+    QVRFyrPolygon* enriched = oper.GetEnrichedMesh();
+    ASSERT_NE(enriched, nullptr);
+    EXPECT_EQ(enriched->GetNbVertices(), meshes[0]->GetNbVertices() + NewVertices(*meshes[0], r.points, 0, first));
+    for (int v = 1; v <= enriched->GetNbPoints(true); ++v) {
+      QVRMathPoint q;
+      if (!enriched->IsAVertex(v) || !enriched->GetVertexCoordinates(v, q) || HasVertexAt(*meshes[0], q)) continue;
+      bool ownRun = false;
+      for (int k = 0; k < first; ++k) ownRun = ownRun || (q - r.points[k]).Norm() < 1e-6;
+      EXPECT_TRUE(ownRun) << "vertex " << v << " at x = " << q.x();
+    }
+    factory.Remove(enriched, 1);
+  }
 }
 
 TEST(QVRTqmCurveProjectionOperTest, SurfaceParametersNextToACrossingSnapToTheLimits) {
@@ -387,6 +465,44 @@ TEST(QVRTqmCurveProjectionOperTest, StepModeAndOwnershipOfTheEnrichedMesh) {
   }
   ASSERT_TRUE(factory.Owns(handed)) << "a polygon handed out is the caller's";
   factory.Remove(handed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+template <class Oper>
+void ExpectMetaClass(const Oper& oper, const char* name) {
+  SCOPED_TRACE(name);
+  const QVRMetaClass* meta = Oper::MetaObject();
+  ASSERT_NE(meta, nullptr);
+  EXPECT_EQ(meta, Oper::MetaObject()) << "made once";
+  EXPECT_STREQ(meta->GetName(), name);
+  EXPECT_STREQ(Oper::ClassName(), name);
+  EXPECT_STREQ(Oper::ClassId(), name);
+  EXPECT_EQ(meta->GetBase(), &QVRMetaClass::OfBaseUnknown());
+  EXPECT_STREQ(meta->GetLateType(), "QVRNull");
+  EXPECT_STREQ(meta->GetFramework(), "QVRWendrel");
+  EXPECT_EQ(QVRMetaClass::Find(name), meta) << "registered";
+  EXPECT_STREQ(oper.GetMetaObject(), name);
+  EXPECT_TRUE(oper.IsA(name));
+  EXPECT_FALSE(oper.IsA("QVRBaseUnknown"));
+  EXPECT_TRUE(oper.IsAKindOf(name));
+  EXPECT_TRUE(oper.IsAKindOf("QVRBaseUnknown"));
+  EXPECT_FALSE(oper.IsAKindOf("QVRTqmLoopSmoothMesh"));
+  EXPECT_EQ(Oper::CreateItself(), nullptr);
+}
+
+TEST(QVRTqmCurveProjectionOperTest, ObjectModelClassesOfTheCurveOperators) {
+  QVRGeoFactory factory;
+  QVRTqmCurveProjectionOper projection(&factory, 1);
+  QVRTqmCurveSamplingOper sampling;
+  QVRTqmPointSnap2HoleOper snap;
+  QVRTqmProjCrv2MeshDirOper fixedDirection(nullptr, QVRMathDirection(0, 0, 1), 1.0);
+  ExpectMetaClass(projection, "QVRTqmCurveProjectionOper");
+  ExpectMetaClass(sampling, "QVRTqmCurveSamplingOper");
+  ExpectMetaClass(snap, "QVRTqmPointSnap2HoleOper");
+  ExpectMetaClass(fixedDirection, "QVRTqmProjCrv2MeshDirOper");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "QVRTqmCurveSamplingOper.h"
@@ -34,9 +35,11 @@ Samples Sample(QVRGeoFactory* factory, QVRCurve* curve, double step, double sag)
   return s;
 }
 
-/// The degree-1 edge curve through (0, 0, 0), (2.5, 0, 0), (3.5, 0, 0) on the knots 0 0 1 2 2.
-QVREdgeCurve* Polyline(QVRGeoFactory& factory) {
-  QVRNurbsCurve* support = factory.CreateNurbsCurve(1, {0, 0, 1, 2, 2}, {{0, 0, 0}, {2.5, 0, 0}, {3.5, 0, 0}});
+/// The degree-1 edge curve through (0, 0, 0), (2.5, 0, 0), (3.5, 0, 0) on the knots 0 0 1 2 2 (not
+/// in proportion to the edge lengths), with the given weights.
+QVREdgeCurve* Polyline(QVRGeoFactory& factory, const std::vector<double>& weights = {}) {
+  QVRNurbsCurve* support =
+      factory.CreateNurbsCurve(1, {0, 0, 1, 2, 2}, {{0, 0, 0}, {2.5, 0, 0}, {3.5, 0, 0}}, weights);
   return factory.CreateEdgeCurve(support);
 }
 
@@ -49,18 +52,25 @@ TEST(QVRTqmCurveSamplingOperTest, PolylineSamplesAlongItsControlPolygon) {
                 {0.0, 2.5 / 3.0, 5.0 / 3.0, 2.5, 3.5}},
                {"step below the resolution: 0.1 of the length", 1e-6,
                 {0.0, 2.5 / 8, 5.0 / 8, 7.5 / 8, 10.0 / 8, 12.5 / 8, 15.0 / 8, 17.5 / 8, 2.5, 2.5 + 1.0 / 3, 2.5 + 2.0 / 3, 3.5}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    QVRGeoFactory factory;
-    const Samples s = Sample(&factory, Polyline(factory), c.step, -1.0);
-    ASSERT_EQ(s.points.size(), c.xs.size());
-    ASSERT_EQ(s.params.size(), c.xs.size());
-    for (size_t i = 0; i < c.xs.size(); ++i) {
-      EXPECT_NEAR(s.points[i].x(), c.xs[i], 1e-12);
-      // Parameters in proportion to the length along the polygon, over the range [0, 2].
-      EXPECT_NEAR(s.params[i], 2.0 * c.xs[i] / 3.5, 1e-9);
+  for (const Case& c : cases)
+    for (const std::vector<double>& weights : {std::vector<double>{}, std::vector<double>{1.0, 3.0, 0.5}}) {
+      SCOPED_TRACE(std::string(c.name) + (weights.empty() ? "" : ", rational"));
+      QVRGeoFactory factory;
+      QVREdgeCurve* curve = Polyline(factory, weights);
+      const Samples s = Sample(&factory, curve, c.step, -1.0);
+      ASSERT_EQ(s.points.size(), c.xs.size());
+      ASSERT_EQ(s.params.size(), c.xs.size());
+      for (size_t i = 0; i < c.xs.size(); ++i) {
+        EXPECT_NEAR(s.points[i].x(), c.xs[i], 1e-12);
+        // The curve's own parameter: the curve passes through the sample there.
+        EXPECT_LT(curve->EvalPoint(s.params[i]).DistanceTo(s.points[i]), 1e-9) << "sample " << i;
+        if (i > 0) {
+          EXPECT_GT(s.params[i], s.params[i - 1]);
+        }
+      }
+      EXPECT_EQ(s.params.front(), 0.0);
+      EXPECT_EQ(s.params.back(), 2.0);
     }
-  }
 }
 
 TEST(QVRTqmCurveSamplingOperTest, TessellatedCurvesStayOnTheCurveWithinTheStep) {

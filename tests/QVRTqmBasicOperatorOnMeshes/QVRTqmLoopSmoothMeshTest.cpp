@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
@@ -104,6 +106,38 @@ TEST(QVRTqmLoopSmoothMeshTest, OldVerticesFollowTheValenceMask) {
   ASSERT_EQ(s6.Run(1), QVR_S_OK);
   MeshRef r6(s6.GetResult());
   EXPECT_LT(PositionOf(r6.get(), centre).DistanceTo(QVRMathPoint(2.0, 2.0, 5.0 / 8.0)), 1e-12);
+}
+
+// Every inner edge a-b with far corners c and d gets a new point at 3/8 (a + b) + 1/8 (c + d),
+// on irregular closed meshes where any other weighting lands elsewhere.
+TEST(QVRTqmLoopSmoothMeshTest, NewEdgePointsFollowTheEdgeMask) {
+  const auto bumped = [](QVRTestMesh m) {
+    for (std::size_t i = 0; i < m.points.size(); ++i)
+      m.points[i] = m.points[i] * (1.0 + 0.1 * std::sin(3.0 * static_cast<double>(i)));
+    return m;
+  };
+  for (const QVRTestMesh& m : {bumped(QVRTestSurfaces::Sphere(5, 4, 1.0)), bumped(QVRTestSurfaces::Torus(6, 4, 2.0, 0.7))}) {
+    SCOPED_TRACE(m.name);
+    MeshRef input(QVRTestMeshes::ToPolyMesh(m));
+    QVRTqmLoopSmoothMesh smoother(input.get());
+    ASSERT_EQ(smoother.Run(1), QVR_S_OK);
+    MeshRef result(smoother.GetResult());
+    ASSERT_NE(result.get(), nullptr);
+    // Far corners of each edge, from the two triangles on it.
+    std::map<std::pair<int, int>, std::vector<int>> far;
+    for (const auto& t : m.triangles)
+      for (int k = 0; k < 3; ++k) far[std::minmax(t[k], t[(k + 1) % 3])].push_back(t[(k + 2) % 3]);
+    const auto at = [&](int v) { return m.points[v - 1]; };
+    for (const auto& [edge, corners] : far) {
+      ASSERT_EQ(corners.size(), 2u);
+      const QVRMathPoint expected = (at(edge.first) + at(edge.second)) * (3.0 / 8.0) +
+                                    (at(corners[0]) + at(corners[1])) * (1.0 / 8.0);
+      double nearest = std::numeric_limits<double>::infinity();
+      for (int v = 1; v <= result->GetMaxVertexNumber(); ++v)
+        if (result->IsAVertex(v)) nearest = std::min(nearest, PositionOf(result.get(), v).DistanceTo(expected));
+      EXPECT_LT(nearest, 1e-12) << "edge " << edge.first << "-" << edge.second;
+    }
+  }
 }
 
 TEST(QVRTqmLoopSmoothMeshTest, FrozenBordersKeepTheirPositionsOverEveryStep) {

@@ -135,12 +135,16 @@ TEST(QVRTqmProjCrv2MeshDirOperTest, NoHitWithoutGridOrOnAnEdgeOnTriangle) {
   // A triangle seen edge-on from the direction has no flattened area.
   QVRFyrPolygon* wall = QVRTestMeshes::ToPolygon(factory, {"wall", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{1, 2, 3}}});
   QVRFyrPolygon* empty = QVRTestMeshes::ToPolygon(factory, {"empty", {}, {}});
+  // A planar sheet whose plane holds the direction: every cell of the grid has a width.
+  QVRFyrPolygon* sheet = QVRTestMeshes::ToPolygon(factory, QVRTestSurfaces::Rectangle(4, 4, 1.0, 1.0));
   struct Case {
     const char* name;
     QVRFyrPolygon* polygon;
     QVRMathDirection direction;
     bool built;
   } cases[] = {{"edge-on", wall, QVRMathDirection(1, 0, 0), true},
+               {"direction in the sheet's plane", sheet, QVRMathDirection(1, 0, 0), true},
+               {"oblique direction in the sheet's plane", sheet, QVRMathDirection(0.6, 0.8, 0), true},
                {"null polygon", nullptr, QVRMathDirection(0, 0, 1), false},
                {"empty polygon", empty, QVRMathDirection(0, 0, 1), false},
                {"zero direction", wall, QVRMathDirection(0, 0, 0), false}};

@@ -480,3 +480,24 @@ TEST(QVRTqmSplitMeshRegionTest, AwkwardMeshesAreCoveredOrRefused) {
       }
     }
 }
+
+// An edited mesh keeps its triangle numbers: the patches name every live triangle once, also those
+// numbered above the live count.
+TEST(QVRTqmSplitMeshRegionTest, PatchesCoverAMeshWithNumberingGaps) {
+  for (Mode mode : {Mode::Plain, Mode::Merge, Mode::MergeAndSplit}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    MeshHolder mesh = Make(QVRTestSurfaces::Sphere(16, 10, 1.0));
+    for (int t = 1; t <= 40; ++t) mesh->RemoveTriangle(t, 1);
+    std::set<int> live;
+    for (int t = 1; t <= mesh->GetMaxTriangleNumber(); ++t) {
+      int c[3];
+      if (mesh->GetTriangle(t, c)) live.insert(t);
+    }
+    ASSERT_EQ(static_cast<int>(live.size()), mesh->GetNbTriangles());
+    ASSERT_GT(*live.rbegin(), mesh->GetNbTriangles());
+    QVRTqmSplitMeshRegion split(mesh.get());
+    Configure(split, mode, 100);
+    ASSERT_EQ(split.Run(), QVR_S_OK);
+    EXPECT_TRUE(CoverExactly(Patches(split), live));
+  }
+}

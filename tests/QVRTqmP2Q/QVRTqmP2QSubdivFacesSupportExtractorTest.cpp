@@ -98,12 +98,9 @@ private:
 class ImplementationSwitch {
 public:
   explicit ImplementationSwitch(const char* value) {
-    if (value)
-      setenv(QVRTqmSwitchNames::kFacesSupportExtractorImpl2, value, 1);
-    else
-      unsetenv(QVRTqmSwitchNames::kFacesSupportExtractorImpl2);
+    QVRTqmSetSwitchText(QVRTqmSwitchNames::kFacesSupportExtractorImpl2, value);
   }
-  ~ImplementationSwitch() { unsetenv(QVRTqmSwitchNames::kFacesSupportExtractorImpl2); }
+  ~ImplementationSwitch() { QVRTqmSetSwitchText(QVRTqmSwitchNames::kFacesSupportExtractorImpl2, nullptr); }
 };
 
 int CountAttributes(QVRDylMesh* mesh) {

@@ -3,6 +3,7 @@
 #include "QVRTqmFieldTestCase.h"
 #include "QVRTqmFlowLinesComputation.h"
 #include "QVRTqmHarmonicField.h"
+#include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRTestDebugCapture.h"
@@ -28,8 +29,8 @@ std::unique_ptr<QVRTqmFieldCase> ConstrainedRectangle() {
 // Sets an environment switch for the life of the object.
 class ScopedSwitch {
 public:
-  explicit ScopedSwitch(const char* name) : m_name(name) { setenv(name, "1", 1); }
-  ~ScopedSwitch() { unsetenv(m_name.c_str()); }
+  explicit ScopedSwitch(const char* name) : m_name(name) { QVRTqmSetSwitchText(name, "1"); }
+  ~ScopedSwitch() { QVRTqmSetSwitchText(m_name.c_str(), nullptr); }
   ScopedSwitch(const ScopedSwitch&) = delete;
   ScopedSwitch& operator=(const ScopedSwitch&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -410,4 +411,62 @@ TEST(QVRTqmComputeIsoOnMeshTest, GeometricServices) {
   EXPECT_EQ(iso.Intersect_Segments(1.0, a, c, 1e-6, crossing), 0);
   EXPECT_EQ(iso.Intersect_Segments(3.0, a, b, 1e-6, crossing), 1);
   EXPECT_LT(crossing.DistanceTo(QVRMathPoint(1, 0, 0)), 1e-12);
+}
+
+// At the factory's own resolution every traced segment lies on exactly one internal edge, and the
+// segments of an edge follow one another, also where they are shorter than the resolution (lines
+// passing next to vertices, or a mesh finer than the resolution).
+TEST(QVRTqmComputeIsoOnMeshTest, EverySegmentIsChainedAtTheDefaultResolution) {
+  struct Sample {
+    const char* name;
+    QVRTestMesh mesh;
+    double step;
+  };
+  const Sample samples[] = {
+      {"mesh finer than the resolution", QVRTestSurfaces::Rectangle(50, 50, 0.04, 0.04), 0.004},
+      {"lines next to vertices", QVRTestSurfaces::Rectangle(40, 40, 1.0, 1.0), 0.05},
+      {"waved sheet", QVRTestSurfaces::Placed(QVRTestSurfaces::Rectangle(48, 32, 1.5, 1.0), [](double x, double y) {
+         return QVRMathPoint(x, y, 0.3 * std::sin(3.0 * x) * std::cos(2.0 * y));
+       }), 0.07},
+  };
+  for (const Sample& c : samples) {
+    SCOPED_TRACE(c.name);
+    QVRGeoFactory factory;
+    QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, c.mesh);
+    std::vector<double> values;
+    for (const QVRMathPoint& p : c.mesh.points) values.push_back(p.x() + 0.37 * p.y() + 0.11 * p.z());
+    {
+      QVRTqmComputeIsoOnMesh iso(&factory, polygon, values.data(), c.step);
+      ASSERT_EQ(iso.Run(), 0);
+      // The values traced: evenly spaced by the step and centred in the range.
+      const double low = *std::min_element(values.begin(), values.end());
+      const double high = *std::max_element(values.begin(), values.end());
+      const int n = iso.GetNbIso();
+      ASSERT_GT(n, 3);
+      int crossings = 0;
+      for (int k = 0; k < n; ++k) {
+        const double value = low + ((high - low) - (n - 1) * c.step) / 2.0 + k * c.step;
+        if (value == 0.0) continue;
+        for (const auto& t : c.mesh.triangles) {
+          const double d[3] = {values[t[0] - 1] - value, values[t[1] - 1] - value, values[t[2] - 1] - value};
+          if (d[0] == 0.0 || d[1] == 0.0 || d[2] == 0.0) continue;
+          const int above = (d[0] > 0.0) + (d[1] > 0.0) + (d[2] > 0.0);
+          crossings += above == 1 || above == 2;
+        }
+      }
+      int chained = 0;
+      for (int e = 1; e <= iso.GetInternalNbEdges(); ++e) {
+        QVRRawCollint triangles;
+        QVRRawColldouble points;
+        iso.GetInternalEdge(e, triangles, points);
+        const int segments = points.Size() / 6;
+        ASSERT_EQ(triangles.Size(), segments);
+        chained += segments;
+        for (int s = 0; s + 1 < segments; ++s)
+          ASSERT_LT(At(points, 2 * s + 1).DistanceTo(At(points, 2 * s + 2)), 1e-12) << "edge " << e;
+      }
+      EXPECT_EQ(chained, crossings);
+    }
+    factory.Remove(polygon);
+  }
 }

@@ -11,6 +11,7 @@
 #include "QVRPolyGetHolesOper.h"
 #include "QVRTestMeshes.h"
 #include "QVRTestSurfaces.h"
+#include "QVRTestOpenMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -251,13 +252,14 @@ TEST_F(QVRTqmMeshToSubdivQuadCoverTest, BranchPointsAreTheQuarterSingularitiesAn
     op->GetBranchPoints(0, branchCount, branch);
     ASSERT_EQ(count, static_cast<int>(c.mesh.triangles.size()));
     const std::vector<int> quarters = QuarterIndices(c.mesh, d1);
+    // Poincare-Hopf: the indices of all vertices add up to 4 chi, those that are multiples of 4
+    // (a pole the field turns round once) included; the others are the branch points.
     std::set<int> singular, found;
     int sum = 0;
-    for (int v = 1; v < static_cast<int>(quarters.size()); ++v)
-      if (quarters[v] % 4 != 0) {
-        singular.insert(v);
-        sum += quarters[v];
-      }
+    for (int v = 1; v < static_cast<int>(quarters.size()); ++v) {
+      sum += quarters[v];
+      if (quarters[v] % 4 != 0) singular.insert(v);
+    }
     for (int i = 0; i < branchCount; ++i)
       for (int v = 1; v <= static_cast<int>(c.mesh.points.size()); ++v)
         if (c.mesh.points[v - 1].DistanceTo(branch[i]) < 1e-12) found.insert(v);
@@ -371,5 +373,81 @@ TEST_F(QVRTqmMeshToSubdivQuadCoverTest, DegenerateAndNonManifoldMeshesRunToAnEnd
     EXPECT_EQ(mesh->GetNbTriangles(), static_cast<int>(m.triangles.size()));
     mesh->Release();
   }
+}
+}  // namespace
+
+namespace {
+// Meshes with holes whose borders are jagged (triangles with two border sides, notches): the cut
+// joins the holes without cutting any triangle off, so that each component opens into one disc,
+// and no triangle of it is folded over in the parameter domain.
+TEST_F(QVRTqmMeshToSubdivQuadCoverTest, MeshesWithHolesOpenIntoOneDiscPerComponent) {
+  const QVRTestMesh cases[] = {
+      FromOpenMesh("disc with two holes", OpenMeshes::DiscWithHoles(0.3)),
+      FromOpenMesh("part with four holes", OpenMeshes::PartWithHoles(0.3)),
+      FromOpenMesh("finer disc with two holes", OpenMeshes::DiscWithHoles(0.5)),
+      QVRTestSurfaces::SquareWithHole(8, 3, 2),
+      Concatenated(FromOpenMesh("disc with two holes", OpenMeshes::DiscWithHoles(0.3)),
+                   QVRTestSurfaces::Annulus(24, 4, 1.0, 2.0), QVRMathVector(6.0, 0.0, 0.0)),
+  };
+  for (const QVRTestMesh& m : cases) {
+    SCOPED_TRACE(m.name);
+    Operator op = RunOn(m);
+    const int components = TopologyOf(m_meshes.back()).components;
+    const Topology topo = TemplateTopology(*op);
+    EXPECT_EQ(topo.components, components);
+    EXPECT_EQ(topo.eulerCharacteristic, components);
+    EXPECT_EQ(topo.borders, components);
+    EXPECT_EQ(topo.isolatedVertices, 0);
+    // Each piece is spread out: no triangle sits at one (u, v) spot.
+    const auto [lo, hi] = ParameterAreaRange(*op);
+    EXPECT_GT(hi, 0.0);
+    EXPECT_NE(lo, 0.0);
+  }
+}
+
+// Triangles that disagree with their neighbours are turned on a working copy: the run gives the
+// result of the consistently oriented mesh and the caller's mesh keeps its corners. A band that
+// cannot be oriented is refused.
+TEST_F(QVRTqmMeshToSubdivQuadCoverTest, InconsistentOrientationIsMendedOnACopyAndAMoebiusBandRefused) {
+  const QVRTestMesh sphere = QVRTestSurfaces::Sphere(24, 12, 1.0);
+  QVRTestMesh mixed = sphere;
+  for (std::size_t t = 0; t < mixed.triangles.size(); t += 7) std::swap(mixed.triangles[t][1], mixed.triangles[t][2]);
+  Operator clean = RunOn(sphere);
+  Operator turned = RunOn(mixed);
+  QVRIPolyMesh* input = m_meshes.back();
+  for (int t = 1; t <= input->GetNbTriangles(); ++t) {
+    int c[3];
+    input->GetTriangle(t, c);
+    ASSERT_EQ(c[1], mixed.triangles[t - 1][1]);
+  }
+  const Topology topo = TemplateTopology(*turned);
+  EXPECT_EQ(topo.components, 1);
+  EXPECT_EQ(topo.eulerCharacteristic, 1);
+  EXPECT_EQ(topo.borders, 1);
+  int n1 = 0, n2 = 0;
+  double *u1 = nullptr, *u2 = nullptr;
+  clean->GetParameterCoordinates(1, 1, n1, u1);
+  turned->GetParameterCoordinates(1, 1, n2, u2);
+  ASSERT_EQ(n1, n2);
+  ASSERT_TRUE(u1 && u2);
+  for (int i = 0; i < n1; ++i) EXPECT_NEAR(u1[i], u2[i], 1e-9);
+
+  // A Moebius band of 12 x 2 quads: the strip's ends joined with a half turn.
+  QVRTestMesh band;
+  band.name = "moebius band";
+  const int n = 12;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const double a = 2.0 * QVRPI * i / n, w = (j - 1) * 0.3;
+      const double r = 1.0 + w * std::cos(a / 2.0);
+      band.points.emplace_back(r * std::cos(a), r * std::sin(a), w * std::sin(a / 2.0));
+    }
+  const auto at = [&](int i, int j) { return i < n ? 3 * i + j + 1 : 3 * 0 + (2 - j) + 1; };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < 2; ++j) {
+      band.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      band.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  RunOn(band, 1);
 }
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 
 std::vector<std::pair<int, int>> Pairs(const QVRTqmListOfEdge& list) {
   std::vector<std::pair<int, int>> out;
-  for (const QVRTqmQuadCoverEdge* e : list.Vector()) out.emplace_back(e->_Min, e->_Max);
+  for (const QVRTqmQuadCoverEdge* e : list) out.emplace_back(e->_Min, e->_Max);
   return out;
 }
 
@@ -70,7 +71,7 @@ TEST(QVRTqmQuadCoverGraphTest, AddEdgeDropsRepeatsAndLoopsAndListsVerticesOnce) 
   graph.AddEdge({7, 7, 1.0});
   EXPECT_EQ(Pairs(graph._Edges), (std::vector<std::pair<int, int>>{{3, 5}, {5, 7}}));
   std::vector<int> vertices;
-  for (const int* v : graph._Vertices.Vector()) vertices.push_back(*v);
+  for (const int* v : graph._Vertices) vertices.push_back(*v);
   EXPECT_EQ(vertices, (std::vector<int>{3, 5, 7}));
 
   graph.buildVertexEdgesList(nullptr);
@@ -128,7 +129,7 @@ TEST(QVRTqmQuadCoverMeshUtilTest, BorderEdgesGetATenthOfTheResolutionAndAngleDef
   std::vector<int> index(grid->GetNbVertices(), -1);
   util.BuildEdgeLengthGraph(edges, graph, index.data());
   EXPECT_EQ(graph._Vertices.Size(), grid->GetNbVertices());
-  for (const QVRTqmQuadCoverEdge* e : graph._Edges.Vector()) {
+  for (const QVRTqmQuadCoverEdge* e : graph._Edges) {
     // Only the centre vertex 5 is inner, and every edge touches the border.
     EXPECT_DOUBLE_EQ(e->_Length, 0.0001);
   }
@@ -175,6 +176,83 @@ TEST_F(QVRTqmQuadCoverListDeathTest, PositionsOutsideTheListStopTheProcess) {
   EXPECT_DEATH(list.InsertAt(0, &e), "iPos >= 1 && iPos <= _Size\\+1");
   EXPECT_DEATH(list.InsertAt(3, &e), "iPos >= 1 && iPos <= _Size\\+1");
   EXPECT_DEATH((void)list[2], "iPos > 0 && iPos <= _Size");
+}
+
+TEST(QVRTqmQuadCoverListTest, InlineBlockGrowsByDoublingAndComesBack) {
+  std::vector<QVRTqmQuadCoverEdge> records;
+  for (int i = 0; i < 25; ++i) records.emplace_back(i, i + 1, 0.0);
+  QVRTqmListOfEdge list;
+  EXPECT_EQ(list.GetCapacity(), 10);
+  for (int i = 0; i < 10; ++i) list.Append(&records[i]);
+  EXPECT_EQ(list.GetCapacity(), 10);
+  list.Append(&records[10]);
+  EXPECT_EQ(list.GetCapacity(), 20) << "the 11th moves the list to a heap block of 20";
+  for (int i = 11; i < 25; ++i) list.Append(&records[i]);
+  EXPECT_EQ(list.GetCapacity(), 40);
+  for (int i = 1; i <= 25; ++i) ASSERT_EQ(list[i], &records[i - 1]);
+  // Insertion and removal keep the order of the others.
+  list.InsertAt(1, &records[24]);
+  list.InsertAt(list.Size() + 1, &records[0]);
+  EXPECT_EQ(list[1], &records[24]);
+  EXPECT_EQ(list[2], &records[0]);
+  EXPECT_EQ(list[27], &records[0]);
+  list.RemovePosition(1);
+  list.RemovePosition(26);
+  for (int i = 1; i <= 25; ++i) ASSERT_EQ(list[i], &records[i - 1]);
+  // A copy into a small list gets a block of exactly the source's size; the records are shared.
+  QVRTqmListOfEdge copy(3);
+  EXPECT_EQ(copy.GetCapacity(), 10);
+  copy = list;
+  EXPECT_EQ(copy.Size(), 25);
+  EXPECT_EQ(copy.GetCapacity(), 25);
+  EXPECT_EQ(copy[7], list[7]);
+  list.RemoveAll();
+  EXPECT_EQ(list.GetCapacity(), 40);
+  list.RemoveAll(1);
+  EXPECT_EQ(list.Size(), 0);
+  EXPECT_EQ(list.GetCapacity(), 10);
+  QVRTqmListOfVertex large(50);
+  EXPECT_EQ(large.GetCapacity(), 50);
+}
+
+TEST(QVRTqmQuadCoverListTest, QuickSortOrdersByTheComparator) {
+  // Lengths with ties (within 1e-5) that the comparator ranks by pair; it never answers 0.
+  std::vector<QVRTqmQuadCoverEdge> records;
+  const double lengths[] = {3.0, 1.0, 2.0, 1.0 + 1e-7, 0.5, 2.0, 7.0, 1.0, 0.0, 0.0, 4.0, 2.5, 6.0, 1.5};
+  for (int i = 0; i < 14; ++i) records.emplace_back(14 - i, 20 + (i * 5) % 14, lengths[i]);
+  records.emplace_back(14, 20 + (0 * 5) % 14, 3.0);  // the same pair and length as the first
+  QVRTqmListOfEdge list;
+  for (QVRTqmQuadCoverEdge& e : records) list.Append(&e);
+  list.QuickSort(CompareEdgesByLength);
+  ASSERT_EQ(list.Size(), static_cast<int>(records.size()));
+  std::vector<const QVRTqmQuadCoverEdge*> seen;
+  for (int i = 1; i <= list.Size(); ++i) {
+    seen.push_back(list[i]);
+    if (i > 1 && list[i - 1]->SamePair(*list[i])) continue;  // equal records: either order
+    if (i > 1) {
+      EXPECT_EQ(CompareEdgesByLength(list[i - 1], list[i]), -1) << "position " << i;
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "every record once";
+}
+
+TEST(QVRTqmQuadCoverGraphTest, SearchesReadTheListsAsTheyAre) {
+  QVRTqmQuadCoverGraph graph;
+  graph.AddEdge(QVRTqmQuadCoverEdge(3, 5, 1.0));
+  graph.AddEdge(QVRTqmQuadCoverEdge(5, 7, 1.0));
+  // A user empties the public edge list: the graph no longer finds the pairs and takes them anew.
+  QVRTqmFreeEdges(graph._Edges);
+  EXPECT_EQ(graph.FindEdge(QVRTqmQuadCoverEdge(3, 5, 0.0)), 0);
+  graph.AddEdge(QVRTqmQuadCoverEdge(5, 7, 2.0));
+  ASSERT_EQ(graph._Edges.Size(), 1);
+  EXPECT_EQ(graph.FindEdge(QVRTqmQuadCoverEdge(7, 5, 0.0)), 1);
+  // Records put in by hand are found too.
+  graph._Edges.InsertAt(1, new QVRTqmQuadCoverEdge(1, 3, 0.0));
+  EXPECT_EQ(graph.FindEdge(QVRTqmQuadCoverEdge(3, 1, 0.0)), 1);
+  EXPECT_EQ(graph.FindEdge(QVRTqmQuadCoverEdge(5, 7, 0.0)), 2);
+  QVRTqmFreeVertices(graph._Vertices);
+  EXPECT_EQ(graph.FindVertex(3), 0);
 }
 
 }  // namespace

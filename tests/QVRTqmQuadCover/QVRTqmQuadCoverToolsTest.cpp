@@ -148,4 +148,53 @@ TEST(QVRTqmQuadCoverCurvatureTest, FlatVerticesGetTheAxisFrameAndNonManifoldOnes
   EXPECT_EQ(none.EvalAllCurvatureDirections(), 1);
 }
 
+// The estimate is a curvature: 1/r on spheres and across a cylinder, 0 along it, whatever the
+// density, the size or the place of the mesh; no curved vertex is taken for a flat one.
+TEST(QVRTqmQuadCoverCurvatureTest, CurvaturesFollowTheShapeNotTheDensityOrThePlace) {
+  struct Case {
+    const char* name;
+    QVRTestMesh mesh;
+    double r;
+    bool cylinder;
+  };
+  const auto moved = [](QVRTestMesh mesh, double dx) {
+    for (QVRMathPoint& p : mesh.points) p = QVRMathPoint(p.x() + dx, p.y(), p.z());
+    return mesh;
+  };
+  const Case cases[] = {
+      {"coarse sphere", QVRTestSurfaces::Sphere(24, 12, 1.0), 1.0, false},
+      {"fine sphere", QVRTestSurfaces::Sphere(96, 48, 1.0), 1.0, false},
+      {"large sphere far along x", moved(QVRTestSurfaces::Sphere(32, 16, 50.0), 1000.0), 50.0, false},
+      {"small fine sphere", QVRTestSurfaces::Sphere(96, 48, 0.01), 0.01, false},
+      {"cylinder", QVRTestSurfaces::Cylinder(64, 20, 2.0, 4.0), 2.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Holder mesh(QVRTestMeshes::ToPolyMesh(c.mesh));
+    QVRTqmQuadCoverCurvature curvature(nullptr, mesh.mesh);
+    ASSERT_EQ(curvature.EvalAllCurvatureDirections(), 0);
+    std::vector<double> small, large;
+    for (int v = 1; v <= static_cast<int>(c.mesh.points.size()); ++v) {
+      const QVRMathPoint& p = c.mesh.points[v - 1];
+      if (c.cylinder && (p.z() < 1e-9 || p.z() > 4.0 - 1e-9)) continue;  // border
+      double k1 = 0.0, k2 = 0.0;
+      QVRMathVector d1, d2;
+      ASSERT_EQ(curvature.EvalVertexCurvatureDirection(v, k1, k2, d1, d2), 0);
+      ASSERT_GT(std::fabs(k2), 0.0) << "vertex " << v << " taken for flat";
+      small.push_back(std::fabs(k1) * c.r);
+      large.push_back(std::fabs(k2) * c.r);
+      if (c.cylinder) {
+        d1.Normalize();
+        EXPECT_GT(std::fabs(d1.z()), 0.95) << "vertex " << v;
+      }
+    }
+    const auto median = [](std::vector<double> x) {
+      std::nth_element(x.begin(), x.begin() + x.size() / 2, x.end());
+      return x[x.size() / 2];
+    };
+    EXPECT_NEAR(median(large), 1.0, 0.15);
+    EXPECT_NEAR(median(small), c.cylinder ? 0.0 : 1.0, 0.15);
+  }
+}
+
 }  // namespace

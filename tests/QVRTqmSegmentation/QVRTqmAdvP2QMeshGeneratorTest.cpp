@@ -15,9 +15,11 @@
 #include "QVRTqmMeshRegionBoundary.h"
 
 #include "QVRDylMesh.h"
+#include "QVRDylEdge.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRMeshValidity.h"
+#include "QVRSubdivMesh.h"
 #include "QVRTestDebugCapture.h"
 #include "QVRTestSurfaces.h"
 
@@ -317,6 +319,243 @@ TEST(QVRTqmAdvP2QMeshGeneratorTest, WithoutPolygonOrConnexityEveryRunFails) {
     EXPECT_EQ(g->GetDiag(), QVRDylDiag_MissingArgument);
     EXPECT_EQ(g->Run(), QVRDylDiag_MissingArgument);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The model: region meshes saved on request, the joined mesh's surface, extrapolated regions.
+
+std::vector<QVRSubdivMesh*> Surfaces(QVRGeoFactory* factory) {
+  std::vector<QVRSubdivMesh*> surfaces;
+  for (QVRGeoObject* o : factory->GetLiveObjects())
+    if (auto* s = dynamic_cast<QVRSubdivMesh*>(o)) surfaces.push_back(s);
+  return surfaces;
+}
+
+int BorderEdgeCount(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh->GetEdges(edges);
+  return static_cast<int>(std::count_if(edges->Vector().begin(), edges->Vector().end(),
+                                        [](const QVRDylEdge* e) { return e->IsOnBorder(); }));
+}
+
+TEST(QVRTqmAdvP2QMeshGeneratorTest, SavedRegionsAndTheJoinedSurfaceGoToTheModel) {
+  struct Case {
+    bool join, save;
+    size_t surfaces;
+  };
+  for (const Case c : {Case{true, false, 1}, Case{true, true, 7}, Case{false, true, 6}}) {
+    SCOPED_TRACE(std::string(c.join ? "join" : "alone") + (c.save ? ", saved" : ""));
+    QVRTqmSegmentedPolygon s(QVRTestSurfaces::Box(6, 1.0));
+    ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+    QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+    generator.WithJoinMode(c.join ? 1 : 0);
+    if (c.save) generator.SetSaveIntermediateMeshes();
+    QVRTestDebugCapture debug;
+    ASSERT_EQ(generator.Run(), QVRDylDiag_OK) << debug.Text().substr(0, 4000);
+    const std::vector<QVRSubdivMesh*> surfaces = Surfaces(s.Factory());
+    ASSERT_EQ(surfaces.size(), c.surfaces);
+    for (size_t i = 0; i + (c.join ? 1 : 0) < surfaces.size(); ++i) {
+      // A region of the cube: one face, one border loop of its own.
+      const QVRMeshValidity region(surfaces[i]->GetBaseMesh());
+      EXPECT_TRUE(region.IsValid()) << region.Failure();
+      EXPECT_EQ(region.GetNbBorderLoops(), 1);
+      EXPECT_NE(surfaces[i]->GetBaseMesh(), generator.GetBaseMesh());
+    }
+    if (!c.join) {
+      EXPECT_FALSE(debug.Contains("Tag du QVRSubdivMesh"));
+      continue;
+    }
+    // The last surface made is the joined mesh's, and its tag is reported.
+    EXPECT_EQ(surfaces.back()->GetBaseMesh(), generator.GetBaseMesh());
+    EXPECT_TRUE(debug.Contains("~~~~~~~~~~ Tag du QVRSubdivMesh résultat: " + std::to_string(surfaces.back()->GetTag()) +
+                               " ~~~~~~~~~~"));
+  }
+}
+
+// Extrapolated, each region base mesh gets one row of faces outside its border: as many more
+// faces as it has border edges, still one valid patch with one border.
+TEST(QVRTqmAdvP2QMeshGeneratorTest, ExtrapoleModeAddsARowOutsideEveryRegion) {
+  std::vector<std::vector<int>> counts(2);  // faces and border edges of the saved regions
+  for (bool extrapole : {false, true}) {
+    SCOPED_TRACE(extrapole ? "extrapolated" : "as converted");
+    QVRTqmSegmentedPolygon s(QVRTestSurfaces::Box(6, 1.0));
+    ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+    QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+    generator.WithExtrapoleMode(extrapole ? 1 : 0);
+    generator.SetSaveIntermediateMeshes();
+    QVRTestDebugCapture debug;
+    ASSERT_EQ(generator.Run(), QVRDylDiag_OK) << debug.Text().substr(0, 4000);
+    EXPECT_FALSE(debug.Contains("Extrapole"));
+    const std::vector<QVRSubdivMesh*> surfaces = Surfaces(s.Factory());
+    ASSERT_EQ(surfaces.size(), 6u);
+    for (QVRSubdivMesh* surface : surfaces) {
+      const QVRMeshValidity report(surface->GetBaseMesh());
+      EXPECT_TRUE(report.IsValid()) << report.Failure();
+      EXPECT_EQ(report.GetNbBorderLoops(), 1);
+      counts[extrapole].push_back(surface->GetBaseMesh()->GetNbFaces());
+      if (!extrapole) counts[0].push_back(BorderEdgeCount(surface->GetBaseMesh()));
+    }
+  }
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(counts[1][i], counts[0][2 * i] + counts[0][2 * i + 1]) << "region " << i;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Assembly helpers on small base meshes.
+
+class GeneratorProbe : public QVRTqmAdvP2QMeshGenerator {
+public:
+  using QVRTqmAdvP2QMeshGenerator::QVRTqmAdvP2QMeshGenerator;
+  using QVRTqmAdvP2QMeshGenerator::CheckAssociations;
+  using QVRTqmAdvP2QMeshGenerator::ComputeLoopOfFreeEdges;
+  using QVRTqmAdvP2QMeshGenerator::GenerateFileNameTemplate;
+  using QVRTqmAdvP2QMeshGenerator::GetLength;
+  using QVRTqmAdvP2QMeshGenerator::RunDebugSaveConstraints;
+  using QVRTqmAdvP2QMeshGenerator::RunDebugSaveConstraintsQhn;
+};
+
+struct BaseMesh {
+  QVRDylMesh* mesh = QVRDylCreateMesh();
+  std::vector<QVRDylVertex*> v;
+  ~BaseMesh() { mesh->Release(); }
+  QVRDylEdge* Edge(int a, int b) {
+    if (QVRDylEdge* e = mesh->FindEdge(v[a], v[b])) return e;
+    if (QVRDylEdge* e = mesh->FindEdge(v[b], v[a])) return e;
+    return mesh->CreateEdge(v[a], v[b]);
+  }
+  void Face(const std::vector<int>& corners) {
+    QVRListPtrQVRDylEdge loop;
+    for (size_t k = 0; k < corners.size(); ++k) loop.Append(Edge(corners[k], corners[(k + 1) % corners.size()]));
+    mesh->CreateFace(loop);
+  }
+  void TagBorder() {
+    QVRListPtrQVRDylEdge* edges = nullptr;
+    mesh->GetEdges(edges);
+    for (QVRDylEdge* e : edges->Vector()) e->SetTag(e->IsOnBorder() ? 999 : 0);
+  }
+};
+
+// 2 x 2 quads; vertex (i, j) at 3 j + i, the centre is 4.
+void Grid2(BaseMesh& m) {
+  for (int j = 0; j <= 2; ++j)
+    for (int i = 0; i <= 2; ++i) m.v.push_back(m.mesh->CreateVertex(QVRMathPoint(i, j, 0)));
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) m.Face({3 * j + i, 3 * j + i + 1, 3 * j + i + 4, 3 * j + i + 3});
+  m.TagBorder();
+}
+
+struct LoopCase {
+  const char* name;
+  std::function<QVRDylEdge*(BaseMesh&)> build;  // the start edge
+  QVRDylDiag diag;
+  int edges;  // of the loop
+};
+
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
+
+class QVRTqmAdvP2QMeshGeneratorLoops : public ::testing::TestWithParam<LoopCase> {};
+
+// The loop is closed, runs on tagged edges only, holds each once and leaves out a tail that only
+// leads into it.
+TEST_P(QVRTqmAdvP2QMeshGeneratorLoops, TheWalkFindsTheClosedLoopOfTaggedEdges) {
+  QVRTqmSegmentedPolygon s(QVRTestSurfaces::Box(6, 1.0));
+  GeneratorProbe generator(s.Factory(), s.Polygon(), s.Connexity());
+  BaseMesh m;
+  QVRDylEdge* start = GetParam().build(m);
+  QVRListPtrQVRDylEdge loop;
+  loop.Append(nullptr);  // cleared by the walk
+  ASSERT_EQ(generator.ComputeLoopOfFreeEdges(start, loop), GetParam().diag);
+  if (GetParam().diag != QVRDylDiag_OK) return;
+  ASSERT_EQ(loop.Size(), GetParam().edges);
+  for (int i = 1; i <= loop.Size(); ++i) {
+    const QVRDylEdge* e = loop[i];
+    const QVRDylEdge* next = loop[i % loop.Size() + 1];
+    if (e != start) {
+      EXPECT_EQ(e->GetTag(), 999);
+    }
+    EXPECT_EQ(loop.Locate(e), i) << "edge listed twice";
+    const bool linked = e->GetStartVertex() == next->GetStartVertex() || e->GetStartVertex() == next->GetEndVertex() ||
+                        e->GetEndVertex() == next->GetStartVertex() || e->GetEndVertex() == next->GetEndVertex();
+    EXPECT_TRUE(linked) << "edges " << i << " and the next share no vertex";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, QVRTqmAdvP2QMeshGeneratorLoops,
+    ::testing::Values(
+        LoopCase{"GridBorder", [](BaseMesh& m) { Grid2(m); return m.Edge(0, 1); }, QVRDylDiag_OK, 8},
+        LoopCase{"TailLeadingIntoTheBorder",
+                 [](BaseMesh& m) {
+                   Grid2(m);
+                   m.v.push_back(m.mesh->CreateVertex(QVRMathPoint(1, -1, 0)));
+                   QVRDylEdge* tail = m.mesh->CreateEdge(m.v[9], m.v[1]);
+                   tail->SetTag(999);
+                   return tail;
+                 },
+                 QVRDylDiag_OK, 8},
+        LoopCase{"Triangle",
+                 [](BaseMesh& m) {
+                   for (int k = 0; k < 3; ++k) m.v.push_back(m.mesh->CreateVertex(QVRMathPoint(k == 1, k == 2, 0)));
+                   m.Face({0, 1, 2});
+                   m.TagBorder();
+                   return m.Edge(2, 0);
+                 },
+                 QVRDylDiag_OK, 3},
+        LoopCase{"EdgeFromAVertexToItself",
+                 [](BaseMesh& m) {
+                   m.v.push_back(m.mesh->CreateVertex(QVRMathPoint(0, 0, 0)));
+                   return m.mesh->CreateEdge(m.v[0], m.v[0]);
+                 },
+                 QVRDylDiag_OK, 1},
+        LoopCase{"LoneEdgeLeadingOutOfTheBorder",
+                 [](BaseMesh& m) {
+                   Grid2(m);
+                   m.v.push_back(m.mesh->CreateVertex(QVRMathPoint(1, -1, 0)));
+                   return m.mesh->CreateEdge(m.v[1], m.v[9]);
+                 },
+                 QVRDylDiag_BorderWalkBlocked, 0},
+        LoopCase{"NoStart", [](BaseMesh&) { return static_cast<QVRDylEdge*>(nullptr); }, QVRDylDiag_NullEdge, 0}),
+    [](const ::testing::TestParamInfo<LoopCase>& i) { return std::string(i.param.name); });
+
+TEST(QVRTqmAdvP2QMeshGeneratorTest, LengthOfAConstraintAlongThePolygon) {
+  QVRTqmSegmentedPolygon s(QVRTestSurfaces::Box(6, 1.0));
+  GeneratorProbe generator(s.Factory(), s.Polygon(), s.Connexity());
+  QVRFyrPolygon* polygon = s.Polygon();
+  QVRMathPoint p[3];
+  for (int v = 1; v <= 3; ++v) polygon->GetVertexCoordinates(v, p[v - 1]);
+  const double open = (p[1] - p[0]).Norm() + (p[2] - p[1]).Norm();
+  struct Case {
+    std::vector<int> vertices;
+    bool closed;
+    double length;
+  };
+  for (const Case& c : {Case{{1, 2, 3}, false, open}, Case{{1, 2, 3}, true, open + (p[0] - p[2]).Norm()},
+                        Case{{2}, true, 0.0}, Case{{}, false, -1.0}}) {
+    auto* constraint = new QVRTqmP2QConstraint();
+    for (int v : c.vertices) constraint->AddVertex(v);
+    constraint->SetClosed(c.closed ? 1 : 0);
+    EXPECT_NEAR(generator.GetLength(polygon, constraint), c.length, 1e-12) << c.vertices.size() << " vertices";
+    EXPECT_EQ(generator.GetLength(nullptr, constraint), -1.0);
+    constraint->Release();
+  }
+  EXPECT_EQ(generator.GetLength(polygon, nullptr), -1.0);
+}
+
+TEST(QVRTqmAdvP2QMeshGeneratorTest, CompatibilityMembersDoNothing) {
+  QVRTqmSegmentedPolygon s(QVRTestSurfaces::Box(6, 1.0));
+  GeneratorProbe generator(s.Factory(), s.Polygon(), s.Connexity());
+  const int live = s.Factory()->GetLiveCount();
+  QVRRawCollPV a, b;
+  QVRListPtrQVRTqmP2QConstraint constraints;
+  QVRListPtrQVRTqmP2QFlowInsertionPoint inserted;
+  QVRListPtrQVRTqmP2QFlowImposedPoint imposed;
+  QVRTestDebugCapture debug;
+  EXPECT_EQ(generator.CheckAssociations(&a, &b), 0);
+  EXPECT_EQ(generator.GenerateFileNameTemplate(), 0);
+  EXPECT_EQ(generator.RunDebugSaveConstraints(s.Polygon(), &constraints, &inserted, 1.0, 2.0), 0);
+  EXPECT_EQ(generator.RunDebugSaveConstraintsQhn(s.Polygon(), &constraints, &imposed, 1.0, 2.0), 0);
+  EXPECT_TRUE(debug.Text().empty());
+  EXPECT_EQ(s.Factory()->GetLiveCount(), live);
+  EXPECT_EQ(generator.GetDiag(), QVRDylDiag_OK);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "QVRTqmRegionTestMesh.h"
 
 #include "QVRTestDebugCapture.h"
+#include "QVRTestSurfaces.h"
 
 namespace {
 
@@ -172,6 +174,43 @@ TEST(QVRTqmContourTrackingOperatorFactoryTest, BadInput) {
     ASSERT_NE(op, nullptr);
     op->SetCurvatureOperator(curvature.get());
     EXPECT_EQ(op->Run(), c.expected);
+  }
+}
+
+
+// A strip two squares wide split along its middle line, with only the split's first edge marked
+// good: its free end is tracked up the split one edge per pass until it meets the far border.
+// A strip of `rows` squares takes rows - 1 passes that accept an edge and a last one that finds no
+// candidate: 10001 passes in all are allowed, a pass after 10001 is refused.
+TEST(QVRTqmContourTrackingOperatorPassesTest, TrackingStopsAfterTenThousandAndOnePasses) {
+  for (const auto& [rows, diag] : {std::pair{10001, QVRDylDiag_OK}, std::pair{10002, QVRDylDiag_OperationFailed}}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    QVRTqmRegionTestMesh mesh(QVRTestSurfaces::Rectangle(2, rows, 2.0, rows), QVRTqmSplitLabels(2, rows, 1), false);
+    auto number = [](int i, int j) { return 3 * j + i + 1; };
+    for (int j = 0; j <= rows; ++j)
+      for (int i = 0; i <= 2; ++i)
+        if (i != 1 || j == 0 || j == rows) mesh.Element(number(i, j)).SetOpenVertex();
+    QVRListPtrQVRTqmMeshEdge edges;
+    mesh.Region(1)->ExtractBoundaryEdges(&edges);
+    mesh.Region(2)->ExtractBoundaryEdges(&edges);
+    for (QVRTqmMeshEdge* e : edges.Vector())
+      if (e->GetFirstExtremity() == number(1, 0) && e->GetSecondExtremity() == number(1, 1)) e->SetCorrectBoundary();
+    QVRRawCollPV regions = mesh.RegionList();
+    std::unique_ptr<QVRTqmCurvatureOperator> curvature(QVRTqmCreateCurvatureOperator(mesh.Polygon(), 0));
+    std::unique_ptr<QVRTqmContourTrackingOperator> op(
+        QVRTqmCreateContourTrackingOperator(mesh.Polygon(), &regions, &edges));
+    op->SetVerbose(0);
+    op->SetCurvatureOperator(curvature.get());
+    QVRTestDebugCapture debug;
+    EXPECT_EQ(op->Run(), diag);
+    if (diag == QVRDylDiag_OK) {
+      EXPECT_TRUE(debug.Contains("Nbre de boucles pour l'étape de ContourTracking: 10000\n"));
+      EXPECT_FALSE(debug.Contains("Nbre max de boucles atteint"));
+    } else {
+      EXPECT_TRUE(debug.Contains("@@@@@@@@@@@ Nbre max de boucles atteint, c'est fini\n"));
+    }
+    op.reset();
+    for (QVRTqmMeshEdge* e : edges.Vector()) delete e;
   }
 }
 

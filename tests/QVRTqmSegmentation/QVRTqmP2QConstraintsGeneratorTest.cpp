@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QVRTqmP2QConstraintsGenerator.h"
+#include "QVRTqmMeshBoundaryVertexImpl.h"
+#include "QVRTqmMeshRegionBoundaryImpl.h"
+#include "QVRTqmMeshRegionsConnexity_FyrPoly.h"
+#include "QVRTqmRegionTestMesh.h"
 #include "QVRTqmSegmentedPolygon.h"
 
 #include "QVRFyrPolygon.h"
+#include "QVRFyrScan.h"
+#include "QVRFyrSetOfScans.h"
 #include "QVRMathPoint.h"
 #include "QVRTestDebugCapture.h"
 #include "QVRTestSurfaces.h"
@@ -233,6 +242,208 @@ TEST(QVRTqmP2QConstraintsGeneratorTest, BorderNeighboursStayWithinTheVertexLoop)
     EXPECT_EQ(before, c.before) << "position " << c.position;
     EXPECT_EQ(after, c.after) << "position " << c.position;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A region model cut by hand on a mesh: one label per triangle, the sub-polygons of the regions,
+// and between region 1 and every other region the closed boundary along that region's border
+// loop (the other regions are holes in region 1); extra open boundaries may be given instead.
+class HandCutRegions {
+public:
+  HandCutRegions(const QVRTestMesh& mesh, const std::vector<int>& labels,
+                 const std::vector<std::vector<int>>& openFree = {})
+      : m_mesh(mesh, labels, false) {
+    QVRFyrPolygon* polygon = m_mesh.Polygon();
+    int regions = 0;
+    for (int label : labels) regions = std::max(regions, label);
+    for (int k = 1; k <= regions; ++k) {
+      QVRRawCollint* triangles = nullptr;
+      m_mesh.Region(k)->GetAllTriangles(triangles);
+      m_mesh.Region(k)->SetSubPolygon(polygon->CreateSubPolygon(triangles->Size(), triangles->Data()));
+    }
+    auto* boundaries = new QVRRawCollPV();
+    for (int k = 2; k <= regions; ++k) {
+      QVRFyrSetOfScans* borders = m_mesh.Region(k)->GetSubPolygon()->GetBorders();
+      QVRFyrScan* loop = borders->GetScan(1);
+      auto* boundary = new QVRTqmMeshRegionBoundaryImpl(m_mesh.Region(1), m_mesh.Region(k));
+      for (int i = 1; i <= loop->GetNbPoints(); ++i) boundary->AppendIndex(loop->GetPointNumber(i));
+      boundaries->Append(boundary);
+      m_mesh.Factory().Remove(borders, 1);
+    }
+    auto* vertices = new QVRRawCollPV();
+    for (const std::vector<int>& chain : openFree) {
+      auto* boundary = new QVRTqmMeshRegionBoundaryImpl(m_mesh.Region(1), nullptr);
+      for (int i : chain) boundary->AppendIndex(i);
+      QVRTqmMeshBoundaryVertexImpl* ends[2] = {Vertex(*vertices, chain.front()), Vertex(*vertices, chain.back())};
+      boundary->SetBoundaryVertices(ends[0], ends[1]);
+      boundaries->Append(boundary);
+    }
+    m_connexity = new QVRTqmMeshRegionsConnexity_FyrPoly(polygon, m_mesh.RegionList(), boundaries, vertices);
+    m_diag = m_connexity->Run();
+  }
+  ~HandCutRegions() { m_connexity->Release(); }
+
+  QVRDylDiag Diag() const { return m_diag; }
+  QVRGeoFactory* Factory() { return &m_mesh.Factory(); }
+  QVRTqmMeshRegionsConnexity* Connexity() const { return m_connexity; }
+  QVRTqmMeshRegion* Region(int label) const { return m_mesh.Region(label); }
+
+private:
+  static QVRTqmMeshBoundaryVertexImpl* Vertex(QVRRawCollPV& vertices, int index) {
+    for (void* v : vertices.Vector())
+      if (static_cast<QVRTqmMeshBoundaryVertexImpl*>(v)->GetIndex() == index)
+        return static_cast<QVRTqmMeshBoundaryVertexImpl*>(v);
+    auto* v = new QVRTqmMeshBoundaryVertexImpl(index);
+    vertices.Append(v);
+    return v;
+  }
+  QVRTqmRegionTestMesh m_mesh;
+  QVRTqmMeshRegionsConnexity_FyrPoly* m_connexity = nullptr;
+  QVRDylDiag m_diag = QVRDylDiag_OK;
+};
+
+// A square hole of the cube Box(6, 1.0): `cells` cells wide, from cell `from` on both axes of a
+// face (0 top, 1 bottom, 2 the face at x max).
+struct Hole {
+  int face, from, cells;
+};
+
+std::vector<int> HoleLabels(const QVRTestMesh& mesh, const std::vector<Hole>& holes) {
+  double lo = 1e300, hi = -1e300;
+  for (const QVRMathPoint& p : mesh.points) lo = std::min(lo, p.x()), hi = std::max(hi, p.x());
+  const double cell = (hi - lo) / 6.0;
+  std::vector<int> labels;
+  for (const auto& t : mesh.triangles) {
+    QVRMathPoint c;
+    for (int i : t) c = c + mesh.points[static_cast<size_t>(i) - 1] * (1.0 / 3.0);  // 1-based corners
+    int label = 1;
+    for (size_t h = 0; h < holes.size(); ++h) {
+      const Hole& hole = holes[h];
+      const double axis = hole.face == 0 ? c.z() - hi : hole.face == 1 ? c.z() - lo : c.x() - hi;
+      const double u = (hole.face == 2 ? c.y() : c.x()) - lo, v = (hole.face == 2 ? c.z() : c.y()) - lo;
+      const auto inside = [&](double w) { return w > hole.from * cell && w < (hole.from + hole.cells) * cell; };
+      if (std::fabs(axis) < 1e-9 && inside(u) && inside(v)) label = static_cast<int>(h) + 2;
+    }
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+struct ConstraintShape {
+  double value;
+  bool closed;
+  int vertices;
+};
+
+struct CaseOfRegion {
+  const char* name;
+  std::vector<Hole> holes;
+  int region;  // the region run
+  const char* banner;
+  QVRDylDiag diag;
+  std::vector<ConstraintShape> constraints;  // in list order
+};
+
+void PrintTo(const CaseOfRegion& c, std::ostream* os) { *os << c.name; }
+
+class QVRTqmP2QConstraintsGeneratorCases : public ::testing::TestWithParam<CaseOfRegion> {};
+
+// The case follows from the loops and their lengths: the constraints hold whole loops, the first
+// (longest) at +1.0 in the ring and 4-1 cases, and a disc loop too coarse for a frame fails.
+TEST_P(QVRTqmP2QConstraintsGeneratorCases, LoopsChooseTheCaseAndItsConstraints) {
+  const CaseOfRegion& c = GetParam();
+  const QVRTestMesh mesh = QVRTestSurfaces::Box(6, 1.0);
+  HandCutRegions regions(mesh, HoleLabels(mesh, c.holes));
+  ASSERT_EQ(regions.Diag(), QVRDylDiag_OK);
+  QVRTestDebugCapture debug;
+  auto* generator = new QVRTqmP2QConstraintsGenerator(regions.Factory(), regions.Connexity(), regions.Region(c.region));
+  EXPECT_EQ(generator->NewRun(), c.diag);
+  EXPECT_TRUE(debug.Contains(std::string(" =============== ") + c.banner + " ")) << debug.Text().substr(0, 3000);
+  EXPECT_EQ(generator->GetConstraintsAreSet() != 0, c.diag == QVRDylDiag_OK);
+  QVRListPtrQVRTqmP2QConstraint* list = nullptr;
+  generator->GetListOfConstraints(list);
+  ASSERT_NE(list, nullptr);
+  if (c.banner == std::string("Qhn_ClosedCase")) {
+    EXPECT_GT(list->Size(), 0);
+  } else {
+    ASSERT_EQ(list->Size(), static_cast<int>(c.constraints.size()));
+    for (int i = 1; i <= list->Size(); ++i) {
+      SCOPED_TRACE("constraint " + std::to_string(i));
+      EXPECT_EQ((*list)[i]->GetValue(), c.constraints[i - 1].value);
+      EXPECT_EQ((*list)[i]->IsClosed() != 0, c.constraints[i - 1].closed);
+      EXPECT_EQ((*list)[i]->GetNbVertices(), c.constraints[i - 1].vertices);
+    }
+  }
+  generator->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cube, QVRTqmP2QConstraintsGeneratorCases,
+    ::testing::Values(
+        CaseOfRegion{"Closed", {}, 1, "Qhn_ClosedCase", QVRDylDiag_OK, {}},
+        // Two loops of any lengths: the longer whole at -1.0, the other whole at +1.0.
+        CaseOfRegion{"TwoLoops", {{0, 1, 3}, {1, 2, 1}}, 1, "QhnCas_1_1", QVRDylDiag_OK,
+                     {{-1.0, true, 12}, {1.0, true, 4}}},
+        // Three loops, the two longest of one length: a ring between them.
+        CaseOfRegion{"Ring", {{0, 1, 2}, {1, 2, 2}, {2, 2, 1}}, 1, "QhnCas_COURONNE", QVRDylDiag_OK,
+                     {{1.0, true, 8}, {-1.0, true, 8}}},
+        // Three loops of one length: the first at +1.0, every other at -1.0.
+        CaseOfRegion{"ThreeEqualLoops", {{0, 1, 2}, {1, 2, 2}, {2, 3, 2}}, 1, "QhnCas_4_1", QVRDylDiag_OK,
+                     {{1.0, true, 8}, {-1.0, true, 8}, {-1.0, true, 8}}},
+        // A hole region is a disc with one neighbour: two opposite quarters of its 16-point loop
+        // (no pole inside, where every flow would meet).
+        CaseOfRegion{"Disc", {{0, 1, 4}}, 2, "QhnCas_Disque", QVRDylDiag_OK, {{1.0, false, 5}, {-1.0, false, 5}}},
+        // 8 loop points are too few for its frame, and
+        // the loop stays constrained whole at -1.0.
+        CaseOfRegion{"CoarseDisc", {{0, 2, 2}}, 2, "QhnCas_Disque", QVRDylDiag_NoRegion, {{-1.0, true, 8}}}),
+    [](const ::testing::TestParamInfo<CaseOfRegion>& i) { return std::string(i.param.name); });
+
+// The left half of a grid: its one loop is the split shared with the right half and the free
+// border, two boundaries, each whole on one side, open.
+TEST(QVRTqmP2QConstraintsGeneratorTest, TwoSidedRegionHoldsOneBoundaryPerSide) {
+  QVRTqmRegionTestMesh mesh(QVRTestMeshes::Grid(4), QVRTqmSplitLabels(4, 4, 2), false);
+  QVRFyrPolygon* polygon = mesh.Polygon();
+  for (int k = 1; k <= 2; ++k) {
+    QVRRawCollint* triangles = nullptr;
+    mesh.Region(k)->GetAllTriangles(triangles);
+    mesh.Region(k)->SetSubPolygon(polygon->CreateSubPolygon(triangles->Size(), triangles->Data()));
+  }
+  const std::vector<int> split{3, 8, 13, 18, 23}, free{3, 2, 1, 6, 11, 16, 21, 22, 23};
+  auto* vertices = new QVRRawCollPV();
+  QVRTqmMeshBoundaryVertexImpl* ends[2] = {new QVRTqmMeshBoundaryVertexImpl(3), new QVRTqmMeshBoundaryVertexImpl(23)};
+  vertices->Append(ends[0]);
+  vertices->Append(ends[1]);
+  auto* list = new QVRRawCollPV();
+  for (const auto& [chain, other] : {std::pair{split, mesh.Region(2)}, std::pair{free, static_cast<QVRTqmMeshRegionImpl*>(nullptr)}}) {
+    auto* boundary = new QVRTqmMeshRegionBoundaryImpl(mesh.Region(1), other);
+    for (int i : chain) boundary->AppendIndex(i);
+    boundary->SetBoundaryVertices(ends[0], ends[1]);
+    list->Append(boundary);
+  }
+  auto* connexity = new QVRTqmMeshRegionsConnexity_FyrPoly(polygon, mesh.RegionList(), list, vertices);
+  ASSERT_EQ(connexity->Run(), QVRDylDiag_OK);
+  QVRTestDebugCapture debug;
+  auto* generator = new QVRTqmP2QConstraintsGenerator(&mesh.Factory(), connexity, mesh.Region(1));
+  EXPECT_EQ(generator->NewRun(), QVRDylDiag_OK);
+  EXPECT_TRUE(debug.Contains(" =============== QhnCas_2Bords "));
+  QVRListPtrQVRTqmP2QConstraint* constraints = nullptr;
+  ASSERT_EQ(generator->GetListOfConstraints(constraints), 2);
+  std::map<double, std::set<int>> sides;
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ((*constraints)[i]->IsClosed(), 0);
+    const QVRRawCollint* v = nullptr;
+    (*constraints)[i]->GetVerticesNum(v);
+    sides[(*constraints)[i]->GetValue()] = std::set<int>(v->Vector().begin(), v->Vector().end());
+  }
+  ASSERT_EQ(sides.size(), 2u);
+  // One side is the split (5 vertices), the other the free border (9), each a whole boundary.
+  std::multiset<size_t> sizes{sides[1.0].size(), sides[-1.0].size()};
+  EXPECT_EQ(sizes, (std::multiset<size_t>{5, 9}));
+  generator->Release();
+  connexity->Release();
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // The border-driven conversion as a caller runs it: a polygon whose borders give the constraints.
 
 #include "QVRTqmConvertMesh.h"
+#include "open_mesh_polygons.h"
 
 #include "QVRDylEdge.h"
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRKyvSubdivisionMappingOperator.h"
+#include "QVRMeshValidity.h"
+#include "QVRObjPolygonIO.h"
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
+#include "QVRTestBorders.h"
 #include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
 #include "QVRTestSurfaces.h"
@@ -21,6 +25,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -88,33 +93,8 @@ struct Snapshot {
   }
 };
 
-/// The border segments of a polygon.
-std::vector<std::pair<QVRMathPoint, QVRMathPoint>> BorderSegments(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
-  std::vector<std::pair<QVRMathPoint, QVRMathPoint>> segments;
-  QVRFyrSetOfScans* borders = polygon->GetBorders();
-  for (int s = 1; borders && s <= borders->GetNbScans(); ++s) {
-    const QVRFyrScan* scan = borders->GetScan(s);
-    for (int k = 2; k <= scan->GetNbPoints(); ++k) {
-      QVRMathPoint a, b;
-      polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(k - 1)), a);
-      polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(k)), b);
-      segments.push_back({a, b});
-    }
-  }
-  if (borders) factory.Remove(borders);
-  return segments;
-}
-
-double DistanceToSegments(const QVRMathPoint& p, const std::vector<std::pair<QVRMathPoint, QVRMathPoint>>& segments) {
-  double best = std::numeric_limits<double>::infinity();
-  for (const auto& [a, b] : segments) {
-    const QVRMathVector ab = b - a;
-    const double len2 = ab * ab;
-    const double t = len2 > 0.0 ? std::clamp(((p - a) * ab) / len2, 0.0, 1.0) : 0.0;
-    best = std::min(best, p.DistanceTo(a + ab * t));
-  }
-  return best;
-}
+using QVRTestBorders::BorderSegments;
+using QVRTestBorders::DistanceToSegments;
 
 /// The vertices of the base mesh on its border edges.
 std::vector<QVRMathPoint> BorderVertices(QVRDylMesh* mesh) {
@@ -235,10 +215,23 @@ TEST(QVRTqmConvertMeshTest, DecimatesAPolygonAboveFortyThousandTrianglesOnACopy)
     std::vector<QVRFyrPolygon*> left;
     {
       QVRTqmConvertMesh conversion(&factory, polygon);
-      conversion.Run();
+      SetFlows(conversion, 12);
+      EXPECT_EQ(conversion.Run(), 0) << capture.Text();
       ASSERT_NE(conversion.GetInputPolygon(), nullptr);
       EXPECT_LE(conversion.GetInputPolygon()->GetNbTriangles(false), 40000);
       EXPECT_EQ(capture.Contains(" Qhn : On decime "), c.decimated);
+      // The decimated copy keeps every border vertex, and the base mesh follows the border.
+      EXPECT_EQ(QVRMeshValidity(conversion.GetInputPolygon()).GetNbBorderLoops(), 1);
+      EXPECT_EQ(BorderSegments(factory, conversion.GetInputPolygon()).size(), 2u * (c.nx + c.ny));
+      QVRDylMesh* mesh = conversion.GetBaseMesh();
+      ASSERT_NE(mesh, nullptr);
+      const QVRMeshValidity report(mesh);
+      EXPECT_TRUE(report.IsValid()) << report.Summary();
+      const auto segments = BorderSegments(factory, polygon);
+      double farthest = 0.0;
+      for (const QVRMathPoint& p : BorderVertices(mesh)) farthest = std::max(farthest, DistanceToSegments(p, segments));
+      EXPECT_LT(farthest, 0.01 * polygon->GetBoundingBox().GetDiagonal());
+      mesh->Release();
       left = {conversion.GetExtrapolatePolygon(), conversion.GetInputPolygon()};
     }
     for (QVRFyrPolygon* p : left)
@@ -373,3 +366,129 @@ TEST(QVRTqmConvertMeshTest, KeepsTheOuterBorderOpenThroughTheCleanUpOfNonManifol
 }
 
 }  // namespace
+
+namespace {
+
+struct OpenCase {
+  const char* name;
+  OpenMeshes::Mesh mesh;
+};
+
+std::vector<OpenCase> OpenMeshCases() {
+  return {{"cup", OpenMeshes::Cup(0.5)},
+          {"disc with holes", OpenMeshes::DiscWithHoles(0.5)},
+          {"twisted strip", OpenMeshes::TwistedStrip(0.5)},
+          {"face", OpenMeshes::Face(0.5)},
+          {"part with holes", OpenMeshes::PartWithHoles(0.5)},
+          {"noisy patch with three holes", OpenMeshes::NoisyPatch(0.5, 3, 5u)},
+          {"terrain", OpenMeshes::Terrain(0.5)}};
+}
+
+}  // namespace
+
+TEST(QVRTqmConvertMeshTest, BaseMeshesOfOpenMeshesPassTheValidityReport) {
+  for (const OpenCase& c : OpenMeshCases())
+    for (int flows : {10, 18, 32}) {
+      SCOPED_TRACE(std::string(c.name) + ", flows " + std::to_string(flows));
+      QVRGeoFactory factory;
+      QVRTestDebugCapture quiet;
+      QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, c.mesh);
+      std::vector<QVRFyrPolygon*> left;
+      {
+        QVRTqmConvertMesh conversion(&factory, polygon);
+        SetFlows(conversion, flows);
+        const int rc = conversion.Run();
+        QVRDylMesh* mesh = rc == 0 ? conversion.GetBaseMesh() : nullptr;
+        EXPECT_EQ(rc == 0, mesh != nullptr);
+        if (mesh) {
+          const QVRMeshValidity report(mesh);
+          EXPECT_TRUE(report.IsValid()) << report.Summary();
+          EXPECT_EQ(report.GetNbComponents(), 1) << report.Summary();
+          mesh->Release();
+        }
+        left = {conversion.GetExtrapolatePolygon(), conversion.GetInputPolygon()};
+      }
+      for (QVRFyrPolygon* p : left)
+        if (p) factory.Remove(p);
+      factory.Remove(polygon);
+    }
+}
+
+namespace {
+
+/// The points of border loop `k` (1-based) of the polygon.
+std::vector<QVRMathPoint> LoopPoints(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int k) {
+  std::vector<QVRMathPoint> points;
+  polygon->BeginSession();
+  QVRFyrSetOfScans* borders = polygon->GetBorders();
+  polygon->EndSession();
+  const QVRFyrScan* scan = borders && k <= borders->GetNbScans() ? borders->GetScan(k) : nullptr;
+  for (int p = 1; scan && p <= scan->GetNbPoints(); ++p) {
+    QVRMathPoint q;
+    polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(p)), q);
+    points.push_back(q);
+  }
+  if (borders) factory.Remove(borders);
+  return points;
+}
+
+double DistanceToPoints(const QVRMathPoint& p, const std::vector<QVRMathPoint>& points) {
+  double best = std::numeric_limits<double>::infinity();
+  for (const QVRMathPoint& q : points) best = std::min(best, p.DistanceTo(q));
+  return best;
+}
+
+}  // namespace
+
+// Between two borders the first takes the value -1 and the second +1: every gradient flow starts on
+// the first border and ends on the second, and the layout has as many faces as its flows make.
+TEST(QVRTqmConvertMeshTest, GradientFlowsOfTwoBordersRunFromTheFirstToTheSecond) {
+  const struct {
+    const char* name;
+    std::function<QVRFyrPolygon*(QVRGeoFactory&)> make;
+  } cases[] = {{"tube", [](QVRGeoFactory& f) { return QVRTestMeshes::ToPolygon(f, QVRTestSurfaces::Cylinder(48, 24, 1.0, 2.0)); }},
+               {"bent tube", [](QVRGeoFactory& f) {
+                  std::string error;
+                  return QVRObjPolygonIO::Read(&f, std::string(QVRTQM_EXAMPLES_DIR) + "/bent_tube.obj", error);
+                }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRGeoFactory factory;
+    QVRTestDebugCapture quiet;
+    QVRFyrPolygon* polygon = c.make(factory);
+    ASSERT_NE(polygon, nullptr);
+    std::vector<QVRFyrPolygon*> left;
+    {
+      QVRTqmConvertMesh conversion(&factory, polygon);
+      SetFlows(conversion, 9);
+      ASSERT_EQ(conversion.Run(), 0) << quiet.Text();
+      QVRFyrPolygon* converted = conversion.GetExtrapolatePolygon();
+      ASSERT_NE(converted, nullptr);
+      const std::vector<QVRMathPoint> first = LoopPoints(factory, converted, 1), second = LoopPoints(factory, converted, 2);
+      ASSERT_FALSE(first.empty());
+      ASSERT_FALSE(second.empty());
+      const double diagonal = polygon->GetBoundingBox().GetDiagonal();
+      int count = 0, *sizes = nullptr;
+      QVRMathPoint*** flows = nullptr;
+      conversion.GetGradientFlow(count, sizes, flows);
+      ASSERT_GT(count, 2);
+      for (int f = 0; f < count; ++f) {
+        ASSERT_GE(sizes[f], 2);
+        const QVRMathPoint& start = *flows[f][0];
+        const QVRMathPoint& end = *flows[f][sizes[f] - 1];
+        EXPECT_LT(DistanceToPoints(start, first), 0.02 * diagonal) << "flow " << f;
+        EXPECT_LT(DistanceToPoints(end, second), 0.02 * diagonal) << "flow " << f;
+      }
+      QVRDylMesh* mesh = conversion.GetBaseMesh();
+      ASSERT_NE(mesh, nullptr);
+      const QVRMeshValidity report(mesh);
+      EXPECT_TRUE(report.IsValid()) << report.Summary();
+      EXPECT_EQ(report.GetNbBorderLoops(), 2);
+      mesh->Release();
+      left = {converted, conversion.GetInputPolygon()};
+    }
+    for (QVRFyrPolygon* p : left)
+      if (p) factory.Remove(p);
+    factory.Remove(polygon);
+  }
+}

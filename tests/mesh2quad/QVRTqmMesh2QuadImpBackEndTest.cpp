@@ -14,8 +14,8 @@
 #include "QVRTqmMesh2QuadTestCase.h"
 #include "QVRTqmSwitches.h"
 
-QVRTqmTestEnv::QVRTqmTestEnv(const char* name, const char* value) : m_name(name) { setenv(name, value, 1); }
-QVRTqmTestEnv::~QVRTqmTestEnv() { unsetenv(m_name); }
+QVRTqmTestEnv::QVRTqmTestEnv(const char* name, const char* value) : m_name(name) { QVRTqmSetSwitchText(name, value); }
+QVRTqmTestEnv::~QVRTqmTestEnv() { QVRTqmSetSwitchText(m_name, nullptr); }
 
 namespace {
 

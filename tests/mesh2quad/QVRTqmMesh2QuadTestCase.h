@@ -13,7 +13,7 @@ struct QVRTqmTestPolyMeshRef {
   QVRTqmTestPolyMeshRef& operator=(const QVRTqmTestPolyMeshRef&) = delete;
 };
 
-/// Sets an environment variable for a test's scope.
+/// Sets a use-time switch for a test's scope.
 class QVRTqmTestEnv {
 public:
   QVRTqmTestEnv(const char* name, const char* value);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "QVRMeshValidity.h"
 #include "QVRTestMeshes.h"
 #include "QVRTestSurfaces.h"
 
@@ -310,6 +311,81 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosedCase{"torus", [] { return QVRTestSurfaces::Torus(96, 32, 2.0, 0.7); }, 800, -1.f, 0},
                       ClosedCase{"part", [] { return QVRTestSurfaces::Box(16, 1.0); }, 600, 30.f, 2}),
     [](const ::testing::TestParamInfo<ClosedCase>& info) { return std::string(info.param.name); });
+
+// Vertices that are not in four faces (the shapes are closed).
+size_t IrregularVertices(const std::vector<std::vector<uint32_t>>& iPolygons) {
+  const EdgesAndValences c = Count(iPolygons);
+  return size_t(std::count_if(c.valence.begin(), c.valence.end(), [](const auto& v) { return v.second != 4; }));
+}
+
+QVRMeshValidity Validity(const std::vector<std::vector<uint32_t>>& iPolygons, const QVRRemeshVertexMatrix& V) {
+  std::vector<QVRMathPoint> points;
+  for (Eigen::Index v = 0; v < V.cols(); ++v) points.emplace_back(V(0, v), V(1, v), V(2, v));
+  std::vector<std::vector<int>> faces;
+  for (const auto& p : iPolygons) faces.emplace_back(p.begin(), p.end());
+  return QVRMeshValidity(points, faces);
+}
+
+// Irregular vertices and triangles are bounded per shape: dislocations of the position field are
+// left as pairs of triangles (quad dominant) or as vertices of three and five faces (pure quad)
+// when the extraction fails to merge them, and the bounds sit below what such an extraction gives.
+struct ShapeCase {
+  ClosedCase shape;
+  size_t maxIrregularPureQuad;
+  size_t maxTriangles;  // quad dominant
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.shape.name; }
+
+class InstantMeshesShapeTest : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(InstantMeshesShapeTest, FewIrregularVerticesAndTrianglesInAValidMeshOfTheCountAsked) {
+  const ShapeCase& sc = GetParam();
+  const ClosedCase& c = sc.shape;
+  const Matrices m = ToMatrices(c.mesh());
+  for (bool pureQuad : {true, false}) {
+    SCOPED_TRACE(pureQuad ? "pure quad" : "quad dominant");
+    const Result r = Remesh(m, [&](InstantMeshes& im) {
+      im.SetTargetFaceCount(c.faces);
+      im.SetSharpnessAngle(c.sharpness);
+      im.SetPureQuad(pureQuad);
+    });
+    ASSERT_EQ(r.Code, 0);
+    const auto polygons = Polygons(r.F);
+    const QVRMeshValidity report = Validity(polygons, r.V);
+    EXPECT_TRUE(report.IsValid()) << report.Failure();
+    EXPECT_EQ(report.GetNbComponents(), 1);
+    EXPECT_EQ(report.GetNbBorderLoops(), 0);
+    EXPECT_EQ(EulerCharacteristic(polygons), c.euler);
+    EXPECT_NEAR(double(polygons.size()), double(c.faces), 0.1 * c.faces);
+    if (pureQuad) {
+      EXPECT_EQ(report.GetNbQuads(), report.GetNbFaces());
+      EXPECT_LE(IrregularVertices(polygons), sc.maxIrregularPureQuad);
+    } else {
+      EXPECT_EQ(report.GetNbQuads() + report.GetNbTriangles(), report.GetNbFaces());
+      EXPECT_LE(size_t(report.GetNbTriangles()), sc.maxTriangles);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, InstantMeshesShapeTest,
+    ::testing::Values(
+        ShapeCase{{"sphere", [] { return QVRTestSurfaces::Sphere(64, 32, 1.0); }, 600, -1.f, 2}, 48, 36},
+        ShapeCase{{"torus", [] { return QVRTestSurfaces::Torus(96, 32, 2.0, 0.7); }, 800, -1.f, 0}, 70, 54},
+        ShapeCase{{"capsules",
+                   [] {
+                     return QVRTestSurfaces::CapsuleUnion({{QVRMathPoint(1, 0, 0), 1.2, 0.4},
+                                                           {QVRMathPoint(0, 1, 0), 0.9, 0.3},
+                                                           {QVRMathPoint(0, 0, 1), 0.7, 0.35}},
+                                                          96, 48);
+                   },
+                   800, -1.f, 2},
+                  88, 64},
+        ShapeCase{{"filleted_block", [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); },
+                   600, 30.f, 2},
+                  18, 10}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.shape.name); });
 
 TEST(InstantMeshesTest, FlatGridGivesRegularQuadsAndKeepsItsBorder) {
   const Matrices m = ToMatrices(QVRTestSurfaces::Rectangle(40, 20, 2.0, 1.0));

@@ -736,6 +736,45 @@ TEST_F(QVRDylMeshTest, CopyFacesCopiesSharedCellsOnce) {
       EXPECT_EQ(copied[k]->GetVertex(c)->GetPoint(), pick.Vector()[k]->GetVertex(c)->GetPoint());
 }
 
+// The correspondence lists name every copied cell once, in step, and the copies are new cells.
+TEST_F(QVRDylMeshTest, AdvancedAddFacesTellsWhatEachCellBecame) {
+  Grid g = MakeGrid(2);
+  QVRListPtrQVRDylFace* faces = nullptr;
+  g.mesh->GetFaces(faces);
+  MeshPtr m = NewMesh();
+  QVRDylVertex* before = Vtx(m.get(), 0.0, 0.0);  // at a grid corner
+  QVRListPtrQVRDylVertex fromV, toV;
+  QVRListPtrQVRDylEdge fromE, toE;
+  ASSERT_EQ(m->AdvancedAddFaces(*faces, 2, fromV, toV, fromE, toE), QVRDylDiag_OK);
+  EXPECT_EQ(m->GetNbFaces(), 4);
+  EXPECT_EQ(m->GetNbVertices(), 9 + 1);  // the vertex already there is not reused
+  ASSERT_EQ(fromV.Size(), 9);
+  ASSERT_EQ(toV.Size(), 9);
+  ASSERT_EQ(fromE.Size(), 12);
+  ASSERT_EQ(toE.Size(), 12);
+  for (int i = 1; i <= 9; ++i) {
+    EXPECT_EQ(fromV[i]->GetMesh(), g.mesh.get());
+    EXPECT_EQ(toV[i]->GetMesh(), m.get());
+    EXPECT_NE(toV[i], before);
+    EXPECT_EQ(toV[i]->GetPoint(), fromV[i]->GetPoint());
+    EXPECT_EQ(fromV.Locate(fromV[i]), i) << "vertex listed twice";
+  }
+  for (int i = 1; i <= 12; ++i) {
+    EXPECT_EQ(toE[i]->GetMesh(), m.get());
+    EXPECT_EQ(toE[i]->GetStartVertex(), toV[fromV.Locate(fromE[i]->GetStartVertex())]);
+    EXPECT_EQ(toE[i]->GetEndVertex(), toV[fromV.Locate(fromE[i]->GetEndVertex())]);
+    EXPECT_EQ(toE[i]->GetNbFaces(), fromE[i]->GetNbFaces());
+  }
+  EXPECT_EQ(m->Check(), QVRDylDiag_OK);
+  // Refusals leave the mesh and the lists as they were.
+  EXPECT_EQ(m->AdvancedAddFaces(*faces, 1, fromV, toV, fromE, toE), QVRDylDiag_UnexpectedConfiguration);
+  QVRListPtrQVRDylFace* own = nullptr;
+  m->GetFaces(own);
+  EXPECT_EQ(m->AdvancedAddFaces(*own, 2, fromV, toV, fromE, toE), QVRDylDiag_SameMesh);
+  EXPECT_EQ(m->GetNbFaces(), 4);
+  EXPECT_EQ(toV.Size(), 9);
+}
+
 TEST_F(QVRDylMeshTest, ReleaseDeletesAtZero) {
   QVRDylMesh* m = QVRDylCreateMesh();
   EXPECT_EQ(QVRDylMeshBase::GetNbLiveMeshes(), m_guard.start + 1);

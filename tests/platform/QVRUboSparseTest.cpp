@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <link.h>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QVRMathNxNMatrix.h"
@@ -157,7 +159,7 @@ TEST(QVRUboSparseTest, SamePatternSharesItsAnalysis) {
 namespace {
 
 // Five-point Laplacian of an m x m grid held on its outline, plus `shift` on the diagonal, in row
-// form; large enough for the supernodal factorisation.
+// form; thousands of unknowns with fill.
 RowForm GridLaplacian(int m, double shift) {
   RowForm f;
   for (int j = 0; j < m; ++j)
@@ -202,7 +204,7 @@ int ThreadCount() {
 
 }  // namespace
 
-// A positive definite grid goes to the Cholesky, a shifted indefinite one to the fallback; both
+// A positive definite grid and a shifted indefinite one of the same pattern both
 // solve to their residual, and the definite one again after the indefinite one of its pattern.
 TEST(QVRUboSparseTest, LargeSystemsSolveToTheirResidual) {
   const int m = 70;
@@ -254,4 +256,47 @@ TEST(QVRUboSparseTest, FactorisationStaysOnTheCallingThread) {
   double* rhs = b.data();
   ASSERT_EQ(s.Solve(m * m, rhs), 0);
   EXPECT_EQ(ThreadCount(), before);
+}
+
+// Solvers of several threads at once give, bit for bit, what one solver gives alone.
+TEST(QVRUboSparseTest, SolversOnSeveralThreadsMatchOneAlone) {
+  const int m = 90, n = m * m;
+  const RowForm f = GridLaplacian(m, 0.0);
+  auto solve = [&f, n] {
+    std::vector<double> x(n);
+    for (int k = 0; k < n; ++k) x[k] = std::sin(0.01 * k);
+    QVRUboSparse s;
+    double* rhs = x.data();
+    if (s.Factorize(n, static_cast<int>(f.values.size()), f.rowStart.data(), f.columns.data(), f.values.data()) ||
+        s.Solve(n, rhs))
+      x.clear();
+    return x;
+  };
+  const std::vector<double> alone = solve();
+  ASSERT_EQ(static_cast<int>(alone.size()), n);
+  constexpr int kThreads = 8, kRounds = 3;
+  std::vector<int> different(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) different[t] += solve() == alone ? 0 : 1;
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(different[t], 0) << "thread " << t;
+}
+
+// The solver needs no BLAS, LAPACK or OpenMP runtime: none is loaded, so nothing the host
+// process installs or loads beside it can change its results or start threads in it.
+TEST(QVRUboSparseTest, NoBlasLapackOrOpenMpRuntimeIsLoaded) {
+  std::vector<std::string> loaded;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &loaded);
+  ASSERT_FALSE(loaded.empty());
+  for (const std::string& path : loaded)
+    for (const char* part : {"blas", "lapack", "blis", "gomp", "cholmod"})
+      EXPECT_EQ(path.find(part), std::string::npos) << path;
 }

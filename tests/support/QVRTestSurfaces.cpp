@@ -134,6 +134,28 @@ QVRTestMesh Sphere(int sectors, int stacks, double r) {
   return m;
 }
 
+QVRTestMesh CapsuleUnion(const std::vector<Capsule>& capsules, int sectors, int stacks) {
+  QVRTestMesh m = Sphere(sectors, stacks, 1.0);
+  m.name = "union of " + std::to_string(capsules.size()) + " capsules";
+  for (QVRMathPoint& p : m.points) {
+    // Each capsule is convex and holds the origin: the distance of t p to its axis segment grows
+    // with t, and the ray leaves the union where it leaves the last capsule.
+    double exit = 0.0;
+    for (const Capsule& c : capsules) {
+      auto gap = [&](double t) {
+        const double x = t * p[0], y = t * p[1], z = t * p[2];
+        const double s = std::clamp(x * c.axis[0] + y * c.axis[1] + z * c.axis[2], -c.halfLength, c.halfLength);
+        return std::hypot(x - s * c.axis[0], y - s * c.axis[1], z - s * c.axis[2]) - c.radius;
+      };
+      double lo = 0.0, hi = c.halfLength + c.radius;
+      for (int k = 0; k < 60; ++k) (gap(0.5 * (lo + hi)) < 0.0 ? lo : hi) = 0.5 * (lo + hi);
+      exit = std::max(exit, 0.5 * (lo + hi));
+    }
+    p = QVRMathPoint(exit * p[0], exit * p[1], exit * p[2]);
+  }
+  return m;
+}
+
 QVRTestMesh Placed(QVRTestMesh mesh, const std::function<QVRMathPoint(double, double)>& place) {
   for (QVRMathPoint& p : mesh.points) p = place(p[0], p[1]);
   return mesh;

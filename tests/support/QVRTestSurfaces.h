@@ -63,6 +63,17 @@ QVRTestMesh CappedCylinder(int sectors, int rings, int capRings, double r, doubl
 /// `arcSegments`.
 QVRTestMesh FilletedBlock(double width, double depth, double height, double fillet, int sideSegments,
                           int arcSegments, int rings, int capRings);
+/// A capsule: the points within `radius` of the segment from -halfLength to +halfLength along `axis`
+/// (a unit vector), about the origin.
+struct Capsule {
+  QVRMathPoint axis;
+  double halfLength;
+  double radius;
+};
+/// The union of capsules about the origin, a closed surface of genus 0 with concave creases where
+/// they meet: Sphere(sectors, stacks, 1) with each point moved along its ray from the origin to
+/// where the ray leaves the union. The numbering and triangles are those of the sphere.
+QVRTestMesh CapsuleUnion(const std::vector<Capsule>& capsules, int sectors, int stacks);
 /// A closed surface of genus 2: the boundary of the slab [0, 3] x [0, 5] x [0, 1] pierced by the
 /// unit square holes [1, 2] x [1, 2] and [1, 2] x [3, 4], every unit square split into n x n
 /// squares of two triangles, oriented outwards; points numbered in order of first use.

@@ -76,6 +76,52 @@ struct BorderLists {
   }
 };
 
+// The facing stretches of a spanning border on a plane: the border's vertices nearest to the
+// corners of its (u, v) box split it into the stretch [from, to] and the facing one [c, d] (positions
+// in `L`, which is rotated to start at the first corner). 0 when found, 1 on a failure of the
+// corners, 2 when the two stretches overlap.
+int FacingStretches(QVRFyrPolygon* polygon, const QVRMathPlane& plane, QVRRawCollint& L, int& from, int& to, int& c,
+                    int& d) {
+  double umin = QVRMathInfinite, umax = -QVRMathInfinite, vmin = QVRMathInfinite, vmax = -QVRMathInfinite;
+  for (int v : L.Vector()) {
+    double u = 0.0, w = 0.0;
+    plane.Project(PositionOf(polygon, v), u, w);
+    umin = std::min(umin, u);
+    umax = std::max(umax, u);
+    vmin = std::min(vmin, w);
+    vmax = std::max(vmax, w);
+  }
+  const QVRMathPoint corners[4] = {plane.EvalPoint(umin, vmin), plane.EvalPoint(umax, vmin),
+                                   plane.EvalPoint(umin, vmax), plane.EvalPoint(umax, vmax)};
+  int r[4];
+  for (int k = 0; k < 4; ++k) {
+    const double p[3] = {corners[k][0], corners[k][1], corners[k][2]};
+    int rank = -1;
+    r[k] = -1;
+    FindNearestVertexInResolution_(p, polygon, L, r[k], rank);
+    if (r[k] <= 0) {
+      QVRPWXOutput::GetOut() << " Pb dans generation de contraintes ----------------------- \n";
+      return 1;
+    }
+  }
+  RotateBoundary_(L, r[0]);
+  int a = L.Locate(r[0]), b = L.Locate(r[2]);
+  if (a == 0 || b == 0) {
+    QVRPWXOutput::GetOut() << " PAS DE CONTRAINTES ================================ \n";
+    return 1;
+  }
+  c = L.Locate(r[1]);
+  d = L.Locate(r[3]);
+  if (a > b) std::swap(a, b);
+  if (c > d) std::swap(c, d);
+  const double len1 = StretchLength(polygon, L, a, b), len2 = StretchLength(polygon, L, b, L.Size());
+  from = len2 > len1 ? a : b;
+  to = len2 > len1 ? b : L.Size();
+  for (int k = c + 1; k < d; ++k)
+    if (k >= from && k <= to) return 2;
+  return 0;
+}
+
 }  // namespace
 
 int QVRTqmConvertMeshImp::GetNbActiveBoundaries(QVRFyrPolygon* polygon, int& active) {
@@ -188,45 +234,19 @@ int QVRTqmConvertMeshImp::New_ComputeTwoConstraints() {
     const QVRMathPoint p = PositionOf(polygon, v);
     xyz.insert(xyz.end(), {p[0], p[1], p[2]});
   }
-  QVRMathPlane plane;
-  if (ComputeMeanPlane_(1.0, L.Size(), xyz.data(), plane, 0) != 0) return 1;
-
-  double umin = QVRMathInfinite, umax = -QVRMathInfinite, vmin = QVRMathInfinite, vmax = -QVRMathInfinite;
-  for (int v : L.Vector()) {
-    double u = 0.0, w = 0.0;
-    plane.Project(PositionOf(polygon, v), u, w);
-    umin = std::min(umin, u);
-    umax = std::max(umax, u);
-    vmin = std::min(vmin, w);
-    vmax = std::max(vmax, w);
+  // The in-plane frame of the mean plane first, then the border's principal axes: on a strip
+  // twisted out of any plane the first frame can make the two facing stretches overlap.
+  const QVRRawCollint border = L;
+  int found = 1, from = 0, to = 0, c = 0, d = 0;
+  for (unsigned char byAxes : {0, 1}) {
+    QVRMathPlane plane;
+    if (ComputeMeanPlane_(1.0, border.Size(), xyz.data(), plane, byAxes) != 0) return 1;
+    L = border;
+    found = FacingStretches(polygon, plane, L, from, to, c, d);
+    if (found != 2) break;
   }
-  const QVRMathPoint corners[4] = {plane.EvalPoint(umin, vmin), plane.EvalPoint(umax, vmin),
-                                   plane.EvalPoint(umin, vmax), plane.EvalPoint(umax, vmax)};
-  int r[4];
-  for (int k = 0; k < 4; ++k) {
-    const double p[3] = {corners[k][0], corners[k][1], corners[k][2]};
-    int rank = -1;
-    r[k] = -1;
-    FindNearestVertexInResolution_(p, polygon, L, r[k], rank);
-    if (r[k] <= 0) {
-      QVRPWXOutput::GetOut() << " Pb dans generation de contraintes ----------------------- \n";
-      return 1;
-    }
-  }
+  if (found != 0) return 1;
   state.firstConstraint.Reset();
-  RotateBoundary_(L, r[0]);
-  int a = L.Locate(r[0]), b = L.Locate(r[2]);
-  if (a == 0 || b == 0) {
-    QVRPWXOutput::GetOut() << " PAS DE CONTRAINTES ================================ \n";
-    return 1;
-  }
-  int c = L.Locate(r[1]), d = L.Locate(r[3]);
-  if (a > b) std::swap(a, b);
-  if (c > d) std::swap(c, d);
-  const double len1 = StretchLength(polygon, L, a, b), len2 = StretchLength(polygon, L, b, L.Size());
-  const int from = len2 > len1 ? a : b, to = len2 > len1 ? b : L.Size();
-  for (int k = c + 1; k < d; ++k)
-    if (k >= from && k <= to) return 1;
 
   ConstraintBuilder first(-1.0), second(1.0);
   if (!first || !second) return 1;

@@ -148,6 +148,36 @@ TEST_F(VertexPassTest, SkipsCriticalVerticesLeftWithoutABaseMeshVertex) {
   EXPECT_EQ(driver.OneBorderVertexPass(none, none), 1);
 }
 
+// A flow is a line of some length that closes at most once: a loop traced round three times, a
+// stub and a line running far beyond the patch are no flows.
+TEST(QVRTqmBaseMeshDriverTest, SoundFlowsAreNeitherStubsNorWoundLoops) {
+  auto circle = [](double turns, int points) {
+    std::vector<QVRMathPoint> flow;
+    for (int k = 0; k <= points; ++k) {
+      const double a = 2.0 * 3.14159265358979323846 * turns * k / points;
+      flow.push_back(QVRMathPoint(std::cos(a), std::sin(a), 0.0));
+    }
+    return flow;
+  };
+  std::vector<QVRMathPoint> line;
+  for (int k = 0; k <= 40; ++k) line.push_back(QVRMathPoint(0.05 * k, 0.0, 0.0));
+  const std::vector<QVRMathPoint> stub = {QVRMathPoint(0.0, 0.0, 0.0), QVRMathPoint(0.004, 0.0, 0.0),
+                                          QVRMathPoint(0.008, 0.0, 0.0), QVRMathPoint(0.012, 0.0, 0.0)};
+  const struct {
+    const char* name;
+    std::vector<QVRMathPoint> flow;
+    bool sound;
+  } cases[] = {{"open line", line, true},        {"loop closed once", circle(1.0, 60), true},
+               {"half a loop", circle(0.5, 30), true}, {"loop wound three times", circle(3.0, 180), false},
+               {"stub", stub, false},            {"loop wound twice", circle(2.0, 120), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Lengths over a patch of diagonal 2: from 0.04 to 40.
+    EXPECT_EQ(QVRTqmBaseMeshDriver::IsSoundFlow(c.flow, 0.04, 40.0), c.sound);
+  }
+  EXPECT_FALSE(QVRTqmBaseMeshDriver::IsSoundFlow(line, 0.04, 1.0));
+}
+
 TEST(QVRTqmBaseMeshDriverTest, RefusesADriveWithoutPolygon) {
   QVRTqmDriveState state;
   QVRTqmBaseMeshDriver driver(state, QVRTqmDriveRules());

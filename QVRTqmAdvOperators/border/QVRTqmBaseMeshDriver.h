@@ -128,6 +128,11 @@ class QVRTQM_API QVRTqmBaseMeshDriver {
 public:
   QVRTqmBaseMeshDriver(QVRTqmDriveState& state, const QVRTqmDriveRules& rules) : m_state(state), m_rules(rules) {}
 
+  /// Whether a traced line can serve as a flow of the layout: at least `shortest` and at most
+  /// `longest` long, and not a loop wound round more than once (it comes back to its first point
+  /// at most once).
+  static bool IsSoundFlow(const std::vector<QVRMathPoint>& flow, double shortest, double longest);
+
   /// 0 with a base mesh stored (flows read, mapping when asked, border treated). 1 without
   /// conversion polygon or factory, a failed decimation or creation, both attempts failed, no
   /// base mesh, a failed or empty face-count rerun, a one-border vertex pass without matched
@@ -166,9 +171,14 @@ public:
 
 private:
   int Decimate();
-  int Attempt(QVRListPtrQVRTqmP2QFlowImposedPoint& list, bool useImposed);
+  /// The drive from the operator's creation on; `distanceRoute` keeps imposed points out.
+  int Generate(bool distanceRoute);
+  int Attempt(QVRListPtrQVRTqmP2QFlowImposedPoint& list, bool useImposed, bool distanceRoute);
   int FaceCountRule(QVRTqmRefHolder<QVRDylMesh>& mesh);
   int StoreResults(QVRTqmRefHolder<QVRDylMesh>& mesh);
+  /// One flow through the point (type 1 gradient, 0 iso); false, flow empty, when the trace fails
+  /// or gives a stub or a loop wound round more than once.
+  bool TraceFlow(QVRTqmPolygonToBaseMesh* op, const double point[3], int type, std::vector<QVRMathPoint>& flow) const;
   int TraceFirstPair(QVRTqmPolygonToBaseMesh* op, QVRFyrPolygon* working, std::vector<QVRMathPoint>& G,
                      std::vector<QVRMathPoint>& I);
   int RetraceIsoFromGradientMiddle(QVRTqmPolygonToBaseMesh* op, const std::vector<QVRMathPoint>& G,

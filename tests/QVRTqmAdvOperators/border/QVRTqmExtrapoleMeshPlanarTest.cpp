@@ -2,19 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
+#include "QVRTestSurfaces.h"
 #include "QVRTqmExtrapoleMeshTestAccess.h"
 #include "QVRTqmPolygonGeometry.h"
 
+#include "QVRDylFace.h"
 #include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
+#include "QVRIPolyMesh.h"
+#include "QVRPolyMeshImpl.h"
+#include "QVRPolyPointMeshDistance.h"
+#include "QVRPolyPointMeshDistanceAccelerator.h"
 
 namespace {
 
@@ -338,6 +347,98 @@ TEST(QVRTqmExtrapoleMeshElementaryTest, ElementaryRunConvertsTheGivenPolygon) {
   EXPECT_EQ(input->GetNbTriangles(false), triangles);
   factory.Remove(input);
   EXPECT_EQ(factory.GetLiveCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The largest distance from the listed vertices of the polygon to the base mesh, its faces split
+// into triangles round their centres.
+double FarthestVertexFrom(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const std::vector<int>& vertices) {
+  QVRIPolyMesh* faces = QVRPolyMeshImpl::New();
+  QVRListPtrQVRDylFace* list = nullptr;
+  mesh->GetFaces(list);
+  for (QVRDylFace* face : list->Vector()) {
+    const int n = face->GetNbEdges();
+    QVRMathPoint centre(0.0, 0.0, 0.0);
+    std::vector<int> corners;
+    for (int k = 1; k <= n; ++k) {
+      centre = centre + face->GetVertex(k)->GetPoint() / n;
+      corners.push_back(faces->AddVertex(face->GetVertex(k)->GetPoint()));
+    }
+    const int middle = faces->AddVertex(centre);
+    for (int k = 0; k < n; ++k) faces->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
+  }
+  QVRPolyPointMeshDistanceAccelerator* accelerator = QVRPolyPointMeshDistanceAccelerator::New(faces, nullptr);
+  double farthest = 0.0;
+  for (int v : vertices) {
+    QVRMathPoint p;
+    QVRPolyPointMeshDistanceRecord record;
+    if (accelerator && polygon->GetVertexCoordinates(v, p) &&
+        QVRPolyPointMeshDistance(0.0, 0.0).Run(p, *accelerator, record) == 0)
+      farthest = std::max(farthest, record.distance);
+  }
+  if (accelerator) accelerator->Release();
+  faces->Release();
+  return farthest;
+}
+
+// The elementary road either covers the whole patch with its base mesh or fails: with the two
+// sides of a square as constraints it converts the square; without constraints, on a flat and on
+// a bumped square, every border vertex of the patch lies near the base mesh whenever it hands one
+// out (the bump itself is only approximated by a coarse base mesh).
+TEST(QVRTqmExtrapoleMeshElementaryTest, ElementaryRunCoversThePatchOrFails) {
+  const QVRTestMesh square = QVRTestMeshes::Grid(12);
+  const QVRTestMesh bumped = QVRTestSurfaces::Placed(square, [](double x, double y) {
+    return QVRMathPoint(x, y, 2.0 * std::exp(-((x - 6.0) * (x - 6.0) + (y - 6.0) * (y - 6.0)) / 8.0));
+  });
+  std::vector<int> border;  // vertex i, j of the 13 x 13 grid is number 13 j + i + 1
+  for (int j = 0; j <= 12; ++j)
+    for (int i = 0; i <= 12; ++i)
+      if (i == 0 || i == 12 || j == 0 || j == 12) border.push_back(13 * j + i + 1);
+  const struct {
+    const char* name;
+    const QVRTestMesh& mesh;
+    bool sides;
+  } cases[] = {{"square between two sides", square, true},
+               {"square without constraints", square, false},
+               {"bumped square without constraints", bumped, false}};
+  for (const auto& c : cases)
+    for (int flows : {4, 6, 9}) {
+      SCOPED_TRACE(std::string(c.name) + ", flows " + std::to_string(flows));
+      QVRGeoFactory factory;
+      QVRTestDebugCapture quiet;
+      QVRFyrPolygon* input = QVRTestMeshes::ToPolygon(factory, c.mesh);
+      const double diagonal = input->GetBoundingBox().GetDiagonal();
+      QVRListPtrQVRTqmP2QConstraint list;
+      if (c.sides) {
+        std::vector<int> left, right;
+        for (int j = 0; j <= 12; ++j) left.push_back(j * 13 + 1), right.push_back(j * 13 + 13);
+        list.Append(Constraint(left, -1.0, false));
+        list.Append(Constraint(right, 1.0, false));
+      }
+      {
+        QVRTqmExtrapoleMesh e(&factory, input);
+        e.SetElementaryCase(c.sides ? &list : nullptr);
+        e.SetNumberOfFlows(1, flows, false);
+        e.SetNumberOfFlows(0, flows, false);
+        Access::Results(e).finalPolygon = input;
+        const int rc = Access::ElementaryRun(e);
+        QVRDylMesh* mesh = e.GetBaseMesh();
+        EXPECT_EQ(rc == 0, mesh != nullptr);
+        if (c.sides) {
+          EXPECT_EQ(rc, 0);
+        }
+        if (mesh) {
+          EXPECT_LT(FarthestVertexFrom(mesh, input, border), 0.1 * diagonal);
+          mesh->Release();
+        }
+        Access::Results(e).finalPolygon = nullptr;
+      }
+      for (int k = 1; k <= list.Size(); ++k) list[k]->Release();
+      factory.Remove(input);
+    }
 }
 
 }  // namespace

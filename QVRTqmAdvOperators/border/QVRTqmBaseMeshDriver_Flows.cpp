@@ -18,6 +18,10 @@ namespace {
 
 using Flow = std::vector<QVRMathPoint>;
 
+// Shortest and longest sound flows, over the bounding-box diagonal of the conversion polygon.
+constexpr double kShortestFlow = 0.02;
+constexpr double kLongestFlow = 20.0;
+
 /// One flow of the type (1 gradient, 0 iso) through the point; false (flow empty) when it fails.
 bool Trace(QVRTqmPolygonToBaseMesh* op, const double point[3], int type, Flow& flow) {
   flow.clear();
@@ -34,6 +38,24 @@ double Length(const Flow& flow) {
   double length = 0.0;
   for (size_t k = 1; k < flow.size(); ++k) length += flow[k].DistanceTo(flow[k - 1]);
   return length;
+}
+
+// Times the flow comes back to its first point after leaving it: a loop closes once.
+int Returns(const Flow& flow) {
+  if (flow.size() < 3) return 0;
+  const double near = 2.0 * Length(flow) / static_cast<double>(flow.size() - 1);
+  int returns = 0;
+  bool away = false;
+  for (const QVRMathPoint& p : flow) {
+    const double d = p.DistanceTo(flow.front());
+    if (!away && d > 2.0 * near) {
+      away = true;
+    } else if (away && d < near) {
+      ++returns;
+      away = false;
+    }
+  }
+  return returns;
 }
 
 void SetSeed(double seed[3], const QVRMathPoint& p) {
@@ -168,8 +190,23 @@ bool QVRTqmBaseMeshDriver::RebalanceFlows(double lenG, double lenI, int& grd, in
   return true;
 }
 
+bool QVRTqmBaseMeshDriver::IsSoundFlow(const std::vector<QVRMathPoint>& flow, double shortest, double longest) {
+  const double length = Length(flow);
+  return length >= shortest && length <= longest && Returns(flow) <= 1;
+}
+
+bool QVRTqmBaseMeshDriver::TraceFlow(QVRTqmPolygonToBaseMesh* op, const double point[3], int type, Flow& flow) const {
+  if (!Trace(op, point, type, flow)) return false;
+  QVRFyrPolygon* polygon = m_state.conversionPolygon;
+  const double diagonal = polygon ? polygon->GetBoundingBox().GetDiagonal() : 0.0;
+  if (!(diagonal > 0.0) || IsSoundFlow(flow, kShortestFlow * diagonal, kLongestFlow * diagonal)) return true;
+  flow.clear();
+  return false;
+}
+
 int QVRTqmBaseMeshDriver::TraceFirstPair(QVRTqmPolygonToBaseMesh* op, QVRFyrPolygon* working, Flow& G, Flow& I) {
-  if (Trace(op, m_state.flowSeedPoint, 1, G) && Trace(op, m_state.flowSeedPoint, 0, I)) return 0;
+  // A seed whose flows are stubs or wound loops is no seed: its two-ring neighbours are tried.
+  if (TraceFlow(op, m_state.flowSeedPoint, 1, G) && TraceFlow(op, m_state.flowSeedPoint, 0, I)) return 0;
   QVRRawCollint ring;
   int* ringStarts = nullptr;
   working->GetNeighbourVertices(m_state.flowSeedVertex, 2, ring, ringStarts);
@@ -178,7 +215,7 @@ int QVRTqmBaseMeshDriver::TraceFirstPair(QVRTqmPolygonToBaseMesh* op, QVRFyrPoly
     QVRMathPoint p;
     if (!working->GetVertexCoordinates(ring[k], p)) continue;
     SetSeed(m_state.flowSeedPoint, p);
-    if (Trace(op, m_state.flowSeedPoint, 1, G) && Trace(op, m_state.flowSeedPoint, 0, I)) return 0;
+    if (TraceFlow(op, m_state.flowSeedPoint, 1, G) && TraceFlow(op, m_state.flowSeedPoint, 0, I)) return 0;
   }
   return 1;
 }
@@ -192,7 +229,7 @@ int QVRTqmBaseMeshDriver::RetraceIsoFromGradientMiddle(QVRTqmPolygonToBaseMesh* 
     QVRMathPoint s = G[i];
     if (const int triangle = TriangleAt(polygon, s, false)) s = Centroid(polygon, triangle, s);
     SetSeed(m_state.flowSeedPoint, s);
-    if (Trace(op, m_state.flowSeedPoint, 0, I)) return 0;
+    if (TraceFlow(op, m_state.flowSeedPoint, 0, I)) return 0;
   }
   return 1;
 }
@@ -205,7 +242,7 @@ void QVRTqmBaseMeshDriver::LongestGradient(QVRTqmPolygonToBaseMesh* op, const Fl
   for (int k = 2; k + 1 <= spread.Size() / 3; ++k) {
     const double p[3] = {spread[3 * k - 2], spread[3 * k - 1], spread[3 * k]};
     Flow candidate;
-    if (!Trace(op, p, 1, candidate)) continue;
+    if (!TraceFlow(op, p, 1, candidate)) continue;
     const double length = Length(candidate);
     if (length > lenG) {
       G.swap(candidate);
@@ -250,7 +287,7 @@ int QVRTqmBaseMeshDriver::CompleteFirstPair(QVRTqmPolygonToBaseMesh* op, Flow& G
     const double xyz[3] = {p[0], p[1], p[2]};
     Flow candidate;
     ++traces;
-    status = Trace(op, xyz, type, candidate) ? 0 : 1;
+    status = TraceFlow(op, xyz, type, candidate) ? 0 : 1;
     if (status == 0 && Length(candidate) > before) kept.swap(candidate);
   }
   if (!kept.empty()) missing.swap(kept);

@@ -1,4 +1,6 @@
 #include "QVRTqmExtrapoleMesh.h"
+#include "QVRTqmFlowGeometry.h"
+#include "QVRTqmPolygonBorderLoops.h"
 
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmExtrapoleMeshSteps.h"
@@ -10,6 +12,9 @@
 #include "QVRTqmSwitches.h"
 
 #include "QVRDylCreateMeshFromGridOperator.h"
+#include "QVRDylEdge.h"
+#include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
@@ -18,6 +23,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,6 +61,42 @@ QVRTqmP2QConstraint* CopyConstraint(QVRTqmP2QConstraint& entry) {
   copy->SetValue(entry.GetValue());
   if (entry.IsClosed()) copy->SetClosed(true);
   return copy;
+}
+
+// Whether the base mesh reaches the whole border of the patch: every border vertex of the patch
+// lies within a quarter of the mean edge length of a border edge of the base mesh (a chord of a
+// curved border departs from it by less). A base mesh that leaves
+// part of the patch uncovered leaves a stretch of the patch's border farther than that.
+bool ReachesTheBorder(QVRGeoFactory* factory, QVRFyrPolygon* polygon, QVRDylMesh* mesh) {
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh->GetEdges(edges);
+  if (!edges || edges->Size() == 0) return false;
+  std::vector<std::pair<QVRMathPoint, QVRMathPoint>> sides;
+  double total = 0.0;
+  for (QVRDylEdge* e : edges->Vector()) {
+    if (!e) continue;
+    const QVRMathPoint& a = e->GetStartVertex()->GetPoint();
+    const QVRMathPoint& b = e->GetEndVertex()->GetPoint();
+    total += a.DistanceTo(b);
+    if (e->IsOnBorder()) sides.emplace_back(a, b);
+  }
+  std::vector<QVRRawCollint> loops;
+  QVRTqmPolygonSession session(polygon);
+  if (QVRTqmReadBorderLoops(factory, polygon, loops) != 0) return sides.empty();
+  const double reach = 0.25 * total / edges->Size();
+  for (const QVRRawCollint& loop : loops)
+    for (int v : loop.Vector()) {
+      QVRMathPoint p;
+      if (!polygon->GetVertexCoordinates(v, p)) continue;
+      bool near = false;
+      for (const auto& [a, b] : sides)
+        if (PointSegmentSquareDistance(1.0, p, a, b) <= reach * reach) {
+          near = true;
+          break;
+        }
+      if (!near) return false;
+    }
+  return true;
 }
 
 }  // namespace
@@ -271,5 +313,11 @@ int QVRTqmExtrapoleMesh::ElementaryRun() {
       }
     }
   }
-  return GenerateBaseMesh() == 0 ? 0 : 1;
+  if (GenerateBaseMesh() != 0) return 1;
+  if (ReachesTheBorder(m_factory, r.finalPolygon, r.baseMesh.Get())) return 0;
+  if (QVRTqmPrintActive())
+    QVRPWXOutput::GetOut() << "@@@@ ElementaryRun : the base mesh does not cover the patch\n";
+  r.baseMesh.Reset();
+  r.mapping.Reset();
+  return 1;
 }

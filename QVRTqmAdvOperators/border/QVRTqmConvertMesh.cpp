@@ -108,6 +108,9 @@ int QVRTqmConvertMeshImp::DecimateMesh(QVRFyrPolygon* polygon, int triangles, un
   decimation.SetDecimationType(0);
   decimation.SetStoppingCriterion(1);
   if (chordal) decimation.SetChordalDeviation(deviation);
+  // The borders keep every vertex: they become the constraints, and a straight border collapsed
+  // to its two ends leaves the field and the seed without the border's extent.
+  decimation.SetFreezeBoundary(1);
   const int raised = INT_MIN;
   const int result = QVRTqmGuardedCall(raised, [&] { return decimation.Run(); });
   view.Reset();

@@ -11,6 +11,7 @@
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
+#include "QVRMeshValidity.h"
 #include "QVRMathConstants.h"
 #include "QVRPWXOutput.h"
 
@@ -22,6 +23,9 @@
 namespace {
 
 constexpr int kTriangleLimit = 40000;
+// Generate's code for the imposed route when it gives no base mesh or one that fails the validity
+// report.
+constexpr int kInvalidImposedMesh = -1;
 constexpr char kNoMesh[] = "@@@@@ Erreur: pas de mesh dans QVRTqmPolygonToBaseMesh::GetBaseMesh()\n";
 
 void ReleaseAll(QVRListPtrQVRTqmP2QFlowImposedPoint& list) {
@@ -108,6 +112,16 @@ int QVRTqmBaseMeshDriver::GenerateBaseMesh() {
     polygon->Refresh();
     polygon->Compact();
   }
+  const int rc = Generate(false);
+  if (rc != kInvalidImposedMesh) return rc;
+  // The imposed points gave no base mesh, or one that fails the validity report: the same
+  // constraints on the distance route, which places the flows by spacing only.
+  m_state.ClearResults();
+  return Generate(true);
+}
+
+int QVRTqmBaseMeshDriver::Generate(bool distanceRoute) {
+  QVRFyrPolygon* polygon = m_state.conversionPolygon;
   QVRTqmPolygonSession session(polygon);
   m_state.op.reset(QVRTqmCreatePolygonToBaseMesh(m_state.factory, polygon, m_state.configuration));
   if (!m_state.op) return 1;
@@ -139,7 +153,10 @@ int QVRTqmBaseMeshDriver::GenerateBaseMesh() {
   const bool useImposed = !(m_state.oneBorderCase && saddles.Size() >= 3);
 
   ImposedPointsOfAttempt imposed;
-  if (Attempt(imposed.list, useImposed) != 0) return 1;
+  // The operator refuses a base mesh that fails the validity report: on the imposed route that
+  // failure, as an invalid mesh below, gives way to the distance route.
+  const bool imposedRoute = useImposed && !distanceRoute && !m_state.distanceRoute;
+  if (Attempt(imposed.list, useImposed, distanceRoute) != 0) return imposedRoute ? kInvalidImposedMesh : 1;
   QVRTqmRefHolder<QVRDylMesh> mesh = BaseMeshOf(op);
   if (!mesh) {
     QVRPWXOutput::GetOut() << kNoMesh;
@@ -147,19 +164,28 @@ int QVRTqmBaseMeshDriver::GenerateBaseMesh() {
   }
   if (!useImposed && m_rules.retries && FaceCountRule(mesh) != 0) return 1;
   ReleaseAll(imposed.list);
+  if (imposedRoute) {
+    const QVRMeshValidity report(mesh.Get());
+    if (!report.IsValid()) {
+      if (m_rules.alwaysPrint || QVRTqmPrintActive())
+        QVRPWXOutput::GetOut() << " Base mesh of the imposed points not valid (" << report.Failure()
+                               << "): distance route\n";
+      return kInvalidImposedMesh;
+    }
+  }
   if (const int rc = StoreResults(mesh)) return rc;
   session.Close();
   if (!m_state.oneBorderCase) return 0;
   return OneBorderVertexPass(maxima, minima);
 }
 
-int QVRTqmBaseMeshDriver::Attempt(QVRListPtrQVRTqmP2QFlowImposedPoint& list, bool useImposed) {
+int QVRTqmBaseMeshDriver::Attempt(QVRListPtrQVRTqmP2QFlowImposedPoint& list, bool useImposed, bool distanceRoute) {
   QVRTqmPolygonToBaseMesh& op = *m_state.op;
   const int attempts = m_rules.retries ? 2 : 1;
   const bool withMapping = m_rules.mappingWithCreation;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     int status = useImposed ? ImposedFlowsFunction(&op, list) : 0;
-    if (useImposed && status == 0 && list.Size() > 0 && !m_state.distanceRoute) {
+    if (useImposed && status == 0 && list.Size() > 0 && !m_state.distanceRoute && !distanceRoute) {
       status = op.Run_ComputeFlowLinesWithImposedPoints(&list, false);
     } else {
       if (m_rules.alwaysPrint || QVRTqmPrintActive())
@@ -213,6 +239,10 @@ int QVRTqmBaseMeshDriver::StoreResults(QVRTqmRefHolder<QVRDylMesh>& mesh) {
       m_state.mapping = QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator>::Adopt(op.GetMappingOperator());
   }
   if (mesh->CheckValidity() != 0) return 2;
+  if (const QVRMeshValidity report(mesh.Get()); !report.IsValid()) {
+    QVRPWXOutput::GetOut() << "@@@@ Base mesh not valid: " << report.Failure() << "\n";
+    return 2;
+  }
   m_state.baseMesh = std::move(mesh);
   if (m_rules.retries) {
     op.GetGrdFlows(m_state.grdCount, m_state.grdSizes, m_state.grdFlows);
@@ -230,7 +260,7 @@ int QVRTqmBaseMeshDriver::StoreResults(QVRTqmRefHolder<QVRDylMesh>& mesh) {
   if (m_state.borderTreatment)
     BorderTreatment_(m_state.factory, m_state.inputPolygon, m_state.baseMesh.Get(), 2, m_state.firstTolerance,
                      m_state.resolution);
-  if (m_state.baseMesh->CheckValidity() != 0) {
+  if (m_state.baseMesh->CheckValidity() != 0 || !QVRMeshValidity(m_state.baseMesh.Get()).IsValid()) {
     QVRPWXOutput::GetOut() << " ~~~~~~~~~~ Probleme dans BorderTreatment ~~~~~~~~~~ \n";
     return 2;
   }

@@ -23,6 +23,7 @@
 #include "QVRDylMesh.h"
 #include "QVRKyvSubdivisionMappingOperator.h"
 #include "QVRMathConstants.h"
+#include "QVRMeshValidity.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ const ExtrusionCase kExtrusionCases[] = {{"pushed outward", false}, {"already ex
 
 /// Sets "Activate_TqmPrint" for its scope.
 struct PrintSwitch {
-  PrintSwitch() { setenv(QVRTqmSwitchNames::kActivateTqmPrint, "1", 1); }
-  ~PrintSwitch() { unsetenv(QVRTqmSwitchNames::kActivateTqmPrint); }
+  PrintSwitch() { QVRTqmSetSwitchText(QVRTqmSwitchNames::kActivateTqmPrint, "1"); }
+  ~PrintSwitch() { QVRTqmSetSwitchText(QVRTqmSwitchNames::kActivateTqmPrint, nullptr); }
 };
 
 class QVRTqmExtrapoleMeshBordersTest : public QVRTqmExtrapoleMeshFixture {
@@ -159,8 +160,8 @@ TEST_F(QVRTqmExtrapoleMeshBordersTest, PzrContextTakesTheDistanceRoute) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", converted");
-    Final(QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0), true);
-    R().polygon = Make(QVRTestSurfaces::Cylinder(16, 4, 1.0, 2.0));
+    Final(QVRTestSurfaces::Cylinder(32, 12, 1.0, 2.0), true);
+    R().polygon = Make(QVRTestSurfaces::Cylinder(32, 12, 1.0, 2.0));
     R().oneBorderCase = 0;
     R().distanceRoute = 0;
     m_operator->PzrContext(c.pzr);
@@ -176,8 +177,8 @@ TEST_F(QVRTqmExtrapoleMeshBordersTest, PzrContextTakesTheDistanceRoute) {
   }
 }
 
-// A tube converts between its two ends in one pass; the mapping, when asked, comes with the base
-// mesh.
+// A tube converts between its two ends into a valid base mesh; the mapping, when asked, comes
+// with the base mesh.
 TEST_F(QVRTqmExtrapoleMeshBordersTest, TubeConvertsWithItsMappingWhenAsked) {
   for (const bool mapping : {false, true}) {
     SCOPED_TRACE(mapping ? "mapping asked" : "no mapping");
@@ -189,6 +190,10 @@ TEST_F(QVRTqmExtrapoleMeshBordersTest, TubeConvertsWithItsMappingWhenAsked) {
     QVRDylMesh* mesh = e.GetBaseMesh();
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->CheckValidity(), 0);
+    // The imposed points pinch this coarse tube's base mesh: the distance route replaces it.
+    const QVRMeshValidity report(mesh);
+    EXPECT_TRUE(report.IsValid()) << report.Summary();
+    EXPECT_EQ(report.GetNbBorderLoops(), 2);
     EXPECT_GT(mesh->GetNbFaces(), 0);
     mesh->Release();
     QVRKyvSubdivisionMappingOperator* map = e.GetP2QSubdivisionMappingOperator();

@@ -1,0 +1,17 @@
+#include "QVRSubdivMesh.h"
+
+#include "QVRDylMesh.h"
+#include "QVRGeoFactory.h"
+
+QVRSubdivMesh::QVRSubdivMesh(QVRGeoFactory* factory, QVRDylMesh* mesh) : QVRGeoObject(factory), m_mesh(mesh) {
+  m_mesh->AddRef();
+}
+
+QVRSubdivMesh::~QVRSubdivMesh() { m_mesh->Release(); }
+
+QVRSubdivMesh* QVRGeoFactory::CreateSubdivMesh(QVRDylMesh* mesh) {
+  if (!mesh) return nullptr;
+  QVRSubdivMesh* surface = Adopt(new QVRSubdivMesh(this, mesh));
+  surface->SetTag(surface->GetIdentifier());
+  return surface;
+}

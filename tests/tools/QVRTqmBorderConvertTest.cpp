@@ -1,0 +1,146 @@
+// The conversion of meshes with borders as `qvrtqm convert` runs it: every border kept, a valid
+// base mesh, the face count asked.
+
+#include "qvrtqm_border_convert.h"
+
+#include "open_mesh_polygons.h"
+
+#include "QVRDylEdge.h"
+#include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+#include "QVRMeshValidity.h"
+#include "QVRTestBorders.h"
+#include "QVRTestDebugCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using QVRTestBorders::BorderSegments;
+using QVRTestBorders::DistanceToSegments;
+using QVRTestBorders::Segment;
+
+/// The largest distance from a border vertex of the base mesh to the polygon's border.
+double BorderDeparture(QVRDylMesh* mesh, const std::vector<Segment>& border) {
+  double largest = 0.0;
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh->GetEdges(edges);
+  for (QVRDylEdge* e : edges->Vector())
+    if (e && e->IsOnBorder())
+      for (QVRDylVertex* v : {e->GetStartVertex(), e->GetEndVertex()})
+        largest = std::max(largest, DistanceToSegments(v->GetPoint(), border));
+  return largest;
+}
+
+/// The length of the longest edge of the polygon's border.
+double LongestEdge(const std::vector<Segment>& border) {
+  double longest = 0.0;
+  for (const auto& [a, b] : border) longest = std::max(longest, a.DistanceTo(b));
+  return longest;
+}
+
+struct OpenMeshCase {
+  const char* name;
+  OpenMeshes::Mesh (*make)();
+};
+
+void PrintTo(const OpenMeshCase& c, std::ostream* out) { *out << c.name; }
+
+class QVRTqmBorderConvertTest : public testing::TestWithParam<OpenMeshCase> {};
+
+// At 300, 600 and 2000 faces: a valid base mesh with the mesh's components, Euler characteristic
+// and border loops, each border within one border edge of where it was, and the face count within
+// 10 % of the count asked.
+TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
+  const OpenMeshes::Mesh made = GetParam().make();
+  for (const int faces : {300, 600, 2000}) {
+    SCOPED_TRACE(std::to_string(faces) + " faces");
+    QVRGeoFactory factory;
+    QVRTestDebugCapture quiet;
+    QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, made);
+    const QVRMeshValidity input(polygon);
+    const std::vector<Segment> border = BorderSegments(factory, polygon);
+    OpenConversion conversion = ConvertOpenPolygon(polygon, faces);
+    ASSERT_NE(conversion.mesh, nullptr) << conversion.failure;
+    EXPECT_FALSE(conversion.road.empty());
+    const QVRMeshValidity report(conversion.mesh);
+    EXPECT_TRUE(report.IsValid()) << report.Summary();
+    std::string why;
+    EXPECT_TRUE(report.SameTopologyAs(input, &why)) << why;
+    EXPECT_NEAR(conversion.mesh->GetNbFaces(), faces, 0.1 * faces);
+    EXPECT_LE(BorderDeparture(conversion.mesh, border), LongestEdge(border));
+    conversion.mesh->Release();
+    factory.Remove(polygon);
+  }
+}
+
+OpenMeshes::Mesh NoisyOneHole() { return OpenMeshes::NoisyPatch(1.0, 1, 18u); }
+OpenMeshes::Mesh NoisyThreeHoles() { return OpenMeshes::NoisyPatch(1.0, 3, 20u); }
+OpenMeshes::Mesh NoisyFourHoles() { return OpenMeshes::NoisyPatch(1.0, 4, 21u); }
+OpenMeshes::Mesh NoisyFiveHoles() { return OpenMeshes::NoisyPatch(1.0, 5, 22u); }
+OpenMeshes::Mesh NoisySevenHoles() { return OpenMeshes::NoisyPatch(1.0, 7, 24u); }
+OpenMeshes::Mesh Cup() { return OpenMeshes::Cup(); }
+OpenMeshes::Mesh DiscWithHoles() { return OpenMeshes::DiscWithHoles(); }
+OpenMeshes::Mesh TwistedStrip() { return OpenMeshes::TwistedStrip(); }
+OpenMeshes::Mesh Face() { return OpenMeshes::Face(); }
+OpenMeshes::Mesh PartWithHoles() { return OpenMeshes::PartWithHoles(); }
+OpenMeshes::Mesh Terrain() { return OpenMeshes::Terrain(); }
+
+INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertTest,
+                         testing::Values(OpenMeshCase{"Cup", Cup}, OpenMeshCase{"DiscWithHoles", DiscWithHoles},
+                                         OpenMeshCase{"TwistedStrip", TwistedStrip}, OpenMeshCase{"Face", Face},
+                                         OpenMeshCase{"PartWithHoles", PartWithHoles},
+                                         OpenMeshCase{"NoisyOneHole", NoisyOneHole},
+                                         OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles},
+                                         OpenMeshCase{"NoisyFourHoles", NoisyFourHoles},
+                                         OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles},
+                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles},
+                                         OpenMeshCase{"Terrain", Terrain}),
+                         [](const testing::TestParamInfo<OpenMeshCase>& info) { return info.param.name; });
+
+// Without a size, the base mesh keeps within 1 % of the diagonal of the surface.
+TEST(QVRTqmBorderConvertDefaultTest, DefaultSizeFollowsTheSurface) {
+  for (const OpenMeshCase& c : {OpenMeshCase{"cup", Cup}, OpenMeshCase{"noisy patch with three holes", NoisyThreeHoles}}) {
+    SCOPED_TRACE(c.name);
+    QVRGeoFactory factory;
+    QVRTestDebugCapture quiet;
+    QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, c.make());
+    OpenConversion conversion = ConvertOpenPolygon(polygon, 0);
+    ASSERT_NE(conversion.mesh, nullptr) << conversion.failure;
+    const double distance = SurfaceDistance(conversion.mesh, polygon);
+    EXPECT_GE(distance, 0.0);
+    EXPECT_LE(distance, 0.01 * polygon->GetBoundingBox().GetDiagonal());
+    conversion.mesh->Release();
+    factory.Remove(polygon);
+  }
+}
+
+// A mesh that is not valid itself is refused with the reason, and nothing is converted.
+TEST(QVRTqmBorderConvertDefaultTest, RefusesAnInvalidMesh) {
+  OpenMeshes::Mesh pinched = OpenMeshes::Cup(0.2);
+  // A second fan glued at the cup's centre vertex: the centre becomes a pinched vertex.
+  const int centre = 0, base = static_cast<int>(pinched.points.size());
+  pinched.points.push_back({0.0, 0.0, -1.0});
+  pinched.points.push_back({0.5, 0.0, -1.0});
+  pinched.points.push_back({0.0, 0.5, -1.0});
+  pinched.triangles.push_back({centre, base + 1, base + 2});
+  pinched.triangles.push_back({base, base + 1, base + 2});
+  QVRGeoFactory factory;
+  QVRTestDebugCapture quiet;
+  QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, pinched);
+  const OpenConversion conversion = ConvertOpenPolygon(polygon, 100);
+  EXPECT_EQ(conversion.mesh, nullptr);
+  EXPECT_NE(conversion.failure.find("not valid"), std::string::npos) << conversion.failure;
+  factory.Remove(polygon);
+}
+
+}  // namespace

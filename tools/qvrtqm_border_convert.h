@@ -1,0 +1,38 @@
+#pragma once
+
+// Conversion of a mesh with borders into a base mesh whose borders are the mesh's own, as the
+// `qvrtqm convert` command does it (also called by the tests and the benchmark).
+
+#include <string>
+
+class QVRDylMesh;
+class QVRFyrPolygon;
+class QVRGeoFactory;
+
+/// What a conversion of a mesh with borders gave.
+struct OpenConversion {
+  /// The base mesh with one reference, the caller's; null when no road gave an acceptable one.
+  QVRDylMesh* mesh = nullptr;
+  /// The road that made it: "every border a constraint" or "border-driven"; empty without mesh.
+  std::string road;
+  /// Without mesh: why the last attempt was refused.
+  std::string failure;
+};
+
+/// Converts `polygon` (a mesh with at least one border) into a base mesh of about `faces` faces
+/// (0: the default size, which keeps the base mesh within 1 % of the polygon's bounding-box
+/// diagonal where a size allows it). A base mesh is handed out only when the validity report finds
+/// no fault in it and it has the polygon's components, Euler characteristics and border loops.
+/// Both roads run, every border a constraint with the flow spacing adjusted to the face count,
+/// and the border-driven conversion with its numbers of flows adjusted; of two acceptable base
+/// meshes the one that meets more aims (face count within 10 %, within 1 % of the diagonal, 95 %
+/// quads, at most 5 % irregular inner vertices) is handed out, the nearer to the surface of equals.
+/// The polygon is not changed: the conversions run on a copy in a factory of their own, whose
+/// resolution follows the size of the polygon.
+OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces);
+
+/// Largest distance between the base mesh and the polygon, sampled both ways (points on a grid
+/// over each face of the base mesh onto the polygon, vertices of the polygon onto the base mesh,
+/// its faces split into triangles round their centres); negative when either side has no
+/// triangle.
+double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon);
