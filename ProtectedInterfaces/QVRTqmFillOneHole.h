@@ -77,6 +77,9 @@ public:
 
 private:
   friend struct QVRTqmFillOneHoleTestAccess;
+  // The filler of all holes fairs every fill and judges it again: it takes a patch whose only
+  // fault is a fold.
+  friend class QVRTqmFillAllHoles;
   struct Bridge {
     int index = 0;
     QVRMathPoint corners[4];
@@ -133,6 +136,7 @@ private:
   unsigned char SplitDistinct(QVRFyrPolygon*& polygon);
 
   bool m_print = false;  // "Activate_TqmPrint", read once per run
+  bool m_foldsLeftToCaller = false;
 
   QVRGeoFactory* _Factory;
   QVRFyrPolygon* _Polygon;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -26,17 +27,19 @@ QVRMathPoint PositionOf(const QVRFyrPolygon* polygon, int v) {
   return p;
 }
 
-// Smallest corner angle of the triangle (a, b, c), in radians; 0 for a degenerate one.
-double SmallestAngle(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
+// Cosine of the smallest corner angle of the triangle (a, b, c), that is its largest corner
+// cosine; 1 for a degenerate triangle. The arc cosine falls as the cosine grows, so angles are
+// compared through their cosines and only an angle that is needed is computed.
+double SmallestAngleCosine(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
   const QVRMathPoint p[3] = {a, b, c};
-  double smallest = QVRPI;
+  double largestCosine = -1.0;
   for (int k = 0; k < 3; ++k) {
     const QVRMathVector u = p[(k + 1) % 3] - p[k], v = p[(k + 2) % 3] - p[k];
     const double nu = u.Norm(), nv = v.Norm();
-    if (nu == 0.0 || nv == 0.0) return 0.0;
-    smallest = std::min(smallest, std::acos(std::clamp(u.Dot(v) / (nu * nv), -1.0, 1.0)));
+    if (nu == 0.0 || nv == 0.0) return 1.0;
+    largestCosine = std::max(largestCosine, std::clamp(u.Dot(v) / (nu * nv), -1.0, 1.0));
   }
-  return smallest;
+  return largestCosine;
 }
 
 QVRMathVector Normal(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
@@ -56,9 +59,11 @@ bool FlipIfBetter(QVRFyrPolygon* polygon, int t, int u, int a, int b, int c) {
   if (polygon->GetTrianglesAroundEdge(c, d, t1, t2) > 0) return false;
   const QVRMathPoint pa = PositionOf(polygon, a), pb = PositionOf(polygon, b), pc = PositionOf(polygon, c),
                      pd = PositionOf(polygon, d);
-  const double before = std::min(SmallestAngle(pa, pb, pc), SmallestAngle(pb, pa, pd));
-  const double after = std::min(SmallestAngle(pc, pa, pd), SmallestAngle(pc, pd, pb));
-  if (!(after > before + 1e-9)) return false;
+  // The smaller of two smallest angles is the angle of the larger of their cosines.
+  const double before = std::max(SmallestAngleCosine(pa, pb, pc), SmallestAngleCosine(pb, pa, pd));
+  const double after = std::max(SmallestAngleCosine(pc, pa, pd), SmallestAngleCosine(pc, pd, pb));
+  if (!(after < before)) return false;
+  if (!(std::acos(after) > std::acos(before) + 1e-9)) return false;
   const QVRMathVector pair = Normal(pa, pb, pc) + Normal(pb, pa, pd);
   if (Normal(pc, pa, pd).Dot(pair) <= 0.0 || Normal(pc, pd, pb).Dot(pair) <= 0.0) return false;
   const int first[3] = {c, a, d}, second[3] = {c, d, b};
@@ -109,18 +114,14 @@ bool CotangentRow(const QVRFyrPolygon* polygon, int v, Row& row) {
 
 std::vector<Row> LaplacianRows(const QVRFyrPolygon* polygon, const std::vector<int>& unknowns) {
   std::vector<int> rowVertices = unknowns;
-  std::map<int, bool> seen;
-  for (int v : unknowns) seen[v] = true;
+  std::unordered_set<int> seen(unknowns.begin(), unknowns.end());
   for (int v : unknowns) {
     QVRRawCollint ring;
     int* starts = nullptr;
     polygon->GetNeighbourVertices(v, 1, ring, starts);
     delete[] starts;
     for (int k = 2; k <= ring.Size(); ++k)
-      if (!seen[ring[k]]) {
-        seen[ring[k]] = true;
-        rowVertices.push_back(ring[k]);
-      }
+      if (seen.insert(ring[k]).second) rowVertices.push_back(ring[k]);
   }
   std::vector<Row> rows;
   for (int v : rowVertices) {
@@ -164,8 +165,9 @@ bool FairOnce(QVRFyrPolygon* polygon, int vertexBound) {
   for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v)
     if (polygon->IsAVertex(v)) unknowns.push_back(v);
   if (unknowns.empty()) return false;
-  std::map<int, int> index;
-  for (std::size_t k = 0; k < unknowns.size(); ++k) index[unknowns[k]] = static_cast<int>(k);
+  // The new vertices are numbered from vertexBound + 1 on: their index is looked up by number.
+  std::vector<int> index(unknowns.back() - vertexBound, -1);
+  for (std::size_t k = 0; k < unknowns.size(); ++k) index[unknowns[k] - vertexBound - 1] = static_cast<int>(k);
   const int n = static_cast<int>(unknowns.size());
   std::vector<std::map<int, double>> matrix(n);  // lower triangle: column <= row
   std::vector<double> rhs[3] = {std::vector<double>(n, 0.0), std::vector<double>(n, 0.0),
@@ -174,9 +176,8 @@ bool FairOnce(QVRFyrPolygon* polygon, int vertexBound) {
     double fixed[3] = {0.0, 0.0, 0.0};
     std::vector<std::pair<int, double>> free;
     for (const auto& [v, w] : row) {
-      const auto it = index.find(v);
-      if (it != index.end()) {
-        free.push_back({it->second, w});
+      if (v > vertexBound && v - vertexBound <= static_cast<int>(index.size()) && index[v - vertexBound - 1] >= 0) {
+        free.push_back({index[v - vertexBound - 1], w});
         continue;
       }
       const QVRMathPoint p = PositionOf(polygon, v);

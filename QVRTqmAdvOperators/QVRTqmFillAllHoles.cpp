@@ -352,6 +352,8 @@ int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& fai
     m_protectedFactory->RemoveObject(band, 0);
     return -1;
   }
+  // A fold of the lifted patch is mended by the fairing or refused by KeepSoundFill.
+  filler->m_foldsLeftToCaller = true;
   if (filler->Run() != 0) {
     m_protectedFactory->RemoveObject(band, 0);
     return 1;

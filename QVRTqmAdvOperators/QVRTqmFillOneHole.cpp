@@ -191,6 +191,9 @@ std::int32_t QVRTqmFillOneHole::Run() {
 int QVRTqmFillOneHole::CheckPatch() {
   const QVRMeshValidity report(_HoleFyrPolygon);
   std::string why = report.Failure();
+  if (m_foldsLeftToCaller && report.GetNbFoldedEdges() > 0 && report.GetNbNonManifoldEdges() == 0 &&
+      report.GetNbPinchedVertices() == 0 && report.GetNbRepeatedCornerFaces() == 0 && report.GetNbZeroAreaFaces() == 0)
+    why.clear();
   if (why.empty() && (report.GetNbComponents() != 1 || report.GetNbBorderLoops() != 1))
     why = std::to_string(report.GetNbComponents()) + " components and " + std::to_string(report.GetNbBorderLoops()) +
           " border loops";

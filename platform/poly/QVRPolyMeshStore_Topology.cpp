@@ -88,9 +88,10 @@ void QVRPolyMeshStore::DetachFromFans(int t) {
   }
 }
 
+// The orientation flags are read by few callers and cost a walk of the whole mesh: they are built
+// on first use (AgreesWithOrientation), not at every refresh.
 void QVRPolyMeshStore::Refresh() const {
   if (!m_fansValid) BuildFans();
-  if (!m_orientationValid) BuildOrientation();
 }
 
 const std::vector<int>& QVRPolyMeshStore::Fan(int v) const {

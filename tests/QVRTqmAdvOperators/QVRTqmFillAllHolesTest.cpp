@@ -157,6 +157,36 @@ TEST_F(QVRTqmFillAllHolesTest, NewVerticesFollowTheRemovedSurface) {
   }
 }
 
+// A round hole cut out of a fine grid has a long staircase border: the lifted fill of its band
+// can fold along the border where the flattening bent it, which the fairing mends. The hole
+// closes soundly at every fineness.
+TEST_F(QVRTqmFillAllHolesTest, ALongStaircaseBorderClosesSoundly) {
+  for (int n : {300, 707}) {
+    SCOPED_TRACE("grid " + std::to_string(n));
+    const double radius = 0.6;
+    // The hole is cut in the grid's plane, then the grid is laid on the sphere.
+    QVRTestMesh mesh = Without(Patch(n, [](double u, double v) { return QVRMathPoint(u, v, 0.0); }),
+                               [&](const QVRMathPoint& c) { return std::hypot(c.x(), c.y()) < radius; });
+    for (QVRMathPoint& p : mesh.points) p = OnSphere(p.x(), p.y());
+    Make(mesh);
+    const int before = m_polygon->GetNbTriangles(true);
+    QVRTestDebugCapture capture;
+    QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
+    ASSERT_EQ(fill.Run(), 0);
+    EXPECT_EQ(fill.GetNbHolesLeftOpen(), 0);
+    QVRFyrPolygon* filled = fill.GetPolygon();
+    const QVRMeshValidity report(filled);
+    EXPECT_TRUE(report.IsValid()) << report.Summary();
+    EXPECT_EQ(report.GetNbBorderLoops(), 1);
+    EXPECT_EQ(report.GetNbComponents(), 1);
+    EXPECT_GT(filled->GetNbTriangles(true), before);
+    EXPECT_LT(QVRTestPolygonHoles::LargestDistance(filled, SphereDistance), 0.01 * radius);
+    m_factory.Remove(filled);
+    m_factory.Remove(m_polygon);
+    m_polygon = nullptr;
+  }
+}
+
 TEST_F(QVRTqmFillAllHolesTest, LargestBorderIsFilledOnRequest) {
   Make(Without(QVRTestSurfaces::Sphere(24, 16, 1.0), [](const QVRMathPoint& c) { return c.z() > 0.8; }));
   QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
