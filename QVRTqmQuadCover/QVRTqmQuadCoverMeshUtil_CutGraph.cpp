@@ -1,6 +1,6 @@
 #include "QVRTqmQuadCoverMeshUtil.h"
 
-#include "QVRTqmDisjointSets.h"
+#include "QVRDisjointSets.h"
 #include "QVRTqmMeshGeodesicOperator.h"
 #include "QVRTqmSwitches.h"
 
@@ -150,7 +150,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeCutGraph(int nbVertices, int nbTriangles, c
     }
   }
   // Connected components over the mesh edges (labelled by their lowest vertex).
-  QVRTqmDisjointSets sets(nbVertices);
+  QVRDisjointSets sets(nbVertices);
   for (const QVRTqmQuadCoverEdge* e : meshEdges)
     if (e && e->_Min >= 1 && e->_Max <= nbVertices) sets.Join(e->_Min - 1, e->_Max - 1);
   std::vector<int> componentOf(nbVertices, -1);
@@ -206,7 +206,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeCutGraph(int nbVertices, int nbTriangles, c
 void QVRTqmQuadCoverMeshUtil::KeepCutFromSeparating(const QVRTqmListOfEdge& meshEdges, QVRTqmListOfEdge& cutGraph) const {
   std::unordered_set<std::int64_t> cut;
   for (const QVRTqmQuadCoverEdge* e : cutGraph) cut.insert(PairKey(e->_Min, e->_Max));
-  QVRTqmDisjointSets pieces(m_nbTriangles);
+  QVRDisjointSets pieces(m_nbTriangles);
   for (const QVRTqmQuadCoverEdge* e : meshEdges) {
     if (!e || cut.count(PairKey(e->_Min, e->_Max))) continue;
     const std::vector<int> tris = m_neighbourhood->GetEdgeTriangles(e->_Min, e->_Max);
@@ -593,7 +593,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTq
   std::vector<Branch> sorted;
   WalkBranches(d, state, m_mesh, tpg, sorted);
   clock.Lap(" ### Temps pour Ajout V0 , V1 : ");
-  QVRTqmListOfEdge tree;
+  QVRTqmOwnedListOfEdge tree;
   MaximumSpanningTree(tpg, tree);
   QVRTqmQuadCoverGraph pathGraph;
   for (const Branch& b : sorted) {
