@@ -285,7 +285,8 @@ void QVRTqmMesh2QuadImp::ComputeFacesToRemove(QVRIPolyMesh* polyMesh, QVRRawColl
     if (k < hole.Size()) points.push_back(p);
   }
   centre *= 1.0 / hole.Size();
-  QVRIPolyMesh* fan = QVRPolyMeshImpl::New(1, 0, 0);
+  const auto ownedFan = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, 0, 0));
+  QVRIPolyMesh* fan = ownedFan.Get();
   if (!fan) return;
   std::vector<int> numbers;
   for (const QVRMathPoint& p : points) numbers.push_back(fan->AddVertex(p));
@@ -315,7 +316,6 @@ void QVRTqmMesh2QuadImp::ComputeFacesToRemove(QVRIPolyMesh* polyMesh, QVRRawColl
       if (angle <= kCoveringAngle && !listed.Contains(face)) listed.Insert(face, 1), faces.Append(face);
     }
   }
-  fan->Release();
 }
 
 void QVRTqmMesh2QuadImp::smooth_vertices_before_fill_hole(int iterations, QVRListPtrQVRDylVertex& border) {
