@@ -508,8 +508,8 @@ QVRRawCollint AddHoleTerminals(const std::vector<int>& holes, const std::vector<
 // terminal, the vertex of largest angle defect (else the first vertex) starts, and a second one
 // joins a lone terminal. False when there is nothing to cut.
 template <class MaxDefectVertex>
-bool CompleteTerminals(bool needsThree, const std::vector<int>& vertices, MaxDefectVertex&& maxDefectVertex, CutState& state,
-                       QVRRawCollint& terminals) {
+bool CompleteTerminals(bool needsThree, const std::vector<int>& vertices, MaxDefectVertex&& maxDefectVertex,
+                       CutState& state, QVRRawCollint& terminals) {
   if (terminals.IsEmpty() && !needsThree) return false;
   if (terminals.IsEmpty()) {
     const int first = maxDefectVertex();
