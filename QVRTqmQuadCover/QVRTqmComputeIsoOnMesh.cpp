@@ -1,6 +1,7 @@
 #include "QVRTqmComputeIsoOnMesh.h"
 
 #include "QVRTqmConfigurationRule.h"
+#include "QVRTqmIsoPointList.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
@@ -16,20 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-QVRMathPoint PointAt(const QVRRawColldouble& list, int index0) {
-  const double* d = list.Data() + 3 * index0;
-  return QVRMathPoint(d[0], d[1], d[2]);
-}
-
-void AppendPoint(QVRRawColldouble& list, const QVRMathPoint& p) {
-  list.Append(p.x());
-  list.Append(p.y());
-  list.Append(p.z());
-}
-
-}  // namespace
+using QVRTqmIsoPointList::AppendPoint;
+using QVRTqmIsoPointList::PointAt;
 
 QVRTqmComputeIsoOnMesh::QVRTqmComputeIsoOnMesh(QVRGeoFactory* factory, QVRFyrPolygon* polygon, double* values,
                                                double step)

@@ -1,6 +1,7 @@
 #include "QVRTqmComputeIsoOnMesh.h"
 
 #include "QVRTqmIsoPointGrid.h"
+#include "QVRTqmIsoPointList.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRPWXOutput.h"
@@ -17,13 +18,7 @@ struct QVRTqmComputeIsoOnMesh::LoopSplit {
   int capacity = 0;
 };
 
-namespace {
-void AppendPoint(QVRRawColldouble& list, const QVRMathPoint& p) {
-  list.Append(p.x());
-  list.Append(p.y());
-  list.Append(p.z());
-}
-}  // namespace
+using QVRTqmIsoPointList::AppendPoint;
 
 int QVRTqmComputeIsoOnMesh::TriangleAlong(int a, int b) const {
   int t1 = 0, t2 = 0;

@@ -1,5 +1,7 @@
 #include "QVRTqmComputeIsoOnMesh.h"
 
+#include "QVRTqmIsoPointList.h"
+
 #include "QVRPWXOutput.h"
 
 #include <algorithm>
@@ -8,20 +10,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace {
-
-QVRMathPoint PointAt(const QVRRawColldouble& list, int index0) {
-  const double* d = list.Data() + 3 * index0;
-  return QVRMathPoint(d[0], d[1], d[2]);
-}
-
-void AppendPoint(QVRRawColldouble& list, const QVRMathPoint& p) {
-  list.Append(p.x());
-  list.Append(p.y());
-  list.Append(p.z());
-}
-
-}  // namespace
+using QVRTqmIsoPointList::AppendPoint;
+using QVRTqmIsoPointList::PointAt;
 
 int QVRTqmComputeIsoOnMesh::Visualize() {
   // Values evenly spaced and centred in the range; 0.0 itself is never traced.
