@@ -117,6 +117,9 @@ public:
 
 private:
   friend class QVRTqmComputeIsoOnMeshAccess;
+  // Result codes of Run, RunBorderSegments and their steps.
+  static constexpr int kIsoDone = 0;
+  static constexpr int kIsoFailed = 1;
   using Segments = std::vector<QVRRawColldouble>;
   using Numbers = std::vector<QVRRawCollint>;
   /// An edge of a hole loop: its ends and midpoint, in loop order.

@@ -62,7 +62,7 @@ QVRTqmComputeIsoOnMesh::~QVRTqmComputeIsoOnMesh() {
 
 int QVRTqmComputeIsoOnMesh::Run() {
   ClearResults();
-  if (InitData() != 0) return 1;
+  if (InitData() != kIsoDone) return kIsoFailed;
   return Visualize();
 }
 
@@ -86,7 +86,7 @@ void QVRTqmComputeIsoOnMesh::SetBranchPoints(int n, QVRMathPoint* points) {
 void QVRTqmComputeIsoOnMesh::SetDisabledTriangles(QVRRawCollint& triangles) { _DisabledTriangles.Append(triangles); }
 
 int QVRTqmComputeIsoOnMesh::InitData() {
-  if (!_Polygon || !_Values) return 1;
+  if (!_Polygon || !_Values) return kIsoFailed;
   _NbVertices = _Polygon->GetNbVertices();
   _VertexNumbers.assign(_NbVertices, 0);
   if (_NbVertices > 0) _Polygon->GetVertices(_VertexNumbers.data());
@@ -104,10 +104,10 @@ int QVRTqmComputeIsoOnMesh::InitData() {
   _NbTriangles = _Polygon->GetNbTriangles(true);
   _Triangles.assign(3 * static_cast<size_t>(_NbTriangles), 0);
   for (int t = 1; t <= _NbTriangles; ++t) _Polygon->GetTriangle(t, &_Triangles[3 * (t - 1)]);
-  if (_Step == 0.0) return 1;
+  if (_Step == 0.0) return kIsoFailed;
   const double quotient = (_MaxValue - _MinValue) / _Step;
   _NbIso = quotient > 0.0 && std::isfinite(quotient) ? static_cast<int>(std::ceil(quotient)) : 0;
-  return 0;
+  return kIsoDone;
 }
 
 void QVRTqmComputeIsoOnMesh::GetIso(int iso, QVRRawCollint& triangles, QVRRawColldouble& points,

@@ -64,12 +64,12 @@ void QVRTqmComputeIsoOnMesh::GetMappingEdgesOnCutGrah(int first, int second, int
 }
 
 int QVRTqmComputeIsoOnMesh::RunBorderSegments() {
-  if (!_Factory || !_Polygon || !_PolyMesh) return 1;
+  if (!_Factory || !_Polygon || !_PolyMesh) return kIsoFailed;
   ResetBorderSegments();
   QVRPolyGetHolesOper holes(_PolyMesh);
-  if (holes.Run() < 0) return 1;
+  if (holes.Run() < 0) return kIsoFailed;
   _NbBorderLoops = holes.GetNbHoles();
-  if (_NbBorderLoops == 0) return 0;
+  if (_NbBorderLoops == 0) return kIsoDone;
   QVRPWXOutput::GetOut() << " NbLoops 3D = " << _NbBorderLoops << "\n";
   ReadBorderLoops(holes);
   LoopSplit split;
@@ -77,7 +77,7 @@ int QVRTqmComputeIsoOnMesh::RunBorderSegments() {
   FindSingularVertices(split);
   SplitLoopsIntoSegments(split);
   FillBorderEdges(split.segments);
-  return 0;
+  return kIsoDone;
 }
 
 void QVRTqmComputeIsoOnMesh::ResetBorderSegments() {

@@ -30,17 +30,18 @@ int QVRTqmComputeIsoOnMesh::Visualize() {
   _IsoPoints.assign(n, QVRRawColldouble());
   _IsoTriangles.assign(n, QVRRawCollint());
   _IsoRanges.assign(n, QVRRawCollint());
+  // Tracing fails only without values or coordinates, which InitData has checked.
   _FirstIsoNumber = 0;
-  ComputeIsoValues(below);
+  (void)ComputeIsoValues(below);
   _FirstIsoNumber = below.Size();
-  ComputeIsoValues(above);
+  (void)ComputeIsoValues(above);
   for (int k = 1; k <= n; ++k) ChainIso(k);
   MakeInternalEdges();
-  return 0;
+  return kIsoDone;
 }
 
 int QVRTqmComputeIsoOnMesh::ComputeIsoValues(const QVRRawColldouble& list) {
-  if (list.IsEmpty()) return 0;
+  if (list.IsEmpty()) return kIsoDone;
   _IsoValues = list;
   _MinIsoValue = *std::min_element(list.Vector().begin(), list.Vector().end());
   _MaxIsoValue = *std::max_element(list.Vector().begin(), list.Vector().end());
@@ -50,8 +51,8 @@ int QVRTqmComputeIsoOnMesh::ComputeIsoValues(const QVRRawColldouble& list) {
 
 int QVRTqmComputeIsoOnMesh::TraceTriangle(const double* coordinates, int nbCoordinates, const int* triangles,
                                           int nbTriangles, const double* values) {
-  if (!triangles || nbTriangles < 1) return 0;
-  if (!values || !coordinates) return 1;
+  if (!triangles || nbTriangles < 1) return kIsoDone;
+  if (!values || !coordinates) return kIsoFailed;
   const std::unordered_set<int> disabled(_DisabledTriangles.Vector().begin(), _DisabledTriangles.Vector().end());
   const int largest = static_cast<int>(_VertexIndex.size()) - 1;
   for (int t = 1; t <= nbTriangles; ++t) {
@@ -88,7 +89,7 @@ int QVRTqmComputeIsoOnMesh::TraceTriangle(const double* coordinates, int nbCoord
       _TriangleNumbers[t - 1].Append(_FirstIsoNumber + j);
     }
   }
-  return 0;
+  return kIsoDone;
 }
 
 void QVRTqmComputeIsoOnMesh::ChainIso(int iso) {
