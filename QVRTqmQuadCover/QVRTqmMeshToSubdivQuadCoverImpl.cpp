@@ -127,8 +127,9 @@ bool QVRTqmMeshToSubdivQuadCoverImpl::CheckInput() const {
 QVRFyrPolygon* QVRTqmMeshToSubdivQuadCoverImpl::CopyToPolygon(QVRIPolyMesh* mesh) const {
   if (!mesh || !m_factory) return nullptr;
   QVRFyrPolygon* polygon = m_factory->CreateFyrPolygon(nullptr);
-  QVRIPolyMesh* view = nullptr;
-  if (!polygon || !polygon->GetPolyMesh(view, 0) || !view) return polygon;
+  QVRIPolyMesh* viewMesh = nullptr;
+  if (!polygon || !polygon->GetPolyMesh(viewMesh, 0) || !viewMesh) return polygon;
+  const auto view = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(viewMesh);
   QVRMathPoint p;
   for (int v = mesh->GetFirstVertexNumber(); v >= 1 && v <= mesh->GetLastVertexNumber(); ++v) {
     mesh->GetVertexPosition(v, p);
@@ -139,7 +140,6 @@ QVRFyrPolygon* QVRTqmMeshToSubdivQuadCoverImpl::CopyToPolygon(QVRIPolyMesh* mesh
     if (mesh->GetTriangle(t, c)) view->AddTriangle(c[0], c[1], c[2]);
   }
   polygon->Finalize();
-  view->Release();
   return polygon;
 }
 

@@ -441,8 +441,7 @@ int QVRTqmMesh2QuadImp::CountHolesOfBaseMesh() {
   if (QVRTqmBaseMeshServices::ConvertBaseMeshToPolygon(GeoFactory, BaseMesh, polygon, faceMap, 0) == 0) {
     QVRIPolyMesh* mesh = nullptr;
     QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(GeoFactory, polygon, 1, mesh);
-    holes = CountHoles(mesh);
-    if (mesh) mesh->Release();
+    holes = CountHoles(QVRTqmRefHolder<QVRIPolyMesh>::Adopt(mesh).Get());
   }
   if (polygon) GeoFactory->Remove(polygon, 1);
   delete faceMap;
