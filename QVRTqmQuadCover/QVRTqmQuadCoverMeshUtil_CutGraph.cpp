@@ -587,6 +587,20 @@ void CutThroughTriplePoints(DualGraph& d, const CutState& state, QVRIPolyMesh* m
 }
 }  // namespace
 
+int QVRTqmQuadCoverMeshUtil::MaxDefectVertex(const std::vector<int>& vertices) const {
+  int best = 0;
+  double bestValue = 0.0;
+  for (int v : vertices) {
+    double value = 0.0;
+    ComputeAngleDefect(v, value);
+    if (value > bestValue) {
+      bestValue = value;
+      best = v;
+    }
+  }
+  return best;
+}
+
 void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTqmListOfEdge& cutGraph,
                                                        QVRTqmListOfEdge& treeEdges, QVRTqmListOfEdge& cutPrimal,
                                                        QVRRawCollint& terminals,
@@ -624,20 +638,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTq
   for (int rep : representatives.Vector()) state.MergeDistances(rep);
   QVRPWXOutput::GetOut() << "Nb Terminal vertices = " << terminals.Size() << "\n";
   clock.Lap(" ### Temps Dijkstra entre BrPts et tous les sommets     : ");
-  // The component's vertex of largest normalised angle defect above 0, else 0.
-  auto maxDefectVertex = [&]() {
-    int best = 0;
-    double bestValue = 0.0;
-    for (int v : c.vertices) {
-      double value = 0.0;
-      ComputeAngleDefect(v, value);
-      if (value > bestValue) {
-        bestValue = value;
-        best = v;
-      }
-    }
-    return best;
-  };
+  const auto maxDefectVertex = [&]() { return MaxDefectVertex(c.vertices); };
   if (!CompleteTerminals(c.genus > 0, c.vertices, maxDefectVertex, state, terminals)) return;
   PathSource paths(m_factory, m_mesh, verbose);
   if (terminals.Size() == 2) {
