@@ -34,6 +34,22 @@ using QVRTqmListOfVertex = QVRTqmQuadCoverList<int>;
 QVRTQM_API void QVRTqmFreeEdges(QVRTqmListOfEdge& list);
 QVRTQM_API void QVRTqmFreeVertices(QVRTqmListOfVertex& list);
 
+/// A list that owns its records: those still in it when it goes are freed with it, so that an
+/// early return cannot leak them. Freeing it earlier (QVRTqmFreeEdges) empties it. Not copyable.
+template <class T>
+class QVRTqmOwningQuadCoverList final : public QVRTqmQuadCoverList<T> {
+public:
+  QVRTqmOwningQuadCoverList() = default;
+  QVRTqmOwningQuadCoverList(const QVRTqmOwningQuadCoverList&) = delete;
+  QVRTqmOwningQuadCoverList& operator=(const QVRTqmOwningQuadCoverList&) = delete;
+  ~QVRTqmOwningQuadCoverList() override {
+    for (T* record : *this) delete record;
+    this->RemoveAll(1);
+  }
+};
+using QVRTqmOwnedListOfEdge = QVRTqmOwningQuadCoverList<QVRTqmQuadCoverEdge>;
+using QVRTqmOwnedListOfVertex = QVRTqmOwningQuadCoverList<int>;
+
 /// 1-based position of the first record with the same pair, 0 when none.
 QVRTQM_API int FindEdgeInList(const QVRTqmQuadCoverEdge& edge, const QVRTqmListOfEdge& list);
 /// The same with exactly the same length too; a null element met first ends the search with 0.

@@ -54,6 +54,8 @@ private:
   void ComputeComponentCutGraph(const Component& component, QVRTqmListOfEdge& cutGraph, QVRTqmListOfEdge& treeEdges,
                                 QVRTqmListOfEdge& cutPrimal, QVRRawCollint& terminals,
                                 QVRTqmListOfVertex& holeRepresentatives);
+  /// The vertex of largest angle defect above 0.0 among `vertices` (the first of equals), else 0.
+  int MaxDefectVertex(const std::vector<int>& vertices) const;
 
   QVRGeoFactory* m_factory;
   QVRIPolyMesh* m_mesh;

@@ -11,6 +11,7 @@ class QVRFyrPolygon;
 class QVRGeoFactory;
 class QVRIPolyMesh;
 class QVRIPolySurfaceIterator;
+class QVRPolyGetHolesOper;
 class QVRPolyPointMeshDistance;
 class QVRPolyPointMeshDistanceAccelerator;
 class QVRSoftwareConfiguration;
@@ -116,6 +117,9 @@ public:
 
 private:
   friend class QVRTqmComputeIsoOnMeshAccess;
+  // Result codes of Run, RunBorderSegments and their steps.
+  static constexpr int kIsoDone = 0;
+  static constexpr int kIsoFailed = 1;
   using Segments = std::vector<QVRRawColldouble>;
   using Numbers = std::vector<QVRRawCollint>;
   /// An edge of a hole loop: its ends and midpoint, in loop order.
@@ -145,6 +149,17 @@ private:
   void SearchMappingEdgesOnCutGrah(QVRIPolyMesh* mesh, int first, int second, int& twinFirst, int& twinSecond);
   bool FindTwin(int u, int v, int& twinFirst, int& twinSecond) const;
   int TriangleAlong(int a, int b) const;
+  /// Steps of RunBorderSegments.
+  struct LoopSplit;
+  void ResetBorderSegments();
+  void ReadBorderLoops(const QVRPolyGetHolesOper& holes);
+  void MarkRealBorderVertices(LoopSplit& split) const;
+  void FindSingularVertices(LoopSplit& split);
+  bool IsSingularVertex(int v) const;
+  void SplitLoopsIntoSegments(LoopSplit& split) const;
+  bool TakeSegment(const QVRRawCollint& loop, LoopSplit& split) const;
+  void FillBorderEdges(const std::vector<QVRRawCollint>& segments);
+  void FillBorderEdgePair(int s, const QVRRawCollint& segment);
   void StepFlow(QVRRawColldouble& flow, bool intermediate, QVRRawColldouble& stepped, QVRRawCollint& triangles);
   void WalkFlow(const QVRRawColldouble& stepped, QVRRawColldouble& walked);
   void CleanFlow(const QVRRawColldouble& walked, QVRRawColldouble& points);

@@ -25,8 +25,8 @@ public:
   virtual void SetIgnoreBranchPoints() = 0;
   /// 0 success (also when the cut graph is empty: then there is no template and no parameter
   /// domain); 1 failure: no mesh, a mesh with numbering gaps, no triangle or a non-finite position,
-  /// a failed decimation (above 40000 triangles) or solve, or a second Run; -1 when the curvature
-  /// estimator cannot be made. The input mesh is never changed.
+  /// a failed decimation (above 40000 triangles), orientation or solve, or a second Run. A failed
+  /// first Run leaves every getter empty, as before Run. The input mesh is never changed.
   virtual int Run() = 0;
   /// Set 1: V vertex positions with their unit principal directions (zero where the estimate
   /// failed); set 2: V and null arrays; other sets write nothing.

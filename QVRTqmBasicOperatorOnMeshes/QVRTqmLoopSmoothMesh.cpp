@@ -1,5 +1,6 @@
 #include "QVRTqmLoopSmoothMesh.h"
 
+#include "QVRDisjointSets.h"
 #include "QVRIPolyFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathPoint.h"
@@ -259,31 +260,24 @@ StepMesh LoopStep(const StepMesh& in, bool freeze) {
   return out;
 }
 
-/// Root of a union-find forest, with path halving.
-int Root(std::vector<int>& parent, int t) {
-  while (parent[t] != t) t = parent[t] = parent[parent[t]];
-  return t;
-}
-
 /// The connected components of more than kSmallComponent triangles, triangles being connected
 /// across a side, in the order of their lowest triangle: each with its triangles in increasing
 /// number and the vertices they use in increasing number (as copies of the components would be).
 std::vector<StepMesh> Components(StepMesh& mesh) {
   mesh.BuildFans();
   const int nt = static_cast<int>(mesh.triangles.size());
-  std::vector<int> parent(nt);
-  for (int t = 0; t < nt; ++t) parent[t] = t;
+  QVRDisjointSets pieces(nt);
   // The triangles of an edge are those holding both its ends: join each to the lowest of them.
   for (int t = 0; t < nt; ++t) {
     const auto& c = mesh.triangles[t];
     for (int s = 0; s < 3; ++s) {
       const int first = mesh.FirstOnEdge(c[s], c[(s + 1) % 3]);
-      if (first >= 0 && first != t) parent[Root(parent, t)] = Root(parent, first);
+      if (first >= 0 && first != t) pieces.Join(t, first);
     }
   }
   std::vector<int> componentOf(nt, -1), rootComponent(nt, -1), sizes;
   for (int t = 0; t < nt; ++t) {
-    int& id = rootComponent[Root(parent, t)];
+    int& id = rootComponent[pieces.Find(t)];
     if (id < 0) id = static_cast<int>(sizes.size()), sizes.push_back(0);
     componentOf[t] = id;
     ++sizes[id];

@@ -2,6 +2,7 @@
 
 #include "QVRTqmSplitMeshRegionImpl.h"
 #include "QVRTqmCurvatureOperator.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
@@ -30,11 +31,11 @@ long Fail(const char* message) {
 /// iterator.
 template <class Request>
 long Walk(Request&& request, QVRRawCollint& numbers) {
-  QVRIPolySurfaceIterator* it = nullptr;
-  const long hr = request(it);
+  QVRIPolySurfaceIterator* iterator = nullptr;
+  const long hr = request(iterator);
+  const auto it = QVRTqmRefHolder<QVRIPolySurfaceIterator>::Adopt(iterator);
   if (QVRFailed(hr) || !it) return QVRFailed(hr) ? hr : QVR_E_FAIL;
   for (it->Begin(); !it->End(); it->Next()) numbers.Append(it->Get());
-  it->Release();
   return QVR_S_OK;
 }
 
@@ -102,14 +103,15 @@ void QVRTqmSplitMeshRegion::Impl::ToInputNumbers(const QVRRawCollint& working, Q
 
 long QVRTqmSplitMeshRegion::Impl::MakeWorkingCopy() {
   QVRRawCollint copyList;
-  QVRPolyAttributeDomains* domains = new QVRPolyAttributeDomains(0);
-  QVRPolyMeshComponentOper components(inputMesh, domains);
-  if (components.Run() == QVR_S_OK && domains->GetNbDomains() >= 2) {
-    QVRPWXOutput::GetOut() << " NumberOfComponents = " << domains->GetNbDomains() << "     Error =  " << 0 << "\n";
-    const int d = domains->GetDomainOfTriangle(cuttingTriangle);
-    if (d > 0) copyList = domains->GetTrianglesFromDomain(d);
+  {
+    const auto domains = QVRTqmRefHolder<QVRPolyAttributeDomains>::Adopt(new QVRPolyAttributeDomains(0));
+    QVRPolyMeshComponentOper components(inputMesh, domains.Get());
+    if (components.Run() == QVR_S_OK && domains->GetNbDomains() >= 2) {
+      QVRPWXOutput::GetOut() << " NumberOfComponents = " << domains->GetNbDomains() << "     Error =  " << 0 << "\n";
+      const int d = domains->GetDomainOfTriangle(cuttingTriangle);
+      if (d > 0) copyList = domains->GetTrianglesFromDomain(d);
+    }
   }
-  domains->Release();
   m_work = QVRPolyMeshImpl::New(1, 0, 0);
   if (!m_work) return QVR_E_FAIL;
   QVRPolyMeshCopyOper copier;

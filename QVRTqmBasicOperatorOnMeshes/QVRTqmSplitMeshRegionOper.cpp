@@ -2,6 +2,7 @@
 
 #include "QVRTqmKMeans.h"
 #include "QVRTqmSplitMeshRegionImpl.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
@@ -117,14 +118,16 @@ void QVRTqmSplitMeshRegionOper::SplitByNormals(int k, const QVRRawCollint& seeds
   const int n = m_nbTriangles;
   if (n < 1 || k < 1) return;
   std::vector<double> points(static_cast<size_t>(n) * 3);
-  QVRIPolySurfaceIterator* it = nullptr;
-  if (QVRFailed(m_work->GetTriangleIterator(it)) || !it) {
+  QVRIPolySurfaceIterator* iterator = nullptr;
+  const long found = m_work->GetTriangleIterator(iterator);
+  auto it = QVRTqmRefHolder<QVRIPolySurfaceIterator>::Adopt(iterator);
+  if (QVRFailed(found) || !it) {
     QVRPWXOutput::GetOut() << " POINTEUR NULL  " << "\n";
     return;
   }
   int i = 0;
   for (it->Begin(); !it->End() && i < n; it->Next(), ++i) ComputeNormalWithNRings(it->Get(), 2).GetCoord(&points[3 * i]);
-  it->Release();
+  it.Reset();
 
   std::vector<double> centroids(static_cast<size_t>(k) * 3);
   for (int c = 0; c < k; ++c) {
@@ -176,14 +179,11 @@ void QVRTqmSplitMeshRegionOper::GetSmallZones(QVRRawCollint& triangles) const { 
 void QVRTqmSplitMeshRegion::Impl::CallSplitFunction(int p, int& out) {
   out = 0;
   if (!m_work || p < 1 || p > static_cast<int>(patches.size())) return;
-  QVRIPolyMesh* copy = QVRPolyMeshImpl::New(1, 0, 0);
+  const auto copy = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, 0, 0));
   if (!copy) return;
   QVRPolyMeshCopyOper copier;
   copier.ForceComputeVertexRange(1);
-  if (!copier.Run(m_work, patches[p - 1], copy)) {
-    copy->Release();
-    return;
-  }
+  if (!copier.Run(m_work, patches[p - 1], copy.Get())) return;
   const int size = copy->GetNbTriangles();
   std::vector<int> table(size);
   for (int i = 1; i <= size; ++i) {
@@ -195,7 +195,7 @@ void QVRTqmSplitMeshRegion::Impl::CallSplitFunction(int p, int& out) {
   QVRPWXOutput::GetOut() << " local Parameter LocalAngle = " << localAngle << "      LocalNbMinOfTriangles = "
                          << localNb << "\n";
   {
-    QVRTqmSplitMeshRegionOper split(copy);
+    QVRTqmSplitMeshRegionOper split(copy.Get());
     split.SetNbClusters(2);
     split.SetRandomSeeds(false);
     split.SetAngle(localAngle);
@@ -228,5 +228,4 @@ void QVRTqmSplitMeshRegion::Impl::CallSplitFunction(int p, int& out) {
       QVRPWXOutput::GetOut() << " _IdxFacet trouvee dans le patch : " << out << "\n";
     }
   }
-  copy->Release();
 }

@@ -1,4 +1,5 @@
 #include "QVRTqmSplitMeshRegionImpl.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
@@ -143,17 +144,16 @@ int SplitInConnexeAreas(QVRIPolyMesh* mesh, std::vector<QVRRawCollint>& zones) {
   split.reserve(zones.size());
   int total = 0;
   for (const QVRRawCollint& zone : zones) {
-    QVRIPolyMesh* copy = QVRPolyMeshImpl::New(1, 0, 0);
+    const auto copy = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, 0, 0));
     if (!copy) return total;
     QVRPolyMeshCopyOper copier;
     copier.ForceComputeVertexRange(1);
-    if (!copier.Run(mesh, zone, copy)) {
+    if (!copier.Run(mesh, zone, copy.Get())) {
       split.push_back(zone);
-      copy->Release();
       continue;
     }
-    QVRPolyAttributeDomains* domains = new QVRPolyAttributeDomains(0);
-    QVRPolyMeshComponentOper components(copy, domains);
+    const auto domains = QVRTqmRefHolder<QVRPolyAttributeDomains>::Adopt(new QVRPolyAttributeDomains(0));
+    QVRPolyMeshComponentOper components(copy.Get(), domains.Get());
     if (components.Run() == QVR_S_OK) {
       total += domains->GetNbDomains();
       for (int d = 1; d <= domains->GetNbDomains(); ++d) {
@@ -169,8 +169,6 @@ int SplitInConnexeAreas(QVRIPolyMesh* mesh, std::vector<QVRRawCollint>& zones) {
     } else {
       split.push_back(zone);
     }
-    domains->Release();
-    copy->Release();
   }
   zones.swap(split);
   return total;

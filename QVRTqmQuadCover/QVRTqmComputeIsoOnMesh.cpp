@@ -1,6 +1,7 @@
 #include "QVRTqmComputeIsoOnMesh.h"
 
 #include "QVRTqmConfigurationRule.h"
+#include "QVRTqmIsoPointList.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
@@ -16,20 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-QVRMathPoint PointAt(const QVRRawColldouble& list, int index0) {
-  const double* d = list.Data() + 3 * index0;
-  return QVRMathPoint(d[0], d[1], d[2]);
-}
-
-void AppendPoint(QVRRawColldouble& list, const QVRMathPoint& p) {
-  list.Append(p.x());
-  list.Append(p.y());
-  list.Append(p.z());
-}
-
-}  // namespace
+using QVRTqmIsoPointList::AppendPoint;
+using QVRTqmIsoPointList::PointAt;
 
 QVRTqmComputeIsoOnMesh::QVRTqmComputeIsoOnMesh(QVRGeoFactory* factory, QVRFyrPolygon* polygon, double* values,
                                                double step)
@@ -73,7 +62,7 @@ QVRTqmComputeIsoOnMesh::~QVRTqmComputeIsoOnMesh() {
 
 int QVRTqmComputeIsoOnMesh::Run() {
   ClearResults();
-  if (InitData() != 0) return 1;
+  if (InitData() != kIsoDone) return kIsoFailed;
   return Visualize();
 }
 
@@ -97,7 +86,7 @@ void QVRTqmComputeIsoOnMesh::SetBranchPoints(int n, QVRMathPoint* points) {
 void QVRTqmComputeIsoOnMesh::SetDisabledTriangles(QVRRawCollint& triangles) { _DisabledTriangles.Append(triangles); }
 
 int QVRTqmComputeIsoOnMesh::InitData() {
-  if (!_Polygon || !_Values) return 1;
+  if (!_Polygon || !_Values) return kIsoFailed;
   _NbVertices = _Polygon->GetNbVertices();
   _VertexNumbers.assign(_NbVertices, 0);
   if (_NbVertices > 0) _Polygon->GetVertices(_VertexNumbers.data());
@@ -115,10 +104,10 @@ int QVRTqmComputeIsoOnMesh::InitData() {
   _NbTriangles = _Polygon->GetNbTriangles(true);
   _Triangles.assign(3 * static_cast<size_t>(_NbTriangles), 0);
   for (int t = 1; t <= _NbTriangles; ++t) _Polygon->GetTriangle(t, &_Triangles[3 * (t - 1)]);
-  if (_Step == 0.0) return 1;
+  if (_Step == 0.0) return kIsoFailed;
   const double quotient = (_MaxValue - _MinValue) / _Step;
   _NbIso = quotient > 0.0 && std::isfinite(quotient) ? static_cast<int>(std::ceil(quotient)) : 0;
-  return 0;
+  return kIsoDone;
 }
 
 void QVRTqmComputeIsoOnMesh::GetIso(int iso, QVRRawCollint& triangles, QVRRawColldouble& points,

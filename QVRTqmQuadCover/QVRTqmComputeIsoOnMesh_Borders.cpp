@@ -1,6 +1,7 @@
 #include "QVRTqmComputeIsoOnMesh.h"
 
 #include "QVRTqmIsoPointGrid.h"
+#include "QVRTqmIsoPointList.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRPWXOutput.h"
@@ -9,17 +10,15 @@
 #include <algorithm>
 #include <unordered_set>
 
-namespace {
-
 /// State of the split of the loops into segments.
-struct LoopSplit {
+struct QVRTqmComputeIsoOnMesh::LoopSplit {
   std::unordered_set<int> onRealBorder;  // vertices of real border edges
   std::unordered_set<int> visited;
   std::vector<QVRRawCollint> segments;
   int capacity = 0;
 };
 
-}  // namespace
+using QVRTqmIsoPointList::AppendPoint;
 
 int QVRTqmComputeIsoOnMesh::TriangleAlong(int a, int b) const {
   int t1 = 0, t2 = 0;
@@ -65,7 +64,23 @@ void QVRTqmComputeIsoOnMesh::GetMappingEdgesOnCutGrah(int first, int second, int
 }
 
 int QVRTqmComputeIsoOnMesh::RunBorderSegments() {
-  if (!_Factory || !_Polygon || !_PolyMesh) return 1;
+  if (!_Factory || !_Polygon || !_PolyMesh) return kIsoFailed;
+  ResetBorderSegments();
+  QVRPolyGetHolesOper holes(_PolyMesh);
+  if (holes.Run() < 0) return kIsoFailed;
+  _NbBorderLoops = holes.GetNbHoles();
+  if (_NbBorderLoops == 0) return kIsoDone;
+  QVRPWXOutput::GetOut() << " NbLoops 3D = " << _NbBorderLoops << "\n";
+  ReadBorderLoops(holes);
+  LoopSplit split;
+  MarkRealBorderVertices(split);
+  FindSingularVertices(split);
+  SplitLoopsIntoSegments(split);
+  FillBorderEdges(split.segments);
+  return kIsoDone;
+}
+
+void QVRTqmComputeIsoOnMesh::ResetBorderSegments() {
   _BorderVertices.clear();
   _LoopEdges.clear();
   _LoopEdgesAlongX.clear();
@@ -76,12 +91,11 @@ int QVRTqmComputeIsoOnMesh::RunBorderSegments() {
   _BorderEdgeTriangles.clear();
   _BorderEdgeVertices.clear();
   _BorderEdgeLengths.clear();
-  QVRPolyGetHolesOper holes(_PolyMesh);
-  if (holes.Run() < 0) return 1;
-  _NbBorderLoops = holes.GetNbHoles();
-  if (_NbBorderLoops == 0) return 0;
-  QVRPWXOutput::GetOut() << " NbLoops 3D = " << _NbBorderLoops << "\n";
-  // Loops repeat their first vertex at their end, so that their edges are consecutive entries.
+}
+
+// The loops, each repeating its first vertex at its end so that its edges are consecutive
+// entries, and their edges by increasing midpoint x.
+void QVRTqmComputeIsoOnMesh::ReadBorderLoops(const QVRPolyGetHolesOper& holes) {
   for (int i = 1; i <= _NbBorderLoops; ++i) {
     QVRRawCollint loop = holes.GetHole(i);
     if (loop.Size() >= 3 && loop[1] != loop[loop.Size()] && TriangleAlong(loop[loop.Size()], loop[1]) != 0)
@@ -99,9 +113,10 @@ int QVRTqmComputeIsoOnMesh::RunBorderSegments() {
   for (size_t e = 0; e < _LoopEdges.size(); ++e) _LoopEdgesAlongX[e] = static_cast<int>(e);
   std::stable_sort(_LoopEdgesAlongX.begin(), _LoopEdgesAlongX.end(),
                    [this](int a, int b) { return _LoopEdges[a].middle.x() < _LoopEdges[b].middle.x(); });
+}
 
-  // Seam or real border: an edge without twin is a real border edge.
-  LoopSplit split;
+// Seam or real border: an edge without twin is a real border edge.
+void QVRTqmComputeIsoOnMesh::MarkRealBorderVertices(LoopSplit& split) const {
   for (const QVRRawCollint& loop : _BorderVertices)
     for (int k = 1; k < loop.Size(); ++k) {
       int w = 0, x = 0;
@@ -109,9 +124,11 @@ int QVRTqmComputeIsoOnMesh::RunBorderSegments() {
       split.onRealBorder.insert(loop[k]);
       split.onRealBorder.insert(loop[k + 1]);
     }
+}
 
-  // Singular vertices: ends and branchings of the cut, and branch points on real borders. Every
-  // entry is counted once: the repeated last entry of a loop is left out.
+// Singular vertices: ends and branchings of the cut, and branch points on real borders. Every
+// entry is counted once: the repeated last entry of a loop is left out.
+void QVRTqmComputeIsoOnMesh::FindSingularVertices(LoopSplit& split) {
   QVRTqmIsoPointGrid positions(_Tol);
   for (const QVRRawCollint& loop : _BorderVertices)
     for (int k = 1; k < loop.Size() || (loop.Size() == 1 && k == 1); ++k) {
@@ -144,9 +161,14 @@ int QVRTqmComputeIsoOnMesh::RunBorderSegments() {
       _SingularVertexRank[w] = _SingularVertices.Size();
       split.capacity += count;
     }
-  const auto isSingular = [this](int v) { return v >= 0 && v < static_cast<int>(_SingularVertexRank.size()) && _SingularVertexRank[v] != 0; };
+}
 
-  // Segments: each pass takes at most one new segment per loop.
+bool QVRTqmComputeIsoOnMesh::IsSingularVertex(int v) const {
+  return v >= 0 && v < static_cast<int>(_SingularVertexRank.size()) && _SingularVertexRank[v] != 0;
+}
+
+// Segments: each pass takes at most one new segment per loop.
+void QVRTqmComputeIsoOnMesh::SplitLoopsIntoSegments(LoopSplit& split) const {
   bool full = false;
   for (bool found = true; found && !full;) {
     found = false;
@@ -156,93 +178,99 @@ int QVRTqmComputeIsoOnMesh::RunBorderSegments() {
         full = true;
         break;
       }
-      int start = 0;
-      for (int k = 1; k <= loop.Size() && !start; ++k)
-        if (isSingular(loop[k]) && !split.visited.count(loop[k])) start = k;
-      if (!start) continue;
-      found = true;
-      QVRRawCollint segment;
-      segment.Append(loop[start]);
-      split.visited.insert(loop[start]);
-      bool ended = false;
-      for (int k = start + 1; k <= loop.Size() && !ended; ++k) {
-        const int e = loop[k];
-        if (!split.onRealBorder.count(e) && split.visited.count(e)) continue;
-        segment.Append(e);
-        if (isSingular(e))
-          ended = true;
-        else
-          split.visited.insert(e);
-      }
-      if (!ended) {
-        // Around the end of the loop: on from its first entry up to a singular one.
-        const std::unordered_set<int> inSegment(segment.Vector().begin(), segment.Vector().end());
-        for (int k = 1; k <= loop.Size() && !ended; ++k) {
-          const int e = loop[k];
-          if (isSingular(e)) {
-            segment.Append(e);
-            ended = true;
-            QVRPWXOutput::GetOut() << "On s'arete sur un branch point " << split.segments.size() << "     "
-                                   << segment.Size() << "\n";
-          } else if (!inSegment.count(e) || split.onRealBorder.count(e)) {
-            segment.Append(e);
-            split.visited.insert(e);
-          }
-        }
-      }
-      split.segments.push_back(segment);
+      if (TakeSegment(loop, split)) found = true;
     }
   }
+}
 
-  // Border edges: each segment's own side, then its twin across the seam.
-  const int nbSegments = static_cast<int>(split.segments.size());
+// The next segment of the loop, from its first singular entry not yet visited to the next
+// singular one; false when every singular entry was visited.
+bool QVRTqmComputeIsoOnMesh::TakeSegment(const QVRRawCollint& loop, LoopSplit& split) const {
+  int start = 0;
+  for (int k = 1; k <= loop.Size() && !start; ++k)
+    if (IsSingularVertex(loop[k]) && !split.visited.count(loop[k])) start = k;
+  if (!start) return false;
+  QVRRawCollint segment;
+  segment.Append(loop[start]);
+  split.visited.insert(loop[start]);
+  bool ended = false;
+  for (int k = start + 1; k <= loop.Size() && !ended; ++k) {
+    const int e = loop[k];
+    if (!split.onRealBorder.count(e) && split.visited.count(e)) continue;
+    segment.Append(e);
+    if (IsSingularVertex(e))
+      ended = true;
+    else
+      split.visited.insert(e);
+  }
+  if (!ended) {
+    // Around the end of the loop: on from its first entry up to a singular one.
+    const std::unordered_set<int> inSegment(segment.Vector().begin(), segment.Vector().end());
+    for (int k = 1; k <= loop.Size() && !ended; ++k) {
+      const int e = loop[k];
+      if (IsSingularVertex(e)) {
+        segment.Append(e);
+        ended = true;
+        QVRPWXOutput::GetOut() << "On s'arete sur un branch point " << split.segments.size() << "     "
+                               << segment.Size() << "\n";
+      } else if (!inSegment.count(e) || split.onRealBorder.count(e)) {
+        segment.Append(e);
+        split.visited.insert(e);
+      }
+    }
+  }
+  split.segments.push_back(segment);
+  return true;
+}
+
+// Border edges: each segment's own side, then its twin across the seam.
+void QVRTqmComputeIsoOnMesh::FillBorderEdges(const std::vector<QVRRawCollint>& segments) {
+  const int nbSegments = static_cast<int>(segments.size());
   _BorderNbEdges = 2 * nbSegments;
   _BorderEdgePoints.assign(_BorderNbEdges, QVRRawColldouble());
   _BorderEdgeTriangles.assign(_BorderNbEdges, QVRRawCollint());
   _BorderEdgeVertices.assign(_BorderNbEdges, QVRRawCollint());
   _BorderEdgeLengths.assign(_BorderNbEdges, 0.0);
-  const auto appendPoint = [](QVRRawColldouble& list, const QVRMathPoint& p) {
-    list.Append(p.x());
-    list.Append(p.y());
-    list.Append(p.z());
-  };
   int entries = 0;
   for (int s = 0; s < nbSegments; ++s) {
-    const QVRRawCollint& segment = split.segments[s];
-    entries += segment.Size();
-    QVRRawCollint& ownVertices = _BorderEdgeVertices[2 * s];
-    QVRRawCollint& twinVertices = _BorderEdgeVertices[2 * s + 1];
-    double length = 0.0;
-    for (int i = 1; i < segment.Size(); ++i) {
-      const int a = segment[i], b = segment[i + 1];
-      const bool last = i + 1 == segment.Size();
-      QVRMathPoint pa, pb;
-      _PolyMesh->GetVertexPosition(a, pa);
-      _PolyMesh->GetVertexPosition(b, pb);
-      ownVertices.Append(a);
-      if (last) ownVertices.Append(b);
-      appendPoint(_BorderEdgePoints[2 * s], pa);
-      appendPoint(_BorderEdgePoints[2 * s], pb);
-      _BorderEdgeTriangles[2 * s].Append(TriangleAlong(a, b));
-      length += pa.DistanceTo(pb);
-      int w = a, x = b;
-      QVRMathPoint pw = pa, px = pb;
-      if (FindTwin(a, b, w, x)) {
-        _PolyMesh->GetVertexPosition(w, pw);
-        _PolyMesh->GetVertexPosition(x, px);
-      }
-      twinVertices.Append(w);
-      if (last) twinVertices.Append(x);
-      appendPoint(_BorderEdgePoints[2 * s + 1], pw);
-      appendPoint(_BorderEdgePoints[2 * s + 1], px);
-      _BorderEdgeTriangles[2 * s + 1].Append(TriangleAlong(w, x));
-    }
-    if (ownVertices.Size() != twinVertices.Size())
-      QVRPWXOutput::GetOut() << " Border Num " << s << " Infos = " << ownVertices.Size() << "            "
-                             << twinVertices.Size() << "\n";
-    _BorderEdgeLengths[2 * s] = _BorderEdgeLengths[2 * s + 1] = length;
+    entries += segments[s].Size();
+    FillBorderEdgePair(s, segments[s]);
   }
   QVRPWXOutput::GetOut() << " ----- _BorderVertices[0]/NbVerticesBorder/----- " << _BorderVertices[0].Size()
                          << "        " << entries << "\n";
-  return 0;
+}
+
+// Border edges 2s (the segment) and 2s + 1 (its twin).
+void QVRTqmComputeIsoOnMesh::FillBorderEdgePair(int s, const QVRRawCollint& segment) {
+  QVRRawCollint& ownVertices = _BorderEdgeVertices[2 * s];
+  QVRRawCollint& twinVertices = _BorderEdgeVertices[2 * s + 1];
+  double length = 0.0;
+  for (int i = 1; i < segment.Size(); ++i) {
+    const int a = segment[i], b = segment[i + 1];
+    const bool last = i + 1 == segment.Size();
+    QVRMathPoint pa, pb;
+    _PolyMesh->GetVertexPosition(a, pa);
+    _PolyMesh->GetVertexPosition(b, pb);
+    ownVertices.Append(a);
+    if (last) ownVertices.Append(b);
+    AppendPoint(_BorderEdgePoints[2 * s], pa);
+    AppendPoint(_BorderEdgePoints[2 * s], pb);
+    _BorderEdgeTriangles[2 * s].Append(TriangleAlong(a, b));
+    length += pa.DistanceTo(pb);
+    int w = a, x = b;
+    QVRMathPoint pw = pa, px = pb;
+    if (FindTwin(a, b, w, x)) {
+      _PolyMesh->GetVertexPosition(w, pw);
+      _PolyMesh->GetVertexPosition(x, px);
+    }
+    twinVertices.Append(w);
+    if (last) twinVertices.Append(x);
+    AppendPoint(_BorderEdgePoints[2 * s + 1], pw);
+    AppendPoint(_BorderEdgePoints[2 * s + 1], px);
+    _BorderEdgeTriangles[2 * s + 1].Append(TriangleAlong(w, x));
+  }
+  if (ownVertices.Size() != twinVertices.Size())
+    QVRPWXOutput::GetOut() << " Border Num " << s << " Infos = " << ownVertices.Size() << "            "
+                           << twinVertices.Size() << "\n";
+  _BorderEdgeLengths[2 * s] = _BorderEdgeLengths[2 * s + 1] = length;
 }

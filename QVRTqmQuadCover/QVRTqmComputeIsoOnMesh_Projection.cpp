@@ -1,5 +1,7 @@
 #include "QVRTqmComputeIsoOnMesh.h"
 
+#include "QVRTqmIsoPointList.h"
+
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
@@ -12,18 +14,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+using QVRTqmIsoPointList::AppendPoint;
+using QVRTqmIsoPointList::PointAt;
+
 namespace {
-
-QVRMathPoint PointAt(const QVRRawColldouble& list, int index0) {
-  const double* d = list.Data() + 3 * index0;
-  return QVRMathPoint(d[0], d[1], d[2]);
-}
-
-void AppendPoint(QVRRawColldouble& list, const QVRMathPoint& p) {
-  list.Append(p.x());
-  list.Append(p.y());
-  list.Append(p.z());
-}
 
 QVRMathPoint Middle(const QVRMathPoint& a, const QVRMathPoint& b) {
   return QVRMathPoint((a.x() + b.x()) / 2, (a.y() + b.y()) / 2, (a.z() + b.z()) / 2);

@@ -1,5 +1,7 @@
 #include "QVRTqmComputeIsoOnMesh.h"
 
+#include "QVRTqmIsoPointList.h"
+
 #include "QVRPWXOutput.h"
 
 #include <algorithm>
@@ -8,20 +10,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace {
-
-QVRMathPoint PointAt(const QVRRawColldouble& list, int index0) {
-  const double* d = list.Data() + 3 * index0;
-  return QVRMathPoint(d[0], d[1], d[2]);
-}
-
-void AppendPoint(QVRRawColldouble& list, const QVRMathPoint& p) {
-  list.Append(p.x());
-  list.Append(p.y());
-  list.Append(p.z());
-}
-
-}  // namespace
+using QVRTqmIsoPointList::AppendPoint;
+using QVRTqmIsoPointList::PointAt;
 
 int QVRTqmComputeIsoOnMesh::Visualize() {
   // Values evenly spaced and centred in the range; 0.0 itself is never traced.
@@ -40,17 +30,18 @@ int QVRTqmComputeIsoOnMesh::Visualize() {
   _IsoPoints.assign(n, QVRRawColldouble());
   _IsoTriangles.assign(n, QVRRawCollint());
   _IsoRanges.assign(n, QVRRawCollint());
+  // Tracing fails only without values or coordinates, which InitData has checked.
   _FirstIsoNumber = 0;
-  ComputeIsoValues(below);
+  (void)ComputeIsoValues(below);
   _FirstIsoNumber = below.Size();
-  ComputeIsoValues(above);
+  (void)ComputeIsoValues(above);
   for (int k = 1; k <= n; ++k) ChainIso(k);
   MakeInternalEdges();
-  return 0;
+  return kIsoDone;
 }
 
 int QVRTqmComputeIsoOnMesh::ComputeIsoValues(const QVRRawColldouble& list) {
-  if (list.IsEmpty()) return 0;
+  if (list.IsEmpty()) return kIsoDone;
   _IsoValues = list;
   _MinIsoValue = *std::min_element(list.Vector().begin(), list.Vector().end());
   _MaxIsoValue = *std::max_element(list.Vector().begin(), list.Vector().end());
@@ -60,8 +51,8 @@ int QVRTqmComputeIsoOnMesh::ComputeIsoValues(const QVRRawColldouble& list) {
 
 int QVRTqmComputeIsoOnMesh::TraceTriangle(const double* coordinates, int nbCoordinates, const int* triangles,
                                           int nbTriangles, const double* values) {
-  if (!triangles || nbTriangles < 1) return 0;
-  if (!values || !coordinates) return 1;
+  if (!triangles || nbTriangles < 1) return kIsoDone;
+  if (!values || !coordinates) return kIsoFailed;
   const std::unordered_set<int> disabled(_DisabledTriangles.Vector().begin(), _DisabledTriangles.Vector().end());
   const int largest = static_cast<int>(_VertexIndex.size()) - 1;
   for (int t = 1; t <= nbTriangles; ++t) {
@@ -98,7 +89,7 @@ int QVRTqmComputeIsoOnMesh::TraceTriangle(const double* coordinates, int nbCoord
       _TriangleNumbers[t - 1].Append(_FirstIsoNumber + j);
     }
   }
-  return 0;
+  return kIsoDone;
 }
 
 void QVRTqmComputeIsoOnMesh::ChainIso(int iso) {

@@ -1,11 +1,11 @@
 #include "QVRTqmMeshToSubdivQuadCoverImpl.h"
 
 #include "QVRTqmConfigurationRule.h"
-#include "QVRTqmDisjointSets.h"
 #include "QVRTqmDecimatePolygon.h"
 #include "QVRTqmQuadCoverMeshUtil.h"
 #include "QVRTqmQuadCoverParameterization.h"
 
+#include "QVRDisjointSets.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
 #include "QVRMathTransformation.h"
@@ -25,6 +25,9 @@
 
 namespace {
 constexpr int kDecimationThreshold = 40000;
+// Result codes of Run.
+constexpr int kQuadCoverSuccess = 0;
+constexpr int kQuadCoverFailure = 1;
 
 template <class T>
 T* DataOrNull(std::vector<T>& v) {
@@ -44,9 +47,9 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 // Whether every connected component has Euler characteristic 1 and one border loop.
 bool AllComponentsAreDiscs(QVRIPolyMesh* mesh) {
   const int nv = mesh->GetNbVertices(), nt = mesh->GetNbTriangles();
-  QVRTqmDisjointSets sets(nv);
+  QVRDisjointSets sets(nv);
   auto find = [&](int v) { return sets.Find(v); };
-  QVRTqmListOfEdge edges;
+  QVRTqmOwnedListOfEdge edges;
   BuildMeshEdgeList(mesh, edges);
   std::vector<int> chi(nv, 0), borders(nv, 0);
   for (const QVRTqmQuadCoverEdge* e : edges) sets.Join(e->_Min - 1, e->_Max - 1);
@@ -124,8 +127,9 @@ bool QVRTqmMeshToSubdivQuadCoverImpl::CheckInput() const {
 QVRFyrPolygon* QVRTqmMeshToSubdivQuadCoverImpl::CopyToPolygon(QVRIPolyMesh* mesh) const {
   if (!mesh || !m_factory) return nullptr;
   QVRFyrPolygon* polygon = m_factory->CreateFyrPolygon(nullptr);
-  QVRIPolyMesh* view = nullptr;
-  if (!polygon || !polygon->GetPolyMesh(view, 0) || !view) return polygon;
+  QVRIPolyMesh* viewMesh = nullptr;
+  if (!polygon || !polygon->GetPolyMesh(viewMesh, 0) || !viewMesh) return polygon;
+  const auto view = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(viewMesh);
   QVRMathPoint p;
   for (int v = mesh->GetFirstVertexNumber(); v >= 1 && v <= mesh->GetLastVertexNumber(); ++v) {
     mesh->GetVertexPosition(v, p);
@@ -136,7 +140,6 @@ QVRFyrPolygon* QVRTqmMeshToSubdivQuadCoverImpl::CopyToPolygon(QVRIPolyMesh* mesh
     if (mesh->GetTriangle(t, c)) view->AddTriangle(c[0], c[1], c[2]);
   }
   polygon->Finalize();
-  view->Release();
   return polygon;
 }
 
@@ -189,7 +192,7 @@ bool QVRTqmMeshToSubdivQuadCoverImpl::OrientWorkingCopy() {
 }
 
 void QVRTqmMeshToSubdivQuadCoverImpl::ComputeMeanBarLength() {
-  QVRTqmListOfEdge edges;
+  QVRTqmOwnedListOfEdge edges;
   BuildMeshEdgeList(m_work, edges);
   double sum = 0.0;
   int count = 0;
@@ -217,21 +220,49 @@ void QVRTqmMeshToSubdivQuadCoverImpl::BranchPoints(const std::vector<QVRMathVect
 }
 
 int QVRTqmMeshToSubdivQuadCoverImpl::Run() {
-  if (m_ran || !CheckInput()) return 1;
+  if (m_ran || !CheckInput()) return kQuadCoverFailure;
   m_ran = true;
+  const int result = RunSteps();
+  if (result != kQuadCoverSuccess) ClearOutputs();
+  return result;
+}
+
+int QVRTqmMeshToSubdivQuadCoverImpl::RunSteps() {
   m_work = m_mesh;
   QVRPWXOutput::GetOut() << "NbVertices = " << m_mesh->GetNbVertices() << "\n";
   QVRPWXOutput::GetOut() << "NbTriangles = " << m_mesh->GetNbTriangles() << "\n";
   m_polygon = CopyToPolygon(m_mesh);
-  if (!OrientWorkingCopy()) return 1;
-  if (m_mesh->GetNbTriangles() > kDecimationThreshold && !Decimate()) return 1;
+  if (!OrientWorkingCopy()) return kQuadCoverFailure;
+  if (m_mesh->GetNbTriangles() > kDecimationThreshold && !Decimate()) return kQuadCoverFailure;
   ComputeMeanBarLength();
   QVRPWXOutput::GetOut() << "NbVertices = " << m_work->GetNbVertices() << "\n";
   QVRPWXOutput::GetOut() << "NbTriangles = " << m_work->GetNbTriangles() << "\n";
   std::vector<QVRMathVector> S1, S2;
   const int fields = ComputeFields(S1, S2);
-  if (fields != 0) return fields;
+  if (fields != kQuadCoverSuccess) return fields;
   return CutAndSolve(S1, S2);
+}
+
+// Everything the getters hand out, dropped after a failed step.
+void QVRTqmMeshToSubdivQuadCoverImpl::ClearOutputs() {
+  m_work = nullptr;
+  m_decimated.Reset();
+  if (m_templatePolygon && m_factory) m_factory->Remove(m_templatePolygon, 0);
+  m_templatePolygon = nullptr;
+  m_templateMesh.Reset();
+  m_paramMesh.Reset();
+  for (std::vector<QVRMathPoint>* points : {&m_vertexPoints, &m_triangleCentres, &m_branchPointsB, &m_branchPointsA,
+                                            &m_treeSegments, &m_cutGraphSegments, &m_cutPrimalSegments})
+    points->clear();
+  for (std::vector<QVRMathVector>* vectors :
+       {&m_vertexDirections1, &m_vertexDirections2, &m_triangleNormals, &m_triangleDirections1,
+        &m_triangleDirections2, &m_smoothedDirections1, &m_smoothedDirections2})
+    vectors->clear();
+  m_branchList.RemoveAll();
+  m_u.clear();
+  m_v.clear();
+  m_uMax = m_vMax = 0.0;
+  m_uMin = m_vMin = QVRMathInfinite;
 }
 
 // Vertex directions, triangle frames, branch points before and after smoothing.
@@ -243,7 +274,7 @@ int QVRTqmMeshToSubdivQuadCoverImpl::ComputeFields(std::vector<QVRMathVector>& S
   m_triangleNormals.assign(nt, QVRMathVector());
   {
     QVRTqmQuadCoverCurvature curvature(m_factory, m_work);
-    if (curvature.EvalAllCurvatureDirections() != 0) return -1;
+    if (curvature.EvalAllCurvatureDirections() != 0) return kQuadCoverFailure;
     for (int v = 1; v <= nv; ++v) {
       m_work->GetVertexPosition(v, m_vertexPoints[v - 1]);
       double k1 = 0.0, k2 = 0.0;
@@ -263,7 +294,7 @@ int QVRTqmMeshToSubdivQuadCoverImpl::ComputeFields(std::vector<QVRMathVector>& S
   std::vector<QVRMathVector> TD1, TD2;
   std::vector<double> W1, W2;
   QVRTqmQuadCoverFrameTools(m_factory, m_work).ComputeCurvatureFrames(m_triangleNormals, TD1, TD2, W1, W2);
-  if (static_cast<int>(TD1.size()) != nt) return 1;
+  if (static_cast<int>(TD1.size()) != nt) return kQuadCoverFailure;
   m_triangleCentres.assign(nt, QVRMathPoint());
   m_triangleDirections1.resize(nt);
   m_triangleDirections2.resize(nt);
@@ -292,7 +323,7 @@ int QVRTqmMeshToSubdivQuadCoverImpl::ComputeFields(std::vector<QVRMathVector>& S
   if (m_ignoreBranchPoints) m_branchList.RemoveAll();
   QVRPWXOutput::GetOut() << " _NbOfbranch_pointsA = " << m_branchList.Size() << "\n";
   m_branchPointsA = Positions(m_branchList);
-  return 0;
+  return kQuadCoverSuccess;
 }
 
 // Passes of angle smoothing, each followed by the turn of the frames, while the number of branch
@@ -336,8 +367,8 @@ void QVRTqmMeshToSubdivQuadCoverImpl::SmoothField(std::vector<QVRMathVector>& S1
 // Cut graph, template mesh, least-squares solve and the parameter coordinates.
 int QVRTqmMeshToSubdivQuadCoverImpl::CutAndSolve(std::vector<QVRMathVector>& S1, std::vector<QVRMathVector>& S2) {
   const int nv = m_work->GetNbVertices(), nt = m_work->GetNbTriangles();
-  QVRTqmListOfEdge edges, cut, tree, primal;
-  QVRTqmListOfVertex holes;
+  QVRTqmOwnedListOfEdge edges, cut, tree, primal;
+  QVRTqmOwnedListOfVertex holes;
   BuildMeshEdgeList(m_work, edges);
   auto start = std::chrono::steady_clock::now();
   QVRPWXOutput::GetOut() << "FIT1 CUTGRAPH" << "\n";
@@ -352,18 +383,18 @@ int QVRTqmMeshToSubdivQuadCoverImpl::CutAndSolve(std::vector<QVRMathVector>& S1,
   m_cutPrimalSegments = Segments(m_work, primal);
   QVRTqmFreeEdges(tree);
   QVRTqmFreeEdges(primal);
-  int result = 0;
+  int result = kQuadCoverSuccess;
   // A mesh made of discs needs no cut: its template is the mesh itself.
   if (cut.IsEmpty() && !AllComponentsAreDiscs(m_work)) {
     QVRPWXOutput::GetOut() << " ------------  Cutgraph Null size ------------ " << "\n";
   } else {
     result = ParameterDomain(cut, holes, S1, S2);
-    if (result == 0 && !TemplateIsOneDiscPerComponent()) result = 1;
+    if (result == kQuadCoverSuccess && !TemplateIsOneDiscPerComponent()) result = kQuadCoverFailure;
   }
   QVRTqmFreeEdges(cut);
   QVRTqmFreeVertices(holes);
   m_work = nullptr;
-  m_decimated = QVRTqmRefHolder<QVRIPolyMesh>();
+  m_decimated.Reset();
   return result;
 }
 
@@ -384,7 +415,7 @@ bool QVRTqmMeshToSubdivQuadCoverImpl::TemplateIsOneDiscPerComponent() {
       why = "a piece that is not a disc";
   if (why.empty()) return true;
   QVRPWXOutput::GetOut() << " Template mesh refused: " << why << "\n";
-  m_paramMesh = QVRTqmRefHolder<QVRIPolyMesh>();
+  m_paramMesh.Reset();
   m_u.clear();
   m_v.clear();
   return false;
@@ -395,12 +426,12 @@ int QVRTqmMeshToSubdivQuadCoverImpl::ParameterDomain(const QVRTqmListOfEdge& cut
   QVRIPolyFactory* factory = QVRPolyFactoryRetriever::GetPolyFactory();
   if (!factory) {
     QVRPWXOutput::GetOut() << "error in create PolyFactory" << "\n";
-    return 1;
+    return kQuadCoverFailure;
   }
   QVRIPolyMesh* mesh = nullptr;
   if (factory->CreatePolyMesh(mesh) != QVR_S_OK || !mesh) {
     QVRPWXOutput::GetOut() << "error in create _TemplateMesh" << "\n";
-    return 1;
+    return kQuadCoverFailure;
   }
   m_templateMesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(mesh);
   QVRTqmQuadCoverMeshTools tools(m_work);
@@ -417,16 +448,17 @@ int QVRTqmMeshToSubdivQuadCoverImpl::ParameterDomain(const QVRTqmListOfEdge& cut
   QVRIPolyMesh* param = nullptr;
   if (factory->CreatePolyMesh(param) != QVR_S_OK || !param) {
     QVRPWXOutput::GetOut() << "error in create _2DMesh" << "\n";
-    return 1;
+    return kQuadCoverFailure;
   }
   m_paramMesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(param);
   start = std::chrono::steady_clock::now();
-  parameterization.MinimizeEnergyOptimize(corners, mesh->GetNbVertices(), S1, S2, param);
+  const int solved = parameterization.MinimizeEnergyOptimize(corners, mesh->GetNbVertices(), S1, S2, param);
   QVRPWXOutput::GetOut() << "\n" << " Temps Pour minimizeEnergyOptimize = " << SecondsSince(start) << "\n" << "\n";
   const int n = param->GetNbVertices();
-  if (n == 0) {
+  // A failed solve leaves the parameter mesh empty.
+  if (solved != 0 || n == 0) {
     QVRPWXOutput::GetOut() << " ---------------- error In minimizeEnergyOptimize ---------------- " << "\n";
-    return 1;
+    return kQuadCoverFailure;
   }
   m_u.assign(n, 0.0);
   m_v.assign(n, 0.0);
@@ -444,7 +476,7 @@ int QVRTqmMeshToSubdivQuadCoverImpl::ParameterDomain(const QVRTqmListOfEdge& cut
   }
   QVRPWXOutput::GetOut() << " ------------  debrancher par QHN  Compute Transition, la Mise en continuite .... ------------ "
                          << "\n";
-  return 0;
+  return kQuadCoverSuccess;
 }
 
 void QVRTqmMeshToSubdivQuadCoverImpl::GetVertexFrames(int set, int& count, QVRMathVector*& directions1,

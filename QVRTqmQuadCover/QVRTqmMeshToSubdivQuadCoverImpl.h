@@ -46,6 +46,8 @@ public:
   double GetMeanBarLength() override { return m_meanBarLength; }
 
 private:
+  int RunSteps();
+  void ClearOutputs();
   bool CheckInput() const;
   bool Decimate();
   bool OrientWorkingCopy();

@@ -1,6 +1,6 @@
 #include "QVRTqmQuadCoverMeshUtil.h"
 
-#include "QVRTqmDisjointSets.h"
+#include "QVRDisjointSets.h"
 #include "QVRTqmMeshGeodesicOperator.h"
 #include "QVRTqmSwitches.h"
 
@@ -150,7 +150,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeCutGraph(int nbVertices, int nbTriangles, c
     }
   }
   // Connected components over the mesh edges (labelled by their lowest vertex).
-  QVRTqmDisjointSets sets(nbVertices);
+  QVRDisjointSets sets(nbVertices);
   for (const QVRTqmQuadCoverEdge* e : meshEdges)
     if (e && e->_Min >= 1 && e->_Max <= nbVertices) sets.Join(e->_Min - 1, e->_Max - 1);
   std::vector<int> componentOf(nbVertices, -1);
@@ -206,7 +206,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeCutGraph(int nbVertices, int nbTriangles, c
 void QVRTqmQuadCoverMeshUtil::KeepCutFromSeparating(const QVRTqmListOfEdge& meshEdges, QVRTqmListOfEdge& cutGraph) const {
   std::unordered_set<std::int64_t> cut;
   for (const QVRTqmQuadCoverEdge* e : cutGraph) cut.insert(PairKey(e->_Min, e->_Max));
-  QVRTqmDisjointSets pieces(m_nbTriangles);
+  QVRDisjointSets pieces(m_nbTriangles);
   for (const QVRTqmQuadCoverEdge* e : meshEdges) {
     if (!e || cut.count(PairKey(e->_Min, e->_Max))) continue;
     const std::vector<int> tris = m_neighbourhood->GetEdgeTriangles(e->_Min, e->_Max);
@@ -467,7 +467,139 @@ void MaximumSpanningTree(const QVRTqmQuadCoverGraph& tpg, QVRTqmListOfEdge& tree
     tree.Append(new QVRTqmQuadCoverEdge(e));
   }
 }
+
+using HoleEdges = std::unordered_map<std::int64_t, int>;
+
+// One terminal per hole: its first vertex when there is no terminal yet, else its vertex nearest
+// to the terminals; the hole's edges are entered both ways. The representatives, in hole order.
+QVRRawCollint AddHoleTerminals(const std::vector<int>& holes, const std::vector<QVRRawCollint>& loops,
+                               CutState& state, QVRRawCollint& terminals, QVRTqmListOfVertex& holeRepresentatives,
+                               HoleEdges& holeEdges) {
+  QVRRawCollint representatives;
+  for (int h : holes) {
+    const QVRRawCollint& x = loops[h];
+    const int n = x.Size();
+    int rep = -1;
+    if (terminals.IsEmpty()) {
+      if (n >= 2) rep = x[1];
+    } else {
+      double best = QVRMathInfinite;
+      for (int k = 1; k <= n; ++k)
+        if (state.nearestDistance[x[k] - 1] < best) {
+          best = state.nearestDistance[x[k] - 1];
+          rep = x[k];
+        }
+    }
+    // The loops do not repeat their first vertex: the closing pair is entered too.
+    for (int k = 1; k <= n; ++k) {
+      const int a = x[k], b = x[k % n + 1];
+      holeEdges[OrderedKey(a, b)] = h;
+      holeEdges[OrderedKey(b, a)] = h;
+    }
+    if (terminals.IsEmpty() && rep >= 1) state.MergeDistances(rep);
+    terminals.Append(rep);
+    representatives.Append(rep);
+    holeRepresentatives.Append(new int(rep));
+  }
+  return representatives;
+}
+
+// A handle is cut only through three terminals or more: the farthest vertices are added. Without
+// terminal, the vertex of largest angle defect (else the first vertex) starts, and a second one
+// joins a lone terminal. False when there is nothing to cut.
+template <class MaxDefectVertex>
+bool CompleteTerminals(bool needsThree, const std::vector<int>& vertices, MaxDefectVertex&& maxDefectVertex,
+                       CutState& state, QVRRawCollint& terminals) {
+  if (terminals.IsEmpty() && !needsThree) return false;
+  if (terminals.IsEmpty()) {
+    const int first = maxDefectVertex();
+    terminals.Append(first ? first : vertices.front());
+    state.MergeDistances(terminals[1]);
+  }
+  if (terminals.Size() == 1 && !needsThree) {
+    const int second = maxDefectVertex();
+    terminals.Append(second ? second : state.FarthestVertex());
+  }
+  while (needsThree && terminals.Size() < 3) {
+    const int v = state.FarthestVertex();
+    terminals.Append(v);
+    state.MergeDistances(v);
+  }
+  return true;
+}
+
+// The edges of the shortest-path trees of the terminals' regions.
+std::unordered_set<std::int64_t> TerminalTreeMarks(PathSource& paths, const QVRRawCollint& terminals,
+                                                   const CutState& state) {
+  std::unordered_set<std::int64_t> treeMarks;
+  for (int t : terminals.Vector()) {
+    if (t < 1) continue;
+    paths.SetSource(t);
+    for (int v : state.graphVertices) {
+      if (state.nearestTerminal[v - 1] != t || v == t || !paths.Run(v)) continue;
+      const QVRRawCollint& path = paths.Path();
+      for (int i = 1; i < path.Size(); ++i) treeMarks.insert(PairKey(path[i], path[i + 1]));
+    }
+  }
+  return treeMarks;
+}
+
+// The crossings of the branches left out of the spanning tree, each as the path terminal - edge
+// end - edge end - terminal.
+void BranchPathsOffTree(const std::vector<Branch>& sorted, const QVRTqmListOfEdge& tree, int nv,
+                        QVRTqmQuadCoverGraph& pathGraph) {
+  for (const Branch& b : sorted) {
+    if (FindEdgeWithLength(b.edge, tree)) continue;
+    const Crossing& k = b.crossing;
+    const int low = std::min(k.s1, k.s2), high = std::max(k.s1, k.s2);
+    if (low < 1 || low > nv) {
+      QVRPWXOutput::GetOut() << " ABR source = " << low << "   Size Alloc = " << nv << "\n";
+      continue;
+    }
+    if (high < 1 || high > nv) {
+      QVRPWXOutput::GetOut() << " ABR target = " << high << "   Size Alloc = " << nv << "\n";
+      continue;
+    }
+    pathGraph.AddEdge(QVRTqmQuadCoverEdge(k.s1, k.a, 0.0));
+    pathGraph.AddEdge(QVRTqmQuadCoverEdge(k.a, k.b, 0.0));
+    pathGraph.AddEdge(QVRTqmQuadCoverEdge(k.b, k.s2, 0.0));
+  }
+}
+
+// The cut through the triple points of the dual graph: the branches between them, their maximum
+// spanning tree, and the shortest paths of the branches off the tree.
+void CutThroughTriplePoints(DualGraph& d, const CutState& state, QVRIPolyMesh* mesh, PathSource& paths, int nv,
+                            StepClock& clock, QVRTqmListOfEdge& cutGraph) {
+  QVRTqmQuadCoverGraph tpg;
+  std::vector<Branch> sorted;
+  WalkBranches(d, state, mesh, tpg, sorted);
+  clock.Lap(" ### Temps pour Ajout V0 , V1 : ");
+  QVRTqmOwnedListOfEdge tree;
+  MaximumSpanningTree(tpg, tree);
+  QVRTqmQuadCoverGraph pathGraph;
+  BranchPathsOffTree(sorted, tree, nv, pathGraph);
+  QVRTqmFreeEdges(tree);
+  clock.Lap(" ### Temps pour kruskal_maximum_spanning_tree : ");
+  QVRTqmQuadCoverGraph finalGraph;
+  for (const QVRTqmQuadCoverEdge* e : pathGraph._Edges) AddShortestPath(paths, e->_Min, e->_Max, finalGraph);
+  clock.Lap(" ### Temps pour derniere etape : DijkstraOperator sur le graph: ");
+  AppendCopies(finalGraph._Edges, cutGraph);
+}
 }  // namespace
+
+int QVRTqmQuadCoverMeshUtil::MaxDefectVertex(const std::vector<int>& vertices) const {
+  int best = 0;
+  double bestValue = 0.0;
+  for (int v : vertices) {
+    double value = 0.0;
+    ComputeAngleDefect(v, value);
+    if (value > bestValue) {
+      bestValue = value;
+      best = v;
+    }
+  }
+  return best;
+}
 
 void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTqmListOfEdge& cutGraph,
                                                        QVRTqmListOfEdge& treeEdges, QVRTqmListOfEdge& cutPrimal,
@@ -498,69 +630,16 @@ void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTq
     state.MergeDistances(p);
   }
   clock.Lap(" ### Temps Dijkstra entre BrPts et tous les sommets     : ");
-  std::unordered_map<std::int64_t, int> holeEdges;
-  QVRRawCollint representatives;
-  for (int h : c.holes) {
-    const QVRRawCollint& x = m_holes[h];
-    const int n = x.Size();
-    int rep = -1;
-    if (terminals.IsEmpty()) {
-      if (n >= 2) rep = x[1];
-    } else {
-      double best = QVRMathInfinite;
-      for (int k = 1; k <= n; ++k)
-        if (nearestDistance[x[k] - 1] < best) {
-          best = nearestDistance[x[k] - 1];
-          rep = x[k];
-        }
-    }
-    // The loops do not repeat their first vertex: the closing pair is entered too.
-    for (int k = 1; k <= n; ++k) {
-      const int a = x[k], b = x[k % n + 1];
-      holeEdges[OrderedKey(a, b)] = h;
-      holeEdges[OrderedKey(b, a)] = h;
-    }
-    if (terminals.IsEmpty() && rep >= 1) state.MergeDistances(rep);
-    terminals.Append(rep);
-    representatives.Append(rep);
-    holeRepresentatives.Append(new int(rep));
-  }
+  HoleEdges holeEdges;
+  const QVRRawCollint representatives =
+      AddHoleTerminals(c.holes, m_holes, state, terminals, holeRepresentatives, holeEdges);
   clock.Lap("            ### Premiere etape : Temps pour Finding Holes : ");
   QVRPWXOutput::GetOut() << "NB Terminal Vertex : " << terminals.Size() << "\n";
   for (int rep : representatives.Vector()) state.MergeDistances(rep);
   QVRPWXOutput::GetOut() << "Nb Terminal vertices = " << terminals.Size() << "\n";
   clock.Lap(" ### Temps Dijkstra entre BrPts et tous les sommets     : ");
-  // A handle is cut only through three terminals or more: add the farthest vertices.
-  const bool needsThree = c.genus > 0;
-  if (terminals.IsEmpty() && !needsThree) return;
-  // The component's vertex of largest normalised angle defect above 0, else 0.
-  auto maxDefectVertex = [&]() {
-    int best = 0;
-    double bestValue = 0.0;
-    for (int v : c.vertices) {
-      double value = 0.0;
-      ComputeAngleDefect(v, value);
-      if (value > bestValue) {
-        bestValue = value;
-        best = v;
-      }
-    }
-    return best;
-  };
-  if (terminals.IsEmpty()) {
-    const int first = maxDefectVertex();
-    terminals.Append(first ? first : c.vertices.front());
-    state.MergeDistances(terminals[1]);
-  }
-  if (terminals.Size() == 1 && !needsThree) {
-    const int second = maxDefectVertex();
-    terminals.Append(second ? second : state.FarthestVertex());
-  }
-  while (needsThree && terminals.Size() < 3) {
-    const int v = state.FarthestVertex();
-    terminals.Append(v);
-    state.MergeDistances(v);
-  }
+  const auto maxDefectVertex = [&]() { return MaxDefectVertex(c.vertices); };
+  if (!CompleteTerminals(c.genus > 0, c.vertices, maxDefectVertex, state, terminals)) return;
   PathSource paths(m_factory, m_mesh, verbose);
   if (terminals.Size() == 2) {
     QVRTqmQuadCoverGraph local;
@@ -568,17 +647,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTq
     AppendCopies(local._Edges, cutGraph);
     return;
   }
-  // Shortest-path trees of the terminals' regions.
-  std::unordered_set<std::int64_t> treeMarks;
-  for (int t : terminals.Vector()) {
-    if (t < 1) continue;
-    paths.SetSource(t);
-    for (int v : graphVertices) {
-      if (nearestTerminal[v - 1] != t || v == t || !paths.Run(v)) continue;
-      const QVRRawCollint& path = paths.Path();
-      for (int i = 1; i < path.Size(); ++i) treeMarks.insert(PairKey(path[i], path[i + 1]));
-    }
-  }
+  const std::unordered_set<std::int64_t> treeMarks = TerminalTreeMarks(paths, terminals, state);
   clock.Lap(" ### Temps de creation de l'arbre pour tout les BrPoint : ");
   std::vector<QVRTqmQuadCoverEdge> nonTree;
   for (const QVRTqmQuadCoverEdge* e : graph._Edges) {
@@ -589,33 +658,5 @@ void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTq
   DualGraph d;
   BuildDualGraph(nonTree, *m_neighbourhood, m_nbTriangles, !m_holes.empty(), holeEdges, cutPrimal, d);
   if (d.triplePoints.empty()) return;
-  QVRTqmQuadCoverGraph tpg;
-  std::vector<Branch> sorted;
-  WalkBranches(d, state, m_mesh, tpg, sorted);
-  clock.Lap(" ### Temps pour Ajout V0 , V1 : ");
-  QVRTqmListOfEdge tree;
-  MaximumSpanningTree(tpg, tree);
-  QVRTqmQuadCoverGraph pathGraph;
-  for (const Branch& b : sorted) {
-    if (FindEdgeWithLength(b.edge, tree)) continue;
-    const Crossing& k = b.crossing;
-    const int low = std::min(k.s1, k.s2), high = std::max(k.s1, k.s2);
-    if (low < 1 || low > nv) {
-      QVRPWXOutput::GetOut() << " ABR source = " << low << "   Size Alloc = " << nv << "\n";
-      continue;
-    }
-    if (high < 1 || high > nv) {
-      QVRPWXOutput::GetOut() << " ABR target = " << high << "   Size Alloc = " << nv << "\n";
-      continue;
-    }
-    pathGraph.AddEdge(QVRTqmQuadCoverEdge(k.s1, k.a, 0.0));
-    pathGraph.AddEdge(QVRTqmQuadCoverEdge(k.a, k.b, 0.0));
-    pathGraph.AddEdge(QVRTqmQuadCoverEdge(k.b, k.s2, 0.0));
-  }
-  QVRTqmFreeEdges(tree);
-  clock.Lap(" ### Temps pour kruskal_maximum_spanning_tree : ");
-  QVRTqmQuadCoverGraph finalGraph;
-  for (const QVRTqmQuadCoverEdge* e : pathGraph._Edges) AddShortestPath(paths, e->_Min, e->_Max, finalGraph);
-  clock.Lap(" ### Temps pour derniere etape : DijkstraOperator sur le graph: ");
-  AppendCopies(finalGraph._Edges, cutGraph);
+  CutThroughTriplePoints(d, state, m_mesh, paths, nv, clock, cutGraph);
 }

@@ -75,21 +75,13 @@ std::vector<FanTriangle> OrderedFan(int w, const QVRTqmQuadCoverNeighbourhood& h
   }
   return fan;
 }
-}  // namespace
 
-void QVRTqmQuadCoverParameterization::ComputeTemplateMesh(
-    const QVRTqmListOfEdge& cut, const std::vector<QVRTqmRotationBlock>& blocks,
-    const QVRTqmListOfVertex& extraCutVertices, std::vector<QVRMathVector>& S1, std::vector<QVRMathVector>& S2,
-    std::vector<QVRTqmTemplateCorners>& corners, std::vector<int>& origins, QVRTqmQuadCoverGraph& graph,
-    QVRIPolyMesh* templateMesh) {
-  const int nt = m_nbTriangles, nv = m_nbVertices;
-  if (!m_mesh || !m_neighbourhood || !templateMesh || static_cast<int>(blocks.size()) != nt ||
-      static_cast<int>(S1.size()) != nt || static_cast<int>(S2.size()) != nt)
-    return;
-  const QVRTqmQuadCoverNeighbourhood& hood = *m_neighbourhood;
-  std::unordered_set<std::int64_t> cutPairs;
-  for (const QVRTqmQuadCoverEdge* e : cut) cutPairs.insert(PairKey(e->_Min, e->_Max));
-  // Quarter turns, front by front across the uncut bars; each component from its first triangle.
+bool Unset(const QVRTqmTemplateCorners& c) { return c[0] == 0 && c[1] == 0 && c[2] == 0; }
+
+// Quarter turns, front by front across the uncut bars; each component from its first triangle.
+std::vector<int> QuarterTurns(const std::unordered_set<std::int64_t>& cutPairs,
+                              const std::vector<QVRTqmRotationBlock>& blocks, const QVRTqmQuadCoverNeighbourhood& hood,
+                              int nt) {
   std::vector<int> r(nt, 0);
   std::vector<unsigned char> visited(nt, 0);
   for (int seed = 1; seed <= nt; ++seed) {
@@ -120,17 +112,26 @@ void QVRTqmQuadCoverParameterization::ComputeTemplateMesh(
       front.swap(next);
     }
   }
-  for (int t = 0; t < nt; ++t) {
+  return r;
+}
+
+void TurnFrames(const std::vector<int>& r, std::vector<QVRMathVector>& S1, std::vector<QVRMathVector>& S2) {
+  for (std::size_t t = 0; t < r.size(); ++t) {
     const QVRMathVector a = S1[t], b = S2[t];
     if (r[t] == 1) { S1[t] = b; S2[t] = -a; }
     if (r[t] == 2) { S1[t] = -a; S2[t] = -b; }
     if (r[t] == 3) { S1[t] = -b; S2[t] = a; }
   }
-  graph.SetFromEdgeList(cut);
-  // Cut vertices: graph vertices on two cut edges or more, or on one when they lie on the border
-  // (a cut that reaches a border opens there, else its two sides would stay pinched together at
-  // that vertex), then the hole representatives; a vertex is split once.
-  std::vector<std::vector<int>> cutNeighbours(nv + 1);
+}
+
+// Cut vertices: graph vertices on two cut edges or more, or on one when they lie on the border
+// (a cut that reaches a border opens there, else its two sides would stay pinched together at
+// that vertex), then the hole representatives; a vertex is split once. `cutNeighbours` receives
+// the cut neighbours of each vertex.
+std::vector<int> CutVertices(const QVRTqmQuadCoverGraph& graph, const QVRTqmListOfVertex& extraCutVertices,
+                             const QVRTqmQuadCoverNeighbourhood& hood, int nv,
+                             std::vector<std::vector<int>>& cutNeighbours) {
+  cutNeighbours.assign(nv + 1, std::vector<int>());
   for (const QVRTqmQuadCoverEdge* e : graph._Edges) {
     if (e->_Min < 1 || e->_Max > nv) continue;
     cutNeighbours[e->_Min].push_back(e->_Max);
@@ -149,61 +150,93 @@ void QVRTqmQuadCoverParameterization::ComputeTemplateMesh(
       listed[*v] = 1;
       cutVertices.push_back(*v);
     }
-  corners.assign(nt, QVRTqmTemplateCorners{0, 0, 0});
-  int n = nv;
-  QVRPWXOutput::GetOut() << " +++interior_vertices ++++++ " << static_cast<int>(cutVertices.size()) << "\n";
-  QVRPWXOutput::GetOut() << "  +++VertexCount avant duplication+++++ " << nv << "\n";
-  for (int w : cutVertices) {
-    const std::vector<FanTriangle> fan = OrderedFan(w, hood);
-    if (fan.empty()) continue;
-    const bool closed = hood.GetTrianglesOfVertex(w).size() == hood.GetNeighboursOfVertex(w).size() &&
-                        fan.size() == hood.GetTrianglesOfVertex(w).size();
-    // Ring entries that bound wedges: the cut neighbours, and the first border side of an open fan.
-    std::vector<int> kept;
-    for (std::size_t i = 0; i < fan.size(); ++i) {
-      const int p = fan[i].p;
-      const bool onCut = std::find(cutNeighbours[w].begin(), cutNeighbours[w].end(), p) != cutNeighbours[w].end();
-      if (onCut || (!closed && i == 0)) kept.push_back(static_cast<int>(i));
-    }
-    // Each wedge between consecutive kept entries gets a copy of w; the last wedge keeps w.
-    for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
-      bool any = false;
-      for (int i = kept[k]; i < kept[k + 1]; ++i) {
-        QVRTqmTemplateCorners& c = corners[fan[i].t - 1];
-        if (c[0] == 0 && c[1] == 0 && c[2] == 0) {
-          int m[3];
-          hood.GetCorners(fan[i].t, m);
-          c = {m[0], m[1], m[2]};
-        }
-        for (int& x : c)
-          if (x == w) x = n + 1;
-        any = true;
-      }
-      if (any) ++n;
-    }
+  return cutVertices;
+}
+
+// Splits w into one copy per wedge between cut neighbours (numbered n + 1, ...; the last wedge
+// keeps w) in the corners of its triangles.
+void SplitVertex(int w, const std::vector<int>& cutNeighbours, const QVRTqmQuadCoverNeighbourhood& hood,
+                 std::vector<QVRTqmTemplateCorners>& corners, int& n) {
+  const std::vector<FanTriangle> fan = OrderedFan(w, hood);
+  if (fan.empty()) return;
+  const bool closed = hood.GetTrianglesOfVertex(w).size() == hood.GetNeighboursOfVertex(w).size() &&
+                      fan.size() == hood.GetTrianglesOfVertex(w).size();
+  // Ring entries that bound wedges: the cut neighbours, and the first border side of an open fan.
+  std::vector<int> kept;
+  for (std::size_t i = 0; i < fan.size(); ++i) {
+    const int p = fan[i].p;
+    const bool onCut = std::find(cutNeighbours.begin(), cutNeighbours.end(), p) != cutNeighbours.end();
+    if (onCut || (!closed && i == 0)) kept.push_back(static_cast<int>(i));
   }
-  QVRPWXOutput::GetOut() << "  ++++VertexCount after duplication++++ " << n << "\n";
+  for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+    bool any = false;
+    for (int i = kept[k]; i < kept[k + 1]; ++i) {
+      QVRTqmTemplateCorners& c = corners[fan[i].t - 1];
+      if (Unset(c)) {
+        int m[3];
+        hood.GetCorners(fan[i].t, m);
+        c = {m[0], m[1], m[2]};
+      }
+      for (int& x : c)
+        if (x == w) x = n + 1;
+      any = true;
+    }
+    if (any) ++n;
+  }
+}
+
+// The n template vertices at the positions of their mesh vertices, and the template triangles.
+void FillTemplate(QVRIPolyMesh* mesh, const QVRTqmQuadCoverNeighbourhood& hood,
+                  const std::vector<QVRTqmTemplateCorners>& corners, int n, int nv, std::vector<int>& origins,
+                  QVRIPolyMesh* templateMesh) {
+  const int nt = static_cast<int>(corners.size());
   origins.assign(n, 0);
   for (int i = 0; i < nv; ++i) origins[i] = i + 1;
   for (int t = 1; t <= nt; ++t) {
     const QVRTqmTemplateCorners& c = corners[t - 1];
-    if (c[0] == 0 && c[1] == 0 && c[2] == 0) continue;
+    if (Unset(c)) continue;
     int m[3];
     hood.GetCorners(t, m);
     for (int k = 0; k < 3; ++k) origins[c[k] - 1] = m[k];
   }
   QVRMathPoint p;
   for (int i = 0; i < n; ++i) {
-    m_mesh->GetVertexPosition(origins[i], p);
+    mesh->GetVertexPosition(origins[i], p);
     templateMesh->AddVertex(p);
   }
   for (int t = 1; t <= nt; ++t) {
     int m[3];
     hood.GetCorners(t, m);
     const QVRTqmTemplateCorners& c = corners[t - 1];
-    if (c[0] == 0 && c[1] == 0 && c[2] == 0) templateMesh->AddTriangle(m[0], m[1], m[2]);
+    if (Unset(c)) templateMesh->AddTriangle(m[0], m[1], m[2]);
     else templateMesh->AddTriangle(c[0], c[1], c[2]);
   }
+}
+}  // namespace
+
+void QVRTqmQuadCoverParameterization::ComputeTemplateMesh(
+    const QVRTqmListOfEdge& cut, const std::vector<QVRTqmRotationBlock>& blocks,
+    const QVRTqmListOfVertex& extraCutVertices, std::vector<QVRMathVector>& S1, std::vector<QVRMathVector>& S2,
+    std::vector<QVRTqmTemplateCorners>& corners, std::vector<int>& origins, QVRTqmQuadCoverGraph& graph,
+    QVRIPolyMesh* templateMesh) {
+  const int nt = m_nbTriangles, nv = m_nbVertices;
+  if (!m_mesh || !m_neighbourhood || !templateMesh || static_cast<int>(blocks.size()) != nt ||
+      static_cast<int>(S1.size()) != nt || static_cast<int>(S2.size()) != nt)
+    return;
+  const QVRTqmQuadCoverNeighbourhood& hood = *m_neighbourhood;
+  std::unordered_set<std::int64_t> cutPairs;
+  for (const QVRTqmQuadCoverEdge* e : cut) cutPairs.insert(PairKey(e->_Min, e->_Max));
+  TurnFrames(QuarterTurns(cutPairs, blocks, hood, nt), S1, S2);
+  graph.SetFromEdgeList(cut);
+  std::vector<std::vector<int>> cutNeighbours;
+  const std::vector<int> cutVertices = CutVertices(graph, extraCutVertices, hood, nv, cutNeighbours);
+  corners.assign(nt, QVRTqmTemplateCorners{0, 0, 0});
+  int n = nv;
+  QVRPWXOutput::GetOut() << " +++interior_vertices ++++++ " << static_cast<int>(cutVertices.size()) << "\n";
+  QVRPWXOutput::GetOut() << "  +++VertexCount avant duplication+++++ " << nv << "\n";
+  for (int w : cutVertices) SplitVertex(w, cutNeighbours[w], hood, corners, n);
+  QVRPWXOutput::GetOut() << "  ++++VertexCount after duplication++++ " << n << "\n";
+  FillTemplate(m_mesh, hood, corners, n, nv, origins, templateMesh);
   QVRPWXOutput::GetOut() << "VertexCount of oTemplateMesh = " << templateMesh->GetNbVertices() << "\n";
   QVRPWXOutput::GetOut() << "TriangleCount of oTemplateMesh = " << templateMesh->GetNbTriangles() << "\n";
 }

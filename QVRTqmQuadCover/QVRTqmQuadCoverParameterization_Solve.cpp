@@ -1,6 +1,6 @@
 #include "QVRTqmQuadCoverParameterization.h"
 
-#include "QVRTqmDisjointSets.h"
+#include "QVRDisjointSets.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRPWXOutput.h"
@@ -15,7 +15,7 @@ namespace {
 // Lowest template vertex of each connected component of the template triangles: the vertices
 // held at (0, 0). Template vertex 1 is always one of them.
 std::vector<unsigned char> PinnedVertices(const std::vector<std::array<int, 3>>& triangles, int n) {
-  QVRTqmDisjointSets sets(n);
+  QVRDisjointSets sets(n);
   for (const auto& c : triangles)
     for (int k = 0; k < 3; ++k) sets.Join(c[k] - 1, c[(k + 1) % 3] - 1);
   std::vector<unsigned char> pinned(n, 0);

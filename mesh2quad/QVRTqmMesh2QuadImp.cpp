@@ -109,7 +109,7 @@ QVRTqmMesh2QuadImp::~QVRTqmMesh2QuadImp() {
   PolyMesh = nullptr;
   GeoFactory = nullptr;
   m_ownFactory.reset();
-  if (m_replayedConfiguration) m_replayedConfiguration->Release();
+  m_replayedConfiguration.Reset();
 }
 
 // Setters.

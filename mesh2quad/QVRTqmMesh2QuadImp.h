@@ -2,6 +2,7 @@
 
 #include "QVRTqmMesh2Quad.h"
 #include "QVRTqmMesh2QuadRawMesh.h"
+#include "QVRTqmRefHolder.h"
 
 #include "InstantMeshes.h"
 
@@ -322,7 +323,7 @@ public:
 private:
   friend QVRTqmMesh2Quad* QVRLoadQVRTqmMesh2Quad(QVRPWXStream& stream);
   // The configuration a replay made for the operator, released with it.
-  QVRSoftwareConfiguration* m_replayedConfiguration = nullptr;
+  QVRTqmRefHolder<QVRSoftwareConfiguration> m_replayedConfiguration;  // the configuration of a replayed record
   std::unique_ptr<QVRGeoFactory> m_ownFactory;
   bool m_baseMeshHandedOut = false;
   bool m_polyMeshHandedOut = false;

@@ -1,5 +1,6 @@
 #include "QVRTqmMesh2QuadImp.h"
 
+#include "QVRTqmRefHolder.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices2.h"
 #include "QVRTqmBaseMeshServices3.h"
@@ -144,30 +145,26 @@ int QVRTqmMesh2QuadImp::CheckRecoveryInput(QVRIPolyMesh* polyMesh, QVRDylMesh*& 
 int QVRTqmMesh2QuadImp::FindHolesClosedByInstantMeshOper(QVRGeoFactory* factory, QVRIPolyMesh* polyMesh,
                                                          QVRDylMesh*& baseMesh) {
   if (!baseMesh || !polyMesh) return 1;
-  QVRDylMesh* backup = QVRDylCreateMesh(baseMesh, 0);
+  auto backup = QVRTqmRefHolder<QVRDylMesh>::Adopt(QVRDylCreateMesh(baseMesh, 0));
   const int result = ThresholdToFillHoles > 0.0 ? FindHolesClosedByInstantMeshOper_1(factory, polyMesh, baseMesh)
                                                 : FindHolesClosedByInstantMeshOper_2(factory, polyMesh, baseMesh);
   if (!backup) return result;
   // Nothing was reopened: the mesh stays the caller's own.
-  if (baseMesh && baseMesh->GetNbFaces() == backup->GetNbFaces() && HoleSeeds(baseMesh).Size() == HoleSeeds(backup).Size()) {
-    backup->Release();
+  if (baseMesh && baseMesh->GetNbFaces() == backup->GetNbFaces() &&
+      HoleSeeds(baseMesh).Size() == HoleSeeds(backup.Get()).Size())
     return result;
-  }
   const int holes = static_cast<int>(HolesOf(polyMesh).size());
-  const QVRMeshValidity before(backup);
+  const QVRMeshValidity before(backup.Get());
   bool better = false;
   if (baseMesh && baseMesh->GetNbFaces() > 0) {
     const QVRMeshValidity after(baseMesh);
     better = TopologyFaults(after) <= TopologyFaults(before) &&
              std::abs(after.GetNbBorderLoops() - holes) < std::abs(before.GetNbBorderLoops() - holes);
   }
-  if (better) {
-    backup->Release();
-    return result;
-  }
+  if (better) return result;
   if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) *out << " Recovery of closed holes undone : NbHolesOfPolyMesh = " << holes << "\n";
   if (baseMesh) baseMesh->Release();
-  baseMesh = backup;
+  baseMesh = backup.Detach();
   return result;
 }
 
@@ -288,7 +285,8 @@ void QVRTqmMesh2QuadImp::ComputeFacesToRemove(QVRIPolyMesh* polyMesh, QVRRawColl
     if (k < hole.Size()) points.push_back(p);
   }
   centre *= 1.0 / hole.Size();
-  QVRIPolyMesh* fan = QVRPolyMeshImpl::New(1, 0, 0);
+  const auto ownedFan = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, 0, 0));
+  QVRIPolyMesh* fan = ownedFan.Get();
   if (!fan) return;
   std::vector<int> numbers;
   for (const QVRMathPoint& p : points) numbers.push_back(fan->AddVertex(p));
@@ -318,7 +316,6 @@ void QVRTqmMesh2QuadImp::ComputeFacesToRemove(QVRIPolyMesh* polyMesh, QVRRawColl
       if (angle <= kCoveringAngle && !listed.Contains(face)) listed.Insert(face, 1), faces.Append(face);
     }
   }
-  fan->Release();
 }
 
 void QVRTqmMesh2QuadImp::smooth_vertices_before_fill_hole(int iterations, QVRListPtrQVRDylVertex& border) {

@@ -1,5 +1,6 @@
 #include "QVRTqmMesh2QuadImp.h"
 
+#include "QVRTqmRefHolder.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices3.h"
 #include "QVRTqmMatchBordersImp.h"
@@ -21,14 +22,6 @@ namespace {
 
 constexpr int kTimerSlot = 7;
 
-// Holds a platform reference-counted helper (iterator or layer) until the end of the scope.
-template <class T>
-struct PlatformRef {
-  T* object = nullptr;
-  ~PlatformRef() {
-    if (object) object->Release();
-  }
-};
 
 // Prints the CPU time of one step of the base-mesh conversion under the debug switch.
 class StepTimer {
@@ -228,29 +221,33 @@ long QVRTqmMesh2QuadImp::meshToMatrices(QVRIPolyMesh*& mesh, QVRRemeshFaceMatrix
                                         QVRRemeshVertexMatrix& vertices) {
   m_columnOfVertexNum.clear();
   if (!mesh) return QVR_E_FAIL;
-  PlatformRef<QVRIPolySurfaceIterator> vertexIt, triangleIt;
-  PlatformRef<QVRIPolySurfaceVertexPositionLayer> layer;
-  long hr = mesh->GetVertexIterator(vertexIt.object);
-  if (QVRFailed(hr) || !vertexIt.object) return QVRFailed(hr) ? hr : QVR_E_FAIL;
-  hr = mesh->GetVertexPositionLayer(layer.object);
-  if (QVRFailed(hr) || !layer.object) return QVRFailed(hr) ? hr : QVR_E_FAIL;
+  QVRIPolySurfaceIterator* iterator = nullptr;
+  long hr = mesh->GetVertexIterator(iterator);
+  const auto vertexIt = QVRTqmRefHolder<QVRIPolySurfaceIterator>::Adopt(iterator);
+  if (QVRFailed(hr) || !vertexIt) return QVRFailed(hr) ? hr : QVR_E_FAIL;
+  QVRIPolySurfaceVertexPositionLayer* positionLayer = nullptr;
+  hr = mesh->GetVertexPositionLayer(positionLayer);
+  const auto layer = QVRTqmRefHolder<QVRIPolySurfaceVertexPositionLayer>::Adopt(positionLayer);
+  if (QVRFailed(hr) || !layer) return QVRFailed(hr) ? hr : QVR_E_FAIL;
   // Positions by vertex number, so that numbering gaps keep each vertex its own position.
   std::vector<QVRMathPoint> positions(mesh->GetMaxVertexNumber() + 1);
   std::vector<bool> read(positions.size(), false);
-  for (vertexIt.object->Begin(); !vertexIt.object->End(); vertexIt.object->Next()) {
-    const int vertexNum = vertexIt.object->Get();
+  for (vertexIt->Begin(); !vertexIt->End(); vertexIt->Next()) {
+    const int vertexNum = vertexIt->Get();
     if (vertexNum > 0 && vertexNum < static_cast<int>(positions.size()) &&
-        layer.object->GetPosition(vertexNum, positions[vertexNum]))
+        layer->GetPosition(vertexNum, positions[vertexNum]))
       read[vertexNum] = true;
   }
-  hr = mesh->GetTriangleIterator(triangleIt.object);
-  if (QVRFailed(hr) || !triangleIt.object) return QVRFailed(hr) ? hr : QVR_E_FAIL;
+  iterator = nullptr;
+  hr = mesh->GetTriangleIterator(iterator);
+  const auto triangleIt = QVRTqmRefHolder<QVRIPolySurfaceIterator>::Adopt(iterator);
+  if (QVRFailed(hr) || !triangleIt) return QVRFailed(hr) ? hr : QVR_E_FAIL;
   std::vector<int> columnOfVertexNum(positions.size(), -1);
   std::vector<int> usedVertexNums;
   std::vector<uint32_t> faceIndices;
-  for (triangleIt.object->Begin(); !triangleIt.object->End(); triangleIt.object->Next()) {
+  for (triangleIt->Begin(); !triangleIt->End(); triangleIt->Next()) {
     int corners[3];
-    if (!mesh->GetTriangle(triangleIt.object->Get(), corners)) continue;
+    if (!mesh->GetTriangle(triangleIt->Get(), corners)) continue;
     for (int vertexNum : corners) {
       // A triangle that names a vertex without a position cannot be handed to the remesher.
       if (vertexNum < 1 || vertexNum >= static_cast<int>(positions.size()) || !read[vertexNum]) return QVR_E_FAIL;
@@ -404,7 +401,7 @@ void QVRTqmMesh2QuadImp::ImproveBaseMesh(QVRDylMesh*& mesh) {
   }
   MatchBorders(mesh);
   timer.Report("QVRTqmMatchBordersImp : ");
-  QVRDylMesh* copy = QVRDylCreateMesh(mesh, 0);
+  auto copy = QVRTqmRefHolder<QVRDylMesh>::Adopt(QVRDylCreateMesh(mesh, 0));
   timer.Report("copy basemesh : ");
   if (!copy) return;
   const int holesBefore = HoleSeeds(mesh).Size();
@@ -424,10 +421,9 @@ void QVRTqmMesh2QuadImp::ImproveBaseMesh(QVRDylMesh*& mesh) {
   if (mesh->Check() != QVRDylDiag_OK || mesh->CheckValidity() != QVRDylDiag_OK || worse ||
       HoleSeeds(mesh).Size() != holesBefore || DistanceToWorkingMesh(LiveFacesOfMesh(mesh)) > distanceBefore) {
     mesh->Release();
-    mesh = copy;
-  } else {
-    copy->Release();
+    mesh = copy.Detach();
   }
+  copy.Reset();
   timer.Report("update base lesh : ");
 }
 
@@ -437,11 +433,9 @@ void QVRTqmMesh2QuadImp::MatchBorders(QVRDylMesh*& mesh) {
   QVRTqmMatchBordersImp matcher(GeoFactory, SoftwareConfiguration, mesh, _working_polymesh);
   matcher.SetFixedPoints(ImposedFixedPts);
   const int result = matcher.Run();
-  QVRDylMesh* matched = matcher.GetResult();
+  auto matched = QVRTqmRefHolder<QVRDylMesh>::Adopt(matcher.GetResult());
   if (result == 0 && matched) {
     mesh->Release();
-    mesh = matched;
-  } else if (matched) {
-    matched->Release();
+    mesh = matched.Detach();
   }
 }

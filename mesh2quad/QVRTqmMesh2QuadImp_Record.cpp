@@ -1,6 +1,7 @@
 #include "QVRTqmMesh2QuadImp.h"
 
 #include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRDylMesh.h"
 #include "QVRExtPWXReplay.h"
@@ -20,6 +21,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -152,11 +154,10 @@ bool SameInput(const QVRIPolyMesh& body, const QVRFyrPolygon& polygon) {
 
 /// Whether the body's face vertices and edges are those its mesh gives: they follow from it.
 bool FaceMatchesMesh(const QVRPolyBody& body) {
-  QVRPolyBody* again = nullptr;
-  if (!QVRTqmMesh2QuadImp::convert_polymesh_to_polyBody(body.GetFaceMesh(), again)) return false;
-  const bool same = again->GetFaceVertices() == body.GetFaceVertices() && again->GetFaceEdges() == body.GetFaceEdges();
-  again->Release();
-  return same;
+  QVRPolyBody* made = nullptr;
+  if (!QVRTqmMesh2QuadImp::convert_polymesh_to_polyBody(body.GetFaceMesh(), made)) return false;
+  const auto again = QVRTqmRefHolder<QVRPolyBody>::Adopt(made);
+  return again->GetFaceVertices() == body.GetFaceVertices() && again->GetFaceEdges() == body.GetFaceEdges();
 }
 
 /// The recorded options given to a new operator through its setters.
@@ -195,11 +196,8 @@ unsigned char QVRTqmMesh2QuadImp::convert_polymesh_to_polyBody(QVRIPolyMesh* mes
   if (!mesh || mesh->GetNbTriangles() == 0) return false;
   QVRPolyGetHolesOper loops(mesh);
   if (loops.Run() < 0) return false;
-  QVRPolyBody* made = QVRPolyBody::NewNative(false);
-  if (!made || !made->MakeFace(mesh)) {
-    if (made) made->Release();
-    return false;
-  }
+  auto made = QVRTqmRefHolder<QVRPolyBody>::Adopt(QVRPolyBody::NewNative(false));
+  if (!made || !made->MakeFace(mesh)) return false;
   for (int l = 1; l <= loops.GetNbHoles(); ++l) {
     const QVRRawCollint& loop = loops.GetHole(l);
     const int n = loop.Size();
@@ -213,7 +211,7 @@ unsigned char QVRTqmMesh2QuadImp::convert_polymesh_to_polyBody(QVRIPolyMesh* mes
     if (!made->MakeFaceVertex(loop[1]) || !made->MakeFaceVertex(loop[h + 1])) continue;
     if (made->MakeFaceEdge(first)) made->MakeFaceEdge(second);
   }
-  body = made;
+  body = made.Detach();
   return true;
 }
 
@@ -225,14 +223,14 @@ void QVRTqmMesh2QuadImp::WriteInput(QVRPWXStream& stream) {
   QVRPWXOperator::WriteInput(stream);
   const int header = stream.OpenWriteStreamHeader(1, "");
   // A record that cannot be completed is closed as it stands: its reader refuses it cleanly.
-  QVRPolyBody* body = nullptr;
-  if (!convert_polymesh_to_polyBody(InputPolyMesh, body)) {
+  QVRPolyBody* made = nullptr;
+  if (!convert_polymesh_to_polyBody(InputPolyMesh, made)) {
     Say(" can not create polybody  from polymesh! ");
     stream.CloseWriteStreamHeader(header);
     return;
   }
-  if (QVRPolyBody::Stream(stream, *body) < 0) Say(" ---- Error in PolyStreamer->Stream ---- ");
-  body->Release();
+  if (QVRPolyBody::Stream(stream, *QVRTqmRefHolder<QVRPolyBody>::Adopt(made).Get()) < 0)
+    Say(" ---- Error in PolyStreamer->Stream ---- ");
   QVRFyrPolygon* polygon = nullptr;
   QVRTqmBaseMeshServices::CreateFyrPolygonFromPolyMesh(GeoFactory, InputPolyMesh, 1, polygon);
   if (!polygon) {
@@ -310,54 +308,46 @@ QVRTqmMesh2Quad* QVRLoadQVRTqmMesh2Quad(QVRPWXStream& stream) {
     Say("Error: failed to load QVRTqmMesh2Quad record.");
     return nullptr;
   }
-  QVRPolyBody* body = QVRPolyBody::Unstream(stream);
+  auto body = QVRTqmRefHolder<QVRPolyBody>::Adopt(QVRPolyBody::Unstream(stream));
   QVRGeoFactory* factory = stream.GetReplayFactory();
   QVRFyrPolygon* polygon = stream.ReadGeometry("InputPolygon");
   if (!polygon || !body) {
     Say("Error: failed to load Polygon.");
     if (polygon) factory->Remove(polygon, 1);
-    if (body) body->Release();
     return nullptr;
   }
-  const bool agree = SameInput(*body->GetFaceMesh(), *polygon) && FaceMatchesMesh(*body);
+  const bool agree = SameInput(*body->GetFaceMesh(), *polygon) && FaceMatchesMesh(*body.Get());
   // The polygon only tells the factory of the replay, and checks the body.
   factory->Remove(polygon, 1);
   if (!agree) {
     Say("Error: failed to load Polygon.");
-    body->Release();
     return nullptr;
   }
   bool hasConfig = false;
-  QVRSoftwareConfiguration* configuration = nullptr;
+  QVRTqmRefHolder<QVRSoftwareConfiguration> configuration;
   if (stream.ReadBoolean("HasConfig", hasConfig))
-    configuration = hasConfig ? QVRExtPWXReplay::UnStreamConfig(stream) : new (std::nothrow) QVRSoftwareConfiguration();
+    configuration = QVRTqmRefHolder<QVRSoftwareConfiguration>::Adopt(
+        hasConfig ? QVRExtPWXReplay::UnStreamConfig(stream) : new (std::nothrow) QVRSoftwareConfiguration());
   Recorded recorded;
   if (!configuration || !ReadOptions(stream, *body->GetFaceMesh(), recorded) || !stream.CloseReadStreamHeader()) {
     Say(configuration ? "Error: failed to load the options of QVRTqmMesh2Quad."
                       : "Error: failed to load SoftwareConfiguration.");
-    if (configuration) configuration->Release();
-    body->Release();
     return nullptr;
   }
-  QVRIPolyMesh* mesh = QVRPolyMeshImpl::New(1, false, false);
-  if (!mesh || QVRPolyBodyToPolyMeshConverter::Run(body, mesh) != 0) {
-    if (mesh) mesh->Release();
-    configuration->Release();
-    body->Release();
-    return nullptr;
-  }
-  body->Release();
+  auto mesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, false, false));
+  if (!mesh || QVRPolyBodyToPolyMeshConverter::Run(body.Get(), mesh.Get()) != 0) return nullptr;
+  body.Reset();
   QVRTolerance* tolerance = const_cast<QVRTolerance*>(factory->GetToleranceObject());
-  QVRTqmMesh2Quad* op = recorded.OnlyRemesh
-                            ? QVRTqmCreateMesh2TriQuad(configuration, tolerance, mesh, recorded.NumberOftargetFaces)
-                            : QVRTqmCreateMesh2TriQuad(factory, configuration, tolerance, mesh);
+  QVRTqmMesh2Quad* op = recorded.OnlyRemesh ? QVRTqmCreateMesh2TriQuad(configuration.Get(), tolerance, mesh.Get(),
+                                                                       recorded.NumberOftargetFaces)
+                                            : QVRTqmCreateMesh2TriQuad(factory, configuration.Get(), tolerance, mesh.Get());
   if (!op) {
     Say("Error: Failed to create QVRTqmMesh2Quad operator.");
-    mesh->Release();
-    configuration->Release();
     return nullptr;
   }
-  static_cast<QVRTqmMesh2QuadImp*>(op)->m_replayedConfiguration = configuration;
+  // The operator keeps the reference on the mesh and the one on the configuration.
+  mesh.Detach();
+  static_cast<QVRTqmMesh2QuadImp*>(op)->m_replayedConfiguration = std::move(configuration);
   Replay(*op, recorded);
   return op;
 }

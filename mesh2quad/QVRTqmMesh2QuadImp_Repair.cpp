@@ -5,6 +5,7 @@
 #include "QVRTqmBaseMeshServices3.h"
 #include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmPerformFillOneHole.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRDylMesh.h"
 #include "QVRGeoFactory.h"
@@ -213,7 +214,7 @@ void QVRTqmMesh2QuadImp::ReopenCoveredHoles(QVRDylMesh*& mesh) {
   if (cut.Size() == 0) return;
   // The mesh before the cut comes back when the cut leaves holes the working mesh does not have,
   // a broken mesh or no face at all.
-  QVRDylMesh* backup = QVRDylCreateMesh(mesh, 0);
+  QVRTqmRefHolder<QVRDylMesh> backup = QVRTqmRefHolder<QVRDylMesh>::Adopt(QVRDylCreateMesh(mesh, 0));
   if (!backup) return;
   for (QVRDylFace* face : cut.Vector()) {
     QVRDylFace* removed = face;
@@ -226,9 +227,7 @@ void QVRTqmMesh2QuadImp::ReopenCoveredHoles(QVRDylMesh*& mesh) {
     if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
       *out << " Reopening of covered holes undone : NbHolesOfPolyMesh = " << inputHoles << "\n";
     if (mesh) mesh->Release();
-    mesh = backup;
-  } else {
-    backup->Release();
+    mesh = backup.Detach();
   }
 }
 
@@ -411,17 +410,14 @@ void QVRTqmMesh2QuadImp::remove_big_valences(QVRDylMesh*& mesh) {
     // closed again is undone, never left as a hole.
     visited.Insert(chosen, 1);
     const int holesBefore = HoleSeeds(mesh).Size();
-    QVRDylMesh* backup = QVRDylCreateMesh(mesh, 0);
+    QVRTqmRefHolder<QVRDylMesh> backup = QVRTqmRefHolder<QVRDylMesh>::Adopt(QVRDylCreateMesh(mesh, 0));
     if (!backup) break;
     const std::vector<int> visitedRanks = RanksIn(LiveVertices(mesh), visited);
     const std::vector<int> protectedRanks = RanksIn(LiveFaces(mesh), protectedFaces);
     int removed = 0;
     for (QVRDylFace* face : faces.Vector())
       if (face && !protectedFaces.Contains(face) && mesh->RemoveFace(face) == QVRDylDiag_OK) ++removed;
-    if (removed == 0) {
-      backup->Release();
-      continue;
-    }
+    if (removed == 0) continue;
     RemoveLooseCells(mesh);
     mesh->Check();
     const QVRListPtrQVRDylEdge seeds = HoleSeeds(mesh);
@@ -442,11 +438,9 @@ void QVRTqmMesh2QuadImp::remove_big_valences(QVRDylMesh*& mesh) {
     mesh->Check();
     if (stop || HoleSeeds(mesh).Size() != holesBefore) {
       mesh->Release();
-      mesh = backup;
+      mesh = backup.Detach();
       FillWithRanks(LiveVertices(mesh), visitedRanks, visited);
       FillWithRanks(LiveFaces(mesh), protectedRanks, protectedFaces);
-    } else {
-      backup->Release();
     }
     if (stop) break;
   }

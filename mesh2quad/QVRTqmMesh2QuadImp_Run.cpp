@@ -1,11 +1,13 @@
 #include "QVRTqmMesh2QuadImp.h"
 
+#include "QVRTqmRefHolder.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices3.h"
 #include "QVRTqmDirProjectOper.h"
 #include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmPlatformGuard.h"
 
+#include "QVRDisjointSets.h"
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
@@ -80,22 +82,17 @@ std::vector<int> VerticesOfComponent(QVRIPolyMesh* whole, const std::vector<int>
 // Whether the triangles of the mesh fall into more than one piece joined through shared corners,
 // without copying the pieces.
 bool HasSeveralComponents(QVRIPolyMesh* mesh) {
-  std::vector<int> parent(mesh->GetMaxVertexNumber() + 1);
-  for (size_t v = 0; v < parent.size(); ++v) parent[v] = static_cast<int>(v);
-  auto root = [&parent](int v) {
-    while (parent[v] != v) v = parent[v] = parent[parent[v]];
-    return v;
-  };
+  QVRDisjointSets pieces(mesh->GetMaxVertexNumber() + 1);
   int first = 0;
   for (int t = 1; t <= mesh->GetMaxTriangleNumber(); ++t) {
     int v[3];
     if (!mesh->GetTriangle(t, v)) continue;
-    for (int k = 1; k < 3; ++k) parent[root(v[k])] = root(v[0]);
+    for (int k = 1; k < 3; ++k) pieces.Join(v[k], v[0]);
     if (first == 0) first = v[0];
   }
   for (int t = 1; t <= mesh->GetMaxTriangleNumber(); ++t) {
     int v[3];
-    if (mesh->GetTriangle(t, v) && root(v[0]) != root(first)) return true;
+    if (mesh->GetTriangle(t, v) && pieces.Find(v[0]) != pieces.Find(first)) return true;
   }
   return false;
 }
@@ -243,16 +240,20 @@ void QVRTqmMesh2QuadImp::add_facets_on_borders(QVRIPolyMesh*& mesh) {
   QVRPolyGetHolesOper finder(mesh);
   if (finder.Run() <= 0) return;
   QVRPWXOutput& out = QVRPWXOutput::GetOut();
-  QVRIPolySurfaceIterator* vertexIterator = nullptr;
-  if (QVRFailed(mesh->GetVertexIterator(vertexIterator)) || !vertexIterator) {
+  QVRIPolySurfaceIterator* iterator = nullptr;
+  const long found = mesh->GetVertexIterator(iterator);
+  auto vertexIterator = QVRTqmRefHolder<QVRIPolySurfaceIterator>::Adopt(iterator);
+  if (QVRFailed(found) || !vertexIterator) {
     out << " ERROR QVRIPolySurfaceVertexIterator  " << "\n";
     return;
   }
   std::set<int> vertices;
   for (vertexIterator->Begin(); !vertexIterator->End(); vertexIterator->Next()) vertices.insert(vertexIterator->Get());
-  vertexIterator->Release();
-  QVRIPolySurfaceIterator* triangleIterator = nullptr;
-  if (QVRFailed(mesh->GetTriangleIterator(triangleIterator)) || !triangleIterator) return;
+  vertexIterator.Reset();
+  iterator = nullptr;
+  const long foundTriangles = mesh->GetTriangleIterator(iterator);
+  auto triangleIterator = QVRTqmRefHolder<QVRIPolySurfaceIterator>::Adopt(iterator);
+  if (QVRFailed(foundTriangles) || !triangleIterator) return;
   const QVRPolyGeoUtil geometry(mesh);
   double sum = 0.0;
   int count = 0;
@@ -262,7 +263,7 @@ void QVRTqmMesh2QuadImp::add_facets_on_borders(QVRIPolyMesh*& mesh) {
     sum += angle;
     ++count;
   }
-  triangleIterator->Release();
+  triangleIterator.Reset();
   const double mean = count > 0 ? sum / count : 0.0;
   out << " mean_angle = " << mean * 180.0 / QVRPI << "\n";
   const double threshold = 0.25 * mean;
@@ -440,8 +441,7 @@ int QVRTqmMesh2QuadImp::CountHolesOfBaseMesh() {
   if (QVRTqmBaseMeshServices::ConvertBaseMeshToPolygon(GeoFactory, BaseMesh, polygon, faceMap, 0) == 0) {
     QVRIPolyMesh* mesh = nullptr;
     QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(GeoFactory, polygon, 1, mesh);
-    holes = CountHoles(mesh);
-    if (mesh) mesh->Release();
+    holes = CountHoles(QVRTqmRefHolder<QVRIPolyMesh>::Adopt(mesh).Get());
   }
   if (polygon) GeoFactory->Remove(polygon, 1);
   delete faceMap;

@@ -6,6 +6,7 @@
 #include "QVRTqmCenterFace.h"
 #include "QVRTqmDirProjectOper.h"
 #include "QVRTqmMesh2QuadPrint.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
@@ -155,8 +156,8 @@ void QVRTqmMesh2QuadImp::RelaxLocally(const std::vector<QVRDylVertex*>& vertices
   std::vector<QVRDylVertex*> moving;
   for (QVRDylVertex* v : vertices)
     if (v && !v->IsRemoved() && v->IsInner() && !fixed.count(v)) moving.push_back(v);
-  QVRPolyPointMeshDistanceAccelerator* target =
-      _working_polymesh ? QVRPolyPointMeshDistanceAccelerator::New(_working_polymesh, nullptr) : nullptr;
+  const auto target = QVRTqmRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+      _working_polymesh ? QVRPolyPointMeshDistanceAccelerator::New(_working_polymesh, nullptr) : nullptr);
   std::vector<QVRMathPoint> next(moving.size());
   for (int pass = 0; pass < passes; ++pass) {
     for (size_t i = 0; i < moving.size(); ++i) {
@@ -168,7 +169,6 @@ void QVRTqmMesh2QuadImp::RelaxLocally(const std::vector<QVRDylVertex*>& vertices
     }
     for (size_t i = 0; i < moving.size(); ++i) moving[i]->SetPoint(next[i]);
   }
-  if (target) target->Release();
 }
 
 std::vector<QVRDylFace*> QVRTqmMesh2QuadImp::LiveFacesOfMesh(QVRDylMesh* mesh) {
@@ -182,8 +182,8 @@ std::vector<QVRDylFace*> QVRTqmMesh2QuadImp::LiveFacesOfMesh(QVRDylMesh* mesh) {
 
 // Largest distance from the centres of the faces to the working mesh; 0 without working mesh.
 double QVRTqmMesh2QuadImp::DistanceToWorkingMesh(const std::vector<QVRDylFace*>& faces) const {
-  QVRPolyPointMeshDistanceAccelerator* target =
-      _working_polymesh ? QVRPolyPointMeshDistanceAccelerator::New(_working_polymesh, nullptr) : nullptr;
+  const auto target = QVRTqmRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+      _working_polymesh ? QVRPolyPointMeshDistanceAccelerator::New(_working_polymesh, nullptr) : nullptr);
   double largest = 0.0;
   for (const QVRDylFace* face : faces) {
     if (!target || !face || face->IsRemoved()) continue;
@@ -192,7 +192,6 @@ double QVRTqmMesh2QuadImp::DistanceToWorkingMesh(const std::vector<QVRDylFace*>&
     double square = 0.0;
     if (target->Closest(FaceCentre(face), triangle, corners, foot, square)) largest = std::max(largest, std::sqrt(square));
   }
-  if (target) target->Release();
   return largest;
 }
 
@@ -325,8 +324,8 @@ void QVRTqmMesh2QuadImp::RemoveSelfIntersectionOfBaseMesh(QVRGeoFactory* factory
   int largest = -1;
   QVRTqmBaseMeshServices2::SearchAllComponentConnexe_2(sub, components, largest);
   for (QVRDylMesh* component : components.Vector()) {
+    const auto owned = QVRTqmRefHolder<QVRDylMesh>::Adopt(component);
     if (component) CutAndRefill(component, tangled, centres, depth, *protectedFaces, entryBorderMap, mesh, creases);
-    if (component) component->Release();
   }
   sub->Release();
   // Only the refilled regions and the ring around them are relaxed onto the working mesh: the

@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
@@ -134,9 +135,8 @@ int QVRTqmRemeshTessellatedMesh::Run() {
   QVRTqmBaseMeshServices::SearchAllComponentConnexes(m_input, found);
   if (found.IsEmpty()) return 1;
   for (int i = 1; i <= found.Size(); ++i) {
-    QVRIPolyMesh* component = Mesh(found, i);
-    if (QVRIPolyMesh* copy = QVRTqmBaseMeshServices::CopyMesh(component)) m_components.Append(copy);
-    component->Release();
+    const auto component = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(Mesh(found, i));
+    if (QVRIPolyMesh* copy = QVRTqmBaseMeshServices::CopyMesh(component.Get())) m_components.Append(copy);
   }
   m_nbComponents = m_components.Size();
   QVRPWXOutput& out = QVRPWXOutput::GetOut();
@@ -171,22 +171,21 @@ int QVRTqmRemeshTessellatedMesh::Run() {
     if (ratio < 0.001) {
       result = QVRTqmBaseMeshServices::CopyMesh(component);
     } else {
-      QVRIPolyMesh* work = QVRTqmBaseMeshServices::CopyMesh(component);
+      const auto work = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(QVRTqmBaseMeshServices::CopyMesh(component));
       if (!work) continue;
       const int triangles = work->GetNbTriangles();
       int faces = Floor(total * ratio, 2000000000);
       if (faces <= triangles) faces = std::min(triangles, m_faceCap);
       if (m_faceCountImposed) faces = Floor(m_imposedFaceCount * ratio, 2000000000);
       int counted = 0;
-      const double area = Area(work, counted);
+      const double area = Area(work.Get(), counted);
       const double size = faces > 0 ? EquilateralSide(area / faces) : sizes[i - 1];
-      result = RemeshComponent(work, size, faces);
+      result = RemeshComponent(work.Get(), size, faces);
       if (!result) {
         out << "      echec de remesh_tessellated_mesh = " << i << "        nbTriangles_b = " << triangles
             << "      estimate_size[ii - 1] = " << size << "        estimate_nb_face_count[ii - 1] = " << faces << "\n";
         result = QVRTqmBaseMeshServices::CopyMesh(component);
       }
-      work->Release();
     }
     if (!result) continue;
     m_results.Append(result);
@@ -256,7 +255,8 @@ QVRIPolyMesh* QVRTqmRemeshTessellatedMesh::RemeshComponent(QVRIPolyMesh* mesh, d
   QVRTolerance* tolerance = m_factory ? const_cast<QVRTolerance*>(m_factory->GetToleranceObject()) : &fallback;
   if (imposed && faces >= m_faceCap) faces = m_faceCap;
   QVRIPolyMesh* result = nullptr;
-  if (QVRILQZTqmMesh2Quad* remesher = QVRLQZTqmCreateMesh2TriQuad(m_configuration, tolerance, mesh, faces)) {
+  if (const auto remesher =
+          QVRTqmRefHolder<QVRILQZTqmMesh2Quad>::Adopt(QVRLQZTqmCreateMesh2TriQuad(m_configuration, tolerance, mesh, faces))) {
     remesher->SetParameters(true, false, true, 0);
     remesher->DisableHoleCheck();
     remesher->detect_sharp_edges(20.0);
@@ -267,7 +267,6 @@ QVRIPolyMesh* QVRTqmRemeshTessellatedMesh::RemeshComponent(QVRIPolyMesh* mesh, d
     }
     // Not asked to clean its data, the operator leaves the poly mesh it handed out to the taker.
     if (remesher->Run() == 0) result = remesher->GetPolyMesh();
-    remesher->Release();
   }
   if (result && QVRPolyMeshConsistentOrientationChecker::Check(result, false) != 0)
     QVRPolyMeshConsistentOrientationChecker::MakeConsistent(result);

@@ -1,6 +1,6 @@
 #include "QVRTqmMeshToSubdivQuadCover.h"
 
-#include "QVRTqmDisjointSets.h"
+#include "QVRDisjointSets.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
@@ -36,7 +36,7 @@ struct Topology {
 Topology TopologyOf(QVRIPolyMesh* mesh) {
   Topology topo;
   const int nv = mesh->GetNbVertices(), nt = mesh->GetNbTriangles();
-  QVRTqmDisjointSets sets(nv + 1);
+  QVRDisjointSets sets(nv + 1);
   std::set<std::pair<int, int>> edges;
   std::vector<unsigned char> used(nv + 1, 0);
   for (int t = 1; t <= nt; ++t) {
@@ -328,6 +328,51 @@ TEST_F(QVRTqmMeshToSubdivQuadCoverTest, GettersHandOutNothingBeforeRunAndASecond
   EXPECT_EQ(second, nullptr);
   fresh.reset();
   mesh->Release();
+}
+
+// Whatever step fails, a failed Run leaves every getter as it was before Run.
+TEST_F(QVRTqmMeshToSubdivQuadCoverTest, AFailedRunHandsOutNothing) {
+  const QVRTestMesh cases[] = {QVRTestMeshes::ThreeTrianglesOnAnEdge(), QVRTestMeshes::PinchedVertex(),
+                               QVRTestMeshes::ZeroAreaFace(), QVRTestMeshes::Tetrahedron(),
+                               QVRTestMeshes::OpenCube()};
+  int failures = 0;
+  for (const QVRTestMesh& m : cases) {
+    SCOPED_TRACE(m.name);
+    QVRIPolyMesh* mesh = QVRTestMeshes::ToPolyMesh(m);
+    m_meshes.push_back(mesh);
+    Operator op(QVRTqmCreateMeshToSubdivQuadCover(&m_factory, mesh));
+    if (op->Run() == 0) continue;
+    ++failures;
+    int count = -1;
+    QVRMathVector *d1 = nullptr, *d2 = nullptr;
+    QVRMathPoint* points = nullptr;
+    op->GetVertexFrames(1, count, d1, d2, points);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(points, nullptr);
+    op->GetTriangleFrames(1, count, d1, d2, points);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(d1, nullptr);
+    for (int set : {0, 1}) {
+      op->GetBranchPoints(set, count, points);
+      EXPECT_EQ(count, 0);
+    }
+    for (auto getter : {&QVRTqmMeshToSubdivQuadCover::GetTreeSegments, &QVRTqmMeshToSubdivQuadCover::GetCutGraphSegments,
+                        &QVRTqmMeshToSubdivQuadCover::GetCutPrimalSegments}) {
+      ((*op).*getter)(count, points);
+      EXPECT_EQ(count, 0);
+      EXPECT_EQ(points, nullptr);
+    }
+    QVRFyrPolygon* polygon = nullptr;
+    op->GetTemplatePolygon(polygon);
+    EXPECT_EQ(polygon, nullptr);
+    op->GetResultPolygon(polygon);
+    EXPECT_EQ(polygon, nullptr);
+    double* values = nullptr;
+    op->GetParameterCoordinates(1, 1, count, values);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(values, nullptr);
+  }
+  EXPECT_GT(failures, 0);
 }
 
 TEST_F(QVRTqmMeshToSubdivQuadCoverTest, ClosedSphereWithoutTerminalsHasNoCutAndNoParameterDomain) {

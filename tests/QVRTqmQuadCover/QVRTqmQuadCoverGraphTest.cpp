@@ -1,4 +1,4 @@
-#include "QVRTqmDisjointSets.h"
+#include "QVRDisjointSets.h"
 #include "QVRTqmQuadCoverGraph.h"
 #include "QVRTqmQuadCoverMeshUtil.h"
 
@@ -157,7 +157,7 @@ TEST(QVRTqmQuadCoverMeshUtilTest, BorderEdgesGetATenthOfTheResolutionAndAngleDef
 }
 
 TEST(QVRTqmDisjointSetsTest, SetsAreRepresentedByTheirLowestElement) {
-  QVRTqmDisjointSets sets(6);
+  QVRDisjointSets sets(6);
   sets.Join(4, 2);
   sets.Join(5, 4);
   sets.Join(3, 1);
