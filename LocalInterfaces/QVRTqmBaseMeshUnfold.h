@@ -1,24 +1,41 @@
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "QVRTqmExport.h"
 
+#include "QVRMathPoint.h"
+
 class QVRDylFace;
 class QVRDylMesh;
+class QVRDylVertex;
 class QVRIPolyMesh;
 
-/// Relaxes folded neighbours out of a base mesh that follows a surface: the vertices of the folded
-/// faces and of the faces around them move by Laplacian steps, each followed by the closest point on
-/// the surface; border vertices and vertices on a crease or a corner (two edges sharper than 30
-/// degrees between unfolded faces) stay. A round is kept only when it leaves fewer folded faces and
-/// brings the relaxed faces no farther from the surface (5 % slack); otherwise it is undone and the
-/// relaxation stops.
+/// Local relaxation of a base mesh that follows a surface, and the relaxation of its folded
+/// neighbours. A surface argument is not owned; null (or one without triangle) means no surface.
 class QVRTQM_API QVRTqmBaseMeshUnfold {
 public:
   /// Live faces with a neighbour across an edge whose normal points more than 150 degrees away.
   static std::vector<QVRDylFace*> FoldedFaces(QVRDylMesh* mesh);
-  /// At most `rounds` rounds on `mesh`, onto `surface` (not owned; null or empty: nothing moves).
-  /// Returns the number of folded faces left.
+  /// Every corner of the faces, then the corners of the faces around them, each once.
+  static std::vector<QVRDylVertex*> RingAround(const std::vector<QVRDylFace*>& faces);
+  /// The border vertices and those on a crease or a corner (two edges sharper than 30 degrees),
+  /// judged on the faces that are not listed as excluded.
+  static std::unordered_set<const QVRDylVertex*> FixedVertices(QVRDylMesh* mesh,
+                                                               const std::vector<QVRDylFace*>& excluded);
+  /// Halfway from the vertex to the mean of the other ends of its edges.
+  static QVRMathPoint HalfwayToNeighbours(const QVRDylVertex* vertex);
+  /// The listed inner vertices that are not fixed, moved `passes` times halfway to their
+  /// neighbours, each time onto the closest point of the surface when there is one.
+  static void Relax(const std::vector<QVRDylVertex*>& vertices, const std::unordered_set<const QVRDylVertex*>& fixed,
+                    QVRIPolyMesh* surface, int passes);
+  /// Largest distance from the centres of the faces to the surface; 0 without surface.
+  static double Distance(const std::vector<QVRDylFace*>& faces, QVRIPolyMesh* surface);
+  /// Folded neighbours relaxed out onto the surface: the vertices of the folded faces and of the
+  /// faces around them are relaxed (5 passes), fixed vertices kept; a round is kept only when it
+  /// leaves fewer folded faces and brings the relaxed faces no farther from the surface (5 %
+  /// slack), else it is undone and the relaxation stops. At most `rounds` rounds; nothing moves
+  /// without surface. Returns the number of folded faces left.
   static int Run(QVRDylMesh* mesh, QVRIPolyMesh* surface, int rounds = 4);
 };

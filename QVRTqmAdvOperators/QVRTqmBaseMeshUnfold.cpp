@@ -1,5 +1,7 @@
 #include "QVRTqmBaseMeshUnfold.h"
 
+#include "QVRTqmRefHolder.h"
+
 #include "QVRDylMesh.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
@@ -8,13 +10,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace {
 
 constexpr int kRelaxationPasses = 5;
 constexpr double kFoldCosine = -0.8660254037844386;  // cos 150 degrees
 constexpr double kCreaseDegrees = 30.0;
+
+using Accelerator = QVRTqmRefHolder<QVRPolyPointMeshDistanceAccelerator>;
+
+Accelerator AcceleratorOf(QVRIPolyMesh* surface) {
+  return Accelerator::Adopt(surface && surface->GetNbTriangles() > 0
+                                ? QVRPolyPointMeshDistanceAccelerator::New(surface, nullptr)
+                                : nullptr);
+}
 
 QVRMathVector FaceNormal(const QVRDylFace* face) {
   QVRMathVector sum(0.0, 0.0, 0.0);
@@ -44,42 +53,8 @@ std::vector<QVRDylFace*> LiveFaces(QVRDylMesh* mesh) {
   return live;
 }
 
-// Halfway from the vertex to the mean of the other ends of its edges.
-QVRMathPoint HalfwayToNeighbours(const QVRDylVertex* v) {
-  QVRListPtrQVRDylEdge* edges = nullptr;
-  if (v->GetEdgeList(edges) == 0 || !edges) return v->GetPoint();
-  QVRMathPoint mean(0.0, 0.0, 0.0);
-  int k = 0;
-  for (QVRDylEdge* edge : edges->Vector()) {
-    QVRDylVertex* a = edge ? edge->GetStartVertex(nullptr) : nullptr;
-    QVRDylVertex* b = edge ? edge->GetEndVertex(nullptr) : nullptr;
-    if (!a || !b || (a != v && b != v)) continue;
-    mean += (a == v ? b : a)->GetPoint();
-    ++k;
-  }
-  return k > 0 ? v->GetPoint() * 0.5 + mean * (0.5 / k) : v->GetPoint();
-}
-
-// Every corner of the faces, then the corners of the faces around them.
-std::vector<QVRDylVertex*> RingAround(const std::vector<QVRDylFace*>& faces) {
-  std::unordered_set<QVRDylVertex*> seen;
-  std::vector<QVRDylVertex*> corners;
-  for (const QVRDylFace* face : faces)
-    for (int k = 1; k <= face->GetNbEdges(); ++k)
-      if (seen.insert(face->GetVertex(k)).second) corners.push_back(face->GetVertex(k));
-  std::vector<QVRDylVertex*> ring = corners;
-  for (QVRDylVertex* v : corners) {
-    QVRListPtrQVRDylFace around;
-    v->GetFaces(around);
-    for (const QVRDylFace* face : around.Vector())
-      for (int k = 1; face && k <= face->GetNbEdges(); ++k)
-        if (seen.insert(face->GetVertex(k)).second) ring.push_back(face->GetVertex(k));
-  }
-  return ring;
-}
-
-// A border vertex, or one with two sharp edges between faces that are not folded.
-bool StaysInPlace(QVRDylVertex* v, const std::unordered_set<const QVRDylFace*>& folded) {
+// A border vertex, or one with two sharp edges between faces that are not excluded.
+bool StaysInPlace(QVRDylVertex* v, const std::unordered_set<const QVRDylFace*>& excluded) {
   if (!v->IsInner()) return true;
   QVRListPtrQVRDylEdge* edges = nullptr;
   if (v->GetEdgeList(edges) == 0 || !edges) return true;
@@ -88,56 +63,11 @@ bool StaysInPlace(QVRDylVertex* v, const std::unordered_set<const QVRDylFace*>& 
   for (const QVRDylEdge* edge : edges->Vector()) {
     const QVRDylFace* a = edge ? edge->GetFirstFace() : nullptr;
     const QVRDylFace* b = edge ? edge->GetSecondFace() : nullptr;
-    if (!a || !b || folded.count(a) || folded.count(b)) continue;
+    if (!a || !b || excluded.count(a) || excluded.count(b)) continue;
     creases += FaceNormal(a) * FaceNormal(b) < sharp;
   }
   return creases >= 2;
 }
-
-class Relaxation {
-public:
-  explicit Relaxation(QVRIPolyMesh* surface) : m_target(QVRPolyPointMeshDistanceAccelerator::New(surface, nullptr)) {}
-  ~Relaxation() {
-    if (m_target) m_target->Release();
-  }
-  Relaxation(const Relaxation&) = delete;
-  Relaxation& operator=(const Relaxation&) = delete;
-  bool Usable() const { return m_target != nullptr; }
-
-  void Relax(const std::vector<QVRDylVertex*>& vertices, const std::unordered_set<const QVRDylFace*>& folded) const {
-    std::vector<QVRDylVertex*> moving;
-    for (QVRDylVertex* v : vertices)
-      if (v && !v->IsRemoved() && !StaysInPlace(v, folded)) moving.push_back(v);
-    std::vector<QVRMathPoint> next(moving.size());
-    for (int pass = 0; pass < kRelaxationPasses; ++pass) {
-      for (size_t i = 0; i < moving.size(); ++i) next[i] = Closest(HalfwayToNeighbours(moving[i]));
-      for (size_t i = 0; i < moving.size(); ++i) moving[i]->SetPoint(next[i]);
-    }
-  }
-
-  // Largest distance from the centres of the faces to the surface.
-  double Distance(const std::vector<QVRDylFace*>& faces) const {
-    double largest = 0.0;
-    for (const QVRDylFace* face : faces) {
-      int triangle = 0;
-      QVRMathPoint corners[3], foot;
-      double square = 0.0;
-      if (face && !face->IsRemoved() && m_target->Closest(FaceCentre(face), triangle, corners, foot, square))
-        largest = std::max(largest, std::sqrt(square));
-    }
-    return largest;
-  }
-
-private:
-  QVRMathPoint Closest(const QVRMathPoint& p) const {
-    int triangle = 0;
-    QVRMathPoint corners[3], foot;
-    double square = 0.0;
-    return m_target->Closest(p, triangle, corners, foot, square) ? foot : p;
-  }
-
-  QVRPolyPointMeshDistanceAccelerator* m_target;
-};
 
 }  // namespace
 
@@ -156,11 +86,86 @@ std::vector<QVRDylFace*> QVRTqmBaseMeshUnfold::FoldedFaces(QVRDylMesh* mesh) {
   return folded;
 }
 
+std::vector<QVRDylVertex*> QVRTqmBaseMeshUnfold::RingAround(const std::vector<QVRDylFace*>& faces) {
+  std::unordered_set<QVRDylVertex*> seen;
+  std::vector<QVRDylVertex*> corners;
+  for (const QVRDylFace* face : faces)
+    for (int k = 1; k <= face->GetNbEdges(); ++k)
+      if (seen.insert(face->GetVertex(k)).second) corners.push_back(face->GetVertex(k));
+  std::vector<QVRDylVertex*> ring = corners;
+  for (QVRDylVertex* v : corners) {
+    QVRListPtrQVRDylFace around;
+    v->GetFaces(around);
+    for (const QVRDylFace* face : around.Vector())
+      for (int k = 1; face && k <= face->GetNbEdges(); ++k)
+        if (seen.insert(face->GetVertex(k)).second) ring.push_back(face->GetVertex(k));
+  }
+  return ring;
+}
+
+std::unordered_set<const QVRDylVertex*> QVRTqmBaseMeshUnfold::FixedVertices(QVRDylMesh* mesh,
+                                                                           const std::vector<QVRDylFace*>& excluded) {
+  const std::unordered_set<const QVRDylFace*> skipped(excluded.begin(), excluded.end());
+  std::unordered_set<const QVRDylVertex*> fixed;
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  if (mesh && mesh->GetVertices(vertices) > 0 && vertices)
+    for (const QVRDylVertex* v : vertices->Vector())
+      if (v && !v->IsRemoved() && StaysInPlace(const_cast<QVRDylVertex*>(v), skipped)) fixed.insert(v);
+  return fixed;
+}
+
+QVRMathPoint QVRTqmBaseMeshUnfold::HalfwayToNeighbours(const QVRDylVertex* v) {
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  if (v->GetEdgeList(edges) == 0 || !edges) return v->GetPoint();
+  QVRMathPoint mean(0.0, 0.0, 0.0);
+  int k = 0;
+  for (QVRDylEdge* edge : edges->Vector()) {
+    QVRDylVertex* a = edge ? edge->GetStartVertex(nullptr) : nullptr;
+    QVRDylVertex* b = edge ? edge->GetEndVertex(nullptr) : nullptr;
+    if (!a || !b || (a != v && b != v)) continue;
+    mean += (a == v ? b : a)->GetPoint();
+    ++k;
+  }
+  return k > 0 ? v->GetPoint() * 0.5 + mean * (0.5 / k) : v->GetPoint();
+}
+
+void QVRTqmBaseMeshUnfold::Relax(const std::vector<QVRDylVertex*>& vertices,
+                                 const std::unordered_set<const QVRDylVertex*>& fixed, QVRIPolyMesh* surface,
+                                 int passes) {
+  std::vector<QVRDylVertex*> moving;
+  for (QVRDylVertex* v : vertices)
+    if (v && !v->IsRemoved() && v->IsInner() && !fixed.count(v)) moving.push_back(v);
+  const Accelerator target = AcceleratorOf(surface);
+  std::vector<QVRMathPoint> next(moving.size());
+  for (int pass = 0; pass < passes; ++pass) {
+    for (size_t i = 0; i < moving.size(); ++i) {
+      next[i] = HalfwayToNeighbours(moving[i]);
+      int triangle = 0;
+      QVRMathPoint corners[3], foot;
+      double square = 0.0;
+      if (target && target->Closest(next[i], triangle, corners, foot, square)) next[i] = foot;
+    }
+    for (size_t i = 0; i < moving.size(); ++i) moving[i]->SetPoint(next[i]);
+  }
+}
+
+double QVRTqmBaseMeshUnfold::Distance(const std::vector<QVRDylFace*>& faces, QVRIPolyMesh* surface) {
+  const Accelerator target = AcceleratorOf(surface);
+  double largest = 0.0;
+  for (const QVRDylFace* face : faces) {
+    if (!target || !face || face->IsRemoved()) continue;
+    int triangle = 0;
+    QVRMathPoint corners[3], foot;
+    double square = 0.0;
+    if (target->Closest(FaceCentre(face), triangle, corners, foot, square)) largest = std::max(largest, std::sqrt(square));
+  }
+  return largest;
+}
+
 int QVRTqmBaseMeshUnfold::Run(QVRDylMesh* mesh, QVRIPolyMesh* surface, int rounds) {
   std::vector<QVRDylFace*> folded = FoldedFaces(mesh);
-  if (folded.empty() || !surface || surface->GetNbTriangles() < 1) return static_cast<int>(folded.size());
-  const Relaxation relaxation(surface);
-  for (int round = 0; round < rounds && !folded.empty() && relaxation.Usable(); ++round) {
+  if (!surface || surface->GetNbTriangles() < 1) return static_cast<int>(folded.size());
+  for (int round = 0; round < rounds && !folded.empty(); ++round) {
     const std::vector<QVRDylVertex*> region = RingAround(folded);
     std::unordered_set<QVRDylFace*> touched;
     for (QVRDylVertex* v : region) {
@@ -170,12 +175,12 @@ int QVRTqmBaseMeshUnfold::Run(QVRDylMesh* mesh, QVRIPolyMesh* surface, int round
         if (face) touched.insert(face);
     }
     const std::vector<QVRDylFace*> faces(touched.begin(), touched.end());
-    const double before = relaxation.Distance(faces);
+    const double before = Distance(faces, surface);
     std::vector<QVRMathPoint> saved;
     for (QVRDylVertex* v : region) saved.push_back(v->GetPoint());
-    relaxation.Relax(region, std::unordered_set<const QVRDylFace*>(folded.begin(), folded.end()));
+    Relax(region, FixedVertices(mesh, folded), surface, kRelaxationPasses);
     std::vector<QVRDylFace*> left = FoldedFaces(mesh);
-    if (left.size() < folded.size() && relaxation.Distance(faces) <= before * 1.05 + 1e-12) {
+    if (left.size() < folded.size() && Distance(faces, surface) <= before * 1.05 + 1e-12) {
       folded.swap(left);
       continue;
     }

@@ -3,6 +3,7 @@
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices2.h"
 #include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmBaseMeshUnfold.h"
 #include "QVRTqmCenterFace.h"
 #include "QVRTqmDirProjectOper.h"
 #include "QVRTqmMesh2QuadPrint.h"
@@ -25,98 +26,6 @@ namespace {
 
 constexpr int kRefillSmoothing = 15;
 constexpr int kRelaxationPasses = 5;
-// Normals of two faces across an edge further apart than this make a fold.
-constexpr double kFoldCosine = -0.8660254037844386;  // cos 150 degrees
-// A vertex with two edges at least this sharp (dihedral angle, degrees) lies on a crease or a
-// corner: the local relaxation leaves it where it is.
-constexpr double kCreaseDegrees = 30.0;
-constexpr int kUnfoldRounds = 4;
-
-QVRMathVector FaceNormal(const QVRDylFace* face) {
-  QVRMathVector sum(0.0, 0.0, 0.0);
-  const int n = face->GetNbEdges();
-  for (int k = 1; k <= n; ++k) {
-    const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
-    const QVRMathPoint& q = face->GetVertex(k % n + 1)->GetPoint();
-    sum += QVRMathVector(p.x(), p.y(), p.z()) ^ QVRMathVector(q.x(), q.y(), q.z());
-  }
-  const double length = sum.Norm();
-  return length > 0.0 ? sum * (1.0 / length) : sum;
-}
-
-QVRMathPoint FaceCentre(const QVRDylFace* face) {
-  QVRMathPoint centre(0.0, 0.0, 0.0);
-  const int n = face->GetNbEdges();
-  for (int k = 1; k <= n; ++k) centre += face->GetVertex(k)->GetPoint() * (1.0 / n);
-  return centre;
-}
-
-// Faces with a neighbour across an edge whose normal points more than 150 degrees away.
-std::vector<QVRDylFace*> FoldedFaces(QVRDylMesh* mesh) {
-  std::vector<QVRDylFace*> folded;
-  for (QVRDylFace* face : QVRTqmMesh2QuadImp::LiveFacesOfMesh(mesh)) {
-    const QVRMathVector n = FaceNormal(face);
-    for (int k = 1; k <= face->GetNbEdges(); ++k) {
-      const QVRDylFace* other = face->GetAdjacentFace(k);
-      if (other && !other->IsRemoved() && n * FaceNormal(other) < kFoldCosine) {
-        folded.push_back(face);
-        break;
-      }
-    }
-  }
-  return folded;
-}
-
-// Halfway from the vertex to the mean of the other ends of its edges; the vertex itself without
-// neighbours.
-QVRMathPoint HalfwayToNeighbours(const QVRDylVertex* v) {
-  QVRListPtrQVRDylEdge* edges = nullptr;
-  if (v->GetEdgeList(edges) == 0 || !edges) return v->GetPoint();
-  QVRMathPoint mean(0.0, 0.0, 0.0);
-  int k = 0;
-  for (QVRDylEdge* edge : edges->Vector()) {
-    QVRDylVertex* a = edge ? edge->GetStartVertex(nullptr) : nullptr;
-    QVRDylVertex* b = edge ? edge->GetEndVertex(nullptr) : nullptr;
-    if (!a || !b || (a != v && b != v)) continue;
-    mean += (a == v ? b : a)->GetPoint();
-    ++k;
-  }
-  return k > 0 ? v->GetPoint() * 0.5 + mean * (0.5 / k) : v->GetPoint();
-}
-
-// Every corner of the faces, with the corners of the faces around them.
-std::vector<QVRDylVertex*> RingAround(const std::vector<QVRDylFace*>& faces) {
-  std::unordered_set<QVRDylVertex*> seen;
-  std::vector<QVRDylVertex*> corners, ring;
-  for (const QVRDylFace* face : faces)
-    for (int k = 1; k <= face->GetNbEdges(); ++k)
-      if (seen.insert(face->GetVertex(k)).second) corners.push_back(face->GetVertex(k));
-  ring = corners;
-  for (QVRDylVertex* v : corners) {
-    QVRListPtrQVRDylFace around;
-    v->GetFaces(around);
-    for (const QVRDylFace* face : around.Vector())
-      for (int k = 1; face && k <= face->GetNbEdges(); ++k)
-        if (seen.insert(face->GetVertex(k)).second) ring.push_back(face->GetVertex(k));
-  }
-  return ring;
-}
-
-// A border vertex, or one with two sharp edges (a crease or a corner) whose faces are not excluded.
-bool IsFixedForRelaxation(QVRDylVertex* v, const std::unordered_set<const QVRDylFace*>& folded) {
-  if (!v->IsInner()) return true;
-  QVRListPtrQVRDylEdge* edges = nullptr;
-  if (v->GetEdgeList(edges) == 0 || !edges) return true;
-  const double sharp = std::cos(kCreaseDegrees * 3.14159265358979323846 / 180.0);
-  int creases = 0;
-  for (const QVRDylEdge* edge : edges->Vector()) {
-    const QVRDylFace* a = edge ? edge->GetFirstFace() : nullptr;
-    const QVRDylFace* b = edge ? edge->GetSecondFace() : nullptr;
-    if (!a || !b || folded.count(a) || folded.count(b)) continue;
-    creases += FaceNormal(a) * FaceNormal(b) < sharp;
-  }
-  return creases >= 2;
-}
 
 // The border vertices of every hole of the base mesh, once each, with their map.
 void BorderVertices(QVRDylMesh* mesh, QVRListPtrQVRDylVertex& vertices, QVRMapOfPtrToInt& map) {
@@ -140,35 +49,14 @@ void BorderVertices(QVRDylMesh* mesh, QVRListPtrQVRDylVertex& vertices, QVRMapOf
 // are not listed as tangled.
 std::unordered_set<const QVRDylVertex*> QVRTqmMesh2QuadImp::CreaseVertices(QVRDylMesh* mesh,
                                                                           const std::vector<QVRDylFace*>& tangled) {
-  const std::unordered_set<const QVRDylFace*> excluded(tangled.begin(), tangled.end());
-  std::unordered_set<const QVRDylVertex*> fixed;
-  QVRListPtrQVRDylVertex* vertices = nullptr;
-  if (mesh && mesh->GetVertices(vertices) > 0 && vertices)
-    for (const QVRDylVertex* v : vertices->Vector())
-      if (v && !v->IsRemoved() && IsFixedForRelaxation(const_cast<QVRDylVertex*>(v), excluded)) fixed.insert(v);
-  return fixed;
+  return QVRTqmBaseMeshUnfold::FixedVertices(mesh, tangled);
 }
 
 // The listed vertices, but the border ones and the fixed ones, moved by Laplacian steps each followed
 // by a projection onto the working mesh (closest point); nothing else moves.
 void QVRTqmMesh2QuadImp::RelaxLocally(const std::vector<QVRDylVertex*>& vertices,
                                       const std::unordered_set<const QVRDylVertex*>& fixed, int passes) {
-  std::vector<QVRDylVertex*> moving;
-  for (QVRDylVertex* v : vertices)
-    if (v && !v->IsRemoved() && v->IsInner() && !fixed.count(v)) moving.push_back(v);
-  const auto target = QVRTqmRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
-      _working_polymesh ? QVRPolyPointMeshDistanceAccelerator::New(_working_polymesh, nullptr) : nullptr);
-  std::vector<QVRMathPoint> next(moving.size());
-  for (int pass = 0; pass < passes; ++pass) {
-    for (size_t i = 0; i < moving.size(); ++i) {
-      next[i] = HalfwayToNeighbours(moving[i]);
-      int triangle = 0;
-      QVRMathPoint corners[3], foot;
-      double square = 0.0;
-      if (target && target->Closest(next[i], triangle, corners, foot, square)) next[i] = foot;
-    }
-    for (size_t i = 0; i < moving.size(); ++i) moving[i]->SetPoint(next[i]);
-  }
+  QVRTqmBaseMeshUnfold::Relax(vertices, fixed, _working_polymesh, passes);
 }
 
 std::vector<QVRDylFace*> QVRTqmMesh2QuadImp::LiveFacesOfMesh(QVRDylMesh* mesh) {
@@ -182,46 +70,14 @@ std::vector<QVRDylFace*> QVRTqmMesh2QuadImp::LiveFacesOfMesh(QVRDylMesh* mesh) {
 
 // Largest distance from the centres of the faces to the working mesh; 0 without working mesh.
 double QVRTqmMesh2QuadImp::DistanceToWorkingMesh(const std::vector<QVRDylFace*>& faces) const {
-  const auto target = QVRTqmRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
-      _working_polymesh ? QVRPolyPointMeshDistanceAccelerator::New(_working_polymesh, nullptr) : nullptr);
-  double largest = 0.0;
-  for (const QVRDylFace* face : faces) {
-    if (!target || !face || face->IsRemoved()) continue;
-    int triangle = 0;
-    QVRMathPoint corners[3], foot;
-    double square = 0.0;
-    if (target->Closest(FaceCentre(face), triangle, corners, foot, square)) largest = std::max(largest, std::sqrt(square));
-  }
-  return largest;
+  return QVRTqmBaseMeshUnfold::Distance(faces, _working_polymesh);
 }
 
 // Folded neighbour pairs are relaxed out: the vertices of the folded faces and of the faces around
 // them are relaxed onto the working mesh, creases and corners kept; a round is kept only when it
 // leaves fewer folded faces and brings the relaxed faces no farther from the working mesh.
 void QVRTqmMesh2QuadImp::UnfoldBaseMesh(QVRDylMesh* mesh) {
-  if (!mesh) return;
-  for (int round = 0; round < kUnfoldRounds; ++round) {
-    const std::vector<QVRDylFace*> folded = FoldedFaces(mesh);
-    if (folded.empty()) return;
-    const std::vector<QVRDylVertex*> region = RingAround(folded);
-    std::unordered_set<QVRDylFace*> touched;
-    for (QVRDylVertex* v : region) {
-      QVRListPtrQVRDylFace around;
-      v->GetFaces(around);
-      for (QVRDylFace* face : around.Vector())
-        if (face) touched.insert(face);
-    }
-    const std::vector<QVRDylFace*> faces(touched.begin(), touched.end());
-    const double before = DistanceToWorkingMesh(faces);
-    std::vector<QVRMathPoint> saved;
-    for (QVRDylVertex* v : region) saved.push_back(v->GetPoint());
-    RelaxLocally(region, CreaseVertices(mesh, folded), kRelaxationPasses);
-    const double after = DistanceToWorkingMesh(faces);
-    if (FoldedFaces(mesh).size() < folded.size() && after <= before * 1.05 + 1e-12) continue;
-    for (size_t i = 0; i < region.size(); ++i) region[i]->SetPoint(saved[i]);
-    if (QVRPWXOutput* out = QVRTqmMesh2QuadOut()) *out << " Unfold undone : folded faces = " << folded.size() << "\n";
-    return;
-  }
+  if (mesh) QVRTqmBaseMeshUnfold::Run(mesh, _working_polymesh);
 }
 
 
@@ -256,7 +112,7 @@ void QVRTqmMesh2QuadImp::RunLaplacianSmoothingStep(QVRDylMesh* mesh, int passes,
   std::vector<QVRMathPoint> moved(all.size());
   for (int pass = 0; pass < passes; ++pass) {
     for (size_t i = 0; i < all.size(); ++i) {
-      moved[i] = fixedMap.Contains(all[i]) ? all[i]->GetPoint() : HalfwayToNeighbours(all[i]);
+      moved[i] = fixedMap.Contains(all[i]) ? all[i]->GetPoint() : QVRTqmBaseMeshUnfold::HalfwayToNeighbours(all[i]);
     }
     for (size_t i = 0; i < all.size(); ++i)
       if (!fixedMap.Contains(all[i])) all[i]->SetPoint(moved[i]);
@@ -333,7 +189,7 @@ void QVRTqmMesh2QuadImp::RemoveSelfIntersectionOfBaseMesh(QVRGeoFactory* factory
   std::vector<QVRDylFace*> refilled;
   for (QVRDylFace* face : QVRTqmMesh2QuadImp::LiveFacesOfMesh(mesh))
     if (!atEntry.count(face)) refilled.push_back(face);
-  RelaxLocally(RingAround(refilled), creases, kRelaxationPasses);
+  RelaxLocally(QVRTqmBaseMeshUnfold::RingAround(refilled), creases, kRelaxationPasses);
   mesh->Check();
 }
 
