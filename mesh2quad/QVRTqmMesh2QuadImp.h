@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+class QVRMeshValidity;
 class QVRDylMesh;
 class QVRExtPWXReplay;
 class QVRMathBox;
@@ -251,6 +252,7 @@ private:
   long RemeshToPolyMesh();
   int CountHolesOfBaseMesh();
   long RerunAtLowerLevel();
+  static bool ResultIsValid(const QVRMeshValidity& report);
   int CheckRecoveryInput(QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh);
   void RecoverClosedHoles(QVRDylMesh*& mesh);
   void ImproveBaseMesh(QVRDylMesh*& mesh);

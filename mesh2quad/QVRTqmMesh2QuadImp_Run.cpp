@@ -14,6 +14,7 @@
 #include "QVRHTable.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathBox.h"
+#include "QVRMeshValidity.h"
 #include "QVRMathConstants.h"
 #include "QVRIPolySurfaceIterator.h"
 #include "QVRPolyGeoUtil.h"
@@ -130,14 +131,23 @@ int QVRTqmMesh2QuadImp::RunOperator() {
     ReleasePolyMesh();
     code = FindHolesOfWorkingMesh();
     if (QVRSucceeded(code)) code = RemeshToPolyMesh();
+    if (QVRSucceeded(code) && !ResultIsValid(QVRMeshValidity(PolyMesh))) code = QVR_E_FAIL;
     if (QVRFailed(code)) ReleasePolyMesh();
   } else {
     code = FindHolesOfWorkingMesh();
     if (QVRSucceeded(code)) code = RemeshToBaseMesh();
     if (QVRSucceeded(code) && LevelReduceSingularities >= 1 && RemeshingInputRequired) code = RerunAtLowerLevel();
+    if (QVRSucceeded(code) && !ResultIsValid(QVRMeshValidity(BaseMesh))) code = QVR_E_FAIL;
     if (QVRFailed(code)) ReleaseBaseMesh();
   }
   return static_cast<int>(QVRFailed(code) ? QVR_E_FAIL : QVR_S_OK);
+}
+
+// A result handed out passes the validity report; the failure is named on the debug stream.
+bool QVRTqmMesh2QuadImp::ResultIsValid(const QVRMeshValidity& report) {
+  if (report.IsValid()) return true;
+  QVRPWXOutput::GetOut() << " QVRTqmMesh2Quad : the result is refused: " << report.Failure() << "\n";
+  return false;
 }
 
 // Target length of the pre-remesh. Without a fixed size the input keeps its own size: its mean
