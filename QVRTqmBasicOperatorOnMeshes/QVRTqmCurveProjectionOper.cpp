@@ -135,8 +135,8 @@ QVRFyrBody* CreateResultBody(QVRGeoFactory& factory, int nPoints, const float* x
   FactoryHeld<QVRFyrBody> body(&factory, factory.CreateFyrBody(0));
   QVRFyrPolygon* polygon = body.Get() ? factory.CreateFyrPolygon(body.Get()) : nullptr;
   if (!polygon) return nullptr;
+  // Not finalized: it is read once, as arrays, by the copy, which builds its own topology.
   if (!polygon->SetVertexAndTriangleArrays(nPoints, xyz, nTriangles, reversed.data())) return nullptr;
-  polygon->Finalize();
   if (!body.Get()->AddCell(polygon)) return nullptr;
   body.Get()->Finalize();
   return body.Release();
