@@ -1,11 +1,14 @@
 #include "QVRTqmCurveProjectionOper.h"
 
+#include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmCurveSamplingOper.h"
 #include "QVRTqmProjCrv2MeshDirOper.h"
 
 #include "QVRCurve.h"
+#include "QVRFyrBody.h"
 #include "QVRFyrMeshEnrichment.h"
 #include "QVRFyrPolygon.h"
+#include "QVRFyrScan.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathBox.h"
 #include "QVRMathDirection.h"
@@ -21,6 +24,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,19 +68,79 @@ private:
   const QVRFyrPolygon& m_polygon;
 };
 
-class CloudAdapter : public QVRFyrMeshEnrichment::T_Cloud {
+/// The points of a cloud body as the enrichment reads them: every point of its point cells, in
+/// the order of the cells.
+class QVRTqmCurveProjCloudAdapter : public QVRFyrMeshEnrichment::T_Cloud {
 public:
-  explicit CloudAdapter(std::vector<QVRMathPoint> points) : m_points(std::move(points)) {}
-  int GetNbPoints() const override { return static_cast<int>(m_points.size()); }
+  explicit QVRTqmCurveProjCloudAdapter(const QVRFyrBody& body) {
+    const QVRListPtrQVRFyrCell cells = body.GetCells(QVRFyrCell::kPointCellType);
+    for (QVRFyrCell* cell : cells.Vector()) {
+      int count = 0;
+      double* xyz = nullptr;
+      if (!cell || !cell->GetPointCoordinates(count, xyz)) continue;
+      m_xyz.insert(m_xyz.end(), xyz, xyz + 3 * static_cast<size_t>(count));
+      delete[] xyz;
+    }
+  }
+  int GetNbPoints() const override { return static_cast<int>(m_xyz.size() / 3); }
   bool GetPoint(int point, double xyz[3]) const override {
     if (point < 1 || point > GetNbPoints()) return false;
-    for (int c = 0; c < 3; ++c) xyz[c] = m_points[point - 1][c];
+    for (int c = 0; c < 3; ++c) xyz[c] = m_xyz[3 * static_cast<size_t>(point - 1) + c];
     return true;
   }
 
 private:
-  std::vector<QVRMathPoint> m_points;
+  std::vector<double> m_xyz;
 };
+
+/// A factory object removed with the guard unless released.
+template <class T>
+class FactoryHeld {
+public:
+  FactoryHeld(QVRGeoFactory* factory, T* object) : m_factory(factory), m_object(object) {}
+  FactoryHeld(const FactoryHeld&) = delete;
+  FactoryHeld& operator=(const FactoryHeld&) = delete;
+  ~FactoryHeld() {
+    if (m_object) m_factory->Remove(m_object, 1);
+  }
+  T* Get() const { return m_object; }
+  T* Release() { return std::exchange(m_object, nullptr); }
+
+private:
+  QVRGeoFactory* m_factory;
+  T* m_object;
+};
+
+/// A cloud body with one scan holding `points`; null when the factory cannot make them.
+QVRFyrBody* CreateBasicCloud(QVRGeoFactory& factory, const std::vector<QVRMathPoint>& points) {
+  FactoryHeld<QVRFyrBody> body(&factory, factory.CreateFyrBody(0));
+  QVRFyrScan* scan = body.Get() ? factory.CreateFyrScan() : nullptr;
+  if (!scan) return nullptr;
+  for (const QVRMathPoint& p : points) scan->AddPoint(p);
+  scan->Finalize();
+  if (!body.Get()->AddCell(scan)) {
+    factory.Remove(scan, 1);
+    return nullptr;
+  }
+  body.Get()->Finalize();
+  return body.Release();
+}
+
+/// A body holding one polygon filled from the enrichment's arrays, its triangles turned over:
+/// the body copy below turns every triangle over once more, so the copy keeps the input's side.
+QVRFyrBody* CreateResultBody(QVRGeoFactory& factory, int nPoints, const float* xyz, int nTriangles,
+                             const int* triangles) {
+  std::vector<int> reversed(triangles, triangles + 3 * static_cast<size_t>(nTriangles));
+  for (size_t t = 0; t < reversed.size(); t += 3) std::swap(reversed[t + 1], reversed[t + 2]);
+  FactoryHeld<QVRFyrBody> body(&factory, factory.CreateFyrBody(0));
+  QVRFyrPolygon* polygon = body.Get() ? factory.CreateFyrPolygon(body.Get()) : nullptr;
+  if (!polygon) return nullptr;
+  // Not finalized: it is read once, as arrays, by the copy, which builds its own topology.
+  if (!polygon->SetVertexAndTriangleArrays(nPoints, xyz, nTriangles, reversed.data())) return nullptr;
+  if (!body.Get()->AddCell(polygon)) return nullptr;
+  body.Get()->Finalize();
+  return body.Release();
+}
 
 }  // namespace
 
@@ -282,33 +347,33 @@ bool QVRTqmCurveProjectionOper::ProjPtToSurface(int surfaceIdx, const QVRMathPoi
 
 void QVRTqmCurveProjectionOper::InsertProjection() {
   RemoveEnrichedMesh();
-  if (!m_factory || m_meshes.empty()) return;
+  if (!m_factory) return;
   // Only the points that lie on the first mesh go into it: those of other supports would be
   // pulled onto it at their nearest spot, and those no support took stand at the origin.
   std::vector<QVRMathPoint> taken;
-  for (size_t r = 0; r + 1 < m_runs.size(); r += 2) {
+  for (size_t r = 0; r + 1 < m_runs.size() && !m_meshes.empty(); r += 2) {
     const size_t end = r + 3 < m_runs.size() ? static_cast<size_t>(m_runs[r + 2]) : m_projected.size();
     if (m_runs[r + 1] != m_meshIds[0]) continue;
     for (size_t k = static_cast<size_t>(m_runs[r]); k < end; ++k) taken.push_back(m_projected[k]);
   }
-  const QVRTqmCurveProjMeshAdapter mesh(*m_meshes[0]);
-  const CloudAdapter cloud(std::move(taken));
-  QVRFyrMeshEnrichment enrichment(&mesh, &cloud);
+  FactoryHeld<QVRFyrBody> cloudBody(m_factory, CreateBasicCloud(*m_factory, taken));
+  if (!cloudBody.Get() || m_meshes.empty()) return;
   const double resolution = m_factory->GetResolution(0);
-  enrichment.m_tolerance = resolution < 0.0 ? -1.0 : resolution;
   int nPoints = 0, nTriangles = 0;
   float* xyz = nullptr;
   int* triangles = nullptr;
-  if (enrichment.Run() != QVR_S_OK || !enrichment.GetResult(nPoints, xyz, nTriangles, triangles)) return;
-  std::vector<double> coordinates(xyz, xyz + 3 * nPoints);
-  QVRFyrPolygon* polygon = m_factory->CreateFyrPolygon();
-  if (polygon && polygon->SetVertexAndTriangleArrays(nPoints, coordinates.data(), nTriangles, triangles)) {
-    m_enriched = polygon;
-  } else if (polygon) {
-    m_factory->Remove(polygon, 1);
+  {
+    const QVRTqmCurveProjMeshAdapter mesh(*m_meshes[0]);
+    const QVRTqmCurveProjCloudAdapter cloud(*cloudBody.Get());
+    QVRFyrMeshEnrichment enrichment(&mesh, &cloud);
+    enrichment.m_tolerance = resolution < 0.0 ? -1.0 : resolution;
+    if (enrichment.Run() != QVR_S_OK || !enrichment.GetResult(nPoints, xyz, nTriangles, triangles)) return;
   }
-  std::free(xyz);
-  std::free(triangles);
+  std::unique_ptr<float, decltype(&std::free)> ownedXyz(xyz, &std::free);
+  std::unique_ptr<int, decltype(&std::free)> ownedTriangles(triangles, &std::free);
+  if (nPoints < 1 || nTriangles < 1 || !xyz || !triangles) return;
+  FactoryHeld<QVRFyrBody> resultBody(m_factory, CreateResultBody(*m_factory, nPoints, xyz, nTriangles, triangles));
+  if (resultBody.Get()) m_enriched = QVRTqmBaseMeshServices::CopyMesh(resultBody.Get());
 }
 
 bool QVRTqmCurveProjectionOper::GetResults(QVRMathSetOfPoints& points, QVRRawCollint& runs) const {

@@ -13,11 +13,15 @@ class QVRFyrCell : public QVRGeoObject {
 public:
   /// The type code that every cell matches (the cell base).
   static constexpr int kAnyCellType = 0x0D200003;
+  /// The type code of cells holding points, which every cell matches too.
+  static constexpr int kPointCellType = 0x0D210004;
 
   /// The body that lists the cell, or null.
   QVRFyrBody* GetBody() const { return m_body; }
-  /// Whether the cell answers to a type code: its own, kAnyCellType, or 0 (any).
-  bool IsOfType(int type) const { return type == 0 || type == kAnyCellType || type == GetTypeCode(); }
+  /// Whether the cell answers to a type code: its own, kAnyCellType, kPointCellType or 0 (any).
+  bool IsOfType(int type) const {
+    return type == 0 || type == kAnyCellType || type == kPointCellType || type == GetTypeCode();
+  }
 
   /// Number of points; `bound` true asks for the highest point number in use where the cell has
   /// numbering gaps (polygon), false for the live count.

@@ -216,6 +216,12 @@ bool QVRFyrPolygon::SetVertexAndTriangleArrays(int nPoints, const double* xyz, i
   return false;
 }
 
+bool QVRFyrPolygon::SetVertexAndTriangleArrays(int nPoints, const float* xyz, int nTriangles, const int* indices) {
+  std::vector<double> wide;
+  if (xyz && nPoints > 0) wide.assign(xyz, xyz + 3 * static_cast<size_t>(nPoints));
+  return SetVertexAndTriangleArrays(nPoints, xyz ? wide.data() : nullptr, nTriangles, indices);
+}
+
 bool QVRFyrPolygon::GetVertexAndTriangleArrays(int& nPoints, double*& xyz, int& nTriangles, int*& indices,
                                                int) const {
   int* vertexData = nullptr;

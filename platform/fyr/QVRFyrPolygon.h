@@ -190,6 +190,8 @@ public:
   /// polygon unchanged, for a polygon that has points or triangles, a negative count, a null
   /// array or an index outside 0..n-1.
   bool SetVertexAndTriangleArrays(int nPoints, const double* xyz, int nTriangles, const int* indices);
+  /// The same from single-precision coordinates.
+  bool SetVertexAndTriangleArrays(int nPoints, const float* xyz, int nTriangles, const int* indices);
   /// The live points in number order and the live triangles in number order, indices being the
   /// points' ranks (equal to number - 1 when there is no gap). New arrays freed by the caller
   /// with delete[]; null for an empty part. False when there is no point. The flag is accepted

@@ -315,6 +315,57 @@ TEST(QVRTqmCurveProjectionOperTest, EnrichedMeshTakesOnlyThePointsOfItsOwnRuns) 
   }
 }
 
+/// Signs of the z components of the triangle normals of a flat polygon: (positive, negative).
+std::pair<int, int> NormalSides(const QVRFyrPolygon& polygon) {
+  int up = 0, down = 0;
+  for (int t = 1; t <= polygon.GetNbTriangles(true); ++t) {
+    int c[3];
+    QVRMathPoint p[3];
+    if (!polygon.IsATriangle(t) || !polygon.GetTriangle(t, c)) continue;
+    for (int k = 0; k < 3; ++k) polygon.GetVertexCoordinates(c[k], p[k]);
+    const double z = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+    (z > 0.0 ? up : down) += 1;
+  }
+  return {up, down};
+}
+
+// The enriched copy faces the way its input faces, whichever way that is, and the bodies made on
+// the way are gone afterwards.
+TEST(QVRTqmCurveProjectionOperTest, EnrichedMeshKeepsTheSideOfItsInput) {
+  for (bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "input facing -z" : "input facing +z");
+    QVRGeoFactory factory(1e-5);
+    QVRTestMesh strip = QVRTestSurfaces::Rectangle(6, 3, 2.0, 1.0);
+    if (turned)
+      for (auto& t : strip.triangles) std::swap(t[1], t[2]);
+    QVRFyrPolygon* mesh = QVRTestMeshes::ToPolygon(factory, strip);
+    const std::pair<int, int> input = NormalSides(*mesh);
+    ASSERT_EQ(turned ? input.first : input.second, 0);
+    QVRCurve* line = Segment(factory, {0.15, 0.2, 0.4}, {1.85, 0.7, 0.4});
+    const int id = 3;
+    const int before = factory.GetLiveCount();
+    {
+      QVRTqmCurveProjectionOper oper(&factory, 1);
+      ASSERT_TRUE(oper.SetMeshes(1, &mesh, &id));
+      ASSERT_TRUE(oper.SetProjectionCurve(line, 0.1, 0.01));
+      ASSERT_TRUE(oper.Run());
+      QVRFyrPolygon* enriched = oper.GetEnrichedMesh();
+      ASSERT_NE(enriched, nullptr);
+      const Result r = Results(oper);
+      EXPECT_EQ(enriched->GetNbVertices(),
+                mesh->GetNbVertices() + NewVertices(*mesh, r.points, 0, static_cast<int>(r.points.size())));
+      const std::pair<int, int> out = NormalSides(*enriched);
+      EXPECT_EQ(turned ? out.first : out.second, 0) << "no triangle turned over";
+      EXPECT_GT(turned ? out.second : out.first, input.first + input.second);
+      EXPECT_NEAR(QVRTestMeshes::Area(enriched), 2.0, 1e-9);
+      EXPECT_EQ(enriched->GetBody(), nullptr) << "a free polygon, not a cell of a body left behind";
+      factory.Remove(enriched, 1);
+    }
+    EXPECT_EQ(factory.GetLiveCount(), before) << "no body or scan left in the factory";
+    EXPECT_EQ(NormalSides(*mesh), input) << "the caller's mesh is unchanged";
+  }
+}
+
 TEST(QVRTqmCurveProjectionOperTest, SurfaceParametersNextToACrossingSnapToTheLimits) {
   QVRGeoFactory factory(1e-5);
   const QVRMathPlane xy(QVRMathPoint(), QVRMathVector(1, 0, 0), QVRMathVector(0, 1, 0));

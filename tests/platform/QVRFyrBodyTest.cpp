@@ -52,6 +52,8 @@ TEST_F(QVRFyrBodyTest, BodyListsAndRemovesItsCells) {
   const Filter filters[] = {{QVRFyrPolygon::kTypeCode, {polygon}},
                             {QVRFyrScan::kTypeCode, {a, b}},
                             {QVRFyrCell::kAnyCellType, {polygon, a, b}},
+                            {QVRFyrCell::kPointCellType, {polygon, a, b}},
+                            {0x0D214006, {}},
                             {0, {polygon, a, b}}};
   for (const Filter& f : filters) {
     SCOPED_TRACE(f.type);

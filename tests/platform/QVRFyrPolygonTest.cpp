@@ -254,6 +254,24 @@ TEST_F(QVRFyrPolygonTest, BulkArraysRefuseBadInputAndRoundTrip) {
   p->Compact();
   EXPECT_EQ(LiveTriangles(*copy), LiveTriangles(*p));
   m_factory.Remove(copy);
+
+  // Single-precision arrays fill the same way and are refused the same way.
+  const float narrow[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0.25f};
+  QVRFyrPolygon* fromFloats = m_factory.CreateFyrPolygon();
+  {
+    QVRTestDebugCapture debug;
+    EXPECT_FALSE(fromFloats->SetVertexAndTriangleArrays(4, static_cast<const float*>(nullptr), 2, good));
+    EXPECT_FALSE(fromFloats->SetVertexAndTriangleArrays(4, narrow, 2, outOfRange));
+    EXPECT_TRUE(debug.Contains("SetVertexAndTriangleArrays"));
+  }
+  ASSERT_TRUE(fromFloats->SetVertexAndTriangleArrays(4, narrow, 2, good));
+  QVRMathPoint fourth;
+  ASSERT_TRUE(fromFloats->GetVertexCoordinates(4, fourth));
+  EXPECT_EQ(fourth, QVRMathPoint(0, 1, 0.25));
+  int corners[3];
+  ASSERT_TRUE(fromFloats->GetTriangle(2, corners));
+  EXPECT_EQ(std::vector<int>(corners, corners + 3), (std::vector<int>{1, 3, 4}));
+  m_factory.Remove(fromFloats);
   m_factory.Remove(p);
 }
 
