@@ -16,6 +16,8 @@ class QVRIPolyMesh;
 /// neighbours. A surface argument is not owned; null (or one without triangle) means no surface.
 class QVRTQM_API QVRTqmBaseMeshUnfold {
 public:
+  /// The live faces in creation order.
+  static std::vector<QVRDylFace*> LiveFaces(QVRDylMesh* mesh);
   /// Live faces with a neighbour across an edge whose normal points more than 150 degrees away.
   static std::vector<QVRDylFace*> FoldedFaces(QVRDylMesh* mesh);
   /// Every corner of the faces, then the corners of the faces around them, each once.

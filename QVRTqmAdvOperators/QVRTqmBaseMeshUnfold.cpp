@@ -44,15 +44,6 @@ QVRMathPoint FaceCentre(const QVRDylFace* face) {
   return centre;
 }
 
-std::vector<QVRDylFace*> LiveFaces(QVRDylMesh* mesh) {
-  QVRListPtrQVRDylFace* faces = nullptr;
-  std::vector<QVRDylFace*> live;
-  if (mesh && mesh->GetFaces(faces) > 0 && faces)
-    for (QVRDylFace* face : faces->Vector())
-      if (face && !face->IsRemoved()) live.push_back(face);
-  return live;
-}
-
 // A border vertex, or one with two sharp edges between faces that are not excluded.
 bool StaysInPlace(QVRDylVertex* v, const std::unordered_set<const QVRDylFace*>& excluded) {
   if (!v->IsInner()) return true;
@@ -70,6 +61,15 @@ bool StaysInPlace(QVRDylVertex* v, const std::unordered_set<const QVRDylFace*>& 
 }
 
 }  // namespace
+
+std::vector<QVRDylFace*> QVRTqmBaseMeshUnfold::LiveFaces(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylFace* faces = nullptr;
+  std::vector<QVRDylFace*> live;
+  if (mesh && mesh->GetFaces(faces) > 0 && faces)
+    for (QVRDylFace* face : faces->Vector())
+      if (face && !face->IsRemoved()) live.push_back(face);
+  return live;
+}
 
 std::vector<QVRDylFace*> QVRTqmBaseMeshUnfold::FoldedFaces(QVRDylMesh* mesh) {
   std::vector<QVRDylFace*> folded;

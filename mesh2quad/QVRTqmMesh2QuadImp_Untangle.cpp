@@ -60,12 +60,7 @@ void QVRTqmMesh2QuadImp::RelaxLocally(const std::vector<QVRDylVertex*>& vertices
 }
 
 std::vector<QVRDylFace*> QVRTqmMesh2QuadImp::LiveFacesOfMesh(QVRDylMesh* mesh) {
-  QVRListPtrQVRDylFace* faces = nullptr;
-  std::vector<QVRDylFace*> live;
-  if (mesh && mesh->GetFaces(faces) > 0 && faces)
-    for (QVRDylFace* face : faces->Vector())
-      if (face && !face->IsRemoved()) live.push_back(face);
-  return live;
+  return QVRTqmBaseMeshUnfold::LiveFaces(mesh);
 }
 
 // Largest distance from the centres of the faces to the working mesh; 0 without working mesh.
