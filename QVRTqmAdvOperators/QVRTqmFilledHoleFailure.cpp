@@ -1,5 +1,6 @@
 #include "QVRTqmFilledHoleFailure.h"
 
+#include "QVRDisjointSets.h"
 #include "QVRFyrPolygon.h"
 #include "QVRMathBox.h"
 #include "QVRMathVector.h"
@@ -39,16 +40,11 @@ int FanCount(const QVRFyrPolygon* polygon, int v) {
     for (int w : c)
       if (w != v) bySide[w].push_back(k - 1);
   }
-  std::vector<int> parent(n);
-  for (int k = 0; k < n; ++k) parent[k] = k;
-  auto root = [&](int k) {
-    while (parent[k] != k) k = parent[k] = parent[parent[k]];
-    return k;
-  };
+  QVRDisjointSets sets(n);
   for (const auto& side : bySide)
-    for (std::size_t k = 1; k < side.second.size(); ++k) parent[root(side.second[k])] = root(side.second[0]);
+    for (std::size_t k = 1; k < side.second.size(); ++k) sets.Join(side.second[0], side.second[k]);
   int fans = 0;
-  for (int k = 0; k < n; ++k) fans += root(k) == k ? 1 : 0;
+  for (int k = 0; k < n; ++k) fans += sets.Find(k) == k ? 1 : 0;
   return fans;
 }
 
