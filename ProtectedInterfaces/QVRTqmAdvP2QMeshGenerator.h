@@ -83,6 +83,12 @@ public:
 
 protected:
   QVRDylDiag SetDiag(QVRDylDiag diag) { return m_diag = diag; }
+  /// After a join-mode run: the number of edges each side region's base mesh had on the boundary
+  /// of that index in the last conversion, one entry per side (empty for an unknown boundary).
+  std::vector<int> GetSideEdgeCounts(int boundary) const;
+  /// The gradient and iso flow counts imposed on the region at that 0-based place for the last
+  /// conversion, 0 where the region kept the default.
+  std::pair<int, int> GetImposedFlowCounts(int region) const;
 
   /// The closed loop of border edges (tag 999) reached from `start`: the walk turns at every
   /// vertex to the tagged edge next to the one it came by, in the vertex's fan order, and the
@@ -104,6 +110,28 @@ protected:
 
 private:
   QVRDylDiag RunMeshGeneration();
+  /// The one-pass generation followed, in join mode, by the join.
+  QVRDylDiag GenerateAndJoin();
+  /// How one region's flows cross its boundaries (QVRTqmAdvP2QMeshGenerator_Counts.cpp): a
+  /// four-sided region's gradient flows cross two opposite boundaries and its iso flows the other
+  /// two; a ring's gradient flows cross both of its closed boundaries. Other regions keep the
+  /// counts their own conversion gives.
+  struct RegionSides {
+    int gradient[2] = {0, 0};  // boundary indexes, 0 for none
+    int iso[2] = {0, 0};
+    bool ring = false;
+  };
+  /// The sides of a region from its boundaries and its constraints (the first one lies on a
+  /// boundary crossed by the gradient flows).
+  RegionSides FindRegionSides(QVRFyrPolygon* polygon, const QVRTqmMeshRegionBoundary** boundaries, int n,
+                              QVRListPtrQVRTqmP2QConstraint* constraints) const;
+  /// One edge count per shared boundary, from the counts the last run gave on both of its sides:
+  /// the boundaries tied together by the regions whose flows cross them take one count, that of
+  /// the regions that cannot follow it when there are some. Fills the flow counts of the regions
+  /// that follow; true when some region's count changes.
+  bool ShareBoundaryCounts(int nbRegions);
+  /// The flow counts imposed on the region at `position`, where there are some (true).
+  bool RegionFlowCounts(int position, int& gradient, int& iso) const;
   QVRDylDiag RunP2Q(QVRTqmPolygonToBaseMesh* driver, QVRListPtrQVRTqmP2QFlowInsertionPoint& points);
   /// The region's constraints, generated: a new generator (one reference, the caller's) in
   /// `constraints` and 0, or the generator's failure with `constraints` null (51 fatal through
@@ -218,4 +246,11 @@ private:
   QVRRawColldouble m_debugIso;
   // Tags of the region polygons whose extrapolation failed in the last run.
   QVRRawCollint m_extrapoleFailures;
+  // Region being converted by the one-pass road (-1 otherwise), its sides, and the edge count
+  // that each region's base mesh has on each of its boundaries (boundary index, edges).
+  int m_currentRegion = -1;
+  std::vector<RegionSides> m_regionSides;
+  std::vector<std::vector<std::pair<int, int>>> m_sideEdges;
+  // Imposed gradient and iso flow counts per region position (0: the default).
+  std::vector<std::pair<int, int>> m_flowCounts;
 };

@@ -5,6 +5,8 @@
 #include <memory>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QVRTqmAdvP2QMeshGenerator.h"
 #include "QVRTqmAdvP2QQhnData.h"
@@ -16,6 +18,7 @@
 
 #include "QVRDylMesh.h"
 #include "QVRDylEdge.h"
+#include "QVRDylFace.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRMeshValidity.h"
@@ -408,10 +411,62 @@ public:
   using QVRTqmAdvP2QMeshGenerator::CheckAssociations;
   using QVRTqmAdvP2QMeshGenerator::ComputeLoopOfFreeEdges;
   using QVRTqmAdvP2QMeshGenerator::GenerateFileNameTemplate;
+  using QVRTqmAdvP2QMeshGenerator::GetImposedFlowCounts;
   using QVRTqmAdvP2QMeshGenerator::GetLength;
+  using QVRTqmAdvP2QMeshGenerator::GetSideEdgeCounts;
   using QVRTqmAdvP2QMeshGenerator::RunDebugSaveConstraints;
   using QVRTqmAdvP2QMeshGenerator::RunDebugSaveConstraintsQhn;
 };
+
+// ---------------------------------------------------------------------------------------------
+// One flow count per shared boundary.
+
+class QVRTqmAdvP2QMeshGeneratorSharedCounts : public ::testing::TestWithParam<ShapeCase> {};
+
+// The regions' own conversions cross some shared boundary with different numbers of flows; the
+// regions that can follow are converted again with the count of the other side, so that both
+// sides of every boundary carry one count and the weld inserts no vertex: no face gains a corner.
+TEST_P(QVRTqmAdvP2QMeshGeneratorSharedCounts, BothSidesOfEveryBoundaryCarryOneCount) {
+  QVRTqmSegmentedPolygon s(GetParam().mesh());
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  GeneratorProbe generator(s.Factory(), s.Polygon(), s.Connexity());
+  generator.WithJoinMode(1);
+  QVRTestDebugCapture debug;
+  const QVRDylDiag diag = generator.Run();
+  const std::string text = debug.Text();
+  ASSERT_EQ(diag, QVRDylDiag_OK) << text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+  bool imposed = false;
+  for (size_t r = 0; r < s.Regions().size(); ++r)
+    imposed = imposed || generator.GetImposedFlowCounts(static_cast<int>(r)) != std::pair<int, int>(0, 0);
+  EXPECT_TRUE(imposed) << "the regions' own counts already agreed";
+  const int boundaries = s.Connexity()->GetNbBoundaries();
+  ASSERT_GT(boundaries, 0);
+  for (int j = 1; j <= boundaries; ++j) {
+    const std::vector<int> counts = generator.GetSideEdgeCounts(j);
+    ASSERT_EQ(counts.size(), 2u) << "boundary " << j;
+    EXPECT_EQ(counts[0], counts[1]) << "boundary " << j;
+  }
+  QVRDylMesh* mesh = generator.GetBaseMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_TRUE(QVRMeshValidity(mesh).IsValid());
+  EXPECT_NE(mesh->IsClosed(), 0);
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  int quads = 0, more = 0;
+  for (QVRDylFace* f : faces->Vector()) {
+    if (!f) continue;
+    quads += f->GetNbEdges() == 4;
+    more += f->GetNbEdges() > 4;
+  }
+  EXPECT_EQ(more, 0);
+  EXPECT_GT(quads, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, QVRTqmAdvP2QMeshGeneratorSharedCounts,
+    // The ring's own conversion leaves 25 edges on each rim, the discs' about twice as many.
+    ::testing::Values(ShapeCase{"capped_cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 2, 1.0, 2.0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BaseMesh {
   QVRDylMesh* mesh = QVRDylCreateMesh();
