@@ -10,6 +10,7 @@
 #include "QVRMathPoint.h"
 #include "QVRRawColl.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,13 @@ protected:
                                  QVRListPtrQVRTqmP2QFlowImposedPoint* points, double gradient, double iso);
 
 private:
+  using RegionArray = std::unique_ptr<QVRTqmMeshRegion*, void (*)(void*)>;
+  /// The set-up of a run on either road: the lists of the last run emptied, the connexity's
+  /// region array into `regions`, an empty final mesh in join mode, the boundary count and an
+  /// empty edge-list slot for each side of every boundary. 0; 51 without connexity or region
+  /// array, or without any region unless `oneRegionAlone`; 52 no final mesh; 64 no boundary (a
+  /// mesh of one region has none when `oneRegionAlone`).
+  QVRDylDiag StartRun(RegionArray& regions, int& nbRegions, bool oneRegionAlone);
   QVRDylDiag RunMeshGeneration();
   /// The one-pass generation followed, in join mode, by the join.
   QVRDylDiag GenerateAndJoin();

@@ -158,8 +158,8 @@ void QVRTqmAdvP2QMeshGenerator::RecordFailure(int region, QVRFyrPolygon* polygon
 
 // A region that gives no accepted base mesh, for whatever reason, is counted and listed; the run
 // fails when any region failed, whichever its place in the region order.
-QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::StartRun(RegionArray& regions, int& nbRegions, bool oneRegionAlone) {
+  nbRegions = 0;
   if (!m_connexity) return QVRDylDiag_NoMemory;
   m_failedRegions.RemoveAll();
   m_debugTags.RemoveAll();
@@ -167,17 +167,26 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
   m_debugIso.RemoveAll();
   m_extrapoleFailures.RemoveAll();
   m_resultSurface = nullptr;
-  QVRTqmMeshRegion** regions = nullptr;
-  const int nbRegions = m_connexity->GetAllRegions(regions);
-  std::unique_ptr<QVRTqmMeshRegion*, decltype(&std::free)> regionArray(regions, &std::free);
-  if (!regions) return QVRDylDiag_NoMemory;
+  QVRTqmMeshRegion** array = nullptr;
+  nbRegions = m_connexity->GetAllRegions(array);
+  regions.reset(array);
+  if (!array || (!oneRegionAlone && nbRegions < 1)) return QVRDylDiag_NoMemory;
   ClearFinalMesh();
   if (m_joinMode && !(m_finalMesh = QVRDylCreateMesh())) return QVRDylDiag_NoMesh;
   m_nbBoundaries = m_connexity->GetNbBoundaries();
-  // A mesh that is one region has no boundary: its one base mesh is the result.
-  if (m_nbBoundaries < 1 && nbRegions != 1) return QVRDylDiag_BorderWalkBlocked;
+  if (m_nbBoundaries < 1 && !(oneRegionAlone && nbRegions == 1)) return QVRDylDiag_BorderWalkBlocked;
   m_boundaryEdges.assign(2 * static_cast<size_t>(std::max(m_nbBoundaries, 0)), nullptr);
   m_nbSubMeshErrors = 0;
+  return QVRDylDiag_OK;
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  RegionArray regionArray(nullptr, &std::free);
+  int nbRegions = 0;
+  // A mesh that is one region has no boundary: its one base mesh is the result.
+  if (const QVRDylDiag started = StartRun(regionArray, nbRegions, true); started != QVRDylDiag_OK) return started;
+  QVRTqmMeshRegion** regions = regionArray.get();
   const int capacity = std::max(m_connexity->GetNbMaxBoundaries(), 1);
   std::vector<const QVRTqmMeshRegionBoundary*> boundaries(static_cast<size_t>(capacity), nullptr);
   m_regionSides.assign(static_cast<size_t>(nbRegions), RegionSides());
