@@ -37,7 +37,14 @@ class QVRTqmPolygonToBaseMesh;
 ///
 /// The factory and the polygon are borrowed; the connexity gets one reference, released by the
 /// destructor. Region positions in the failed-region list are 0-based places in the connexity's
-/// region array. The region sub-polygons are edited by their conversion.
+/// region array. The one-pass road converts a copy of each region's sub-polygon, so that the
+/// region model stays as the segmentation made it; the two-pass road edits the sub-polygons.
+///
+/// In join mode the one-pass road agrees the flow counts along the shared boundaries: after a
+/// first conversion of every region, the regions whose flows cross their boundaries in pairs
+/// (four-sided regions, rings) are converted again with one edge count per boundary, that of the
+/// regions that cannot follow. Before each weld the vertex rows of the two sides are made to face
+/// each other along the boundary.
 class QVRTQM_API QVRTqmAdvP2QMeshGenerator {
 public:
   /// Diagnostic 1 when the polygon or the connexity is null (every Run then returns it).
