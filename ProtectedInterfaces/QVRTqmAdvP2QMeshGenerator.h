@@ -10,6 +10,7 @@
 #include "QVRMathPoint.h"
 #include "QVRRawColl.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,14 @@ class QVRTqmPolygonToBaseMesh;
 ///
 /// The factory and the polygon are borrowed; the connexity gets one reference, released by the
 /// destructor. Region positions in the failed-region list are 0-based places in the connexity's
-/// region array. The region sub-polygons are edited by their conversion.
+/// region array. The one-pass road converts a copy of each region's sub-polygon, so that the
+/// region model stays as the segmentation made it; the two-pass road edits the sub-polygons.
+///
+/// In join mode the one-pass road agrees the flow counts along the shared boundaries: after a
+/// first conversion of every region, the regions whose flows cross their boundaries in pairs
+/// (four-sided regions, rings) are converted again with one edge count per boundary, that of the
+/// regions that cannot follow. Before each weld the vertex rows of the two sides are made to face
+/// each other along the boundary.
 class QVRTQM_API QVRTqmAdvP2QMeshGenerator {
 public:
   /// Diagnostic 1 when the polygon or the connexity is null (every Run then returns it).
@@ -83,6 +91,12 @@ public:
 
 protected:
   QVRDylDiag SetDiag(QVRDylDiag diag) { return m_diag = diag; }
+  /// After a join-mode run: the number of edges each side region's base mesh had on the boundary
+  /// of that index in the last conversion, one entry per side (empty for an unknown boundary).
+  std::vector<int> GetSideEdgeCounts(int boundary) const;
+  /// The gradient and iso flow counts imposed on the region at that 0-based place for the last
+  /// conversion, 0 where the region kept the default.
+  std::pair<int, int> GetImposedFlowCounts(int region) const;
 
   /// The closed loop of border edges (tag 999) reached from `start`: the walk turns at every
   /// vertex to the tagged edge next to the one it came by, in the vertex's fan order, and the
@@ -103,7 +117,36 @@ protected:
                                  QVRListPtrQVRTqmP2QFlowImposedPoint* points, double gradient, double iso);
 
 private:
+  using RegionArray = std::unique_ptr<QVRTqmMeshRegion*, void (*)(void*)>;
+  /// The set-up of a run on either road: the lists of the last run emptied, the connexity's
+  /// region array into `regions`, an empty final mesh in join mode, the boundary count and an
+  /// empty edge-list slot for each side of every boundary. 0; 51 without connexity or region
+  /// array, or without any region unless `oneRegionAlone`; 52 no final mesh; 64 no boundary (a
+  /// mesh of one region has none when `oneRegionAlone`).
+  QVRDylDiag StartRun(RegionArray& regions, int& nbRegions, bool oneRegionAlone);
   QVRDylDiag RunMeshGeneration();
+  /// The one-pass generation followed, in join mode, by the join.
+  QVRDylDiag GenerateAndJoin();
+  /// How one region's flows cross its boundaries (QVRTqmAdvP2QMeshGenerator_Counts.cpp): a
+  /// four-sided region's gradient flows cross two opposite boundaries and its iso flows the other
+  /// two; a ring's gradient flows cross both of its closed boundaries. Other regions keep the
+  /// counts their own conversion gives.
+  struct RegionSides {
+    int gradient[2] = {0, 0};  // boundary indexes, 0 for none
+    int iso[2] = {0, 0};
+    bool ring = false;
+  };
+  /// The sides of a region from its boundaries and its constraints (the first one lies on a
+  /// boundary crossed by the gradient flows).
+  RegionSides FindRegionSides(QVRFyrPolygon* polygon, const QVRTqmMeshRegionBoundary** boundaries, int n,
+                              QVRListPtrQVRTqmP2QConstraint* constraints) const;
+  /// One edge count per shared boundary, from the counts the last run gave on both of its sides:
+  /// the boundaries tied together by the regions whose flows cross them take one count, that of
+  /// the regions that cannot follow it when there are some. Fills the flow counts of the regions
+  /// that follow; true when some region's count changes.
+  bool ShareBoundaryCounts(int nbRegions);
+  /// The flow counts imposed on the region at `position`, where there are some (true).
+  bool RegionFlowCounts(int position, int& gradient, int& iso) const;
   QVRDylDiag RunP2Q(QVRTqmPolygonToBaseMesh* driver, QVRListPtrQVRTqmP2QFlowInsertionPoint& points);
   /// The region's constraints, generated: a new generator (one reference, the caller's) in
   /// `constraints` and 0, or the generator's failure with `constraints` null (51 fatal through
@@ -218,4 +261,11 @@ private:
   QVRRawColldouble m_debugIso;
   // Tags of the region polygons whose extrapolation failed in the last run.
   QVRRawCollint m_extrapoleFailures;
+  // Region being converted by the one-pass road (-1 otherwise), its sides, and the edge count
+  // that each region's base mesh has on each of its boundaries (boundary index, edges).
+  int m_currentRegion = -1;
+  std::vector<RegionSides> m_regionSides;
+  std::vector<std::vector<std::pair<int, int>>> m_sideEdges;
+  // Imposed gradient and iso flow counts per region position (0: the default).
+  std::vector<std::pair<int, int>> m_flowCounts;
 };

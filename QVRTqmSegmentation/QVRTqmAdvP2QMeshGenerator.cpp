@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -40,6 +41,23 @@ struct MeshRelease {
 using MeshHolder = std::unique_ptr<QVRDylMesh, MeshRelease>;
 
 using ConstraintsHolder = QVRTqmRefHolder<QVRTqmP2QConstraintsGenerator>;
+
+struct PolygonRemover {
+  QVRGeoFactory* factory;
+  void operator()(QVRFyrPolygon* polygon) const {
+    if (polygon && factory) factory->Remove(polygon);
+  }
+};
+using PolygonHolder = std::unique_ptr<QVRFyrPolygon, PolygonRemover>;
+
+// A new polygon of the same triangles, points and numbers.
+QVRFyrPolygon* CopyPolygon(const QVRFyrPolygon* polygon) {
+  if (!polygon) return nullptr;
+  std::vector<int> triangles;
+  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t)
+    if (polygon->IsATriangle(t)) triangles.push_back(t);
+  return triangles.empty() ? nullptr : polygon->CreateSubPolygon(static_cast<int>(triangles.size()), triangles.data());
+}
 
 // The border treatment looks for the border edges of a region base mesh by their tag.
 void TagBorderEdges(QVRDylMesh* mesh) {
@@ -91,6 +109,24 @@ QVRTqmAdvP2QMeshGenerator::~QVRTqmAdvP2QMeshGenerator() {
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   if (m_diag != QVRDylDiag_OK) return m_diag;
+  m_flowCounts.clear();
+  const QVRDylDiag first = GenerateAndJoin();
+  // Regions whose counts differ along a boundary are welded with vertices inserted on it: the
+  // regions that can follow are converted again with one count per shared boundary, and when
+  // that fails where the first run did not, the first run is made again.
+  if (m_imposedFlows || !m_joinMode || !m_meshesBuilt || m_nbSubMeshErrors != 0 ||
+      !ShareBoundaryCounts(static_cast<int>(m_regionSides.size())))
+    return first;
+  SetDiag(QVRDylDiag_OK);
+  const QVRDylDiag second = GenerateAndJoin();
+  if (second == QVRDylDiag_OK || first != QVRDylDiag_OK) return second;
+  QVRPWXOutput::GetOut() << "@@@ Echec avec les nombres de flux par frontière, retour aux nombres propres\n";
+  m_flowCounts.clear();
+  SetDiag(QVRDylDiag_OK);
+  return GenerateAndJoin();
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::GenerateAndJoin() {
   m_meshesBuilt = !m_imposedFlows;
   const QVRDylDiag generated = m_imposedFlows ? RunMeshGenerationQhn() : RunMeshGeneration();
   SetDiag(generated);
@@ -122,8 +158,8 @@ void QVRTqmAdvP2QMeshGenerator::RecordFailure(int region, QVRFyrPolygon* polygon
 
 // A region that gives no accepted base mesh, for whatever reason, is counted and listed; the run
 // fails when any region failed, whichever its place in the region order.
-QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::StartRun(RegionArray& regions, int& nbRegions, bool oneRegionAlone) {
+  nbRegions = 0;
   if (!m_connexity) return QVRDylDiag_NoMemory;
   m_failedRegions.RemoveAll();
   m_debugTags.RemoveAll();
@@ -131,20 +167,36 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
   m_debugIso.RemoveAll();
   m_extrapoleFailures.RemoveAll();
   m_resultSurface = nullptr;
-  QVRTqmMeshRegion** regions = nullptr;
-  const int nbRegions = m_connexity->GetAllRegions(regions);
-  std::unique_ptr<QVRTqmMeshRegion*, decltype(&std::free)> regionArray(regions, &std::free);
-  if (!regions) return QVRDylDiag_NoMemory;
+  QVRTqmMeshRegion** array = nullptr;
+  nbRegions = m_connexity->GetAllRegions(array);
+  regions.reset(array);
+  if (!array || (!oneRegionAlone && nbRegions < 1)) return QVRDylDiag_NoMemory;
   ClearFinalMesh();
   if (m_joinMode && !(m_finalMesh = QVRDylCreateMesh())) return QVRDylDiag_NoMesh;
   m_nbBoundaries = m_connexity->GetNbBoundaries();
-  // A mesh that is one region has no boundary: its one base mesh is the result.
-  if (m_nbBoundaries < 1 && nbRegions != 1) return QVRDylDiag_BorderWalkBlocked;
+  if (m_nbBoundaries < 1 && !(oneRegionAlone && nbRegions == 1)) return QVRDylDiag_BorderWalkBlocked;
   m_boundaryEdges.assign(2 * static_cast<size_t>(std::max(m_nbBoundaries, 0)), nullptr);
   m_nbSubMeshErrors = 0;
+  return QVRDylDiag_OK;
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
+  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  RegionArray regionArray(nullptr, &std::free);
+  int nbRegions = 0;
+  // A mesh that is one region has no boundary: its one base mesh is the result.
+  if (const QVRDylDiag started = StartRun(regionArray, nbRegions, true); started != QVRDylDiag_OK) return started;
+  QVRTqmMeshRegion** regions = regionArray.get();
   const int capacity = std::max(m_connexity->GetNbMaxBoundaries(), 1);
   std::vector<const QVRTqmMeshRegionBoundary*> boundaries(static_cast<size_t>(capacity), nullptr);
+  m_regionSides.assign(static_cast<size_t>(nbRegions), RegionSides());
+  m_sideEdges.assign(static_cast<size_t>(nbRegions), {});
+  struct CurrentRegion {
+    int& current;
+    ~CurrentRegion() { current = -1; }
+  } currentRegion{m_currentRegion};
   for (int p = 0; p < nbRegions; ++p) {
+    m_currentRegion = p;
     QVRTqmMeshRegion* region = regions[p];
     if (!region || !region->GetSubPolygon()) return QVRDylDiag_NoMemory;
     QVRFyrPolygon* polygon = region->GetSubPolygon();
@@ -191,11 +243,18 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
                                                     const QVRTqmMeshRegionBoundary** boundaries, int n, bool& fatal,
                                                     double& gradient, double& iso) {
   QVRPWXOutput& out = QVRPWXOutput::GetOut();
-  QVRFyrPolygon* polygon = region->GetSubPolygon();
   QVRTqmP2QConstraintsGenerator* generator = nullptr;
   if (const QVRDylDiag generated = GenerateConstraints(region, generator, fatal); generated != QVRDylDiag_OK)
     return generated;
   ConstraintsHolder constraints = ConstraintsHolder::Adopt(generator);
+  // The conversion edits the polygon it works on (its holes are filled and cut out again): it
+  // gets a copy with the same vertex numbers, so that the region's polygon stays as the
+  // segmentation made it and a region converts the same way every time.
+  fatal = true;
+  PolygonHolder copy(CopyPolygon(region->GetSubPolygon()), PolygonRemover{m_factory});
+  if (!copy) return QVRDylDiag_NoMemory;
+  fatal = false;
+  QVRFyrPolygon* polygon = copy.get();
   QVRListPtrQVRTqmP2QFlowInsertionPoint points;
   struct PointsRelease {
     QVRTqmAdvP2QMeshGenerator* self;
@@ -221,12 +280,18 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
       if (!(*list)[i]) return QVRDylDiag_NoMemory;
       driver->AddConstraint((*list)[i]);
     }
+    if (m_currentRegion >= 0 && m_currentRegion < static_cast<int>(m_regionSides.size()))
+      m_regionSides[static_cast<size_t>(m_currentRegion)] = FindRegionSides(polygon, boundaries, n, list);
   }
   fatal = false;
   constraints.Reset();
   out << "Paramètre de distance estimé : " << polygon->GetBoundingBox().GetDiagonal() / 80.0 << "\n";
-  driver->SetNbFlows(1, 25);
-  driver->SetNbFlows(2, 25);
+  int nbGradient = 25, nbIso = 25;
+  // Flows start at border points: a region given the counts of its neighbours may need more
+  // of them than its border has vertices.
+  if (RegionFlowCounts(m_currentRegion, nbGradient, nbIso)) driver->SetDiscretizationBoundary(true);
+  driver->SetNbFlows(1, nbGradient);
+  driver->SetNbFlows(2, nbIso);
   driver->SetSplitOptions(false, 0.0);
   // The region's inner holes are cut out again after the field: a region base mesh with its
   // holes closed could not be joined to the regions inside them.
@@ -290,6 +355,15 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::AcceptRegionMesh(QVRFyrPolygon* polygon,
   if (joined != QVRDylDiag_OK) return joined;
   QVRRawCollPV openBoundaries, openChains, closedBoundaries, closedLoops;
   joined = MapDylEdgesOnBoundary(copy.get(), boundaries, n, openBoundaries, openChains, closedBoundaries, closedLoops);
+  if (joined == QVRDylDiag_OK && m_currentRegion >= 0 && m_currentRegion < static_cast<int>(m_sideEdges.size())) {
+    std::vector<std::pair<int, int>>& sides = m_sideEdges[static_cast<size_t>(m_currentRegion)];
+    sides.clear();
+    for (auto [list, chains] : {std::pair{&openBoundaries, &openChains}, std::pair{&closedBoundaries, &closedLoops}})
+      for (int i = 1; i <= list->Size() && i <= chains->Size(); ++i)
+        if ((*list)[i] && (*chains)[i])
+          sides.emplace_back(static_cast<const QVRTqmMeshRegionBoundary*>((*list)[i])->GetIndex(),
+                             static_cast<QVRListPtrQVRDylEdge*>((*chains)[i])->Size());
+  }
   if (joined == QVRDylDiag_OK)
     joined = RunAdvancedAddFacesInFinalMesh(copy.get(), openBoundaries, openChains, closedBoundaries, closedLoops);
   if (joined != QVRDylDiag_OK) {

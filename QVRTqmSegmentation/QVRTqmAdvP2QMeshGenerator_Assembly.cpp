@@ -18,6 +18,7 @@
 #include "QVRSubdivMesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -69,6 +70,132 @@ int CollapseZeroLengthEdges(QVRDylMesh* mesh) {
     }
   }
   return collapsed;
+}
+
+// The vertices of a chain of border edges in walking order (a closed loop without its repeated
+// first vertex), the list read forwards or backwards; empty when the edges do not follow each
+// other.
+std::vector<QVRDylVertex*> ChainVertices(const QVRListPtrQVRDylEdge& chain, bool closed) {
+  for (bool reversed : {false, true}) {
+    std::vector<QVRDylEdge*> edges = chain.Vector();
+    if (reversed) std::reverse(edges.begin(), edges.end());
+    std::vector<QVRDylVertex*> vertices;
+    bool follows = true;
+    for (const QVRDylEdge* e : edges) {
+      if (!e || !Tail(e) || !Head(e)) return {};
+      if (!vertices.empty() && vertices.back() != Tail(e)) {
+        follows = false;
+        break;
+      }
+      if (vertices.empty()) vertices.push_back(Tail(e));
+      vertices.push_back(Head(e));
+    }
+    if (!follows) continue;
+    if (closed) {
+      if (vertices.size() < 2 || vertices.front() != vertices.back()) continue;
+      vertices.pop_back();
+    }
+    return vertices;
+  }
+  return {};
+}
+
+// Cumulative lengths along a polyline of vertices (closed: the last entry closes the loop).
+std::vector<double> ArcLengths(const std::vector<QVRDylVertex*>& v, bool closed) {
+  std::vector<double> s(1, 0.0);
+  const size_t n = v.size();
+  for (size_t i = 1; i < n + (closed ? 1 : 0); ++i)
+    s.push_back(s.back() + v[i - 1]->GetPoint().DistanceTo(v[i % n]->GetPoint()));
+  return s;
+}
+
+// The point at arc length t along the polyline of `points` with lengths `s`.
+QVRMathPoint PointAt(const std::vector<QVRMathPoint>& points, const std::vector<double>& s, double t) {
+  const size_t n = points.size();
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (t > s[i] && i + 1 < s.size()) continue;
+    const double span = s[i] - s[i - 1];
+    const double u = span > 0.0 ? std::clamp((t - s[i - 1]) / span, 0.0, 1.0) : 0.0;
+    const QVRMathPoint& p = points[i - 1];
+    const QVRMathPoint& q = points[i % n];
+    return QVRMathPoint(p.x() + (q.x() - p.x()) * u, p.y() + (q.y() - p.y()) * u, p.z() + (q.z() - p.z()) * u);
+  }
+  return points.front();
+}
+
+// The vertices of `b` reordered to run the way of `a` and, for a loop, from the vertex nearest
+// to a's first one (the two sides of a boundary run opposite ways round their faces).
+std::vector<QVRDylVertex*> FacingOrder(const std::vector<QVRDylVertex*>& a, const std::vector<QVRDylVertex*>& b,
+                                       bool closed) {
+  auto d2 = [](const QVRDylVertex* u, const QVRDylVertex* v) { return u->GetPoint().SquareDistanceTo(v->GetPoint()); };
+  const size_t n = b.size();
+  std::vector<QVRDylVertex*> forward(n), backward(n);
+  if (!closed) {
+    for (size_t i = 0; i < n; ++i) forward[i] = b[i], backward[i] = b[n - 1 - i];
+    const bool keep = d2(a.front(), b.front()) + d2(a.back(), b.back()) <= d2(a.front(), b.back()) + d2(a.back(), b.front());
+    return keep ? forward : backward;
+  }
+  size_t shift = 0;
+  for (size_t k = 1; k < n; ++k)
+    if (d2(a[0], b[k]) < d2(a[0], b[shift])) shift = k;
+  for (size_t i = 0; i < n; ++i) forward[i] = b[(shift + i) % n], backward[i] = b[(shift + n - i) % n];
+  return d2(a[1], forward[1]) <= d2(a[1], backward[1]) ? forward : backward;
+}
+
+// The two sides of one boundary, seen as rows of vertices along the same curve, are made to face
+// each other so that the weld pairs them and inserts only what one side has more. With as many
+// vertices on both sides, the i-th ones face each other and both move, along the first side's
+// row, to the mean of their relative arc lengths. Otherwise every vertex of the shorter row is
+// paired, in order, with the vertex of the longer row nearest in relative arc length and moved
+// onto it; the longer row stays. Open rows whose ends do not meet are left as they are. Returns
+// the number of vertices moved.
+int AlignSides(const QVRListPtrQVRDylEdge& first, const QVRListPtrQVRDylEdge& second, bool closed) {
+  if (first.IsEmpty() || second.IsEmpty()) return 0;
+  const std::vector<QVRDylVertex*> a = ChainVertices(first, closed);
+  const std::vector<QVRDylVertex*> c = ChainVertices(second, closed);
+  if (a.size() < 2 || c.size() < 2) return 0;
+  const std::vector<QVRDylVertex*> b = FacingOrder(a, c, closed);
+  const std::vector<double> sa = ArcLengths(a, closed), sb = ArcLengths(b, closed);
+  if (sa.back() <= 0.0 || sb.back() <= 0.0) return 0;
+  double shortest = sa.back();
+  for (const std::vector<double>* s : {&sa, &sb})
+    for (size_t i = 1; i < s->size(); ++i) shortest = std::min(shortest, (*s)[i] - (*s)[i - 1]);
+  const double near = 0.0625 * shortest * shortest;
+  if (!closed && (a.front()->GetPoint().SquareDistanceTo(b.front()->GetPoint()) > near ||
+                  a.back()->GetPoint().SquareDistanceTo(b.back()->GetPoint()) > near))
+    return 0;
+  // Open rows keep their ends, which are the boundary's end points.
+  const size_t from = closed ? 0 : 1;
+  int moved = 0;
+  if (a.size() == b.size()) {
+    const size_t n = a.size();
+    std::vector<QVRMathPoint> row;
+    for (const QVRDylVertex* v : a) row.push_back(v->GetPoint());
+    for (size_t i = from; i + from < n; ++i) {
+      const QVRMathPoint p = PointAt(row, sa, 0.5 * (sa[i] + sb[i] * sa.back() / sb.back()));
+      if (a[i]->SetPoint(p) == QVRDylDiag_OK) ++moved;
+      if (b[i] != a[i]) b[i]->SetPoint(p);
+    }
+    return moved;
+  }
+  const bool aShorter = a.size() < b.size();
+  const std::vector<QVRDylVertex*>& shorter = aShorter ? a : b;
+  const std::vector<QVRDylVertex*>& longer = aShorter ? b : a;
+  const std::vector<double>& ss = aShorter ? sa : sb;
+  const std::vector<double>& sl = aShorter ? sb : sa;
+  const size_t m = shorter.size(), n = longer.size();
+  size_t previous = 0;
+  for (size_t i = from; i + from < m; ++i) {
+    const double u = ss[i] / ss.back();
+    // Room is left for the vertices still to pair; a loop's first vertices face each other.
+    size_t best = i == 0 ? 0 : previous + 1;
+    const size_t last = n - (m - i);
+    for (size_t j = best; j <= last; ++j)
+      if (std::abs(sl[j] / sl.back() - u) < std::abs(sl[best] / sl.back() - u)) best = j;
+    previous = best;
+    if (shorter[i] != longer[best] && shorter[i]->SetPoint(longer[best]->GetPoint()) == QVRDylDiag_OK) ++moved;
+  }
+  return moved;
 }
 
 QVRMathPoint Midpoint(const QVRDylEdge* e) {
@@ -364,6 +491,8 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
                         std::all_of(first->Vector().begin(), first->Vector().end(),
                                     [](const QVRDylEdge* e) { return e && e->GetNbFaces() == 2; });
     if (joined) continue;
+    if (const int moved = AlignSides(*first, *second, boundary->IsClosed() != 0))
+      out << "Vertex alignés sur l'autre côté: " << moved << "\n";
     QVRJoxBasicJoinMeshesOperator join;
     join.SetInsertVerticesMode();
     join.SetIgnoreInvalidConnexityError();

@@ -69,21 +69,13 @@ struct RegionWork {
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGenerationQhn() {
   QVRPWXOutput& out = QVRPWXOutput::GetOut();
-  if (!m_connexity) return QVRDylDiag_NoMemory;
-  m_failedRegions.RemoveAll();
-  QVRTqmMeshRegion** regions = nullptr;
-  const int nbRegions = m_connexity->GetAllRegions(regions);
-  std::unique_ptr<QVRTqmMeshRegion*, decltype(&std::free)> regionArray(regions, &std::free);
-  if (!regions || nbRegions < 1) return QVRDylDiag_NoMemory;
+  RegionArray regionArray(nullptr, &std::free);
+  int nbRegions = 0;
+  if (const QVRDylDiag started = StartRun(regionArray, nbRegions, false); started != QVRDylDiag_OK) return started;
+  QVRTqmMeshRegion** regions = regionArray.get();
   // The region polygons stay with the connexity, which removes them with itself.
   std::vector<QVRFyrPolygon*> polygons(static_cast<size_t>(nbRegions), nullptr);
   for (int k = 0; k < nbRegions; ++k) polygons[k] = regions[k] ? regions[k]->GetSubPolygon() : nullptr;
-  ClearFinalMesh();
-  if (m_joinMode && !(m_finalMesh = QVRDylCreateMesh())) return QVRDylDiag_NoMesh;
-  m_nbBoundaries = m_connexity->GetNbBoundaries();
-  if (m_nbBoundaries < 1) return QVRDylDiag_BorderWalkBlocked;
-  m_boundaryEdges.assign(2 * static_cast<size_t>(m_nbBoundaries), nullptr);
-  m_nbSubMeshErrors = 0;
   const int capacity = std::max(m_connexity->GetNbMaxBoundaries(), 1);
   std::vector<const QVRTqmMeshRegionBoundary*> boundaries(static_cast<size_t>(capacity), nullptr);
   const QVRTqmMeshRegionBoundary** array = boundaries.data();

@@ -5,6 +5,8 @@
 #include <memory>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QVRTqmAdvP2QMeshGenerator.h"
 #include "QVRTqmAdvP2QQhnData.h"
@@ -16,6 +18,7 @@
 
 #include "QVRDylMesh.h"
 #include "QVRDylEdge.h"
+#include "QVRDylFace.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRMeshValidity.h"
@@ -408,10 +411,130 @@ public:
   using QVRTqmAdvP2QMeshGenerator::CheckAssociations;
   using QVRTqmAdvP2QMeshGenerator::ComputeLoopOfFreeEdges;
   using QVRTqmAdvP2QMeshGenerator::GenerateFileNameTemplate;
+  using QVRTqmAdvP2QMeshGenerator::GetImposedFlowCounts;
   using QVRTqmAdvP2QMeshGenerator::GetLength;
+  using QVRTqmAdvP2QMeshGenerator::GetSideEdgeCounts;
   using QVRTqmAdvP2QMeshGenerator::RunDebugSaveConstraints;
   using QVRTqmAdvP2QMeshGenerator::RunDebugSaveConstraintsQhn;
 };
+
+// ---------------------------------------------------------------------------------------------
+// One flow count per shared boundary.
+
+// A ring between two discs: the ring's own conversion leaves 25 edges on each rim, the discs'
+// about twice as many. The ring is converted again with the discs' count, so that both sides of
+// each rim carry one count and the weld inserts no vertex: no face gains a corner.
+TEST(QVRTqmAdvP2QMeshGeneratorTest, BothSidesOfEveryBoundaryCarryOneCount) {
+  QVRTqmSegmentedPolygon s(QVRTestSurfaces::CappedCylinder(32, 8, 2, 1.0, 2.0));
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  GeneratorProbe generator(s.Factory(), s.Polygon(), s.Connexity());
+  generator.WithJoinMode(1);
+  QVRTestDebugCapture debug;
+  const QVRDylDiag diag = generator.Run();
+  const std::string text = debug.Text();
+  ASSERT_EQ(diag, QVRDylDiag_OK) << text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+  bool imposed = false;
+  for (size_t r = 0; r < s.Regions().size(); ++r)
+    imposed = imposed || generator.GetImposedFlowCounts(static_cast<int>(r)) != std::pair<int, int>(0, 0);
+  EXPECT_TRUE(imposed) << "the regions' own counts already agreed";
+  const int boundaries = s.Connexity()->GetNbBoundaries();
+  ASSERT_GT(boundaries, 0);
+  for (int j = 1; j <= boundaries; ++j) {
+    const std::vector<int> counts = generator.GetSideEdgeCounts(j);
+    ASSERT_EQ(counts.size(), 2u) << "boundary " << j;
+    EXPECT_EQ(counts[0], counts[1]) << "boundary " << j;
+  }
+  QVRDylMesh* mesh = generator.GetBaseMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_TRUE(QVRMeshValidity(mesh).IsValid());
+  EXPECT_NE(mesh->IsClosed(), 0);
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  int quads = 0, more = 0;
+  for (QVRDylFace* f : faces->Vector()) {
+    if (!f) continue;
+    quads += f->GetNbEdges() == 4;
+    more += f->GetNbEdges() > 4;
+  }
+  EXPECT_EQ(more, 0);
+  EXPECT_GT(quads, 0);
+}
+
+// The conversion of a region works on a copy of the region's polygon: the region model is left
+// as the segmentation made it, and converting it again gives the same base mesh.
+TEST(QVRTqmAdvP2QMeshGeneratorTest, ASecondConversionOfTheRegionsGivesTheSameBaseMesh) {
+  QVRTqmSegmentedPolygon s(QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4));
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  std::vector<int> triangles;
+  for (QVRTqmMeshRegion* region : s.Regions()) triangles.push_back(region->GetSubPolygon()->GetNbTriangles(false));
+  int faces[2] = {0, 0}, vertices[2] = {0, 0};
+  for (int pass = 0; pass < 2; ++pass) {
+    QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+    generator.WithJoinMode(1);
+    QVRTestDebugCapture debug;
+    ASSERT_EQ(generator.Run(), QVRDylDiag_OK) << "pass " << pass << "\n" << debug.Text().substr(0, 4000);
+    ASSERT_NE(generator.GetBaseMesh(), nullptr);
+    faces[pass] = generator.GetBaseMesh()->GetNbFaces();
+    vertices[pass] = generator.GetBaseMesh()->GetNbVertices();
+  }
+  EXPECT_EQ(faces[0], faces[1]);
+  EXPECT_EQ(vertices[0], vertices[1]);
+  for (size_t r = 0; r < s.Regions().size(); ++r)
+    EXPECT_EQ(s.Regions()[r]->GetSubPolygon()->GetNbTriangles(false), triangles[r]) << "region " << r;
+}
+
+// Closed parts converted region by region: a valid closed base mesh with bounded shares of
+// faces that are not quads and of vertices whose valence is not four.
+struct PartCase {
+  const char* name;
+  std::function<QVRTestMesh()> mesh;
+  double minQuads;     // share of the faces
+  double maxIrregular; // share of the vertices
+};
+
+class QVRTqmAdvP2QMeshGeneratorParts : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(QVRTqmAdvP2QMeshGeneratorParts, JoinedPartIsValidAndMostlyRegularQuads) {
+  QVRTqmSegmentedPolygon s(GetParam().mesh());
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+  generator.WithJoinMode(1);
+  QVRTestDebugCapture debug;
+  const QVRDylDiag diag = generator.Run();
+  const std::string text = debug.Text();
+  ASSERT_EQ(diag, QVRDylDiag_OK) << text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+  QVRDylMesh* mesh = generator.GetBaseMesh();
+  ASSERT_NE(mesh, nullptr);
+  const QVRMeshValidity report(mesh);
+  EXPECT_TRUE(report.IsValid()) << report.Failure();
+  EXPECT_NE(mesh->IsClosed(), 0);
+  ASSERT_GT(report.GetNbFaces(), 0);
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  int irregular = 0, all = 0;
+  for (QVRDylVertex* v : vertices->Vector()) {
+    QVRListPtrQVRDylEdge* edges = nullptr;
+    if (!v || !v->GetIncidentEdges(edges) || !edges) continue;
+    ++all;
+    irregular += edges->Size() != 4;
+  }
+  ASSERT_GT(all, 0);
+  const double quads = static_cast<double>(report.GetNbQuads()) / report.GetNbFaces();
+  const double irregularShare = static_cast<double>(irregular) / all;
+  EXPECT_GE(quads, GetParam().minQuads);
+  EXPECT_LE(irregularShare, GetParam().maxIrregular);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, QVRTqmAdvP2QMeshGeneratorParts,
+    ::testing::Values(PartCase{"capped_cylinder", [] { return QVRTestSurfaces::CappedCylinder(32, 8, 2, 1.0, 2.0); },
+                               0.98, 0.02},
+                      PartCase{"fine_capped_cylinder",
+                               [] { return QVRTestSurfaces::CappedCylinder(96, 24, 8, 1.0, 2.0); }, 0.98, 0.02},
+                      PartCase{"filleted_block",
+                               [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }, 0.98,
+                               0.02}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BaseMesh {
   QVRDylMesh* mesh = QVRDylCreateMesh();
