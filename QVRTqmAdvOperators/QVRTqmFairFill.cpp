@@ -7,6 +7,7 @@
 #include "QVRUboSparse.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <unordered_set>
@@ -15,9 +16,8 @@
 namespace {
 
 constexpr int kFlipPasses = 5;
-// The cotangent weights are those of the positions of the pass before: a few passes settle them.
-constexpr int kFairingPasses = 3;
 constexpr int kRelaxPasses = 3;
+constexpr int kRelaxHalvings = 3;
 
 using Row = std::vector<std::pair<int, double>>;  // (vertex, coefficient)
 
@@ -72,10 +72,22 @@ bool FlipIfBetter(QVRFyrPolygon* polygon, int t, int u, int a, int b, int c) {
   return true;
 }
 
+// The share of v in the triangle (v, b, d) of the mixed area: its Voronoi part (from the
+// cotangents at b and d) in a triangle without an obtuse angle, else half the triangle when the
+// obtuse angle is at v and a quarter when it is elsewhere. With it the Laplacian of a quadratic is
+// exact whatever the shape of the triangles round v.
+double MixedArea(const QVRMathPoint& pv, const QVRMathPoint& pb, const QVRMathPoint& pd, double cotB, double cotD,
+                 double twiceArea) {
+  if ((pb - pv).Dot(pd - pv) < 0.0) return twiceArea / 4.0;
+  if (cotB < 0.0 || cotD < 0.0) return twiceArea / 8.0;
+  return (cotD * pv.SquareDistanceTo(pb) + cotB * pv.SquareDistanceTo(pd)) / 8.0;
+}
+
 // The cotangent Laplacian at v over its mixed area A, divided by sqrt(A): the square of the row is
 // the squared mean curvature integrated over v's area, at any size of the triangles around it.
-// Weights are taken at least 0 (an obtuse pair of angles would push the vertex away).
-bool CotangentRow(const QVRFyrPolygon* polygon, int v, Row& row) {
+// With `clamp` the weights are taken at least 0 (an obtuse pair of angles pushes the vertex away);
+// else they are kept, which the fair surface needs not to lean where the triangles are uneven.
+bool CotangentRow(const QVRFyrPolygon* polygon, int v, bool clamp, Row& row) {
   QVRRawCollint around;
   polygon->GetTrianglesAroundVertex(v, around);
   std::map<int, double> weight;
@@ -91,18 +103,19 @@ bool CotangentRow(const QVRFyrPolygon* polygon, int v, Row& row) {
     const double twiceArea = (pb - pv).Cross(pd - pv).Norm();
     if (!(twiceArea > 0.0)) continue;
     // cot of the angle at d faces the side v-b; the angle at b faces v-d.
-    weight[b] += 0.5 * (pv - pd).Dot(pb - pd) / twiceArea;
-    weight[d] += 0.5 * (pv - pb).Dot(pd - pb) / twiceArea;
-    area += twiceArea / 6.0;
+    const double cotD = (pv - pd).Dot(pb - pd) / twiceArea, cotB = (pv - pb).Dot(pd - pb) / twiceArea;
+    weight[b] += 0.5 * cotD;
+    weight[d] += 0.5 * cotB;
+    area += MixedArea(pv, pb, pd, cotB, cotD, twiceArea);
   }
   if (!(area > 0.0)) return false;
   const double scale = 1.0 / std::sqrt(area);
   double sum = 0.0;
   row.clear();
   for (const auto& [w, value] : weight) {
-    const double clamped = std::max(value, 0.0) * scale;
-    row.push_back({w, clamped});
-    sum += clamped;
+    const double weighed = (clamp ? std::max(value, 0.0) : value) * scale;
+    row.push_back({w, weighed});
+    sum += weighed;
   }
   if (!(sum > 0.0)) return false;
   row.push_back({v, -sum});
@@ -112,7 +125,7 @@ bool CotangentRow(const QVRFyrPolygon* polygon, int v, Row& row) {
 // Rows of the Laplacian for every vertex that is a new vertex or a neighbour of one: (vertex,
 // coefficient) pairs.
 
-std::vector<Row> LaplacianRows(const QVRFyrPolygon* polygon, const std::vector<int>& unknowns) {
+std::vector<Row> LaplacianRows(const QVRFyrPolygon* polygon, const std::vector<int>& unknowns, bool clamp) {
   std::vector<int> rowVertices = unknowns;
   std::unordered_set<int> seen(unknowns.begin(), unknowns.end());
   for (int v : unknowns) {
@@ -124,12 +137,75 @@ std::vector<Row> LaplacianRows(const QVRFyrPolygon* polygon, const std::vector<i
       if (seen.insert(ring[k]).second) rowVertices.push_back(ring[k]);
   }
   std::vector<Row> rows;
-  for (int v : rowVertices) {
+  for (std::size_t k = 0; k < rowVertices.size(); ++k) {
+    const int v = rowVertices[k];
     Row row;
-    if (CotangentRow(polygon, v, row)) rows.push_back(row);
+    if (CotangentRow(polygon, v, clamp, row)) rows.push_back(row);
   }
   return rows;
 }
+
+// The height over the tangent plane at p, z = a x^2 + b xy + c y^2 + d x + e y, fitted in least
+// squares to the other corners of the fan; 0 everywhere when they do not fix it.
+class Quadric {
+public:
+  Quadric(const QVRMathPoint& p, const QVRMathVector& normal, const std::vector<std::array<QVRMathPoint, 3>>& fan,
+          const std::vector<int>& at)
+      : m_normal(normal) {
+    m_u = std::fabs(normal[0]) < 0.6 ? QVRMathVector(1.0, 0.0, 0.0) : QVRMathVector(0.0, 1.0, 0.0);
+    m_u = m_u - normal * m_u.Dot(normal);
+    m_u.Normalize();
+    m_v = normal.Cross(m_u);
+    double m[5][6] = {};
+    int count = 0;
+    for (std::size_t f = 0; f < fan.size(); ++f)
+      for (int j = 0; j < 3; ++j) {
+        // Each neighbour is met in two triangles of the fan: taken in the one it follows v in.
+        if (j != (at[f] + 1) % 3) continue;
+        const QVRMathVector d = fan[f][j] - p;
+        const double x = d.Dot(m_u), y = d.Dot(m_v), row[6] = {x * x, x * y, y * y, x, y, d.Dot(normal)};
+        for (int r = 0; r < 5; ++r)
+          for (int c = 0; c < 6; ++c) m[r][c] += row[r] * row[c];
+        ++count;
+      }
+    if (count < 5) return;
+    // Gaussian elimination with partial pivoting; a near-singular system leaves the plane.
+    double scale = 0.0;
+    for (int r = 0; r < 5; ++r) scale = std::max(scale, std::fabs(m[r][r]));
+    for (int c = 0; c < 5; ++c) {
+      int pivot = c;
+      for (int r = c + 1; r < 5; ++r)
+        if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) pivot = r;
+      if (!(std::fabs(m[pivot][c]) > 1e-12 * scale)) return;
+      for (int k = 0; k < 6; ++k) std::swap(m[c][k], m[pivot][k]);
+      for (int r = c + 1; r < 5; ++r) {
+        const double factor = m[r][c] / m[c][c];
+        for (int k = c; k < 6; ++k) m[r][k] -= factor * m[c][k];
+      }
+    }
+    for (int r = 4; r >= 0; --r) {
+      double value = m[r][5];
+      for (int k = r + 1; k < 5; ++k) value -= m[r][k] * m_coefficient[k];
+      m_coefficient[r] = value / m[r][r];
+    }
+    for (double c : m_coefficient)
+      if (!std::isfinite(c)) {
+        for (double& z : m_coefficient) z = 0.0;
+        return;
+      }
+  }
+
+  // The height at the tangential move d from p.
+  double At(const QVRMathVector& d) const {
+    const double x = d.Dot(m_u), y = d.Dot(m_v);
+    const double* k = m_coefficient;
+    return k[0] * x * x + k[1] * x * y + k[2] * y * y + k[3] * x + k[4] * y;
+  }
+
+private:
+  QVRMathVector m_normal, m_u, m_v;
+  double m_coefficient[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+};
 
 }  // namespace
 
@@ -160,7 +236,7 @@ namespace {
 
 // Least squares: with L split into its columns on the new vertices (U) and on the fixed ones (F),
 // minimise |L_U x_U + L_F x_F|^2, that is (L_U^T L_U) x_U = -L_U^T L_F x_F for each coordinate.
-bool FairOnce(QVRFyrPolygon* polygon, int vertexBound) {
+bool FairOnce(QVRFyrPolygon* polygon, int vertexBound, bool clamp) {
   std::vector<int> unknowns;
   for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v)
     if (polygon->IsAVertex(v)) unknowns.push_back(v);
@@ -172,7 +248,7 @@ bool FairOnce(QVRFyrPolygon* polygon, int vertexBound) {
   std::vector<std::map<int, double>> matrix(n);  // lower triangle: column <= row
   std::vector<double> rhs[3] = {std::vector<double>(n, 0.0), std::vector<double>(n, 0.0),
                                 std::vector<double>(n, 0.0)};
-  for (const Row& row : LaplacianRows(polygon, unknowns)) {
+  for (const Row& row : LaplacianRows(polygon, unknowns, clamp)) {
     double fixed[3] = {0.0, 0.0, 0.0};
     std::vector<std::pair<int, double>> free;
     for (const auto& [v, w] : row) {
@@ -217,48 +293,73 @@ bool FairOnce(QVRFyrPolygon* polygon, int vertexBound) {
 
 void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound) {
   if (!polygon) return;
+  std::vector<std::array<QVRMathPoint, 3>> fan;
+  std::vector<int> at;  // the corner of each fan triangle that is v
+  std::vector<QVRMathVector> before;
   for (int pass = 0; pass < kRelaxPasses; ++pass)
     for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v) {
       if (!polygon->IsAVertex(v)) continue;
-      QVRRawCollint ring, around;
-      int* starts = nullptr;
-      polygon->GetNeighbourVertices(v, 1, ring, starts);
-      delete[] starts;
-      QVRMathVector normal;
-      if (ring.Size() < 2 || !polygon->GetNormalAtVertex(v, normal) || normal.SquareNorm() == 0.0) continue;
-      const QVRMathPoint p = PositionOf(polygon, v);
-      QVRMathVector move(0.0, 0.0, 0.0);
-      for (int k = 2; k <= ring.Size(); ++k) move = move + (PositionOf(polygon, ring[k]) - p);
-      move = move * (1.0 / (ring.Size() - 1));
-      move = move - normal * move.Dot(normal);
+      QVRRawCollint around;
       polygon->GetTrianglesAroundVertex(v, around);
-      std::vector<QVRMathVector> before;
+      fan.clear();
+      at.clear();
+      before.clear();
+      const QVRMathPoint p = PositionOf(polygon, v);
+      QVRMathVector normal(0.0, 0.0, 0.0), target(0.0, 0.0, 0.0);
+      double area = 0.0, worst = -1.0;
       for (int t : around.Vector()) {
-        QVRMathVector n;
-        polygon->GetTriangleNormal(t, n, false);
+        int c[3];
+        if (!polygon->GetTriangle(t, c)) continue;
+        std::array<QVRMathPoint, 3> x;
+        int k = 0;
+        for (int j = 0; j < 3; ++j) {
+          x[j] = PositionOf(polygon, c[j]);
+          if (c[j] == v) k = j;
+        }
+        const QVRMathVector n = Normal(x[0], x[1], x[2]);
+        const double a = n.Norm();
+        normal = normal + n;
+        target = target + ((x[0] - p) + (x[1] - p) + (x[2] - p)) * (a / 3.0);
+        area += a;
+        worst = std::max(worst, SmallestAngleCosine(x[0], x[1], x[2]));
+        fan.push_back(x);
+        at.push_back(k);
         before.push_back(n);
       }
-      polygon->SetVertexCoordinates(v, p + move);
-      for (int k = 1; k <= around.Size(); ++k) {
-        QVRMathVector n;
-        polygon->GetTriangleNormal(around[k], n, false);
-        if (n.Dot(before[k - 1]) <= 0.0) {
-          polygon->SetVertexCoordinates(v, p);
+      if (fan.size() < 2 || !(area > 0.0) || !(normal.Normalize() > 0.0)) continue;
+      // The centre of the fan's area, within the tangent plane, then onto the quadric through the
+      // neighbours: the surface does not sag under the move.
+      QVRMathVector move = target * (1.0 / area);
+      move = move - normal * move.Dot(normal);
+      const Quadric height(p, normal, fan, at);
+      for (int step = 0; step < kRelaxHalvings; ++step, move = move * 0.5) {
+        const QVRMathPoint q = p + move + normal * height.At(move);
+        bool sound = true;
+        double after = -1.0;
+        for (std::size_t f = 0; f < fan.size() && sound; ++f) {
+          std::array<QVRMathPoint, 3> x = fan[f];
+          x[at[f]] = q;
+          sound = Normal(x[0], x[1], x[2]).Dot(before[f]) > 0.0;
+          after = std::max(after, SmallestAngleCosine(x[0], x[1], x[2]));
+        }
+        // A move that turns a triangle round or makes the fan's smallest angle smaller is left out.
+        if (sound && after <= worst) {
+          polygon->SetVertexCoordinates(v, q);
           break;
         }
       }
     }
 }
 
-bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound) {
+bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound, int passes, bool clampWeights) {
   if (!polygon) return false;
   std::vector<std::pair<int, QVRMathPoint>> start;
   for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v)
     if (polygon->IsAVertex(v)) start.push_back({v, PositionOf(polygon, v)});
-  for (int pass = 0; pass < kFairingPasses; ++pass)
-    if (!FairOnce(polygon, vertexBound)) {
+  for (int pass = 0; pass < passes; ++pass)
+    if (!FairOnce(polygon, vertexBound, clampWeights)) {
       for (const auto& [v, p] : start) polygon->SetVertexCoordinates(v, p);
       return false;
     }
-  return true;
+  return !start.empty();
 }

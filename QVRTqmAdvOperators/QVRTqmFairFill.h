@@ -11,13 +11,17 @@ QVRTQM_API void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBoun
 
 /// Moves the vertices numbered above `vertexBound` (the vertices a fill added) to the fair
 /// surface through the polygon around them: the positions that make the mean curvature vary least
-/// (the squared cotangent Laplacian over each vertex's area, summed over the new vertices and their
-/// neighbours), the other vertices held fixed; three passes, each weighted at the positions of the
-/// one before. False, positions unchanged, when there is no new vertex or a system cannot be
-/// solved.
-QVRTQM_API bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound);
+/// (the squared Laplacian at each vertex, over its area with cotangent weights, summed over the new
+/// vertices and their neighbours), the other vertices held fixed. The weights are taken at the
+/// positions given, then at the result of the pass before: `passes` solves. With `clampWeights` a
+/// negative weight (of a side facing two obtuse angles) counts as 0, which keeps the solution
+/// from pushing a vertex away but leans the surface where the triangles round the hole are uneven
+/// (a slant and a diagonal that do not agree); without, the weights are kept as they are. False,
+/// positions unchanged, when there is no new vertex or a system cannot be solved.
+QVRTQM_API bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound, int passes = 3, bool clampWeights = true);
 
-/// Moves each vertex numbered above `vertexBound` towards the mean of its neighbours within its
-/// tangent plane (a move that would turn a triangle round is left out); three passes. The shape of
-/// the triangles evens out while the surface changes to second order only.
+/// Moves each vertex numbered above `vertexBound` towards the centre of the area of its triangles,
+/// within its tangent plane: the whole move, else its half or its quarter, the first that turns no
+/// triangle round and leaves the smallest angle of its triangles no smaller; three passes. The
+/// shape of the triangles evens out while the surface changes to second order only.
 QVRTQM_API void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound);

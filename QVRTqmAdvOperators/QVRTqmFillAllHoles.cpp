@@ -13,6 +13,7 @@
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmRefineFill.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
@@ -37,6 +38,7 @@ constexpr int kTimer = 1;
 constexpr int kTotalTimer = 2;
 constexpr int kFirstBandRings = 2;
 constexpr int kSecondBandRings = 5;
+constexpr int kFairingPasses = 3;
 
 double Seconds(int timer) {
   double elapsed = 0.0, cpu = 0.0;
@@ -297,23 +299,27 @@ bool QVRTqmFillAllHoles::FillHole(int i, int& failures) {
 }
 
 // Whether what a road added for hole i closes it soundly; if not, it is taken back. The fill is
-// first turned the polygon's way, its slivers flipped away and its new vertices moved onto the
-// fair surface through the polygon around them (kept only when that leaves the fill sound).
+// first turned the polygon's way, its slivers flipped away and its triangles refined to the
+// density of the polygon around it; then its new vertices are moved onto the fair surface through
+// the polygon around them, the shapes of its triangles relaxed and its slivers flipped again; a
+// fill left unsound is faired again from there (the weights taken at a folded lift may keep its
+// fold), a few times, before its vertices go back to where the road and the refinement put them.
 bool QVRTqmFillAllHoles::KeepSoundFill(int i, int triangleBound, int vertexBound) {
-  std::vector<int> triangles, vertices;
-  QVRTqmAddedSince(m_workingPolygon, triangleBound, vertexBound, triangles, vertices);
   QVRTqmOrientAlongHole(m_workingPolygon, m_holes[i], triangleBound);
   QVRTqmImproveFillAngles(m_workingPolygon, triangleBound);
+  QVRTqmRefineFill(m_workingPolygon, triangleBound, vertexBound);
+  std::vector<int> triangles, vertices;
+  QVRTqmAddedSince(m_workingPolygon, triangleBound, vertexBound, triangles, vertices);
   std::vector<QVRMathPoint> lifted(vertices.size());
   for (std::size_t k = 0; k < vertices.size(); ++k) m_workingPolygon->GetVertexCoordinates(vertices[k], lifted[k]);
   std::string why;
-  if (QVRTqmFairFill(m_workingPolygon, vertexBound)) {
+  for (int pass = 0; pass < kFairingPasses && QVRTqmFairFill(m_workingPolygon, vertexBound, 1, false); ++pass) {
     QVRTqmRelaxFill(m_workingPolygon, vertexBound);
     QVRTqmImproveFillAngles(m_workingPolygon, triangleBound);
     why = QVRTqmFilledHoleFailure(m_workingPolygon, m_holes[i], triangles, vertices);
     if (why.empty()) return true;
-    for (std::size_t k = 0; k < vertices.size(); ++k) m_workingPolygon->SetVertexCoordinates(vertices[k], lifted[k]);
   }
+  for (std::size_t k = 0; k < vertices.size(); ++k) m_workingPolygon->SetVertexCoordinates(vertices[k], lifted[k]);
   why = QVRTqmFilledHoleFailure(m_workingPolygon, m_holes[i], triangles, vertices);
   if (why.empty()) return true;
   QVRPWXOutput::GetOut() << " ----- Fill of hole " << i << " taken back: " << why << "\n";

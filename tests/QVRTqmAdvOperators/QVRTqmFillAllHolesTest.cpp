@@ -157,6 +157,40 @@ TEST_F(QVRTqmFillAllHolesTest, NewVerticesFollowTheRemovedSurface) {
   }
 }
 
+// Ten round holes cut out of a grid laid on a sphere, where the grid's diagonals slant against the
+// surface differently at each hole: every fill follows the removed surface within a four-hundredth
+// of the hole's radius (corners and centroids of the new triangles) and has no angle under 20
+// degrees. A fill faired with the slant of the older triangles leaning it stands off by about
+// twice that; a relaxation that may narrow angles leaves slivers by the border.
+TEST_F(QVRTqmFillAllHolesTest, HolesAcrossASlantedGridFollowTheSurface) {
+  const double radius = 0.15;
+  std::vector<QVRMathPoint> centres;
+  for (int k = 0; k < 10; ++k) centres.push_back(QVRMathPoint(-0.75 + 0.5 * (k % 4), -0.75 + 0.5 * (k / 4), 0.0));
+  QVRTestMesh mesh = Without(Patch(70, [](double u, double v) { return QVRMathPoint(u, v, 0.0); }), Balls(centres, radius));
+  for (QVRMathPoint& p : mesh.points) p = OnSphere(p.x(), p.y());
+  Make(mesh);
+  const int before = m_polygon->GetNbTriangles(true);
+  QVRTestDebugCapture capture;
+  QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
+  ASSERT_EQ(fill.Run(), 0);
+  EXPECT_EQ(fill.GetNbHolesLeftOpen(), 0);
+  QVRFyrPolygon* filled = fill.GetPolygon();
+  double farthest = 0.0, smallest = 180.0;
+  for (int t = before + 1; t <= filled->GetNbTriangles(true); ++t) {
+    int v[3];
+    if (!filled->GetTriangle(t, v)) continue;
+    QVRMathPoint p[3];
+    for (int k = 0; k < 3; ++k) filled->GetVertexCoordinates(v[k], p[k]);
+    for (const QVRMathPoint& x : {p[0], p[1], p[2], (p[0] + p[1] + p[2]) / 3.0})
+      farthest = std::max(farthest, SphereDistance(x));
+    for (int k = 0; k < 3; ++k)
+      smallest = std::min(smallest, (p[(k + 1) % 3] - p[k]).GetAngleTo(p[(k + 2) % 3] - p[k]) * 180.0 / 3.14159265358979323846);
+  }
+  EXPECT_LT(farthest, 0.0025 * radius);
+  EXPECT_GT(smallest, 20.0);
+  m_factory.Remove(filled);
+}
+
 // A round hole cut out of a fine grid has a long staircase border: the lifted fill of its band
 // can fold along the border where the flattening bent it, which the fairing mends. The hole
 // closes soundly at every fineness.

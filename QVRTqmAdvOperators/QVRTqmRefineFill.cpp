@@ -1,0 +1,306 @@
+#include "QVRTqmRefineFill.h"
+
+#include "QVRFyrPolygon.h"
+#include "QVRMathPoint.h"
+#include "QVRMathVector.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// A triangle is split when its centroid lies farther than this factor times the sizes from each of
+// its corners: the sides that result are about as long as the sizes.
+constexpr double kDensityFactor = 1.4142135623730951;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kSplitRounds = 40;
+constexpr int kFlipBudget = 30;  // flips looked at per triangle, at most
+// The sizes grow inwards from the border by this much per unit of length.
+constexpr double kGrading = 0.3;
+
+double Angle(const QVRMathVector& u, const QVRMathVector& v) { return std::atan2(u.Cross(v).Norm(), u.Dot(v)); }
+
+double SmallestAngle(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
+  return std::min({Angle(b - a, c - a), Angle(c - b, a - b), Angle(a - c, b - c)});
+}
+
+QVRMathVector Normal(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
+  return (b - a).Cross(c - a);
+}
+
+// The fill apart from the polygon while it is refined: vertices and triangles numbered from 0.
+class LocalFill {
+public:
+  LocalFill(QVRFyrPolygon* polygon, int triangleBound, int vertexBound)
+      : m_polygon(polygon), m_triangleBound(triangleBound), m_vertexBound(vertexBound) {}
+
+  // False when the fill is not a set of distinct triangles, each side run once each way, or a
+  // size cannot be given to its border.
+  bool Read();
+  int Refine();
+  void Write();
+
+private:
+  static std::uint64_t Key(int a, int b) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
+  }
+  int Local(int number);
+  bool Attach(int t);
+  void Detach(int t);
+  int Running(int a, int b) const {
+    const auto it = m_side.find(Key(a, b));
+    return it == m_side.end() ? -1 : it->second;
+  }
+  bool OlderSide(int a, int b) const;
+  bool SpreadSizes();
+  bool Split(int t);
+  bool Flip(int t, int s);
+  void FlipAll();
+  void Queue(int t);
+
+  QVRFyrPolygon* m_polygon;
+  int m_triangleBound, m_vertexBound;
+  std::vector<QVRMathPoint> m_position;
+  std::vector<double> m_size;
+  std::vector<int> m_number;  // the polygon's vertex; 0 for a vertex not added yet
+  std::vector<std::array<int, 3>> m_triangles;
+  std::vector<int> m_slot;  // the polygon's triangle
+  std::vector<char> m_changed;
+  std::vector<int> m_pending;  // triangles whose sides are to be looked at
+  std::vector<char> m_queued;
+  std::unordered_map<int, int> m_local;
+  std::unordered_map<std::uint64_t, int> m_side;  // directed side -> the triangle running it
+};
+
+int LocalFill::Local(int number) {
+  const auto found = m_local.find(number);
+  if (found != m_local.end()) return found->second;
+  const int k = static_cast<int>(m_number.size());
+  m_local.emplace(number, k);
+  m_number.push_back(number);
+  QVRMathPoint p;
+  m_polygon->GetVertexCoordinates(number, p);
+  m_position.push_back(p);
+  m_size.push_back(0.0);
+  return k;
+}
+
+bool LocalFill::Attach(int t) {
+  const auto& c = m_triangles[t];
+  for (int s = 0; s < 3; ++s)
+    if (!m_side.emplace(Key(c[s], c[(s + 1) % 3]), t).second) return false;
+  return true;
+}
+
+void LocalFill::Detach(int t) {
+  const auto& c = m_triangles[t];
+  for (int s = 0; s < 3; ++s) m_side.erase(Key(c[s], c[(s + 1) % 3]));
+}
+
+// Whether an older triangle has the side a-b (both vertices older ones).
+bool LocalFill::OlderSide(int a, int b) const {
+  if (m_number[a] == 0 || m_number[b] == 0 || m_number[a] > m_vertexBound || m_number[b] > m_vertexBound)
+    return false;
+  QVRRawCollint around;
+  m_polygon->GetTrianglesAroundVertex(m_number[a], around);
+  for (int t : around.Vector()) {
+    if (t > m_triangleBound) continue;
+    int c[3];
+    if (m_polygon->GetTriangle(t, c) && (c[0] == m_number[b] || c[1] == m_number[b] || c[2] == m_number[b]))
+      return true;
+  }
+  return false;
+}
+
+bool LocalFill::Read() {
+  for (int t = m_triangleBound + 1; t <= m_polygon->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (!m_polygon->GetTriangle(t, c)) continue;
+    if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) return false;
+    m_triangles.push_back({Local(c[0]), Local(c[1]), Local(c[2])});
+    m_slot.push_back(t);
+    if (!Attach(static_cast<int>(m_triangles.size()) - 1)) return false;
+  }
+  m_changed.assign(m_triangles.size(), 0);
+  return !m_triangles.empty() && SpreadSizes();
+}
+
+// An older vertex takes the mean length of its sides in the older triangles; a vertex of the fill
+// the least, over the older vertices, of their size plus the grading times the length of the way
+// to them along the fill's sides.
+bool LocalFill::SpreadSizes() {
+  const int n = static_cast<int>(m_number.size());
+  using Entry = std::pair<double, int>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> front;
+  for (int k = 0; k < n; ++k) {
+    m_size[k] = std::numeric_limits<double>::infinity();
+    if (m_number[k] > m_vertexBound) continue;
+    QVRRawCollint around;
+    m_polygon->GetTrianglesAroundVertex(m_number[k], around);
+    double length = 0.0;
+    int sides = 0;
+    for (int t : around.Vector()) {
+      int c[3];
+      if (t > m_triangleBound || !m_polygon->GetTriangle(t, c)) continue;
+      for (int w : c) {
+        if (w == m_number[k]) continue;
+        QVRMathPoint p;
+        m_polygon->GetVertexCoordinates(w, p);
+        length += p.DistanceTo(m_position[k]);
+        ++sides;
+      }
+    }
+    if (sides == 0 || !(length > 0.0)) return false;
+    m_size[k] = length / sides;
+    front.push({m_size[k], k});
+  }
+  if (front.empty()) return false;
+  std::vector<std::vector<int>> neighbours(n);
+  for (const auto& c : m_triangles)
+    for (int s = 0; s < 3; ++s) neighbours[c[s]].push_back(c[(s + 1) % 3]);
+  while (!front.empty()) {
+    const auto [size, k] = front.top();
+    front.pop();
+    if (size > m_size[k]) continue;
+    for (int w : neighbours[k]) {
+      const double reached = size + kGrading * m_position[k].DistanceTo(m_position[w]);
+      if (reached < m_size[w]) {
+        m_size[w] = reached;
+        front.push({reached, w});
+      }
+    }
+  }
+  for (double size : m_size)
+    if (!std::isfinite(size)) return false;
+  return true;
+}
+
+// The centroid split of triangle t when the triangle is larger than its corners' sizes allow; the
+// three triangles are queued for flips.
+bool LocalFill::Split(int t) {
+  const std::array<int, 3> c = m_triangles[t];
+  const QVRMathPoint m = (m_position[c[0]] + m_position[c[1]] + m_position[c[2]]) / 3.0;
+  double size = std::numeric_limits<double>::infinity();
+  for (int v : c) size = std::min(size, m_size[v] + kGrading * m.DistanceTo(m_position[v]));
+  for (int v : c) {
+    const double reach = kDensityFactor * m.DistanceTo(m_position[v]);
+    if (!(reach > size) || !(reach > m_size[v])) return false;
+  }
+  const int k = static_cast<int>(m_number.size());
+  m_number.push_back(0);
+  m_position.push_back(m);
+  m_size.push_back(size);
+  Detach(t);
+  m_triangles[t] = {c[0], c[1], k};
+  m_changed[t] = 1;
+  Attach(t);
+  const int first = static_cast<int>(m_triangles.size());
+  m_triangles.push_back({c[1], c[2], k});
+  m_triangles.push_back({c[2], c[0], k});
+  m_changed.push_back(1);
+  m_changed.push_back(1);
+  Attach(first);
+  Attach(first + 1);
+  Queue(t);
+  Queue(first);
+  Queue(first + 1);
+  return true;
+}
+
+// The flip of side s of t = (a, b, c) with u = (b, a, d) into (c, a, d) and (c, d, b), when the
+// angles facing the side sum above a half turn, neither new triangle turns against the pair, and
+// the side c-d is not one of the polygon's already.
+bool LocalFill::Flip(int t, int s) {
+  const int a = m_triangles[t][s], b = m_triangles[t][(s + 1) % 3], c = m_triangles[t][(s + 2) % 3];
+  const int u = Running(b, a);
+  if (u < 0) return false;
+  int d = -1;
+  for (int w : m_triangles[u])
+    if (w != a && w != b) d = w;
+  if (d < 0 || d == c || Running(c, d) >= 0 || Running(d, c) >= 0) return false;
+  const QVRMathPoint &pa = m_position[a], &pb = m_position[b], &pc = m_position[c], &pd = m_position[d];
+  if (!(Angle(pa - pc, pb - pc) + Angle(pa - pd, pb - pd) > kPi + 1e-9)) return false;
+  const double before = std::min(SmallestAngle(pa, pb, pc), SmallestAngle(pb, pa, pd));
+  const double after = std::min(SmallestAngle(pc, pa, pd), SmallestAngle(pc, pd, pb));
+  if (!(after > before + 1e-9)) return false;
+  const QVRMathVector pair = Normal(pa, pb, pc) + Normal(pb, pa, pd);
+  if (Normal(pc, pa, pd).Dot(pair) <= 0.0 || Normal(pc, pd, pb).Dot(pair) <= 0.0) return false;
+  if (OlderSide(c, d)) return false;
+  Detach(t);
+  Detach(u);
+  m_triangles[t] = {c, a, d};
+  m_triangles[u] = {c, d, b};
+  m_changed[t] = m_changed[u] = 1;
+  Attach(t);
+  Attach(u);
+  Queue(t);
+  Queue(u);
+  return true;
+}
+
+// Flips until every side of the triangles met is Delaunay or may not be flipped: each flip puts
+// its two triangles back on the stack.
+void LocalFill::FlipAll() {
+  int budget = kFlipBudget * static_cast<int>(m_triangles.size());
+  while (!m_pending.empty() && budget-- > 0) {
+    const int t = m_pending.back();
+    m_pending.pop_back();
+    m_queued[t] = 0;
+    for (int s = 0; s < 3; ++s)
+      if (Flip(t, s)) break;
+  }
+  for (int t : m_pending) m_queued[t] = 0;
+  m_pending.clear();
+}
+
+void LocalFill::Queue(int t) {
+  if (static_cast<int>(m_queued.size()) <= t) m_queued.resize(t + 1, 0);
+  if (m_queued[t]) return;
+  m_queued[t] = 1;
+  m_pending.push_back(t);
+}
+
+int LocalFill::Refine() {
+  const std::size_t start = m_number.size();
+  for (int t = 0; t < static_cast<int>(m_triangles.size()); ++t) Queue(t);
+  FlipAll();
+  for (int round = 0; round < kSplitRounds; ++round) {
+    bool split = false;
+    const int count = static_cast<int>(m_triangles.size());
+    for (int t = 0; t < count; ++t) split = Split(t) || split;
+    if (!split) break;
+    FlipAll();
+  }
+  return static_cast<int>(m_number.size() - start);
+}
+
+void LocalFill::Write() {
+  for (std::size_t k = 0; k < m_number.size(); ++k)
+    if (m_number[k] == 0) m_number[k] = m_polygon->AddPoint(m_position[k]);
+  for (std::size_t t = 0; t < m_triangles.size(); ++t) {
+    if (!m_changed[t]) continue;
+    const int c[3] = {m_number[m_triangles[t][0]], m_number[m_triangles[t][1]], m_number[m_triangles[t][2]]};
+    if (t < m_slot.size())
+      m_polygon->SetTriangle(m_slot[t], c);
+    else
+      m_polygon->AddTriangle(c[0], c[1], c[2]);
+  }
+}
+
+}  // namespace
+
+int QVRTqmRefineFill(QVRFyrPolygon* polygon, int triangleBound, int vertexBound) {
+  if (!polygon) return 0;
+  LocalFill fill(polygon, triangleBound, vertexBound);
+  if (!fill.Read()) return 0;
+  const int added = fill.Refine();
+  fill.Write();
+  return added;
+}
