@@ -47,8 +47,10 @@ constexpr int kConversionError = 3;
 
 // A face count is met when the base mesh is within this share of it.
 constexpr double kFaceTolerance = 0.10;
-// Conversions tried per road while the face count is adjusted.
+// Conversions tried per road while the face count is adjusted; more of the remesher, whose runs
+// are quick and which closes small holes at some counts and not at others.
 constexpr int kAttempts = 9;
+constexpr int kRemeshAttempts = 18;
 // Resolution of the conversions, over the bounding-box diagonal of the mesh.
 constexpr double kRelativeResolution = 1.0e-6;
 // Aims of a base mesh besides the face count and the deviation: the least share of quads among
@@ -275,6 +277,8 @@ Positions PositionsOf(const std::vector<QVRDylVertex*>& vertices) {
 // none is nearer (any valid one for `snap`, a road whose border vertices lie off the border).
 void FitToSurface(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& input, bool snap) {
   if (!mesh || input.loops.empty()) return;
+  const QVRMeshValidity report(mesh);
+  if (!report.IsValid() || !report.SameTopologyAs(input.validity)) return;  // refused whatever its places
   QVRIPolyMesh* view = nullptr;
   if (!polygon->GetPolyMesh(view) || !view) return;
   QVRPolyPointMeshDistanceAccelerator* surface = QVRPolyPointMeshDistanceAccelerator::New(view, nullptr);
@@ -423,13 +427,14 @@ MeshHolder RemeshRun(QVRGeoFactory& factory, QVRIPolyMesh* input, int faces, std
 // refused or failed run is retried a little off that setting, since the layout of the flows, and
 // with it the faults of a base mesh, changes with the setting.
 template <typename Run, typename Scale>
-MeshHolder BestOfRoad(const OpenInput& input, int faces, double size, Run run, Scale scale, std::string& why) {
+MeshHolder BestOfRoad(const OpenInput& input, int faces, double size, Run run, Scale scale, std::string& why,
+                      int attempts = kAttempts) {
   static const double kNudges[] = {1.0, 0.96, 1.04, 0.92, 1.08, 0.88, 1.12, 0.84, 1.16};
   constexpr int kNbNudges = sizeof(kNudges) / sizeof(kNudges[0]);
   MeshHolder best;
   double bestGap = 0.0, expected = size;
   int nudge = 0;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     MeshHolder mesh = run(size, why);
     ++nudge;
     if (mesh) {
@@ -518,7 +523,8 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
           FitToSurface(mesh.get(), polygon, input, true);
           return mesh;
         },
-        [](double asked, double ratio) { return std::max(1.0, std::round(asked * ratio)); }, candidates.back().why);
+        [](double asked, double ratio) { return std::max(1.0, std::round(asked * ratio)); }, candidates.back().why,
+        kRemeshAttempts);
     triangles->Release();
   } else {
     candidates.back().why = "the mesh could not be copied for the remesher";
