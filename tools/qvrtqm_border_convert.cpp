@@ -274,7 +274,9 @@ Positions PositionsOf(const std::vector<QVRDylVertex*>& vertices) {
 // two border neighbours, an inner vertex onto the surface. Border vertices that a road laid
 // bunched on part of a loop spread along it, and the faces that spanned a hole shrink back. Every
 // few rounds the mesh is measured; it ends as the valid one nearest to the surface, as it was when
-// none is nearer (any valid one for `snap`, a road whose border vertices lie off the border).
+// none is nearer. With `snap` (a road whose border vertices lie off the border) any valid state is
+// better than none, and the rounds run a second time with border vertices only moved onto the
+// border, which folds fewer faces where the road's border strip doubles back.
 void FitToSurface(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& input, bool snap) {
   if (!mesh || input.loops.empty()) return;
   const QVRMeshValidity report(mesh);
@@ -308,49 +310,58 @@ void FitToSurface(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& inp
   }
   Positions best = PositionsOf(vertices);
   double bestDistance = snap ? -1.0 : SurfaceDistance(mesh, polygon);
+  const Positions start = best;
+  const std::vector<LoopPlace> startPlaces = places;
   std::vector<QVRMathPoint> points(vertices.size());
-  for (int round = 0; round <= kFitRounds; ++round) {
-    const std::vector<LoopPlace> was = places;
-    for (std::size_t k = 0; k < vertices.size(); ++k) {
-      const QVRMathPoint& p = vertices[k]->GetPoint();
-      if (vertices[k]->IsOnBorder()) {
-        if (places[k].loop < 0) {
-          points[k] = p;
+  // The rounds from the start, border vertices moved `along` the border or only onto it.
+  auto rounds = [&](bool along) {
+    for (auto& [v, p] : start) v->SetPoint(p);
+    places = startPlaces;
+    for (int round = 0; round <= kFitRounds; ++round) {
+      const std::vector<LoopPlace> was = places;
+      for (std::size_t k = 0; k < vertices.size(); ++k) {
+        const QVRMathPoint& p = vertices[k]->GetPoint();
+        if (vertices[k]->IsOnBorder()) {
+          if (places[k].loop < 0) {
+            points[k] = p;
+            continue;
+          }
+          if (along && round > 0 && neighbours[k].size() == 2 && was[neighbours[k][0]].loop == places[k].loop &&
+              was[neighbours[k][1]].loop == places[k].loop) {
+            // The arc from one border neighbour to the other through this vertex, either way round.
+            const double length = loops.Length(places[k].loop), self = was[k].at;
+            const double before = was[neighbours[k][0]].at, after = was[neighbours[k][1]].at;
+            const double forward = BorderLoops::Wrap(self - before, length) + BorderLoops::Wrap(after - self, length);
+            const double backward = BorderLoops::Wrap(before - self, length) + BorderLoops::Wrap(self - after, length);
+            const double middle = forward <= backward ? before + 0.5 * forward : after + 0.5 * backward;
+            const double shift = BorderLoops::Wrap(middle - self + 0.5 * length, length) - 0.5 * length;
+            places[k].at = BorderLoops::Wrap(self + 0.5 * shift, length);
+          }
+          points[k] = loops.At(places[k]);
           continue;
         }
-        if (round > 0 && neighbours[k].size() == 2 && was[neighbours[k][0]].loop == places[k].loop &&
-            was[neighbours[k][1]].loop == places[k].loop) {
-          // The arc from one border neighbour to the other through this vertex, either way round.
-          const double length = loops.Length(places[k].loop), self = was[k].at;
-          const double before = was[neighbours[k][0]].at, after = was[neighbours[k][1]].at;
-          const double forward = BorderLoops::Wrap(self - before, length) + BorderLoops::Wrap(after - self, length);
-          const double backward = BorderLoops::Wrap(before - self, length) + BorderLoops::Wrap(self - after, length);
-          const double middle = forward <= backward ? before + 0.5 * forward : after + 0.5 * backward;
-          const double shift = BorderLoops::Wrap(middle - self + 0.5 * length, length) - 0.5 * length;
-          places[k].at = BorderLoops::Wrap(self + 0.5 * shift, length);
+        QVRMathPoint target = p;
+        if (round > 0 && !neighbours[k].empty()) {
+          QVRMathVector mean(0.0, 0.0, 0.0);
+          for (std::size_t n : neighbours[k]) mean = mean + (vertices[n]->GetPoint() - p);
+          target = p + mean * (0.5 / neighbours[k].size());
         }
-        points[k] = loops.At(places[k]);
-        continue;
+        int triangle = 0;
+        QVRMathPoint corners[3], foot;
+        double square = 0.0;
+        points[k] = surface->Closest(target, triangle, corners, foot, square) ? foot : target;
       }
-      QVRMathPoint target = p;
-      if (round > 0 && !neighbours[k].empty()) {
-        QVRMathVector mean(0.0, 0.0, 0.0);
-        for (std::size_t n : neighbours[k]) mean = mean + (vertices[n]->GetPoint() - p);
-        target = p + mean * (0.5 / neighbours[k].size());
+      for (std::size_t k = 0; k < vertices.size(); ++k) vertices[k]->SetPoint(points[k]);
+      if (round % kFitCheck != 0 || !QVRMeshValidity(mesh).IsValid()) continue;
+      const double distance = SurfaceDistance(mesh, polygon);
+      if (bestDistance < 0.0 || distance < bestDistance) {
+        best = PositionsOf(vertices);
+        bestDistance = distance;
       }
-      int triangle = 0;
-      QVRMathPoint corners[3], foot;
-      double square = 0.0;
-      points[k] = surface->Closest(target, triangle, corners, foot, square) ? foot : target;
     }
-    for (std::size_t k = 0; k < vertices.size(); ++k) vertices[k]->SetPoint(points[k]);
-    if (round % kFitCheck != 0 || !QVRMeshValidity(mesh).IsValid()) continue;
-    const double distance = SurfaceDistance(mesh, polygon);
-    if (bestDistance < 0.0 || distance < bestDistance) {
-      best = PositionsOf(vertices);
-      bestDistance = distance;
-    }
-  }
+  };
+  rounds(true);
+  if (snap) rounds(false);
   surface->Release();
   for (auto& [v, p] : best) v->SetPoint(p);
 }
