@@ -271,9 +271,8 @@ Positions PositionsOf(const std::vector<QVRDylVertex*>& vertices) {
 
 // The base mesh's vertices fitted to the surface it stands for: each round moves every vertex
 // half-way to the mean of its neighbours, a border vertex along the mesh's border between its
-// two border neighbours, an inner vertex onto the surface. Border vertices that a road laid
-// bunched on part of a loop spread along it, and the faces that spanned a hole shrink back. Every
-// few rounds the mesh is measured; it ends as the valid one nearest to the surface, as it was when
+// two border neighbours, an inner vertex onto the surface: border vertices that a road laid
+// bunched on part of a loop spread along it. Every few rounds the mesh is measured; it ends as the valid one nearest to the surface, as it was when
 // none is nearer. With `snap` (a road whose border vertices lie off the border) any valid state is
 // better than none, and the rounds run a second time with border vertices only moved onto the
 // border, which folds fewer faces where the road's border strip doubles back.
