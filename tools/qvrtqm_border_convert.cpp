@@ -199,7 +199,7 @@ bool FollowsTheBorder(QVRDylMesh* mesh, const OpenInput& input) {
 // Rounds of tangential smoothing of a base mesh fitted to the surface.
 constexpr int kFitRounds = 40;
 // The fitted mesh is measured every this many rounds.
-constexpr int kFitCheck = 10;
+constexpr int kFitCheck = 20;
 
 // A point of a border loop: the loop and the arc length from its first point.
 struct LoopPlace {
