@@ -84,6 +84,7 @@ void BM_ConvertOpenMesh(benchmark::State& state) {
     state.counters["irregular"] = IrregularShare(last.mesh);
     state.counters["borders_kept"] = report.IsValid() && report.SameTopologyAs(input);
     state.counters["border_road"] = last.road == "border-driven";
+    state.counters["remesh_road"] = last.road == "field-aligned remesher";
     last.mesh->Release();
   } else {
     state.counters["faces"] = 0;

@@ -5,6 +5,7 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmConvertMesh.h"
+#include "QVRTqmMesh2Quad.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 #include "qvrtqm_commands.h"
 #include "qvrtqm_explicit_road.h"
@@ -46,8 +47,10 @@ constexpr int kConversionError = 3;
 
 // A face count is met when the base mesh is within this share of it.
 constexpr double kFaceTolerance = 0.10;
-// Conversions tried per road while the face count is adjusted.
+// Conversions tried per road while the face count is adjusted; more of the remesher, whose runs
+// are quick and which closes small holes at some counts and not at others.
 constexpr int kAttempts = 9;
+constexpr int kRemeshAttempts = 18;
 // Resolution of the conversions, over the bounding-box diagonal of the mesh.
 constexpr double kRelativeResolution = 1.0e-6;
 // Aims of a base mesh besides the face count and the deviation: the least share of quads among
@@ -61,6 +64,7 @@ constexpr double kDefaultDeviation = 0.01;
 
 constexpr const char* kExplicitRoad = "every border a constraint";
 constexpr const char* kBorderRoad = "border-driven";
+constexpr const char* kRemeshRoad = "field-aligned remesher";
 
 struct BorderOptions {
   std::string input, output;
@@ -137,6 +141,8 @@ struct OpenInput {
   explicit OpenInput(QVRFyrPolygon* polygon) : validity(polygon) {}
   QVRMeshValidity validity;
   std::vector<Segment> border;
+  // Each border loop as its points in order, the first repeated as the last.
+  std::vector<std::vector<QVRMathPoint>> loops;
   double reach = 0.0;
 };
 
@@ -146,13 +152,18 @@ void ReadBorder(QVRGeoFactory& factory, QVRFyrPolygon* polygon, OpenInput& input
   polygon->EndSession();
   for (int k = 1; borders && k <= borders->GetNbScans(); ++k) {
     const QVRFyrScan* scan = borders->GetScan(k);
-    for (int p = 2; scan && p <= scan->GetNbPoints(); ++p) {
-      QVRMathPoint a, b;
-      polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(p - 1)), a);
+    std::vector<QVRMathPoint> loop;
+    for (int p = 1; scan && p <= scan->GetNbPoints(); ++p) {
+      QVRMathPoint b;
       polygon->GetVertexCoordinates(polygon->GetVertexOfPoint(scan->GetPointNumber(p)), b);
-      input.border.push_back({a, b});
-      input.reach = std::max(input.reach, a.DistanceTo(b));
+      if (!loop.empty()) {
+        input.border.push_back({loop.back(), b});
+        input.reach = std::max(input.reach, loop.back().DistanceTo(b));
+      }
+      loop.push_back(b);
     }
+    if (scan && scan->IsClosed() && loop.size() >= 4 && loop.front().DistanceTo(loop.back()) == 0.0)
+      input.loops.push_back(std::move(loop));
   }
   if (borders) factory.Remove(borders);
 }
@@ -183,6 +194,175 @@ bool FollowsTheBorder(QVRDylMesh* mesh, const OpenInput& input) {
     }
   }
   return true;
+}
+
+// Rounds of tangential smoothing of a base mesh fitted to the surface.
+constexpr int kFitRounds = 40;
+// The fitted mesh is measured every this many rounds.
+constexpr int kFitCheck = 20;
+
+// A point of a border loop: the loop and the arc length from its first point.
+struct LoopPlace {
+  int loop = -1;
+  double at = 0.0;
+};
+
+// Border loops of the mesh by arc length, to move base-mesh border vertices along them.
+class BorderLoops {
+public:
+  explicit BorderLoops(const std::vector<std::vector<QVRMathPoint>>& loops) : m_loops(loops) {
+    for (const auto& loop : loops) {
+      std::vector<double> lengths{0.0};
+      for (std::size_t k = 1; k < loop.size(); ++k) lengths.push_back(lengths.back() + loop[k - 1].DistanceTo(loop[k]));
+      m_lengths.push_back(std::move(lengths));
+    }
+  }
+
+  LoopPlace Nearest(const QVRMathPoint& p) const {
+    LoopPlace place;
+    double best = 0.0;
+    for (std::size_t l = 0; l < m_loops.size(); ++l)
+      for (std::size_t k = 1; k < m_loops[l].size(); ++k) {
+        const Segment segment{m_loops[l][k - 1], m_loops[l][k]};
+        const QVRMathVector ab = segment.second - segment.first;
+        const double len2 = ab * ab;
+        const double t = len2 > 0.0 ? std::clamp(((p - segment.first) * ab) / len2, 0.0, 1.0) : 0.0;
+        const double d = p.SquareDistanceTo(segment.first + ab * t);
+        if (place.loop < 0 || d < best) {
+          best = d;
+          place = {static_cast<int>(l), m_lengths[l][k - 1] + t * std::sqrt(len2)};
+        }
+      }
+    return place;
+  }
+
+  double Length(int loop) const { return m_lengths[loop].back(); }
+
+  QVRMathPoint At(const LoopPlace& place) const {
+    const std::vector<double>& lengths = m_lengths[place.loop];
+    const double at = Wrap(place.at, lengths.back());
+    const std::size_t k = std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::upper_bound(lengths.begin(), lengths.end(), at) - lengths.begin()), 1,
+        lengths.size() - 1);
+    const double span = lengths[k] - lengths[k - 1];
+    const double t = span > 0.0 ? (at - lengths[k - 1]) / span : 0.0;
+    const QVRMathPoint& a = m_loops[place.loop][k - 1];
+    return a + (m_loops[place.loop][k] - a) * t;
+  }
+
+  static double Wrap(double at, double length) {
+    const double wrapped = std::fmod(at, length);
+    return wrapped < 0.0 ? wrapped + length : wrapped;
+  }
+
+private:
+  const std::vector<std::vector<QVRMathPoint>>& m_loops;
+  std::vector<std::vector<double>> m_lengths;
+};
+
+// Positions of a base mesh's vertices, to restore.
+using Positions = std::vector<std::pair<QVRDylVertex*, QVRMathPoint>>;
+
+Positions PositionsOf(const std::vector<QVRDylVertex*>& vertices) {
+  Positions positions;
+  for (QVRDylVertex* v : vertices) positions.push_back({v, v->GetPoint()});
+  return positions;
+}
+
+// The base mesh's vertices fitted to the surface it stands for: each round moves every vertex
+// half-way to the mean of its neighbours, a border vertex along the mesh's border between its
+// two border neighbours, an inner vertex onto the surface: border vertices that a road laid
+// bunched on part of a loop spread along it. Every few rounds the mesh is measured; it ends as the valid one nearest to the surface, as it was when
+// none is nearer. With `snap` (a road whose border vertices lie off the border) any valid state is
+// better than none, and the rounds run a second time with border vertices only moved onto the
+// border, which folds fewer faces where the road's border strip doubles back.
+void FitToSurface(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& input, bool snap) {
+  if (!mesh || input.loops.empty()) return;
+  const QVRMeshValidity report(mesh);
+  if (!report.IsValid() || !report.SameTopologyAs(input.validity)) return;  // refused whatever its places
+  QVRIPolyMesh* view = nullptr;
+  if (!polygon->GetPolyMesh(view) || !view) return;
+  QVRPolyPointMeshDistanceAccelerator* surface = QVRPolyPointMeshDistanceAccelerator::New(view, nullptr);
+  view->Release();
+  if (!surface) return;
+  const BorderLoops loops(input.loops);
+  QVRListPtrQVRDylVertex* list = nullptr;
+  mesh->GetVertices(list);
+  std::vector<QVRDylVertex*> vertices;
+  for (QVRDylVertex* v : list->Vector())
+    if (v) vertices.push_back(v);
+  std::map<const QVRDylVertex*, std::size_t> index;
+  for (std::size_t k = 0; k < vertices.size(); ++k) index[vertices[k]] = k;
+  // Neighbours of each vertex; a border vertex keeps only its border neighbours.
+  std::vector<std::vector<std::size_t>> neighbours(vertices.size());
+  std::vector<LoopPlace> places(vertices.size());
+  for (std::size_t k = 0; k < vertices.size(); ++k) {
+    QVRListPtrQVRDylEdge* edges = nullptr;
+    vertices[k]->GetEdges(edges);
+    const bool border = vertices[k]->IsOnBorder();
+    for (QVRDylEdge* e : edges->Vector()) {
+      if (!e || (border && !e->IsOnBorder())) continue;
+      QVRDylVertex* other = e->GetStartVertex() == vertices[k] ? e->GetEndVertex() : e->GetStartVertex();
+      neighbours[k].push_back(index[other]);
+    }
+    if (border) places[k] = loops.Nearest(vertices[k]->GetPoint());
+  }
+  Positions best = PositionsOf(vertices);
+  double bestDistance = snap ? -1.0 : SurfaceDistance(mesh, polygon);
+  const Positions start = best;
+  const std::vector<LoopPlace> startPlaces = places;
+  std::vector<QVRMathPoint> points(vertices.size());
+  // The rounds from the start, border vertices moved `along` the border or only onto it.
+  auto rounds = [&](bool along) {
+    for (auto& [v, p] : start) v->SetPoint(p);
+    places = startPlaces;
+    for (int round = 0; round <= kFitRounds; ++round) {
+      const std::vector<LoopPlace> was = places;
+      for (std::size_t k = 0; k < vertices.size(); ++k) {
+        const QVRMathPoint& p = vertices[k]->GetPoint();
+        if (vertices[k]->IsOnBorder()) {
+          if (places[k].loop < 0) {
+            points[k] = p;
+            continue;
+          }
+          if (along && round > 0 && neighbours[k].size() == 2 && was[neighbours[k][0]].loop == places[k].loop &&
+              was[neighbours[k][1]].loop == places[k].loop) {
+            // The arc from one border neighbour to the other through this vertex, either way round.
+            const double length = loops.Length(places[k].loop), self = was[k].at;
+            const double before = was[neighbours[k][0]].at, after = was[neighbours[k][1]].at;
+            const double forward = BorderLoops::Wrap(self - before, length) + BorderLoops::Wrap(after - self, length);
+            const double backward = BorderLoops::Wrap(before - self, length) + BorderLoops::Wrap(self - after, length);
+            const double middle = forward <= backward ? before + 0.5 * forward : after + 0.5 * backward;
+            const double shift = BorderLoops::Wrap(middle - self + 0.5 * length, length) - 0.5 * length;
+            places[k].at = BorderLoops::Wrap(self + 0.5 * shift, length);
+          }
+          points[k] = loops.At(places[k]);
+          continue;
+        }
+        QVRMathPoint target = p;
+        if (round > 0 && !neighbours[k].empty()) {
+          QVRMathVector mean(0.0, 0.0, 0.0);
+          for (std::size_t n : neighbours[k]) mean = mean + (vertices[n]->GetPoint() - p);
+          target = p + mean * (0.5 / neighbours[k].size());
+        }
+        int triangle = 0;
+        QVRMathPoint corners[3], foot;
+        double square = 0.0;
+        points[k] = surface->Closest(target, triangle, corners, foot, square) ? foot : target;
+      }
+      for (std::size_t k = 0; k < vertices.size(); ++k) vertices[k]->SetPoint(points[k]);
+      if (round % kFitCheck != 0 || !QVRMeshValidity(mesh).IsValid()) continue;
+      const double distance = SurfaceDistance(mesh, polygon);
+      if (bestDistance < 0.0 || distance < bestDistance) {
+        best = PositionsOf(vertices);
+        bestDistance = distance;
+      }
+    }
+  };
+  rounds(true);
+  if (snap) rounds(false);
+  surface->Release();
+  for (auto& [v, p] : best) v->SetPoint(p);
 }
 
 // A base mesh that a conversion may hand out: no fault, the mesh's topology, and its borders
@@ -236,19 +416,35 @@ MeshHolder BorderRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int flows, 
   return mesh;
 }
 
+// One field-aligned remesher run asking for `faces` faces, aligned to the borders.
+MeshHolder RemeshRun(QVRGeoFactory& factory, QVRIPolyMesh* input, int faces, std::string& why) {
+  std::unique_ptr<QVRTqmMesh2Quad> op(QVRTqmCreateMesh2TriQuad(&factory, nullptr, nullptr, input));
+  if (!op) {
+    why = "the remesher could not be created";
+    return nullptr;
+  }
+  op->SetSurfaceDensity(faces, 0);
+  op->SetParameters(true, false, true, 2);
+  MeshHolder mesh;
+  if (op->Run() == 0) mesh.reset(op->GetBaseMesh());
+  if (!mesh) why = "the remesher failed";
+  return mesh;
+}
+
 // The best acceptable base mesh of one road for `faces` faces. `size` is the road's size setting
 // (a spacing or a number of flows) and `scale(size, ratio)` the setting for `ratio` times as many
 // faces. Every base mesh made, acceptable or not, tells the setting expected to give `faces`; a
 // refused or failed run is retried a little off that setting, since the layout of the flows, and
 // with it the faults of a base mesh, changes with the setting.
 template <typename Run, typename Scale>
-MeshHolder BestOfRoad(const OpenInput& input, int faces, double size, Run run, Scale scale, std::string& why) {
+MeshHolder BestOfRoad(const OpenInput& input, int faces, double size, Run run, Scale scale, std::string& why,
+                      int attempts = kAttempts) {
   static const double kNudges[] = {1.0, 0.96, 1.04, 0.92, 1.08, 0.88, 1.12, 0.84, 1.16};
   constexpr int kNbNudges = sizeof(kNudges) / sizeof(kNudges[0]);
   MeshHolder best;
   double bestGap = 0.0, expected = size;
   int nudge = 0;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     MeshHolder mesh = run(size, why);
     ++nudge;
     if (mesh) {
@@ -286,43 +482,88 @@ int AimsMet(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double& distanc
          (report.GetNbQuads() >= kQuadShare * count) + (irregular <= kIrregularShare * vertices->Size());
 }
 
-// Both roads, and the base mesh that meets more aims (the nearer to the surface of equals): every
+// A candidate of one road: its best acceptable base mesh, or why there is none.
+struct Candidate {
+  const char* road;
+  MeshHolder mesh;
+  std::string why;
+};
+
+// Every road, and the base mesh that meets more aims (the nearer to the surface of equals): every
 // border a constraint keeps the inner borders of a patch as they are, the border-driven
-// conversion lays a more regular grid on a patch with one border.
+// conversion lays a more regular grid on a patch with one border, the field-aligned remesher
+// follows a curved or noisy surface with few irregular vertices.
 OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const OpenInput& input,
                               int faces) {
   OpenConversion result;
-  std::string explicitWhy, borderWhy;
-  MeshHolder explicitMesh = BestOfRoad(
+  std::vector<Candidate> candidates;
+  candidates.push_back({kExplicitRoad, nullptr, {}});
+  candidates.back().mesh = BestOfRoad(
       input, faces, std::sqrt(Area(polygon) / faces),
-      [&](double s, std::string& why) { return ExplicitRun(factory, polygon, s, why); },
-      [](double s, double ratio) { return s / std::sqrt(ratio); }, explicitWhy);
+      [&](double s, std::string& why) {
+        MeshHolder mesh = ExplicitRun(factory, polygon, s, why);
+        FitToSurface(mesh.get(), polygon, input, false);
+        return mesh;
+      },
+      [](double s, double ratio) { return s / std::sqrt(ratio); }, candidates.back().why);
   // With more than two borders the border-driven conversion closes the inner ones (the holes to
   // trim of its caller): no base mesh of it could keep them.
-  MeshHolder borderMesh;
+  candidates.push_back({kBorderRoad, nullptr, {}});
   if (input.validity.GetNbBorderLoops() <= 2) {
-    borderMesh = BestOfRoad(
+    candidates.back().mesh = BestOfRoad(
         input, faces, FlowsForFaces(faces),
-        [&](double flows, std::string& why) { return BorderRun(factory, polygon, static_cast<int>(flows), why); },
+        [&](double flows, std::string& why) {
+          MeshHolder mesh = BorderRun(factory, polygon, static_cast<int>(flows), why);
+          FitToSurface(mesh.get(), polygon, input, false);
+          return mesh;
+        },
         [](double flows, double ratio) { return std::max(2.0, std::round((flows - 1.0) * std::sqrt(ratio)) + 1.0); },
-        borderWhy);
+        candidates.back().why);
   } else {
-    borderWhy = "the border-driven conversion closes the inner borders of a mesh with more than two";
+    candidates.back().why = "the border-driven conversion closes the inner borders of a mesh with more than two";
   }
-  bool border = !explicitMesh;
-  if (explicitMesh && borderMesh) {
-    double explicitDistance = 0.0, borderDistance = 0.0;
-    const int explicitAims = AimsMet(explicitMesh.get(), polygon, faces, explicitDistance);
-    const int borderAims = AimsMet(borderMesh.get(), polygon, faces, borderDistance);
-    border = borderAims > explicitAims || (borderAims == explicitAims && borderDistance < explicitDistance);
+  QVRIPolyMesh* triangles = nullptr;
+  QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, triangles);
+  candidates.push_back({kRemeshRoad, nullptr, {}});
+  if (triangles) {
+    candidates.back().mesh = BestOfRoad(
+        input, faces, faces,
+        [&](double asked, std::string& why) {
+          MeshHolder mesh = RemeshRun(factory, triangles, static_cast<int>(asked), why);
+          FitToSurface(mesh.get(), polygon, input, true);
+          return mesh;
+        },
+        [](double asked, double ratio) { return std::max(1.0, std::round(asked * ratio)); }, candidates.back().why,
+        kRemeshAttempts);
+    triangles->Release();
+  } else {
+    candidates.back().why = "the mesh could not be copied for the remesher";
   }
-  MeshHolder& chosen = border ? borderMesh : explicitMesh;
+  // The face count asked comes first, then the number of aims met, then the distance.
+  Candidate* chosen = nullptr;
+  bool chosenCount = false;
+  int chosenAims = -1;
+  double chosenDistance = 0.0;
+  for (Candidate& candidate : candidates) {
+    if (!candidate.mesh) continue;
+    double distance = 0.0;
+    const int aims = AimsMet(candidate.mesh.get(), polygon, faces, distance);
+    const bool count = std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces;
+    if (!chosen || count > chosenCount ||
+        (count == chosenCount && (aims > chosenAims || (aims == chosenAims && distance < chosenDistance)))) {
+      chosen = &candidate;
+      chosenCount = count;
+      chosenAims = aims;
+      chosenDistance = distance;
+    }
+  }
   if (!chosen) {
-    result.failure = explicitWhy + "; " + borderWhy;
+    for (const Candidate& candidate : candidates)
+      result.failure += (result.failure.empty() ? "" : "; ") + candidate.why;
     return result;
   }
-  result.road = border ? kBorderRoad : kExplicitRoad;
-  result.mesh = chosen.release();
+  result.road = chosen->road;
+  result.mesh = chosen->mesh.release();
   return result;
 }
 

@@ -13,7 +13,8 @@ class QVRGeoFactory;
 struct OpenConversion {
   /// The base mesh with one reference, the caller's; null when no road gave an acceptable one.
   QVRDylMesh* mesh = nullptr;
-  /// The road that made it: "every border a constraint" or "border-driven"; empty without mesh.
+  /// The road that made it: "every border a constraint", "border-driven" or "field-aligned
+  /// remesher"; empty without mesh.
   std::string road;
   /// Without mesh: why the last attempt was refused.
   std::string failure;
@@ -23,10 +24,15 @@ struct OpenConversion {
 /// (0: the default size, which keeps the base mesh within 1 % of the polygon's bounding-box
 /// diagonal where a size allows it). A base mesh is handed out only when the validity report finds
 /// no fault in it and it has the polygon's components, Euler characteristics and border loops.
-/// Both roads run, every border a constraint with the flow spacing adjusted to the face count,
-/// and the border-driven conversion with its numbers of flows adjusted; of two acceptable base
-/// meshes the one that meets more aims (face count within 10 %, within 1 % of the diagonal, 95 %
-/// quads, at most 5 % irregular inner vertices) is handed out, the nearer to the surface of equals.
+/// Three roads run: every border a constraint with the flow spacing adjusted to the face count,
+/// the border-driven conversion with its numbers of flows adjusted, and the field-aligned remesher
+/// aligned to the borders with the count asked adjusted. Each result's vertices are smoothed along
+/// the surface and the borders and projected onto them, kept so only when that makes the result
+/// valid and nearer to the surface (always for the remesher, whose border vertices lie off the
+/// border). A result counts only when its border vertices lie within one border edge of the
+/// polygon's border. Of the acceptable base meshes those within 10 % of the face count come first,
+/// then the one that meets more aims (face count within 10 %, within 1 % of the diagonal, 95 %
+/// quads, at most 5 % irregular inner vertices), the nearer to the surface of equals.
 /// The polygon is not changed: the conversions run on a copy in a factory of their own, whose
 /// resolution follows the size of the polygon.
 OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces);

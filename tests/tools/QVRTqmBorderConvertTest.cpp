@@ -51,6 +51,10 @@ double LongestEdge(const std::vector<Segment>& border) {
 struct OpenMeshCase {
   const char* name;
   OpenMeshes::Mesh (*make)();
+  // What the base mesh reaches at every size: its largest distance to the surface, as a share of
+  // the bounding-box diagonal, and its least share of quads.
+  double within = 1.0;
+  double quads = 0.0;
 };
 
 void PrintTo(const OpenMeshCase& c, std::ostream* out) { *out << c.name; }
@@ -59,7 +63,7 @@ class QVRTqmBorderConvertTest : public testing::TestWithParam<OpenMeshCase> {};
 
 // At 300, 600 and 2000 faces: a valid base mesh with the mesh's components, Euler characteristic
 // and border loops, each border within one border edge of where it was, and the face count within
-// 10 % of the count asked.
+// 10 % of the count asked; near the surface and mostly quads as far as each mesh allows.
 TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
   const OpenMeshes::Mesh made = GetParam().make();
   for (const int faces : {300, 600, 2000}) {
@@ -78,6 +82,11 @@ TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
     EXPECT_TRUE(report.SameTopologyAs(input, &why)) << why;
     EXPECT_NEAR(conversion.mesh->GetNbFaces(), faces, 0.1 * faces);
     EXPECT_LE(BorderDeparture(conversion.mesh, border), LongestEdge(border));
+    const double distance = SurfaceDistance(conversion.mesh, polygon) / polygon->GetBoundingBox().GetDiagonal();
+    EXPECT_GE(distance, 0.0);
+    EXPECT_LE(distance, GetParam().within) << conversion.road;
+    EXPECT_GE(static_cast<double>(report.GetNbQuads()) / conversion.mesh->GetNbFaces(), GetParam().quads)
+        << conversion.road;
     conversion.mesh->Release();
     factory.Remove(polygon);
   }
@@ -96,15 +105,17 @@ OpenMeshes::Mesh PartWithHoles() { return OpenMeshes::PartWithHoles(); }
 OpenMeshes::Mesh Terrain() { return OpenMeshes::Terrain(); }
 
 INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertTest,
-                         testing::Values(OpenMeshCase{"Cup", Cup}, OpenMeshCase{"DiscWithHoles", DiscWithHoles},
-                                         OpenMeshCase{"TwistedStrip", TwistedStrip}, OpenMeshCase{"Face", Face},
-                                         OpenMeshCase{"PartWithHoles", PartWithHoles},
-                                         OpenMeshCase{"NoisyOneHole", NoisyOneHole},
-                                         OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles},
-                                         OpenMeshCase{"NoisyFourHoles", NoisyFourHoles},
-                                         OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles},
-                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles},
-                                         OpenMeshCase{"Terrain", Terrain}),
+                         testing::Values(OpenMeshCase{"Cup", Cup, 0.015, 0.95},
+                                         OpenMeshCase{"DiscWithHoles", DiscWithHoles, 0.01, 0.95},
+                                         OpenMeshCase{"TwistedStrip", TwistedStrip, 0.01, 0.95},
+                                         OpenMeshCase{"Face", Face, 0.02, 0.95},
+                                         OpenMeshCase{"PartWithHoles", PartWithHoles, 0.012, 0.95},
+                                         OpenMeshCase{"NoisyOneHole", NoisyOneHole, 0.012, 0.95},
+                                         OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles, 0.015, 0.95},
+                                         OpenMeshCase{"NoisyFourHoles", NoisyFourHoles, 0.015, 0.95},
+                                         OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles, 0.03, 0.95},
+                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.033, 0.9},
+                                         OpenMeshCase{"Terrain", Terrain, 0.012, 0.95}),
                          [](const testing::TestParamInfo<OpenMeshCase>& info) { return info.param.name; });
 
 // Without a size, the base mesh keeps within 1 % of the diagonal of the surface.
