@@ -465,9 +465,11 @@ MeshHolder BestOfRoad(const OpenInput& input, int faces, double size, Run run, S
   return best;
 }
 
-// How many of the aims a base mesh meets for `faces` faces on the polygon: the face count within
-// its tolerance, the surface within the default deviation, quads only or nearly, and few irregular
-// inner vertices; the distance to the surface comes out too.
+constexpr int kAllAims = 4;
+
+// How many of the kAllAims aims a base mesh meets for `faces` faces on the polygon: the face count
+// within its tolerance, the surface within the default deviation, quads only or nearly, and few
+// irregular inner vertices; the distance to the surface comes out too.
 int AimsMet(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double& distance) {
   const QVRMeshValidity report(mesh);
   distance = SurfaceDistance(mesh, polygon);
@@ -522,10 +524,18 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   } else {
     candidates.back().why = "the border-driven conversion closes the inner borders of a mesh with more than two";
   }
+  // The remesher's many attempts are spent only when neither road above meets every aim.
+  bool allAimsMet = false;
+  for (const Candidate& candidate : candidates) {
+    double distance = 0.0;
+    if (candidate.mesh && AimsMet(candidate.mesh.get(), polygon, faces, distance) == kAllAims) allAimsMet = true;
+  }
   QVRIPolyMesh* triangles = nullptr;
-  QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, triangles);
+  if (!allAimsMet) QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, triangles);
   candidates.push_back({kRemeshRoad, nullptr, {}});
-  if (triangles) {
+  if (allAimsMet) {
+    candidates.back().why = "not tried: another road meets every aim";
+  } else if (triangles) {
     candidates.back().mesh = BestOfRoad(
         input, faces, faces,
         [&](double asked, std::string& why) {
