@@ -101,7 +101,9 @@ public:
   /// Builds the caches now (they are otherwise built on first need).
   void Refresh() const;
   /// Live triangles that have v as a corner, in increasing number; empty for a non-point.
-  const std::vector<int>& Fan(int v) const;
+  const std::vector<int>& Fan(int v) const {
+    return m_fansValid && IsPoint(v) ? m_fans[v - 1] : BuildFanOf(v);
+  }
   /// Live triangles having both a and b as corners, in increasing number (a != b).
   void EdgeTriangles(int a, int b, std::vector<int>& out) const;
   /// Number of live triangles on edge a-b (a != b); the two lowest numbers in first and second,
@@ -149,6 +151,7 @@ private:
   void TopologyChanged();
   void GeometryChanged();
   void BuildFans() const;
+  const std::vector<int>& BuildFanOf(int v) const;
   void AttachToFans(int t);
   void DetachFromFans(int t);
   void Use(const std::array<int, 3>& c, int delta);

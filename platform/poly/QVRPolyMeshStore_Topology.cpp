@@ -94,7 +94,8 @@ void QVRPolyMeshStore::Refresh() const {
   if (!m_fansValid) BuildFans();
 }
 
-const std::vector<int>& QVRPolyMeshStore::Fan(int v) const {
+// Fan's path when the fans are not built yet or v is not a point.
+const std::vector<int>& QVRPolyMeshStore::BuildFanOf(int v) const {
   if (!IsPoint(v)) return kNoTriangles;
   if (!m_fansValid) BuildFans();
   return m_fans[v - 1];
