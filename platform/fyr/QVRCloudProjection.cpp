@@ -48,6 +48,9 @@ struct QVRCloudProjection::Targets {
 
   std::vector<Triangle> triangles;
   std::vector<Node> nodes;
+  // Walk stacks kept from query to query (a query starts them empty).
+  mutable std::vector<std::pair<int, double>> closestStack;
+  mutable std::vector<int> alongStack;
   double snap = 0.0;
   bool interiorOnly = false;
 
@@ -173,7 +176,8 @@ bool QVRCloudProjection::Targets::Closest(const QVRMathPoint& p, int& best, QVRM
   double bestD2 = std::numeric_limits<double>::infinity();
   best = -1;
   int bestRank = -1;
-  std::vector<std::pair<int, double>> stack{{0, SquareDistanceToBox(nodes[0].box, p)}};
+  std::vector<std::pair<int, double>>& stack = closestStack;
+  stack.assign(1, {0, SquareDistanceToBox(nodes[0].box, p)});
   while (!stack.empty()) {
     const auto [index, boxD2] = stack.back();
     stack.pop_back();
@@ -227,7 +231,8 @@ bool QVRCloudProjection::Targets::Along(const QVRMathPoint& p, const QVRMathVect
   double bestS = far;
   best = -1;
   int bestRank = -1;
-  std::vector<int> stack{0};
+  std::vector<int>& stack = alongStack;
+  stack.assign(1, 0);
   while (!stack.empty()) {
     const int index = stack.back();
     stack.pop_back();
