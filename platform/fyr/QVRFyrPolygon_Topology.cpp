@@ -9,7 +9,8 @@
 #include <vector>
 
 int QVRFyrPolygon::GetTrianglesAroundVertex(int v, QVRRawCollint& triangles) const {
-  triangles.Vector() = m_store->Fan(v);
+  const QVRPolyMeshStore::FanList& fan = m_store->Fan(v);
+  triangles.Vector().assign(fan.begin(), fan.end());
   return triangles.Size();
 }
 

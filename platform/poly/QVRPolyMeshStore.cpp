@@ -142,7 +142,7 @@ bool QVRPolyMeshStore::RemoveTriangle(int t) {
 
 bool QVRPolyMeshStore::RemovePoint(int p) {
   if (!IsPoint(p)) return false;
-  std::vector<int> fan = Fan(p);  // a copy: removals edit the fan
+  const std::vector<int> fan = Fan(p).ToVector();  // a copy: removals edit the fan
   for (int t : fan) RemoveTriangle(t);
   m_pointAlive[p - 1] = 0;
   --m_livePoints;

@@ -52,7 +52,7 @@ private:
     std::vector<int> owner(points + 1, 0), count(points + 1, 0);
     for (int a = 1; a <= points; ++a) {
       if (!m_store.IsPoint(a)) continue;
-      const std::vector<int>& fan = m_store.Fan(a);
+      const QVRPolyMeshStore::FanList& fan = m_store.Fan(a);
       for (int t : fan) {
         const std::array<int, 3>& c = m_store.Corners(t);
         for (int i = 0; i < 3; ++i) {
