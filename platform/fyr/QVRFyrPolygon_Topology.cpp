@@ -40,7 +40,7 @@ int QVRFyrPolygon::GetNeighbourVertices(int v, int depth, QVRRawCollint& list, i
 
 QVRFyrSetOfScans* QVRFyrPolygon::GetBorders() {
   QVRGeoFactory* factory = GetFactory();
-  std::vector<QVRPolyBorderLoop> loops = m_store->BorderLoops();
+  const std::vector<QVRPolyBorderLoop>& loops = m_store->BorderLoops();
   if (loops.empty() || !factory) return nullptr;
   QVRFyrSetOfScans* set = factory->CreateFyrSetOfScans();
   for (const QVRPolyBorderLoop& loop : loops) {

@@ -166,7 +166,8 @@ public:
   /// Whether t's corner order agrees with the orientation of its component (see the .cpp).
   bool AgreesWithOrientation(int t) const;
   /// Border loops along the free sides (see QVRPolyMeshStore_Borders.cpp for the walk).
-  std::vector<QVRPolyBorderLoop> BorderLoops() const;
+  /// The loops stay valid until the next edit.
+  const std::vector<QVRPolyBorderLoop>& BorderLoops() const;
   /// Swaps the diagonal of the two triangles of edge a-b; false unless the edge has exactly two
   /// consistently oriented triangles whose far corners are distinct and not yet joined.
   bool FlipEdge(int a, int b);
