@@ -168,14 +168,19 @@ void QVRPolyMeshStore::EdgeTriangles(int a, int b, std::vector<int>& out) const 
 int QVRPolyMeshStore::CountOnEdge(int a, int b, int& first, int& second) const {
   first = second = 0;
   if (a == b || !IsPoint(a) || !IsPoint(b)) return 0;
-  const FanList& fa = Fan(a);
-  const FanList& fb = Fan(b);
-  const FanList& small = fa.size() <= fb.size() ? fa : fb;
-  int other = fa.size() <= fb.size() ? b : a, n = 0;
-  for (int t : small) {
+  if (!m_fansValid) BuildFans();
+  const FanList& fa = m_fans[a - 1];
+  const FanList& fb = m_fans[b - 1];
+  const bool fromA = fa.size() <= fb.size();
+  const FanList& small = fromA ? fa : fb;
+  const int other = fromA ? b : a;
+  int n = 0;
+  for (const int t : small) {
     if (!HasCorner(m_tri[t - 1], other)) continue;
-    if (n == 0) first = t;
-    if (n == 1) second = t;
+    if (n == 0)
+      first = t;
+    else if (n == 1)
+      second = t;
     ++n;
   }
   return n;
