@@ -100,8 +100,9 @@ public:
   bool Append(const std::vector<QVRMathPoint>& points, const std::vector<std::array<int, 3>>& triangles);
 
   // Sizes. Bounds count dead numbers below the highest one handed out.
-  int PointBound() const { return static_cast<int>(m_pos.size()); }
-  int TriangleBound() const { return static_cast<int>(m_tri.size()); }
+  // The flag arrays are sized with the element arrays (and are read without a division).
+  int PointBound() const { return static_cast<int>(m_pointAlive.size()); }
+  int TriangleBound() const { return static_cast<int>(m_triAlive.size()); }
   int LivePoints() const { return m_livePoints; }
   int UsedPoints() const { return m_usedPoints; }
   int LiveTriangles() const { return m_liveTriangles; }
