@@ -98,6 +98,8 @@ void QVRCloudProjection::Targets::Read(T_Mesh* mesh) {
   };
   // The sides of the projectable triangles, sorted: a side listed once is a border side.
   std::vector<unsigned long long> sides;
+  const int triangleBound = std::max(mesh->GetNbTriangles(), 0);
+  sides.reserve(3 * static_cast<size_t>(triangleBound));
   for (int t = 1; t <= mesh->GetNbTriangles(); ++t) {
     int v[3];
     if (!mesh->IsATriangle(t) || !mesh->GetTriangleVertices(t, v)) continue;
@@ -314,6 +316,7 @@ bool QVRCloudProjection::LoadTargets(int count, T_Mesh* const* meshes, bool inte
   for (const Targets::Triangle& t : targets->triangles)
     for (const QVRMathPoint& c : t.corner) all.AddInside(c);
   targets->snap = 1e-10 * all.GetDiagonal();
+  targets->nodes.reserve(2 * targets->triangles.size() / kLeafSize + 1);
   targets->Build(0, static_cast<int>(targets->triangles.size()));
   m_targets = std::move(targets);
   return true;
