@@ -220,26 +220,35 @@ int QVRTqmFillOneHole::TrimOfFyrPolygon3() {
 // Ears of the ring (one neighbour) whose free sides cut across the grid border go, pass after
 // pass.
 void QVRTqmFillOneHole::RemoveEarsAcrossGrid(double r) {
+  // A vertex's class depends on its position only: found once per pass (kUnknown until then).
+  constexpr int kUnknown = -1;
+  std::vector<int> known;
   auto classOf = [&](int v) {
-    int w = -1;
+    if (v > 0 && v < static_cast<int>(known.size()) && known[v] != kUnknown) return known[v];
+    int w = -1, cls = kClassNone;
     const QVRMathPoint p = PositionOf(_FyrPolygon3, v);
-    if (InResolution(_FyrPolygon1, _Border1, p, w)) return kClassHole;
-    if (InResolution(_FyrPolygon2, _Border2, p, w)) return kClassGrid;
-    return kClassNone;
+    if (InResolution(_FyrPolygon1, _Border1, p, w))
+      cls = kClassHole;
+    else if (InResolution(_FyrPolygon2, _Border2, p, w))
+      cls = kClassGrid;
+    if (v > 0 && v < static_cast<int>(known.size())) known[v] = cls;
+    return cls;
   };
   for (;;) {
+    known.assign(_FyrPolygon3->GetMaxVertexNumber() + 1, kUnknown);
     std::vector<int> ears;
     for (int t = 1; t <= _FyrPolygon3->GetNbTriangles(true); ++t) {
       int c[3], n[3];
       if (!_FyrPolygon3->GetTriangleNeighbours(t, c, n)) continue;
-      int cls[3], n1 = 0, n2 = 0;
-      for (int k = 0; k < 3; ++k) {
-        cls[k] = classOf(c[k]);
-        n1 += cls[k] == kClassHole;
-        n2 += cls[k] == kClassGrid;
-      }
       const int k = (n[0] != 0) + (n[1] != 0) + (n[2] != 0);
-      if (n1 == 0 || n2 == 0 || k != 1) continue;
+      if (k != 1) continue;
+      int cls[3], n1 = 0, n2 = 0;
+      for (int j = 0; j < 3; ++j) {
+        cls[j] = classOf(c[j]);
+        n1 += cls[j] == kClassHole;
+        n2 += cls[j] == kClassGrid;
+      }
+      if (n1 == 0 || n2 == 0) continue;
       const int lone = n1 == 1 ? kClassHole : kClassGrid;
       const int at = cls[0] == lone ? 0 : (cls[1] == lone ? 1 : 2);
       const int p = c[at], q1 = c[at == 0 ? 1 : 0], q2 = c[at == 2 ? 1 : 2];

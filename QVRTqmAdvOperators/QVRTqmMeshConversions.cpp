@@ -12,6 +12,7 @@
 #include "QVRMathConstants.h"
 #include "QVRPWXDebug.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -106,10 +107,31 @@ std::vector<int> LoopVertices(QVRFyrPolygon* polygon, QVRFyrScan* scan) {
   return loop;
 }
 
+// Corners and neighbours of every triangle, read once: live[t] is false for a dead number.
+struct Adjacency {
+  std::vector<std::array<int, 3>> corners, across;
+  std::vector<unsigned char> live;
+
+  explicit Adjacency(QVRFyrPolygon* polygon) {
+    const int n = polygon->GetNbTriangles(true);
+    corners.assign(n + 1, {0, 0, 0});
+    across.assign(n + 1, {0, 0, 0});
+    live.assign(n + 1, 0);
+    for (int t = 1; t <= n; ++t)
+      live[t] = polygon->GetTriangleNeighbours(t, corners[t].data(), across[t].data()) ? 1 : 0;
+  }
+  bool Read(int t, const int*& v, const int*& n) const {
+    if (t < 1 || t >= static_cast<int>(live.size()) || !live[t]) return false;
+    v = corners[t].data();
+    n = across[t].data();
+    return true;
+  }
+};
+
 // Whether side (p, q) of t is held by `neighbour` with t across it.
-bool HoldsBack(QVRFyrPolygon* polygon, int t, int p, int q, int neighbour) {
-  int v[3], across[3];
-  if (!polygon->GetTriangleNeighbours(neighbour, v, across)) return false;
+bool HoldsBack(const Adjacency& adjacency, int t, int p, int q, int neighbour) {
+  const int *v = nullptr, *across = nullptr;
+  if (!adjacency.Read(neighbour, v, across)) return false;
   for (int s = 0; s < 3; ++s) {
     int a = v[s], b = v[(s + 1) % 3];
     if ((a == p && b == q) || (a == q && b == p)) return across[s] == t;
@@ -117,22 +139,26 @@ bool HoldsBack(QVRFyrPolygon* polygon, int t, int p, int q, int neighbour) {
   return false;
 }
 
-bool IsBroken(QVRFyrPolygon* polygon, int t) {
-  int v[3], n[3];
-  if (!polygon->GetTriangleNeighbours(t, v, n)) return false;
+bool IsBroken(const Adjacency& adjacency, int t) {
+  const int *v = nullptr, *n = nullptr;
+  if (!adjacency.Read(t, v, n)) return false;
   if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) return true;
   for (int s = 0; s < 3; ++s) {
     if (n[s] == t) return true;
     if (n[s] != 0 && n[s] == n[(s + 1) % 3]) return true;
-    if (n[s] != 0 && !HoldsBack(polygon, t, v[s], v[(s + 1) % 3], n[s])) return true;
+    if (n[s] != 0 && !HoldsBack(adjacency, t, v[s], v[(s + 1) % 3], n[s])) return true;
   }
   return false;
 }
 
+// The marks are read from the adjacency as it is before any removal.
 void RemoveBrokenTriangles(QVRFyrPolygon* polygon) {
   std::vector<int> marked;
-  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t)
-    if (IsBroken(polygon, t)) marked.push_back(t);
+  {
+    const Adjacency adjacency(polygon);
+    for (int t = 1; t <= polygon->GetNbTriangles(true); ++t)
+      if (IsBroken(adjacency, t)) marked.push_back(t);
+  }
   for (int t : marked) polygon->RemoveTriangle(t);
   polygon->Refresh();
   polygon->Compact();

@@ -48,6 +48,9 @@ struct QVRCloudProjection::Targets {
 
   std::vector<Triangle> triangles;
   std::vector<Node> nodes;
+  // Walk stacks kept from query to query (a query starts them empty).
+  mutable std::vector<std::pair<int, double>> closestStack;
+  mutable std::vector<int> alongStack;
   double snap = 0.0;
   bool interiorOnly = false;
 
@@ -69,17 +72,34 @@ struct QVRCloudProjection::Hit {
 
 void QVRCloudProjection::Targets::Read(T_Mesh* mesh) {
   const size_t first = triangles.size();
-  std::unordered_map<int, QVRMathPoint> positions;
+  // Positions and border marks by vertex number: arrays up to the mesh's bound of the numbers,
+  // hash maps for a number beyond it.
+  const int bound = std::max(mesh->GetNbVertices(), 0);
+  std::vector<QVRMathPoint> positionAt(static_cast<size_t>(bound) + 1);
+  std::vector<unsigned char> state(static_cast<size_t>(bound) + 1, 0);  // 1 once read
+  std::unordered_map<int, QVRMathPoint> positionBeyond;
   auto position = [&](int v, QVRMathPoint& p) {
-    auto found = positions.find(v);
-    if (found != positions.end()) return (p = found->second).IsFinite();
+    if (v >= 0 && v <= bound) {
+      if (state[v] == 0) {
+        double xyz[3];
+        if (!mesh->GetVertexPosition(v, xyz)) return false;
+        positionAt[v] = QVRMathPoint(xyz);
+        state[v] = 1;
+      }
+      return (p = positionAt[v]).IsFinite();
+    }
+    auto found = positionBeyond.find(v);
+    if (found != positionBeyond.end()) return (p = found->second).IsFinite();
     double xyz[3];
     if (!mesh->GetVertexPosition(v, xyz)) return false;
     p = QVRMathPoint(xyz);
-    positions.insert({v, p});
+    positionBeyond.insert({v, p});
     return p.IsFinite();
   };
-  std::unordered_map<unsigned long long, int> edgeUse;
+  // The sides of the projectable triangles, sorted: a side listed once is a border side.
+  std::vector<unsigned long long> sides;
+  const int triangleBound = std::max(mesh->GetNbTriangles(), 0);
+  sides.reserve(3 * static_cast<size_t>(triangleBound));
   for (int t = 1; t <= mesh->GetNbTriangles(); ++t) {
     int v[3];
     if (!mesh->IsATriangle(t) || !mesh->GetTriangleVertices(t, v)) continue;
@@ -87,23 +107,39 @@ void QVRCloudProjection::Targets::Read(T_Mesh* mesh) {
     bool finite = true;
     for (int i = 0; i < 3; ++i) finite = position(v[i], tr.corner[i]) && finite;
     if (!finite) continue;
-    for (int i = 0; i < 3; ++i) ++edgeUse[EdgeKey(v[i], v[(i + 1) % 3])];
+    for (int i = 0; i < 3; ++i) sides.push_back(EdgeKey(v[i], v[(i + 1) % 3]));
     triangles.push_back(tr);
   }
+  std::sort(sides.begin(), sides.end());
+  auto usedOnce = [&sides](unsigned long long key) {
+    const auto range = std::equal_range(sides.begin(), sides.end(), key);
+    return range.second - range.first == 1;
+  };
   // Border sides (sides of one projectable triangle of this mesh) and the corners on them.
-  std::unordered_set<int> borderVertices;
+  std::vector<unsigned char> onBorder(static_cast<size_t>(bound) + 1, 0);
+  std::unordered_set<int> onBorderBeyond;
+  auto markBorder = [&](int v) {
+    if (v >= 0 && v <= bound)
+      onBorder[v] = 1;
+    else
+      onBorderBeyond.insert(v);
+  };
+  auto isBorder = [&](int v) {
+    return v >= 0 && v <= bound ? onBorder[v] != 0 : onBorderBeyond.count(v) > 0;
+  };
   std::vector<std::array<int, 3>> corners;
+  corners.reserve(triangles.size() - first);
   for (size_t k = first; k < triangles.size(); ++k) {
     int v[3];
     mesh->GetTriangleVertices(triangles[k].number, v);
     for (int i = 0; i < 3; ++i) {
-      triangles[k].borderSide[i] = edgeUse[EdgeKey(v[i], v[(i + 1) % 3])] == 1;
-      if (triangles[k].borderSide[i]) borderVertices.insert(v[i]), borderVertices.insert(v[(i + 1) % 3]);
+      triangles[k].borderSide[i] = usedOnce(EdgeKey(v[i], v[(i + 1) % 3]));
+      if (triangles[k].borderSide[i]) markBorder(v[i]), markBorder(v[(i + 1) % 3]);
     }
     corners.push_back({v[0], v[1], v[2]});
   }
   for (size_t k = first; k < triangles.size(); ++k)
-    for (int i = 0; i < 3; ++i) triangles[k].borderCorner[i] = borderVertices.count(corners[k - first][i]) > 0;
+    for (int i = 0; i < 3; ++i) triangles[k].borderCorner[i] = isBorder(corners[k - first][i]);
 }
 
 int QVRCloudProjection::Targets::Build(int begin, int end) {
@@ -173,7 +209,8 @@ bool QVRCloudProjection::Targets::Closest(const QVRMathPoint& p, int& best, QVRM
   double bestD2 = std::numeric_limits<double>::infinity();
   best = -1;
   int bestRank = -1;
-  std::vector<std::pair<int, double>> stack{{0, SquareDistanceToBox(nodes[0].box, p)}};
+  std::vector<std::pair<int, double>>& stack = closestStack;
+  stack.assign(1, {0, SquareDistanceToBox(nodes[0].box, p)});
   while (!stack.empty()) {
     const auto [index, boxD2] = stack.back();
     stack.pop_back();
@@ -227,7 +264,8 @@ bool QVRCloudProjection::Targets::Along(const QVRMathPoint& p, const QVRMathVect
   double bestS = far;
   best = -1;
   int bestRank = -1;
-  std::vector<int> stack{0};
+  std::vector<int>& stack = alongStack;
+  stack.assign(1, 0);
   while (!stack.empty()) {
     const int index = stack.back();
     stack.pop_back();
@@ -278,6 +316,7 @@ bool QVRCloudProjection::LoadTargets(int count, T_Mesh* const* meshes, bool inte
   for (const Targets::Triangle& t : targets->triangles)
     for (const QVRMathPoint& c : t.corner) all.AddInside(c);
   targets->snap = 1e-10 * all.GetDiagonal();
+  targets->nodes.reserve(2 * targets->triangles.size() / kLeafSize + 1);
   targets->Build(0, static_cast<int>(targets->triangles.size()));
   m_targets = std::move(targets);
   return true;

@@ -9,7 +9,8 @@
 #include <vector>
 
 int QVRFyrPolygon::GetTrianglesAroundVertex(int v, QVRRawCollint& triangles) const {
-  triangles.Vector() = m_store->Fan(v);
+  const QVRPolyMeshStore::FanList& fan = m_store->Fan(v);
+  triangles.Vector().assign(fan.begin(), fan.end());
   return triangles.Size();
 }
 
@@ -39,7 +40,7 @@ int QVRFyrPolygon::GetNeighbourVertices(int v, int depth, QVRRawCollint& list, i
 
 QVRFyrSetOfScans* QVRFyrPolygon::GetBorders() {
   QVRGeoFactory* factory = GetFactory();
-  std::vector<QVRPolyBorderLoop> loops = m_store->BorderLoops();
+  const std::vector<QVRPolyBorderLoop>& loops = m_store->BorderLoops();
   if (loops.empty() || !factory) return nullptr;
   QVRFyrSetOfScans* set = factory->CreateFyrSetOfScans();
   for (const QVRPolyBorderLoop& loop : loops) {

@@ -78,7 +78,7 @@ bool QVRPolyMeshImpl::RemoveVertex(int v) { return m_store->RemovePoint(v); }
 
 bool QVRPolyMeshImpl::MergeVertices(int kept, int merged) {
   if (kept == merged || !m_store->IsPoint(kept) || !m_store->IsPoint(merged)) return false;
-  std::vector<int> fan = m_store->Fan(merged);  // a copy: the edits change the fan
+  const std::vector<int> fan = m_store->Fan(merged).ToVector();  // a copy: the edits change the fan
   for (int t : fan) {
     std::array<int, 3> c = m_store->Corners(t);
     for (int& v : c)
@@ -101,7 +101,8 @@ bool QVRPolyMeshImpl::Append(const std::vector<QVRMathPoint>& points,
 bool QVRPolyMeshImpl::GetTrianglesAroundVertex(int v, QVRRawCollint& triangles) const {
   triangles.RemoveAll();
   if (!m_store->IsPoint(v)) return false;
-  triangles.Vector() = m_store->Fan(v);
+  const QVRPolyMeshStore::FanList& fan = m_store->Fan(v);
+  triangles.Vector().assign(fan.begin(), fan.end());
   return true;
 }
 

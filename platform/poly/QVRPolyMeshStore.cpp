@@ -10,8 +10,9 @@ namespace {
 // Distinct corners of a triangle (a repeated corner appears once), in corner order.
 int DistinctCorners(const std::array<int, 3>& c, int out[3]) {
   int n = 0;
-  for (int i = 0; i < 3; ++i)
-    if (std::find(out, out + n, c[i]) == out + n) out[n++] = c[i];
+  out[n++] = c[0];
+  if (c[1] != c[0]) out[n++] = c[1];
+  if (c[2] != c[0] && c[2] != c[1]) out[n++] = c[2];
   return n;
 }
 
@@ -142,7 +143,7 @@ bool QVRPolyMeshStore::RemoveTriangle(int t) {
 
 bool QVRPolyMeshStore::RemovePoint(int p) {
   if (!IsPoint(p)) return false;
-  std::vector<int> fan = Fan(p);  // a copy: removals edit the fan
+  const std::vector<int> fan = Fan(p).ToVector();  // a copy: removals edit the fan
   for (int t : fan) RemoveTriangle(t);
   m_pointAlive[p - 1] = 0;
   --m_livePoints;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,46 @@ struct QVRPolyBorderLoop {
 /// Queries are const but fill these caches: one store is used by one thread at a time.
 class QVRPolyMeshStore {
 public:
+  /// The triangle numbers of one fan, in increasing order: held in place up to a few, so that
+  /// building the fans of a mesh allocates for the vertices of many triangles only.
+  class FanList {
+  public:
+    FanList() {}
+    FanList(const FanList& other) { *this = other; }
+    FanList(FanList&& other) noexcept { *this = std::move(other); }
+    FanList& operator=(const FanList& other);
+    FanList& operator=(FanList&& other) noexcept;
+    ~FanList() = default;
+
+    const int* begin() const { return Data(); }
+    const int* end() const { return Data() + m_size; }
+    int* begin() { return Data(); }
+    int* end() { return Data() + m_size; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    int back() const { return Data()[m_size - 1]; }
+    int operator[](std::size_t k) const { return Data()[k]; }
+    void reserve(std::size_t n);
+    void push_back(int t);
+    /// Inserts t before position `at`.
+    void insert(const int* at, int t);
+    /// Removes the number at position `at`.
+    void erase(const int* at);
+    /// The numbers as a vector.
+    std::vector<int> ToVector() const { return std::vector<int>(begin(), end()); }
+
+  private:
+    static constexpr std::size_t kInPlace = 8;
+    const int* Data() const { return m_heap ? m_heap.get() : m_inPlace; }
+    int* Data() { return m_heap ? m_heap.get() : m_inPlace; }
+    void Grow(std::size_t n);
+
+    std::unique_ptr<int[]> m_heap;  // null while the numbers fit in place
+    std::size_t m_size = 0;
+    std::size_t m_capacity = kInPlace;
+    int m_inPlace[kInPlace];
+  };
+
   QVRPolyMeshStore();
   ~QVRPolyMeshStore();
   QVRPolyMeshStore(const QVRPolyMeshStore&) = delete;
@@ -59,8 +100,9 @@ public:
   bool Append(const std::vector<QVRMathPoint>& points, const std::vector<std::array<int, 3>>& triangles);
 
   // Sizes. Bounds count dead numbers below the highest one handed out.
-  int PointBound() const { return static_cast<int>(m_pos.size()); }
-  int TriangleBound() const { return static_cast<int>(m_tri.size()); }
+  // The flag arrays are sized with the element arrays (and are read without a division).
+  int PointBound() const { return static_cast<int>(m_pointAlive.size()); }
+  int TriangleBound() const { return static_cast<int>(m_triAlive.size()); }
   int LivePoints() const { return m_livePoints; }
   int UsedPoints() const { return m_usedPoints; }
   int LiveTriangles() const { return m_liveTriangles; }
@@ -101,7 +143,9 @@ public:
   /// Builds the caches now (they are otherwise built on first need).
   void Refresh() const;
   /// Live triangles that have v as a corner, in increasing number; empty for a non-point.
-  const std::vector<int>& Fan(int v) const;
+  const FanList& Fan(int v) const {
+    return m_fansValid && IsPoint(v) ? m_fans[v - 1] : BuildFanOf(v);
+  }
   /// Live triangles having both a and b as corners, in increasing number (a != b).
   void EdgeTriangles(int a, int b, std::vector<int>& out) const;
   /// Number of live triangles on edge a-b (a != b); the two lowest numbers in first and second,
@@ -123,7 +167,8 @@ public:
   /// Whether t's corner order agrees with the orientation of its component (see the .cpp).
   bool AgreesWithOrientation(int t) const;
   /// Border loops along the free sides (see QVRPolyMeshStore_Borders.cpp for the walk).
-  std::vector<QVRPolyBorderLoop> BorderLoops() const;
+  /// The loops stay valid until the next edit.
+  const std::vector<QVRPolyBorderLoop>& BorderLoops() const;
   /// Swaps the diagonal of the two triangles of edge a-b; false unless the edge has exactly two
   /// consistently oriented triangles whose far corners are distinct and not yet joined.
   bool FlipEdge(int a, int b);
@@ -149,6 +194,7 @@ private:
   void TopologyChanged();
   void GeometryChanged();
   void BuildFans() const;
+  const FanList& BuildFanOf(int v) const;
   void AttachToFans(int t);
   void DetachFromFans(int t);
   void Use(const std::array<int, 3>& c, int delta);
@@ -167,7 +213,7 @@ private:
   int m_usedPoints = 0;
   int m_liveTriangles = 0;
 
-  mutable std::vector<std::vector<int>> m_fans;
+  mutable std::vector<FanList> m_fans;
   mutable bool m_fansValid = false;
   mutable std::vector<signed char> m_agrees;  // orientation flag per triangle, 1 agrees
   mutable bool m_orientationValid = false;

@@ -1,6 +1,5 @@
 #include "QVRPolyMeshStore.h"
 
-#include <unordered_map>
 
 // Border loops follow the free sides (sides that no other triangle side lies on). A walk starts
 // at the first unused free side in triangle and side order, runs it in the triangle's corner
@@ -52,7 +51,7 @@ private:
     std::vector<int> owner(points + 1, 0), count(points + 1, 0);
     for (int a = 1; a <= points; ++a) {
       if (!m_store.IsPoint(a)) continue;
-      const std::vector<int>& fan = m_store.Fan(a);
+      const QVRPolyMeshStore::FanList& fan = m_store.Fan(a);
       for (int t : fan) {
         const std::array<int, 3>& c = m_store.Corners(t);
         for (int i = 0; i < 3; ++i) {
@@ -147,37 +146,39 @@ private:
 
   // Cuts a walk into loops that pass each vertex once: a vertex met again closes the loop that
   // started at its first visit.
+  // m_at[v] is v's position in the stack plus one, 0 while v is not on it.
   void Split(const std::vector<int>& walk, bool closed) {
     std::vector<int> stack;
-    std::unordered_map<int, size_t> at;
+    if (m_at.empty()) m_at.assign(static_cast<size_t>(m_store.PointBound()) + 1, 0);
     for (int v : walk) {
-      auto it = at.find(v);
-      if (it == at.end()) {
-        at.emplace(v, stack.size());
+      if (m_at[v] == 0) {
         stack.push_back(v);
+        m_at[v] = static_cast<int>(stack.size());
         continue;
       }
-      size_t first = it->second;
+      const size_t first = static_cast<size_t>(m_at[v] - 1);
       QVRPolyBorderLoop loop;
       loop.closed = true;
       loop.vertices.assign(stack.begin() + first, stack.end());
       loop.vertices.push_back(v);
-      for (size_t k = first + 1; k < stack.size(); ++k) at.erase(stack[k]);
+      for (size_t k = first + 1; k < stack.size(); ++k) m_at[stack[k]] = 0;
       stack.resize(first + 1);
       m_loops.push_back(std::move(loop));
     }
+    for (int v : stack) m_at[v] = 0;
     if (!closed && stack.size() > 1) m_loops.push_back({stack, false});
   }
 
   const QVRPolyMeshStore& m_store;
   std::vector<unsigned char> m_used;
   std::vector<unsigned char> m_free;
+  std::vector<int> m_at;
   std::vector<QVRPolyBorderLoop> m_loops;
 };
 
 }  // namespace
 
-std::vector<QVRPolyBorderLoop> QVRPolyMeshStore::BorderLoops() const {
+const std::vector<QVRPolyBorderLoop>& QVRPolyMeshStore::BorderLoops() const {
   if (!m_bordersValid) {
     m_borderLoops = BorderWalker(*this).Run();
     m_bordersValid = true;

@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::vector<int> kNoTriangles;
+const QVRPolyMeshStore::FanList kNoTriangles;
 
 bool HasCorner(const std::array<int, 3>& c, int v) { return c[0] == v || c[1] == v || c[2] == v; }
 
@@ -53,8 +53,61 @@ private:
 
 }  // namespace
 
+QVRPolyMeshStore::FanList& QVRPolyMeshStore::FanList::operator=(const FanList& other) {
+  if (this == &other) return *this;
+  m_size = 0;
+  reserve(other.m_size);
+  std::copy(other.begin(), other.end(), Data());
+  m_size = other.m_size;
+  return *this;
+}
+
+QVRPolyMeshStore::FanList& QVRPolyMeshStore::FanList::operator=(FanList&& other) noexcept {
+  if (this == &other) return *this;
+  m_heap = std::move(other.m_heap);
+  m_size = other.m_size;
+  m_capacity = other.m_capacity;
+  if (!m_heap) std::copy(other.m_inPlace, other.m_inPlace + m_size, m_inPlace);
+  other.m_size = 0;
+  other.m_capacity = kInPlace;
+  return *this;
+}
+
+void QVRPolyMeshStore::FanList::Grow(std::size_t n) {
+  std::unique_ptr<int[]> bigger(new int[n]);
+  std::copy(begin(), end(), bigger.get());
+  m_heap = std::move(bigger);
+  m_capacity = n;
+}
+
+void QVRPolyMeshStore::FanList::reserve(std::size_t n) {
+  if (n > m_capacity) Grow(n);
+}
+
+void QVRPolyMeshStore::FanList::push_back(int t) {
+  if (m_size == m_capacity) Grow(2 * m_capacity);
+  Data()[m_size++] = t;
+}
+
+void QVRPolyMeshStore::FanList::insert(const int* at, int t) {
+  const std::size_t k = static_cast<std::size_t>(at - begin());
+  if (m_size == m_capacity) Grow(2 * m_capacity);
+  int* d = Data();
+  std::copy_backward(d + k, d + m_size, d + m_size + 1);
+  d[k] = t;
+  ++m_size;
+}
+
+void QVRPolyMeshStore::FanList::erase(const int* at) {
+  const std::size_t k = static_cast<std::size_t>(at - begin());
+  int* d = Data();
+  std::copy(d + k + 1, d + m_size, d + k);
+  --m_size;
+}
+
 void QVRPolyMeshStore::BuildFans() const {
-  m_fans.assign(PointBound(), {});
+  m_fans.clear();
+  m_fans.resize(PointBound());
   std::vector<int> count(PointBound(), 0);
   for (int t = 1; t <= TriangleBound(); ++t) {
     if (!m_triAlive[t - 1]) continue;
@@ -65,7 +118,7 @@ void QVRPolyMeshStore::BuildFans() const {
     if (!m_triAlive[t - 1]) continue;
     const std::array<int, 3>& c = m_tri[t - 1];
     for (int i = 0; i < 3; ++i) {
-      std::vector<int>& fan = m_fans[c[i] - 1];
+      FanList& fan = m_fans[c[i] - 1];
       if (fan.empty() || fan.back() != t) fan.push_back(t);  // a repeated corner lists t once
     }
   }
@@ -74,7 +127,7 @@ void QVRPolyMeshStore::BuildFans() const {
 
 void QVRPolyMeshStore::AttachToFans(int t) {
   for (int v : m_tri[t - 1]) {
-    std::vector<int>& fan = m_fans[v - 1];
+    FanList& fan = m_fans[v - 1];
     auto it = std::lower_bound(fan.begin(), fan.end(), t);
     if (it == fan.end() || *it != t) fan.insert(it, t);
   }
@@ -82,7 +135,7 @@ void QVRPolyMeshStore::AttachToFans(int t) {
 
 void QVRPolyMeshStore::DetachFromFans(int t) {
   for (int v : m_tri[t - 1]) {
-    std::vector<int>& fan = m_fans[v - 1];
+    FanList& fan = m_fans[v - 1];
     auto it = std::lower_bound(fan.begin(), fan.end(), t);
     if (it != fan.end() && *it == t) fan.erase(it);
   }
@@ -94,7 +147,8 @@ void QVRPolyMeshStore::Refresh() const {
   if (!m_fansValid) BuildFans();
 }
 
-const std::vector<int>& QVRPolyMeshStore::Fan(int v) const {
+// Fan's path when the fans are not built yet or v is not a point.
+const QVRPolyMeshStore::FanList& QVRPolyMeshStore::BuildFanOf(int v) const {
   if (!IsPoint(v)) return kNoTriangles;
   if (!m_fansValid) BuildFans();
   return m_fans[v - 1];
@@ -103,9 +157,9 @@ const std::vector<int>& QVRPolyMeshStore::Fan(int v) const {
 void QVRPolyMeshStore::EdgeTriangles(int a, int b, std::vector<int>& out) const {
   out.clear();
   if (a == b || !IsPoint(a) || !IsPoint(b)) return;
-  const std::vector<int>& fa = Fan(a);
-  const std::vector<int>& fb = Fan(b);
-  const std::vector<int>& small = fa.size() <= fb.size() ? fa : fb;
+  const FanList& fa = Fan(a);
+  const FanList& fb = Fan(b);
+  const FanList& small = fa.size() <= fb.size() ? fa : fb;
   int other = fa.size() <= fb.size() ? b : a;
   for (int t : small)
     if (HasCorner(m_tri[t - 1], other)) out.push_back(t);
@@ -114,14 +168,19 @@ void QVRPolyMeshStore::EdgeTriangles(int a, int b, std::vector<int>& out) const 
 int QVRPolyMeshStore::CountOnEdge(int a, int b, int& first, int& second) const {
   first = second = 0;
   if (a == b || !IsPoint(a) || !IsPoint(b)) return 0;
-  const std::vector<int>& fa = Fan(a);
-  const std::vector<int>& fb = Fan(b);
-  const std::vector<int>& small = fa.size() <= fb.size() ? fa : fb;
-  int other = fa.size() <= fb.size() ? b : a, n = 0;
-  for (int t : small) {
+  if (!m_fansValid) BuildFans();
+  const FanList& fa = m_fans[a - 1];
+  const FanList& fb = m_fans[b - 1];
+  const bool fromA = fa.size() <= fb.size();
+  const FanList& small = fromA ? fa : fb;
+  const int other = fromA ? b : a;
+  int n = 0;
+  for (const int t : small) {
     if (!HasCorner(m_tri[t - 1], other)) continue;
-    if (n == 0) first = t;
-    if (n == 1) second = t;
+    if (n == 0)
+      first = t;
+    else if (n == 1)
+      second = t;
     ++n;
   }
   return n;

@@ -1,6 +1,8 @@
 #include "QVRPolyPointMeshDistanceAccelerator.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
@@ -32,8 +34,17 @@ QVRPolyPointMeshDistanceAccelerator* QVRPolyPointMeshDistanceAccelerator::New(QV
       if (mesh->IsATriangle(t)) listed.push_back(t);
   }
   auto* acc = new QVRPolyPointMeshDistanceAccelerator();
-  // The store numbers its own points from 1; a map carries the mesh's vertex numbers over.
-  std::unordered_map<int, int> pointOf;
+  // The store numbers its own points from 1; a map carries the mesh's vertex numbers over (an
+  // array over the mesh's numbers, a hash map for a number beyond them).
+  const int bound = std::max(mesh->GetMaxVertexNumber(), 0);
+  std::vector<int> pointAt(static_cast<size_t>(bound) + 1, 0);
+  std::unordered_map<int, int> pointBeyond;
+  auto pointOf = [&](int v) -> int& {
+    if (v >= 0 && v <= bound) return pointAt[v];
+    return pointBeyond.emplace(v, 0).first->second;
+  };
+  acc->m_store->Reserve(0, static_cast<int>(listed.size()));
+  acc->m_meshTriangle.reserve(listed.size());
   for (int t : listed) {
     int v[3];
     QVRMathPoint p[3];
@@ -41,9 +52,9 @@ QVRPolyPointMeshDistanceAccelerator* QVRPolyPointMeshDistanceAccelerator::New(QV
     if (!p[0].IsFinite() || !p[1].IsFinite() || !p[2].IsFinite()) continue;
     int s[3];
     for (int i = 0; i < 3; ++i) {
-      auto [it, added] = pointOf.emplace(v[i], 0);
-      if (added) it->second = acc->m_store->AddPoint(p[i]);
-      s[i] = it->second;
+      int& at = pointOf(v[i]);
+      if (at == 0) at = acc->m_store->AddPoint(p[i]);
+      s[i] = at;
     }
     acc->m_store->AddTriangle(s[0], s[1], s[2]);
     acc->m_meshTriangle.push_back(t);

@@ -18,13 +18,16 @@ public:
   std::vector<std::array<int, 3>> triangles;
   std::set<int> dead;
   bool cloud = false;
+  int reportedVertices = -1;  // the vertex count told when not negative, whatever the points
 
   bool IsCloud() const override { return cloud; }
   bool IsScan() const override { return false; }
   bool HasMesh() const override { return true; }
-  int GetNbVertices() const override { return static_cast<int>(points.size()); }
+  int GetNbVertices() const override {
+    return reportedVertices >= 0 ? reportedVertices : static_cast<int>(points.size());
+  }
   bool GetVertexPosition(int v, double xyz[3]) const override {
-    if (v < 1 || v > GetNbVertices()) return false;
+    if (v < 1 || v > static_cast<int>(points.size())) return false;
     for (int i = 0; i < 3; ++i) xyz[i] = points[v - 1][i];
     return true;
   }
@@ -170,6 +173,34 @@ TEST(QVRCloudProjectionTest, ChoosesAmongTargetsAndReadsEveryLiveTriangle) {
   EXPECT_FALSE(projection.Run(cases[0].point.data())) << "the failed load left no targets";
   EXPECT_FALSE(projection.LoadTargets(0, targets, false));
   EXPECT_FALSE(projection.LoadTargets(1, nullptr, false));
+}
+
+// Vertex numbers beyond the count a mesh tells are read all the same: the feet, border codes and
+// hits are those of the mesh that tells its count.
+TEST(QVRCloudProjectionTest, ReadsVertexNumbersBeyondTheToldCount) {
+  TestMesh told = Grid2(0.0), undertold = Grid2(0.0);
+  undertold.reportedVertices = 2;
+  QVRCloudProjection::T_Mesh* first[] = {&told};
+  QVRCloudProjection::T_Mesh* second[] = {&undertold};
+  QVRCloudProjection a, b;
+  ASSERT_TRUE(a.LoadTargets(1, first, false));
+  ASSERT_TRUE(b.LoadTargets(1, second, false));
+  const std::array<double, 3> points[] = {{3, 0.5, 1}, {-1, -1, 1}, {1.5, 1, 0.5}, {1, 2.5, 0}, {0.2, 1.9, -1}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]));
+    ASSERT_TRUE(a.Run(p.data()));
+    ASSERT_TRUE(b.Run(p.data()));
+    double fa[3], fb[3];
+    EXPECT_EQ(a.GetResult(fa), b.GetResult(fb));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(fa[i], fb[i]);
+    int ca, ta, ya, cb, tb, yb;
+    QVRCloudProjection::T_Mesh *ha = nullptr, *hb = nullptr;
+    a.GetInfos(ca, ta, ha, ya);
+    b.GetInfos(cb, tb, hb, yb);
+    EXPECT_EQ(ca, cb);
+    EXPECT_EQ(ta, tb);
+    EXPECT_EQ(ya, yb);
+  }
 }
 
 TEST(QVRCloudProjectionTest, RefusesPointsThatAreNotFinite) {

@@ -112,6 +112,44 @@ TEST_F(QVRFyrPolygonTopologyTest, AdjacencyMatchesBruteForce) {
   m_factory.Remove(p);
 }
 
+// The fans follow edits once read, also around a vertex with more triangles than a fan holds in
+// place, and while new points move the fans of the others.
+TEST_F(QVRFyrPolygonTopologyTest, FansFollowEditsAroundAVertexOfManyTriangles) {
+  QVRGeoFactory& f = m_factory;
+  QVRFyrPolygon* p = f.CreateFyrPolygon();
+  const int centre = p->AddPoint(QVRMathPoint(0.0, 0.0, 0.0));
+  constexpr int kSpokes = 24;
+  std::vector<int> rim;
+  for (int k = 0; k < kSpokes; ++k) {
+    const double a = 2.0 * QVRPI * k / kSpokes;
+    rim.push_back(p->AddPoint(QVRMathPoint(std::cos(a), std::sin(a), 0.0)));
+  }
+  for (int k = 0; k < 5; ++k) p->AddTriangle(centre, rim[k], rim[k + 1]);
+  auto expectFans = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    BruteForce brute(*p);
+    for (int v = 1; v <= p->GetMaxVertexNumber(); ++v) {
+      QVRRawCollint around;
+      p->GetTrianglesAroundVertex(v, around);
+      EXPECT_EQ(around.Vector(), brute.Around(v)) << "vertex " << v;
+    }
+  };
+  expectFans("read first");
+  for (int k = 5; k < kSpokes; ++k) p->AddTriangle(centre, rim[k], rim[(k + 1) % kSpokes]);
+  expectFans("grown past the place held in place");
+  for (int t : {3, 12, 13, 20, 1}) p->RemoveTriangle(t);
+  expectFans("removed in the middle and at the front");
+  for (int k : {2, 11, 12}) p->AddTriangle(centre, rim[k], rim[k + 1]);
+  expectFans("added again at the end");
+  for (int k = 0; k < 40; ++k) p->AddPoint(QVRMathPoint(5.0 + k, 0.0, 0.0));
+  expectFans("points added");
+  for (int t = 4; t <= 18; ++t) p->RemoveTriangle(t);
+  expectFans("shrunk below the place held in place");
+  p->Compact();
+  expectFans("compacted");
+  m_factory.Remove(p);
+}
+
 TEST_F(QVRFyrPolygonTopologyTest, RingsAreTheUnionOfBreadthFirstLayers) {
   QVRFyrPolygon* p = MakeEditedGrid(m_factory);
   BruteForce brute(*p);
