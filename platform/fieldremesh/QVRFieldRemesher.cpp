@@ -210,8 +210,8 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
     Subdivide(subdividedF, subdividedV, subdivisionLimit, lineLimit, o.SharpnessDegrees);
   }
   // The local spacing shrinks in thin parts (QVRFieldCore::SetScales): there the mesh is bisected
-  // further, and the thickness measured again on the vertices that the fields see. The count loop
-  // below only makes the spacing larger than this first guess in thin parts.
+  // further (down to a little below the smallest local spacing: the count loop may make the spacing
+  // smaller), and the thickness measured again on the vertices that the fields see.
   std::vector<float> thickness;
   if (o.ImposedVertexIdx.empty()) {
     const float reach = 4.f * float(spacing) / QVRFieldCore::kSpacingPerThickness;
@@ -220,7 +220,7 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
     bool finer = false;
     for (size_t i = 0; i < thickness.size(); ++i) {
       factors[i] = std::clamp(QVRFieldCore::kSpacingPerThickness * thickness[i] / float(spacing),
-                              QVRFieldCore::kSmallestScale, 1.f);
+                              0.7f * QVRFieldCore::kSmallestScale, 1.f);
       if (factors[i] >= QVRFieldCore::kThinShare) factors[i] = 1.f;
       finer |= factors[i] < 1.f;
     }
