@@ -150,7 +150,8 @@ std::vector<float> LocalThickness(const QVRRemeshFaceMatrix& iF, const QVRRemesh
 void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThickness, float iSpacing) {
   Level& L = ioLevels.front();
   const uint32_t n = uint32_t(L.Size());
-  L.S.assign(n, iSpacing);
+  for (Level& level : ioLevels) level.S.assign(level.Size(), iSpacing);
+  bool thin = false;
   if (iThickness.size() == n) {
     using Item = std::pair<float, uint32_t>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
@@ -163,6 +164,7 @@ void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThicknes
       if (s >= kThinShare * iSpacing) continue;
       L.S[i] = std::max(s, kSmallestScale * iSpacing);
       queue.push({L.S[i], i});
+      thin = true;
     }
     // Graded: the spacing grows by at most kScaleGradient per unit of length along the edges.
     while (!queue.empty()) {
@@ -177,7 +179,7 @@ void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThicknes
     }
   }
   // Coarser levels: the mean over the area of each cluster.
-  for (size_t l = 1; l < ioLevels.size(); ++l) {
+  for (size_t l = 1; thin && l < ioLevels.size(); ++l) {
     const Level& F = ioLevels[l - 1];
     Level& C = ioLevels[l];
     std::vector<float> area(C.Size(), 0.f);
