@@ -79,10 +79,11 @@ std::unordered_set<uint64_t> LineEdges(const QVRRemeshFaceMatrix& iF, const QVRR
 
 // Longest-edge bisection until no edge is longer than its limit, so that the field sees every
 // lattice point of the output: iLineLimit on borders and creases, whose lattice points only the
-// line's own vertices can take, iLimit elsewhere. A triangle whose edge got a midpoint from its
-// neighbour is split at that point too.
+// line's own vertices can take, iLimit elsewhere, both times the smaller factor of the edge's ends
+// when ioFactor holds one per point (a midpoint gets the smaller). A triangle whose edge got a
+// midpoint from its neighbour is split at that point too.
 void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimit, float iLineLimit,
-               float iSharpDegrees) {
+               float iSharpDegrees, std::vector<float>* ioFactor = nullptr) {
   std::unordered_set<uint64_t> lines = LineEdges(ioF, ioV, iSharpDegrees);
   std::vector<Eigen::Vector3f> points(size_t(ioV.cols()));
   for (Eigen::Index v = 0; v < ioV.cols(); ++v) points[size_t(v)] = ioV.col(v);
@@ -105,7 +106,8 @@ void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimi
       float excess = 1.f;
       for (int k = 0; k < 3; ++k) {
         const uint32_t a = t[size_t(k)], b = t[size_t(k + 1) % 3];
-        const float limit = !lines.empty() && lines.count(EdgeKey(a, b)) ? iLineLimit : iLimit;
+        float limit = !lines.empty() && lines.count(EdgeKey(a, b)) ? iLineLimit : iLimit;
+        if (ioFactor) limit *= std::min((*ioFactor)[a], (*ioFactor)[b]);
         const float ratio = (points[b] - points[a]).squaredNorm() / (limit * limit);
         if (ratio > excess) excess = ratio, choice[i] = int8_t(k);
       }
@@ -120,6 +122,7 @@ void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimi
       if (it == midpoints.end()) {
         it = midpoints.emplace(key, uint32_t(points.size())).first;
         points.push_back(0.5f * (points[a] + points[b]));
+        if (ioFactor) ioFactor->push_back(std::min((*ioFactor)[a], (*ioFactor)[b]));
         if (lines.erase(key)) lines.insert({EdgeKey(a, it->second), EdgeKey(it->second, b)});
       }
       split(triangles[i], choice[i], it->second);
@@ -200,11 +203,37 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
   // mesh as fine as its result (the diagonals of its squares at 0.7 spacings) is not bisected.
   // Border and crease lines hold lattice points with their own vertices only: half a spacing.
   const float subdivisionLimit = 0.75f * float(spacing), lineLimit = 0.5f * float(spacing);
-  const bool subdivide = !o.DoNotSubdivide && LongestEdge(m_faces, m_vertices) > lineLimit;
+  bool subdivide = !o.DoNotSubdivide && LongestEdge(m_faces, m_vertices) > lineLimit;
   if (subdivide) {
     subdividedF = m_faces;
     subdividedV = m_vertices;
     Subdivide(subdividedF, subdividedV, subdivisionLimit, lineLimit, o.SharpnessDegrees);
+  }
+  // The local spacing shrinks in thin parts (QVRFieldCore::SetScales): there the mesh is bisected
+  // further (down to a little below the smallest local spacing: the count loop may make the spacing
+  // smaller), and the thickness measured again on the vertices that the fields see.
+  std::vector<float> thickness;
+  if (o.ImposedVertexIdx.empty()) {
+    const float reach = 4.f * float(spacing) / QVRFieldCore::kSpacingPerThickness;
+    thickness = QVRFieldCore::LocalThickness(subdivide ? subdividedF : m_faces, subdivide ? subdividedV : m_vertices, reach);
+    std::vector<float> factors(thickness.size());
+    bool finer = false;
+    for (size_t i = 0; i < thickness.size(); ++i) {
+      factors[i] = std::clamp(QVRFieldCore::kSpacingPerThickness * thickness[i] / float(spacing),
+                              0.7f * QVRFieldCore::kSmallestScale, 1.f);
+      if (factors[i] >= QVRFieldCore::kThinShare) factors[i] = 1.f;
+      finer |= factors[i] < 1.f;
+    }
+    if (finer && !o.DoNotSubdivide) {
+      if (!subdivide) {
+        subdividedF = m_faces;
+        subdividedV = m_vertices;
+        subdivide = true;
+      }
+      const Eigen::Index before = subdividedV.cols();
+      Subdivide(subdividedF, subdividedV, subdivisionLimit, lineLimit, o.SharpnessDegrees, &factors);
+      if (subdividedV.cols() != before) thickness = QVRFieldCore::LocalThickness(subdividedF, subdividedV, reach);
+    }
   }
   const QVRRemeshFaceMatrix& F = subdivide ? subdividedF : m_faces;
   const QVRRemeshVertexMatrix& V = subdivide ? subdividedV : m_vertices;
@@ -228,7 +257,8 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
   double bestError = -1.0;
   double lastLogSpacing = 0.0, lastLogCount = 0.0;
   for (int attempt = 0; attempt < 6; ++attempt) {
-    QVRFieldCore::SolvePositions(levels, o.Extrinsic, positionSweeps, float(spacing));
+    QVRFieldCore::SetScales(levels, thickness, float(spacing));
+    QVRFieldCore::SolvePositions(levels, o.Extrinsic, positionSweeps);
     QVRFieldRemesherResult result;
     if (!QVRFieldCore::Extract(F, V, levels.front(), float(spacing), hasBorders, pureQuad, result)) {
       if (attempt == 0 || byLength) break;

@@ -33,6 +33,7 @@ struct Level {
   std::vector<uint8_t> Kind;
   std::vector<uint8_t> Border;  ///< finest level only: 1 on a border of the input
   std::vector<Vec3> CDir, CPos;  ///< empty when no vertex of the level is constrained
+  std::vector<float> S;          ///< lattice spacing at each vertex
   size_t Size() const { return V.size(); }
   float Weight(uint32_t k) const { return AdjW.empty() ? 1.f : AdjW[k]; }
 };
@@ -48,9 +49,26 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
                     bool iBorderPositions, float iSharpDegrees, const std::vector<int>& iImposed);
 /// 4-RoSy orientation field, coarse to fine.
 void SolveOrientations(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps);
-/// 4-PoSy position field of lattice spacing iScale, coarse to fine (orientations solved first).
-void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps, float iScale);
-/// Extracts the polygon mesh of the position field of the finest level: collapse of the vertices
+/// Local lattice spacing: a part of thickness t gets kSpacingPerThickness t, so that about four
+/// lattice steps go round it, when that is below kThinShare times the spacing asked; never below
+/// kSmallestScale times it. A shape thin everywhere keeps the spacing asked.
+constexpr float kSpacingPerThickness = 0.8f;
+constexpr float kThinShare = 0.75f;
+constexpr float kSmallestScale = 0.35f;
+/// Growth of the local spacing per unit of length away from a thin part.
+constexpr float kScaleGradient = 0.5f;
+/// Thickness of a closed surface at each vertex: distance along the inward normal to the far side,
+/// infinity when the far side is not within iReach.
+std::vector<float> LocalThickness(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV, float iReach);
+/// Lattice spacing of every vertex of every level: on the finest, iSpacing, or the local spacing of
+/// the thickness of the vertex (iThickness; empty: none is thin) where it is thin, graded along the
+/// edges; coarser levels take the mean over the area of their clusters.
+void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThickness, float iSpacing);
+/// 4-PoSy position field of the lattice spacings of the levels, coarse to fine (orientations and
+/// scales set first).
+void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps);
+/// Extracts the polygon mesh of the position field of the finest level, at the spacing of each
+/// vertex (iScale: the largest, for the tolerances of the whole mesh): collapse of the vertices
 /// that share a lattice point, faces of the graph of unit lattice edges, and projection of the
 /// points on the input. Closed inputs give closed results; no vertex is non-manifold. Pure quads
 /// split every face into quads. False when nothing could be extracted.

@@ -108,6 +108,7 @@ private:
 
 struct Graph {
   std::vector<Vec3> P, N;
+  std::vector<float> S;  // lattice spacing at the point
   std::vector<uint32_t> Home;  // input vertex nearest to the point
   std::vector<uint8_t> Border;
   std::vector<uint32_t> AdjStart{0};
@@ -118,12 +119,11 @@ struct Graph {
 // Vertices of the input that round to the same lattice point become one vertex; input edges that
 // join neighbouring lattice points become the edges of the graph.
 void BuildAdjacency(const std::vector<std::pair<uint32_t, uint32_t>>& edges, Graph& oGraph);
-void MergeNearVertices(float s, const std::vector<uint8_t>& iKind,
-                       std::vector<std::pair<uint32_t, uint32_t>>& ioEdges, Graph& ioGraph);
+void MergeNearVertices(const std::vector<uint8_t>& iKind, std::vector<std::pair<uint32_t, uint32_t>>& ioEdges,
+                       Graph& ioGraph);
 
-void CollapseGraph(const Level& L, float s, Graph& oGraph) {
+void CollapseGraph(const Level& L, Graph& oGraph) {
   const size_t n = L.Size();
-  const float inv = 1.f / s;
   struct Edge {
     float Length;
     uint32_t I, J;
@@ -135,6 +135,7 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
     for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
       const uint32_t j = L.AdjIdx[k];
       if (j <= i) continue;
+      const float inv = 2.f / (L.S[i] + L.S[j]);
       const Vec3 d = L.O[j] - L.O[i];
       const int a = int(std::lround(q.dot(d) * inv)), b = int(std::lround(t.dot(d) * inv));
       step[k] = a == 0 && b == 0 ? 1 : std::abs(a) + std::abs(b) == 1 ? 2 : 0;
@@ -156,12 +157,12 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
   std::iota(parent.begin(), parent.end(), 0u);
   std::vector<Vec3> sum(L.O.begin(), L.O.end());
   std::vector<uint32_t> count(n, 1);
-  const float limit2 = 0.25f * s * s;
   for (const Edge& e : same) {
     uint32_t a = Find(parent, e.I), b = Find(parent, e.J);
     if (a == b) continue;
     // Chains of small steps must not drag a cluster away from its lattice point.
-    if ((sum[a] / float(count[a]) - sum[b] / float(count[b])).squaredNorm() > limit2) continue;
+    const float s = std::min(L.S[e.I], L.S[e.J]);
+    if ((sum[a] / float(count[a]) - sum[b] / float(count[b])).squaredNorm() > 0.25f * s * s) continue;
     if (b < a) std::swap(a, b);
     parent[b] = a;
     sum[a] += sum[b];
@@ -174,12 +175,14 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
   oGraph.P.assign(numClusters, Vec3::Zero());
   oGraph.N.assign(numClusters, Vec3::Zero());
   oGraph.Home.assign(numClusters, kNone);
+  oGraph.S.assign(numClusters, std::numeric_limits<float>::infinity());
   oGraph.Border.assign(numClusters, 0);
   std::vector<float> homeDist(numClusters, std::numeric_limits<float>::infinity());
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t r = Find(parent, i), c = id[r];
     oGraph.P[c] = sum[r] / float(count[r]);
     oGraph.N[c] += L.N[i];
+    oGraph.S[c] = std::min(oGraph.S[c], L.S[i]);
     oGraph.Border[c] |= L.Border.empty() ? 0 : L.Border[i];
   }
   for (uint32_t i = 0; i < n; ++i) {
@@ -205,7 +208,7 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
     // stands for a lattice point beside the feature.
     const Vec3 target = kind[c] == kPoint ? L.CPos[i]
                                           : Vec3(L.CPos[i] + L.CDir[i] * L.CDir[i].dot(oGraph.P[c] - L.CPos[i]));
-    if ((target - oGraph.P[c]).norm() > (kind[c] == kPoint ? 0.5f : 0.15f) * s) continue;
+    if ((target - oGraph.P[c]).norm() > (kind[c] == kPoint ? 0.5f : 0.15f) * L.S[i]) continue;
     oGraph.P[c] = target;
     oGraph.Home[c] = i;
   }
@@ -217,7 +220,7 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
     edges.emplace_back(a, b);
     edges.emplace_back(b, a);
   }
-  MergeNearVertices(s, kind, edges, oGraph);
+  MergeNearVertices(kind, edges, oGraph);
   tbb::parallel_sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
   BuildAdjacency(edges, oGraph);
@@ -225,14 +228,14 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
 
 // Two linked vertices much closer than a lattice step stand for one lattice point (the field split
 // it, or both were moved onto a feature): they become one, at the feature when one is on it.
-void MergeNearVertices(float s, const std::vector<uint8_t>& iKind,
-                       std::vector<std::pair<uint32_t, uint32_t>>& ioEdges, Graph& ioGraph) {
+void MergeNearVertices(const std::vector<uint8_t>& iKind, std::vector<std::pair<uint32_t, uint32_t>>& ioEdges,
+                       Graph& ioGraph) {
   const uint32_t n = uint32_t(ioGraph.P.size());
   std::vector<std::pair<float, std::pair<uint32_t, uint32_t>>> close;
   for (const auto& e : ioEdges) {
     if (e.first >= e.second) continue;
     const float d = (ioGraph.P[e.first] - ioGraph.P[e.second]).norm();
-    if (d < 0.35f * s) close.push_back({d, e});
+    if (d < 0.35f * std::min(ioGraph.S[e.first], ioGraph.S[e.second])) close.push_back({d, e});
   }
   if (close.empty()) return;
   std::sort(close.begin(), close.end());
@@ -241,7 +244,7 @@ void MergeNearVertices(float s, const std::vector<uint8_t>& iKind,
   std::vector<uint8_t> kind(iKind);
   for (const auto& [d, e] : close) {
     uint32_t a = Find(parent, e.first), b = Find(parent, e.second);
-    if (a == b || (ioGraph.P[a] - ioGraph.P[b]).norm() >= 0.35f * s) continue;
+    if (a == b || (ioGraph.P[a] - ioGraph.P[b]).norm() >= 0.35f * std::min(ioGraph.S[a], ioGraph.S[b])) continue;
     if (kind[b] > kind[a] || (kind[b] == kind[a] && b < a)) std::swap(a, b);
     if (kind[a] == kind[b] && kind[a] != kFree) {
       if (kind[a] == kPoint) continue;  // two corners stay two vertices
@@ -251,6 +254,7 @@ void MergeNearVertices(float s, const std::vector<uint8_t>& iKind,
     }
     parent[b] = a;
     ioGraph.N[a] = (ioGraph.N[a] + ioGraph.N[b]).normalized();
+    ioGraph.S[a] = std::min(ioGraph.S[a], ioGraph.S[b]);
     ioGraph.Border[a] |= ioGraph.Border[b];
   }
   std::vector<uint32_t> id(n, kNone);
@@ -261,12 +265,14 @@ void MergeNearVertices(float s, const std::vector<uint8_t>& iKind,
   merged.P.resize(next);
   merged.N.resize(next);
   merged.Home.resize(next);
+  merged.S.resize(next);
   merged.Border.resize(next);
   for (uint32_t c = 0; c < n; ++c) {
     if (id[c] == kNone) continue;
     merged.P[id[c]] = ioGraph.P[c];
     merged.N[id[c]] = ioGraph.N[c];
     merged.Home[id[c]] = ioGraph.Home[c];
+    merged.S[id[c]] = ioGraph.S[c];
     merged.Border[id[c]] = ioGraph.Border[c];
   }
   std::vector<std::pair<uint32_t, uint32_t>> edges;
@@ -477,8 +483,7 @@ bool WithoutDiagonals(Graph& ioG, const Faces& F) {
 // (their corners open wider than a half turn on average) or round a hole (their centre is off the
 // input).
 // A vertex may lie on one open face only, so that every vertex stays manifold.
-std::vector<char> OpenFaces(const Graph& G, const Faces& F, bool iHasBorders, const SurfaceProjector& iProjector,
-                            float iScale) {
+std::vector<char> OpenFaces(const Graph& G, const Faces& F, bool iHasBorders, const SurfaceProjector& iProjector) {
   std::vector<char> open(F.Size(), 0);
   if (!iHasBorders) return open;
   auto graphVertex = [&](uint32_t c) { return c < G.P.size() ? c : F.Copies[c - G.P.size()]; };
@@ -497,7 +502,8 @@ std::vector<char> OpenFaces(const Graph& G, const Faces& F, bool iHasBorders, co
       for (uint32_t k = b; k < e; ++k) centre += G.P[graphVertex(F.Corners[k])];
       centre /= float(e - b);
       uint32_t home = G.Home[graphVertex(F.Corners[b])];
-      outside = (iProjector.Project(centre, home, G.N[graphVertex(F.Corners[b])]) - centre).norm() > 0.5f * iScale;
+      outside = (iProjector.Project(centre, home, G.N[graphVertex(F.Corners[b])]) - centre).norm() >
+                0.5f * G.S[graphVertex(F.Corners[b])];
     }
     if (outside) candidates.push_back(f);
   }
@@ -778,7 +784,7 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
              float iScale, bool iHasBorders, bool iPureQuad, QVRFieldRemesherResult& oResult) {
   oResult = QVRFieldRemesherResult();
   Graph G;
-  CollapseGraph(iFinest, iScale, G);
+  CollapseGraph(iFinest, G);
   Faces F;
   TraceFaces(G, F);
   if (WithoutDiagonals(G, F)) {
@@ -786,7 +792,7 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     TraceFaces(G, F);
   }
   const SurfaceProjector projector(iF, iFinest);
-  std::vector<char> open = OpenFaces(G, F, iHasBorders, projector, iScale);
+  std::vector<char> open = OpenFaces(G, F, iHasBorders, projector);
   RemoveDislocations(F, open);
 
   // Points used by a kept face, renumbered in order of first use.

@@ -83,23 +83,22 @@ Vec3 LatticeFloor(const Vec3& o, const Vec3& q, const Vec3& n, const Vec3& p, fl
   return o + q * (std::floor(q.dot(d) * inv) * s) + t * (std::floor(t.dot(d) * inv) * s);
 }
 
-// Lattice points of the two vertices, one corner each around the middle point, nearest together.
-// With d the gap of the two floors and u the four steps (q0, t0, -q1, -t1) s, the squared distance
-// of corners (i0, i1, j0, j1) is |d|^2 + sum of b_k (2 d.u_k + s^2) + 2 sum of b_k b_l u_k.u_l, and
-// q0.t0 = q1.t1 = 0: the sixteen pairs are scored from eight dot products.
-void CompatPosition(const Vec3& p0, const Vec3& n0, const Vec3& q0, const Vec3& o0, const Vec3& p1,
-                    const Vec3& n1, const Vec3& q1, const Vec3& o1, float s, float inv, Vec3& oA,
-                    Vec3& oB) {
+// Lattice points of the two vertices, one corner each around the middle point, nearest together;
+// each lattice has the spacing of its own vertex. With d the gap of the two floors and u the four
+// steps (q0 s0, t0 s0, -q1 s1, -t1 s1), the squared distance of corners (i0, i1, j0, j1) is
+// |d|^2 + sum of b_k (2 d.u_k + |u_k|^2) + 2 sum of b_k b_l u_k.u_l, and q0.t0 = q1.t1 = 0: the
+// sixteen pairs are scored from eight dot products.
+void CompatPosition(const Vec3& p0, const Vec3& n0, const Vec3& q0, const Vec3& o0, float s0, const Vec3& p1,
+                    const Vec3& n1, const Vec3& q1, const Vec3& o1, float s1, Vec3& oA, Vec3& oB) {
   const Vec3 t0 = n0.cross(q0), t1 = n1.cross(q1);
   const Vec3 middle = MiddlePoint(p0, n0, p1, n1);
-  const Vec3 f0 = LatticeFloor(o0, q0, n0, middle, s, inv);
-  const Vec3 f1 = LatticeFloor(o1, q1, n1, middle, s, inv);
+  const Vec3 f0 = LatticeFloor(o0, q0, n0, middle, s0, 1.f / s0);
+  const Vec3 f1 = LatticeFloor(o1, q1, n1, middle, s1, 1.f / s1);
   const Vec3 d = f0 - f1;
-  const float s2 = s * s;
-  const float lin[4] = {2.f * s * d.dot(q0) + s2, 2.f * s * d.dot(t0) + s2, -2.f * s * d.dot(q1) + s2,
-                        -2.f * s * d.dot(t1) + s2};
-  const float qq = -2.f * s2 * q0.dot(q1), qt = -2.f * s2 * q0.dot(t1), tq = -2.f * s2 * t0.dot(q1),
-              tt = -2.f * s2 * t0.dot(t1);
+  const float s00 = s0 * s0, s11 = s1 * s1, s01 = -2.f * s0 * s1;
+  const float lin[4] = {2.f * s0 * d.dot(q0) + s00, 2.f * s0 * d.dot(t0) + s00, -2.f * s1 * d.dot(q1) + s11,
+                        -2.f * s1 * d.dot(t1) + s11};
+  const float qq = s01 * q0.dot(q1), qt = s01 * q0.dot(t1), tq = s01 * t0.dot(q1), tt = s01 * t0.dot(t1);
   float best = std::numeric_limits<float>::infinity();
   int bestI = 0, bestJ = 0;
   for (int i = 0; i < 4; ++i) {
@@ -112,8 +111,8 @@ void CompatPosition(const Vec3& p0, const Vec3& n0, const Vec3& q0, const Vec3& 
       if (e < best) best = e, bestI = i, bestJ = j;
     }
   }
-  oA = f0 + (q0 * float(bestI & 1) + t0 * float((bestI & 2) >> 1)) * s;
-  oB = f1 + (q1 * float(bestJ & 1) + t1 * float((bestJ & 2) >> 1)) * s;
+  oA = f0 + (q0 * float(bestI & 1) + t0 * float((bestI & 2) >> 1)) * s0;
+  oB = f1 + (q1 * float(bestJ & 1) + t1 * float((bestJ & 2) >> 1)) * s1;
 }
 
 Vec3 LatticeRound(const Vec3& o, const Vec3& q, const Vec3& n, const Vec3& p, float s, float inv) {
@@ -167,11 +166,11 @@ void SmoothOrientations(Level& L, bool iExtrinsic, int iSweeps) {
     });
 }
 
-void SmoothPositions(Level& L, bool iExtrinsic, int iSweeps, float s) {
-  const float inv = 1.f / s;
+void SmoothPositions(Level& L, bool iExtrinsic, int iSweeps) {
   for (int it = 0; it < iSweeps; ++it)
     Sweep(L, [&](uint32_t i) {
       const Vec3 n = L.N[i], q = L.Q[i], v = L.V[i];
+      const float s = L.S[i], inv = 1.f / s;
       if (L.Kind[i] == kPoint) {
         L.O[i] = L.CPos[i] - n * n.dot(L.CPos[i] - v);
         return;
@@ -183,7 +182,7 @@ void SmoothPositions(Level& L, bool iExtrinsic, int iSweeps, float s) {
         const float w = L.Weight(k);
         Vec3 a = Vec3::Zero(), b = Vec3::Zero();
         if (iExtrinsic) {
-          CompatPosition(v, n, q, sum, L.V[j], L.N[j], L.Q[j], L.O[j], s, inv, a, b);
+          CompatPosition(v, n, q, sum, s, L.V[j], L.N[j], L.Q[j], L.O[j], L.S[j], a, b);
         } else {
           // The neighbour's vertex, frame and lattice point unfolded into the tangent plane of i.
           const Vec3 e = L.V[j] - v;
@@ -191,7 +190,7 @@ void SmoothPositions(Level& L, bool iExtrinsic, int iSweeps, float s) {
           const Vec3 pj = v + (et.norm() > 1e-20f ? Vec3(et * (e.norm() / et.norm())) : et);
           const Vec3 qj = Tangent(RotateVectorInto(L.Q[j], L.N[j], n), n);
           const Vec3 oj = pj + RotateVectorInto(L.O[j] - L.V[j], L.N[j], n);
-          CompatPosition(v, n, q, sum, pj, n, qj, oj, s, inv, a, b);
+          CompatPosition(v, n, q, sum, s, pj, n, qj, oj, L.S[j], a, b);
         }
         sum = (a * weight + b * w) / (weight + w);
         weight += w;
@@ -227,12 +226,12 @@ void SolveOrientations(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweep
   }
 }
 
-void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps, float iScale) {
+void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps) {
   Level& coarsest = ioLevels.back();
   coarsest.O.resize(coarsest.Size());
   for (uint32_t i = 0; i < coarsest.Size(); ++i) {
     const Vec3 n = coarsest.N[i], q = coarsest.Q[i], t = n.cross(q);
-    coarsest.O[i] = coarsest.V[i] + (q * Hashed(i, 4) + t * Hashed(i, 5)) * (0.5f * iScale);
+    coarsest.O[i] = coarsest.V[i] + (q * Hashed(i, 4) + t * Hashed(i, 5)) * (0.5f * coarsest.S[i]);
   }
   for (size_t l = ioLevels.size(); l-- > 0;) {
     Level& L = ioLevels[l];
@@ -244,7 +243,7 @@ void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps, 
         L.O[i] = o - L.N[i] * L.N[i].dot(o - L.V[i]);
       });
     }
-    SmoothPositions(L, iExtrinsic, iSweeps, iScale);
+    SmoothPositions(L, iExtrinsic, iSweeps);
   }
 }
 

@@ -327,6 +327,31 @@ QVRMeshValidity Validity(const std::vector<std::vector<uint32_t>>& iPolygons, co
   return QVRMeshValidity(points, faces);
 }
 
+// A ball of radius 0.5 with a tail of radius r and length 1.5 on its north pole, ended by a half ball:
+// the sphere of the sectors and stacks with its points moved along the profile, by arc length.
+QVRTestMesh ThinTail(int sectors, int stacks, double r) {
+  const double R = 0.5, top = std::asin(r / R), base = R * std::cos(top), length = 1.5;
+  const double cap = 0.5 * M_PI * r, body = R * (M_PI - top), total = cap + length + body;
+  QVRTestMesh mesh = QVRTestSurfaces::Sphere(sectors, stacks, 1.0);
+  for (QVRMathPoint& p : mesh.points) {
+    const double s = total * std::acos(std::clamp(p.z(), -1.0, 1.0)) / M_PI, around = std::atan2(p.y(), p.x());
+    double z = 0.0, rho = 0.0;
+    if (s < cap) {
+      z = base + length + r * std::cos(s / r);
+      rho = r * std::sin(s / r);
+    } else if (s < cap + length) {
+      z = base + length - (s - cap);
+      rho = r;
+    } else {
+      const double a = top + (s - cap - length) / R;
+      z = R * std::cos(a);
+      rho = R * std::sin(a);
+    }
+    p = QVRMathPoint(rho * std::cos(around), rho * std::sin(around), z);
+  }
+  return mesh;
+}
+
 // Irregular vertices and triangles are bounded per shape: dislocations of the position field are
 // left as pairs of triangles (quad dominant) or as vertices of three and five faces (pure quad)
 // when the extraction fails to merge them, and the bounds sit below what such an extraction gives.
@@ -334,6 +359,7 @@ struct ShapeCase {
   ClosedCase shape;
   size_t maxIrregularPureQuad;
   size_t maxTriangles;  // quad dominant
+  double maxDistance;   // Hausdorff distance to the input as a share of its diagonal; 0: not checked
 };
 
 void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.shape.name; }
@@ -355,6 +381,12 @@ TEST_P(InstantMeshesShapeTest, FewIrregularVerticesAndTrianglesInAValidMeshOfThe
     const auto polygons = Polygons(r.F);
     const QVRMeshValidity report = Validity(polygons, r.V);
     EXPECT_TRUE(report.IsValid()) << report.Failure();
+    if (sc.maxDistance > 0.0) {
+      const Triangles in = InputTriangles(m), out = OutputTriangles(polygons, r.V);
+      const double diagonal = Diagonal(m.V);
+      EXPECT_LE(OneSidedDistance(in, out), sc.maxDistance * diagonal) << OneSidedDistance(in, out) / diagonal;
+      EXPECT_LE(OneSidedDistance(out, in), sc.maxDistance * diagonal) << OneSidedDistance(out, in) / diagonal;
+    }
     EXPECT_EQ(report.GetNbComponents(), 1);
     EXPECT_EQ(report.GetNbBorderLoops(), 0);
     EXPECT_EQ(EulerCharacteristic(polygons), c.euler);
@@ -372,8 +404,8 @@ TEST_P(InstantMeshesShapeTest, FewIrregularVerticesAndTrianglesInAValidMeshOfThe
 INSTANTIATE_TEST_SUITE_P(
     Shapes, InstantMeshesShapeTest,
     ::testing::Values(
-        ShapeCase{{"sphere", [] { return QVRTestSurfaces::Sphere(64, 32, 1.0); }, 600, -1.f, 2}, 48, 36},
-        ShapeCase{{"torus", [] { return QVRTestSurfaces::Torus(96, 32, 2.0, 0.7); }, 800, -1.f, 0}, 70, 54},
+        ShapeCase{{"sphere", [] { return QVRTestSurfaces::Sphere(64, 32, 1.0); }, 600, -1.f, 2}, 48, 36, 0.0},
+        ShapeCase{{"torus", [] { return QVRTestSurfaces::Torus(96, 32, 2.0, 0.7); }, 800, -1.f, 0}, 70, 54, 0.0},
         ShapeCase{{"capsules",
                    [] {
                      return QVRTestSurfaces::CapsuleUnion({{QVRMathPoint(1, 0, 0), 1.2, 0.4},
@@ -382,10 +414,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                           96, 48);
                    },
                    800, -1.f, 2},
-                  88, 64},
+                  88, 64, 0.0},
+        // A ball with a tail of about two lattice steps round at the spacing of the count: without a
+        // finer spacing along it, the tail collapses.
+        ShapeCase{{"thin_tail", [] { return ThinTail(48, 96, 0.045); }, 600, -1.f, 2}, 60, 44, 0.05},
         ShapeCase{{"filleted_block", [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); },
                    600, 30.f, 2},
-                  18, 10}),
+                  18, 10, 0.0}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.shape.name); });
 
 TEST(InstantMeshesTest, FlatGridGivesRegularQuadsAndKeepsItsBorder) {
