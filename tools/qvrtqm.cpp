@@ -9,7 +9,9 @@
 #include "QVRTqmP2QConstraint.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
 #include "qvrtqm_explicit_road.h"
+#include "qvrtqm_quiet_debug_stream.h"
 #include "qvrtqm_validity.h"
 
 #include <algorithm>
@@ -39,18 +41,15 @@
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
 #include "QVRObjFile.h"
-#include "QVRObjPolygonIO.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
-#include "QVRPWXOutput.h"
 
 namespace {
 
 constexpr int kUsageError = 1;
 constexpr int kInputError = 2;
 constexpr int kConversionError = 3;
-constexpr int kNoTriangleError = 4;
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
@@ -161,21 +160,17 @@ void ReportComponents(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
   }
 }
 
-int RunInfo(const char* path) {
-  QVRGeoFactory factory;
-  std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, path, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    return kInputError;
-  }
-  std::printf("mesh: %s\n", path);
+int RunInfo(DriverInput& input) {
+  QVRGeoFactory& factory = input.Factory();
+  int readCode = 0;
+  QVRFyrPolygon* polygon = input.Readable(readCode);
+  if (!polygon) return readCode;
+  std::printf("mesh: %s\n", input.Path().c_str());
   std::printf("vertices: %d\n", polygon->GetNbVertices());
   std::printf("triangles: %d\n", polygon->GetNbTriangles(false));
   ReportBorders(factory, polygon, "");
   ReportComponents(factory, polygon);
   ReportValidity(QVRMeshValidity(polygon), std::cout);
-  factory.Remove(polygon);
   return 0;
 }
 
@@ -290,39 +285,6 @@ const char* FailureHint(const std::string& failed) {
   if (failed == "flow lines" || failed == "iso counts" || failed == "gradient counts")
     return "try other constraints (--constraints FILE) or fewer flows (--gradient N, --iso N)";
   return "try more or fewer flows (--gradient N, --iso N, or other spacings), or a constraints file";
-}
-
-// The library's debug stream silenced on this thread for the lifetime of the object; the
-// thread's earlier target is set back at the end, and no other thread's target is touched.
-class QuietDebugStream {
-public:
-  QuietDebugStream() : m_sink(nullptr), m_previous(QVRPWXOutput::GetOut().SetSink(&m_sink)) {}
-  ~QuietDebugStream() { QVRPWXOutput::GetOut().SetSink(m_previous); }
-  QuietDebugStream(const QuietDebugStream&) = delete;
-  QuietDebugStream& operator=(const QuietDebugStream&) = delete;
-
-private:
-  std::ostream m_sink;  // no buffer: every write is dropped
-  std::ostream* m_previous;  // the thread's target before, set back at the end
-};
-
-// The polygon of a file that holds at least one triangle, or null with the exit code.
-QVRFyrPolygon* ReadTriangles(QVRGeoFactory& factory, const std::string& path, int& code) {
-  std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, path, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    code = kInputError;
-    return nullptr;
-  }
-  if (polygon->GetNbTriangles(false) == 0) {
-    std::fprintf(stderr, "qvrtqm: %s: no triangle to convert (an empty file, vertices only, or not a text OBJ file)\n",
-                 path.c_str());
-    factory.Remove(polygon);
-    code = kNoTriangleError;
-    return nullptr;
-  }
-  return polygon;
 }
 
 void ReportBaseMesh(QVRDylMesh* mesh, int holes) {
@@ -463,20 +425,19 @@ bool WriteMapping(QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* base, QVRFyr
   return true;
 }
 
-int RunConvert(const ConvertOptions& options) {
+int RunConvert(const ConvertOptions& options, DriverInput& input) {
   const auto start = std::chrono::steady_clock::now();
   std::optional<QuietDebugStream> quiet;
   if (options.quiet) quiet.emplace();
-  QVRGeoFactory factory;
+  QVRGeoFactory& factory = input.Factory();
   std::string error;
   int readCode = 0;
-  QVRFyrPolygon* polygon = ReadTriangles(factory, options.input, readCode);
+  QVRFyrPolygon* polygon = input.WithTriangles(readCode);
   if (!polygon) return readCode;
   std::vector<ConstraintHolder> constraints;
   if (!options.constraints.empty()) {
     if (!ReadConstraintFile(options.constraints, polygon->GetMaxVertexNumber(), constraints, error)) {
       std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-      factory.Remove(polygon);
       return kInputError;
     }
   } else {
@@ -533,35 +494,36 @@ int RunConvert(const ConvertOptions& options) {
   }
   conversion.reset();
   constraints.clear();
-  factory.Remove(polygon);
+  input.Drop();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("time: %.3f s\n", seconds);
   if (validity) ReportValidity(*validity, std::cout);
   return result;
 }
 
-int RunInfoCommand(int argc, char** argv) {
+int RunInfoCommand(int argc, char**, DriverInput& input) {
   if (argc != 3) return -1;
-  return RunInfo(argv[2]);
+  return RunInfo(input);
 }
 
-int RunConvertCommand(int argc, char** argv) {
-  if (const int closed = RunClosedConvert(argc, argv); closed != kNotTheClosedRoad) return closed;
-  if (const int border = RunBorderConvert(argc, argv); border != kNotTheBorderRoad) return border;
+// The roads of convert in turn, each handed the input read once.
+int RunConvertCommand(int argc, char** argv, DriverInput& input) {
+  if (const int closed = RunClosedConvert(argc, argv, input); closed != kNotTheClosedRoad) return closed;
+  if (const int border = RunBorderConvert(argc, argv, input); border != kNotTheBorderRoad) return border;
   ConvertOptions options;
   std::string error;
   if (ParseConvertOptions(argc, argv, options, error))
-    return options.byRegions ? RunConvertByRegions(options.input, options.output, options.quiet) : RunConvert(options);
+    return options.byRegions ? RunConvertByRegions(input, options.output, options.quiet) : RunConvert(options, input);
   if (!error.empty()) std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
   return -1;
 }
 
 /// Subcommands: a run returns the exit code, or -1 for a usage error (the usage is then printed).
 /// A subcommand that does not read --quiet itself gets it taken off its command line, and its
-/// library debug lines silenced.
+/// library debug lines silenced. Every run is handed the input read from argv[2].
 struct Command {
   const char* name;
-  int (*run)(int argc, char** argv);
+  int (*run)(int argc, char** argv, DriverInput& input);
   bool readsQuiet;
 };
 
@@ -575,22 +537,9 @@ constexpr Command kCommands[] = {
     {"extrapolate", RunExtrapolateCommand, false},
 };
 
-// Every subcommand refuses an input that reads as a mesh without a triangle (an empty file,
-// vertices only, or bytes that are no OBJ text): 4, else 0. An input that cannot be read at all is
-// left to the subcommand, which reports why.
-int NoTriangleCode(const char* path) {
-  QVRGeoFactory factory;
-  std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, path, error);
-  if (!polygon) return 0;
-  const bool empty = polygon->GetNbTriangles(false) == 0;
-  factory.Remove(polygon);
-  if (!empty) return 0;
-  std::fprintf(stderr, "qvrtqm: %s: no triangle to convert (an empty file, vertices only, or not a text OBJ file)\n",
-               path);
-  return kNoTriangleError;
-}
-
+// The input is read once, here, and handed to the subcommand. Every subcommand refuses an input that
+// reads as a mesh without a triangle (an empty file, vertices only, or bytes that are no OBJ text):
+// 4. An input that cannot be read at all is left to the subcommand, which reports why.
 int RunCommand(const Command& command, int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
   std::optional<QuietDebugStream> quiet;
@@ -599,9 +548,9 @@ int RunCommand(const Command& command, int argc, char** argv) {
     if (end != args.end()) quiet.emplace();
     args.erase(end, args.end());
   }
-  if (args.size() >= 3 && args[2][0] != '-')
-    if (const int code = NoTriangleCode(args[2])) return code;
-  return command.run(static_cast<int>(args.size()), args.data());
+  DriverInput input(args.size() >= 3 ? args[2] : "");
+  if (args.size() >= 3 && args[2][0] != '-' && input.WithoutTriangle()) return input.RefuseWithoutTriangle();
+  return command.run(static_cast<int>(args.size()), args.data(), input);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "QVRTqmConvertMesh.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
+#include "qvrtqm_quiet_debug_stream.h"
 #include "qvrtqm_explicit_road.h"
 #include "qvrtqm_validity.h"
 
@@ -17,6 +19,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -33,8 +36,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
-#include "QVRObjPolygonIO.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
@@ -490,7 +491,7 @@ double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
   return largest;
 }
 
-int RunBorderConvert(int argc, char** argv) {
+int RunBorderConvert(int argc, char** argv, DriverInput& input) {
   BorderOptions options;
   std::string error;
   if (argc < 4 || !ParseBorderOptions(argc, argv, options, error)) return kNotTheBorderRoad;
@@ -498,20 +499,14 @@ int RunBorderConvert(int argc, char** argv) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return -1;
   }
-  QVRGeoFactory factory;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, options.input, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    return kInputError;
-  }
-  if (polygon->GetNbTriangles(false) == 0) {
-    factory.Remove(polygon);
-    return kNotTheBorderRoad;  // the explicit road reports an input without triangle
-  }
-  std::ostream nowhere(nullptr);  // no buffer: every write is dropped
-  if (options.quiet) QVRPWXOutput::GetOut().SetSink(&nowhere);
-  int result = kNotTheBorderRoad;
-  if (HasBorder(factory, polygon)) {
+  int result = 0;
+  QVRFyrPolygon* polygon = input.Readable(result);
+  if (!polygon) return result;
+  if (input.WithoutTriangle()) return kNotTheBorderRoad;  // the explicit road reports an input without triangle
+  std::optional<QuietDebugStream> quiet;
+  if (options.quiet) quiet.emplace();
+  result = kNotTheBorderRoad;
+  if (HasBorder(input.Factory(), polygon)) {
     std::printf("mesh: %s (%d vertices, %d triangles, %d border loops)\n", options.input.c_str(),
                 polygon->GetNbVertices(), polygon->GetNbTriangles(false), QVRMeshValidity(polygon).GetNbBorderLoops());
     result = ConvertAndWrite(polygon, options);
@@ -519,7 +514,5 @@ int RunBorderConvert(int argc, char** argv) {
     std::fprintf(stderr, "qvrtqm: --faces and --edge-length need a mesh with borders\n");
     result = -1;
   }
-  factory.Remove(polygon);
-  if (options.quiet) QVRPWXOutput::GetOut().SetSink(nullptr);
   return result;
 }

@@ -6,6 +6,7 @@
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmEstimateNbFacesForConversion.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +24,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathVector.h"
-#include "QVRObjPolygonIO.h"
 
 namespace {
 
@@ -164,12 +164,11 @@ bool HasFeatureLines(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
 
 }  // namespace
 
-int RunClosedConvert(int argc, char** argv) {
+int RunClosedConvert(int argc, char** argv, DriverInput& input) {
   ClosedOptions options;
   if (argc < 4 || !ParseClosedOptions(argc, argv, options)) return kNotTheClosedRoad;
-  QVRGeoFactory factory;
-  std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, options.input, error);
+  QVRGeoFactory& factory = input.Factory();
+  QVRFyrPolygon* polygon = input.Polygon();
   if (!polygon) return kNotTheClosedRoad;  // the other roads report the reading error
   ClosedRemeshRequest request;
   const bool closed = polygon->GetNbTriangles(false) > 0 && HasNoBorder(factory, polygon);
@@ -178,7 +177,6 @@ int RunClosedConvert(int argc, char** argv) {
     if (request.faces == 0) request.firstCount = EstimatedFaceCount(factory, polygon);
     if (HasFeatureLines(factory, polygon)) request.crease = kCreaseAngle;
   }
-  factory.Remove(polygon);
   if (!closed) return kNotTheClosedRoad;
   if (request.faces > 0)
     std::printf("mesh without border: %s, field-aligned remeshing to about %d faces", options.input.c_str(),
@@ -187,9 +185,8 @@ int RunClosedConvert(int argc, char** argv) {
     std::printf("mesh without border: %s, field-aligned remeshing to the fewest faces within %.0f %% of the "
                 "diagonal, from %d", options.input.c_str(), 100.0 * kDefaultFit, request.firstCount);
   std::printf(request.crease > 0.0 ? ", along its feature lines\n" : "\n");
-  request.input = options.input;
   request.output = options.output;
   request.fit = kDefaultFit;
   request.quiet = options.quiet;
-  return RunClosedRemesh(request);
+  return RunClosedRemesh(request, input);
 }

@@ -3,6 +3,7 @@
 
 #include "QVRTqmMeshToSubdivQuadCover.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
 #include "qvrtqm_validity.h"
 
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include "QVRMeshValidity.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRObjPolygonIO.h"
 
 namespace {
 
@@ -46,14 +46,12 @@ bool WriteTemplate(QVRIPolyMesh* mesh, const double* u, const double* v, const s
   return static_cast<bool>(out);
 }
 
-int RunQuadCover(const std::string& input, const std::string& output) {
-  QVRGeoFactory factory;
-  std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, input, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    return kInputError;
-  }
+int RunQuadCover(DriverInput& source, const std::string& output) {
+  const std::string& input = source.Path();
+  QVRGeoFactory& factory = source.Factory();
+  int readCode = 0;
+  QVRFyrPolygon* polygon = source.Readable(readCode);
+  if (!polygon) return readCode;
   QVRIPolyMesh* mesh = nullptr;
   polygon->GetPolyMesh(mesh, 0);
   std::printf("mesh: %s (%d vertices, %d triangles)\n", input.c_str(), polygon->GetNbVertices(),
@@ -94,13 +92,12 @@ int RunQuadCover(const std::string& input, const std::string& output) {
   if (view) view->Release();
   op.reset();
   if (mesh) mesh->Release();
-  factory.Remove(polygon);
   return result;
 }
 
 }  // namespace
 
-int RunQuadcoverCommand(int argc, char** argv) {
+int RunQuadcoverCommand(int argc, char** argv, DriverInput& input) {
   if (argc != 4) return -1;
-  return RunQuadCover(argv[2], argv[3]);
+  return RunQuadCover(input, argv[3]);
 }

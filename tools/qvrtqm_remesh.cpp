@@ -8,6 +8,8 @@
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmMesh2Quad.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
+#include "qvrtqm_quiet_debug_stream.h"
 #include "qvrtqm_validity.h"
 
 #include <algorithm>
@@ -18,8 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <ostream>
-#include <streambuf>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,8 @@
 #include "QVRMathBox.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
-#include "QVRObjPolygonIO.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
-#include "QVRPWXOutput.h"
 
 namespace {
 
@@ -114,12 +113,6 @@ bool ParseRemeshOptions(int argc, char** argv, RemeshOptions& options, std::stri
   }
   return true;
 }
-
-// A stream that drops what it is given, for --quiet.
-class NullBuffer : public std::streambuf {
-protected:
-  int overflow(int c) override { return c; }
-};
 
 class Stopwatch {
 public:
@@ -359,18 +352,16 @@ Attempt RemeshToFit(RemeshRoad& road, int first, double fit, std::string& error)
   return Attempt();
 }
 
-int RunRemesh(const RemeshOptions& options, int fitFrom, double fit) {
-  QVRGeoFactory factory;
+int RunRemesh(const RemeshOptions& options, int fitFrom, double fit, DriverInput& source) {
+  QVRGeoFactory& factory = source.Factory();
   std::string error;
   Stopwatch clock;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, options.input, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    return kInputError;
-  }
+  int readCode = 0;
+  QVRFyrPolygon* polygon = source.Readable(readCode);
+  if (!polygon) return readCode;
   QVRIPolyMesh* input = nullptr;
   QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, input);
-  factory.Remove(polygon);
+  source.Drop();
   if (!input || input->GetNbTriangles() < 1) {
     std::fprintf(stderr, "qvrtqm: %s: no triangle to remesh\n", options.input.c_str());
     if (input) input->Release();
@@ -406,33 +397,30 @@ int RunRemesh(const RemeshOptions& options, int fitFrom, double fit) {
   return 0;
 }
 
-int RunQuietly(const RemeshOptions& options, int fitFrom, double fit) {
-  NullBuffer drop;
-  std::ostream nowhere(&drop);
-  if (options.quiet) QVRPWXOutput::GetOut().SetSink(&nowhere);
-  const int code = RunRemesh(options, fitFrom, fit);
-  if (options.quiet) QVRPWXOutput::GetOut().SetSink(nullptr);
-  return code;
+int RunQuietly(const RemeshOptions& options, int fitFrom, double fit, DriverInput& input) {
+  std::optional<QuietDebugStream> quiet;
+  if (options.quiet) quiet.emplace();
+  return RunRemesh(options, fitFrom, fit, input);
 }
 
 }  // namespace
 
-int RunRemeshCommand(int argc, char** argv) {
+int RunRemeshCommand(int argc, char** argv, DriverInput& input) {
   RemeshOptions options;
   std::string error;
   if (!ParseRemeshOptions(argc, argv, options, error)) {
     if (!error.empty()) std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return -1;
   }
-  return RunQuietly(options, 0, 0.0);
+  return RunQuietly(options, 0, 0.0, input);
 }
 
-int RunClosedRemesh(const ClosedRemeshRequest& request) {
+int RunClosedRemesh(const ClosedRemeshRequest& request, DriverInput& input) {
   RemeshOptions options;
-  options.input = request.input;
+  options.input = input.Path();
   options.output = request.output;
   options.faces = request.faces;
   options.crease = request.crease;
   options.quiet = request.quiet;
-  return RunQuietly(options, request.faces > 0 ? 0 : request.firstCount, request.fit);
+  return RunQuietly(options, request.faces > 0 ? 0 : request.firstCount, request.fit, input);
 }
