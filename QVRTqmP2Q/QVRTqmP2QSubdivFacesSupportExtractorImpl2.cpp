@@ -62,7 +62,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorImpl2::SplitPolyMesh() {
   if (!result || !domains) return QVRDylDiag_NoMemory;
   m_workingMesh = std::move(result);
   m_domains = std::move(domains);
-  m_domainCount = domains->GetNbDomains();
+  m_domainCount = m_domains->GetNbDomains();
   out << "Nbre de domaines après le trim: " << m_domainCount << "\n";
   return QVRDylDiag_OK;
 }
