@@ -44,6 +44,7 @@
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
@@ -305,11 +306,7 @@ public:
   // Grid points per side of a quad, and per side of each sub-quad of a triangle.
   static constexpr int kLevel = 3;
 
-  MappedSamples() : m_mesh(QVRPolyMeshImpl::New()) {}
-  ~MappedSamples() {
-    if (m_accelerator) m_accelerator->Release();
-    m_mesh->Release();
-  }
+  MappedSamples() : m_mesh(QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New())) {}
   MappedSamples(const MappedSamples&) = delete;
   MappedSamples& operator=(const MappedSamples&) = delete;
 
@@ -323,13 +320,14 @@ public:
       for (int subQuad = quad ? 0 : 1; subQuad <= (quad ? 0 : 3); ++subQuad)
         if (!AddGrid(op, face, f, subQuad)) return false;
     }
-    m_accelerator = QVRPolyPointMeshDistanceAccelerator::New(m_mesh, nullptr);
-    return m_accelerator != nullptr;
+    using Accelerator = QVRPolyPointMeshDistanceAccelerator;
+    m_accelerator = QVRRefHolder<Accelerator>::Adopt(Accelerator::New(m_mesh.Get(), nullptr));
+    return static_cast<bool>(m_accelerator);
   }
   /// Face number and parameters of the sample nearest to p; false when there is none.
   bool Locate(const QVRMathPoint& p, int& face, double& u, double& v) const {
     QVRPolyPointMeshDistanceRecord record;
-    if (!m_accelerator || QVRPolyPointMeshDistance(0.0, 0.0).Run(p, *m_accelerator, record) < 0) return false;
+    if (!m_accelerator || QVRPolyPointMeshDistance(0.0, 0.0).Run(p, *m_accelerator.Get(), record) < 0) return false;
     const Triangle& t = m_triangles[record.triangle - 1];
     face = t.face;
     u = v = 0.0;
@@ -387,8 +385,8 @@ private:
     return true;
   }
 
-  QVRIPolyMesh* m_mesh;
-  QVRPolyPointMeshDistanceAccelerator* m_accelerator = nullptr;
+  QVRRefHolder<QVRIPolyMesh> m_mesh;
+  QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> m_accelerator;
   std::vector<Triangle> m_triangles;
 };
 
@@ -457,12 +455,14 @@ int RunConvert(const ConvertOptions& options, DriverInput& input) {
     else
       conversion->SetDistance(type, options.spacing[slot] > 0.0 ? options.spacing[slot] : diagonal / 16.0);
   }
-  for (ConstraintHolder& constraint : constraints) conversion->AddConstraint(constraint.get());
+  for (ConstraintHolder& constraint : constraints) conversion->AddConstraint(constraint.Get());
   const bool withMapping = !options.mapping.empty();
   if (withMapping) conversion->SetComputeP2QMapping();
   std::string failed;
   int code = 0;
-  QVRDylMesh* mesh = RunConversion(*conversion, withMapping, failed, code) ? conversion->GetBaseMesh() : nullptr;
+  const bool converted = RunConversion(*conversion, withMapping, failed, code);
+  auto baseMesh = QVRRefHolder<QVRDylMesh>::Adopt(converted ? conversion->GetBaseMesh() : nullptr);
+  QVRDylMesh* mesh = baseMesh.Get();
   int result = 0;
   std::optional<QVRMeshValidity> validity;
   if (!mesh) {
@@ -482,15 +482,14 @@ int RunConvert(const ConvertOptions& options, DriverInput& input) {
       std::printf("written: %s\n", options.output.c_str());
     }
     if (withMapping && result == 0) {
-      QVRKyvSubdivisionMappingOperator* mapping = conversion->GetMappingOperator();
+      const auto mapping = QVRRefHolder<QVRKyvSubdivisionMappingOperator>::Adopt(conversion->GetMappingOperator());
       if (!mapping) error = "the conversion made no mapping";
-      if (!mapping || !WriteMapping(*mapping, mesh, polygon, options, error)) {
+      if (!mapping || !WriteMapping(*mapping.Get(), mesh, polygon, options, error)) {
         std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
         result = kConversionError;
       }
-      if (mapping) mapping->Release();
     }
-    mesh->Release();
+    baseMesh.Reset();  // before the conversion and the polygon it was made from
   }
   conversion.reset();
   constraints.clear();

@@ -39,6 +39,7 @@
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
@@ -125,10 +126,7 @@ double Area(QVRFyrPolygon* polygon) {
 // Flows of each kind for a wanted number of faces: a layout of n x n flows has (n - 1)^2 faces.
 int FlowsForFaces(double faces) { return std::max(2, static_cast<int>(std::lround(std::sqrt(faces))) + 1); }
 
-struct MeshReleaser {
-  void operator()(QVRDylMesh* mesh) const { mesh->Release(); }
-};
-using MeshHolder = std::unique_ptr<QVRDylMesh, MeshReleaser>;
+using MeshHolder = QVRRefHolder<QVRDylMesh>;
 
 using Segment = std::pair<QVRMathPoint, QVRMathPoint>;
 
@@ -205,17 +203,17 @@ MeshHolder ExplicitRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, double sp
   std::vector<ConstraintHolder> constraints;
   BorderConstraints(factory, polygon, constraints);
   std::unique_ptr<QVRTqmPolygonToBaseMesh> conversion(QVRTqmCreatePolygonToBaseMesh(&factory, polygon, nullptr));
-  if (!conversion) return nullptr;
+  if (!conversion) return MeshHolder();
   conversion->SetDistance(1, spacing);
   conversion->SetDistance(2, spacing);
-  for (ConstraintHolder& constraint : constraints) conversion->AddConstraint(constraint.get());
+  for (ConstraintHolder& constraint : constraints) conversion->AddConstraint(constraint.Get());
   std::string failed;
   int code = 0;
   if (!RunConversion(*conversion, false, failed, code)) {
     why = "the " + failed + " run failed (code " + std::to_string(code) + ")";
-    return nullptr;
+    return MeshHolder();
   }
-  return MeshHolder(conversion->GetBaseMesh());
+  return MeshHolder::Adopt(conversion->GetBaseMesh());
 }
 
 // One border-driven conversion starting from `flows` flows of each kind.
@@ -227,7 +225,7 @@ MeshHolder BorderRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int flows, 
     conversion.SetNumberOfFlows(1, flows);
     conversion.SetNumberOfFlows(0, flows);
     const int rc = conversion.Run();
-    if (rc == 0) mesh.reset(conversion.GetBaseMesh());
+    if (rc == 0) mesh = MeshHolder::Adopt(conversion.GetBaseMesh());
     if (!mesh) why = "the border-driven conversion failed (code " + std::to_string(rc) + ")";
     // The polygons the run leaves for its caller are read by its operator until it is gone.
     for (QVRFyrPolygon* p : {conversion.GetExtrapolatePolygon(), conversion.GetInputPolygon()})
@@ -255,7 +253,7 @@ MeshHolder BestOfRoad(const OpenInput& input, int faces, double size, Run run, S
     if (mesh) {
       const double ratio = static_cast<double>(faces) / std::max(1, mesh->GetNbFaces());
       expected = scale(size, ratio);
-      if (Acceptable(mesh.get(), input, why)) {
+      if (Acceptable(mesh.Get(), input, why)) {
         const double gap = std::fabs(1.0 / ratio - 1.0);
         if (!best || gap < bestGap) {
           best = std::move(mesh);
@@ -313,8 +311,8 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   bool border = !explicitMesh;
   if (explicitMesh && borderMesh) {
     double explicitDistance = 0.0, borderDistance = 0.0;
-    const int explicitAims = AimsMet(explicitMesh.get(), polygon, faces, explicitDistance);
-    const int borderAims = AimsMet(borderMesh.get(), polygon, faces, borderDistance);
+    const int explicitAims = AimsMet(explicitMesh.Get(), polygon, faces, explicitDistance);
+    const int borderAims = AimsMet(borderMesh.Get(), polygon, faces, borderDistance);
     border = borderAims > explicitAims || (borderAims == explicitAims && borderDistance < explicitDistance);
   }
   MeshHolder& chosen = border ? borderMesh : explicitMesh;
@@ -323,7 +321,7 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
     return result;
   }
   result.road = border ? kBorderRoad : kExplicitRoad;
-  result.mesh = chosen.release();
+  result.mesh = std::move(chosen);
   return result;
 }
 
@@ -345,11 +343,6 @@ QVRFyrPolygon* CopyInto(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
   return copy;
 }
 
-void Release(OpenConversion& conversion) {
-  if (conversion.mesh) conversion.mesh->Release();
-  conversion.mesh = nullptr;
-}
-
 // The default size: from faces of a sixteenth of the diagonal a side, twice as many faces at a
 // time until the base mesh keeps within the deviation of the surface or the faces would be
 // smaller than the polygon's triangles.
@@ -359,12 +352,11 @@ OpenConversion ConvertToDefaultSize(QVRGeoFactory& factory, QVRFyrPolygon* polyg
   const int most = std::max(1, polygon->GetNbTriangles(false) / 2);
   int faces = std::clamp(static_cast<int>(area / (diagonal * diagonal / 256.0)), 1, most);
   OpenConversion result = ConvertToFaces(factory, polygon, input, faces);
-  while (result.mesh && faces < most && SurfaceDistance(result.mesh, polygon) > kDefaultDeviation * diagonal) {
+  while (result.mesh && faces < most && SurfaceDistance(result.mesh.Get(), polygon) > kDefaultDeviation * diagonal) {
     faces = std::min(most, 2 * faces);
     OpenConversion finer = ConvertToFaces(factory, polygon, input, faces);
     if (!finer.mesh) break;
-    Release(result);
-    result = finer;
+    result = std::move(finer);
   }
   return result;
 }
@@ -405,15 +397,12 @@ int ConvertAndWrite(QVRFyrPolygon* polygon, const BorderOptions& options) {
     std::fprintf(stderr, "qvrtqm: no base mesh keeps the borders of the mesh: %s\n", conversion.failure.c_str());
     return kConversionError;
   }
-  Report(conversion.mesh, conversion.road.c_str());
-  const QVRMeshValidity validity(conversion.mesh);
-  if (!ValidBeforeWriting(validity)) {
-    Release(conversion);
-    return kConversionError;
-  }
+  Report(conversion.mesh.Get(), conversion.road.c_str());
+  const QVRMeshValidity validity(conversion.mesh.Get());
+  if (!ValidBeforeWriting(validity)) return kConversionError;
   std::string error;
-  const bool written = QVRObjBaseMeshIO::Write(conversion.mesh, options.output, error);
-  Release(conversion);
+  const bool written = QVRObjBaseMeshIO::Write(conversion.mesh.Get(), options.output, error);
+  conversion.mesh.Reset();
   if (!written) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;

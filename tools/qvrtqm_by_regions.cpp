@@ -23,6 +23,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRObjBaseMeshIO.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
@@ -93,14 +94,14 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
   {
     std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
     QVRDylDiag diag = op->Run();
-    QVRTqmMeshRegionsConnexity* connexity = nullptr;
-    if (diag == QVRDylDiag_OK) diag = op->GetRegionsConnexity(connexity);
+    QVRTqmMeshRegionsConnexity* made = nullptr;
+    if (diag == QVRDylDiag_OK) diag = op->GetRegionsConnexity(made);
+    const auto connexity = QVRRefHolder<QVRTqmMeshRegionsConnexity>::Adopt(made);
     if (diag != QVRDylDiag_OK || !connexity) {
       std::fprintf(stderr, "qvrtqm: segmentation failed: %s (%d)\n", ToString(diag), static_cast<int>(diag));
       code = kConversionError;
     } else {
-      code = ConvertSegmented(factory, polygon, connexity, output);
-      connexity->Release();
+      code = ConvertSegmented(factory, polygon, connexity.Get(), output);
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

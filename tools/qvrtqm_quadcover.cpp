@@ -16,6 +16,7 @@
 #include "QVRMeshValidity.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
@@ -52,11 +53,12 @@ int RunQuadCover(DriverInput& source, const std::string& output) {
   int readCode = 0;
   QVRFyrPolygon* polygon = source.Readable(readCode);
   if (!polygon) return readCode;
-  QVRIPolyMesh* mesh = nullptr;
-  polygon->GetPolyMesh(mesh, 0);
+  QVRIPolyMesh* polyMesh = nullptr;
+  polygon->GetPolyMesh(polyMesh, 0);
+  const auto mesh = QVRRefHolder<QVRIPolyMesh>::Adopt(polyMesh);  // given back after the operator
   std::printf("mesh: %s (%d vertices, %d triangles)\n", input.c_str(), polygon->GetNbVertices(),
               polygon->GetNbTriangles(false));
-  std::unique_ptr<QVRTqmMeshToSubdivQuadCover, OperatorDeleter> op(QVRTqmCreateMeshToSubdivQuadCover(&factory, mesh));
+  std::unique_ptr<QVRTqmMeshToSubdivQuadCover, OperatorDeleter> op(QVRTqmCreateMeshToSubdivQuadCover(&factory, mesh.Get()));
   int result = 0;
   const int code = op ? op->Run() : 1;
   QVRFyrPolygon* templ = nullptr;
@@ -67,8 +69,10 @@ int RunQuadCover(DriverInput& source, const std::string& output) {
     op->GetParameterCoordinates(1, 1, count, u);
     op->GetParameterCoordinates(1, 2, count, v);
   }
-  QVRIPolyMesh* view = nullptr;
-  if (code != 0 || !templ || !u || !v || !templ->GetPolyMesh(view, 0) || !view || view->GetNbVertices() != count) {
+  QVRIPolyMesh* templateView = nullptr;
+  const bool viewed = code == 0 && templ && u && v && templ->GetPolyMesh(templateView, 0);
+  auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(templateView);
+  if (!viewed || !view || view->GetNbVertices() != count) {
     std::fprintf(stderr, "qvrtqm: no quad-cover parameterisation (code %d%s)\n", code,
                  code == 0 ? ", empty cut graph" : "");
     result = kQuadCoverError;
@@ -78,10 +82,10 @@ int RunQuadCover(DriverInput& source, const std::string& output) {
     op->GetBranchPoints(1, branchCount, branch);
     std::printf("terminals: %d\ntemplate: %d vertices, %d triangles\n", branchCount, view->GetNbVertices(),
                 view->GetNbTriangles());
-    const QVRMeshValidity validity(view);
+    const QVRMeshValidity validity(view.Get());
     if (!ValidBeforeWriting(validity)) {
       result = kQuadCoverError;
-    } else if (WriteTemplate(view, u, v, output)) {
+    } else if (WriteTemplate(view.Get(), u, v, output)) {
       std::printf("written: %s\n", output.c_str());
       ReportValidity(validity, std::cout);
     } else {
@@ -89,9 +93,8 @@ int RunQuadCover(DriverInput& source, const std::string& output) {
       result = kInputError;
     }
   }
-  if (view) view->Release();
+  view.Reset();
   op.reset();
-  if (mesh) mesh->Release();
   return result;
 }
 

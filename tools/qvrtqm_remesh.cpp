@@ -34,6 +34,7 @@
 #include "QVRObjBaseMeshIO.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
@@ -132,12 +133,7 @@ int CountFacesOfSides(QVRDylMesh* mesh, int sides) {
   return count;
 }
 
-struct MeshReleaser {
-  void operator()(QVRDylMesh* mesh) const {
-    if (mesh) mesh->Release();
-  }
-};
-using BaseMeshHolder = std::unique_ptr<QVRDylMesh, MeshReleaser>;
+using BaseMeshHolder = QVRRefHolder<QVRDylMesh>;
 
 // Largest distance between the two surfaces, approximated from both sides: from the result's
 // vertices, edge midpoints and face centres to the input, and from the input's vertices to the
@@ -240,20 +236,20 @@ public:
     op->SetParameters(true, false, m_options.alignBoundaries, 2);
     if (m_options.crease > 0.0) op->detect_sharp_edges(m_options.crease);
     if (m_options.reduceSingularities) op->SetLevelOfReconstruction(kReducedSingularitiesLevel);
-    if (op->Run() == 0) attempt.mesh.reset(op->GetBaseMesh());
+    if (op->Run() == 0) attempt.mesh = BaseMeshHolder::Adopt(op->GetBaseMesh());
     if (!attempt.mesh) {
       attempt.failure = "the remesher failed";
       return attempt;
     }
     attempt.faces = attempt.mesh->GetNbFaces();
-    const QVRMeshValidity report(attempt.mesh.get());
+    const QVRMeshValidity report(attempt.mesh.Get());
     attempt.valid = report.IsValid();
     std::string why;
     attempt.sameTopology = report.SameTopologyAs(m_inputReport, &why);
     if (!attempt.valid) attempt.failure = "invalid result: " + report.Failure();
     else if (!attempt.sameTopology) attempt.failure = "topology lost: " + why;
     if (measure && m_diagonal > 0.0) {
-      const double d = m_distance.To(attempt.mesh.get());
+      const double d = m_distance.To(attempt.mesh.Get());
       attempt.distance = d < 0.0 ? -1.0 : d / m_diagonal;
     }
     return attempt;
@@ -359,12 +355,12 @@ int RunRemesh(const RemeshOptions& options, int fitFrom, double fit, DriverInput
   int readCode = 0;
   QVRFyrPolygon* polygon = source.Readable(readCode);
   if (!polygon) return readCode;
-  QVRIPolyMesh* input = nullptr;
-  QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, input);
+  QVRIPolyMesh* made = nullptr;
+  QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, made);
+  auto input = QVRRefHolder<QVRIPolyMesh>::Adopt(made);
   source.Drop();
   if (!input || input->GetNbTriangles() < 1) {
     std::fprintf(stderr, "qvrtqm: %s: no triangle to remesh\n", options.input.c_str());
-    if (input) input->Release();
     return kInputError;
   }
   std::printf("read: %d vertices, %d triangles (%.2f s)\n", input->GetNbVertices(), input->GetNbTriangles(),
@@ -372,15 +368,15 @@ int RunRemesh(const RemeshOptions& options, int fitFrom, double fit, DriverInput
   std::fflush(stdout);
   Attempt result;
   {
-    RemeshRoad road(factory, input, options);
+    RemeshRoad road(factory, input.Get(), options);
     result = fitFrom > 0 ? RemeshToFit(road, fitFrom, fit, error) : RemeshToCount(road, options.faces, error);
   }
-  input->Release();
+  input.Reset();
   if (!result.mesh) {
     std::fprintf(stderr, "qvrtqm: %s: %s\n", options.input.c_str(), error.c_str());
     return kRemeshError;
   }
-  QVRDylMesh* mesh = result.mesh.get();
+  QVRDylMesh* mesh = result.mesh.Get();
   std::printf("remeshed: %d faces (%d quads, %d triangles, %d others), %d vertices (%.2f s)\n", mesh->GetNbFaces(),
               CountFacesOfSides(mesh, 4), CountFacesOfSides(mesh, 3),
               mesh->GetNbFaces() - CountFacesOfSides(mesh, 4) - CountFacesOfSides(mesh, 3), mesh->GetNbVertices(),
