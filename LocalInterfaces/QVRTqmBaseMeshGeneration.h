@@ -419,7 +419,7 @@ private:
   QVRTqmRefHolder<QVRDylMesh> m_baseMesh;
   int m_nbHoles = 0;
   bool m_mappingEnabled = false;
-  QVRKyvSubdivisionMappingOperator* m_mappingOperator = nullptr;
+  QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator> m_mappingOperator;
 
   // Options.
   bool m_faceSplit = true;

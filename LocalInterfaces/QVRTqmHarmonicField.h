@@ -125,7 +125,7 @@ private:
 
   QVRGeoFactory* m_factory;
   QVRFyrPolygon* m_polygon;
-  QVRIPolyMesh* m_polyMesh = nullptr;
+  QVRTqmRefHolder<QVRIPolyMesh> m_polyMesh;  // the polygon's poly-mesh view
   std::unique_ptr<QVRTqmCotangentField> m_field;
 
   QVRRawCollint m_constrainedVertices;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVRTqmExport.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRDylAttributes.h"
 #include "QVRDylDiag.h"
@@ -68,8 +69,8 @@ public:
   bool FollowsItsPatchBorder() const { return m_useParameterisation && !m_cornersGiven; }
   /// Corner 1..4 (UV at z = 0, or 3D).
   const QVRMathPoint& GetCorner(int corner) const { return m_corners[corner - 1]; }
-  QVRIPolyMesh* GetDomain3D() const { return m_domain3D; }
-  QVRIPolyMesh* GetDomain2D() const { return m_domain2D; }
+  QVRIPolyMesh* GetDomain3D() const { return m_domain3D.Get(); }
+  QVRIPolyMesh* GetDomain2D() const { return m_domain2D.Get(); }
 
 protected:
   ~QVRTqmP2QSubdivisionMappingFaceAttribute() override;
@@ -77,8 +78,8 @@ protected:
 private:
   QVRDylDiag EnsureProjection(QVRIPolyMesh* mesh);
 
-  QVRIPolyMesh* m_domain3D = nullptr;
-  QVRIPolyMesh* m_domain2D = nullptr;
+  QVRTqmRefHolder<QVRIPolyMesh> m_domain3D;
+  QVRTqmRefHolder<QVRIPolyMesh> m_domain2D;
   int m_faceIdentifier;
   bool m_quad;
   bool m_useParameterisation;

@@ -1,44 +1,7 @@
 #pragma once
 
-#include <utility>
+#include "QVRRefHolder.h"
 
-/// Intrusive holder of one reference on a reference-counted object (AddRef / Release). Copies add
-/// a reference, destruction releases it; Detach hands the reference to the caller.
+/// The platform's reference holder under the system's name: one holder type for every layer.
 template <class T>
-class QVRTqmRefHolder {
-public:
-  QVRTqmRefHolder() = default;
-  /// Takes over a reference the caller already holds (a new object's first one).
-  static QVRTqmRefHolder Adopt(T* object) {
-    QVRTqmRefHolder holder;
-    holder.m_object = object;
-    return holder;
-  }
-  /// Adds a reference of its own.
-  static QVRTqmRefHolder Share(T* object) {
-    if (object) object->AddRef();
-    return Adopt(object);
-  }
-  QVRTqmRefHolder(const QVRTqmRefHolder& other) : m_object(other.m_object) {
-    if (m_object) m_object->AddRef();
-  }
-  QVRTqmRefHolder(QVRTqmRefHolder&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
-  QVRTqmRefHolder& operator=(QVRTqmRefHolder other) noexcept {
-    std::swap(m_object, other.m_object);
-    return *this;
-  }
-  ~QVRTqmRefHolder() { Reset(); }
-
-  T* Get() const { return m_object; }
-  T* operator->() const { return m_object; }
-  explicit operator bool() const { return m_object != nullptr; }
-  /// Releases the held reference, if any.
-  void Reset() {
-    if (m_object) std::exchange(m_object, nullptr)->Release();
-  }
-  /// Hands the held reference to the caller; the holder is empty afterwards.
-  T* Detach() { return std::exchange(m_object, nullptr); }
-
-private:
-  T* m_object = nullptr;
-};
+using QVRTqmRefHolder = QVRRefHolder<T>;

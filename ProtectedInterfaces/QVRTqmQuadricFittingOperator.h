@@ -3,6 +3,7 @@
 #include "QVRTqmExport.h"
 
 #include "QVRDylDiag.h"
+#include "QVRRefHolder.h"
 
 #include <vector>
 
@@ -80,7 +81,7 @@ private:
   int m_nbActive = 0;
   double m_meanError = -1.0;
   double m_scale;
-  QVRTqmImplicitQuadricSurface* m_quadric = nullptr;
+  QVRRefHolder<QVRTqmImplicitQuadricSurface> m_quadric;
   bool m_filtering = true;
   bool m_verbose = false;
   bool m_printAllSolutions = false;

@@ -406,9 +406,13 @@ void QVRTqmBaseMeshServices::CheckAndCleanInputs_Tqm(QVRGeoFactory* factory, QVR
   working = MeshHolder::Adopt(cleaned);
   // The cleaned mesh goes into a new polygon; the caller's polygon stays when none can be made.
   QVRFyrPolygon* made = protectedFactory->CreateFyrPolygon(nullptr);
-  QVRIPolyMesh* madeView = nullptr;
-  const bool filled = made && made->GetPolyMesh(madeView, 0) && QVRPolyMeshCopyOper().Run(working.Get(), madeView);
-  if (madeView) madeView->Release();
+  bool filled = false;
+  {
+    QVRIPolyMesh* view = nullptr;
+    const bool viewed = made && made->GetPolyMesh(view, 0);
+    const MeshHolder madeView = MeshHolder::Adopt(view);
+    filled = viewed && QVRPolyMeshCopyOper().Run(working.Get(), madeView.Get());
+  }
   if (!filled) {
     if (made) protectedFactory->Remove(made, 1);
     QVRTqmReportBadInput("CheckAndCleanInputs_Tqm", "the cleaned polygon could not be made; the polygon is kept");

@@ -222,9 +222,11 @@ void QVRTqmBaseMeshServices::compute_default_value_for_nbfaces(QVRIPolyMesh* mes
   const double diagonal = DiagonalOfMesh(mesh);
   QVRRawCollPV components;
   SearchAllComponentConnexes(mesh, components);
+  std::vector<MeshHolder> owned;  // one reference on each component, released at the end
+  for (void* entry : components.Vector()) owned.push_back(MeshHolder::Adopt(static_cast<QVRIPolyMesh*>(entry)));
   long long total = 0;
-  for (void* entry : components.Vector()) {
-    QVRIPolyMesh* component = static_cast<QVRIPolyMesh*>(entry);
+  for (const MeshHolder& held : owned) {
+    QVRIPolyMesh* component = held.Get();
     // Each component gets the share of the maximum of its diagonal in the mesh's.
     const int share =
         diagonal > 0.0 ? static_cast<int>(std::floor(maximum * (DiagonalOfMesh(component) / diagonal))) : maximum;
@@ -238,7 +240,6 @@ void QVRTqmBaseMeshServices::compute_default_value_for_nbfaces(QVRIPolyMesh* mes
   if (QVRPWXOutput* out = QVRTqmServicesOut())
     *out << " --- nb facets of Input Polygon = " << mesh->GetNbTriangles() << "       Nb components = "
          << components.Size() << "     oEstimateNbFaces =  " << faces << "\n";
-  for (void* entry : components.Vector()) static_cast<QVRIPolyMesh*>(entry)->Release();
 }
 
 void QVRTqmBaseMeshServices::compute_default_value_for_ManifoldMesh(QVRIPolyMesh* component, int maximum, int& faces) {

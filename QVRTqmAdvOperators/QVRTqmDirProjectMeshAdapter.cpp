@@ -3,16 +3,14 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathBox.h"
 
-QVRTqmDirProjectMeshAdapter::QVRTqmDirProjectMeshAdapter(QVRIPolyMesh* mesh) : m_mesh(mesh) {
+QVRTqmDirProjectMeshAdapter::QVRTqmDirProjectMeshAdapter(QVRIPolyMesh* mesh)
+    : m_mesh(QVRTqmRefHolder<QVRIPolyMesh>::Share(mesh)) {
   if (!m_mesh) return;
-  m_mesh->AddRef();
   m_nbTriangles = m_mesh->GetMaxTriangleNumber();
   m_nbVertices = m_mesh->GetMaxVertexNumber();
 }
 
-QVRTqmDirProjectMeshAdapter::~QVRTqmDirProjectMeshAdapter() {
-  if (m_mesh) m_mesh->Release();
-}
+QVRTqmDirProjectMeshAdapter::~QVRTqmDirProjectMeshAdapter() = default;
 
 bool QVRTqmDirProjectMeshAdapter::GetVertexPosition(int vertex, double xyz[3]) const {
   QVRMathPoint p;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVRCloudProjection.h"
+#include "QVRTqmRefHolder.h"
 
 class QVRIPolyMesh;
 
@@ -16,7 +17,7 @@ public:
 
   bool IsCloud() const override { return false; }
   bool IsScan() const override { return false; }
-  bool HasMesh() const override { return m_mesh != nullptr; }
+  bool HasMesh() const override { return static_cast<bool>(m_mesh); }
   int GetNbVertices() const override { return m_mesh ? m_nbVertices : 0; }
   bool GetVertexPosition(int vertex, double xyz[3]) const override;
   int GetNbTriangles() const override { return m_mesh ? m_nbTriangles : 0; }
@@ -24,10 +25,10 @@ public:
   bool IsATriangle(int triangle) const override;
   bool GetBoundingBox(double box[6]) const override;
 
-  QVRIPolyMesh* GetMesh() const { return m_mesh; }
+  QVRIPolyMesh* GetMesh() const { return m_mesh.Get(); }
 
 private:
-  QVRIPolyMesh* m_mesh;
+  QVRTqmRefHolder<QVRIPolyMesh> m_mesh;
   int m_nbTriangles = 0;
   int m_nbVertices = 0;
 };

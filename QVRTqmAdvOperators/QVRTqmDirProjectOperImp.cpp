@@ -24,10 +24,6 @@ QVRTqmDirProjectOperImp::~QVRTqmDirProjectOperImp() {
 }
 
 void QVRTqmDirProjectOperImp::ReleaseTargets() {
-  for (Target& t : m_targets) {
-    t.mesh->Release();
-    t.adapter.reset();
-  }
   m_targets.clear();
 }
 
@@ -63,8 +59,7 @@ bool QVRTqmDirProjectOperImp::LoadTargetsOf(QVRListPtrQVRIPolySurface& targets, 
     QVRIPolyMesh* mesh = surface->GetMesh();
     if (!mesh) continue;
     auto adapter = std::make_unique<QVRTqmDirProjectMeshAdapter>(mesh);
-    mesh->AddRef();
-    m_targets.push_front({mesh, std::move(adapter)});
+    m_targets.push_front({QVRTqmRefHolder<QVRIPolyMesh>::Share(mesh), std::move(adapter)});
   }
   if (m_targets.empty()) {
     m_projection->LoadTargets(0, nullptr, flag);
@@ -140,7 +135,7 @@ void QVRTqmDirProjectOperImp::GetInfos(int* corner, int* triangle, QVRIPolyMesh*
   if (triangle) *triangle = hitTriangle;
   for (const Target& t : m_targets)
     if (hit && t.adapter.get() == hit) {
-      mesh = t.mesh;
+      mesh = t.mesh.Get();
       break;
     }
   if (location) *location = type == 2 || type == 3 || type == 4 ? type : 0;

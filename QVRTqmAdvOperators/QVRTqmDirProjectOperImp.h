@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "QVRTqmDirProjectOper.h"
+#include "QVRTqmRefHolder.h"
 
 class QVRCloudProjection;
 class QVRTqmDirProjectMeshAdapter;
@@ -36,7 +37,7 @@ public:
 private:
   /// A loaded target: the mesh with a reference of its own, and its adapter (which holds another).
   struct Target {
-    QVRIPolyMesh* mesh;
+    QVRTqmRefHolder<QVRIPolyMesh> mesh;
     std::unique_ptr<QVRTqmDirProjectMeshAdapter> adapter;
   };
   void ReleaseTargets();

@@ -212,14 +212,17 @@ int QVRTqmFillOneHole::TrimDomain(bool& noMesh) {
     trimmer.Run();
     trimmer.GetComponents(count, components);
   }
+  // The trimmer hands out one reference on each component.
+  std::vector<QVRTqmRefHolder<QVRIPolyMesh>> parts;
+  for (int i = 0; i < count; ++i) parts.push_back(QVRTqmRefHolder<QVRIPolyMesh>::Adopt(components[i]));
+  delete[] components;
   std::vector<QVRFyrPolygon*> pieces;
-  for (int i = 0; i < count; ++i) {
+  for (const QVRTqmRefHolder<QVRIPolyMesh>& part : parts) {
     QVRFyrPolygon* piece = nullptr;
-    if (count == 2) PolyMeshToFyrPolygon_(_FactoryProtected, components[i], piece);
-    components[i]->Release();
+    if (count == 2) PolyMeshToFyrPolygon_(_FactoryProtected, part.Get(), piece);
     pieces.push_back(piece);
   }
-  delete[] components;
+  parts.clear();
   mesh.Reset();
   Display(_DomainFyrPolygon);
   if (count != 2 || !pieces[0] || !pieces[1]) {

@@ -94,14 +94,6 @@ bool MoveKeepsFacing(QVRFyrPolygon* topology, QVRFyrPolygon* positions, int v, I
   return true;
 }
 
-template <class T>
-struct ReleaseAtEnd {
-  T* object;
-  ~ReleaseAtEnd() {
-    if (object) object->Release();
-  }
-};
-
 }  // namespace
 
 int QVRTqmFillOneHole::RemoveBigValence(int triangleCount, int vertexCount) {
@@ -360,10 +352,10 @@ unsigned char QVRTqmFillOneHole::SplitDistinct(QVRFyrPolygon*& polygon) {
   if (!polygon || !_FactoryProtected) return false;
   QVRIPolyMesh* raw = nullptr;
   if (!polygon->GetPolyMesh(raw, 0) || !raw) return false;
-  ReleaseAtEnd<QVRIPolyMesh> mesh{raw};
+  const auto mesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(raw);
   QVRPolyAttributeDomains* domains = new (std::nothrow) QVRPolyAttributeDomains();
   if (!domains) return false;
-  ReleaseAtEnd<QVRPolyAttributeDomains> domainsHolder{domains};
+  const auto domainsHolder = QVRTqmRefHolder<QVRPolyAttributeDomains>::Adopt(domains);
   QVRPolyMeshComponentOper components(raw, domains);
   if (components.Run() != 0) return false;
   const int count = domains->GetNbDomains();
@@ -379,7 +371,7 @@ unsigned char QVRTqmFillOneHole::SplitDistinct(QVRFyrPolygon*& polygon) {
   }
   QVRIPolyMesh* part = QVRPolyMeshImpl::New();
   if (!part) return false;
-  ReleaseAtEnd<QVRIPolyMesh> partHolder{part};
+  const auto partHolder = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(part);
   QVRPolyMeshCopyOper copy;
   if (!copy.Run(raw, domains->GetTrianglesFromDomain(best), part)) return false;
   QVRFyrPolygon* replacement = nullptr;

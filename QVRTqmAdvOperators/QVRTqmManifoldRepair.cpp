@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
@@ -40,13 +41,14 @@ bool ReportManifoldness(const QVRPolyMeshChecker& checker) {
   return sound;
 }
 
-// Holds a poly mesh reference for one scope.
-struct MeshReference {
-  QVRIPolyMesh* mesh = nullptr;
-  ~MeshReference() {
-    if (mesh) mesh->Release();
-  }
-};
+// The polygon's poly-mesh view with its reference, empty when there is none.
+QVRTqmRefHolder<QVRIPolyMesh> ViewOf(QVRFyrPolygon* polygon) {
+  QVRIPolyMesh* view = nullptr;
+  const bool viewed = polygon->GetPolyMesh(view, 0);
+  auto held = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(view);
+  if (!viewed) held.Reset();
+  return held;
+}
 
 // The pass loop shared by the fixers: find the thin triangles, fix them, stop when none is left
 // or a pass finds no fewer than the one before. Returns 0, or 1 after a failed fix.
@@ -110,9 +112,9 @@ int CheckPolyMesh(const QVRIPolyMesh& mesh) {
 
 int CheckManifoldness(QVRFyrPolygon* polygon) {
   if (!polygon) return -666;
-  MeshReference view;
-  if (!polygon->GetPolyMesh(view.mesh, 0) || !view.mesh) return -666;
-  return CheckPolyMesh(*view.mesh);
+  const auto view = ViewOf(polygon);
+  if (!view) return -666;
+  return CheckPolyMesh(*view.Get());
 }
 
 int DetectAndFixThinTriangles(QVRIPolyMesh& mesh, double angleDegrees) {
@@ -130,14 +132,14 @@ int DetectAndFixThinTrianglesFyr(QVRFyrPolygon* polygon, double angleDegrees) {
     Out() << "@@@@ DetectAndFixThinTrianglesFyr(...) : pas de polygone\n";
     return 1;
   }
-  MeshReference view;
-  if (!polygon->GetPolyMesh(view.mesh, 0) || !view.mesh) {
+  const auto view = ViewOf(polygon);
+  if (!view) {
     Out() << "@@@@ DetectAndFixThinTrianglesFyr(...) : pas de QVRIPolyMesh\n";
     return 1;
   }
   if (!IsPositive(angleDegrees)) return 1;
   Out() << "\nDétection et correction des triangles fins (version QVRFyrPolygon)...\n";
-  QVRIPolyMesh& mesh = *view.mesh;
+  QVRIPolyMesh& mesh = *view.Get();
   return CheckedFix(mesh, angleDegrees,
                     "@@@@ PolyMesh d'entrée invalide dans la méthode DetectAndFixThinTrianglesFyr(...)\n",
                     [polygon, &mesh] {

@@ -10,6 +10,7 @@
 #include "QVRTqmBaseMeshServices2.h"
 #include "QVRTqmHoleFillSteps.h"
 #include "QVRTqmPointGrid.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRDylMesh.h"
 #include "QVRMathBox.h"
@@ -20,14 +21,6 @@ namespace {
 constexpr int kDirectFillFaces = 128;
 constexpr double kDirectFillDiagonal = 10.0;
 constexpr int kBandRows = 2;
-
-// Releases the band copy at the end of the banded fill.
-struct MeshReference {
-  QVRDylMesh* mesh;
-  ~MeshReference() {
-    if (mesh) mesh->Release();
-  }
-};
 
 // What the banded fill added to the host mesh so far, so that a refused step can take it back.
 struct HostAdditions {
@@ -148,22 +141,22 @@ QVRDylDiag QVRTqmPerformFillOneHoleImp::BandedFill() {
     if (v) border.push_back(v);
   if (border.empty()) return QVRDylDiag_OperationFailed;
   rows.Grow(border, kBandRows);
-  MeshReference copy{QVRDylCreateMesh()};
-  if (!copy.mesh || copy.mesh->CopyFaces(rowFaces) != QVRDylDiag_OK) return QVRDylDiag_OperationFailed;
+  const auto copy = QVRTqmRefHolder<QVRDylMesh>::Adopt(QVRDylCreateMesh());
+  if (!copy || copy->CopyFaces(rowFaces) != QVRDylDiag_OK) return QVRDylDiag_OperationFailed;
   QVRListPtrQVRDylVertex matched;
-  if (!MatchBandHole(copy.mesh, *border.front(), matched)) return QVRDylDiag_OperationFailed;
+  if (!MatchBandHole(copy.Get(), *border.front(), matched)) return QVRDylDiag_OperationFailed;
   QVRListPtrQVRDylFace* before = nullptr;
-  if (!copy.mesh->GetFaces(before) || !before) return QVRDylDiag_OperationFailed;
+  if (!copy->GetFaces(before) || !before) return QVRDylDiag_OperationFailed;
   QVRMapOfPtrToInt old;
   for (int k = 1; k <= before->Size(); ++k) old.Insert((*before)[k], k);
   unsigned char filled = 0;
   QVRListPtrQVRDylVertex created;
   if (m_sharp)
-    QVRTqmBaseMeshServices2::FillOneHole_2(m_tolerance, matched, copy.mesh, filled, created, m_configuration);
+    QVRTqmBaseMeshServices2::FillOneHole_2(m_tolerance, matched, copy.Get(), filled, created, m_configuration);
   else
-    QVRTqmBaseMeshServices::FillOneHole(m_tolerance, matched, copy.mesh, filled, created, m_configuration);
+    QVRTqmBaseMeshServices::FillOneHole(m_tolerance, matched, copy.Get(), filled, created, m_configuration);
   QVRListPtrQVRDylFace* after = nullptr;
-  if (!copy.mesh->GetFaces(after) || !after) return QVRDylDiag_OperationFailed;
+  if (!copy->GetFaces(after) || !after) return QVRDylDiag_OperationFailed;
   QVRListPtrQVRDylFace patch;
   for (QVRDylFace* f : after->Vector())
     if (f && !old.Locate(f)) patch.Append(f);

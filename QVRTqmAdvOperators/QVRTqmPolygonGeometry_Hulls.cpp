@@ -8,6 +8,7 @@
 
 #include "QVRTqmCarriedPoints.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
@@ -46,15 +47,6 @@ int HullOnPlane(const QVRMathPlane& plane, const QVRPolyPolygon2D& projected, QV
   return 0;
 }
 
-// Releases a reference-counted platform object at the end of a scope.
-template <class T>
-struct ReleaseAtEnd {
-  T* object;
-  ~ReleaseAtEnd() {
-    if (object) object->Release();
-  }
-};
-
 }  // namespace
 
 int BorderConvexHull2D_(QVRGeoFactory* factory, QVRMathPlane const& plane, QVRFyrPolygon* polygon,
@@ -74,13 +66,13 @@ int QVRTqmLocatePoints(QVRFyrPolygon* source, double snap, const std::vector<QVR
   QVRTqmPolygonSession session(source);
   QVRIPolyMesh* mesh = nullptr;
   if (!source->GetPolyMesh(mesh, 0) || !mesh) return 1;
-  ReleaseAtEnd<QVRIPolyMesh> meshHolder{mesh};
+  const auto meshHolder = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(mesh);
   QVRIPolySurfaceIterator* triangles = nullptr;
   if (mesh->GetTriangleIterator(triangles) != 0 || !triangles) return 1;
-  ReleaseAtEnd<QVRIPolySurfaceIterator> iteratorHolder{triangles};
+  const auto iteratorHolder = QVRTqmRefHolder<QVRIPolySurfaceIterator>::Adopt(triangles);
   QVRPolyPointMeshDistanceAccelerator* accelerator = QVRPolyPointMeshDistanceAccelerator::New(mesh, triangles);
   if (!accelerator) return 1;
-  ReleaseAtEnd<QVRPolyPointMeshDistanceAccelerator> acceleratorHolder{accelerator};
+  const auto acceleratorHolder = QVRTqmRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(accelerator);
   const QVRPolyPointMeshDistance distance(snap, 0.0);
   for (const QVRMathPoint& p : points) {
     QVRPolyPointMeshDistanceRecord record;
@@ -99,7 +91,7 @@ int QVRTqmPlacePoints(QVRFyrPolygon* target, const std::vector<QVRTqmCarriedPoin
   QVRTqmPolygonSession session(target);
   QVRIPolyMesh* mesh = nullptr;
   if (!target->GetPolyMesh(mesh, 0) || !mesh) return 1;
-  ReleaseAtEnd<QVRIPolyMesh> meshHolder{mesh};
+  const auto meshHolder = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(mesh);
   for (const QVRTqmCarriedPoint& c : carried) {
     QVRMathPoint p[3];
     if (!mesh->GetTrianglePositions(c.triangle, p[0], p[1], p[2])) return 1;

@@ -11,6 +11,7 @@
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
+#include "QVRKyvSubdivisionMappingOperator.h"
 #include "QVRMathConstants.h"
 #include "QVRPWXOutput.h"
 #include "QVRTimes.h"

@@ -26,16 +26,17 @@ struct PolygonHoles {
 };
 
 bool FindHoles(QVRFyrPolygon* polygon, PolygonHoles& holes) {
-  QVRIPolyMesh* view = nullptr;
-  if (!polygon->GetPolyMesh(view, 0) || !view) return false;
-  QVRPolyGetHolesOper finder(view);
+  QVRIPolyMesh* raw = nullptr;
+  const bool viewed = polygon->GetPolyMesh(raw, 0);
+  const auto view = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(raw);
+  if (!viewed || !view) return false;
+  QVRPolyGetHolesOper finder(view.Get());
   const int found = finder.Run();
   for (int k = 1; found > 0 && k <= finder.GetNbHoles(); ++k) {
     holes.loops.push_back(finder.GetHole(k));
     const QVRRawCollint& loop = holes.loops.back();
     for (int p = 1; p <= loop.Size(); ++p) holes.where.emplace(loop[p], std::make_pair(k - 1, p));
   }
-  view->Release();
   return !holes.loops.empty();
 }
 

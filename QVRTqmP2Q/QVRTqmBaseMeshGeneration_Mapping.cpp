@@ -30,30 +30,27 @@ int QVRTqmBaseMeshGeneration::ComputeP2QMapping() {
     QVRPWXOutput::GetOut() << "Nbre de faces du base mesh à mapper: " << m_baseMesh->GetNbFaces() << "\n";
   }
   QVRGeoFactory* factory = m_polygon->GetFactory(1, 8);
-  QVRIPolyMesh* polyMesh = nullptr;
-  if (!m_polygon->GetPolyMesh(polyMesh, 0) || !polyMesh) return QVRDylDiag_NoMemory;
+  QVRIPolyMesh* view = nullptr;
+  const bool viewed = m_polygon->GetPolyMesh(view, 0);
+  const auto polyMesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(view);
+  if (!viewed || !polyMesh) return QVRDylDiag_NoMemory;
   std::unique_ptr<QVRTqmP2QSubdivFacesSupportExtractor> extractor(QVRTqmCreateP2QSubdivFacesSupportExtractor(
-      m_configuration, m_baseMesh.Get(), polyMesh, FlowPoints(m_grdFlows), &m_grdKept, FlowPoints(m_isoFlows),
+      m_configuration, m_baseMesh.Get(), polyMesh.Get(), FlowPoints(m_grdFlows), &m_grdKept, FlowPoints(m_isoFlows),
       &m_isoKept, FlowPoints(m_constraintFlows), &m_constraintKept));
-  if (!extractor) {
-    polyMesh->Release();
-    return QVRDylDiag_OperatorNotCreated;
-  }
+  if (!extractor) return QVRDylDiag_OperatorNotCreated;
   extractor->SetFactory(factory);
   QVRDylDiag diag = extractor->Run();
-  if (diag == QVRDylDiag_OK) m_mappingOperator = extractor->GetMappingOperator();
+  if (diag == QVRDylDiag_OK)
+    m_mappingOperator = QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator>::Adopt(extractor->GetMappingOperator());
   if (diag == QVRDylDiag_OK && !m_mappingOperator) diag = QVRDylDiag_OperatorNotCreated;
   extractor.reset();
-  polyMesh->Release();
   return diag;
 }
 
 QVRKyvSubdivisionMappingOperator* QVRTqmBaseMeshGeneration::GetMappingOperator() {
-  if (m_mappingOperator) m_mappingOperator->AddRef();
-  return m_mappingOperator;
+  return QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator>::Share(m_mappingOperator.Get()).Detach();
 }
 
 void QVRTqmBaseMeshGeneration::ReleaseMappingOperator() {
-  if (m_mappingOperator) m_mappingOperator->Release();
-  m_mappingOperator = nullptr;
+  m_mappingOperator.Reset();
 }

@@ -45,7 +45,6 @@ QVRTqmHarmonicField::~QVRTqmHarmonicField() {
     for (int v : m_fillVertices.Vector()) m_polygon->RemoveVertex(v);
     m_polygon->Compact();
   }
-  if (m_polyMesh) m_polyMesh->Release();
 }
 
 void QVRTqmHarmonicField::SetP2QConstraints(QVRListPtrQVRTqmP2QConstraint* constraints) { m_constraints = constraints; }
@@ -81,7 +80,10 @@ int QVRTqmHarmonicField::Run() {
 
 int QVRTqmHarmonicField::RunSteps() {
   if (!m_polygon || !m_factory) return 1;
-  if (!m_polygon->GetPolyMesh(m_polyMesh, 0) || !m_polyMesh) return 1;
+  QVRIPolyMesh* view = nullptr;
+  const bool viewed = m_polygon->GetPolyMesh(view, 0);
+  m_polyMesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(view);
+  if (!viewed || !m_polyMesh) return 1;
   FindHoles();
   RemoveNonManifoldVertices();
   if (ComputeVertexOnBoundary(m_initialLoops) != 0) return 1;

@@ -77,7 +77,7 @@ int NeighbourCount(const QVRFyrPolygon* polygon, int v, const QVRRawCollint& tri
 }  // namespace
 
 void QVRTqmHarmonicField::FindHoles() {
-  QVRPolyGetHolesOper finder(m_polyMesh);
+  QVRPolyGetHolesOper finder(m_polyMesh.Get());
   if (finder.Run() < 0 || finder.GetNbHoles() < 1) return;
   const int n = finder.GetNbHoles();
   m_holeMap.reset(new QVRMapOfIntToInt(n));
@@ -272,7 +272,7 @@ int QVRTqmHarmonicField::FillHoleWithFillHoleOper(QVRRawCollint& loop, int point
   const int oldTriangleBound = m_polyMesh->GetMaxTriangleNumber();
   const int result = QVRTqmGuardedCall(-1, [&] {
     QVRPolyFillHoleOper filler;
-    filler.SetMesh(m_polyMesh);
+    filler.SetMesh(m_polyMesh.Get());
     return filler.Run(loop);
   });
   const int newVertexBound = m_polyMesh->GetMaxVertexNumber();

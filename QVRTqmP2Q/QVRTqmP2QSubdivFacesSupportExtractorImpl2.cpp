@@ -57,14 +57,12 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorImpl2::SplitPolyMesh() {
     return QVRDylDiag_OperationFailed;
   }
   QVRTqmRefHolder<QVRIPolyMesh> result = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(m_merge->GetResultMesh());
-  QVRPolyAttributeDomains* domains = m_merge->GetAllDomains();
-  if (!result || !domains) {
-    if (domains) domains->Release();
-    return QVRDylDiag_NoMemory;
-  }
+  QVRTqmRefHolder<QVRPolyAttributeDomains> domains =
+      QVRTqmRefHolder<QVRPolyAttributeDomains>::Adopt(m_merge->GetAllDomains());
+  if (!result || !domains) return QVRDylDiag_NoMemory;
   m_workingMesh = std::move(result);
-  m_domains = QVRTqmRefHolder<QVRPolyAttributeDomains>::Adopt(domains);
-  m_domainCount = domains->GetNbDomains();
+  m_domains = std::move(domains);
+  m_domainCount = m_domains->GetNbDomains();
   out << "Nbre de domaines après le trim: " << m_domainCount << "\n";
   return QVRDylDiag_OK;
 }

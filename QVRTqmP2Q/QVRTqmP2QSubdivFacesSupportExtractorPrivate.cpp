@@ -109,8 +109,10 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CreateWorkingPolyMesh() 
 
   // Vertices and triangles are copied in number order; an input with numbering gaps gets other
   // numbers in the copy, so triangles are rebuilt through the correspondence.
-  QVRIPolySurfaceIterator* vertices = nullptr;
-  if (input->GetVertexIterator(vertices) != 0 || !vertices) return QVRDylDiag_NoMemory;
+  QVRIPolySurfaceIterator* iterator = nullptr;
+  long found = input->GetVertexIterator(iterator);
+  auto vertices = QVRTqmRefHolder<QVRIPolySurfaceIterator>::Adopt(iterator);
+  if (found != 0 || !vertices) return QVRDylDiag_NoMemory;
   std::unordered_map<int, int> newVertex;
   for (vertices->Begin(); !vertices->End(); vertices->Next()) {
     const int v = vertices->Get();
@@ -120,9 +122,11 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CreateWorkingPolyMesh() 
     if (added != v) out << "@@@@@ Pb dans les indices de vertex\n";
     newVertex[v] = added;
   }
-  vertices->Release();
-  QVRIPolySurfaceIterator* triangles = nullptr;
-  if (input->GetTriangleIterator(triangles) != 0 || !triangles) return QVRDylDiag_NoMemory;
+  vertices.Reset();
+  iterator = nullptr;
+  found = input->GetTriangleIterator(iterator);
+  auto triangles = QVRTqmRefHolder<QVRIPolySurfaceIterator>::Adopt(iterator);
+  if (found != 0 || !triangles) return QVRDylDiag_NoMemory;
   for (triangles->Begin(); !triangles->End(); triangles->Next()) {
     const int t = triangles->Get();
     int v[3];
@@ -130,7 +134,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CreateWorkingPolyMesh() 
     if (working->AddTriangle(newVertex[v[0]], newVertex[v[1]], newVertex[v[2]]) != t)
       out << "@@@@@ Pb dans les indices de triangles\n";
   }
-  triangles->Release();
+  triangles.Reset();
 
   if (CheckPolyMesh(*working.Get()) != 0) {
     out << "@@@@ Erreur lors du check de _WorkingPolyMesh\n";

@@ -202,8 +202,10 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::ImposeUVParamInMesh2D(QV
 
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CheckTwistsInFlattenMesh(QVRIPolyMesh& mesh, bool& twisted) {
   twisted = false;
-  QVRIPolySurfaceIterator* triangles = nullptr;
-  if (mesh.GetTriangleIterator(triangles) != 0 || !triangles) return QVRDylDiag_NoMemory;
+  QVRIPolySurfaceIterator* iterator = nullptr;
+  const long found = mesh.GetTriangleIterator(iterator);
+  const auto triangles = QVRTqmRefHolder<QVRIPolySurfaceIterator>::Adopt(iterator);
+  if (found != 0 || !triangles) return QVRDylDiag_NoMemory;
   const QVRPolyGeoUtil geometry(&mesh);
   for (triangles->Begin(); !triangles->End() && !twisted; triangles->Next()) {
     const int t = triangles->Get();
@@ -214,7 +216,6 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CheckTwistsInFlattenMesh
       if (n[k] > t && !IsFlat(mesh, n[k]) && geometry.GetTriangleNormal(n[k], nn) && nt.Dot(nn) < 0.0)
         twisted = true;
   }
-  triangles->Release();
   return QVRDylDiag_OK;
 }
 

@@ -54,8 +54,10 @@ bool BuildSides(const QVRRawCollint& border, const std::vector<int>& positions, 
 // none) per triangle, three coordinates per vertex. False without triangle iterator.
 bool SupportArrays(QVRIPolyMesh& support, std::vector<int>& triangles, std::vector<int>& neighbours,
                    std::vector<double>& coordinates) {
-  QVRIPolySurfaceIterator* iterator = nullptr;
-  if (support.GetTriangleIterator(iterator) != 0 || !iterator) return false;
+  QVRIPolySurfaceIterator* raw = nullptr;
+  const long found = support.GetTriangleIterator(raw);
+  auto iterator = QVRTqmRefHolder<QVRIPolySurfaceIterator>::Adopt(raw);
+  if (found != 0 || !iterator) return false;
   for (iterator->Begin(); !iterator->End(); iterator->Next()) {
     int v[3], n[3];
     support.GetTriangleNeighbours(iterator->Get(), v, n);
@@ -64,7 +66,7 @@ bool SupportArrays(QVRIPolyMesh& support, std::vector<int>& triangles, std::vect
       neighbours.push_back(n[c] - 1);
     }
   }
-  iterator->Release();
+  iterator.Reset();
   coordinates.assign(3 * static_cast<std::size_t>(support.GetMaxVertexNumber()), 0.0);
   for (int v = 1; v <= support.GetMaxVertexNumber(); ++v) {
     QVRMathPoint p;

@@ -21,13 +21,11 @@ QVRTqmP2QSubdivisionMappingFaceAttribute::QVRTqmP2QSubdivisionMappingFaceAttribu
                                                                                    QVRIPolyMesh* domain2D, bool quad,
                                                                                    int faceIdentifier)
     : QVRDylAttributes(QVRTqmP2QFaceAttributeId, 0),
-      m_domain3D(domain3D),
-      m_domain2D(domain2D),
+      m_domain3D(QVRTqmRefHolder<QVRIPolyMesh>::Share(domain3D)),
+      m_domain2D(QVRTqmRefHolder<QVRIPolyMesh>::Share(domain2D)),
       m_faceIdentifier(faceIdentifier),
       m_quad(quad),
       m_useParameterisation(true) {
-  if (m_domain3D) m_domain3D->AddRef();
-  if (m_domain2D) m_domain2D->AddRef();
   if (quad) {
     m_corners[0] = QVRMathPoint(0.0, 0.0, 0.0);
     m_corners[1] = QVRMathPoint(1.0, 0.0, 0.0);
@@ -43,19 +41,15 @@ QVRTqmP2QSubdivisionMappingFaceAttribute::QVRTqmP2QSubdivisionMappingFaceAttribu
                                                                                    const QVRMathPoint* corners,
                                                                                    bool quad, int faceIdentifier)
     : QVRDylAttributes(QVRTqmP2QFaceAttributeId, 0),
-      m_domain3D(domain3D),
+      m_domain3D(QVRTqmRefHolder<QVRIPolyMesh>::Share(domain3D)),
       m_faceIdentifier(faceIdentifier),
       m_quad(quad),
       m_useParameterisation(false) {
-  if (m_domain3D) m_domain3D->AddRef();
   if (corners)
     for (int k = 0; k < (quad ? 4 : 3); ++k) m_corners[k] = corners[k];
 }
 
-QVRTqmP2QSubdivisionMappingFaceAttribute::~QVRTqmP2QSubdivisionMappingFaceAttribute() {
-  if (m_domain3D) m_domain3D->Release();
-  if (m_domain2D) m_domain2D->Release();
-}
+QVRTqmP2QSubdivisionMappingFaceAttribute::~QVRTqmP2QSubdivisionMappingFaceAttribute() = default;
 
 void QVRTqmP2QSubdivisionMappingFaceAttribute::SetCornerUV(int iVertexIndex, double u, double v) {
   if (!(iVertexIndex > 0 && iVertexIndex <= 4 && m_useParameterisation))
@@ -102,7 +96,7 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingFaceAttribute::EvalOnTriangularFace(double
 QVRDylDiag QVRTqmP2QSubdivisionMappingFaceAttribute::EvalOnFlattenDomain(double s, double t, int subQuad,
                                                                          double* out) {
   if (!out) return QVRDylDiag_MissingArgument;
-  if (QVRDylDiag diag = EnsureProjection(m_domain2D)) return diag;
+  if (QVRDylDiag diag = EnsureProjection(m_domain2D.Get())) return diag;
   QVRMathPoint uv = InterpolateCorners(s, t, subQuad);
   uv[2] = 0.0;
   int triangle = 0;
@@ -120,7 +114,7 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingFaceAttribute::EvalOnFlattenDomain(double 
 QVRDylDiag QVRTqmP2QSubdivisionMappingFaceAttribute::EvalOnSupportDomain(double s, double t, int subQuad,
                                                                          double* out) {
   if (!out) return QVRDylDiag_MissingArgument;
-  if (QVRDylDiag diag = EnsureProjection(m_domain3D)) return diag;
+  if (QVRDylDiag diag = EnsureProjection(m_domain3D.Get())) return diag;
   QVRMathPoint projected;
   if (m_projection->ComputeProjection(InterpolateCorners(s, t, subQuad), projected) < 0) {
     QVRPWXOutput::GetOut() << "@@@@ Erreur lors de la projection sur le domaine 3D\n";

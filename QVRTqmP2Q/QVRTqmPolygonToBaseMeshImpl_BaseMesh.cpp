@@ -75,10 +75,10 @@ bool QVRTqmPolygonToBaseMeshImpl::RefuseInvalidBaseMesh(bool mapped) {
   if (!mesh) return false;
   QVRMeshValidity report(mesh.Get());
   if (!report.IsValid() && !mapped && OnlyFolds(report)) {
-    QVRIPolyMesh* surface = nullptr;
-    if (m_polygon && m_polygon->GetPolyMesh(surface) && surface) {
-      QVRTqmBaseMeshUnfold::Run(mesh.Get(), surface);
-      surface->Release();
+    QVRIPolyMesh* view = nullptr;
+    const bool viewed = m_polygon && m_polygon->GetPolyMesh(view);
+    if (const auto surface = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(view); viewed && surface) {
+      QVRTqmBaseMeshUnfold::Run(mesh.Get(), surface.Get());
       report = QVRMeshValidity(mesh.Get());
     }
   }

@@ -2,6 +2,7 @@
 
 #include "QVRTqmMeshClusterElement.h"
 #include "QVRTqmMeshForCurvature.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRCloudCSMCurvatures.h"
 #include "QVRMathPoint.h"
@@ -177,18 +178,14 @@ QVRDylDiag QVRTqmCurvatureOperator::ComputeCurvaturesQSR(int vertex, double& k1,
 }
 
 QVRTqmCurvatureOperator* QVRTqmCreateCurvatureOperator(QVRFyrPolygon* polygon, unsigned char oldAlgorithm) {
-  QVRTqmMeshForCurvature* mesh = QVRTqmCreateMeshForCurvature(polygon);
+  const auto mesh = QVRTqmRefHolder<QVRTqmMeshForCurvature>::Adopt(QVRTqmCreateMeshForCurvature(polygon));
   if (!mesh) return nullptr;
-  QVRTqmCurvatureOperator* op = new (std::nothrow) QVRTqmCurvatureOperator(mesh, oldAlgorithm);
-  mesh->Release();
-  return op;
+  return new (std::nothrow) QVRTqmCurvatureOperator(mesh.Get(), oldAlgorithm);
 }
 
 QVRTqmCurvatureOperator* QVRTqmCreateCurvatureOperator(QVRIPolyMesh* polyMesh, QVRTqmPolyMeshVertexPAttributeLayer* layer,
                                                        unsigned char oldAlgorithm) {
-  QVRTqmMeshForCurvature* mesh = QVRTqmCreateMeshForCurvature(polyMesh, layer);
+  const auto mesh = QVRTqmRefHolder<QVRTqmMeshForCurvature>::Adopt(QVRTqmCreateMeshForCurvature(polyMesh, layer));
   if (!mesh) return nullptr;
-  QVRTqmCurvatureOperator* op = new (std::nothrow) QVRTqmCurvatureOperator(mesh, oldAlgorithm);
-  mesh->Release();
-  return op;
+  return new (std::nothrow) QVRTqmCurvatureOperator(mesh.Get(), oldAlgorithm);
 }

@@ -7,6 +7,7 @@
 #include "QVRTqmMeshRegionsConnexityServices.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
@@ -147,9 +148,9 @@ bool QVRTqmP2QConstraintsGenerator::RunAutoConstraints(QVRListPtrQVRTqmP2QConstr
   const int count = static_cast<int>(vertices.size());
   for (QVRTqmP2QConstraint* c : found.Vector()) {
     if (!c) continue;
-    QVRTqmP2QConstraint* back = remap(c, [&](int r) { return r >= 1 && r <= count ? vertices[r - 1] : 0; });
-    if (back->GetNbVertices() > 0) out.Append(back);
-    else back->Release();
+    auto back = QVRTqmRefHolder<QVRTqmP2QConstraint>::Adopt(
+        remap(c, [&](int r) { return r >= 1 && r <= count ? vertices[r - 1] : 0; }));
+    if (back->GetNbVertices() > 0) out.Append(back.Detach());  // the list takes the reference
   }
   ClearListOfConstr(found);
   ClearListOfConstr(copied);

@@ -132,9 +132,7 @@ QVRTqmQuadricFittingOperator::QVRTqmQuadricFittingOperator(int n, const double* 
   m_nbPoints = m_nbActive = n;
 }
 
-QVRTqmQuadricFittingOperator::~QVRTqmQuadricFittingOperator() {
-  if (m_quadric) m_quadric->Release();
-}
+QVRTqmQuadricFittingOperator::~QVRTqmQuadricFittingOperator() = default;
 
 QVRDylDiag QVRTqmQuadricFittingOperator::Run() {
   if (m_diag != QVRDylDiag_OK) return m_diag;
@@ -142,18 +140,18 @@ QVRDylDiag QVRTqmQuadricFittingOperator::Run() {
 }
 
 QVRTqmImplicitQuadricSurface* QVRTqmQuadricFittingOperator::GetQuadricSurface() {
-  if (m_quadric) m_quadric->AddRef();
-  return m_quadric;
+  return QVRRefHolder<QVRTqmImplicitQuadricSurface>::Share(m_quadric.Get()).Detach();
 }
 
 QVRDylDiag QVRTqmQuadricFittingOperator::StoreQuadric(const double* coefficients, const double box[6]) {
-  m_quadric = new (std::nothrow) QVRTqmImplicitQuadricSurface(coefficients, box[0], box[1], box[2], box[3], box[4], box[5]);
+  m_quadric = QVRRefHolder<QVRTqmImplicitQuadricSurface>::Adopt(
+      new (std::nothrow) QVRTqmImplicitQuadricSurface(coefficients, box[0], box[1], box[2], box[3], box[4], box[5]));
   return m_quadric ? QVRDylDiag_OK : QVRDylDiag_NoMemory;
 }
 
 QVRDylDiag QVRTqmQuadricFittingOperator::RunGradientOne() {
   if (m_points.empty() || !m_normals) return QVRDylDiag_NoMemory;
-  if (m_quadric) std::exchange(m_quadric, nullptr)->Release();
+  m_quadric.Reset();
   const ActiveFrame frame = MakeFrame(m_points.data(), m_active.data(), m_nbPoints);
 
   // A = sum m m^T + w sum g g^T and b = w sum g, g the gradient rows along the normal.
@@ -215,7 +213,7 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunGradientOne() {
 
 QVRDylDiag QVRTqmQuadricFittingOperator::RunMinMax() {
   if (m_points.empty() || !m_normals) return QVRDylDiag_NoMemory;
-  if (m_quadric) std::exchange(m_quadric, nullptr)->Release();
+  m_quadric.Reset();
   const ActiveFrame frame = MakeFrame(m_points.data(), m_active.data(), m_nbPoints);
 
   // P has, per active point, the column m(q) and the three gradient rows divided by the sum s of
@@ -257,15 +255,14 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunMinMax() {
   }
   if (m_verbose) {
     const double* c = frame.centre;
-    QVRTqmImplicitQuadricSurface* local = new QVRTqmImplicitQuadricSurface(
+    const auto local = QVRRefHolder<QVRTqmImplicitQuadricSurface>::Adopt(new QVRTqmImplicitQuadricSurface(
         centred, frame.box[0] - c[0], frame.box[1] - c[0], frame.box[2] - c[1], frame.box[3] - c[1],
-        frame.box[4] - c[2], frame.box[5] - c[2]);
+        frame.box[4] - c[2], frame.box[5] - c[2]));
     QVRPWXOutput::GetOut() << "Equation implicite locale: ";
     local->Dump();
     double localError = 0.0;
     ComputeFittingError(centred, c, 1.0, localError);
     QVRPWXOutput::GetOut() << "\n\tErreur dans le repère local = " << localError / m_nbActive;
-    local->Release();
   }
 
   double coeff[kN];
@@ -285,7 +282,7 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunMinMax() {
 
 QVRDylDiag QVRTqmQuadricFittingOperator::RunRAQ() {
   if (m_points.empty()) return QVRDylDiag_NoMemory;
-  if (m_quadric) std::exchange(m_quadric, nullptr)->Release();
+  m_quadric.Reset();
   const ActiveFrame frame = MakeFrame(m_points.data(), m_active.data(), m_nbPoints);
   const double* c = frame.centre;
   const double length = std::max({std::fabs(frame.box[1] - frame.box[0]), std::fabs(frame.box[3] - frame.box[2]),
@@ -350,15 +347,14 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunRAQ() {
       double a[kN];
       column(candidates[j - 1], a);
       SimplifyEquation(a);
-      QVRTqmImplicitQuadricSurface* local = new QVRTqmImplicitQuadricSurface(
+      const auto local = QVRRefHolder<QVRTqmImplicitQuadricSurface>::Adopt(new QVRTqmImplicitQuadricSurface(
           a, (frame.box[0] - c[0]) * h, (frame.box[1] - c[0]) * h, (frame.box[2] - c[1]) * h,
-          (frame.box[3] - c[1]) * h, (frame.box[4] - c[2]) * h, (frame.box[5] - c[2]) * h);
+          (frame.box[3] - c[1]) * h, (frame.box[4] - c[2]) * h, (frame.box[5] - c[2]) * h));
       QVRPWXOutput::GetOut() << (j == count ? "(La plus sûre) " : "") << "Equation implicite #" << j << ": ";
       local->Dump();
       ComputeFittingError(a, c, h, lastLocalError);
       lastLocalError /= m_nbActive;
       QVRPWXOutput::GetOut() << "\n\tErreur dans le repère local = " << lastLocalError << "\n";
-      local->Release();
     }
   }
 

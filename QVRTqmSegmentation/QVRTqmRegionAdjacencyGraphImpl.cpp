@@ -3,6 +3,7 @@
 #include "QVRTqmImplicitQuadricSurface.h"
 #include "QVRTqmLinkBetweenRegions.h"
 #include "QVRTqmMeshRegionImpl.h"
+#include "QVRTqmRefHolder.h"
 #include "QVRTqmRegionVertexData.h"
 
 #include "QVRFyrPolygon.h"
@@ -195,7 +196,7 @@ QVRDylDiag QVRTqmRegionAdjacencyGraphImpl<Mesh>::MoveLinks(QVRTqmMeshRegionImpl*
   for (auto it = links.rbegin(); it != links.rend(); ++it) {
     auto* m = static_cast<QVRTqmLinkBetweenRegions*>(*it);
     QVRTqmMeshRegionImpl* r = m->GetOtherRegion(absorbed);
-    m->AddRef();  // kept alive while it changes hands
+    const auto kept = QVRTqmRefHolder<QVRTqmLinkBetweenRegions>::Share(m);  // alive while it changes hands
     absorbed->RemoveLink(m);
     if (!r || Linked(survivor, r)) {
       ForgetLink(m);
@@ -206,7 +207,6 @@ QVRDylDiag QVRTqmRegionAdjacencyGraphImpl<Mesh>::MoveLinks(QVRTqmMeshRegionImpl*
       else m->SetSecondRegion(survivor);
       survivor->AddLink(m);
     }
-    m->Release();
   }
   return QVRDylDiag_OK;
 }
@@ -221,13 +221,12 @@ QVRDylDiag QVRTqmRegionAdjacencyGraphImpl<Mesh>::MergeRegions(QVRTqmLinkBetweenR
   if (m_quadricMode)
     if (QVRDylDiag diag = link->ComputeMergedQuadric(m_mesh, m_coefficient)) return diag;
   ForgetLink(link);
+  // The graph's reference on the merged link, given back once the merge is done.
+  auto forgotten = QVRTqmRefHolder<QVRTqmLinkBetweenRegions>::Adopt(link);
   a->RemoveLink(link);
   b->RemoveLink(link);
   MoveLinks(a, b);
-  if (QVRDylDiag diag = b->Merge(a)) {
-    link->Release();
-    return diag;
-  }
+  if (QVRDylDiag diag = b->Merge(a)) return diag;
   ForgetRegion(a);
   a->Release();
   --m_currentRegions;
@@ -235,13 +234,12 @@ QVRDylDiag QVRTqmRegionAdjacencyGraphImpl<Mesh>::MergeRegions(QVRTqmLinkBetweenR
     QVRTqmImplicitQuadricSurface* merged = link->GetQuadricSurface();
     if (!merged) {
       QVRPWXOutput::GetOut() << "@@@@ Erreur: une surface est nulle\n";
-      link->Release();
       return QVRDylDiag_NoMemory;
     }
     b->SetQuadricSurface(merged);
     b->RemoveVerticesCoordinates();
   }
-  link->Release();
+  forgotten.Reset();
   QVRRawCollPV* links = nullptr;
   b->GetAllLinks(links);
   if (links)

@@ -72,20 +72,20 @@ void BM_ConvertOpenMesh(benchmark::State& state) {
   const QVRMeshValidity input(polygon);
   OpenConversion last;
   for (auto _ : state) {
-    if (last.mesh) last.mesh->Release();
+    last.mesh.Reset();  // the previous base mesh goes before the next conversion
     last = ConvertOpenPolygon(polygon, faces);
-    benchmark::DoNotOptimize(last.mesh);
+    benchmark::DoNotOptimize(last.mesh.Get());
   }
-  if (last.mesh) {
-    const QVRMeshValidity report(last.mesh);
-    state.counters["faces"] = last.mesh->GetNbFaces();
+  if (QVRDylMesh* mesh = last.mesh.Get()) {
+    const QVRMeshValidity report(mesh);
+    state.counters["faces"] = mesh->GetNbFaces();
     state.counters["quads"] = static_cast<double>(report.GetNbQuads()) / std::max(1, report.GetNbFaces());
-    state.counters["hausdorff"] = SurfaceDistance(last.mesh, polygon) / polygon->GetBoundingBox().GetDiagonal();
-    state.counters["irregular"] = IrregularShare(last.mesh);
+    state.counters["hausdorff"] = SurfaceDistance(mesh, polygon) / polygon->GetBoundingBox().GetDiagonal();
+    state.counters["irregular"] = IrregularShare(mesh);
     state.counters["borders_kept"] = report.IsValid() && report.SameTopologyAs(input);
     state.counters["border_road"] = last.road == "border-driven";
     state.counters["remesh_road"] = last.road == "field-aligned remesher";
-    last.mesh->Release();
+    last.mesh.Reset();
   } else {
     state.counters["faces"] = 0;
     state.counters["borders_kept"] = 0;

@@ -8,12 +8,13 @@
 //   blob             a smooth organic blob with scan-like noise
 //   make_cad_parts SHAPE TRIANGLES OUT.obj
 
+#include "open_meshes.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -21,25 +22,20 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using OpenMeshes::kPi;
+using OpenMeshes::Mesh;
+using P3 = OpenMeshes::Vec;
 
-struct P3 {
-  double x, y, z;
-};
+int Add(Mesh& m, P3 p) {
+  m.points.push_back(p);
+  return static_cast<int>(m.points.size()) - 1;
+}
 
-struct Mesh {
-  std::vector<P3> points;
-  std::vector<std::array<int, 3>> triangles;
-  int Add(P3 p) {
-    points.push_back(p);
-    return static_cast<int>(points.size()) - 1;
-  }
-  // The quad a b c d, counter-clockwise seen from its front.
-  void Quad(int a, int b, int c, int d) {
-    triangles.push_back({a, b, c});
-    triangles.push_back({a, c, d});
-  }
-};
+// The quad a b c d, counter-clockwise seen from its front.
+void Quad(Mesh& m, int a, int b, int c, int d) {
+  m.triangles.push_back({a, b, c});
+  m.triangles.push_back({a, c, d});
+}
 
 int Steps(double length, double h, int least = 1) {
   return std::max(least, static_cast<int>(std::lround(length / h)));
@@ -68,15 +64,15 @@ void Arc(Profile& profile, std::array<double, 2> c, double r, double a0, int n) 
 std::vector<std::vector<int>> Wall(Mesh& m, const Profile& profile, double z0, double z1, int rows, bool inwards) {
   std::vector<std::vector<int>> rings(rows + 1);
   for (int k = 0; k <= rows; ++k)
-    for (const auto& p : profile) rings[k].push_back(m.Add({p[0], p[1], z0 + (z1 - z0) * k / rows}));
+    for (const auto& p : profile) rings[k].push_back(Add(m, {p[0], p[1], z0 + (z1 - z0) * k / rows}));
   const int n = static_cast<int>(profile.size());
   for (int k = 0; k < rows; ++k)
     for (int i = 0; i < n; ++i) {
       const int a = rings[k][i], b = rings[k][(i + 1) % n], c = rings[k + 1][(i + 1) % n], d = rings[k + 1][i];
       if (inwards)
-        m.Quad(a, d, c, b);
+        Quad(m, a, d, c, b);
       else
-        m.Quad(a, b, c, d);
+        Quad(m, a, b, c, d);
     }
   return rings;
 }
@@ -90,7 +86,7 @@ void Cap(Mesh& m, const std::vector<int>& outer, const std::vector<int>& inner, 
   const double z = m.points[outer[0]].z;
   std::vector<std::vector<int>> row(rings + 1);
   int middle = -1;
-  if (inner.empty()) middle = m.Add({centre[0], centre[1], z});
+  if (inner.empty()) middle = Add(m, {centre[0], centre[1], z});
   for (int j = 0; j <= rings; ++j) {
     if (j == rings) {
       row[j] = outer;
@@ -104,7 +100,7 @@ void Cap(Mesh& m, const std::vector<int>& outer, const std::vector<int>& inner, 
       const P3 b = m.points[outer[i]];
       const P3 a = inner.empty() ? P3{centre[0], centre[1], z} : m.points[inner[i]];
       const double t = static_cast<double>(j) / rings;
-      row[j].push_back(j == 0 ? middle : m.Add({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, z}));
+      row[j].push_back(j == 0 ? middle : Add(m, {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, z}));
     }
   }
   for (int j = 0; j < rings; ++j)
@@ -188,7 +184,7 @@ Mesh HoledBlock(double h) {
     const double z = level ? 1.0 : 0.0;
     // The middle line x = w / 2 from (w / 2, d) down to (w / 2, 0), without its ends.
     std::vector<int> middle;
-    for (int s = 1; s < across; ++s) middle.push_back(m.Add({0.5 * w, d - d * s / across, z}));
+    for (int s = 1; s < across; ++s) middle.push_back(Add(m, {0.5 * w, d - d * s / across, z}));
     std::vector<int> right(loop.begin(), loop.begin() + top + 1);
     right.insert(right.end(), middle.begin(), middle.end());
     std::vector<int> left(loop.begin() + top, loop.end());
@@ -225,12 +221,13 @@ Mesh Parametric(int nu, int nv, bool poles, F map) {
   std::vector<std::vector<int>> grid(nv + 1);
   const int first = poles ? 1 : 0, last = poles ? nv - 1 : nv - 1;
   for (int j = first; j <= last; ++j)
-    for (int i = 0; i < nu; ++i) grid[j].push_back(m.Add(map(static_cast<double>(i) / nu, static_cast<double>(j) / nv)));
+    for (int i = 0; i < nu; ++i)
+      grid[j].push_back(Add(m, map(static_cast<double>(i) / nu, static_cast<double>(j) / nv)));
   auto at = [&](int i, int j) { return grid[poles ? j : j % nv][i % nu]; };
   for (int j = first; j < (poles ? last : nv); ++j)
-    for (int i = 0; i < nu; ++i) m.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+    for (int i = 0; i < nu; ++i) Quad(m, at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
   if (poles) {
-    const int south = m.Add(map(0.0, 0.0)), north = m.Add(map(0.0, 1.0));
+    const int south = Add(m, map(0.0, 0.0)), north = Add(m, map(0.0, 1.0));
     for (int i = 0; i < nu; ++i) {
       m.triangles.push_back({south, at(i + 1, 1), at(i, 1)});
       m.triangles.push_back({north, at(i, last), at(i + 1, last)});
@@ -270,16 +267,6 @@ Mesh Blob(double h) {
   });
 }
 
-bool Write(const Mesh& mesh, const char* shape, const char* path) {
-  std::ofstream out(path);
-  out.precision(12);
-  out << "# Closed test part '" << shape << "': " << mesh.triangles.size() << " triangles.\n";
-  for (const P3& p : mesh.points) out << "v " << p.x << " " << p.y << " " << p.z << "\n";
-  for (const auto& t : mesh.triangles) out << "f " << t[0] + 1 << " " << t[1] + 1 << " " << t[2] + 1 << "\n";
-  out.close();
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -299,7 +286,9 @@ int main(int argc, char** argv) {
         h *= std::sqrt(static_cast<double>(mesh.triangles.size()) / wanted);
         mesh = shape.make(h);
       }
-      if (Write(mesh, shape.name, argv[3])) return 0;
+      // Every point is used, in order: the shared writer keeps their numbers.
+      const std::string title = std::string("Closed test part '") + shape.name + "'";
+      if (OpenMeshes::WriteObj(mesh, title.c_str(), argv[3], 12)) return 0;
       std::fprintf(stderr, "make_cad_parts: cannot write %s\n", argv[3]);
       return 2;
     }

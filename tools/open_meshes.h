@@ -91,8 +91,9 @@ inline Mesh Grid(int n, int m, const Map& map, const Keep& keep) {
 
 inline bool All(double, double) { return true; }
 
-// Writes the used points and the triangles as OBJ, renumbered from 1, under a comment line.
-inline bool WriteObj(const Mesh& mesh, const char* title, const char* path) {
+// Writes the used points and the triangles as OBJ, renumbered from 1, under a comment line; the
+// coordinates with `digits` significant digits.
+inline bool WriteObj(const Mesh& mesh, const char* title, const char* path, int digits = 9) {
   FILE* out = std::fopen(path, "w");
   if (!out) return false;
   std::vector<int> number(mesh.points.size(), 0);
@@ -103,7 +104,8 @@ inline bool WriteObj(const Mesh& mesh, const char* title, const char* path) {
   for (size_t k = 0; k < mesh.points.size(); ++k) {
     if (!number[k]) continue;
     number[k] = ++next;
-    std::fprintf(out, "v %.9g %.9g %.9g\n", mesh.points[k].x, mesh.points[k].y, mesh.points[k].z);
+    std::fprintf(out, "v %.*g %.*g %.*g\n", digits, mesh.points[k].x, digits, mesh.points[k].y, digits,
+                 mesh.points[k].z);
   }
   for (const auto& t : mesh.triangles) std::fprintf(out, "f %d %d %d\n", number[t[0]], number[t[1]], number[t[2]]);
   return std::fclose(out) == 0;

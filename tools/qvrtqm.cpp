@@ -9,7 +9,9 @@
 #include "QVRTqmP2QConstraint.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
 #include "qvrtqm_explicit_road.h"
+#include "qvrtqm_quiet_debug_stream.h"
 #include "qvrtqm_validity.h"
 
 #include <algorithm>
@@ -39,18 +41,16 @@
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
 #include "QVRObjFile.h"
-#include "QVRObjPolygonIO.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
-#include "QVRPWXOutput.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
 constexpr int kUsageError = 1;
 constexpr int kInputError = 2;
 constexpr int kConversionError = 3;
-constexpr int kNoTriangleError = 4;
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
@@ -162,21 +162,17 @@ void ReportComponents(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
   }
 }
 
-int RunInfo(const char* path) {
-  QVRGeoFactory factory;
-  std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, path, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    return kInputError;
-  }
-  std::printf("mesh: %s\n", path);
+int RunInfo(DriverInput& input) {
+  QVRGeoFactory& factory = input.Factory();
+  int readCode = 0;
+  QVRFyrPolygon* polygon = input.Readable(readCode);
+  if (!polygon) return readCode;
+  std::printf("mesh: %s\n", input.Path().c_str());
   std::printf("vertices: %d\n", polygon->GetNbVertices());
   std::printf("triangles: %d\n", polygon->GetNbTriangles(false));
   ReportBorders(factory, polygon, "");
   ReportComponents(factory, polygon);
   ReportValidity(QVRMeshValidity(polygon), std::cout);
-  factory.Remove(polygon);
   return 0;
 }
 
@@ -293,39 +289,6 @@ const char* FailureHint(const std::string& failed) {
   return "try more or fewer flows (--gradient N, --iso N, or other spacings), or a constraints file";
 }
 
-// The library's debug stream silenced on this thread for the lifetime of the object; the
-// thread's earlier target is set back at the end, and no other thread's target is touched.
-class QuietDebugStream {
-public:
-  QuietDebugStream() : m_sink(nullptr), m_previous(QVRPWXOutput::GetOut().SetSink(&m_sink)) {}
-  ~QuietDebugStream() { QVRPWXOutput::GetOut().SetSink(m_previous); }
-  QuietDebugStream(const QuietDebugStream&) = delete;
-  QuietDebugStream& operator=(const QuietDebugStream&) = delete;
-
-private:
-  std::ostream m_sink;  // no buffer: every write is dropped
-  std::ostream* m_previous;  // the thread's target before, set back at the end
-};
-
-// The polygon of a file that holds at least one triangle, or null with the exit code.
-QVRFyrPolygon* ReadTriangles(QVRGeoFactory& factory, const std::string& path, int& code) {
-  std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, path, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    code = kInputError;
-    return nullptr;
-  }
-  if (polygon->GetNbTriangles(false) == 0) {
-    std::fprintf(stderr, "qvrtqm: %s: no triangle to convert (an empty file, vertices only, or not a text OBJ file)\n",
-                 path.c_str());
-    factory.Remove(polygon);
-    code = kNoTriangleError;
-    return nullptr;
-  }
-  return polygon;
-}
-
 void ReportBaseMesh(QVRDylMesh* mesh, int holes) {
   QVRListPtrQVRDylFace* faces = nullptr;
   mesh->GetFaces(faces);
@@ -344,11 +307,7 @@ public:
   // Grid points per side of a quad, and per side of each sub-quad of a triangle.
   static constexpr int kLevel = 3;
 
-  MappedSamples() : m_mesh(QVRPolyMeshImpl::New()) {}
-  ~MappedSamples() {
-    if (m_accelerator) m_accelerator->Release();
-    m_mesh->Release();
-  }
+  MappedSamples() : m_mesh(QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New())) {}
   MappedSamples(const MappedSamples&) = delete;
   MappedSamples& operator=(const MappedSamples&) = delete;
 
@@ -362,13 +321,14 @@ public:
       for (int subQuad = quad ? 0 : 1; subQuad <= (quad ? 0 : 3); ++subQuad)
         if (!AddGrid(op, face, f, subQuad)) return false;
     }
-    m_accelerator = QVRPolyPointMeshDistanceAccelerator::New(m_mesh, nullptr);
-    return m_accelerator != nullptr;
+    using Accelerator = QVRPolyPointMeshDistanceAccelerator;
+    m_accelerator = QVRRefHolder<Accelerator>::Adopt(Accelerator::New(m_mesh.Get(), nullptr));
+    return static_cast<bool>(m_accelerator);
   }
   /// Face number and parameters of the sample nearest to p; false when there is none.
   bool Locate(const QVRMathPoint& p, int& face, double& u, double& v) const {
     QVRPolyPointMeshDistanceRecord record;
-    if (!m_accelerator || QVRPolyPointMeshDistance(0.0, 0.0).Run(p, *m_accelerator, record) < 0) return false;
+    if (!m_accelerator || QVRPolyPointMeshDistance(0.0, 0.0).Run(p, *m_accelerator.Get(), record) < 0) return false;
     const Triangle& t = m_triangles[record.triangle - 1];
     face = t.face;
     u = v = 0.0;
@@ -426,8 +386,8 @@ private:
     return true;
   }
 
-  QVRIPolyMesh* m_mesh;
-  QVRPolyPointMeshDistanceAccelerator* m_accelerator = nullptr;
+  QVRRefHolder<QVRIPolyMesh> m_mesh;
+  QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> m_accelerator;
   std::vector<Triangle> m_triangles;
 };
 
@@ -464,20 +424,19 @@ bool WriteMapping(QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* base, QVRFyr
   return true;
 }
 
-int RunConvert(const ConvertOptions& options) {
+int RunConvert(const ConvertOptions& options, DriverInput& input) {
   const auto start = std::chrono::steady_clock::now();
   std::optional<QuietDebugStream> quiet;
   if (options.quiet) quiet.emplace();
-  QVRGeoFactory factory;
+  QVRGeoFactory& factory = input.Factory();
   std::string error;
   int readCode = 0;
-  QVRFyrPolygon* polygon = ReadTriangles(factory, options.input, readCode);
+  QVRFyrPolygon* polygon = input.WithTriangles(readCode);
   if (!polygon) return readCode;
   std::vector<ConstraintHolder> constraints;
   if (!options.constraints.empty()) {
     if (!ReadConstraintFile(options.constraints, polygon->GetMaxVertexNumber(), constraints, error)) {
       std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-      factory.Remove(polygon);
       return kInputError;
     }
   } else {
@@ -497,12 +456,14 @@ int RunConvert(const ConvertOptions& options) {
     else
       conversion->SetDistance(type, options.spacing[slot] > 0.0 ? options.spacing[slot] : diagonal / 16.0);
   }
-  for (ConstraintHolder& constraint : constraints) conversion->AddConstraint(constraint.get());
+  for (ConstraintHolder& constraint : constraints) conversion->AddConstraint(constraint.Get());
   const bool withMapping = !options.mapping.empty();
   if (withMapping) conversion->SetComputeP2QMapping();
   std::string failed;
   int code = 0;
-  QVRDylMesh* mesh = RunConversion(*conversion, withMapping, failed, code) ? conversion->GetBaseMesh() : nullptr;
+  const bool converted = RunConversion(*conversion, withMapping, failed, code);
+  auto baseMesh = QVRRefHolder<QVRDylMesh>::Adopt(converted ? conversion->GetBaseMesh() : nullptr);
+  QVRDylMesh* mesh = baseMesh.Get();
   int result = 0;
   std::optional<QVRMeshValidity> validity;
   if (!mesh) {
@@ -522,47 +483,47 @@ int RunConvert(const ConvertOptions& options) {
       std::printf("written: %s\n", options.output.c_str());
     }
     if (withMapping && result == 0) {
-      QVRKyvSubdivisionMappingOperator* mapping = conversion->GetMappingOperator();
+      const auto mapping = QVRRefHolder<QVRKyvSubdivisionMappingOperator>::Adopt(conversion->GetMappingOperator());
       if (!mapping) error = "the conversion made no mapping";
-      if (!mapping || !WriteMapping(*mapping, mesh, polygon, options, error)) {
+      if (!mapping || !WriteMapping(*mapping.Get(), mesh, polygon, options, error)) {
         std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
         result = kConversionError;
       }
-      if (mapping) mapping->Release();
     }
-    mesh->Release();
+    baseMesh.Reset();  // before the conversion and the polygon it was made from
   }
   conversion.reset();
   constraints.clear();
-  factory.Remove(polygon);
+  input.Drop();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("time: %.3f s\n", seconds);
   if (validity) ReportValidity(*validity, std::cout);
   return result;
 }
 
-int RunInfoCommand(int argc, char** argv) {
+int RunInfoCommand(int argc, char**, DriverInput& input) {
   if (argc != 3) return -1;
-  return RunInfo(argv[2]);
+  return RunInfo(input);
 }
 
-int RunConvertCommand(int argc, char** argv) {
-  if (const int closed = RunClosedConvert(argc, argv); closed != kNotTheClosedRoad) return closed;
-  if (const int border = RunBorderConvert(argc, argv); border != kNotTheBorderRoad) return border;
+// The roads of convert in turn, each handed the input read once.
+int RunConvertCommand(int argc, char** argv, DriverInput& input) {
+  if (const int closed = RunClosedConvert(argc, argv, input); closed != kNotTheClosedRoad) return closed;
+  if (const int border = RunBorderConvert(argc, argv, input); border != kNotTheBorderRoad) return border;
   ConvertOptions options;
   std::string error;
   if (ParseConvertOptions(argc, argv, options, error))
-    return options.byRegions ? RunConvertByRegions(options.input, options.output, options.quiet) : RunConvert(options);
+    return options.byRegions ? RunConvertByRegions(input, options.output, options.quiet) : RunConvert(options, input);
   if (!error.empty()) std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
   return -1;
 }
 
 /// Subcommands: a run returns the exit code, or -1 for a usage error (the usage is then printed).
 /// A subcommand that does not read --quiet itself gets it taken off its command line, and its
-/// library debug lines silenced.
+/// library debug lines silenced. Every run is handed the input read from argv[2].
 struct Command {
   const char* name;
-  int (*run)(int argc, char** argv);
+  int (*run)(int argc, char** argv, DriverInput& input);
   bool readsQuiet;
 };
 
@@ -576,22 +537,9 @@ constexpr Command kCommands[] = {
     {"extrapolate", RunExtrapolateCommand, false},
 };
 
-// Every subcommand refuses an input that reads as a mesh without a triangle (an empty file,
-// vertices only, or bytes that are no OBJ text): 4, else 0. An input that cannot be read at all is
-// left to the subcommand, which reports why.
-int NoTriangleCode(const char* path) {
-  QVRGeoFactory factory;
-  std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, path, error);
-  if (!polygon) return 0;
-  const bool empty = polygon->GetNbTriangles(false) == 0;
-  factory.Remove(polygon);
-  if (!empty) return 0;
-  std::fprintf(stderr, "qvrtqm: %s: no triangle to convert (an empty file, vertices only, or not a text OBJ file)\n",
-               path);
-  return kNoTriangleError;
-}
-
+// The input is read once, here, and handed to the subcommand. Every subcommand refuses an input that
+// reads as a mesh without a triangle (an empty file, vertices only, or bytes that are no OBJ text):
+// 4. An input that cannot be read at all is left to the subcommand, which reports why.
 int RunCommand(const Command& command, int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
   std::optional<QuietDebugStream> quiet;
@@ -600,9 +548,9 @@ int RunCommand(const Command& command, int argc, char** argv) {
     if (end != args.end()) quiet.emplace();
     args.erase(end, args.end());
   }
-  if (args.size() >= 3 && args[2][0] != '-')
-    if (const int code = NoTriangleCode(args[2])) return code;
-  return command.run(static_cast<int>(args.size()), args.data());
+  DriverInput input(args.size() >= 3 ? args[2] : "");
+  if (args.size() >= 3 && args[2][0] != '-' && input.WithoutTriangle()) return input.RefuseWithoutTriangle();
+  return command.run(static_cast<int>(args.size()), args.data(), input);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "QVRTqmMesh2Quad.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
+#include "qvrtqm_quiet_debug_stream.h"
 #include "qvrtqm_explicit_road.h"
 #include "qvrtqm_validity.h"
 
@@ -18,6 +20,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -34,11 +37,10 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
-#include "QVRObjPolygonIO.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
@@ -128,10 +130,7 @@ double Area(QVRFyrPolygon* polygon) {
 // Flows of each kind for a wanted number of faces: a layout of n x n flows has (n - 1)^2 faces.
 int FlowsForFaces(double faces) { return std::max(2, static_cast<int>(std::lround(std::sqrt(faces))) + 1); }
 
-struct MeshReleaser {
-  void operator()(QVRDylMesh* mesh) const { mesh->Release(); }
-};
-using MeshHolder = std::unique_ptr<QVRDylMesh, MeshReleaser>;
+using MeshHolder = QVRRefHolder<QVRDylMesh>;
 
 using Segment = std::pair<QVRMathPoint, QVRMathPoint>;
 
@@ -384,17 +383,17 @@ MeshHolder ExplicitRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, double sp
   std::vector<ConstraintHolder> constraints;
   BorderConstraints(factory, polygon, constraints);
   std::unique_ptr<QVRTqmPolygonToBaseMesh> conversion(QVRTqmCreatePolygonToBaseMesh(&factory, polygon, nullptr));
-  if (!conversion) return nullptr;
+  if (!conversion) return MeshHolder();
   conversion->SetDistance(1, spacing);
   conversion->SetDistance(2, spacing);
-  for (ConstraintHolder& constraint : constraints) conversion->AddConstraint(constraint.get());
+  for (ConstraintHolder& constraint : constraints) conversion->AddConstraint(constraint.Get());
   std::string failed;
   int code = 0;
   if (!RunConversion(*conversion, false, failed, code)) {
     why = "the " + failed + " run failed (code " + std::to_string(code) + ")";
-    return nullptr;
+    return MeshHolder();
   }
-  return MeshHolder(conversion->GetBaseMesh());
+  return MeshHolder::Adopt(conversion->GetBaseMesh());
 }
 
 // One border-driven conversion starting from `flows` flows of each kind.
@@ -406,7 +405,7 @@ MeshHolder BorderRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int flows, 
     conversion.SetNumberOfFlows(1, flows);
     conversion.SetNumberOfFlows(0, flows);
     const int rc = conversion.Run();
-    if (rc == 0) mesh.reset(conversion.GetBaseMesh());
+    if (rc == 0) mesh = MeshHolder::Adopt(conversion.GetBaseMesh());
     if (!mesh) why = "the border-driven conversion failed (code " + std::to_string(rc) + ")";
     // The polygons the run leaves for its caller are read by its operator until it is gone.
     for (QVRFyrPolygon* p : {conversion.GetExtrapolatePolygon(), conversion.GetInputPolygon()})
@@ -421,12 +420,12 @@ MeshHolder RemeshRun(QVRGeoFactory& factory, QVRIPolyMesh* input, int faces, std
   std::unique_ptr<QVRTqmMesh2Quad> op(QVRTqmCreateMesh2TriQuad(&factory, nullptr, nullptr, input));
   if (!op) {
     why = "the remesher could not be created";
-    return nullptr;
+    return MeshHolder();
   }
   op->SetSurfaceDensity(faces, 0);
   op->SetParameters(true, false, true, 2);
   MeshHolder mesh;
-  if (op->Run() == 0) mesh.reset(op->GetBaseMesh());
+  if (op->Run() == 0) mesh = MeshHolder::Adopt(op->GetBaseMesh());
   if (!mesh) why = "the remesher failed";
   return mesh;
 }
@@ -450,7 +449,7 @@ MeshHolder BestOfRoad(const OpenInput& input, int faces, double size, Run run, S
     if (mesh) {
       const double ratio = static_cast<double>(faces) / std::max(1, mesh->GetNbFaces());
       expected = scale(size, ratio);
-      if (Acceptable(mesh.get(), input, why)) {
+      if (Acceptable(mesh.Get(), input, why)) {
         const double gap = std::fabs(1.0 / ratio - 1.0);
         if (!best || gap < bestGap) {
           best = std::move(mesh);
@@ -499,24 +498,24 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
                               int faces) {
   OpenConversion result;
   std::vector<Candidate> candidates;
-  candidates.push_back({kExplicitRoad, nullptr, {}});
+  candidates.push_back({kExplicitRoad, MeshHolder(), {}});
   candidates.back().mesh = BestOfRoad(
       input, faces, std::sqrt(Area(polygon) / faces),
       [&](double s, std::string& why) {
         MeshHolder mesh = ExplicitRun(factory, polygon, s, why);
-        FitToSurface(mesh.get(), polygon, input, false);
+        FitToSurface(mesh.Get(), polygon, input, false);
         return mesh;
       },
       [](double s, double ratio) { return s / std::sqrt(ratio); }, candidates.back().why);
   // With more than two borders the border-driven conversion closes the inner ones (the holes to
   // trim of its caller): no base mesh of it could keep them.
-  candidates.push_back({kBorderRoad, nullptr, {}});
+  candidates.push_back({kBorderRoad, MeshHolder(), {}});
   if (input.validity.GetNbBorderLoops() <= 2) {
     candidates.back().mesh = BestOfRoad(
         input, faces, FlowsForFaces(faces),
         [&](double flows, std::string& why) {
           MeshHolder mesh = BorderRun(factory, polygon, static_cast<int>(flows), why);
-          FitToSurface(mesh.get(), polygon, input, false);
+          FitToSurface(mesh.Get(), polygon, input, false);
           return mesh;
         },
         [](double flows, double ratio) { return std::max(2.0, std::round((flows - 1.0) * std::sqrt(ratio)) + 1.0); },
@@ -528,11 +527,11 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   bool allAimsMet = false;
   for (const Candidate& candidate : candidates) {
     double distance = 0.0;
-    if (candidate.mesh && AimsMet(candidate.mesh.get(), polygon, faces, distance) == kAllAims) allAimsMet = true;
+    if (candidate.mesh && AimsMet(candidate.mesh.Get(), polygon, faces, distance) == kAllAims) allAimsMet = true;
   }
   QVRIPolyMesh* triangles = nullptr;
   if (!allAimsMet) QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, triangles);
-  candidates.push_back({kRemeshRoad, nullptr, {}});
+  candidates.push_back({kRemeshRoad, MeshHolder(), {}});
   if (allAimsMet) {
     candidates.back().why = "not tried: another road meets every aim";
   } else if (triangles) {
@@ -540,7 +539,7 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
         input, faces, faces,
         [&](double asked, std::string& why) {
           MeshHolder mesh = RemeshRun(factory, triangles, static_cast<int>(asked), why);
-          FitToSurface(mesh.get(), polygon, input, true);
+          FitToSurface(mesh.Get(), polygon, input, true);
           return mesh;
         },
         [](double asked, double ratio) { return std::max(1.0, std::round(asked * ratio)); }, candidates.back().why,
@@ -557,7 +556,7 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   for (Candidate& candidate : candidates) {
     if (!candidate.mesh) continue;
     double distance = 0.0;
-    const int aims = AimsMet(candidate.mesh.get(), polygon, faces, distance);
+    const int aims = AimsMet(candidate.mesh.Get(), polygon, faces, distance);
     const bool count = std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces;
     if (!chosen || count > chosenCount ||
         (count == chosenCount && (aims > chosenAims || (aims == chosenAims && distance < chosenDistance)))) {
@@ -573,7 +572,7 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
     return result;
   }
   result.road = chosen->road;
-  result.mesh = chosen->mesh.release();
+  result.mesh = std::move(chosen->mesh);
   return result;
 }
 
@@ -595,11 +594,6 @@ QVRFyrPolygon* CopyInto(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
   return copy;
 }
 
-void Release(OpenConversion& conversion) {
-  if (conversion.mesh) conversion.mesh->Release();
-  conversion.mesh = nullptr;
-}
-
 // The default size: from faces of a sixteenth of the diagonal a side, twice as many faces at a
 // time until the base mesh keeps within the deviation of the surface or the faces would be
 // smaller than the polygon's triangles.
@@ -609,12 +603,11 @@ OpenConversion ConvertToDefaultSize(QVRGeoFactory& factory, QVRFyrPolygon* polyg
   const int most = std::max(1, polygon->GetNbTriangles(false) / 2);
   int faces = std::clamp(static_cast<int>(area / (diagonal * diagonal / 256.0)), 1, most);
   OpenConversion result = ConvertToFaces(factory, polygon, input, faces);
-  while (result.mesh && faces < most && SurfaceDistance(result.mesh, polygon) > kDefaultDeviation * diagonal) {
+  while (result.mesh && faces < most && SurfaceDistance(result.mesh.Get(), polygon) > kDefaultDeviation * diagonal) {
     faces = std::min(most, 2 * faces);
     OpenConversion finer = ConvertToFaces(factory, polygon, input, faces);
     if (!finer.mesh) break;
-    Release(result);
-    result = finer;
+    result = std::move(finer);
   }
   return result;
 }
@@ -655,15 +648,12 @@ int ConvertAndWrite(QVRFyrPolygon* polygon, const BorderOptions& options) {
     std::fprintf(stderr, "qvrtqm: no base mesh keeps the borders of the mesh: %s\n", conversion.failure.c_str());
     return kConversionError;
   }
-  Report(conversion.mesh, conversion.road.c_str());
-  const QVRMeshValidity validity(conversion.mesh);
-  if (!ValidBeforeWriting(validity)) {
-    Release(conversion);
-    return kConversionError;
-  }
+  Report(conversion.mesh.Get(), conversion.road.c_str());
+  const QVRMeshValidity validity(conversion.mesh.Get());
+  if (!ValidBeforeWriting(validity)) return kConversionError;
   std::string error;
-  const bool written = QVRObjBaseMeshIO::Write(conversion.mesh, options.output, error);
-  Release(conversion);
+  const bool written = QVRObjBaseMeshIO::Write(conversion.mesh.Get(), options.output, error);
+  conversion.mesh.Reset();
   if (!written) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;
@@ -741,7 +731,7 @@ double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
   return largest;
 }
 
-int RunBorderConvert(int argc, char** argv) {
+int RunBorderConvert(int argc, char** argv, DriverInput& input) {
   BorderOptions options;
   std::string error;
   if (argc < 4 || !ParseBorderOptions(argc, argv, options, error)) return kNotTheBorderRoad;
@@ -749,20 +739,14 @@ int RunBorderConvert(int argc, char** argv) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return -1;
   }
-  QVRGeoFactory factory;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, options.input, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    return kInputError;
-  }
-  if (polygon->GetNbTriangles(false) == 0) {
-    factory.Remove(polygon);
-    return kNotTheBorderRoad;  // the explicit road reports an input without triangle
-  }
-  std::ostream nowhere(nullptr);  // no buffer: every write is dropped
-  if (options.quiet) QVRPWXOutput::GetOut().SetSink(&nowhere);
-  int result = kNotTheBorderRoad;
-  if (HasBorder(factory, polygon)) {
+  int result = 0;
+  QVRFyrPolygon* polygon = input.Readable(result);
+  if (!polygon) return result;
+  if (input.WithoutTriangle()) return kNotTheBorderRoad;  // the explicit road reports an input without triangle
+  std::optional<QuietDebugStream> quiet;
+  if (options.quiet) quiet.emplace();
+  result = kNotTheBorderRoad;
+  if (HasBorder(input.Factory(), polygon)) {
     std::printf("mesh: %s (%d vertices, %d triangles, %d border loops)\n", options.input.c_str(),
                 polygon->GetNbVertices(), polygon->GetNbTriangles(false), QVRMeshValidity(polygon).GetNbBorderLoops());
     result = ConvertAndWrite(polygon, options);
@@ -770,7 +754,5 @@ int RunBorderConvert(int argc, char** argv) {
     std::fprintf(stderr, "qvrtqm: --faces and --edge-length need a mesh with borders\n");
     result = -1;
   }
-  factory.Remove(polygon);
-  if (options.quiet) QVRPWXOutput::GetOut().SetSink(nullptr);
   return result;
 }

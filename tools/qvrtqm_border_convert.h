@@ -5,14 +5,16 @@
 
 #include <string>
 
-class QVRDylMesh;
+#include "QVRDylMesh.h"
+#include "QVRRefHolder.h"
+
 class QVRFyrPolygon;
 class QVRGeoFactory;
 
 /// What a conversion of a mesh with borders gave.
 struct OpenConversion {
-  /// The base mesh with one reference, the caller's; null when no road gave an acceptable one.
-  QVRDylMesh* mesh = nullptr;
+  /// The base mesh, held for the caller; empty when no road gave an acceptable one.
+  QVRRefHolder<QVRDylMesh> mesh;
   /// The road that made it: "every border a constraint", "border-driven" or "field-aligned
   /// remesher"; empty without mesh.
   std::string road;

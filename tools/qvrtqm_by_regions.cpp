@@ -4,6 +4,8 @@
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshSegmentationOperator.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
+#include "qvrtqm_quiet_debug_stream.h"
 #include "qvrtqm_validity.h"
 
 #include <chrono>
@@ -13,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <streambuf>
 #include <string>
 
 #include "QVRDylFace.h"
@@ -22,29 +23,12 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRObjBaseMeshIO.h"
-#include "QVRObjPolygonIO.h"
-#include "QVRPWXOutput.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
 constexpr int kInputError = 2;
 constexpr int kConversionError = 3;
-
-// Discards the library's debug text for the scope.
-class QuietDebugStream {
-public:
-  QuietDebugStream() : m_stream(&m_buffer) { QVRPWXOutput::GetOut().SetSink(&m_stream); }
-  ~QuietDebugStream() { QVRPWXOutput::GetOut().SetSink(nullptr); }
-  QuietDebugStream(const QuietDebugStream&) = delete;
-  QuietDebugStream& operator=(const QuietDebugStream&) = delete;
-
-private:
-  class NullBuffer : public std::streambuf {
-  protected:
-    int overflow(int c) override { return c; }
-  } m_buffer;
-  std::ostream m_stream;
-};
 
 // Converts the segmented polygon; the joined mesh is written when every region succeeded.
 int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
@@ -96,34 +80,30 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
 
 }  // namespace
 
-int RunConvertByRegions(const std::string& input, const std::string& output, bool quiet) {
+int RunConvertByRegions(DriverInput& input, const std::string& output, bool quiet) {
   const auto start = std::chrono::steady_clock::now();
   std::optional<QuietDebugStream> silence;
   if (quiet) silence.emplace();
-  QVRGeoFactory factory;
-  std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, input, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    return kInputError;
-  }
-  std::printf("mesh: %s (%d vertices, %d triangles)\n", input.c_str(), polygon->GetNbVertices(),
+  QVRGeoFactory& factory = input.Factory();
+  int readCode = 0;
+  QVRFyrPolygon* polygon = input.Readable(readCode);
+  if (!polygon) return readCode;
+  std::printf("mesh: %s (%d vertices, %d triangles)\n", input.Path().c_str(), polygon->GetNbVertices(),
               polygon->GetNbTriangles(false));
   int code = 0;
   {
     std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
     QVRDylDiag diag = op->Run();
-    QVRTqmMeshRegionsConnexity* connexity = nullptr;
-    if (diag == QVRDylDiag_OK) diag = op->GetRegionsConnexity(connexity);
+    QVRTqmMeshRegionsConnexity* made = nullptr;
+    if (diag == QVRDylDiag_OK) diag = op->GetRegionsConnexity(made);
+    const auto connexity = QVRRefHolder<QVRTqmMeshRegionsConnexity>::Adopt(made);
     if (diag != QVRDylDiag_OK || !connexity) {
       std::fprintf(stderr, "qvrtqm: segmentation failed: %s (%d)\n", ToString(diag), static_cast<int>(diag));
       code = kConversionError;
     } else {
-      code = ConvertSegmented(factory, polygon, connexity, output);
-      connexity->Release();
+      code = ConvertSegmented(factory, polygon, connexity.Get(), output);
     }
   }
-  factory.Remove(polygon);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("time: %.3f s\n", seconds);
   return code;

@@ -6,6 +6,7 @@
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmEstimateNbFacesForConversion.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +24,7 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathVector.h"
-#include "QVRObjPolygonIO.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
@@ -82,15 +83,20 @@ int GivenFaceCount(QVRFyrPolygon* polygon, const ClosedOptions& options) {
   return std::max(1, static_cast<int>(area / (options.edgeLength * options.edgeLength)));
 }
 
-// The estimate for a conversion, the first count of the default size's search.
-int EstimatedFaceCount(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
+// A poly mesh made from the polygon, empty when none could be made.
+QVRRefHolder<QVRIPolyMesh> PolyMeshOf(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
   QVRIPolyMesh* mesh = nullptr;
   QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, mesh);
+  return QVRRefHolder<QVRIPolyMesh>::Adopt(mesh);
+}
+
+// The estimate for a conversion, the first count of the default size's search.
+int EstimatedFaceCount(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
   int faces = 0;
-  if (mesh) {
-    std::unique_ptr<QVRTqmEstimateNbFacesForConversion> estimate(QVRCreateEstimateNbFacesForConversion(nullptr, mesh));
+  if (const auto mesh = PolyMeshOf(factory, polygon)) {
+    std::unique_ptr<QVRTqmEstimateNbFacesForConversion> estimate(
+        QVRCreateEstimateNbFacesForConversion(nullptr, mesh.Get()));
     if (estimate && estimate->Run() == 0) faces = estimate->GetNumberOfTotalFaces();
-    mesh->Release();
   }
   return faces > 0 ? faces : std::max(1, polygon->GetNbTriangles(false) / 8);
 }
@@ -103,8 +109,7 @@ int EstimatedFaceCount(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
 // A thin limb or a fillet tessellated coarsely turns as much on every side and has none, so
 // scanned and organic meshes keep a field free of creases.
 bool HasFeatureLines(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
-  QVRIPolyMesh* mesh = nullptr;
-  QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, mesh);
+  auto mesh = PolyMeshOf(factory, polygon);
   if (!mesh) return false;
   std::map<std::pair<int, int>, std::vector<int>> sides;
   std::vector<std::array<int, 3>> corners(mesh->GetMaxTriangleNumber() + 1);
@@ -119,7 +124,7 @@ bool HasFeatureLines(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
     if (length > 0.0) normals[t] = normals[t] * (1.0 / length);
     for (int k = 0; k < 3; ++k) sides[{std::min(v[k], v[(k + 1) % 3]), std::max(v[k], v[(k + 1) % 3])}].push_back(t);
   }
-  mesh->Release();
+  mesh.Reset();
   auto angle = [&](const std::pair<int, int>& edge) {
     const auto found = sides.find(edge);
     if (found == sides.end() || found->second.size() != 2) return 0.0;
@@ -164,12 +169,11 @@ bool HasFeatureLines(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
 
 }  // namespace
 
-int RunClosedConvert(int argc, char** argv) {
+int RunClosedConvert(int argc, char** argv, DriverInput& input) {
   ClosedOptions options;
   if (argc < 4 || !ParseClosedOptions(argc, argv, options)) return kNotTheClosedRoad;
-  QVRGeoFactory factory;
-  std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, options.input, error);
+  QVRGeoFactory& factory = input.Factory();
+  QVRFyrPolygon* polygon = input.Polygon();
   if (!polygon) return kNotTheClosedRoad;  // the other roads report the reading error
   ClosedRemeshRequest request;
   const bool closed = polygon->GetNbTriangles(false) > 0 && HasNoBorder(factory, polygon);
@@ -178,7 +182,6 @@ int RunClosedConvert(int argc, char** argv) {
     if (request.faces == 0) request.firstCount = EstimatedFaceCount(factory, polygon);
     if (HasFeatureLines(factory, polygon)) request.crease = kCreaseAngle;
   }
-  factory.Remove(polygon);
   if (!closed) return kNotTheClosedRoad;
   if (request.faces > 0)
     std::printf("mesh without border: %s, field-aligned remeshing to about %d faces", options.input.c_str(),
@@ -187,9 +190,8 @@ int RunClosedConvert(int argc, char** argv) {
     std::printf("mesh without border: %s, field-aligned remeshing to the fewest faces within %.0f %% of the "
                 "diagonal, from %d", options.input.c_str(), 100.0 * kDefaultFit, request.firstCount);
   std::printf(request.crease > 0.0 ? ", along its feature lines\n" : "\n");
-  request.input = options.input;
   request.output = options.output;
   request.fit = kDefaultFit;
   request.quiet = options.quiet;
-  return RunClosedRemesh(request);
+  return RunClosedRemesh(request, input);
 }

@@ -2,46 +2,49 @@
 
 #include <string>
 
+class DriverInput;
+
 // Subcommands of the driver that live in files of their own. Each takes the whole command line
-// (argv[1] is its name) and returns the exit code, or -1 for a usage error.
+// (argv[1] is its name) and the input mesh the driver read from argv[2], and returns the exit code,
+// or -1 for a usage error.
 
 /// qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]
 /// [--reduce-singularities] [--quiet]: the mesh remeshed into a quad base mesh of about N faces.
-int RunRemeshCommand(int argc, char** argv);
+int RunRemeshCommand(int argc, char** argv, DriverInput& input);
 
 /// The remesh road as the closed road of convert drives it: `faces` when given (above 0), else the
 /// smallest count from `firstCount` whose result keeps the topology and lies within `fit` (a share
 /// of the input's bounding-box diagonal) of the input. `crease` in degrees, none when not above 0.
 struct ClosedRemeshRequest {
-  std::string input, output;
+  std::string output;
   int faces = 0;
   int firstCount = 0;
   double fit = 0.01;
   double crease = -1.0;
   bool quiet = false;
 };
-int RunClosedRemesh(const ClosedRemeshRequest& request);
+int RunClosedRemesh(const ClosedRemeshRequest& request, DriverInput& input);
 /// segment IN.obj OUT.obj [--regions N] [--sharp-angle DEG] [--contour-tracking] [--quiet]
-int RunSegmentCommand(int argc, char** argv);
+int RunSegmentCommand(int argc, char** argv, DriverInput& input);
 /// The border-driven road of `convert`: a mesh with borders and no explicit-constraints option
 /// (only --faces N and --edge-length L) is converted by the border-driven operator. Returns the
 /// exit code, -1 for a usage error, or kNotTheBorderRoad when the other road applies: another
 /// option, a mesh without border, or a failed border-driven conversion given no size.
 constexpr int kNotTheBorderRoad = -2;
-int RunBorderConvert(int argc, char** argv);
+int RunBorderConvert(int argc, char** argv, DriverInput& input);
 
 /// fill IN OUT: closes the inner holes of a triangle mesh and writes the result.
-int RunFillCommand(int argc, char** argv);
+int RunFillCommand(int argc, char** argv, DriverInput& input);
 /// extrapolate IN OUT: the triangle patch extended beyond its outer border.
-int RunExtrapolateCommand(int argc, char** argv);
+int RunExtrapolateCommand(int argc, char** argv, DriverInput& input);
 /// qvrtqm quadcover IN.obj OUT.obj: the cut-open template with (u, v) as texture coordinates.
-int RunQuadcoverCommand(int argc, char** argv);
+int RunQuadcoverCommand(int argc, char** argv, DriverInput& input);
 /// convert IN.obj OUT.obj [--faces N | --edge-length L] [--quiet] on a mesh without border: the
 /// remesh road with the face count given or estimated; kNotTheClosedRoad when the mesh has a
 /// border, cannot be read or other options ask for another road.
 constexpr int kNotTheClosedRoad = -3;
-int RunClosedConvert(int argc, char** argv);
+int RunClosedConvert(int argc, char** argv, DriverInput& input);
 
 /// convert IN.obj OUT.obj --by-regions [--quiet]: segments the mesh, converts it region by region and
 /// writes the joined base mesh; `quiet` hides all of the library's debug text. Returns the exit code.
-int RunConvertByRegions(const std::string& input, const std::string& output, bool quiet);
+int RunConvertByRegions(DriverInput& input, const std::string& output, bool quiet);

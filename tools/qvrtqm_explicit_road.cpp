@@ -9,9 +9,7 @@
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 
-ConstraintHolder NewConstraint() {
-  return ConstraintHolder(new QVRTqmP2QConstraint, [](QVRTqmP2QConstraint* c) { c->Release(); });
-}
+ConstraintHolder NewConstraint() { return ConstraintHolder::Adopt(new QVRTqmP2QConstraint); }
 
 void BorderConstraints(QVRGeoFactory& factory, QVRFyrPolygon* polygon, std::vector<ConstraintHolder>& constraints) {
   polygon->BeginSession();

@@ -3,18 +3,19 @@
 // The explicit road of `qvrtqm convert`: the polygon-to-base-mesh operator driven run by run with
 // constraints given by the caller, shared by the explicit and the border-driven commands.
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "QVRTqmP2QConstraint.h"
+
+#include "QVRRefHolder.h"
 
 class QVRFyrPolygon;
 class QVRGeoFactory;
 class QVRTqmPolygonToBaseMesh;
 
 /// A constraint record held by one reference, released with the holder.
-using ConstraintHolder = std::unique_ptr<QVRTqmP2QConstraint, void (*)(QVRTqmP2QConstraint*)>;
+using ConstraintHolder = QVRRefHolder<QVRTqmP2QConstraint>;
 
 /// A new constraint record (reference count 1) in its holder.
 ConstraintHolder NewConstraint();

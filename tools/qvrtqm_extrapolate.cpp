@@ -4,6 +4,7 @@
 
 #include "QVRTqmExtrapoleMesh.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
 #include "qvrtqm_validity.h"
 
 #include <cstdio>
@@ -52,16 +53,14 @@ bool WriteUsedPoints(const QVRFyrPolygon* polygon, const std::string& path, std:
 
 }  // namespace
 
-int RunExtrapolateCommand(int argc, char** argv) {
+int RunExtrapolateCommand(int argc, char** argv, DriverInput& source) {
   if (argc != 4) return -1;
   const std::string input = argv[2], output = argv[3];
-  QVRGeoFactory factory;
+  QVRGeoFactory& factory = source.Factory();
   std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, input, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    return kInputError;
-  }
+  int readCode = 0;
+  QVRFyrPolygon* polygon = source.Readable(readCode);
+  if (!polygon) return readCode;
   PrintCounts("read", polygon);
   QVRTqmExtrapoleMesh extrapolation(&factory, polygon);
   const int code = extrapolation.Run();

@@ -5,6 +5,7 @@
 #include "QVRTqmBorderAnalysis.h"
 #include "QVRTqmFillAllHoles.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
 #include "qvrtqm_validity.h"
 
 #include <cstdio>
@@ -46,16 +47,14 @@ int CountInnerHoles(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
 
 }  // namespace
 
-int RunFillCommand(int argc, char** argv) {
+int RunFillCommand(int argc, char** argv, DriverInput& source) {
   if (argc != 4) return -1;
   const std::string input = argv[2], output = argv[3];
-  QVRGeoFactory factory;
+  QVRGeoFactory& factory = source.Factory();
   std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, input, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    return kInputError;
-  }
+  int readCode = 0;
+  QVRFyrPolygon* polygon = source.Readable(readCode);
+  if (!polygon) return readCode;
   const int holes = CountInnerHoles(factory, polygon);
   if (holes < 0) {
     std::fprintf(stderr, "qvrtqm: the borders of %s cannot be read\n", input.c_str());

@@ -3,6 +3,7 @@
 
 #include "QVRTqmMeshToSubdivQuadCover.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
 #include "qvrtqm_validity.h"
 
 #include <cstdio>
@@ -15,7 +16,7 @@
 #include "QVRMeshValidity.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRObjPolygonIO.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
@@ -46,19 +47,18 @@ bool WriteTemplate(QVRIPolyMesh* mesh, const double* u, const double* v, const s
   return static_cast<bool>(out);
 }
 
-int RunQuadCover(const std::string& input, const std::string& output) {
-  QVRGeoFactory factory;
-  std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, input, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    return kInputError;
-  }
-  QVRIPolyMesh* mesh = nullptr;
-  polygon->GetPolyMesh(mesh, 0);
+int RunQuadCover(DriverInput& source, const std::string& output) {
+  const std::string& input = source.Path();
+  QVRGeoFactory& factory = source.Factory();
+  int readCode = 0;
+  QVRFyrPolygon* polygon = source.Readable(readCode);
+  if (!polygon) return readCode;
+  QVRIPolyMesh* polyMesh = nullptr;
+  polygon->GetPolyMesh(polyMesh, 0);
+  const auto mesh = QVRRefHolder<QVRIPolyMesh>::Adopt(polyMesh);  // given back after the operator
   std::printf("mesh: %s (%d vertices, %d triangles)\n", input.c_str(), polygon->GetNbVertices(),
               polygon->GetNbTriangles(false));
-  std::unique_ptr<QVRTqmMeshToSubdivQuadCover, OperatorDeleter> op(QVRTqmCreateMeshToSubdivQuadCover(&factory, mesh));
+  std::unique_ptr<QVRTqmMeshToSubdivQuadCover, OperatorDeleter> op(QVRTqmCreateMeshToSubdivQuadCover(&factory, mesh.Get()));
   int result = 0;
   const int code = op ? op->Run() : 1;
   QVRFyrPolygon* templ = nullptr;
@@ -69,8 +69,10 @@ int RunQuadCover(const std::string& input, const std::string& output) {
     op->GetParameterCoordinates(1, 1, count, u);
     op->GetParameterCoordinates(1, 2, count, v);
   }
-  QVRIPolyMesh* view = nullptr;
-  if (code != 0 || !templ || !u || !v || !templ->GetPolyMesh(view, 0) || !view || view->GetNbVertices() != count) {
+  QVRIPolyMesh* templateView = nullptr;
+  const bool viewed = code == 0 && templ && u && v && templ->GetPolyMesh(templateView, 0);
+  auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(templateView);
+  if (!viewed || !view || view->GetNbVertices() != count) {
     std::fprintf(stderr, "qvrtqm: no quad-cover parameterisation (code %d%s)\n", code,
                  code == 0 ? ", empty cut graph" : "");
     result = kQuadCoverError;
@@ -80,10 +82,10 @@ int RunQuadCover(const std::string& input, const std::string& output) {
     op->GetBranchPoints(1, branchCount, branch);
     std::printf("terminals: %d\ntemplate: %d vertices, %d triangles\n", branchCount, view->GetNbVertices(),
                 view->GetNbTriangles());
-    const QVRMeshValidity validity(view);
+    const QVRMeshValidity validity(view.Get());
     if (!ValidBeforeWriting(validity)) {
       result = kQuadCoverError;
-    } else if (WriteTemplate(view, u, v, output)) {
+    } else if (WriteTemplate(view.Get(), u, v, output)) {
       std::printf("written: %s\n", output.c_str());
       ReportValidity(validity, std::cout);
     } else {
@@ -91,16 +93,14 @@ int RunQuadCover(const std::string& input, const std::string& output) {
       result = kInputError;
     }
   }
-  if (view) view->Release();
+  view.Reset();
   op.reset();
-  if (mesh) mesh->Release();
-  factory.Remove(polygon);
   return result;
 }
 
 }  // namespace
 
-int RunQuadcoverCommand(int argc, char** argv) {
+int RunQuadcoverCommand(int argc, char** argv, DriverInput& input) {
   if (argc != 4) return -1;
-  return RunQuadCover(argv[2], argv[3]);
+  return RunQuadCover(input, argv[3]);
 }

@@ -8,6 +8,8 @@
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmMesh2Quad.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
+#include "qvrtqm_quiet_debug_stream.h"
 #include "qvrtqm_validity.h"
 
 #include <algorithm>
@@ -18,8 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <ostream>
-#include <streambuf>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,9 @@
 #include "QVRMathBox.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
-#include "QVRObjPolygonIO.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
-#include "QVRPWXOutput.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
@@ -115,12 +115,6 @@ bool ParseRemeshOptions(int argc, char** argv, RemeshOptions& options, std::stri
   return true;
 }
 
-// A stream that drops what it is given, for --quiet.
-class NullBuffer : public std::streambuf {
-protected:
-  int overflow(int c) override { return c; }
-};
-
 class Stopwatch {
 public:
   double Seconds() const {
@@ -139,12 +133,7 @@ int CountFacesOfSides(QVRDylMesh* mesh, int sides) {
   return count;
 }
 
-struct MeshReleaser {
-  void operator()(QVRDylMesh* mesh) const {
-    if (mesh) mesh->Release();
-  }
-};
-using BaseMeshHolder = std::unique_ptr<QVRDylMesh, MeshReleaser>;
+using BaseMeshHolder = QVRRefHolder<QVRDylMesh>;
 
 // Largest distance between the two surfaces, approximated from both sides: from the result's
 // vertices, edge midpoints and face centres to the input, and from the input's vertices to the
@@ -247,20 +236,20 @@ public:
     op->SetParameters(true, false, m_options.alignBoundaries, 2);
     if (m_options.crease > 0.0) op->detect_sharp_edges(m_options.crease);
     if (m_options.reduceSingularities) op->SetLevelOfReconstruction(kReducedSingularitiesLevel);
-    if (op->Run() == 0) attempt.mesh.reset(op->GetBaseMesh());
+    if (op->Run() == 0) attempt.mesh = BaseMeshHolder::Adopt(op->GetBaseMesh());
     if (!attempt.mesh) {
       attempt.failure = "the remesher failed";
       return attempt;
     }
     attempt.faces = attempt.mesh->GetNbFaces();
-    const QVRMeshValidity report(attempt.mesh.get());
+    const QVRMeshValidity report(attempt.mesh.Get());
     attempt.valid = report.IsValid();
     std::string why;
     attempt.sameTopology = report.SameTopologyAs(m_inputReport, &why);
     if (!attempt.valid) attempt.failure = "invalid result: " + report.Failure();
     else if (!attempt.sameTopology) attempt.failure = "topology lost: " + why;
     if (measure && m_diagonal > 0.0) {
-      const double d = m_distance.To(attempt.mesh.get());
+      const double d = m_distance.To(attempt.mesh.Get());
       attempt.distance = d < 0.0 ? -1.0 : d / m_diagonal;
     }
     return attempt;
@@ -359,21 +348,19 @@ Attempt RemeshToFit(RemeshRoad& road, int first, double fit, std::string& error)
   return Attempt();
 }
 
-int RunRemesh(const RemeshOptions& options, int fitFrom, double fit) {
-  QVRGeoFactory factory;
+int RunRemesh(const RemeshOptions& options, int fitFrom, double fit, DriverInput& source) {
+  QVRGeoFactory& factory = source.Factory();
   std::string error;
   Stopwatch clock;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, options.input, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    return kInputError;
-  }
-  QVRIPolyMesh* input = nullptr;
-  QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, input);
-  factory.Remove(polygon);
+  int readCode = 0;
+  QVRFyrPolygon* polygon = source.Readable(readCode);
+  if (!polygon) return readCode;
+  QVRIPolyMesh* made = nullptr;
+  QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, made);
+  auto input = QVRRefHolder<QVRIPolyMesh>::Adopt(made);
+  source.Drop();
   if (!input || input->GetNbTriangles() < 1) {
     std::fprintf(stderr, "qvrtqm: %s: no triangle to remesh\n", options.input.c_str());
-    if (input) input->Release();
     return kInputError;
   }
   std::printf("read: %d vertices, %d triangles (%.2f s)\n", input->GetNbVertices(), input->GetNbTriangles(),
@@ -381,15 +368,15 @@ int RunRemesh(const RemeshOptions& options, int fitFrom, double fit) {
   std::fflush(stdout);
   Attempt result;
   {
-    RemeshRoad road(factory, input, options);
+    RemeshRoad road(factory, input.Get(), options);
     result = fitFrom > 0 ? RemeshToFit(road, fitFrom, fit, error) : RemeshToCount(road, options.faces, error);
   }
-  input->Release();
+  input.Reset();
   if (!result.mesh) {
     std::fprintf(stderr, "qvrtqm: %s: %s\n", options.input.c_str(), error.c_str());
     return kRemeshError;
   }
-  QVRDylMesh* mesh = result.mesh.get();
+  QVRDylMesh* mesh = result.mesh.Get();
   std::printf("remeshed: %d faces (%d quads, %d triangles, %d others), %d vertices (%.2f s)\n", mesh->GetNbFaces(),
               CountFacesOfSides(mesh, 4), CountFacesOfSides(mesh, 3),
               mesh->GetNbFaces() - CountFacesOfSides(mesh, 4) - CountFacesOfSides(mesh, 3), mesh->GetNbVertices(),
@@ -406,33 +393,30 @@ int RunRemesh(const RemeshOptions& options, int fitFrom, double fit) {
   return 0;
 }
 
-int RunQuietly(const RemeshOptions& options, int fitFrom, double fit) {
-  NullBuffer drop;
-  std::ostream nowhere(&drop);
-  if (options.quiet) QVRPWXOutput::GetOut().SetSink(&nowhere);
-  const int code = RunRemesh(options, fitFrom, fit);
-  if (options.quiet) QVRPWXOutput::GetOut().SetSink(nullptr);
-  return code;
+int RunQuietly(const RemeshOptions& options, int fitFrom, double fit, DriverInput& input) {
+  std::optional<QuietDebugStream> quiet;
+  if (options.quiet) quiet.emplace();
+  return RunRemesh(options, fitFrom, fit, input);
 }
 
 }  // namespace
 
-int RunRemeshCommand(int argc, char** argv) {
+int RunRemeshCommand(int argc, char** argv, DriverInput& input) {
   RemeshOptions options;
   std::string error;
   if (!ParseRemeshOptions(argc, argv, options, error)) {
     if (!error.empty()) std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return -1;
   }
-  return RunQuietly(options, 0, 0.0);
+  return RunQuietly(options, 0, 0.0, input);
 }
 
-int RunClosedRemesh(const ClosedRemeshRequest& request) {
+int RunClosedRemesh(const ClosedRemeshRequest& request, DriverInput& input) {
   RemeshOptions options;
-  options.input = request.input;
+  options.input = input.Path();
   options.output = request.output;
   options.faces = request.faces;
   options.crease = request.crease;
   options.quiet = request.quiet;
-  return RunQuietly(options, request.faces > 0 ? 0 : request.firstCount, request.fit);
+  return RunQuietly(options, request.faces > 0 ? 0 : request.firstCount, request.fit, input);
 }

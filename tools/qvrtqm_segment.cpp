@@ -5,6 +5,8 @@
 #include "QVRTqmMeshRegion.h"
 #include "QVRTqmMeshSegmentationOperator.h"
 #include "qvrtqm_commands.h"
+#include "qvrtqm_driver_input.h"
+#include "qvrtqm_quiet_debug_stream.h"
 #include "qvrtqm_validity.h"
 
 #include <algorithm>
@@ -16,7 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <ostream>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,8 +28,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
-#include "QVRObjPolygonIO.h"
-#include "QVRPWXOutput.h"
 
 namespace {
 
@@ -138,26 +138,15 @@ void Report(QVRFyrPolygon* polygon, const std::vector<QVRTqmMeshRegion*>& region
   }
 }
 
-// Discards the library's debug text.
-class NullBuffer : public std::streambuf {
-protected:
-  int overflow(int c) override { return c; }
-};
-
-int RunSegment(const SegmentOptions& options) {
-  QVRGeoFactory factory;
-  std::string error;
-  QVRFyrPolygon* polygon = QVRObjPolygonIO::Read(&factory, options.input, error);
-  if (!polygon) {
-    std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
-    return kInputError;
-  }
+int RunSegment(const SegmentOptions& options, DriverInput& input) {
+  int code = 0;
+  QVRFyrPolygon* polygon = input.Readable(code);
+  if (!polygon) return code;
   std::printf("mesh: %s (%d vertices, %d triangles)\n", options.input.c_str(), polygon->GetNbVertices(),
               polygon->GetNbTriangles(false));
-  NullBuffer discard;
-  std::ostream silent(&discard);
-  if (options.quiet) QVRPWXOutput::GetOut().SetSink(&silent);
-  int code = 0;
+  // The library's debug lines are dropped while the operator runs.
+  std::optional<QuietDebugStream> quiet;
+  if (options.quiet) quiet.emplace();
   {
     std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
     if (options.sharpAngle > 0.0) op->SetSharpAngle(options.sharpAngle);
@@ -165,7 +154,7 @@ int RunSegment(const SegmentOptions& options) {
     if (options.regions > 0) op->SetMaxRegionsAndDistance(options.regions, 0.0);
     if (options.contourTracking) op->ActivateContourTracking();
     const QVRDylDiag diag = op->Run();
-    if (options.quiet) QVRPWXOutput::GetOut().SetSink(nullptr);
+    quiet.reset();
     QVRRawCollPV* list = nullptr;
     op->GetFinalRegions(list);
     std::vector<QVRTqmMeshRegion*> regions;
@@ -188,15 +177,13 @@ int RunSegment(const SegmentOptions& options) {
       }
     }
   }
-  if (options.quiet) QVRPWXOutput::GetOut().SetSink(nullptr);
-  factory.Remove(polygon);
   return code;
 }
 
 }  // namespace
 
-int RunSegmentCommand(int argc, char** argv) {
+int RunSegmentCommand(int argc, char** argv, DriverInput& input) {
   SegmentOptions options;
   if (!ParseSegmentOptions(argc, argv, options)) return -1;
-  return RunSegment(options);
+  return RunSegment(options, input);
 }

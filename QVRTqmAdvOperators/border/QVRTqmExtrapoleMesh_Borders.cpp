@@ -6,6 +6,7 @@
 #include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathConstants.h"
@@ -111,13 +112,10 @@ int QVRTqmExtrapoleMesh::RunTwoBoundariesConstraints() {
     if (!r.bordersExtruded)
       for (QVRRawCollint& loop : loops) PushLoopOutward(loop, true);
     if (loops[0].Size() < 2 || loops[1].IsEmpty()) return 1;
-    QVRTqmP2QConstraint* first = LoopConstraint(loops[0], -1.0);
-    QVRTqmP2QConstraint* second = first ? LoopConstraint(loops[1], 1.0) : nullptr;
-    if (!second) {
-      if (first) first->Release();
-      return 1;
-    }
-    TakeConstraints(first, second);
+    auto first = QVRTqmRefHolder<QVRTqmP2QConstraint>::Adopt(LoopConstraint(loops[0], -1.0));
+    auto second = QVRTqmRefHolder<QVRTqmP2QConstraint>::Adopt(first ? LoopConstraint(loops[1], 1.0) : nullptr);
+    if (!second) return 1;
+    TakeConstraints(first.Detach(), second.Detach());
     r.firstBorderVertices.Append(loops[0]);
     r.flowSeedVertex = loops[0][1];
     r.flowSeedPoint = StraightestSegmentMiddle(polygon, loops[0]);

@@ -266,19 +266,20 @@ int QVRTqmExtrapoleMesh::ReextrapoleRun(double ratio, int& count, QVRFyrPolygon*
   int n = 0;
   QVRIPolyMesh** meshes = nullptr;
   trimOper.GetComponents(n, meshes);
+  // The trimmer hands out one reference on each component.
+  std::vector<QVRTqmRefHolder<QVRIPolyMesh>> parts;
+  for (int k = 0; k < n; ++k) parts.push_back(QVRTqmRefHolder<QVRIPolyMesh>::Adopt(meshes[k]));
+  delete[] meshes;
   if (n == 1) {
     QVRPWXOutput::GetOut() << " Probleme dans le Trim : oNbComponents != 2 ~~~~~~~~~~~~~~~~~~" << "\n";
-    meshes[0]->Release();
-    delete[] meshes;
     return 1;
   }
   components = new QVRFyrPolygon*[n > 0 ? n : 1];
   for (int k = 0; k < n; ++k) {
     components[k] = nullptr;
-    PolyMeshToFyrPolygon_(m_factory, meshes[k], components[k]);
-    meshes[k]->Release();
+    PolyMeshToFyrPolygon_(m_factory, parts[k].Get(), components[k]);
+    parts[k].Reset();
   }
-  delete[] meshes;
   count = n;
   return 0;
 }

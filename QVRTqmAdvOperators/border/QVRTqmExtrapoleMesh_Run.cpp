@@ -276,12 +276,15 @@ int QVRTqmExtrapoleMesh::TrimDomain(int& count, QVRFyrPolygon**& components) {
     if (code == 0) {
       QVRIPolyMesh** meshes = nullptr;
       trimOper.GetComponents(count, meshes);
+      // The trimmer hands out one reference on each component.
+      std::vector<QVRTqmRefHolder<QVRIPolyMesh>> parts;
+      for (int k = 0; k < count; ++k) parts.push_back(QVRTqmRefHolder<QVRIPolyMesh>::Adopt(meshes[k]));
+      delete[] meshes;
       components = new QVRFyrPolygon*[count > 0 ? count : 1]();
       for (int k = 0; k < count; ++k) {
-        PolyMeshToFyrPolygon_(m_factory, meshes[k], components[k]);
-        meshes[k]->Release();
+        PolyMeshToFyrPolygon_(m_factory, parts[k].Get(), components[k]);
+        parts[k].Reset();
       }
-      delete[] meshes;
     }
   }
   const auto again = [&]() {

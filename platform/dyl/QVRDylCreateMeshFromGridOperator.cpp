@@ -1,6 +1,7 @@
 #include "QVRDylCreateMeshFromGridOperator.h"
 
 #include "QVRDylMesh.h"
+#include "QVRRefHolder.h"
 
 #include <cmath>
 #include <new>
@@ -20,7 +21,8 @@ QVRDylDiag QVRDylCreateMeshFromGridOperator::Run() {
   if (m_points.empty() || m_rows < 2 || m_columns < 2) return QVRDylDiag_MissingArgument;
   for (double c : m_points)
     if (!std::isfinite(c)) return QVRDylDiag_InvalidPoint;
-  QVRDylMesh* mesh = new (std::nothrow) QVRDylMesh;
+  auto held = QVRRefHolder<QVRDylMesh>::Adopt(new (std::nothrow) QVRDylMesh);
+  QVRDylMesh* mesh = held.Get();
   if (!mesh) return QVRDylDiag_MissingArgument;
   const auto at = [this](int i, int j) { return j * m_columns + i; };
   std::vector<QVRDylVertex*> vertices(m_points.size() / 3);
@@ -44,11 +46,8 @@ QVRDylDiag QVRDylCreateMeshFromGridOperator::Run() {
       loop.Append(alongColumn[at(i, j)]);
       if (!mesh->CreateFace(loop)) diag = mesh->GetLastDiag();
     }
-  if (diag != QVRDylDiag_OK) {
-    mesh->Release();
-    return diag;
-  }
-  m_mesh = mesh;
+  if (diag != QVRDylDiag_OK) return diag;
+  m_mesh = held.Detach();
   return QVRDylDiag_OK;
 }
 

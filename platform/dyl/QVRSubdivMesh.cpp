@@ -3,11 +3,10 @@
 #include "QVRDylMesh.h"
 #include "QVRGeoFactory.h"
 
-QVRSubdivMesh::QVRSubdivMesh(QVRGeoFactory* factory, QVRDylMesh* mesh) : QVRGeoObject(factory), m_mesh(mesh) {
-  m_mesh->AddRef();
-}
+QVRSubdivMesh::QVRSubdivMesh(QVRGeoFactory* factory, QVRDylMesh* mesh)
+    : QVRGeoObject(factory), m_mesh(QVRRefHolder<QVRDylMesh>::Share(mesh)) {}
 
-QVRSubdivMesh::~QVRSubdivMesh() { m_mesh->Release(); }
+QVRSubdivMesh::~QVRSubdivMesh() = default;
 
 QVRSubdivMesh* QVRGeoFactory::CreateSubdivMesh(QVRDylMesh* mesh) {
   if (!mesh) return nullptr;

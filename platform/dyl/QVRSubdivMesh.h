@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVRGeoObject.h"
+#include "QVRRefHolder.h"
 
 class QVRDylMesh;
 
@@ -11,11 +12,11 @@ class QVRSubdivMesh : public QVRGeoObject {
 public:
   int GetTypeCode() const override { return 0x0D300001; }
   /// The base mesh of the surface; no reference is added.
-  QVRDylMesh* GetBaseMesh() const { return m_mesh; }
+  QVRDylMesh* GetBaseMesh() const { return m_mesh.Get(); }
 
 private:
   friend class QVRGeoFactory;
   QVRSubdivMesh(QVRGeoFactory* factory, QVRDylMesh* mesh);
   ~QVRSubdivMesh() override;
-  QVRDylMesh* m_mesh;
+  QVRRefHolder<QVRDylMesh> m_mesh;
 };

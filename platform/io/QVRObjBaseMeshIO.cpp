@@ -5,6 +5,7 @@
 
 #include "QVRDylMesh.h"
 #include "QVRObjFile.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ QVRDylMesh* QVRObjBaseMeshIO::Read(const std::string& path, std::string& error) 
 }
 
 QVRDylMesh* QVRObjBaseMeshIO::FromObj(const QVRObjFile& obj, const std::string& name, std::string& error) {
-  QVRDylMesh* mesh = QVRDylCreateMesh();
+  auto held = QVRRefHolder<QVRDylMesh>::Adopt(QVRDylCreateMesh());
+  QVRDylMesh* mesh = held.Get();
   std::vector<QVRDylVertex*> vertices;
   for (int i = 0; i < obj.GetNbVertices(); ++i) vertices.push_back(mesh->CreateVertex(QVRMathPoint(&obj.xyz[3 * i])));
   for (std::size_t f = 0; f < obj.faces.size(); ++f) {
@@ -40,18 +42,16 @@ QVRDylMesh* QVRObjBaseMeshIO::FromObj(const QVRObjFile& obj, const std::string& 
       QVRDylVertex* b = vertices[corners[(k + 1) % corners.size()]];
       if (a == b) {
         error = FaceError(name, f, "two equal consecutive corners");
-        mesh->Release();
         return nullptr;
       }
       loop.Append(EdgeBetween(mesh, a, b));
     }
     if (!mesh->CreateFace(loop)) {
       error = FaceError(name, f, ToString(mesh->GetLastDiag()));
-      mesh->Release();
       return nullptr;
     }
   }
-  return mesh;
+  return held.Detach();
 }
 
 bool QVRObjBaseMeshIO::ToObj(QVRDylMesh* mesh, QVRObjFile& obj, std::string& error) {

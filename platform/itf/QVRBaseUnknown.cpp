@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "QVRResult.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
@@ -109,11 +110,10 @@ void* QVRFillDictionary::Create(QVRIID iid) {
     if (it == dictionary.byInterface.end()) return nullptr;
     create = it->second.create;
   }
-  QVRBaseUnknown* object = create();
+  const auto object = QVRRefHolder<QVRBaseUnknown>::Adopt(create());
   if (!object) return nullptr;
   void* seen = nullptr;
   object->QueryInterface(iid, &seen);
-  object->Release();
   return seen;
 }
 

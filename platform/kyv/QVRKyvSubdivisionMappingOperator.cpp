@@ -2,13 +2,10 @@
 
 #include "QVRDylMesh.h"
 
-QVRKyvSubdivisionMappingOperator::QVRKyvSubdivisionMappingOperator(QVRDylMesh* baseMesh) : m_baseMesh(baseMesh) {
-  if (m_baseMesh) m_baseMesh->AddRef();
-}
+QVRKyvSubdivisionMappingOperator::QVRKyvSubdivisionMappingOperator(QVRDylMesh* baseMesh)
+    : m_baseMesh(QVRRefHolder<QVRDylMesh>::Share(baseMesh)) {}
 
-QVRKyvSubdivisionMappingOperator::~QVRKyvSubdivisionMappingOperator() {
-  if (m_baseMesh) m_baseMesh->Release();
-}
+QVRKyvSubdivisionMappingOperator::~QVRKyvSubdivisionMappingOperator() = default;
 
 long QVRKyvSubdivisionMappingOperator::AddRef() { return ++m_refs; }
 

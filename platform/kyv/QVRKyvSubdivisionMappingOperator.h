@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "QVRDylDiag.h"
+#include "QVRRefHolder.h"
 
 class QVRDylEdge;
 class QVRDylFace;
@@ -39,7 +40,7 @@ public:
   /// 0 after construction, then the result of the last Run.
   QVRDylDiag GetDiag() const { return m_diag; }
   /// The base mesh (no reference added), or null.
-  QVRDylMesh* GetBaseMesh() const { return m_baseMesh; }
+  QVRDylMesh* GetBaseMesh() const { return m_baseMesh.Get(); }
 
   /// Tolerance of the projections the queries make (borrowed, may be null: none by default).
   void SetTolParameters(const QVRTolerance* tolerance) { m_tolerance = tolerance; }
@@ -64,7 +65,7 @@ protected:
   virtual QVRDylDiag RunOperator() = 0;
 
 private:
-  QVRDylMesh* m_baseMesh;
+  QVRRefHolder<QVRDylMesh> m_baseMesh;
   const QVRTolerance* m_tolerance = nullptr;
   QVRDylDiag m_diag = QVRDylDiag_OK;
   std::atomic<long> m_refs{1};

@@ -5,6 +5,7 @@
 #include "QVRIPolyMesh.h"
 #include "QVRPWXStream.h"
 #include "QVRPolyMeshImpl.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
@@ -97,13 +98,11 @@ int QVRPolyBody::Stream(QVRPWXStream& stream, const QVRPolyBody& body) {
 QVRPolyBody* QVRPolyBody::Unstream(QVRPWXStream& stream) {
   std::uint32_t nPoints = 0, nTriangles = 0, nVertices = 0, nEdges = 0;
   if (!stream.ExpectItem(QVRPWXStream::kPolyBody, "") || !stream.GetCount(nPoints, 24)) return nullptr;
-  QVRIPolyMesh* mesh = QVRPolyMeshImpl::New(1, 0, 0);
+  const auto mesh = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, 0, 0));
   if (!mesh) return nullptr;
-  QVRPolyBody* body = nullptr;
+  QVRRefHolder<QVRPolyBody> body;
   const auto fail = [&]() -> QVRPolyBody* {
     stream.Fail();
-    if (body) body->Release();
-    mesh->Release();
     return nullptr;
   };
   for (std::uint32_t i = 0; i < nPoints; ++i) {
@@ -118,8 +117,8 @@ QVRPolyBody* QVRPolyBody::Unstream(QVRPWXStream& stream) {
     if (!stream.GetI32(c[0]) || !stream.GetI32(c[1]) || !stream.GetI32(c[2])) return fail();
     if (!point(c[0]) || !point(c[1]) || !point(c[2]) || mesh->AddTriangle(c[0], c[1], c[2]) <= 0) return fail();
   }
-  body = NewNative();
-  if (!body || !body->MakeFace(mesh)) return fail();
+  body = QVRRefHolder<QVRPolyBody>::Adopt(NewNative());
+  if (!body || !body->MakeFace(mesh.Get())) return fail();
   if (!stream.GetCount(nVertices, 4)) return fail();
   for (std::uint32_t k = 0; k < nVertices; ++k) {
     std::int32_t v = 0;
@@ -134,8 +133,7 @@ QVRPolyBody* QVRPolyBody::Unstream(QVRPWXStream& stream) {
       if (!stream.GetI32(v) || !point(v)) return fail();
     if (!body->MakeFaceEdge(line)) return fail();
   }
-  mesh->Release();
-  return body;
+  return body.Detach();
 }
 
 int QVRPolyBodyToPolyMeshConverter::Run(const QVRPolyBody* body, QVRIPolyMesh* mesh) {

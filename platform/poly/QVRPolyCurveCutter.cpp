@@ -32,9 +32,7 @@ double SegmentDistance(const QVRMathPoint& p, const QVRMathPoint& a, const QVRMa
 QVRPolyCurveCutter::QVRPolyCurveCutter(QVRIPolyMesh* mesh, double snapLength)
     : m_mesh(mesh), m_snap(snapLength > 0.0 ? snapLength : 0.0) {}
 
-QVRPolyCurveCutter::~QVRPolyCurveCutter() {
-  if (m_locator) m_locator->Release();
-}
+QVRPolyCurveCutter::~QVRPolyCurveCutter() = default;
 
 QVRMathPoint QVRPolyCurveCutter::Position(int v) const {
   QVRMathPoint p;
@@ -55,8 +53,9 @@ int QVRPolyCurveCutter::Run(const std::vector<std::vector<QVRMathPoint>>& curves
   }
   m_vertexCurves.assign(m_mesh->GetMaxVertexNumber(), {});
   m_openEnd.assign(m_mesh->GetMaxVertexNumber(), 0);
-  if (m_locator) m_locator->Release();
-  m_locator = QVRPolyPointMeshDistanceAccelerator::New(m_mesh, nullptr);
+  m_locator.Reset();
+  using Accelerator = QVRPolyPointMeshDistanceAccelerator;
+  m_locator = QVRRefHolder<Accelerator>::Adopt(Accelerator::New(m_mesh, nullptr));
 
   for (std::size_t c = 0; c < curves.size(); ++c) {
     const std::vector<QVRMathPoint>& points = curves[c];

@@ -7,6 +7,7 @@
 
 #include "QVRMathPoint.h"
 #include "QVRRawColl.h"
+#include "QVRRefHolder.h"
 
 class QVRIPolyMesh;
 class QVRPolyAttributeDomains;
@@ -72,7 +73,7 @@ private:
 
   QVRIPolyMesh* m_mesh;
   double m_snap;
-  QVRPolyPointMeshDistanceAccelerator* m_locator = nullptr;
+  QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> m_locator;
   std::vector<int> m_origin;                 // per triangle number - 1: the original triangle
   std::vector<std::vector<int>> m_children;  // per original triangle - 1: its current pieces
   std::unordered_map<std::uint64_t, std::vector<int>> m_edgeCurves;

@@ -14,13 +14,10 @@ QVRPolyMCurveNetworkOperator* QVRPolyCreateMCurveNetworkOperator(QVRIPolyMesh* m
   return mesh ? new QVRPolyMCurveNetworkOperator(mesh) : nullptr;
 }
 
-QVRPolyMCurveNetworkOperator::QVRPolyMCurveNetworkOperator(QVRIPolyMesh* mesh) : m_mesh(mesh) { m_mesh->AddRef(); }
+QVRPolyMCurveNetworkOperator::QVRPolyMCurveNetworkOperator(QVRIPolyMesh* mesh)
+    : m_mesh(QVRRefHolder<QVRIPolyMesh>::Share(mesh)) {}
 
-QVRPolyMCurveNetworkOperator::~QVRPolyMCurveNetworkOperator() {
-  if (m_domains) m_domains->Release();
-  if (m_cut) m_cut->Release();
-  m_mesh->Release();
-}
+QVRPolyMCurveNetworkOperator::~QVRPolyMCurveNetworkOperator() = default;
 
 long QVRPolyMCurveNetworkOperator::Release() {
   long left = --m_refs;
@@ -36,17 +33,17 @@ int QVRPolyMCurveNetworkOperator::AddPolyCurves(const QVRMathSetOfPoints* sets, 
 
 int QVRPolyMCurveNetworkOperator::Run() {
   m_ran = false;
-  if (m_domains) std::exchange(m_domains, nullptr)->Release();
-  if (m_cut) std::exchange(m_cut, nullptr)->Release();
-  m_cut = QVRPolyMeshImpl::New();
+  m_domains.Reset();
+  m_cut.Reset();
+  m_cut = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
   QVRPolyMeshCopyOper copy;
-  if (!m_cut || !copy.Run(m_mesh, m_cut)) return 1;
+  if (!m_cut || !copy.Run(m_mesh.Get(), m_cut.Get())) return 1;
   QVRMathBox box;
   double snap = 0.0;
   if (m_cut->GetBoundingBox(box)) snap = 1e-9 * box.GetDiagonal();
-  QVRPolyCurveCutter cutter(m_cut, snap);
+  QVRPolyCurveCutter cutter(m_cut.Get(), snap);
   if (int code = cutter.Run(m_curves)) return code;
-  m_domains = cutter.NewDomains();
+  m_domains = QVRRefHolder<QVRPolyAttributeDomains>::Adopt(cutter.NewDomains());
   m_intersections = cutter.GetIntersections();
   m_ran = true;
   return 0;

@@ -5,6 +5,7 @@
 
 #include "QVRMathPoint.h"
 #include "QVRRawColl.h"
+#include "QVRRefHolder.h"
 
 class QVRIPolyMesh;
 class QVRMathSetOfPoints;
@@ -37,8 +38,8 @@ public:
 
   /// After a successful Run: the cut mesh (no reference added), its domains (no reference
   /// added) and the intersections (null unless asked for).
-  QVRIPolyMesh* GetNetworkMesh() const { return m_ran ? m_cut : nullptr; }
-  QVRPolyAttributeDomains* GetNetworkDomains() const { return m_ran ? m_domains : nullptr; }
+  QVRIPolyMesh* GetNetworkMesh() const { return m_ran ? m_cut.Get() : nullptr; }
+  QVRPolyAttributeDomains* GetNetworkDomains() const { return m_ran ? m_domains.Get() : nullptr; }
   const QVRRawCollint* GetNetworkIntersections() const {
     return m_ran && m_extractIntersections ? &m_intersections : nullptr;
   }
@@ -48,9 +49,9 @@ private:
   explicit QVRPolyMCurveNetworkOperator(QVRIPolyMesh* mesh);
   ~QVRPolyMCurveNetworkOperator();
 
-  QVRIPolyMesh* m_mesh;
-  QVRIPolyMesh* m_cut = nullptr;
-  QVRPolyAttributeDomains* m_domains = nullptr;
+  QVRRefHolder<QVRIPolyMesh> m_mesh;
+  QVRRefHolder<QVRIPolyMesh> m_cut;
+  QVRRefHolder<QVRPolyAttributeDomains> m_domains;
   QVRPolyDebugFactoryItf* m_debugFactory = nullptr;
   bool m_extractIntersections = false;
   bool m_ran = false;

@@ -1,7 +1,5 @@
 #include "QVRPolyMergeNetworkMeshesOperator.h"
 
-#include <utility>
-
 #include "QVRIPolyMesh.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyMCurveNetworkOperator.h"
@@ -9,30 +7,23 @@
 #include "QVRPolyMeshImpl.h"
 
 QVRPolyMergeNetworkMeshesOperator::QVRPolyMergeNetworkMeshesOperator(QVRPolyMCurveNetworkOperator* network)
-    : m_network(network) {
-  if (m_network) m_network->AddRef();
-}
+    : m_network(QVRRefHolder<QVRPolyMCurveNetworkOperator>::Share(network)) {}
 
-QVRPolyMergeNetworkMeshesOperator::~QVRPolyMergeNetworkMeshesOperator() {
-  if (m_domains) m_domains->Release();
-  if (m_result) m_result->Release();
-  if (m_network) m_network->Release();
-}
+QVRPolyMergeNetworkMeshesOperator::~QVRPolyMergeNetworkMeshesOperator() = default;
 
 int QVRPolyMergeNetworkMeshesOperator::Run() {
-  if (m_domains) std::exchange(m_domains, nullptr)->Release();
-  if (m_result) std::exchange(m_result, nullptr)->Release();
+  m_domains.Reset();
+  m_result.Reset();
   m_hasIntersections = false;
   QVRIPolyMesh* cut = m_network ? m_network->GetNetworkMesh() : nullptr;
   QVRPolyAttributeDomains* domains = m_network ? m_network->GetNetworkDomains() : nullptr;
   if (!cut || !domains) return 1;
   // The cut mesh has no numbering gaps: a whole copy into an empty mesh keeps every number, so
   // the domains and intersections carry over as they are.
-  m_result = QVRPolyMeshImpl::New();
+  m_result = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
   QVRPolyMeshCopyOper copy;
-  if (!m_result || !copy.Run(cut, m_result)) return 1;
-  domains->AddRef();
-  m_domains = domains;
+  if (!m_result || !copy.Run(cut, m_result.Get())) return 1;
+  m_domains = QVRRefHolder<QVRPolyAttributeDomains>::Share(domains);
   if (const QVRRawCollint* points = m_network->GetNetworkIntersections()) {
     m_intersections = *points;
     m_hasIntersections = true;
@@ -41,14 +32,11 @@ int QVRPolyMergeNetworkMeshesOperator::Run() {
 }
 
 QVRIPolyMesh* QVRPolyMergeNetworkMeshesOperator::GetResultMesh() const {
-  if (m_result && m_domains) m_result->AddRef();
-  return m_domains ? m_result : nullptr;
+  return m_domains ? QVRRefHolder<QVRIPolyMesh>::Share(m_result.Get()).Detach() : nullptr;
 }
 
 QVRPolyAttributeDomains* QVRPolyMergeNetworkMeshesOperator::GetAllDomains() const {
-  if (!m_domains) return nullptr;
-  m_domains->AddRef();
-  return m_domains;
+  return QVRRefHolder<QVRPolyAttributeDomains>::Share(m_domains.Get()).Detach();
 }
 
 const QVRRawCollint* QVRPolyMergeNetworkMeshesOperator::GetIntersectionPoints() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVRRawColl.h"
+#include "QVRRefHolder.h"
 
 class QVRIPolyMesh;
 class QVRPolyAttributeDomains;
@@ -27,9 +28,9 @@ public:
   const QVRRawCollint* GetIntersectionPoints() const;
 
 private:
-  QVRPolyMCurveNetworkOperator* m_network;
-  QVRIPolyMesh* m_result = nullptr;
-  QVRPolyAttributeDomains* m_domains = nullptr;
+  QVRRefHolder<QVRPolyMCurveNetworkOperator> m_network;
+  QVRRefHolder<QVRIPolyMesh> m_result;
+  QVRRefHolder<QVRPolyAttributeDomains> m_domains;
   QVRRawCollint m_intersections;
   bool m_hasIntersections = false;
 };

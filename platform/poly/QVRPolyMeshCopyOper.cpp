@@ -1,20 +1,20 @@
 #include "QVRPolyMeshCopyOper.h"
 
 #include "QVRIPolyMesh.h"
+#include "QVRRefHolder.h"
 
 namespace {
 
 // Normal layers of the source and target; either may be missing (normals are then not copied).
 struct NormalLayers {
-  QVRIPolySurfaceVertexNormalLayer* source = nullptr;
-  QVRIPolySurfaceVertexNormalLayer* target = nullptr;
+  QVRRefHolder<QVRIPolySurfaceVertexNormalLayer> source, target;
   NormalLayers(QVRIPolyMesh* from, QVRIPolyMesh* to) {
-    from->GetVertexNormalLayer(source);
-    to->GetVertexNormalLayer(target);
-  }
-  ~NormalLayers() {
-    if (source) source->Release();
-    if (target) target->Release();
+    QVRIPolySurfaceVertexNormalLayer* layer = nullptr;
+    from->GetVertexNormalLayer(layer);
+    source = QVRRefHolder<QVRIPolySurfaceVertexNormalLayer>::Adopt(layer);
+    layer = nullptr;
+    to->GetVertexNormalLayer(layer);
+    target = QVRRefHolder<QVRIPolySurfaceVertexNormalLayer>::Adopt(layer);
   }
   NormalLayers(const NormalLayers&) = delete;
   NormalLayers& operator=(const NormalLayers&) = delete;

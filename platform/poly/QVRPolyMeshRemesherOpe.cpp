@@ -5,6 +5,7 @@
 #include "QVRPolyPointMeshDistanceAccelerator.h"
 #include "QVRResult.h"
 #include "QVRTolerance.h"
+#include "QVRRefHolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -363,12 +364,12 @@ long QVRPolyMeshRemesherOpe::Run(int rounds) {
   // An equilateral triangle of the target side has the area sqrt(3) / 4 L^2.
   if (SurfaceArea(input) / (0.4330127 * m_length * m_length) > kMaximumTriangles) return QVR_E_FAIL;
 
-  QVRPolyPointMeshDistanceAccelerator* surface =
-      m_reproject ? QVRPolyPointMeshDistanceAccelerator::New(m_mesh, nullptr) : nullptr;
+  auto surface = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+      m_reproject ? QVRPolyPointMeshDistanceAccelerator::New(m_mesh, nullptr) : nullptr);
   const double degenerate = std::min(m_confusion, 0.01 * m_length);
-  Remesh work(input, {m_length, degenerate * degenerate, m_keepBorders, m_relaxationSteps, surface});
+  Remesh work(input, {m_length, degenerate * degenerate, m_keepBorders, m_relaxationSteps, surface.Get()});
   for (int round = 0; round < std::max(rounds, 1); ++round) work.Round();
-  if (surface) surface->Release();
+  surface.Reset();  // the rounds are done: no reprojection after
   QVRPolyIndexedTriangles output;
   work.Output(output);
 

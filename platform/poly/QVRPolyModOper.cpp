@@ -2,10 +2,6 @@
 
 #include "QVRIPolyMesh.h"
 
-QVRPolyModOper::~QVRPolyModOper() { SetMesh(nullptr); }
+QVRPolyModOper::~QVRPolyModOper() = default;
 
-void QVRPolyModOper::SetMesh(QVRIPolyMesh* mesh) {
-  if (mesh) mesh->AddRef();
-  if (m_mesh) m_mesh->Release();
-  m_mesh = mesh;
-}
+void QVRPolyModOper::SetMesh(QVRIPolyMesh* mesh) { m_mesh = QVRRefHolder<QVRIPolyMesh>::Share(mesh); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QVRRefHolder.h"
+
 class QVRIPolyMesh;
 
 /// Base of the operators that modify a poly mesh in place. The operator holds a reference to its
@@ -13,8 +15,8 @@ public:
 
   /// The mesh to modify (null allowed); a reference is added to it and dropped from the former one.
   void SetMesh(QVRIPolyMesh* mesh);
-  QVRIPolyMesh* GetMesh() const { return m_mesh; }
+  QVRIPolyMesh* GetMesh() const { return m_mesh.Get(); }
 
 private:
-  QVRIPolyMesh* m_mesh = nullptr;
+  QVRRefHolder<QVRIPolyMesh> m_mesh;
 };

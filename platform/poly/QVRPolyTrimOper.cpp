@@ -10,16 +10,13 @@
 #include "QVRPolyMeshImpl.h"
 #include "QVRTolerance.h"
 
-QVRPolyTrimOper::QVRPolyTrimOper(QVRIPolyMesh* mesh, const QVRTolerance* tolerance) : m_mesh(mesh) {
-  if (m_mesh) m_mesh->AddRef();
+QVRPolyTrimOper::QVRPolyTrimOper(QVRIPolyMesh* mesh, const QVRTolerance* tolerance)
+    : m_mesh(QVRRefHolder<QVRIPolyMesh>::Share(mesh)) {
   const QVRTolerance* tol = tolerance ? tolerance : QVRGetDefaultTolerance();
   m_snap = 1e-3 * tol->GetLength();
 }
 
-QVRPolyTrimOper::~QVRPolyTrimOper() {
-  if (m_domains) m_domains->Release();
-  if (m_mesh) m_mesh->Release();
-}
+QVRPolyTrimOper::~QVRPolyTrimOper() = default;
 
 int QVRPolyTrimOper::AddTrimPoints(const QVRMathSetOfPoints* sets, int count) {
   if (count < 0 || (count > 0 && !sets)) return 1;
@@ -29,11 +26,11 @@ int QVRPolyTrimOper::AddTrimPoints(const QVRMathSetOfPoints* sets, int count) {
 
 int QVRPolyTrimOper::Run() {
   m_ran = false;
-  if (m_domains) std::exchange(m_domains, nullptr)->Release();
+  m_domains.Reset();
   m_intersections.RemoveAll();
-  QVRPolyCurveCutter cutter(m_mesh, m_snap);
+  QVRPolyCurveCutter cutter(m_mesh.Get(), m_snap);
   if (int code = cutter.Run(m_curves)) return code;
-  m_domains = cutter.NewDomains();
+  m_domains = QVRRefHolder<QVRPolyAttributeDomains>::Adopt(cutter.NewDomains());
   m_intersections = cutter.GetIntersections();
   m_ran = true;
   return 0;
@@ -41,8 +38,7 @@ int QVRPolyTrimOper::Run() {
 
 QVRPolyAttributeDomains* QVRPolyTrimOper::GetAllDomains() const {
   if (!m_ran || !m_domains) return nullptr;
-  m_domains->AddRef();
-  return m_domains;
+  return QVRRefHolder<QVRPolyAttributeDomains>::Share(m_domains.Get()).Detach();
 }
 
 const QVRRawCollint* QVRPolyTrimOper::GetCurvesIntersections() const {
@@ -58,7 +54,7 @@ void QVRPolyTrimOper::GetComponents(int& count, QVRIPolyMesh**& meshes) const {
   for (int d = 1; d <= n; ++d) {
     QVRIPolyMesh* component = QVRPolyMeshImpl::New();
     QVRPolyMeshCopyOper copy;
-    copy.Run(m_mesh, m_domains->GetTrianglesFromDomain(d), component);
+    copy.Run(m_mesh.Get(), m_domains->GetTrianglesFromDomain(d), component);
     meshes[count++] = component;
   }
 }

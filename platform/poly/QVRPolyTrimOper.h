@@ -5,6 +5,7 @@
 
 #include "QVRMathPoint.h"
 #include "QVRRawColl.h"
+#include "QVRRefHolder.h"
 
 class QVRIPolyMesh;
 class QVRMathSetOfPoints;
@@ -48,11 +49,11 @@ public:
   const QVRRawCollint* GetCurvesIntersections() const;
 
 private:
-  QVRIPolyMesh* m_mesh;
+  QVRRefHolder<QVRIPolyMesh> m_mesh;
   double m_snap;
   bool m_extractIntersections = false;
   std::vector<std::vector<QVRMathPoint>> m_curves;
-  QVRPolyAttributeDomains* m_domains = nullptr;
+  QVRRefHolder<QVRPolyAttributeDomains> m_domains;
   QVRRawCollint m_intersections;
   bool m_ran = false;
 };

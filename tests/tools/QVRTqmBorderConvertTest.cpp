@@ -74,20 +74,20 @@ TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
     const QVRMeshValidity input(polygon);
     const std::vector<Segment> border = BorderSegments(factory, polygon);
     OpenConversion conversion = ConvertOpenPolygon(polygon, faces);
-    ASSERT_NE(conversion.mesh, nullptr) << conversion.failure;
+    QVRDylMesh* mesh = conversion.mesh.Get();
+    ASSERT_NE(mesh, nullptr) << conversion.failure;
     EXPECT_FALSE(conversion.road.empty());
-    const QVRMeshValidity report(conversion.mesh);
+    const QVRMeshValidity report(mesh);
     EXPECT_TRUE(report.IsValid()) << report.Summary();
     std::string why;
     EXPECT_TRUE(report.SameTopologyAs(input, &why)) << why;
-    EXPECT_NEAR(conversion.mesh->GetNbFaces(), faces, 0.1 * faces);
-    EXPECT_LE(BorderDeparture(conversion.mesh, border), LongestEdge(border));
-    const double distance = SurfaceDistance(conversion.mesh, polygon) / polygon->GetBoundingBox().GetDiagonal();
+    EXPECT_NEAR(mesh->GetNbFaces(), faces, 0.1 * faces);
+    EXPECT_LE(BorderDeparture(mesh, border), LongestEdge(border));
+    const double distance = SurfaceDistance(mesh, polygon) / polygon->GetBoundingBox().GetDiagonal();
     EXPECT_GE(distance, 0.0);
     EXPECT_LE(distance, GetParam().within) << conversion.road;
-    EXPECT_GE(static_cast<double>(report.GetNbQuads()) / conversion.mesh->GetNbFaces(), GetParam().quads)
+    EXPECT_GE(static_cast<double>(report.GetNbQuads()) / mesh->GetNbFaces(), GetParam().quads)
         << conversion.road;
-    conversion.mesh->Release();
     factory.Remove(polygon);
   }
 }
@@ -126,11 +126,10 @@ TEST(QVRTqmBorderConvertDefaultTest, DefaultSizeFollowsTheSurface) {
     QVRTestDebugCapture quiet;
     QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, c.make());
     OpenConversion conversion = ConvertOpenPolygon(polygon, 0);
-    ASSERT_NE(conversion.mesh, nullptr) << conversion.failure;
-    const double distance = SurfaceDistance(conversion.mesh, polygon);
+    ASSERT_NE(conversion.mesh.Get(), nullptr) << conversion.failure;
+    const double distance = SurfaceDistance(conversion.mesh.Get(), polygon);
     EXPECT_GE(distance, 0.0);
     EXPECT_LE(distance, 0.01 * polygon->GetBoundingBox().GetDiagonal());
-    conversion.mesh->Release();
     factory.Remove(polygon);
   }
 }
@@ -149,7 +148,7 @@ TEST(QVRTqmBorderConvertDefaultTest, RefusesAnInvalidMesh) {
   QVRTestDebugCapture quiet;
   QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, pinched);
   const OpenConversion conversion = ConvertOpenPolygon(polygon, 100);
-  EXPECT_EQ(conversion.mesh, nullptr);
+  EXPECT_EQ(conversion.mesh.Get(), nullptr);
   EXPECT_NE(conversion.failure.find("not valid"), std::string::npos) << conversion.failure;
   factory.Remove(polygon);
 }
