@@ -2,11 +2,9 @@
 // no order taken from cell addresses may reach a result.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -24,31 +22,11 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRTestDebugCapture.h"
+#include "QVRTestHeapShuffle.h"
 #include "QVRTestMeshes.h"
 #include "QVRTestSurfaces.h"
 
 namespace {
-
-// Blocks of many sizes, a random part of them freed in random order: the allocations after it
-// land elsewhere and in another relative order than in a fresh heap.
-class HeapShuffle {
-public:
-  explicit HeapShuffle(unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> size(8, 600);
-    std::vector<std::unique_ptr<char[]>> blocks;
-    for (int i = 0; i < 20000; ++i) {
-      blocks.emplace_back(new char[static_cast<size_t>(size(random))]);
-      blocks.back()[0] = static_cast<char>(i);
-    }
-    std::shuffle(blocks.begin(), blocks.end(), random);
-    for (size_t i = 0; i < blocks.size(); ++i)
-      if (random() % 2) m_kept.push_back(std::move(blocks[i]));
-  }
-
-private:
-  std::vector<std::unique_ptr<char[]>> m_kept;
-};
 
 // Regions (label, triangles), then boundaries (index, ends, vertices), in the connexity's order.
 void WriteSegmentation(QVRTqmMeshRegionsConnexity* connexity, std::ostream& out) {
@@ -142,7 +120,7 @@ TEST_P(QVRTqmRegionRunRepeat, ARunAfterOtherAllocationsGivesTheSameResult) {
   const std::string first = SegmentAndConvert(GetParam());
   ASSERT_NE(first.find("conversion 0\n"), std::string::npos) << first.substr(0, 2000);
   for (unsigned seed : {1u, 2u, 3u}) {
-    HeapShuffle shuffle(seed);
+    QVRTestHeapShuffle shuffle(seed);
     const std::string again = SegmentAndConvert(GetParam());
     ASSERT_EQ(again.size(), first.size()) << "heap layout " << seed;
     size_t at = 0;
