@@ -192,7 +192,9 @@ QVRDylDiag QVRJoxBasicJoinMeshesOperator::RunMerge() {
   auto take = [&](QVRDylFace* f) {
     if (f && listed.insert(f).second) faces.push_back(f);
   };
-  for (const QVRDylEdge* e : seam) take(e->GetFirstFace());
+  // In the chains' order, not the set's: the faces are made again in this order.
+  for (const QVRListPtrQVRDylEdge* list : {&m_first, &m_second})
+    for (const QVRDylEdge* e : list->Vector()) take(e->GetFirstFace());
   std::vector<QVRDylVertex*> gone;
   for (const Station& s : row)
     if (s.a && s.b && s.a != s.b) {

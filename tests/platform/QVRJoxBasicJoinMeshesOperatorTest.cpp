@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "QVRTestBaseMeshes.h"
+#include "QVRTestHeapShuffle.h"
 
 #include "QVRDylMesh.h"
 
@@ -195,6 +198,59 @@ TEST(QVRJoxBasicJoinMeshesOperatorTest, MergeWeldsTheTwoSidesOfASeamOnOneRowOfVe
     EXPECT_EQ(corners, c.corners);
     EXPECT_EQ(BorderEdges(mesh, onSeam).Size(), c.diag == QVRDylDiag_OK ? 0 : c.seamPoints);
     mesh->Release();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two bands of a tube of `sides` sectors, one above the other, each with its own copy of the
+// circle between them, welded along it: the faces in list order, each by the positions of its
+// corners in the vertex list.
+std::string BandsWeldedIntoATube(int sides) {
+  QVRTestFaceMesh bands{"bands", {}, {}};
+  for (double z : {0.0, 1.0, 1.0, 2.0})
+    for (int k = 0; k < sides; ++k)
+      bands.points.push_back({std::cos(2.0 * k * M_PI / sides), std::sin(2.0 * k * M_PI / sides), z});
+  for (int row : {0, 2})
+    for (int k = 0; k < sides; ++k) {
+      const int a = row * sides + k + 1, b = row * sides + (k + 1) % sides + 1;
+      bands.faces.push_back({a, b, b + sides, a + sides});
+    }
+  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(bands, 0);
+  auto between = [](const QVRMathPoint& m) { return std::fabs(m.z() - 1.0) < 1e-9; };
+  QVRListPtrQVRDylEdge lower, upper;
+  const QVRListPtrQVRDylEdge seam = BorderEdges(mesh, between);
+  for (QVRDylEdge* e : seam.Vector())
+    (e->GetFirstFace()->GetVertex(1)->GetPoint().z() < 0.5 ? lower : upper).Append(e);
+  QVRJoxBasicJoinMeshesOperator join;
+  join.SetInsertVerticesMode();
+  join.SetJustMergeWhenSymmetric();
+  join.SetBoundaries(mesh, lower, upper);
+  std::ostringstream out;
+  out << "join " << join.Run() << ", closed " << mesh->IsClosed() << "\n";
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetVertices(vertices);
+  mesh->GetFaces(faces);
+  for (const QVRDylFace* f : faces->Vector()) {
+    for (int k = 1; k <= f->GetNbVertices(); ++k) out << " " << vertices->Locate(f->GetVertex(k));
+    out << "\n";
+  }
+  mesh->Release();
+  return out.str();
+}
+
+// The faces along the seam are made again in the chains' order, not in the order of the cells'
+// addresses: the join repeated in other heap layouts gives the same face list.
+TEST(QVRJoxBasicJoinMeshesOperatorTest, TheJoinedFacesDoNotDependOnTheHeapLayout) {
+  LiveMeshGuard guard;
+  const std::string first = BandsWeldedIntoATube(24);
+  ASSERT_EQ(first.rfind("join 0, closed 0\n", 0), 0u) << first;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    QVRTestHeapShuffle shuffle(seed);
+    EXPECT_EQ(BandsWeldedIntoATube(24), first) << "heap layout " << seed;
   }
 }
 
