@@ -6,6 +6,7 @@
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <unordered_map>
@@ -563,37 +564,85 @@ void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint3
   }
 }
 
+// Face of each directed edge of a polygon mesh under edits: the edges as first listed in a table
+// sorted in parallel, the few edits in a hash table over it. An edge listed twice names its later
+// face.
+class EdgeFaces {
+public:
+  /// iCorners(f) gives the corners of face f as a pointer and a count.
+  template <typename CornersOf>
+  EdgeFaces(size_t iNumFaces, const CornersOf& iCorners) {
+    std::vector<uint32_t> start(iNumFaces + 1, 0);
+    for (size_t f = 0; f < iNumFaces; ++f) start[f + 1] = start[f] + uint32_t(iCorners(f).second);
+    m_table.resize(start[iNumFaces]);
+    tbb::parallel_for(size_t(0), iNumFaces, [&](size_t f) {
+      const auto [c, n] = iCorners(f);
+      for (size_t k = 0; k < n; ++k) m_table[start[f] + k] = {Key(c[k], c[(k + 1) % n]), uint32_t(f)};
+    });
+    tbb::parallel_sort(m_table.begin(), m_table.end());
+  }
+  static uint64_t Key(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
+  /// Face of the directed edge (a, b), kNone when there is none.
+  uint32_t Find(uint32_t a, uint32_t b) const {
+    const uint64_t key = Key(a, b);
+    const auto edit = m_edits.find(key);
+    if (edit != m_edits.end()) return edit->second;
+    const auto it = std::upper_bound(m_table.begin(), m_table.end(), std::make_pair(key, kNone));
+    return it != m_table.begin() && std::prev(it)->first == key ? std::prev(it)->second : kNone;
+  }
+  bool Has(uint32_t a, uint32_t b) const { return Find(a, b) != kNone; }
+  void Set(uint32_t a, uint32_t b, uint32_t f) { m_edits[Key(a, b)] = f; }
+  void Erase(uint32_t a, uint32_t b) { m_edits[Key(a, b)] = kNone; }
+
+private:
+  std::vector<std::pair<uint64_t, uint32_t>> m_table;
+  std::unordered_map<uint64_t, uint32_t> m_edits;
+};
+
 // Dislocations of the position field show as triangles next to vertices of five faces. Two
 // triangles on one edge become a quad; two triangles on opposite sides of a quad become two quads
 // cut between their apices. Each change is made only when it lowers the irregularity: twice the
 // triangles (a triangle costs an irregular vertex beside it and one inside once split into quads)
 // plus the sum over the vertices touched of |faces - 4|. Vertices of open faces are left alone.
 void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
-  std::vector<std::vector<uint32_t>> faces(ioF.Size());
-  for (uint32_t f = 0; f < ioF.Size(); ++f)
-    faces[f].assign(ioF.Corners.begin() + ioF.Start[f], ioF.Corners.begin() + ioF.Start[f + 1]);
+  const uint32_t numFaces = uint32_t(ioF.Size());
+  // The faces as given, except those changed: a new quad, or none (kNone in a removed face).
+  std::vector<uint32_t> changed(numFaces, kNone);
+  std::vector<std::array<uint32_t, 4>> quads;
+  constexpr uint32_t kRemoved = kNone - 1;
+  auto cornersOf = [&](uint32_t f) -> std::pair<const uint32_t*, size_t> {
+    if (changed[f] == kNone) return {ioF.Corners.data() + ioF.Start[f], ioF.Start[f + 1] - ioF.Start[f]};
+    if (changed[f] == kRemoved) return {nullptr, 0};
+    return {quads[changed[f]].data(), 4};
+  };
+  auto size = [&](uint32_t f) { return cornersOf(f).second; };
   uint32_t numVertices = 0;
   for (uint32_t c : ioF.Corners) numVertices = std::max(numVertices, c + 1);
   std::vector<int> valence(numVertices, 0);
   std::vector<char> fixed(numVertices, 0);
-  std::unordered_map<uint64_t, uint32_t> faceOf;
-  faceOf.reserve(ioF.Corners.size());
-  auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
-  auto link = [&](uint32_t f) {
-    const auto& c = faces[f];
-    for (size_t k = 0; k < c.size(); ++k) faceOf[key(c[k], c[(k + 1) % c.size()])] = f;
-  };
-  for (uint32_t f = 0; f < faces.size(); ++f) {
-    for (uint32_t v : faces[f]) {
-      ++valence[v];
-      if (ioOpen[f]) fixed[v] = 1;
+  for (uint32_t f = 0; f < numFaces; ++f)
+    for (uint32_t k = ioF.Start[f]; k < ioF.Start[f + 1]; ++k) {
+      ++valence[ioF.Corners[k]];
+      if (ioOpen[f]) fixed[ioF.Corners[k]] = 1;
     }
-    link(f);
-  }
-  auto across = [&](uint32_t a, uint32_t b) {
-    const auto it = faceOf.find(key(b, a));
-    return it == faceOf.end() ? kNone : it->second;
+  EdgeFaces faceOf(numFaces, [&](size_t f) { return cornersOf(uint32_t(f)); });
+  auto link = [&](uint32_t f) {
+    const auto [c, n] = cornersOf(f);
+    for (size_t k = 0; k < n; ++k) faceOf.Set(c[k], c[(k + 1) % n], f);
   };
+  auto unlink = [&](uint32_t f) {
+    const auto [c, n] = cornersOf(f);
+    for (size_t k = 0; k < n; ++k) faceOf.Erase(c[k], c[(k + 1) % n]);
+  };
+  auto setQuad = [&](uint32_t f, const std::array<uint32_t, 4>& q) {
+    if (changed[f] == kNone || changed[f] == kRemoved) {
+      changed[f] = uint32_t(quads.size());
+      quads.push_back(q);
+    } else {
+      quads[changed[f]] = q;
+    }
+  };
+  auto across = [&](uint32_t a, uint32_t b) { return faceOf.Find(b, a); };
   auto cost = [&](std::initializer_list<uint32_t> vs, std::initializer_list<int> delta) {
     int before = 0, after = 0;
     auto d = delta.begin();
@@ -603,65 +652,70 @@ void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
     }
     return after - before;
   };
-  auto isTriangle = [&](uint32_t f) { return f != kNone && !ioOpen[f] && faces[f].size() == 3; };
-  auto rotateTo = [](std::vector<uint32_t> c, uint32_t first) {
-    std::rotate(c.begin(), std::find(c.begin(), c.end(), first), c.end());
-    return c;
+  auto isTriangle = [&](uint32_t f) { return f != kNone && !ioOpen[f] && size(f) == 3; };
+  // The corners of a triangle or a quad from the first corner equal to iFirst.
+  auto rotateTo = [&](uint32_t f, uint32_t iFirst) {
+    const auto [c, n] = cornersOf(f);
+    std::array<uint32_t, 4> r{};
+    const size_t at = size_t(std::find(c, c + n, iFirst) - c);
+    for (size_t k = 0; k < n; ++k) r[k] = c[(at + k) % n];
+    return r;
   };
   for (int pass = 0; pass < 3; ++pass) {
-    bool changed = false;
-    for (uint32_t t = 0; t < faces.size(); ++t) {
+    bool anyChange = false;
+    for (uint32_t t = 0; t < numFaces; ++t) {
       if (!isTriangle(t)) continue;
-      for (int k = 0; k < 3 && faces[t].size() == 3; ++k) {
-        const std::vector<uint32_t> T = rotateTo(faces[t], faces[t][size_t(k)]);
+      for (int k = 0; k < 3 && size(t) == 3; ++k) {
+        const std::array<uint32_t, 4> T = rotateTo(t, cornersOf(t).first[k]);
         const uint32_t a = T[0], b = T[1], x = T[2];
         if (fixed[a] || fixed[b] || fixed[x]) continue;
         const uint32_t g = across(a, b);
         if (g == kNone || g == t || ioOpen[g]) continue;
         if (isTriangle(g)) {
-          const uint32_t y = rotateTo(faces[g], b)[2];
-          if (y == x || fixed[y] || faceOf.count(key(x, y)) || faceOf.count(key(y, x))) continue;
+          const uint32_t y = rotateTo(g, b)[2];
+          if (y == x || fixed[y] || faceOf.Has(x, y) || faceOf.Has(y, x)) continue;
           if (cost({a, b}, {-1, -1}) - 4 >= 0) continue;
-          faceOf.erase(key(a, b));
-          faceOf.erase(key(b, a));
-          faces[t] = {a, y, b, x};
-          faces[g].clear();
+          faceOf.Erase(a, b);
+          faceOf.Erase(b, a);
+          setQuad(t, {a, y, b, x});
+          changed[g] = kRemoved;
           --valence[a], --valence[b];
           link(t);
-          changed = true;
+          anyChange = true;
           continue;
         }
-        if (faces[g].size() != 4) continue;
-        const std::vector<uint32_t> Q = rotateTo(faces[g], b);  // b, a, d, c
+        if (size(g) != 4) continue;
+        const std::array<uint32_t, 4> Q = rotateTo(g, b);  // b, a, d, c
         const uint32_t d = Q[2], c = Q[3];
         const uint32_t t2 = across(d, c);
         if (!isTriangle(t2) || t2 == t) continue;
-        const uint32_t z = rotateTo(faces[t2], c)[2];
+        const uint32_t z = rotateTo(t2, c)[2];
         if (z == x || fixed[c] || fixed[d] || fixed[z] || z == a || z == b || x == c || x == d) continue;
-        if (faceOf.count(key(x, z)) || faceOf.count(key(z, x))) continue;
+        if (faceOf.Has(x, z) || faceOf.Has(z, x)) continue;
         if (cost({a, b, c, d, x, z}, {-1, -1, -1, -1, 1, 1}) - 4 >= 0) continue;
-        for (uint32_t f : {t, g, t2}) {
-          const auto& cf = faces[f];
-          for (size_t m = 0; m < cf.size(); ++m) faceOf.erase(key(cf[m], cf[(m + 1) % cf.size()]));
-        }
-        faces[t] = {x, a, d, z};
-        faces[t2] = {z, c, b, x};
-        faces[g].clear();
+        for (uint32_t f : {t, g, t2}) unlink(f);
+        setQuad(t, {x, a, d, z});
+        setQuad(t2, {z, c, b, x});
+        changed[g] = kRemoved;
         for (uint32_t v : {a, b, c, d}) --valence[v];
         ++valence[x], ++valence[z];
         link(t);
         link(t2);
-        changed = true;
+        anyChange = true;
       }
     }
-    if (!changed) break;
+    if (!anyChange) break;
   }
   Faces result;
   result.Copies = ioF.Copies;
   std::vector<char> open;
-  for (uint32_t f = 0; f < faces.size(); ++f) {
-    if (faces[f].empty()) continue;
-    result.Corners.insert(result.Corners.end(), faces[f].begin(), faces[f].end());
+  result.Corners.reserve(ioF.Corners.size());
+  result.Start.reserve(numFaces + 1);
+  open.reserve(numFaces);
+  for (uint32_t f = 0; f < numFaces; ++f) {
+    const auto [c, n] = cornersOf(f);
+    if (n == 0) continue;
+    result.Corners.insert(result.Corners.end(), c, c + n);
     result.Start.push_back(uint32_t(result.Corners.size()));
     open.push_back(ioOpen[f]);
   }
@@ -679,12 +733,9 @@ void MergeSlivers(const std::vector<Vec3>& iPoints, float iScale, std::vector<st
     return (p1 - p0).cross(p2 - p0).norm() <= limit;
   };
   if (std::none_of(ioPolygons.begin(), ioPolygons.end(), isSliver)) return;
-  auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
-  std::unordered_map<uint64_t, uint32_t> faceOf;
-  for (uint32_t f = 0; f < ioPolygons.size(); ++f) {
-    const auto& c = ioPolygons[f];
-    for (size_t k = 0; k < c.size(); ++k) faceOf[key(c[k], c[(k + 1) % c.size()])] = f;
-  }
+  EdgeFaces faceOf(ioPolygons.size(), [&](size_t f) {
+    return std::make_pair(static_cast<const uint32_t*>(ioPolygons[f].data()), ioPolygons[f].size());
+  });
   for (uint32_t t = 0; t < ioPolygons.size(); ++t) {
     std::vector<uint32_t>& T = ioPolygons[t];
     if (!isSliver(T)) continue;
@@ -695,17 +746,16 @@ void MergeSlivers(const std::vector<Vec3>& iPoints, float iScale, std::vector<st
       if (l > best) best = l, longest = k;
     }
     const uint32_t a = T[size_t(longest)], b = T[size_t(longest + 1) % 3], x = T[size_t(longest + 2) % 3];
-    const auto it = faceOf.find(key(b, a));
-    if (it == faceOf.end() || it->second == t) continue;
-    std::vector<uint32_t>& G = ioPolygons[it->second];
+    const uint32_t g = faceOf.Find(b, a);
+    if (g == kNone || g == t) continue;
+    std::vector<uint32_t>& G = ioPolygons[g];
     if (G.size() < 3 || std::find(G.begin(), G.end(), x) != G.end()) continue;
     // G runs ... b, a ...: x goes between them.
     const auto at = std::find(G.begin(), G.end(), a);
     G.insert(at, x);
-    const uint32_t g = it->second;
-    for (size_t k = 0; k < G.size(); ++k) faceOf[key(G[k], G[(k + 1) % G.size()])] = g;
-    faceOf.erase(key(a, b));
-    faceOf.erase(key(b, a));
+    for (size_t k = 0; k < G.size(); ++k) faceOf.Set(G[k], G[(k + 1) % G.size()], g);
+    faceOf.Erase(a, b);
+    faceOf.Erase(b, a);
     T.clear();
   }
 }
