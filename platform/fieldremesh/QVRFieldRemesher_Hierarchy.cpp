@@ -350,21 +350,23 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
                     bool iBorderPositions, float iSharpDegrees, const std::vector<int>& iImposed) {
   Level& fine = ioLevels.front();
   const size_t n = fine.Size();
-  // Directed edges with their triangle: an edge met in one direction only is a border.
-  struct Half {
-    uint32_t A, B, Face;
+  // The sides of the triangles, in rows of their lower end sorted by the other end and the
+  // triangle: an edge met once is a border. Borders and features are found per row in parallel,
+  // the features then added in order.
+  struct Side {
+    uint32_t B, Face;
   };
-  std::vector<Half> halves;
-  halves.reserve(size_t(iF.cols()) * 3);
-  for (Eigen::Index f = 0; f < iF.cols(); ++f)
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t a = iF(k, f), b = iF((k + 1) % 3, f);
-      halves.push_back({std::min(a, b), std::max(a, b), uint32_t(f)});
-    }
-  tbb::parallel_sort(halves.begin(), halves.end(), [](const Half& x, const Half& y) {
-    if (x.A != y.A) return x.A < y.A;
-    return x.B != y.B ? x.B < y.B : x.Face < y.Face;
-  });
+  std::vector<uint32_t> start;
+  std::vector<Side> sides;
+  QVRSortIntoRows<Side>(
+      n, size_t(iF.cols()),
+      [&](size_t f, const auto& iSink) {
+        for (int k = 0; k < 3; ++k) {
+          const uint32_t a = iF(k, Eigen::Index(f)), b = iF((k + 1) % 3, Eigen::Index(f));
+          iSink(std::min(a, b), Side{std::max(a, b), uint32_t(f)});
+        }
+      },
+      [](const Side& x, const Side& y) { return x.B != y.B ? x.B < y.B : x.Face < y.Face; }, start, sides);
   auto faceNormal = [&](uint32_t f) {
     const Vec3 p0 = fine.V[iF(0, f)], p1 = fine.V[iF(1, f)], p2 = fine.V[iF(2, f)];
     const Vec3 c = (p1 - p0).cross(p2 - p0);
@@ -375,6 +377,28 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
     if (v >= 0 && size_t(v) < n) imposed[size_t(v)] = 1;
   const bool useImposed = std::find(imposed.begin(), imposed.end(), 1) != imposed.end();
   const float cosSharp = iSharpDegrees > 0.f ? std::cos(iSharpDegrees * float(M_PI) / 180.f) : -2.f;
+  // At the first side of each edge: 1, plus 2 on a border, plus 4 on a feature.
+  enum : uint8_t { kEdge = 1, kBorderEdge = 2, kFeatureEdge = 4 };
+  std::vector<uint8_t> edgeKind(sides.size(), 0);
+  tbb::parallel_for(tbb::blocked_range<uint32_t>(0, uint32_t(n), 1024), [&](const tbb::blocked_range<uint32_t>& r) {
+    for (uint32_t a = r.begin(); a != r.end(); ++a)
+      for (uint32_t k = start[a]; k < start[a + 1];) {
+        uint32_t m = k;
+        while (m < start[a + 1] && sides[m].B == sides[k].B) ++m;
+        const uint32_t b = sides[k].B;
+        const bool border = m - k == 1;
+        bool feature = false;
+        if (useImposed) feature = imposed[a] && imposed[b];
+        else if (border) feature = iBorders;
+        // Without a crease angle no dihedral angle is measured.
+        if (!feature && m - k == 2 && cosSharp > -1.f &&
+            faceNormal(sides[k].Face).dot(faceNormal(sides[k + 1].Face)) < cosSharp)
+          feature = true;
+        if (m - k > 2) feature = true;  // a non-manifold edge is kept as a feature line
+        edgeKind[k] = uint8_t(kEdge | (border ? kBorderEdge : 0) | (feature ? kFeatureEdge : 0));
+        k = m;
+      }
+  });
   fine.Border.assign(n, 0);
   std::vector<Vec3> dir(n, Vec3::Zero()), axis(n, Vec3::Zero()), firstDir(n, Vec3::Zero());
   std::vector<uint8_t> count(n, 0);
@@ -396,24 +420,18 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
       if (count[v] < 255) ++count[v];
     }
   };
-  for (size_t k = 0; k < halves.size();) {
-    size_t m = k;
-    while (m < halves.size() && halves[m].A == halves[k].A && halves[m].B == halves[k].B) ++m;
-    const uint32_t a = halves[k].A, b = halves[k].B;
-    const bool border = m - k == 1;
-    hasBorders |= border;
-    if (border) fine.Border[a] = fine.Border[b] = 1;
-    bool feature = false;
-    if (useImposed) feature = imposed[a] && imposed[b];
-    else if (border) feature = iBorders;
-    // Without a crease angle no dihedral angle is measured.
-    if (!feature && m - k == 2 && cosSharp > -1.f &&
-        faceNormal(halves[k].Face).dot(faceNormal(halves[k + 1].Face)) < cosSharp)
-      feature = true;
-    if (m - k > 2) feature = true;  // a non-manifold edge is kept as a feature line
-    if (feature) addFeature(a, b);
-    k = m;
-  }
+  for (uint32_t a = 0; a < n; ++a)
+    for (uint32_t k = start[a]; k < start[a + 1]; ++k) {
+      if (edgeKind[k] <= kEdge) continue;
+      const uint32_t b = sides[k].B;
+      if (edgeKind[k] & kBorderEdge) {
+        hasBorders = true;
+        fine.Border[a] = fine.Border[b] = 1;
+      }
+      if (edgeKind[k] & kFeatureEdge) addFeature(a, b);
+    }
+  std::vector<uint8_t>().swap(edgeKind);
+  std::vector<Side>().swap(sides);
   if (std::find_if(count.begin(), count.end(), [](uint8_t c) { return c > 0; }) != count.end()) {
     fine.CDir.assign(n, Vec3::Zero());
     fine.CPos.assign(n, Vec3::Zero());
