@@ -1,6 +1,7 @@
 #include "QVRFieldRemesherCore.h"
 
 #include "QVRFieldRemesher.h"
+#include "QVRSortIntoRows.h"
 
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
@@ -53,15 +54,13 @@ Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& 
 class SurfaceProjector {
 public:
   SurfaceProjector(const QVRRemeshFaceMatrix& iF, const Level& iFinest) : m_F(iF), m_L(iFinest) {
-    const size_t n = iFinest.Size();
-    m_start.assign(n + 1, 0);
-    for (Eigen::Index f = 0; f < iF.cols(); ++f)
-      for (int k = 0; k < 3; ++k) ++m_start[iF(k, f) + 1];
-    for (size_t i = 0; i < n; ++i) m_start[i + 1] += m_start[i];
-    m_faces.resize(m_start[n]);
-    std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
-    for (Eigen::Index f = 0; f < iF.cols(); ++f)
-      for (int k = 0; k < 3; ++k) m_faces[fill[iF(k, f)]++] = uint32_t(f);
+    // The triangles about each vertex, in their order.
+    QVRSortIntoRows<uint32_t>(
+        iFinest.Size(), size_t(iF.cols()),
+        [&](size_t f, const auto& iSink) {
+          for (int k = 0; k < 3; ++k) iSink(iF(k, Eigen::Index(f)), uint32_t(f));
+        },
+        std::less<uint32_t>(), m_start, m_faces);
   }
 
   /// The vertex of the input nearest p found by descent from iHome, and the projection of p on the
@@ -522,27 +521,26 @@ std::vector<char> OpenFaces(const Graph& G, const Faces& F, bool iHasBorders, co
 void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint32_t>& ioHome,
            QVRFieldRemesherResult& ioResult) {
   const size_t n = ioResult.Points.size();
-  // Directed edges of the faces, sorted: an edge whose twin is missing is on a border.
-  std::vector<std::pair<uint32_t, uint32_t>> edges;
-  edges.reserve(ioResult.FaceCorners.size());
-  for (size_t f = 0; f < ioResult.NumFaces(); ++f) {
-    const uint32_t b = ioResult.FaceStart[f], e = ioResult.FaceStart[f + 1];
-    for (uint32_t k = b; k < e; ++k)
-      edges.emplace_back(ioResult.FaceCorners[k], ioResult.FaceCorners[k + 1 < e ? k + 1 : b]);
-  }
-  tbb::parallel_sort(edges.begin(), edges.end());
-  std::vector<char> twinless(edges.size(), 0);
-  tbb::parallel_for(size_t(0), edges.size(), [&](size_t k) {
-    twinless[k] = !std::binary_search(edges.begin(), edges.end(), std::make_pair(edges[k].second, edges[k].first));
+  // Directed edges of the faces in rows of their first end, sorted by the second: an edge whose
+  // twin is missing is on a border.
+  std::vector<uint32_t> start, to;
+  QVRSortIntoRows<uint32_t>(
+      n, ioResult.NumFaces(),
+      [&](size_t f, const auto& iSink) {
+        const uint32_t b = ioResult.FaceStart[f], e = ioResult.FaceStart[f + 1];
+        for (uint32_t k = b; k < e; ++k) iSink(ioResult.FaceCorners[k], ioResult.FaceCorners[k + 1 < e ? k + 1 : b]);
+      },
+      std::less<uint32_t>(), start, to);
+  std::vector<char> twinless(to.size(), 0);
+  tbb::parallel_for(size_t(0), n, [&](size_t i) {
+    for (uint32_t k = start[i]; k < start[i + 1]; ++k)
+      twinless[k] = !std::binary_search(to.begin() + start[to[k]], to.begin() + start[to[k] + 1], uint32_t(i));
   });
   std::vector<char> fixed(n, 0);
-  for (size_t k = 0; k < edges.size(); ++k)
-    if (twinless[k]) fixed[edges[k].first] = fixed[edges[k].second] = 1;
+  for (size_t i = 0; i < n; ++i)
+    for (uint32_t k = start[i]; k < start[i + 1]; ++k)
+      if (twinless[k]) fixed[i] = fixed[to[k]] = 1;
   std::vector<char>().swap(twinless);
-  // The sorted edges leaving a vertex are contiguous.
-  std::vector<uint32_t> start(n + 1, 0);
-  for (const auto& e : edges) ++start[e.first + 1];
-  for (size_t i = 0; i < n; ++i) start[i + 1] += start[i];
   std::vector<Vec3> next(n);
   for (int round = 0; round < 2; ++round) {
     tbb::parallel_for(size_t(0), n, [&](size_t i) {
@@ -551,7 +549,7 @@ void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint3
       const uint32_t count = start[i + 1] - start[i];
       if (fixed[i] || count == 0 || L.Kind[h] == kPoint) return;
       Vec3 sum = Vec3::Zero();
-      for (uint32_t k = start[i]; k < start[i + 1]; ++k) sum += ioResult.Points[edges[k].second];
+      for (uint32_t k = start[i]; k < start[i + 1]; ++k) sum += ioResult.Points[to[k]];
       const Vec3 nrm = L.N[h];
       Vec3 step = 0.5f * (sum / float(count) - ioResult.Points[i]);
       step -= nrm * nrm.dot(step);
