@@ -1,10 +1,10 @@
 #include "InstantMeshes.h"
 
 #include "QVRFieldRemesher.h"
+#include "QVRSortIntoRows.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <cmath>
@@ -119,24 +119,28 @@ void InstantMeshesImpl::ToMatrices(const QVRFieldRemesherResult& iResult) {
 void InstantMeshesImpl::CollectIrregularVertices(const QVRFieldRemesherResult& iResult) {
   const size_t n = iResult.Points.size();
   std::vector<uint32_t> valence(n, 0);
-  std::vector<char> onBorder(n, 0);
-  // Each edge once per polygon side, as its two ends: an edge met once is on a border.
-  std::vector<uint64_t> edges(iResult.FaceCorners.size());
-  tbb::parallel_for(size_t(0), iResult.NumFaces(), [&](size_t f) {
-    const uint32_t b = iResult.FaceStart[f], e = iResult.FaceStart[f + 1];
-    for (uint32_t k = b; k < e; ++k) {
-      const uint32_t p = iResult.FaceCorners[k], q = iResult.FaceCorners[k + 1 < e ? k + 1 : b];
-      edges[k] = (uint64_t(std::min(p, q)) << 32) | std::max(p, q);
-    }
-  });
   for (uint32_t p : iResult.FaceCorners) ++valence[p];
-  tbb::parallel_sort(edges.begin(), edges.end());
-  for (size_t i = 0; i < edges.size();) {
-    size_t j = i;
-    while (j < edges.size() && edges[j] == edges[i]) ++j;
-    if (j - i == 1) onBorder[edges[i] >> 32] = onBorder[edges[i] & 0xFFFFFFFFu] = 1;
-    i = j;
-  }
+  // Each side of a polygon in the row of its lower end: an edge met once is on a border.
+  std::vector<uint32_t> start, other;
+  QVRSortIntoRows<uint32_t>(
+      n, iResult.NumFaces(),
+      [&](size_t f, const auto& iSink) {
+        const uint32_t b = iResult.FaceStart[f], e = iResult.FaceStart[f + 1];
+        for (uint32_t k = b; k < e; ++k) {
+          const uint32_t p = iResult.FaceCorners[k], q = iResult.FaceCorners[k + 1 < e ? k + 1 : b];
+          iSink(std::min(p, q), std::max(p, q));
+        }
+      },
+      std::less<uint32_t>(), start, other);
+  std::vector<char> single(other.size(), 0);
+  tbb::parallel_for(size_t(0), n, [&](size_t v) {
+    for (uint32_t k = start[v]; k < start[v + 1]; ++k)
+      single[k] = (k == start[v] || other[k - 1] != other[k]) && (k + 1 == start[v + 1] || other[k + 1] != other[k]);
+  });
+  std::vector<char> onBorder(n, 0);
+  for (size_t v = 0; v < n; ++v)
+    for (uint32_t k = start[v]; k < start[v + 1]; ++k)
+      if (single[k]) onBorder[v] = onBorder[other[k]] = 1;
   for (size_t v = 0; v < n; ++v) {
     if (valence[v] == 0) continue;
     if (valence[v] != (onBorder[v] ? 2u : 4u)) m_records.push_back({uint32_t(v), valence[v], onBorder[v] ? 1u : 0u});

@@ -5,9 +5,11 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,11 +27,17 @@ namespace {
 bool InputIsValid(const QVRRemeshFaceMatrix& iFaces, const QVRRemeshVertexMatrix& iVertices) {
   if (iFaces.rows() != 3 || iVertices.rows() != 3 || iFaces.cols() == 0 || iVertices.cols() == 0)
     return false;
-  for (Eigen::Index i = 0; i < iVertices.size(); ++i)
-    if (!std::isfinite(iVertices.data()[i])) return false;
-  for (Eigen::Index i = 0; i < iFaces.size(); ++i)
-    if (iFaces.data()[i] >= uint32_t(iVertices.cols())) return false;
-  return true;
+  std::atomic<bool> valid{true};
+  tbb::parallel_for(tbb::blocked_range<Eigen::Index>(0, iVertices.size(), 1 << 14), [&](const tbb::blocked_range<Eigen::Index>& r) {
+    for (Eigen::Index i = r.begin(); i != r.end(); ++i)
+      if (!std::isfinite(iVertices.data()[i])) valid = false;
+  });
+  const uint32_t n = uint32_t(iVertices.cols());
+  tbb::parallel_for(tbb::blocked_range<Eigen::Index>(0, iFaces.size(), 1 << 14), [&](const tbb::blocked_range<Eigen::Index>& r) {
+    for (Eigen::Index i = r.begin(); i != r.end(); ++i)
+      if (iFaces.data()[i] >= n) valid = false;
+  });
+  return valid;
 }
 
 double SurfaceArea(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV) {
@@ -43,11 +51,15 @@ double SurfaceArea(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& i
 }
 
 float LongestEdge(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV) {
-  float longest = 0.f;
-  for (Eigen::Index f = 0; f < iF.cols(); ++f)
-    for (int k = 0; k < 3; ++k)
-      longest = std::max(longest, (iV.col(iF((k + 1) % 3, f)) - iV.col(iF(k, f))).norm());
-  return longest;
+  return tbb::parallel_reduce(
+      tbb::blocked_range<Eigen::Index>(0, iF.cols(), 1 << 12), 0.f,
+      [&](const tbb::blocked_range<Eigen::Index>& r, float longest) {
+        for (Eigen::Index f = r.begin(); f != r.end(); ++f)
+          for (int k = 0; k < 3; ++k)
+            longest = std::max(longest, (iV.col(iF((k + 1) % 3, f)) - iV.col(iF(k, f))).norm());
+        return longest;
+      },
+      [](float a, float b) { return std::max(a, b); });
 }
 
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }

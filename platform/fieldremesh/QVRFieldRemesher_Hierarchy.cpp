@@ -84,7 +84,7 @@ void BuildFinestLevel(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix
   oLevel.V.resize(n);
   for (size_t i = 0; i < n; ++i) oLevel.V[i] = iV.col(Eigen::Index(i));
   // Per corner, in parallel: the normal weighted by the corner angle; the sums over the corners of a
-  // vertex then run in triangle order.
+  // vertex then run in triangle order, vertex by vertex in parallel.
   std::vector<Vec3> cornerNormal(3 * m);
   std::vector<float> cornerArea(m);
   tbb::parallel_for(tbb::blocked_range<size_t>(0, m, 4096), [&](const tbb::blocked_range<size_t>& r) {
@@ -102,20 +102,29 @@ void BuildFinestLevel(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix
       }
     }
   });
-  oLevel.N.assign(n, Vec3::Zero());
-  oLevel.A.assign(n, 0.f);
-  for (size_t f = 0; f < m; ++f)
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t v = iF(k, Eigen::Index(f));
-      oLevel.N[v] += cornerNormal[3 * f + size_t(k)];
-      oLevel.A[v] += cornerArea[f];
+  std::vector<uint32_t> cornerStart, corners;
+  QVRSortIntoRows<uint32_t>(
+      n, m,
+      [&](size_t f, const auto& iSink) {
+        for (int k = 0; k < 3; ++k) iSink(iF(k, Eigen::Index(f)), uint32_t(3 * f + size_t(k)));
+      },
+      std::less<uint32_t>(), cornerStart, corners);
+  oLevel.N.resize(n);
+  oLevel.A.resize(n);
+  tbb::parallel_for(size_t(0), n, [&](size_t i) {
+    Vec3 normal = Vec3::Zero();
+    float area = 0.f;
+    for (uint32_t k = cornerStart[i]; k < cornerStart[i + 1]; ++k) {
+      normal += cornerNormal[corners[k]];
+      area += cornerArea[corners[k] / 3];
     }
+    const float l = normal.norm();
+    oLevel.N[i] = l > 0.f ? Vec3(normal / l) : Vec3::UnitZ();
+    oLevel.A[i] = area;
+  });
+  std::vector<uint32_t>().swap(corners);
   std::vector<Vec3>().swap(cornerNormal);
   std::vector<float>().swap(cornerArea);
-  tbb::parallel_for(size_t(0), n, [&](size_t i) {
-    const float l = oLevel.N[i].norm();
-    oLevel.N[i] = l > 0.f ? Vec3(oLevel.N[i] / l) : Vec3::UnitZ();
-  });
   // Each edge is met once per triangle and direction: rows of the directed edges, sorted by their
   // other end, repeats merged. A degenerate edge is dropped. The weight of an edge by its length is
   // the same in each of its triangles and adds up over them; uniform weights are not stored.
