@@ -820,6 +820,101 @@ void DissolveValenceTwo(size_t iNumPoints, const std::vector<uint32_t>& iBorder,
   }
 }
 
+// Every polygon of three corners or more split into quads about a new centre point, through new
+// midpoints of its sides. The new points are numbered as a pass over the polygons in order would
+// add them: per polygon its centre, then the midpoints of its sides c0 c1, c(n-1) c0, c1 c2, ..,
+// c(n-2) c(n-1) that no earlier polygon added; a midpoint takes the home of the corner it was added
+// from. The first use of each side is found in parallel, from the sides grouped by their lower end.
+void SplitIntoQuads(const std::vector<std::vector<uint32_t>>& iPolygons, const Level& iFinest,
+                    std::vector<uint32_t>& ioHome, std::vector<Vec3>& ioNormals, QVRFieldRemesherResult& ioResult) {
+  const size_t numPolygons = iPolygons.size();
+  // Per polygon its first event (centre, then one per side in the order above) and first face.
+  std::vector<uint32_t> firstEvent(numPolygons + 1, 0), firstFace(numPolygons + 1, 0);
+  for (size_t p = 0; p < numPolygons; ++p) {
+    const uint32_t n = iPolygons[p].size() < 3 ? 0 : uint32_t(iPolygons[p].size());
+    firstEvent[p + 1] = firstEvent[p] + (n > 0 ? n + 1 : 0);
+    firstFace[p + 1] = firstFace[p] + n;
+  }
+  // Event of side k (from corner k to k + 1) of a polygon of n corners.
+  auto sideEvent = [](size_t k, size_t n) { return uint32_t(k == 0 ? 1 : k == n - 1 ? 2 : k + 2); };
+  struct Use {
+    uint32_t Other, Event;
+  };
+  std::vector<uint32_t> start;
+  std::vector<Use> uses;
+  const uint32_t base = uint32_t(ioResult.Points.size());
+  QVRSortIntoRows<Use>(
+      base, numPolygons,
+      [&](size_t p, const auto& iSink) {
+        const std::vector<uint32_t>& c = iPolygons[p];
+        const size_t n = c.size();
+        if (n < 3) return;
+        for (size_t k = 0; k < n; ++k) {
+          const uint32_t a = c[k], b = c[(k + 1) % n];
+          iSink(std::min(a, b), Use{std::max(a, b), firstEvent[p] + sideEvent(k, n)});
+        }
+      },
+      [](const Use& x, const Use& y) { return x.Other != y.Other ? x.Other < y.Other : x.Event < y.Event; }, start,
+      uses);
+  // Events that add a point: every centre, and the first use of each side.
+  const uint32_t numEvents = firstEvent[numPolygons];
+  std::vector<uint8_t> adds(numEvents, 0);
+  std::vector<uint32_t> point(numEvents, kNone);
+  auto firstUse = [&](uint32_t k, size_t v) { return k == start[v] || uses[k - 1].Other != uses[k].Other; };
+  tbb::parallel_for(size_t(0), numPolygons, [&](size_t p) {
+    if (firstEvent[p + 1] > firstEvent[p]) adds[firstEvent[p]] = 1;
+  });
+  tbb::parallel_for(size_t(0), size_t(base), [&](size_t v) {
+    for (uint32_t k = start[v]; k < start[v + 1]; ++k)
+      if (firstUse(k, v)) adds[uses[k].Event] = 1;
+  });
+  uint32_t numNew = 0;
+  for (uint32_t e = 0; e < numEvents; ++e)
+    if (adds[e]) point[e] = base + numNew++;
+  // Every later use of a side takes the point of its first use.
+  tbb::parallel_for(size_t(0), size_t(base), [&](size_t v) {
+    uint32_t id = kNone;
+    for (uint32_t k = start[v]; k < start[v + 1]; ++k) {
+      if (firstUse(k, v)) id = point[uses[k].Event];
+      else point[uses[k].Event] = id;
+    }
+  });
+  std::vector<Use>().swap(uses);
+  std::vector<uint32_t>().swap(start);
+  ioResult.Points.resize(base + numNew);
+  ioHome.resize(base + numNew);
+  ioNormals.resize(base + numNew);
+  const size_t faceBase = ioResult.NumFaces(), cornerBase = ioResult.FaceCorners.size();
+  ioResult.FaceStart.resize(faceBase + firstFace[numPolygons] + 1);
+  ioResult.FaceCorners.resize(cornerBase + 4 * size_t(firstFace[numPolygons]));
+  tbb::parallel_for(size_t(0), numPolygons, [&](size_t p) {
+    const std::vector<uint32_t>& c = iPolygons[p];
+    const size_t n = c.size();
+    if (n < 3) return;
+    const uint32_t e = firstEvent[p], m = point[e];
+    Vec3 centre = Vec3::Zero();
+    for (uint32_t v : c) centre += ioResult.Points[v];
+    ioResult.Points[m] = centre / float(n);
+    ioHome[m] = ioHome[c[0]];
+    ioNormals[m] = iFinest.N[ioHome[c[0]]];
+    for (size_t k = 0; k < n; ++k) {
+      const uint32_t side = e + sideEvent(k, n);
+      if (adds[side]) {
+        const uint32_t a = c[k], b = c[(k + 1) % n];
+        ioResult.Points[point[side]] = 0.5f * (ioResult.Points[a] + ioResult.Points[b]);
+        ioHome[point[side]] = ioHome[a];
+        ioNormals[point[side]] = iFinest.N[ioHome[a]];
+      }
+      uint32_t* corners = ioResult.FaceCorners.data() + cornerBase + 4 * (firstFace[p] + k);
+      corners[0] = c[k];
+      corners[1] = point[side];
+      corners[2] = m;
+      corners[3] = point[e + sideEvent((k + n - 1) % n, n)];
+      ioResult.FaceStart[faceBase + firstFace[p] + k + 1] = uint32_t(cornerBase + 4 * (firstFace[p] + k + 1));
+    }
+  });
+}
+
 }  // namespace
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
@@ -862,15 +957,6 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     oResult.FaceCorners.insert(oResult.FaceCorners.end(), c);
     oResult.FaceStart.push_back(uint32_t(oResult.FaceCorners.size()));
   };
-  std::unordered_map<uint64_t, uint32_t> midpoints;
-  auto midpoint = [&](uint32_t a, uint32_t b) {
-    const uint64_t key = (uint64_t(std::min(a, b)) << 32) | std::max(a, b);
-    const auto it = midpoints.find(key);
-    if (it != midpoints.end()) return it->second;
-    const uint32_t m = addPoint(0.5f * (oResult.Points[a] + oResult.Points[b]), home[a], iFinest.N[home[a]]);
-    midpoints.emplace(key, m);
-    return m;
-  };
   std::vector<std::vector<uint32_t>> polygons;
   std::vector<uint32_t> onBorder;
   for (uint32_t f = 0; f < F.Size(); ++f) {
@@ -886,21 +972,15 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
   // Edges of the polygons, for the diagonals of the pentagons of a quad-dominant result.
   std::unordered_set<uint64_t> edges;
   if (iPureQuad) {
-    midpoints.reserve(2 * polygons.size() + 16);
+    SplitIntoQuads(polygons, iFinest, home, normals, oResult);
   } else {
     for (const auto& c : polygons)
       for (size_t k = 0; k < c.size(); ++k) edges.insert(EdgeKey(c[k], c[(k + 1) % c.size()]));
   }
   for (const std::vector<uint32_t>& c : polygons) {
     const size_t n = c.size();
-    if (n < 3) continue;
-    if (iPureQuad) {
-      Vec3 centre = Vec3::Zero();
-      for (uint32_t v : c) centre += oResult.Points[v];
-      const uint32_t m = addPoint(centre / float(n), home[c[0]], iFinest.N[home[c[0]]]);
-      for (size_t k = 0; k < n; ++k)
-        addFace({c[k], midpoint(c[k], c[(k + 1) % n]), m, midpoint(c[(k + n - 1) % n], c[k])});
-    } else if (n <= 4) {
+    if (n < 3 || iPureQuad) continue;
+    if (n <= 4) {
       oResult.FaceCorners.insert(oResult.FaceCorners.end(), c.begin(), c.end());
       oResult.FaceStart.push_back(uint32_t(oResult.FaceCorners.size()));
     } else if (n == 5 && FreeDiagonal(c, edges) < 5) {
