@@ -140,13 +140,30 @@ void CollapseGraph(const Level& L, float s, Graph& oGraph) {
       step[k] = a == 0 && b == 0 ? 1 : std::abs(a) + std::abs(b) == 1 ? 2 : 0;
     }
   });
-  std::vector<Edge> same, unit;
-  for (uint32_t i = 0; i < n; ++i)
-    for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
-      const uint32_t j = L.AdjIdx[k];
-      if (step[k] == 1) same.push_back({(L.O[j] - L.O[i]).norm(), i, j});
-      else if (step[k] == 2) unit.push_back({0.f, i, j});
+  // Both lists in the order of the edges, filled in parallel block by block of vertices.
+  constexpr uint32_t kBlock = 4096;
+  const uint32_t numBlocks = uint32_t((n + kBlock - 1) / kBlock);
+  std::vector<uint32_t> sameStart(numBlocks + 1, 0), unitStart(numBlocks + 1, 0);
+  tbb::parallel_for(uint32_t(0), numBlocks, [&](uint32_t b) {
+    for (uint32_t k = L.AdjStart[b * kBlock]; k < L.AdjStart[std::min<size_t>(n, (b + 1) * kBlock)]; ++k) {
+      sameStart[b + 1] += step[k] == 1;
+      unitStart[b + 1] += step[k] == 2;
     }
+  });
+  for (uint32_t b = 0; b < numBlocks; ++b) {
+    sameStart[b + 1] += sameStart[b];
+    unitStart[b + 1] += unitStart[b];
+  }
+  std::vector<Edge> same(sameStart[numBlocks]), unit(unitStart[numBlocks]);
+  tbb::parallel_for(uint32_t(0), numBlocks, [&](uint32_t b) {
+    uint32_t atSame = sameStart[b], atUnit = unitStart[b];
+    for (uint32_t i = b * kBlock; i < std::min<size_t>(n, (b + 1) * kBlock); ++i)
+      for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
+        const uint32_t j = L.AdjIdx[k];
+        if (step[k] == 1) same[atSame++] = {(L.O[j] - L.O[i]).norm(), i, j};
+        else if (step[k] == 2) unit[atUnit++] = {0.f, i, j};
+      }
+  });
   std::vector<uint8_t>().swap(step);
   tbb::parallel_sort(same.begin(), same.end(), [](const Edge& x, const Edge& y) {
     if (x.Length != y.Length) return x.Length < y.Length;

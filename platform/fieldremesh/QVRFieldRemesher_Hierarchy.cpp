@@ -7,6 +7,7 @@
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -389,7 +390,9 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
   // At the first side of each edge: 1, plus 2 on a border, plus 4 on a feature.
   enum : uint8_t { kEdge = 1, kBorderEdge = 2, kFeatureEdge = 4 };
   std::vector<uint8_t> edgeKind(sides.size(), 0);
+  std::atomic<bool> anyMarked{false};
   tbb::parallel_for(tbb::blocked_range<uint32_t>(0, uint32_t(n), 1024), [&](const tbb::blocked_range<uint32_t>& r) {
+    bool marked = false;
     for (uint32_t a = r.begin(); a != r.end(); ++a)
       for (uint32_t k = start[a]; k < start[a + 1];) {
         uint32_t m = k;
@@ -405,8 +408,10 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
           feature = true;
         if (m - k > 2) feature = true;  // a non-manifold edge is kept as a feature line
         edgeKind[k] = uint8_t(kEdge | (border ? kBorderEdge : 0) | (feature ? kFeatureEdge : 0));
+        marked |= border || feature;
         k = m;
       }
+    if (marked) anyMarked = true;
   });
   fine.Border.assign(n, 0);
   std::vector<Vec3> dir(n, Vec3::Zero()), axis(n, Vec3::Zero()), firstDir(n, Vec3::Zero());
@@ -429,7 +434,7 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
       if (count[v] < 255) ++count[v];
     }
   };
-  for (uint32_t a = 0; a < n; ++a)
+  for (uint32_t a = 0; a < n && anyMarked; ++a)
     for (uint32_t k = start[a]; k < start[a + 1]; ++k) {
       if (edgeKind[k] <= kEdge) continue;
       const uint32_t b = sides[k].B;
