@@ -1,6 +1,10 @@
 #include "InstantMeshes.h"
 
 #include "QVRFieldRemesher.h"
+#include "QVRSortIntoRows.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -65,42 +69,49 @@ private:
 
 // Quads stay quads; in triangle mode every polygon is a fan from one corner (a quad is cut along a
 // diagonal that is no edge); otherwise each
-// other polygon becomes a fan of triangles (a, b, v, v) around a new centre vertex v.
+// other polygon becomes a fan of triangles (a, b, v, v) around a new centre vertex v. The columns
+// and new vertices of each polygon are counted first, then written in parallel.
 void InstantMeshesImpl::ToMatrices(const QVRFieldRemesherResult& iResult) {
   const bool triangles = m_remesher.Options().Triangles;
-  std::vector<Eigen::Vector3f> points = iResult.Points;
-  std::vector<uint32_t> columns;
-  std::vector<uint32_t> owners;
-  const size_t rows = triangles ? 3 : 4;
-  const std::vector<uint8_t> cuts = triangles ? QVRQuadCuts(iResult) : std::vector<uint8_t>(iResult.NumFaces(), 0);
-  for (size_t f = 0; f < iResult.NumFaces(); ++f) {
-    const uint32_t* c = iResult.FaceCorners.data() + iResult.FaceStart[f];
-    const size_t n = iResult.FaceStart[f + 1] - iResult.FaceStart[f];
-    if (triangles) {
-      const size_t s = cuts[f];
-      for (size_t k = 1; k + 1 < n; ++k) {
-        columns.insert(columns.end(), {c[s], c[(s + k) % n], c[(s + k + 1) % n]});
-        owners.push_back(uint32_t(f));
-      }
-    } else if (n == 4) {
-      columns.insert(columns.end(), c, c + 4);
-      owners.push_back(uint32_t(f));
-    } else {
-      Eigen::Vector3f centre = Eigen::Vector3f::Zero();
-      for (size_t k = 0; k < n; ++k) centre += points[c[k]];
-      const uint32_t v = uint32_t(points.size());
-      points.push_back(centre / float(n));
-      for (size_t k = 0; k < n; ++k) {
-        columns.insert(columns.end(), {c[k], c[(k + 1) % n], v, v});
-        owners.push_back(uint32_t(f));
+  const size_t numFaces = iResult.NumFaces(), numPoints = iResult.Points.size();
+  const Eigen::Index rows = triangles ? 3 : 4;
+  const std::vector<uint8_t> cuts = triangles ? QVRQuadCuts(iResult) : std::vector<uint8_t>();
+  // Per polygon, its first column and its first new vertex.
+  std::vector<uint32_t> firstColumn(numFaces + 1, 0), firstPoint(numFaces + 1, 0);
+  for (size_t f = 0; f < numFaces; ++f) {
+    const uint32_t n = iResult.FaceStart[f + 1] - iResult.FaceStart[f];
+    const bool fan = !triangles && n != 4;
+    firstColumn[f + 1] = firstColumn[f] + (triangles ? (n >= 2 ? n - 2 : 0) : fan ? n : 1);
+    firstPoint[f + 1] = firstPoint[f] + (fan ? 1 : 0);
+  }
+  m_faces.resize(rows, Eigen::Index(firstColumn[numFaces]));
+  m_polygons.resize(1, Eigen::Index(firstColumn[numFaces]));
+  m_vertices.resize(3, Eigen::Index(numPoints + firstPoint[numFaces]));
+  tbb::parallel_for(size_t(0), numPoints, [&](size_t v) { m_vertices.col(Eigen::Index(v)) = iResult.Points[v]; });
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, numFaces, 1024), [&](const tbb::blocked_range<size_t>& r) {
+    for (size_t f = r.begin(); f != r.end(); ++f) {
+      const uint32_t* c = iResult.FaceCorners.data() + iResult.FaceStart[f];
+      const size_t n = iResult.FaceStart[f + 1] - iResult.FaceStart[f];
+      Eigen::Index col = Eigen::Index(firstColumn[f]);
+      auto add = [&](std::initializer_list<uint32_t> corners) {
+        Eigen::Index k = 0;
+        for (uint32_t corner : corners) m_faces(k++, col) = corner;
+        m_polygons(0, col++) = uint32_t(f);
+      };
+      if (triangles) {
+        const size_t s = cuts[f];
+        for (size_t k = 1; k + 1 < n; ++k) add({c[s], c[(s + k) % n], c[(s + k + 1) % n]});
+      } else if (n == 4) {
+        add({c[0], c[1], c[2], c[3]});
+      } else {
+        Eigen::Vector3f centre = Eigen::Vector3f::Zero();
+        for (size_t k = 0; k < n; ++k) centre += iResult.Points[c[k]];
+        const uint32_t v = uint32_t(numPoints + firstPoint[f]);
+        for (Eigen::Index d = 0; d < 3; ++d) m_vertices(d, Eigen::Index(v)) = centre[d] / float(n);
+        for (size_t k = 0; k < n; ++k) add({c[k], c[(k + 1) % n], v, v});
       }
     }
-  }
-  m_faces = Eigen::Map<const QVRRemeshFaceMatrix>(columns.data(), Eigen::Index(rows),
-                                                  Eigen::Index(columns.size() / rows));
-  m_polygons = Eigen::Map<const QVRRemeshFaceMatrix>(owners.data(), 1, Eigen::Index(owners.size()));
-  m_vertices.resize(3, Eigen::Index(points.size()));
-  for (size_t v = 0; v < points.size(); ++v) m_vertices.col(Eigen::Index(v)) = points[v];
+  });
   CollectIrregularVertices(iResult);
 }
 
@@ -108,31 +119,31 @@ void InstantMeshesImpl::ToMatrices(const QVRFieldRemesherResult& iResult) {
 void InstantMeshesImpl::CollectIrregularVertices(const QVRFieldRemesherResult& iResult) {
   const size_t n = iResult.Points.size();
   std::vector<uint32_t> valence(n, 0);
-  std::vector<int> borderCount(n, 0);
-  std::vector<std::pair<uint64_t, int>> edges;
-  for (size_t f = 0; f < iResult.NumFaces(); ++f) {
-    const uint32_t b = iResult.FaceStart[f], e = iResult.FaceStart[f + 1];
-    for (uint32_t k = b; k < e; ++k) {
-      const uint32_t p = iResult.FaceCorners[k], q = iResult.FaceCorners[k + 1 < e ? k + 1 : b];
-      ++valence[p];
-      edges.emplace_back((uint64_t(std::min(p, q)) << 32) | std::max(p, q), 0);
-    }
-  }
-  std::sort(edges.begin(), edges.end());
-  for (size_t i = 0; i < edges.size();) {
-    size_t j = i;
-    while (j < edges.size() && edges[j].first == edges[i].first) ++j;
-    if (j - i == 1) {
-      ++borderCount[edges[i].first >> 32];
-      ++borderCount[edges[i].first & 0xFFFFFFFFu];
-    }
-    i = j;
-  }
+  for (uint32_t p : iResult.FaceCorners) ++valence[p];
+  // Each side of a polygon in the row of its lower end: an edge met once is on a border.
+  std::vector<uint32_t> start, other;
+  QVRSortIntoRows<uint32_t>(
+      n, iResult.NumFaces(),
+      [&](size_t f, const auto& iSink) {
+        const uint32_t b = iResult.FaceStart[f], e = iResult.FaceStart[f + 1];
+        for (uint32_t k = b; k < e; ++k) {
+          const uint32_t p = iResult.FaceCorners[k], q = iResult.FaceCorners[k + 1 < e ? k + 1 : b];
+          iSink(std::min(p, q), std::max(p, q));
+        }
+      },
+      std::less<uint32_t>(), start, other);
+  std::vector<char> single(other.size(), 0);
+  tbb::parallel_for(size_t(0), n, [&](size_t v) {
+    for (uint32_t k = start[v]; k < start[v + 1]; ++k)
+      single[k] = (k == start[v] || other[k - 1] != other[k]) && (k + 1 == start[v + 1] || other[k + 1] != other[k]);
+  });
+  std::vector<char> onBorder(n, 0);
+  for (size_t v = 0; v < n; ++v)
+    for (uint32_t k = start[v]; k < start[v + 1]; ++k)
+      if (single[k]) onBorder[v] = onBorder[other[k]] = 1;
   for (size_t v = 0; v < n; ++v) {
     if (valence[v] == 0) continue;
-    const bool border = borderCount[v] > 0;
-    if (valence[v] != (border ? 2u : 4u))
-      m_records.push_back({uint32_t(v), valence[v], border ? 1u : 0u});
+    if (valence[v] != (onBorder[v] ? 2u : 4u)) m_records.push_back({uint32_t(v), valence[v], onBorder[v] ? 1u : 0u});
   }
 }
 

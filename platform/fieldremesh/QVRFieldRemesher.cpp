@@ -1,12 +1,15 @@
 #include "QVRFieldRemesher.h"
 
 #include "QVRFieldRemesherCore.h"
+#include "QVRSortIntoRows.h"
 
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,11 +27,17 @@ namespace {
 bool InputIsValid(const QVRRemeshFaceMatrix& iFaces, const QVRRemeshVertexMatrix& iVertices) {
   if (iFaces.rows() != 3 || iVertices.rows() != 3 || iFaces.cols() == 0 || iVertices.cols() == 0)
     return false;
-  for (Eigen::Index i = 0; i < iVertices.size(); ++i)
-    if (!std::isfinite(iVertices.data()[i])) return false;
-  for (Eigen::Index i = 0; i < iFaces.size(); ++i)
-    if (iFaces.data()[i] >= uint32_t(iVertices.cols())) return false;
-  return true;
+  std::atomic<bool> valid{true};
+  tbb::parallel_for(tbb::blocked_range<Eigen::Index>(0, iVertices.size(), 1 << 14), [&](const tbb::blocked_range<Eigen::Index>& r) {
+    for (Eigen::Index i = r.begin(); i != r.end(); ++i)
+      if (!std::isfinite(iVertices.data()[i])) valid = false;
+  });
+  const uint32_t n = uint32_t(iVertices.cols());
+  tbb::parallel_for(tbb::blocked_range<Eigen::Index>(0, iFaces.size(), 1 << 14), [&](const tbb::blocked_range<Eigen::Index>& r) {
+    for (Eigen::Index i = r.begin(); i != r.end(); ++i)
+      if (iFaces.data()[i] >= n) valid = false;
+  });
+  return valid;
 }
 
 double SurfaceArea(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV) {
@@ -42,11 +51,15 @@ double SurfaceArea(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& i
 }
 
 float LongestEdge(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV) {
-  float longest = 0.f;
-  for (Eigen::Index f = 0; f < iF.cols(); ++f)
-    for (int k = 0; k < 3; ++k)
-      longest = std::max(longest, (iV.col(iF((k + 1) % 3, f)) - iV.col(iF(k, f))).norm());
-  return longest;
+  return tbb::parallel_reduce(
+      tbb::blocked_range<Eigen::Index>(0, iF.cols(), 1 << 12), 0.f,
+      [&](const tbb::blocked_range<Eigen::Index>& r, float longest) {
+        for (Eigen::Index f = r.begin(); f != r.end(); ++f)
+          for (int k = 0; k < 3; ++k)
+            longest = std::max(longest, (iV.col(iF((k + 1) % 3, f)) - iV.col(iF(k, f))).norm());
+        return longest;
+      },
+      [](float a, float b) { return std::max(a, b); });
 }
 
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
@@ -56,24 +69,41 @@ uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 3
 std::unordered_set<uint64_t> LineEdges(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV,
                                        float iSharpDegrees) {
   const float cosSharp = iSharpDegrees > 0.f ? std::cos(iSharpDegrees * float(M_PI) / 180.f) : -2.f;
-  const size_t m = size_t(iF.cols());
-  std::vector<std::pair<uint64_t, uint32_t>> sides(3 * m);  // edge and triangle
-  tbb::parallel_for(size_t(0), m, [&](size_t f) {
-    for (int k = 0; k < 3; ++k)
-      sides[3 * f + size_t(k)] = {EdgeKey(iF(k, Eigen::Index(f)), iF((k + 1) % 3, Eigen::Index(f))), uint32_t(f)};
-  });
-  tbb::parallel_sort(sides.begin(), sides.end());
+  const size_t m = size_t(iF.cols()), n = size_t(iV.cols());
+  // The sides of the triangles in rows of their lower end, sorted by the other end and the
+  // triangle; the line edges marked per row in parallel.
+  struct Side {
+    uint32_t B, Face;
+  };
+  std::vector<uint32_t> start;
+  std::vector<Side> sides;
+  QVRSortIntoRows<Side>(
+      n, m,
+      [&](size_t f, const auto& iSink) {
+        for (int k = 0; k < 3; ++k) {
+          const uint32_t a = iF(k, Eigen::Index(f)), b = iF((k + 1) % 3, Eigen::Index(f));
+          iSink(std::min(a, b), Side{std::max(a, b), uint32_t(f)});
+        }
+      },
+      [](const Side& x, const Side& y) { return x.B != y.B ? x.B < y.B : x.Face < y.Face; }, start, sides);
   auto normal = [&](uint32_t f) {
     const Eigen::Vector3f a = iV.col(iF(0, f)), b = iV.col(iF(1, f)), c = iV.col(iF(2, f));
     return Eigen::Vector3f((b - a).cross(c - a).normalized());
   };
+  std::vector<char> line(sides.size(), 0);
+  tbb::parallel_for(tbb::blocked_range<uint32_t>(0, uint32_t(n), 1024), [&](const tbb::blocked_range<uint32_t>& r) {
+    for (uint32_t a = r.begin(); a != r.end(); ++a)
+      for (uint32_t k = start[a]; k < start[a + 1];) {
+        uint32_t e = k;
+        while (e < start[a + 1] && sides[e].B == sides[k].B) ++e;
+        line[k] = e - k != 2 || normal(sides[k].Face).dot(normal(sides[k + 1].Face)) < cosSharp;
+        k = e;
+      }
+  });
   std::unordered_set<uint64_t> lines;
-  for (size_t k = 0; k < sides.size();) {
-    size_t e = k;
-    while (e < sides.size() && sides[e].first == sides[k].first) ++e;
-    if (e - k != 2 || normal(sides[k].second).dot(normal(sides[k + 1].second)) < cosSharp) lines.insert(sides[k].first);
-    k = e;
-  }
+  for (uint32_t a = 0; a < n; ++a)
+    for (uint32_t k = start[a]; k < start[a + 1]; ++k)
+      if (line[k]) lines.insert(EdgeKey(a, sides[k].B));
   return lines;
 }
 

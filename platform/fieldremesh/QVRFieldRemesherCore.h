@@ -78,4 +78,12 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV, con
 /// Colours of a graph for parallel Gauss-Seidel sweeps.
 void ColourLevel(Level& ioLevel);
 
+/// Similarity of the neighbours i < j of a level as a pair of the next coarser level: the dot
+/// product of their normals times the ratio of their areas.
+float PairScore(const Level& iLevel, uint32_t i, uint32_t j);
+/// Greedy matching of the vertices of a level along its edges of two vertices of area at most
+/// iAreaCap together, best PairScore first (equal scores: lower first vertex, then lower second):
+/// oMate[i] is the vertex matched to i, 0xFFFFFFFF for none. Found in parallel, same on any thread count.
+void MatchPairs(const Level& iLevel, float iAreaCap, std::vector<uint32_t>& oMate);
+
 }  // namespace QVRFieldCore

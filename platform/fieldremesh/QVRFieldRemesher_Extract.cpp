@@ -1,11 +1,13 @@
 #include "QVRFieldRemesherCore.h"
 
 #include "QVRFieldRemesher.h"
+#include "QVRSortIntoRows.h"
 
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <unordered_map>
@@ -52,15 +54,13 @@ Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& 
 class SurfaceProjector {
 public:
   SurfaceProjector(const QVRRemeshFaceMatrix& iF, const Level& iFinest) : m_F(iF), m_L(iFinest) {
-    const size_t n = iFinest.Size();
-    m_start.assign(n + 1, 0);
-    for (Eigen::Index f = 0; f < iF.cols(); ++f)
-      for (int k = 0; k < 3; ++k) ++m_start[iF(k, f) + 1];
-    for (size_t i = 0; i < n; ++i) m_start[i + 1] += m_start[i];
-    m_faces.resize(m_start[n]);
-    std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
-    for (Eigen::Index f = 0; f < iF.cols(); ++f)
-      for (int k = 0; k < 3; ++k) m_faces[fill[iF(k, f)]++] = uint32_t(f);
+    // The triangles about each vertex, in their order.
+    QVRSortIntoRows<uint32_t>(
+        iFinest.Size(), size_t(iF.cols()),
+        [&](size_t f, const auto& iSink) {
+          for (int k = 0; k < 3; ++k) iSink(iF(k, Eigen::Index(f)), uint32_t(f));
+        },
+        std::less<uint32_t>(), m_start, m_faces);
   }
 
   /// The vertex of the input nearest p found by descent from iHome, and the projection of p on the
@@ -141,13 +141,30 @@ void CollapseGraph(const Level& L, Graph& oGraph) {
       step[k] = a == 0 && b == 0 ? 1 : std::abs(a) + std::abs(b) == 1 ? 2 : 0;
     }
   });
-  std::vector<Edge> same, unit;
-  for (uint32_t i = 0; i < n; ++i)
-    for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
-      const uint32_t j = L.AdjIdx[k];
-      if (step[k] == 1) same.push_back({(L.O[j] - L.O[i]).norm(), i, j});
-      else if (step[k] == 2) unit.push_back({0.f, i, j});
+  // Both lists in the order of the edges, filled in parallel block by block of vertices.
+  constexpr uint32_t kBlock = 4096;
+  const uint32_t numBlocks = uint32_t((n + kBlock - 1) / kBlock);
+  std::vector<uint32_t> sameStart(numBlocks + 1, 0), unitStart(numBlocks + 1, 0);
+  tbb::parallel_for(uint32_t(0), numBlocks, [&](uint32_t b) {
+    for (uint32_t k = L.AdjStart[b * kBlock]; k < L.AdjStart[std::min<size_t>(n, (b + 1) * kBlock)]; ++k) {
+      sameStart[b + 1] += step[k] == 1;
+      unitStart[b + 1] += step[k] == 2;
     }
+  });
+  for (uint32_t b = 0; b < numBlocks; ++b) {
+    sameStart[b + 1] += sameStart[b];
+    unitStart[b + 1] += unitStart[b];
+  }
+  std::vector<Edge> same(sameStart[numBlocks]), unit(unitStart[numBlocks]);
+  tbb::parallel_for(uint32_t(0), numBlocks, [&](uint32_t b) {
+    uint32_t atSame = sameStart[b], atUnit = unitStart[b];
+    for (uint32_t i = b * kBlock; i < std::min<size_t>(n, (b + 1) * kBlock); ++i)
+      for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
+        const uint32_t j = L.AdjIdx[k];
+        if (step[k] == 1) same[atSame++] = {(L.O[j] - L.O[i]).norm(), i, j};
+        else if (step[k] == 2) unit[atUnit++] = {0.f, i, j};
+      }
+  });
   std::vector<uint8_t>().swap(step);
   tbb::parallel_sort(same.begin(), same.end(), [](const Edge& x, const Edge& y) {
     if (x.Length != y.Length) return x.Length < y.Length;
@@ -527,27 +544,26 @@ std::vector<char> OpenFaces(const Graph& G, const Faces& F, bool iHasBorders, co
 void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint32_t>& ioHome,
            QVRFieldRemesherResult& ioResult) {
   const size_t n = ioResult.Points.size();
-  // Directed edges of the faces, sorted: an edge whose twin is missing is on a border.
-  std::vector<std::pair<uint32_t, uint32_t>> edges;
-  edges.reserve(ioResult.FaceCorners.size());
-  for (size_t f = 0; f < ioResult.NumFaces(); ++f) {
-    const uint32_t b = ioResult.FaceStart[f], e = ioResult.FaceStart[f + 1];
-    for (uint32_t k = b; k < e; ++k)
-      edges.emplace_back(ioResult.FaceCorners[k], ioResult.FaceCorners[k + 1 < e ? k + 1 : b]);
-  }
-  tbb::parallel_sort(edges.begin(), edges.end());
-  std::vector<char> twinless(edges.size(), 0);
-  tbb::parallel_for(size_t(0), edges.size(), [&](size_t k) {
-    twinless[k] = !std::binary_search(edges.begin(), edges.end(), std::make_pair(edges[k].second, edges[k].first));
+  // Directed edges of the faces in rows of their first end, sorted by the second: an edge whose
+  // twin is missing is on a border.
+  std::vector<uint32_t> start, to;
+  QVRSortIntoRows<uint32_t>(
+      n, ioResult.NumFaces(),
+      [&](size_t f, const auto& iSink) {
+        const uint32_t b = ioResult.FaceStart[f], e = ioResult.FaceStart[f + 1];
+        for (uint32_t k = b; k < e; ++k) iSink(ioResult.FaceCorners[k], ioResult.FaceCorners[k + 1 < e ? k + 1 : b]);
+      },
+      std::less<uint32_t>(), start, to);
+  std::vector<char> twinless(to.size(), 0);
+  tbb::parallel_for(size_t(0), n, [&](size_t i) {
+    for (uint32_t k = start[i]; k < start[i + 1]; ++k)
+      twinless[k] = !std::binary_search(to.begin() + start[to[k]], to.begin() + start[to[k] + 1], uint32_t(i));
   });
   std::vector<char> fixed(n, 0);
-  for (size_t k = 0; k < edges.size(); ++k)
-    if (twinless[k]) fixed[edges[k].first] = fixed[edges[k].second] = 1;
+  for (size_t i = 0; i < n; ++i)
+    for (uint32_t k = start[i]; k < start[i + 1]; ++k)
+      if (twinless[k]) fixed[i] = fixed[to[k]] = 1;
   std::vector<char>().swap(twinless);
-  // The sorted edges leaving a vertex are contiguous.
-  std::vector<uint32_t> start(n + 1, 0);
-  for (const auto& e : edges) ++start[e.first + 1];
-  for (size_t i = 0; i < n; ++i) start[i + 1] += start[i];
   std::vector<Vec3> next(n);
   for (int round = 0; round < 2; ++round) {
     tbb::parallel_for(size_t(0), n, [&](size_t i) {
@@ -556,7 +572,7 @@ void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint3
       const uint32_t count = start[i + 1] - start[i];
       if (fixed[i] || count == 0 || L.Kind[h] == kPoint) return;
       Vec3 sum = Vec3::Zero();
-      for (uint32_t k = start[i]; k < start[i + 1]; ++k) sum += ioResult.Points[edges[k].second];
+      for (uint32_t k = start[i]; k < start[i + 1]; ++k) sum += ioResult.Points[to[k]];
       const Vec3 nrm = L.N[h];
       Vec3 step = 0.5f * (sum / float(count) - ioResult.Points[i]);
       step -= nrm * nrm.dot(step);
@@ -569,37 +585,85 @@ void Relax(const Level& L, const SurfaceProjector& iProjector, std::vector<uint3
   }
 }
 
+// Face of each directed edge of a polygon mesh under edits: the edges as first listed in a table
+// sorted in parallel, the few edits in a hash table over it. An edge listed twice names its later
+// face.
+class EdgeFaces {
+public:
+  /// iCorners(f) gives the corners of face f as a pointer and a count.
+  template <typename CornersOf>
+  EdgeFaces(size_t iNumFaces, const CornersOf& iCorners) {
+    std::vector<uint32_t> start(iNumFaces + 1, 0);
+    for (size_t f = 0; f < iNumFaces; ++f) start[f + 1] = start[f] + uint32_t(iCorners(f).second);
+    m_table.resize(start[iNumFaces]);
+    tbb::parallel_for(size_t(0), iNumFaces, [&](size_t f) {
+      const auto [c, n] = iCorners(f);
+      for (size_t k = 0; k < n; ++k) m_table[start[f] + k] = {Key(c[k], c[(k + 1) % n]), uint32_t(f)};
+    });
+    tbb::parallel_sort(m_table.begin(), m_table.end());
+  }
+  static uint64_t Key(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
+  /// Face of the directed edge (a, b), kNone when there is none.
+  uint32_t Find(uint32_t a, uint32_t b) const {
+    const uint64_t key = Key(a, b);
+    const auto edit = m_edits.find(key);
+    if (edit != m_edits.end()) return edit->second;
+    const auto it = std::upper_bound(m_table.begin(), m_table.end(), std::make_pair(key, kNone));
+    return it != m_table.begin() && std::prev(it)->first == key ? std::prev(it)->second : kNone;
+  }
+  bool Has(uint32_t a, uint32_t b) const { return Find(a, b) != kNone; }
+  void Set(uint32_t a, uint32_t b, uint32_t f) { m_edits[Key(a, b)] = f; }
+  void Erase(uint32_t a, uint32_t b) { m_edits[Key(a, b)] = kNone; }
+
+private:
+  std::vector<std::pair<uint64_t, uint32_t>> m_table;
+  std::unordered_map<uint64_t, uint32_t> m_edits;
+};
+
 // Dislocations of the position field show as triangles next to vertices of five faces. Two
 // triangles on one edge become a quad; two triangles on opposite sides of a quad become two quads
 // cut between their apices. Each change is made only when it lowers the irregularity: twice the
 // triangles (a triangle costs an irregular vertex beside it and one inside once split into quads)
 // plus the sum over the vertices touched of |faces - 4|. Vertices of open faces are left alone.
 void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
-  std::vector<std::vector<uint32_t>> faces(ioF.Size());
-  for (uint32_t f = 0; f < ioF.Size(); ++f)
-    faces[f].assign(ioF.Corners.begin() + ioF.Start[f], ioF.Corners.begin() + ioF.Start[f + 1]);
+  const uint32_t numFaces = uint32_t(ioF.Size());
+  // The faces as given, except those changed: a new quad, or none (kNone in a removed face).
+  std::vector<uint32_t> changed(numFaces, kNone);
+  std::vector<std::array<uint32_t, 4>> quads;
+  constexpr uint32_t kRemoved = kNone - 1;
+  auto cornersOf = [&](uint32_t f) -> std::pair<const uint32_t*, size_t> {
+    if (changed[f] == kNone) return {ioF.Corners.data() + ioF.Start[f], ioF.Start[f + 1] - ioF.Start[f]};
+    if (changed[f] == kRemoved) return {nullptr, 0};
+    return {quads[changed[f]].data(), 4};
+  };
+  auto size = [&](uint32_t f) { return cornersOf(f).second; };
   uint32_t numVertices = 0;
   for (uint32_t c : ioF.Corners) numVertices = std::max(numVertices, c + 1);
   std::vector<int> valence(numVertices, 0);
   std::vector<char> fixed(numVertices, 0);
-  std::unordered_map<uint64_t, uint32_t> faceOf;
-  faceOf.reserve(ioF.Corners.size());
-  auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
-  auto link = [&](uint32_t f) {
-    const auto& c = faces[f];
-    for (size_t k = 0; k < c.size(); ++k) faceOf[key(c[k], c[(k + 1) % c.size()])] = f;
-  };
-  for (uint32_t f = 0; f < faces.size(); ++f) {
-    for (uint32_t v : faces[f]) {
-      ++valence[v];
-      if (ioOpen[f]) fixed[v] = 1;
+  for (uint32_t f = 0; f < numFaces; ++f)
+    for (uint32_t k = ioF.Start[f]; k < ioF.Start[f + 1]; ++k) {
+      ++valence[ioF.Corners[k]];
+      if (ioOpen[f]) fixed[ioF.Corners[k]] = 1;
     }
-    link(f);
-  }
-  auto across = [&](uint32_t a, uint32_t b) {
-    const auto it = faceOf.find(key(b, a));
-    return it == faceOf.end() ? kNone : it->second;
+  EdgeFaces faceOf(numFaces, [&](size_t f) { return cornersOf(uint32_t(f)); });
+  auto link = [&](uint32_t f) {
+    const auto [c, n] = cornersOf(f);
+    for (size_t k = 0; k < n; ++k) faceOf.Set(c[k], c[(k + 1) % n], f);
   };
+  auto unlink = [&](uint32_t f) {
+    const auto [c, n] = cornersOf(f);
+    for (size_t k = 0; k < n; ++k) faceOf.Erase(c[k], c[(k + 1) % n]);
+  };
+  auto setQuad = [&](uint32_t f, const std::array<uint32_t, 4>& q) {
+    if (changed[f] == kNone || changed[f] == kRemoved) {
+      changed[f] = uint32_t(quads.size());
+      quads.push_back(q);
+    } else {
+      quads[changed[f]] = q;
+    }
+  };
+  auto across = [&](uint32_t a, uint32_t b) { return faceOf.Find(b, a); };
   auto cost = [&](std::initializer_list<uint32_t> vs, std::initializer_list<int> delta) {
     int before = 0, after = 0;
     auto d = delta.begin();
@@ -609,65 +673,70 @@ void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
     }
     return after - before;
   };
-  auto isTriangle = [&](uint32_t f) { return f != kNone && !ioOpen[f] && faces[f].size() == 3; };
-  auto rotateTo = [](std::vector<uint32_t> c, uint32_t first) {
-    std::rotate(c.begin(), std::find(c.begin(), c.end(), first), c.end());
-    return c;
+  auto isTriangle = [&](uint32_t f) { return f != kNone && !ioOpen[f] && size(f) == 3; };
+  // The corners of a triangle or a quad from the first corner equal to iFirst.
+  auto rotateTo = [&](uint32_t f, uint32_t iFirst) {
+    const auto [c, n] = cornersOf(f);
+    std::array<uint32_t, 4> r{};
+    const size_t at = size_t(std::find(c, c + n, iFirst) - c);
+    for (size_t k = 0; k < n; ++k) r[k] = c[(at + k) % n];
+    return r;
   };
   for (int pass = 0; pass < 3; ++pass) {
-    bool changed = false;
-    for (uint32_t t = 0; t < faces.size(); ++t) {
+    bool anyChange = false;
+    for (uint32_t t = 0; t < numFaces; ++t) {
       if (!isTriangle(t)) continue;
-      for (int k = 0; k < 3 && faces[t].size() == 3; ++k) {
-        const std::vector<uint32_t> T = rotateTo(faces[t], faces[t][size_t(k)]);
+      for (int k = 0; k < 3 && size(t) == 3; ++k) {
+        const std::array<uint32_t, 4> T = rotateTo(t, cornersOf(t).first[k]);
         const uint32_t a = T[0], b = T[1], x = T[2];
         if (fixed[a] || fixed[b] || fixed[x]) continue;
         const uint32_t g = across(a, b);
         if (g == kNone || g == t || ioOpen[g]) continue;
         if (isTriangle(g)) {
-          const uint32_t y = rotateTo(faces[g], b)[2];
-          if (y == x || fixed[y] || faceOf.count(key(x, y)) || faceOf.count(key(y, x))) continue;
+          const uint32_t y = rotateTo(g, b)[2];
+          if (y == x || fixed[y] || faceOf.Has(x, y) || faceOf.Has(y, x)) continue;
           if (cost({a, b}, {-1, -1}) - 4 >= 0) continue;
-          faceOf.erase(key(a, b));
-          faceOf.erase(key(b, a));
-          faces[t] = {a, y, b, x};
-          faces[g].clear();
+          faceOf.Erase(a, b);
+          faceOf.Erase(b, a);
+          setQuad(t, {a, y, b, x});
+          changed[g] = kRemoved;
           --valence[a], --valence[b];
           link(t);
-          changed = true;
+          anyChange = true;
           continue;
         }
-        if (faces[g].size() != 4) continue;
-        const std::vector<uint32_t> Q = rotateTo(faces[g], b);  // b, a, d, c
+        if (size(g) != 4) continue;
+        const std::array<uint32_t, 4> Q = rotateTo(g, b);  // b, a, d, c
         const uint32_t d = Q[2], c = Q[3];
         const uint32_t t2 = across(d, c);
         if (!isTriangle(t2) || t2 == t) continue;
-        const uint32_t z = rotateTo(faces[t2], c)[2];
+        const uint32_t z = rotateTo(t2, c)[2];
         if (z == x || fixed[c] || fixed[d] || fixed[z] || z == a || z == b || x == c || x == d) continue;
-        if (faceOf.count(key(x, z)) || faceOf.count(key(z, x))) continue;
+        if (faceOf.Has(x, z) || faceOf.Has(z, x)) continue;
         if (cost({a, b, c, d, x, z}, {-1, -1, -1, -1, 1, 1}) - 4 >= 0) continue;
-        for (uint32_t f : {t, g, t2}) {
-          const auto& cf = faces[f];
-          for (size_t m = 0; m < cf.size(); ++m) faceOf.erase(key(cf[m], cf[(m + 1) % cf.size()]));
-        }
-        faces[t] = {x, a, d, z};
-        faces[t2] = {z, c, b, x};
-        faces[g].clear();
+        for (uint32_t f : {t, g, t2}) unlink(f);
+        setQuad(t, {x, a, d, z});
+        setQuad(t2, {z, c, b, x});
+        changed[g] = kRemoved;
         for (uint32_t v : {a, b, c, d}) --valence[v];
         ++valence[x], ++valence[z];
         link(t);
         link(t2);
-        changed = true;
+        anyChange = true;
       }
     }
-    if (!changed) break;
+    if (!anyChange) break;
   }
   Faces result;
   result.Copies = ioF.Copies;
   std::vector<char> open;
-  for (uint32_t f = 0; f < faces.size(); ++f) {
-    if (faces[f].empty()) continue;
-    result.Corners.insert(result.Corners.end(), faces[f].begin(), faces[f].end());
+  result.Corners.reserve(ioF.Corners.size());
+  result.Start.reserve(numFaces + 1);
+  open.reserve(numFaces);
+  for (uint32_t f = 0; f < numFaces; ++f) {
+    const auto [c, n] = cornersOf(f);
+    if (n == 0) continue;
+    result.Corners.insert(result.Corners.end(), c, c + n);
     result.Start.push_back(uint32_t(result.Corners.size()));
     open.push_back(ioOpen[f]);
   }
@@ -685,12 +754,9 @@ void MergeSlivers(const std::vector<Vec3>& iPoints, float iScale, std::vector<st
     return (p1 - p0).cross(p2 - p0).norm() <= limit;
   };
   if (std::none_of(ioPolygons.begin(), ioPolygons.end(), isSliver)) return;
-  auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
-  std::unordered_map<uint64_t, uint32_t> faceOf;
-  for (uint32_t f = 0; f < ioPolygons.size(); ++f) {
-    const auto& c = ioPolygons[f];
-    for (size_t k = 0; k < c.size(); ++k) faceOf[key(c[k], c[(k + 1) % c.size()])] = f;
-  }
+  EdgeFaces faceOf(ioPolygons.size(), [&](size_t f) {
+    return std::make_pair(static_cast<const uint32_t*>(ioPolygons[f].data()), ioPolygons[f].size());
+  });
   for (uint32_t t = 0; t < ioPolygons.size(); ++t) {
     std::vector<uint32_t>& T = ioPolygons[t];
     if (!isSliver(T)) continue;
@@ -701,17 +767,16 @@ void MergeSlivers(const std::vector<Vec3>& iPoints, float iScale, std::vector<st
       if (l > best) best = l, longest = k;
     }
     const uint32_t a = T[size_t(longest)], b = T[size_t(longest + 1) % 3], x = T[size_t(longest + 2) % 3];
-    const auto it = faceOf.find(key(b, a));
-    if (it == faceOf.end() || it->second == t) continue;
-    std::vector<uint32_t>& G = ioPolygons[it->second];
+    const uint32_t g = faceOf.Find(b, a);
+    if (g == kNone || g == t) continue;
+    std::vector<uint32_t>& G = ioPolygons[g];
     if (G.size() < 3 || std::find(G.begin(), G.end(), x) != G.end()) continue;
     // G runs ... b, a ...: x goes between them.
     const auto at = std::find(G.begin(), G.end(), a);
     G.insert(at, x);
-    const uint32_t g = it->second;
-    for (size_t k = 0; k < G.size(); ++k) faceOf[key(G[k], G[(k + 1) % G.size()])] = g;
-    faceOf.erase(key(a, b));
-    faceOf.erase(key(b, a));
+    for (size_t k = 0; k < G.size(); ++k) faceOf.Set(G[k], G[(k + 1) % G.size()], g);
+    faceOf.Erase(a, b);
+    faceOf.Erase(b, a);
     T.clear();
   }
 }
@@ -778,6 +843,101 @@ void DissolveValenceTwo(size_t iNumPoints, const std::vector<uint32_t>& iBorder,
   }
 }
 
+// Every polygon of three corners or more split into quads about a new centre point, through new
+// midpoints of its sides. The new points are numbered as a pass over the polygons in order would
+// add them: per polygon its centre, then the midpoints of its sides c0 c1, c(n-1) c0, c1 c2, ..,
+// c(n-2) c(n-1) that no earlier polygon added; a midpoint takes the home of the corner it was added
+// from. The first use of each side is found in parallel, from the sides grouped by their lower end.
+void SplitIntoQuads(const std::vector<std::vector<uint32_t>>& iPolygons, const Level& iFinest,
+                    std::vector<uint32_t>& ioHome, std::vector<Vec3>& ioNormals, QVRFieldRemesherResult& ioResult) {
+  const size_t numPolygons = iPolygons.size();
+  // Per polygon its first event (centre, then one per side in the order above) and first face.
+  std::vector<uint32_t> firstEvent(numPolygons + 1, 0), firstFace(numPolygons + 1, 0);
+  for (size_t p = 0; p < numPolygons; ++p) {
+    const uint32_t n = iPolygons[p].size() < 3 ? 0 : uint32_t(iPolygons[p].size());
+    firstEvent[p + 1] = firstEvent[p] + (n > 0 ? n + 1 : 0);
+    firstFace[p + 1] = firstFace[p] + n;
+  }
+  // Event of side k (from corner k to k + 1) of a polygon of n corners.
+  auto sideEvent = [](size_t k, size_t n) { return uint32_t(k == 0 ? 1 : k == n - 1 ? 2 : k + 2); };
+  struct Use {
+    uint32_t Other, Event;
+  };
+  std::vector<uint32_t> start;
+  std::vector<Use> uses;
+  const uint32_t base = uint32_t(ioResult.Points.size());
+  QVRSortIntoRows<Use>(
+      base, numPolygons,
+      [&](size_t p, const auto& iSink) {
+        const std::vector<uint32_t>& c = iPolygons[p];
+        const size_t n = c.size();
+        if (n < 3) return;
+        for (size_t k = 0; k < n; ++k) {
+          const uint32_t a = c[k], b = c[(k + 1) % n];
+          iSink(std::min(a, b), Use{std::max(a, b), firstEvent[p] + sideEvent(k, n)});
+        }
+      },
+      [](const Use& x, const Use& y) { return x.Other != y.Other ? x.Other < y.Other : x.Event < y.Event; }, start,
+      uses);
+  // Events that add a point: every centre, and the first use of each side.
+  const uint32_t numEvents = firstEvent[numPolygons];
+  std::vector<uint8_t> adds(numEvents, 0);
+  std::vector<uint32_t> point(numEvents, kNone);
+  auto firstUse = [&](uint32_t k, size_t v) { return k == start[v] || uses[k - 1].Other != uses[k].Other; };
+  tbb::parallel_for(size_t(0), numPolygons, [&](size_t p) {
+    if (firstEvent[p + 1] > firstEvent[p]) adds[firstEvent[p]] = 1;
+  });
+  tbb::parallel_for(size_t(0), size_t(base), [&](size_t v) {
+    for (uint32_t k = start[v]; k < start[v + 1]; ++k)
+      if (firstUse(k, v)) adds[uses[k].Event] = 1;
+  });
+  uint32_t numNew = 0;
+  for (uint32_t e = 0; e < numEvents; ++e)
+    if (adds[e]) point[e] = base + numNew++;
+  // Every later use of a side takes the point of its first use.
+  tbb::parallel_for(size_t(0), size_t(base), [&](size_t v) {
+    uint32_t id = kNone;
+    for (uint32_t k = start[v]; k < start[v + 1]; ++k) {
+      if (firstUse(k, v)) id = point[uses[k].Event];
+      else point[uses[k].Event] = id;
+    }
+  });
+  std::vector<Use>().swap(uses);
+  std::vector<uint32_t>().swap(start);
+  ioResult.Points.resize(base + numNew);
+  ioHome.resize(base + numNew);
+  ioNormals.resize(base + numNew);
+  const size_t faceBase = ioResult.NumFaces(), cornerBase = ioResult.FaceCorners.size();
+  ioResult.FaceStart.resize(faceBase + firstFace[numPolygons] + 1);
+  ioResult.FaceCorners.resize(cornerBase + 4 * size_t(firstFace[numPolygons]));
+  tbb::parallel_for(size_t(0), numPolygons, [&](size_t p) {
+    const std::vector<uint32_t>& c = iPolygons[p];
+    const size_t n = c.size();
+    if (n < 3) return;
+    const uint32_t e = firstEvent[p], m = point[e];
+    Vec3 centre = Vec3::Zero();
+    for (uint32_t v : c) centre += ioResult.Points[v];
+    ioResult.Points[m] = centre / float(n);
+    ioHome[m] = ioHome[c[0]];
+    ioNormals[m] = iFinest.N[ioHome[c[0]]];
+    for (size_t k = 0; k < n; ++k) {
+      const uint32_t side = e + sideEvent(k, n);
+      if (adds[side]) {
+        const uint32_t a = c[k], b = c[(k + 1) % n];
+        ioResult.Points[point[side]] = 0.5f * (ioResult.Points[a] + ioResult.Points[b]);
+        ioHome[point[side]] = ioHome[a];
+        ioNormals[point[side]] = iFinest.N[ioHome[a]];
+      }
+      uint32_t* corners = ioResult.FaceCorners.data() + cornerBase + 4 * (firstFace[p] + k);
+      corners[0] = c[k];
+      corners[1] = point[side];
+      corners[2] = m;
+      corners[3] = point[e + sideEvent((k + n - 1) % n, n)];
+      ioResult.FaceStart[faceBase + firstFace[p] + k + 1] = uint32_t(cornerBase + 4 * (firstFace[p] + k + 1));
+    }
+  });
+}
+
 }  // namespace
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
@@ -820,15 +980,6 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     oResult.FaceCorners.insert(oResult.FaceCorners.end(), c);
     oResult.FaceStart.push_back(uint32_t(oResult.FaceCorners.size()));
   };
-  std::unordered_map<uint64_t, uint32_t> midpoints;
-  auto midpoint = [&](uint32_t a, uint32_t b) {
-    const uint64_t key = (uint64_t(std::min(a, b)) << 32) | std::max(a, b);
-    const auto it = midpoints.find(key);
-    if (it != midpoints.end()) return it->second;
-    const uint32_t m = addPoint(0.5f * (oResult.Points[a] + oResult.Points[b]), home[a], iFinest.N[home[a]]);
-    midpoints.emplace(key, m);
-    return m;
-  };
   std::vector<std::vector<uint32_t>> polygons;
   std::vector<uint32_t> onBorder;
   for (uint32_t f = 0; f < F.Size(); ++f) {
@@ -844,21 +995,15 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
   // Edges of the polygons, for the diagonals of the pentagons of a quad-dominant result.
   std::unordered_set<uint64_t> edges;
   if (iPureQuad) {
-    midpoints.reserve(2 * polygons.size() + 16);
+    SplitIntoQuads(polygons, iFinest, home, normals, oResult);
   } else {
     for (const auto& c : polygons)
       for (size_t k = 0; k < c.size(); ++k) edges.insert(EdgeKey(c[k], c[(k + 1) % c.size()]));
   }
   for (const std::vector<uint32_t>& c : polygons) {
     const size_t n = c.size();
-    if (n < 3) continue;
-    if (iPureQuad) {
-      Vec3 centre = Vec3::Zero();
-      for (uint32_t v : c) centre += oResult.Points[v];
-      const uint32_t m = addPoint(centre / float(n), home[c[0]], iFinest.N[home[c[0]]]);
-      for (size_t k = 0; k < n; ++k)
-        addFace({c[k], midpoint(c[k], c[(k + 1) % n]), m, midpoint(c[(k + n - 1) % n], c[k])});
-    } else if (n <= 4) {
+    if (n < 3 || iPureQuad) continue;
+    if (n <= 4) {
       oResult.FaceCorners.insert(oResult.FaceCorners.end(), c.begin(), c.end());
       oResult.FaceStart.push_back(uint32_t(oResult.FaceCorners.size()));
     } else if (n == 5 && FreeDiagonal(c, edges) < 5) {

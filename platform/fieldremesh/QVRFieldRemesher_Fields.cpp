@@ -124,13 +124,14 @@ Vec3 LatticeRound(const Vec3& o, const Vec3& q, const Vec3& n, const Vec3& p, fl
 template <typename Update>
 void Sweep(const Level& iLevel, const Update& iUpdate) {
   // A small level costs less than the start of its parallel loops; colour by colour, the order of the
-  // updates does not change the result.
-  if (iLevel.Size() < 8192) {
+  // updates does not change the result. Chunks of a few dozen vertices let the mid-sized levels use
+  // every thread.
+  if (iLevel.Size() < 2048) {
     for (uint32_t k = 0; k < iLevel.PhaseVertices.size(); ++k) iUpdate(iLevel.PhaseVertices[k]);
     return;
   }
   for (size_t c = 0; c + 1 < iLevel.PhaseStart.size(); ++c)
-    tbb::parallel_for(tbb::blocked_range<uint32_t>(iLevel.PhaseStart[c], iLevel.PhaseStart[c + 1], 512),
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(iLevel.PhaseStart[c], iLevel.PhaseStart[c + 1], 64),
                       [&](const tbb::blocked_range<uint32_t>& r) {
                         for (uint32_t k = r.begin(); k != r.end(); ++k) iUpdate(iLevel.PhaseVertices[k]);
                       });

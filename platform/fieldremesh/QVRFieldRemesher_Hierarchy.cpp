@@ -1,47 +1,69 @@
 #include "QVRFieldRemesherCore.h"
 
+#include "QVRSortIntoRows.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 
 namespace QVRFieldCore {
 
 namespace {
 
-struct WeightedEdge {
-  uint32_t I, J;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// A directed edge in the row of its first end: its other end and its weight.
+struct Half {
+  uint32_t J;
   float W;
 };
 
-// Compressed rows of an undirected graph given once per direction or more, duplicates summed;
-// without iWeights the weights are not kept (every weight 1). The rows are allocated to their size.
-void BuildRows(size_t iNumVertices, std::vector<WeightedEdge>& ioEdges, bool iWeights, Level& oLevel) {
-  tbb::parallel_sort(ioEdges.begin(), ioEdges.end(), [](const WeightedEdge& a, const WeightedEdge& b) {
-    return a.I != b.I ? a.I < b.I : a.J < b.J;
+bool HalfBefore(const Half& a, const Half& b) { return a.J != b.J ? a.J < b.J : a.W < b.W; }
+
+// Compressed rows of a graph from the directed edges of each vertex, each row sorted by HalfBefore
+// (QVRSortIntoRows): repeats merged, their weights summed in that order; without iWeights the
+// weights are not kept (every weight 1). The rows are allocated to their size.
+void MergeRows(const std::vector<uint32_t>& iStart, const std::vector<Half>& iHalves, bool iWeights, Level& oLevel) {
+  const size_t n = iStart.size() - 1;
+  auto repeat = [&](uint32_t k, size_t i) { return k > iStart[i] && iHalves[k].J == iHalves[k - 1].J; };
+  oLevel.AdjStart.assign(n + 1, 0);
+  tbb::parallel_for(size_t(0), n, [&](size_t i) {
+    uint32_t unique = 0;
+    for (uint32_t k = iStart[i]; k < iStart[i + 1]; ++k) unique += !repeat(k, i);
+    oLevel.AdjStart[i + 1] = unique;
   });
-  auto same = [&](size_t k) { return k > 0 && ioEdges[k - 1].I == ioEdges[k].I && ioEdges[k - 1].J == ioEdges[k].J; };
-  size_t unique = 0;
-  for (size_t k = 0; k < ioEdges.size(); ++k) unique += !same(k);
-  oLevel.AdjStart.assign(iNumVertices + 1, 0);
-  std::vector<uint32_t>(unique).swap(oLevel.AdjIdx);
-  std::vector<float>(iWeights ? unique : 0).swap(oLevel.AdjW);
-  size_t at = 0;
-  for (size_t k = 0; k < ioEdges.size(); ++k) {
-    const WeightedEdge& e = ioEdges[k];
-    if (same(k)) {
-      if (iWeights) oLevel.AdjW[at - 1] += e.W;
-      continue;
+  for (size_t i = 0; i < n; ++i) oLevel.AdjStart[i + 1] += oLevel.AdjStart[i];
+  std::vector<uint32_t>(oLevel.AdjStart[n]).swap(oLevel.AdjIdx);
+  std::vector<float>(iWeights ? oLevel.AdjStart[n] : 0).swap(oLevel.AdjW);
+  tbb::parallel_for(size_t(0), n, [&](size_t i) {
+    uint32_t at = oLevel.AdjStart[i];
+    for (uint32_t k = iStart[i]; k < iStart[i + 1]; ++k) {
+      if (repeat(k, i)) {
+        if (iWeights) oLevel.AdjW[at - 1] += iHalves[k].W;
+        continue;
+      }
+      oLevel.AdjIdx[at] = iHalves[k].J;
+      if (iWeights) oLevel.AdjW[at] = iHalves[k].W;
+      ++at;
     }
-    oLevel.AdjIdx[at] = e.J;
-    if (iWeights) oLevel.AdjW[at] = e.W;
-    ++at;
-    ++oLevel.AdjStart[e.I + 1];
+  });
+}
+
+// Runs iBody on every vertex of a list, in parallel when the list is long.
+template <typename Body>
+void ForEach(const std::vector<uint32_t>& iList, const Body& iBody) {
+  if (iList.size() < 4096) {
+    for (uint32_t i : iList) iBody(i);
+    return;
   }
-  for (size_t i = 0; i < iNumVertices; ++i) oLevel.AdjStart[i + 1] += oLevel.AdjStart[i];
-  std::vector<WeightedEdge>().swap(ioEdges);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, iList.size(), 1024), [&](const tbb::blocked_range<size_t>& r) {
+    for (size_t k = r.begin(); k != r.end(); ++k) iBody(iList[k]);
+  });
 }
 
 Vec3 AnyTangent(const Vec3& n) {
@@ -62,11 +84,10 @@ void BuildFinestLevel(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix
   const size_t n = size_t(iV.cols()), m = size_t(iF.cols());
   oLevel.V.resize(n);
   for (size_t i = 0; i < n; ++i) oLevel.V[i] = iV.col(Eigen::Index(i));
-  // Per corner, in parallel: the normal weighted by the corner angle, and each directed edge; the
-  // sums over the corners of a vertex then run in triangle order.
+  // Per corner, in parallel: the normal weighted by the corner angle; the sums over the corners of a
+  // vertex then run in triangle order, vertex by vertex in parallel.
   std::vector<Vec3> cornerNormal(3 * m);
   std::vector<float> cornerArea(m);
-  std::vector<WeightedEdge> edges(6 * m);
   tbb::parallel_for(tbb::blocked_range<size_t>(0, m, 4096), [&](const tbb::blocked_range<size_t>& r) {
     for (size_t f = r.begin(); f != r.end(); ++f) {
       const uint32_t c[3] = {iF(0, Eigen::Index(f)), iF(1, Eigen::Index(f)), iF(2, Eigen::Index(f))};
@@ -79,33 +100,51 @@ void BuildFinestLevel(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix
         const float l = d0.norm() * d1.norm();
         const float angle = l > 0.f ? std::acos(std::clamp(d0.dot(d1) / l, -1.f, 1.f)) : 0.f;
         cornerNormal[3 * f + size_t(k)] = area > 0.f ? Vec3(cross * (angle / (2.f * area))) : Vec3::Zero();
-        const uint32_t a = c[k], b = c[(k + 1) % 3];
-        const float w = iAdjacencyMode == 2 ? 1.f / std::max(d0.norm(), 1e-12f) : 1.f;
-        // A degenerate edge is marked by a negative weight and dropped.
-        edges[6 * f + 2 * size_t(k)] = {a, b, a == b ? -1.f : w};
-        edges[6 * f + 2 * size_t(k) + 1] = {b, a, a == b ? -1.f : w};
       }
     }
   });
-  oLevel.N.assign(n, Vec3::Zero());
-  oLevel.A.assign(n, 0.f);
-  for (size_t f = 0; f < m; ++f)
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t v = iF(k, Eigen::Index(f));
-      oLevel.N[v] += cornerNormal[3 * f + size_t(k)];
-      oLevel.A[v] += cornerArea[f];
+  std::vector<uint32_t> cornerStart, corners;
+  QVRSortIntoRows<uint32_t>(
+      n, m,
+      [&](size_t f, const auto& iSink) {
+        for (int k = 0; k < 3; ++k) iSink(iF(k, Eigen::Index(f)), uint32_t(3 * f + size_t(k)));
+      },
+      std::less<uint32_t>(), cornerStart, corners);
+  oLevel.N.resize(n);
+  oLevel.A.resize(n);
+  tbb::parallel_for(size_t(0), n, [&](size_t i) {
+    Vec3 normal = Vec3::Zero();
+    float area = 0.f;
+    for (uint32_t k = cornerStart[i]; k < cornerStart[i + 1]; ++k) {
+      normal += cornerNormal[corners[k]];
+      area += cornerArea[corners[k] / 3];
     }
+    const float l = normal.norm();
+    oLevel.N[i] = l > 0.f ? Vec3(normal / l) : Vec3::UnitZ();
+    oLevel.A[i] = area;
+  });
+  std::vector<uint32_t>().swap(corners);
   std::vector<Vec3>().swap(cornerNormal);
   std::vector<float>().swap(cornerArea);
-  edges.erase(std::remove_if(edges.begin(), edges.end(), [](const WeightedEdge& e) { return e.W < 0.f; }),
-              edges.end());
-  tbb::parallel_for(size_t(0), n, [&](size_t i) {
-    const float l = oLevel.N[i].norm();
-    oLevel.N[i] = l > 0.f ? Vec3(oLevel.N[i] / l) : Vec3::UnitZ();
-  });
-  // Each edge is met once per triangle: weights by length add up over its triangles. Uniform weights
-  // are not stored.
-  BuildRows(n, edges, iAdjacencyMode == 2, oLevel);
+  // Each edge is met once per triangle and direction: rows of the directed edges, sorted by their
+  // other end, repeats merged. A degenerate edge is dropped. The weight of an edge by its length is
+  // the same in each of its triangles and adds up over them; uniform weights are not stored.
+  const bool weights = iAdjacencyMode == 2;
+  std::vector<uint32_t> start;
+  std::vector<Half> halves;
+  QVRSortIntoRows<Half>(
+      n, m,
+      [&](size_t f, const auto& iSink) {
+        for (int k = 0; k < 3; ++k) {
+          const uint32_t a = iF(k, Eigen::Index(f)), b = iF((k + 1) % 3, Eigen::Index(f));
+          if (a == b) continue;
+          const float w = weights ? 1.f / std::max((oLevel.V[b] - oLevel.V[a]).norm(), 1e-12f) : 1.f;
+          iSink(a, Half{b, w});
+          iSink(b, Half{a, w});
+        }
+      },
+      HalfBefore, start, halves);
+  MergeRows(start, halves, weights, oLevel);
   oLevel.Kind.assign(n, kFree);
 }
 
@@ -143,52 +182,40 @@ namespace {
 // leaves of a star, and the hierarchy stops shrinking.
 bool Coarsen(Level& ioFine, Level& oCoarse) {
   const size_t n = ioFine.Size();
+  double total = 0.0;
+  for (float a : ioFine.A) total += double(a);
+  const float areaCap = float(4.0 * total / double(std::max<size_t>(n, 1)));
+  std::vector<uint32_t> mate;
+  MatchPairs(ioFine, areaCap, mate);
+  // The pairs are numbered best first, as a greedy matching takes them.
   struct Candidate {
     float Score;
     uint32_t I, J;
   };
-  double total = 0.0;
-  for (float a : ioFine.A) total += double(a);
-  const float areaCap = float(4.0 * total / double(std::max<size_t>(n, 1)));
-  // Candidate pairs, listed per vertex in a parallel fill at offsets counted first.
-  auto eligible = [&](uint32_t i, uint32_t j) { return j > i && ioFine.A[i] + ioFine.A[j] <= areaCap; };
-  std::vector<uint32_t> offset(n + 1, 0);
-  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
-    for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k)
-      offset[i + 1] += eligible(i, ioFine.AdjIdx[k]);
-  });
-  for (size_t i = 0; i < n; ++i) offset[i + 1] += offset[i];
-  std::vector<Candidate> candidates(offset[n]);
-  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
-    uint32_t at = offset[i];
-    for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k) {
-      const uint32_t j = ioFine.AdjIdx[k];
-      if (!eligible(i, j)) continue;
-      const float ratio = std::min(ioFine.A[i], ioFine.A[j]) / std::max(std::max(ioFine.A[i], ioFine.A[j]), 1e-30f);
-      candidates[at++] = {ioFine.N[i].dot(ioFine.N[j]) * ratio, i, j};
-    }
-  });
-  std::vector<uint32_t>().swap(offset);
-  tbb::parallel_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+  std::vector<Candidate> pairs;
+  for (uint32_t i = 0; i < n; ++i)
+    if (mate[i] != kNone && i < mate[i]) pairs.push_back({PairScore(ioFine, i, mate[i]), i, mate[i]});
+  std::vector<uint32_t>().swap(mate);
+  tbb::parallel_sort(pairs.begin(), pairs.end(), [](const Candidate& a, const Candidate& b) {
     if (a.Score != b.Score) return a.Score > b.Score;
     return a.I != b.I ? a.I < b.I : a.J < b.J;
   });
-  ioFine.Parent.assign(n, 0xFFFFFFFFu);
+  ioFine.Parent.assign(n, kNone);
   uint32_t next = 0;
   std::vector<float> clusterArea;
   clusterArea.reserve(n / 2 + 1);
-  for (const Candidate& c : candidates) {
-    if (ioFine.Parent[c.I] != 0xFFFFFFFFu || ioFine.Parent[c.J] != 0xFFFFFFFFu) continue;
+  for (const Candidate& c : pairs) {
     ioFine.Parent[c.I] = ioFine.Parent[c.J] = next++;
     clusterArea.push_back(ioFine.A[c.I] + ioFine.A[c.J]);
   }
-  std::vector<Candidate>().swap(candidates);
+  std::vector<Candidate>().swap(pairs);
   // A vertex left alone joins the most similar neighbouring pair that stays under the cap; a vertex
-  // carried up alone would keep its fine neighbours and become a leaf of the coarser graph.
+  // carried up alone would keep its fine neighbours and become a leaf of the coarser graph. The
+  // choices are made in parallel, the joins in order.
   const uint32_t numPairs = next;
-  std::vector<uint32_t> joins(n, 0xFFFFFFFFu);
-  for (uint32_t i = 0; i < n; ++i) {
-    if (ioFine.Parent[i] != 0xFFFFFFFFu) continue;
+  std::vector<uint32_t> joins(n, kNone);
+  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
+    if (ioFine.Parent[i] != kNone) return;
     float best = -2.f;
     for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k) {
       const uint32_t j = ioFine.AdjIdx[k], p = ioFine.Parent[j];
@@ -196,10 +223,10 @@ bool Coarsen(Level& ioFine, Level& oCoarse) {
       const float score = ioFine.N[i].dot(ioFine.N[j]);
       if (score > best) best = score, joins[i] = p;
     }
-  }
+  });
   for (uint32_t i = 0; i < n; ++i) {
-    if (ioFine.Parent[i] != 0xFFFFFFFFu) continue;
-    if (joins[i] != 0xFFFFFFFFu && clusterArea[joins[i]] + ioFine.A[i] <= areaCap) {
+    if (ioFine.Parent[i] != kNone) continue;
+    if (joins[i] != kNone && clusterArea[joins[i]] + ioFine.A[i] <= areaCap) {
       ioFine.Parent[i] = joins[i];
       clusterArea[joins[i]] += ioFine.A[i];
       continue;
@@ -207,43 +234,96 @@ bool Coarsen(Level& ioFine, Level& oCoarse) {
     ioFine.Parent[i] = next++;
     clusterArea.push_back(ioFine.A[i]);
   }
+  std::vector<uint32_t>().swap(joins);
   if (next >= n) return false;
-  // Area-weighted means of the members.
-  oCoarse.V.assign(next, Vec3::Zero());
-  oCoarse.N.assign(next, Vec3::Zero());
-  oCoarse.A.assign(next, 0.f);
-  std::vector<Vec3> plain(next, Vec3::Zero());
-  std::vector<uint32_t> firstMember(next, 0xFFFFFFFFu), members(next, 0);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t p = ioFine.Parent[i];
-    oCoarse.A[p] += ioFine.A[i];
-    oCoarse.V[p] += ioFine.V[i] * ioFine.A[i];
-    oCoarse.N[p] += ioFine.N[i] * ioFine.A[i];
-    plain[p] += ioFine.V[i];
-    ++members[p];
-    if (firstMember[p] == 0xFFFFFFFFu) firstMember[p] = i;
-  }
-  for (uint32_t p = 0; p < next; ++p) {
-    const float a = oCoarse.A[p];
-    oCoarse.V[p] = a > 0.f ? Vec3(oCoarse.V[p] / a) : Vec3(plain[p] / float(members[p]));
-    oCoarse.N[p] = oCoarse.N[p].norm() > 1e-20f ? Vec3(oCoarse.N[p].normalized()) : ioFine.N[firstMember[p]];
-  }
-  // Edges between clusters, one per fine edge; those inside a cluster are marked and dropped.
-  std::vector<WeightedEdge> edges(ioFine.AdjIdx.size());
-  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
-    for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k) {
-      const uint32_t p = ioFine.Parent[i], q = ioFine.Parent[ioFine.AdjIdx[k]];
-      edges[k] = {p, q, p != q ? ioFine.Weight(k) : -1.f};
+  // Area-weighted means of the members, summed in their order per cluster.
+  std::vector<uint32_t> memberStart, members;
+  QVRSortIntoRows<uint32_t>(
+      next, n, [&](size_t i, const auto& iSink) { iSink(ioFine.Parent[i], uint32_t(i)); }, std::less<uint32_t>(),
+      memberStart, members);
+  oCoarse.V.resize(next);
+  oCoarse.N.resize(next);
+  oCoarse.A.resize(next);
+  tbb::parallel_for(uint32_t(0), next, [&](uint32_t p) {
+    float a = 0.f;
+    Vec3 v = Vec3::Zero(), normal = Vec3::Zero(), plain = Vec3::Zero();
+    for (uint32_t k = memberStart[p]; k < memberStart[p + 1]; ++k) {
+      const uint32_t i = members[k];
+      a += ioFine.A[i];
+      v += ioFine.V[i] * ioFine.A[i];
+      normal += ioFine.N[i] * ioFine.A[i];
+      plain += ioFine.V[i];
     }
+    const uint32_t count = memberStart[p + 1] - memberStart[p];
+    oCoarse.A[p] = a;
+    oCoarse.V[p] = a > 0.f ? Vec3(v / a) : Vec3(plain / float(count));
+    oCoarse.N[p] = normal.norm() > 1e-20f ? Vec3(normal.normalized()) : ioFine.N[members[memberStart[p]]];
   });
-  edges.erase(std::remove_if(edges.begin(), edges.end(), [](const WeightedEdge& e) { return e.W < 0.f; }),
-              edges.end());
-  BuildRows(next, edges, true, oCoarse);
+  std::vector<uint32_t>().swap(members);
+  std::vector<uint32_t>().swap(memberStart);
+  // Edges between clusters, one per fine edge; those inside a cluster are dropped. Weights of one
+  // coarse edge add up in the order of their values.
+  std::vector<uint32_t> start;
+  std::vector<Half> halves;
+  QVRSortIntoRows<Half>(
+      next, n,
+      [&](size_t i, const auto& iSink) {
+        const uint32_t p = ioFine.Parent[i];
+        for (uint32_t k = ioFine.AdjStart[i]; k < ioFine.AdjStart[i + 1]; ++k) {
+          const uint32_t q = ioFine.Parent[ioFine.AdjIdx[k]];
+          if (p != q) iSink(p, Half{q, ioFine.Weight(uint32_t(k))});
+        }
+      },
+      HalfBefore, start, halves);
+  MergeRows(start, halves, true, oCoarse);
   oCoarse.Kind.assign(next, kFree);
   return true;
 }
 
 }  // namespace
+
+float PairScore(const Level& iLevel, uint32_t i, uint32_t j) {
+  const float ratio = std::min(iLevel.A[i], iLevel.A[j]) / std::max(std::max(iLevel.A[i], iLevel.A[j]), 1e-30f);
+  return iLevel.N[i].dot(iLevel.N[j]) * ratio;
+}
+
+// Rounds over the vertices still free: each picks its best free candidate, and two that pick each
+// other are matched. The best remaining edge is always picked from both sides, and a matched edge
+// is the best of both its ends among the edges still free, so that the greedy order takes it too.
+// A pick stays the best while its vertex is free: only the picks of matched vertices are redone.
+void MatchPairs(const Level& iLevel, float iAreaCap, std::vector<uint32_t>& oMate) {
+  const uint32_t n = uint32_t(iLevel.Size());
+  oMate.assign(n, kNone);
+  std::vector<uint32_t> pick(n, kNone), active(n), still;
+  for (uint32_t i = 0; i < n; ++i) active[i] = i;
+  auto choose = [&](uint32_t i) {
+    uint32_t best = kNone, bestI = 0, bestJ = 0;
+    float bestScore = 0.f;
+    for (uint32_t k = iLevel.AdjStart[i]; k < iLevel.AdjStart[i + 1]; ++k) {
+      const uint32_t j = iLevel.AdjIdx[k];
+      if (j == i || oMate[j] != kNone) continue;
+      const uint32_t lo = std::min(i, j), hi = std::max(i, j);
+      if (iLevel.A[lo] + iLevel.A[hi] > iAreaCap) continue;
+      const float score = PairScore(iLevel, lo, hi);
+      if (best == kNone || (score != bestScore ? score > bestScore : lo != bestI ? lo < bestI : hi < bestJ))
+        best = j, bestScore = score, bestI = lo, bestJ = hi;
+    }
+    pick[i] = best;
+  };
+  ForEach(active, choose);
+  while (!active.empty()) {
+    ForEach(active, [&](uint32_t i) {
+      if (pick[i] != kNone && pick[pick[i]] == i) oMate[i] = pick[i];
+    });
+    still.clear();
+    for (uint32_t i : active)
+      if (oMate[i] == kNone && pick[i] != kNone) still.push_back(i);
+    active.swap(still);
+    ForEach(active, [&](uint32_t i) {
+      if (oMate[pick[i]] != kNone) choose(i);
+    });
+  }
+}
 
 void BuildHierarchy(std::vector<Level>& ioLevels) {
   ColourLevel(ioLevels.front());
@@ -280,21 +360,23 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
                     bool iBorderPositions, float iSharpDegrees, const std::vector<int>& iImposed) {
   Level& fine = ioLevels.front();
   const size_t n = fine.Size();
-  // Directed edges with their triangle: an edge met in one direction only is a border.
-  struct Half {
-    uint32_t A, B, Face;
+  // The sides of the triangles, in rows of their lower end sorted by the other end and the
+  // triangle: an edge met once is a border. Borders and features are found per row in parallel,
+  // the features then added in order.
+  struct Side {
+    uint32_t B, Face;
   };
-  std::vector<Half> halves;
-  halves.reserve(size_t(iF.cols()) * 3);
-  for (Eigen::Index f = 0; f < iF.cols(); ++f)
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t a = iF(k, f), b = iF((k + 1) % 3, f);
-      halves.push_back({std::min(a, b), std::max(a, b), uint32_t(f)});
-    }
-  tbb::parallel_sort(halves.begin(), halves.end(), [](const Half& x, const Half& y) {
-    if (x.A != y.A) return x.A < y.A;
-    return x.B != y.B ? x.B < y.B : x.Face < y.Face;
-  });
+  std::vector<uint32_t> start;
+  std::vector<Side> sides;
+  QVRSortIntoRows<Side>(
+      n, size_t(iF.cols()),
+      [&](size_t f, const auto& iSink) {
+        for (int k = 0; k < 3; ++k) {
+          const uint32_t a = iF(k, Eigen::Index(f)), b = iF((k + 1) % 3, Eigen::Index(f));
+          iSink(std::min(a, b), Side{std::max(a, b), uint32_t(f)});
+        }
+      },
+      [](const Side& x, const Side& y) { return x.B != y.B ? x.B < y.B : x.Face < y.Face; }, start, sides);
   auto faceNormal = [&](uint32_t f) {
     const Vec3 p0 = fine.V[iF(0, f)], p1 = fine.V[iF(1, f)], p2 = fine.V[iF(2, f)];
     const Vec3 c = (p1 - p0).cross(p2 - p0);
@@ -305,6 +387,32 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
     if (v >= 0 && size_t(v) < n) imposed[size_t(v)] = 1;
   const bool useImposed = std::find(imposed.begin(), imposed.end(), 1) != imposed.end();
   const float cosSharp = iSharpDegrees > 0.f ? std::cos(iSharpDegrees * float(M_PI) / 180.f) : -2.f;
+  // At the first side of each edge: 1, plus 2 on a border, plus 4 on a feature.
+  enum : uint8_t { kEdge = 1, kBorderEdge = 2, kFeatureEdge = 4 };
+  std::vector<uint8_t> edgeKind(sides.size(), 0);
+  std::atomic<bool> anyMarked{false};
+  tbb::parallel_for(tbb::blocked_range<uint32_t>(0, uint32_t(n), 1024), [&](const tbb::blocked_range<uint32_t>& r) {
+    bool marked = false;
+    for (uint32_t a = r.begin(); a != r.end(); ++a)
+      for (uint32_t k = start[a]; k < start[a + 1];) {
+        uint32_t m = k;
+        while (m < start[a + 1] && sides[m].B == sides[k].B) ++m;
+        const uint32_t b = sides[k].B;
+        const bool border = m - k == 1;
+        bool feature = false;
+        if (useImposed) feature = imposed[a] && imposed[b];
+        else if (border) feature = iBorders;
+        // Without a crease angle no dihedral angle is measured.
+        if (!feature && m - k == 2 && cosSharp > -1.f &&
+            faceNormal(sides[k].Face).dot(faceNormal(sides[k + 1].Face)) < cosSharp)
+          feature = true;
+        if (m - k > 2) feature = true;  // a non-manifold edge is kept as a feature line
+        edgeKind[k] = uint8_t(kEdge | (border ? kBorderEdge : 0) | (feature ? kFeatureEdge : 0));
+        marked |= border || feature;
+        k = m;
+      }
+    if (marked) anyMarked = true;
+  });
   fine.Border.assign(n, 0);
   std::vector<Vec3> dir(n, Vec3::Zero()), axis(n, Vec3::Zero()), firstDir(n, Vec3::Zero());
   std::vector<uint8_t> count(n, 0);
@@ -326,24 +434,18 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
       if (count[v] < 255) ++count[v];
     }
   };
-  for (size_t k = 0; k < halves.size();) {
-    size_t m = k;
-    while (m < halves.size() && halves[m].A == halves[k].A && halves[m].B == halves[k].B) ++m;
-    const uint32_t a = halves[k].A, b = halves[k].B;
-    const bool border = m - k == 1;
-    hasBorders |= border;
-    if (border) fine.Border[a] = fine.Border[b] = 1;
-    bool feature = false;
-    if (useImposed) feature = imposed[a] && imposed[b];
-    else if (border) feature = iBorders;
-    // Without a crease angle no dihedral angle is measured.
-    if (!feature && m - k == 2 && cosSharp > -1.f &&
-        faceNormal(halves[k].Face).dot(faceNormal(halves[k + 1].Face)) < cosSharp)
-      feature = true;
-    if (m - k > 2) feature = true;  // a non-manifold edge is kept as a feature line
-    if (feature) addFeature(a, b);
-    k = m;
-  }
+  for (uint32_t a = 0; a < n && anyMarked; ++a)
+    for (uint32_t k = start[a]; k < start[a + 1]; ++k) {
+      if (edgeKind[k] <= kEdge) continue;
+      const uint32_t b = sides[k].B;
+      if (edgeKind[k] & kBorderEdge) {
+        hasBorders = true;
+        fine.Border[a] = fine.Border[b] = 1;
+      }
+      if (edgeKind[k] & kFeatureEdge) addFeature(a, b);
+    }
+  std::vector<uint8_t>().swap(edgeKind);
+  std::vector<Side>().swap(sides);
   if (std::find_if(count.begin(), count.end(), [](uint8_t c) { return c > 0; }) != count.end()) {
     fine.CDir.assign(n, Vec3::Zero());
     fine.CPos.assign(n, Vec3::Zero());

@@ -285,24 +285,30 @@ TEST_P(InstantMeshesClosedTest, QuadDominantResultIsClosedWithFansOfThreeCorners
   EXPECT_NEAR(double(t.faces), double(c.faces), 0.1 * c.faces);
 }
 
+// Edges weighted by their inverse length (adjacency mode 2) sum weights of unequal value on the
+// coarse levels: their order must not follow the threads either.
 TEST_P(InstantMeshesClosedTest, ResultIsTheSameWhateverTheThreadCount) {
   const ClosedCase& c = GetParam();
   const Matrices m = ToMatrices(c.mesh());
-  auto setup = [&](InstantMeshes& im) {
-    im.SetTargetFaceCount(c.faces);
-    im.SetSharpnessAngle(c.sharpness);
-    im.SetDeterministic(true);
-  };
-  const Result a = Remesh(m, setup);
-  Result b;
-  tbb::task_arena(1).execute([&] { b = Remesh(m, setup); });
-  const Result again = Remesh(m, setup);
-  ASSERT_EQ(a.Code, 0);
-  for (const Result* other : std::initializer_list<const Result*>{&b, &again}) {
-    ASSERT_EQ(other->F.cols(), a.F.cols());
-    ASSERT_EQ(other->V.cols(), a.V.cols());
-    EXPECT_EQ(0, std::memcmp(other->F.data(), a.F.data(), sizeof(uint32_t) * size_t(a.F.size())));
-    EXPECT_EQ(0, std::memcmp(other->V.data(), a.V.data(), sizeof(float) * size_t(a.V.size())));
+  for (int adjacency : {1, 2}) {
+    SCOPED_TRACE("adjacency mode " + std::to_string(adjacency));
+    auto setup = [&](InstantMeshes& im) {
+      im.SetTargetFaceCount(c.faces);
+      im.SetSharpnessAngle(c.sharpness);
+      im.SetAdjacencyMatrixMode(adjacency);
+      im.SetDeterministic(true);
+    };
+    const Result a = Remesh(m, setup);
+    Result b;
+    tbb::task_arena(1).execute([&] { b = Remesh(m, setup); });
+    const Result again = Remesh(m, setup);
+    ASSERT_EQ(a.Code, 0);
+    for (const Result* other : std::initializer_list<const Result*>{&b, &again}) {
+      ASSERT_EQ(other->F.cols(), a.F.cols());
+      ASSERT_EQ(other->V.cols(), a.V.cols());
+      EXPECT_EQ(0, std::memcmp(other->F.data(), a.F.data(), sizeof(uint32_t) * size_t(a.F.size())));
+      EXPECT_EQ(0, std::memcmp(other->V.data(), a.V.data(), sizeof(float) * size_t(a.V.size())));
+    }
   }
 }
 

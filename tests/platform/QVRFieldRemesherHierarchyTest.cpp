@@ -1,10 +1,14 @@
 #include "QVRFieldRemesherCore.h"
+#include "QVRSortIntoRows.h"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <random>
+#include <tuple>
 
 #include "QVRTestSurfaces.h"
 
@@ -81,5 +85,106 @@ INSTANTIATE_TEST_SUITE_P(
                       HierarchyCase{"sphere", [] { return QVRTestSurfaces::Sphere(128, 64, 1.0); }},
                       HierarchyCase{"rectangle", [] { return QVRTestSurfaces::Rectangle(60, 30, 2.0, 1.0); }}),
     [](const ::testing::TestParamInfo<HierarchyCase>& info) { return std::string(info.param.name); });
+
+// The matching of a level as a serial greedy pass over its candidate edges sorted best first.
+std::vector<uint32_t> GreedyMatching(const Level& L, float iAreaCap) {
+  struct Candidate {
+    float Score;
+    uint32_t I, J;
+  };
+  std::vector<Candidate> candidates;
+  for (uint32_t i = 0; i < L.Size(); ++i)
+    for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
+      const uint32_t j = L.AdjIdx[k];
+      if (j > i && L.A[i] + L.A[j] <= iAreaCap) candidates.push_back({QVRFieldCore::PairScore(L, i, j), i, j});
+    }
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.Score != b.Score) return a.Score > b.Score;
+    return std::tie(a.I, a.J) < std::tie(b.I, b.J);
+  });
+  std::vector<uint32_t> mate(L.Size(), 0xFFFFFFFFu);
+  for (const Candidate& c : candidates)
+    if (mate[c.I] == 0xFFFFFFFFu && mate[c.J] == 0xFFFFFFFFu) mate[c.I] = c.J, mate[c.J] = c.I;
+  return mate;
+}
+
+struct MatchingCase {
+  const char* name;
+  std::function<QVRTestMesh()> mesh;
+  int normalSteps;  // normals and areas rounded to a few values: many equal scores; 0: as they are
+  float capPerMeanArea;
+};
+
+void PrintTo(const MatchingCase& c, std::ostream* os) { *os << c.name; }
+
+class QVRFieldRemesherMatchingTest : public ::testing::TestWithParam<MatchingCase> {};
+
+// The parallel matching is the greedy one, ties broken by the lower vertices, on one thread or many.
+TEST_P(QVRFieldRemesherMatchingTest, ParallelMatchingIsTheGreedyOne) {
+  const MatchingCase& c = GetParam();
+  Level L = Hierarchy(c.mesh()).front();
+  std::mt19937 random(7);
+  if (c.normalSteps > 0) {
+    std::uniform_int_distribution<int> step(0, c.normalSteps);
+    for (size_t i = 0; i < L.Size(); ++i) {
+      L.N[i] = QVRFieldCore::Vec3(1.f, 0.25f * float(step(random)), 0.f).normalized();
+      L.A[i] = 1.f + float(step(random) % 2);
+    }
+  }
+  const float mean = std::accumulate(L.A.begin(), L.A.end(), 0.f) / float(L.Size());
+  const float cap = c.capPerMeanArea * mean;
+  const std::vector<uint32_t> expected = GreedyMatching(L, cap);
+  std::vector<uint32_t> many, one;
+  QVRFieldCore::MatchPairs(L, cap, many);
+  tbb::task_arena(1).execute([&] { QVRFieldCore::MatchPairs(L, cap, one); });
+  EXPECT_EQ(many, expected);
+  EXPECT_EQ(one, expected);
+  EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](uint32_t m) { return m != 0xFFFFFFFFu; }), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, QVRFieldRemesherMatchingTest,
+    ::testing::Values(MatchingCase{"torus", [] { return QVRTestSurfaces::Torus(200, 80, 2.0, 0.7); }, 0, 4.f},
+                      MatchingCase{"sphere_ties", [] { return QVRTestSurfaces::Sphere(128, 64, 1.0); }, 2, 4.f},
+                      MatchingCase{"rectangle_ties_tight_cap", [] { return QVRTestSurfaces::Rectangle(90, 60, 2.0, 1.0); }, 1, 2.5f}),
+    [](const ::testing::TestParamInfo<MatchingCase>& info) { return std::string(info.param.name); });
+
+// Rows filled and sorted in parallel are the rows of a serial sort by row then order, on any
+// thread count; items met twice stay twice.
+TEST(QVRSortIntoRowsTest, RowsAreThoseOfASerialSort) {
+  struct Case {
+    size_t rows, sources, perSource;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{1, 1000, 3}, Case{5000, 20000, 6}, Case{100000, 3000, 2}}) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows");
+    using Item = std::pair<uint32_t, uint32_t>;  // row, value
+    std::vector<Item> items;
+    std::mt19937 random(3);
+    for (size_t s = 0; s < c.sources * c.perSource; ++s)
+      items.push_back({uint32_t(random() % std::max<size_t>(c.rows, 1)), uint32_t(random() % 64)});
+    auto run = [&](std::vector<uint32_t>& oStart, std::vector<uint32_t>& oValues) {
+      QVRSortIntoRows<uint32_t>(
+          c.rows, c.sources,
+          [&](size_t s, const auto& iSink) {
+            for (size_t k = 0; k < c.perSource; ++k) iSink(items[s * c.perSource + k].first, items[s * c.perSource + k].second);
+          },
+          std::less<uint32_t>(), oStart, oValues);
+    };
+    std::vector<uint32_t> start, values, startOne, valuesOne;
+    run(start, values);
+    tbb::task_arena(1).execute([&] { run(startOne, valuesOne); });
+    std::sort(items.begin(), items.end());
+    std::vector<uint32_t> expectedStart(c.rows + 1, 0), expectedValues;
+    for (const Item& item : items) {
+      ++expectedStart[item.first + 1];
+      expectedValues.push_back(item.second);
+    }
+    for (size_t r = 0; r < c.rows; ++r) expectedStart[r + 1] += expectedStart[r];
+    EXPECT_EQ(start, expectedStart);
+    EXPECT_EQ(values, expectedValues);
+    EXPECT_EQ(startOne, expectedStart);
+    EXPECT_EQ(valuesOne, expectedValues);
+  }
+}
 
 }  // namespace
