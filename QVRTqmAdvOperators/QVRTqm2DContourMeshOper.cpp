@@ -214,7 +214,7 @@ long QVRTqm2DContourMeshOper::RunPolygon2DToMesh(QVRPolyPolygon2D* polygon, QVRP
   if (QVRFailed(triangular)) return triangular;
   const int nbVertices = polygon->GetNbVertices();
   if (nbVertices != _ListeZ.Size()) {
-    QVRPWXOutput::GetOut() << "Debrancher par QHN : nbVertices != _ListeZ.Size() " << "\n";
+    QVRTqmServicesAlwaysOut() << "Debrancher par QHN : nbVertices != _ListeZ.Size() " << "\n";
     return QVR_E_FAIL;
   }
   for (int i = 1; i <= nbVertices; ++i) {

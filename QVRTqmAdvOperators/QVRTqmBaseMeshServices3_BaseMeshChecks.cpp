@@ -17,7 +17,7 @@ namespace {
 // The checks shared by the two validity services; `recheck` runs the mesh's checks once more
 // before answering. Their texts are printed whatever the services' switch.
 bool IsPlausibleBaseMesh(int expectedFaces, QVRDylMesh* mesh, bool recheck) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmServicesAlwaysOut();
   if (!mesh) {
     out << " pas de basemesh mTBF " << "\n";
     return false;

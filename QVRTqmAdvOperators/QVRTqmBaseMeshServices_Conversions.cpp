@@ -196,7 +196,7 @@ struct FaceList {
   }
 
   static QVRDylDiag Refuse(QVRDylDiag diag, const char* why) {
-    QVRPWXOutput::GetOut() << " CreateBaseMesh : " << why << ", no mesh made\n";
+    QVRTqmServicesAlwaysOut() << " CreateBaseMesh : " << why << ", no mesh made\n";
     return diag;
   }
 };

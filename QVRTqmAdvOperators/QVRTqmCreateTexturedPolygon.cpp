@@ -13,7 +13,7 @@
 #include "QVRMathSetOfPoints.h"
 #include "QVRMathToolUtilities.h"
 #include "QVRMathTransformation.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmServicesPrint.h"
 #include "QVRParamOperator.h"
 #include "QVRPolyFitPlaneToPointsOper.h"
 #include "QVRResult.h"
@@ -259,7 +259,7 @@ int QVRTqmCreateTexturedPolygon::Parameterise(const MeshArrays& arrays, Flatteni
 void QVRTqmCreateTexturedPolygon::DecideFallback(Flattening& flat) const {
   flat.fallback = _AdvancedLevel && flat.fitOk && flat.sizeRatio > 5.0 && flat.maxDistortion > 100.0 && flat.twisted;
   if (!flat.fallback || !QVRTqmPrintActive()) return;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmServicesAlwaysOut();
   out << " ybz : 2D Domain : LU = " << flat.lu << "        LV = " << flat.lv
       << "     BiggestSide3D = " << flat.biggestSide << "\n";
   out << "- minDistortion/maxDistortion " << flat.minDistortion << " " << flat.maxDistortion << " "
@@ -328,8 +328,8 @@ void QVRTqmCreateTexturedPolygon::FitBestFrame(const MeshArrays& arrays, const F
   if (_AspectRatio > 4.0) _ExtrapolationRatio *= 1.25;
   if (_AdvancedLevel && _AspectRatio > 2.0) {
     _ExtrapolationRatio = std::min(_AspectRatio * _ExtrapolationRatio, 1.0);
-    if (QVRTqmPrintActive())
-      QVRPWXOutput::GetOut() << " Augmentation du ration d'extrap : " << _ExtrapolationRatio << "\n";
+    if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut())
+      *out << " Augmentation du ration d'extrap : " << _ExtrapolationRatio << "\n";
   }
   for (int i = 0; i < n; ++i) {
     const QVRMathPoint foot = average.plane.Project(QVRMathPoint(points + 3 * i));
@@ -354,8 +354,8 @@ bool QVRTqmCreateTexturedPolygon::AcceptTransformation(QVRBuildAveragePlane& bui
                               LineAngle(before.plane.GetSecondDirection(), after.plane.GetSecondDirection())) *
                      180.0 / QVRPI;
     const double areas = Elongation(before.Area(), after.Area());
-    if (QVRTqmPrintActive() && a < 5.0) QVRPWXOutput::GetOut() << "Rotation du plan 2D Inferieur a 5 degre " << a << "\n";
-    if (QVRTqmPrintActive() && a > 45.0) QVRPWXOutput::GetOut() << "Rotation du plan 2D Superieur a 45 degre " << a << "\n";
+    if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut(); out && a < 5.0) *out << "Rotation du plan 2D Inferieur a 5 degre " << a << "\n";
+    if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut(); out && a > 45.0) *out << "Rotation du plan 2D Superieur a 45 degre " << a << "\n";
     accepted = a >= 5.0 && a <= 45.0 && areas <= 1.5;
   } else {
     accepted = flat.fitOk && LineAngle(after.plane.GetNormal(), flat.fitted.GetNormal()) <

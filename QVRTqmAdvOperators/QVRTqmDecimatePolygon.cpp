@@ -38,7 +38,7 @@ int VertexAt(QVRFyrPolygon* polygon, const QVRMathPoint& position, bool known) {
   QVRMathPoint foot;
   int kind = -1, number = 0, second = 0;
   if (known && polygon->LocatePoint(foot, position, kind, number, second, 0.0) == 0 && kind == 0) return number;
-  QVRPWXOutput::GetOut() << kNotAVertex;
+  QVRTqmServicesAlwaysOut() << kNotAVertex;
   return 0;
 }
 
@@ -143,8 +143,8 @@ int QVRTqmDecimatePolygon::Run() {
     // (the free ones are then decimated as far as allowed), never passed on as a negative count.
     m_targetUsed = std::max(m_nbTriangles, keptCount);
     if (m_targetUsed != m_nbTriangles)
-      QVRPWXOutput::GetOut() << " Decimation : target " << m_nbTriangles << " below the " << keptCount
-                             << " kept triangles, raised to " << m_targetUsed << "\n";
+      QVRTqmServicesAlwaysOut() << " Decimation : target " << m_nbTriangles << " below the " << keptCount
+                                << " kept triangles, raised to " << m_targetUsed << "\n";
     decimation.SetTriangleCount(m_targetUsed - keptCount);
     decimation.SetDecimationType(kKeepVertexPositions);
     decimation.SetStoppingCriterion(kStopAtTriangleCount);
@@ -165,7 +165,7 @@ int QVRTqmDecimatePolygon::Run() {
   freeTriangles.reset();
   view.Reset();
   if (result == raised) {
-    QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@\n";
+    QVRTqmServicesAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@\n";
     return 1;
   }
   if (result < 0) return 1;

@@ -8,7 +8,7 @@
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathPlane.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmServicesPrint.h"
 
 #include <cmath>
 #include <memory>
@@ -19,7 +19,7 @@ using QVRPointList = QVRRawColl<QVRMathPoint>;
 
 // Bad input: one debug line and the failure code.
 int Refuse(const char* why) {
-  QVRPWXOutput::GetOut() << "QVRTqmExtrudeBorder::Run: " << why << "\n";
+  QVRTqmServicesAlwaysOut() << "QVRTqmExtrudeBorder::Run: " << why << "\n";
   return 1;
 }
 

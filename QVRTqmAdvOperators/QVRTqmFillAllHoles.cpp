@@ -19,7 +19,7 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmServicesPrint.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRSoftwareConfiguration.h"
@@ -155,12 +155,12 @@ int QVRTqmFillAllHoles::Run() {
   bool largestLeftOpen = false;
   for (int i = 0; i < m_holeCount; ++i)
     if (!FillHole(i, failures) && i == 0 && m_fillLargestHole) largestLeftOpen = true;
-  QVRPWXOutput::GetOut() << " Infos Filling Nb KO  = " << failures << "   sur un total de trous interne = "
-                         << m_holeCount << "\n";
-  QVRPWXOutput::GetOut() << " Temps Pour Fill les bords Internes = " << Seconds(kTotalTimer) << "\n";
+  QVRTqmServicesAlwaysOut() << " Infos Filling Nb KO  = " << failures << "   sur un total de trous interne = "
+                            << m_holeCount << "\n";
+  QVRTqmServicesAlwaysOut() << " Temps Pour Fill les bords Internes = " << Seconds(kTotalTimer) << "\n";
   Show(m_workingPolygon);
   if (largestLeftOpen) {
-    QVRPWXOutput::GetOut() << " ----- the largest border could not be filled\n";
+    QVRTqmServicesAlwaysOut() << " ----- the largest border could not be filled\n";
     m_workingPolygon->EndSession();
     m_sessionOpened = false;
     m_protectedFactory->RemoveObject(m_workingPolygon, 0);
@@ -292,7 +292,7 @@ bool QVRTqmFillAllHoles::FillHole(int i, int& failures) {
   if (added < 0) QVRTqmRemoveAddedSince(m_workingPolygon, triangleBound, vertexBound);
   ++failures;
   ++m_holesLeftOpen;
-  QVRPWXOutput::GetOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << Seconds(kTimer) << "\n";
+  QVRTqmServicesAlwaysOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << Seconds(kTimer) << "\n";
   return false;
 }
 
@@ -316,7 +316,7 @@ bool QVRTqmFillAllHoles::KeepSoundFill(int i, int triangleBound, int vertexBound
   }
   why = QVRTqmFilledHoleFailure(m_workingPolygon, m_holes[i], triangles, vertices);
   if (why.empty()) return true;
-  QVRPWXOutput::GetOut() << " ----- Fill of hole " << i << " taken back: " << why << "\n";
+  QVRTqmServicesAlwaysOut() << " ----- Fill of hole " << i << " taken back: " << why << "\n";
   QVRTqmRemoveAddedSince(m_workingPolygon, triangleBound, vertexBound);
   return false;
 }
@@ -329,9 +329,9 @@ int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& fai
   QVRFyrPolygon* band = Compute_NRingPolygon(m_workingPolygon, m_holes[i], nRing, inner);
   if (!band) return -1;
   if (checkInner && !inner) {
-    QVRPWXOutput::GetOut() << " ----- Infos Error in Compute_NRingPolygon : " << i
-                           << "     _LargestBorder.Size()  =" << m_largestBorder.Size()
-                           << "      _InternalBoundaries[ii].Size() = " << m_holes[i].Size() << "\n";
+    QVRTqmServicesAlwaysOut() << " ----- Infos Error in Compute_NRingPolygon : " << i
+                              << "     _LargestBorder.Size()  =" << m_largestBorder.Size()
+                              << "      _InternalBoundaries[ii].Size() = " << m_holes[i].Size() << "\n";
     ++failures;
     refused = true;
     m_protectedFactory->RemoveObject(band, 0);
@@ -345,7 +345,7 @@ int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& fai
   QVRMathPoint centre;
   const double factor = QVRTqmUnitScaleOf(band, m_factory->GetResolution(0), centre);
   QVRTqmScalePolygon(band, centre, factor);
-  if (nRing == kFirstBandRings) QVRPWXOutput::GetOut() << " Tag du Polygon " << band->GetTag() << "\n";
+  if (nRing == kFirstBandRings) QVRTqmServicesAlwaysOut() << " Tag du Polygon " << band->GetTag() << "\n";
   auto filler = std::unique_ptr<QVRTqmFillOneHole>(new (std::nothrow)
                                                         QVRTqmFillOneHole(m_factory, band, m_configuration));
   if (!filler) {
@@ -367,7 +367,7 @@ int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& fai
   QVRTqmScalePolygon(patch, centre, 1.0 / factor);
   MergeMesh(m_workingPolygon, m_holes[i], patch);
   m_protectedFactory->RemoveObject(patch, 0);
-  QVRPWXOutput::GetOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << Seconds(kTimer) << "\n";
+  QVRTqmServicesAlwaysOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << Seconds(kTimer) << "\n";
   return 0;
 }
 
@@ -434,6 +434,6 @@ void QVRTqmFillAllHoles::MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& 
 void QVRTqmFillAllHoles::ComputeCharacteristics() {
   QVRResetTimes(kTimer);
   QVRTqmAreaAndBorderCount(m_factory, m_workingPolygon, m_area, m_borderCount);
-  QVRPWXOutput::GetOut() << " Temps Pour Compute Area = " << Seconds(kTimer) << "           Area Of Polygon = "
-                         << m_area << "       , NbOfHoles = " << m_borderCount << "\n";
+  QVRTqmServicesAlwaysOut() << " Temps Pour Compute Area = " << Seconds(kTimer) << "           Area Of Polygon = "
+                            << m_area << "       , NbOfHoles = " << m_borderCount << "\n";
 }

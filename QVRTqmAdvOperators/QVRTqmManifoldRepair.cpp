@@ -10,14 +10,14 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmServicesPrint.h"
 #include "QVRPolyFixSmallAngleTrianglesOper.h"
 #include "QVRPolyFixThinTrianglesOperator.h"
 #include "QVRPolyMeshChecker.h"
 
 namespace {
 
-QVRPWXOutput& Out() { return QVRPWXOutput::GetOut(); }
+QVRPWXOutput& Out() { return QVRTqmServicesAlwaysOut(); }
 
 double Radians(double degrees) { return degrees * QVRPI / 180.0; }
 

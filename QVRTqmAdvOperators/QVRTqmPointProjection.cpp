@@ -109,7 +109,7 @@ int ProjectPointOnPolygon(QVRFyrPolygon* polygon, QVRMathPoint& point, int& kind
   projection = foot;
   QVRGeoFactory* factory = polygon->GetFactory(1, 8);
   if (!factory) {
-    QVRPWXOutput::GetOut() << " ------------ Pas de Factory ?????????????? " << "\n";
+    QVRTqmServicesAlwaysOut() << " ------------ Pas de Factory ?????????????? " << "\n";
     return 1;
   }
   double resolution = factory->GetResolution(0);

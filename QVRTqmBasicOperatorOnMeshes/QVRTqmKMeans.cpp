@@ -1,6 +1,6 @@
 #include "QVRTqmKMeans.h"
 
-#include "QVRPWXOutput.h"
+#include "QVRTqmBasicOpsPrint.h"
 
 #include <new>
 #include <vector>
@@ -83,7 +83,7 @@ int QVRTqmKMeans::Run(double* centroids, int* assignment) const {
     w.previous.resize(m_nbPoints);
     w.empty.assign(m_nbClusters, 0);
   } catch (const std::bad_alloc&) {
-    QVRPWXOutput::GetOut() << "-------- Refu Alloc --------" << "\n";
+    QVRTqmBasicOpsAlwaysOut() << "-------- Refu Alloc --------" << "\n";
     return 1;
   }
   w.ComputeDistances();
@@ -96,7 +96,7 @@ int QVRTqmKMeans::Run(double* centroids, int* assignment) const {
     if (e > energy) {
       w.current = w.previous;
       w.UpdateCentroids();
-      QVRPWXOutput::GetOut() << " Stop while iteration : " << (e - energy) << "\n";
+      QVRTqmBasicOpsAlwaysOut() << " Stop while iteration : " << (e - energy) << "\n";
       break;
     }
     w.previous = w.current;

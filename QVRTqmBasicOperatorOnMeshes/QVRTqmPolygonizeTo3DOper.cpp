@@ -3,7 +3,7 @@
 #include "QVRCloudPolygonize.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmBasicOpsPrint.h"
 #include "QVRResult.h"
 #include "QVRTimes.h"
 
@@ -75,7 +75,7 @@ int QVRTqmPolygonizeTo3DOper::Run() {
   m_protectedFactory = QVRGeoFactory::GetFactoryProtectedInterface(m_factory);
   if (!m_protectedFactory) return 1;
   if (m_count < 0 || (m_count > 0 && !m_points)) {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmPolygonizeTo3DOper: bad point set\n";
+    QVRTqmBasicOpsAlwaysOut() << "@@@@ QVRTqmPolygonizeTo3DOper: bad point set\n";
     return 1;
   }
   QVRStartLibServices();
@@ -83,7 +83,7 @@ int QVRTqmPolygonizeTo3DOper::Run() {
     std::vector<float> xyz(3 * static_cast<size_t>(m_count));
     for (size_t i = 0; i < xyz.size(); ++i) {
       if (!std::isfinite(m_points[i])) {
-        QVRPWXOutput::GetOut() << "@@@@ QVRTqmPolygonizeTo3DOper: non-finite coordinate\n";
+        QVRTqmBasicOpsAlwaysOut() << "@@@@ QVRTqmPolygonizeTo3DOper: non-finite coordinate\n";
         return 1;
       }
       xyz[i] = static_cast<float>(m_points[i]);
@@ -96,7 +96,7 @@ int QVRTqmPolygonizeTo3DOper::Run() {
     }
     std::vector<int> triangles;
     if (!TrianglesOf(answer, m_count, triangles)) {
-      QVRPWXOutput::GetOut() << "@@@@ QVRTqmPolygonizeTo3DOper: the polygonizer names no point of the set\n";
+      QVRTqmBasicOpsAlwaysOut() << "@@@@ QVRTqmPolygonizeTo3DOper: the polygonizer names no point of the set\n";
       return 1;
     }
     const std::vector<double> coordinates(xyz.begin(), xyz.end());

@@ -6,7 +6,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmP2QPrint.h"
 
 #include <cmath>
 #include <unordered_set>
@@ -121,7 +121,7 @@ int QVRTqmComputeAutoConstraints::ChooseAndSolve() {
     int vertex = -1;
     result = ComputeOneConstraint(vertex);
     if (result == 0 && vertex < 0) {
-      QVRPWXOutput::GetOut() << " ON DEBRANCHE POUR COVORAGE EN ATTENDANT DE TROUVER UN CAS ===== " << "\n";
+      QVRTqmP2QAlwaysOut() << " ON DEBRANCHE POUR COVORAGE EN ATTENDANT DE TROUVER UN CAS ===== " << "\n";
       return 1;
     }
     // No vertex to hold gives no field to read constraints from.
@@ -147,7 +147,7 @@ int QVRTqmComputeAutoConstraints::ChooseAndSolve() {
       }
     }
   }
-  if (result != 0) QVRPWXOutput::GetOut() << "\n" << " SkyLine Error = " << result << "\n";
+  if (result != 0) QVRTqmP2QAlwaysOut() << "\n" << " SkyLine Error = " << result << "\n";
   return result;
 }
 

@@ -5,7 +5,7 @@
 #include "QVRTqmPointProjection.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmP2QPrint.h"
 
 #include <algorithm>
 #include <new>
@@ -67,7 +67,7 @@ int QVRTqmFlowLinesTracer::Run() {
   if (result != 0) return result;
   if (m_mode == 1) return Trace(1);
   if (m_mode == 0) return Trace(2);
-  QVRPWXOutput::GetOut() << "QVRTqmFlowLinesTracer::Run: mode " << m_mode << " is neither 0 (iso) nor 1 (gradient)\n";
+  QVRTqmP2QAlwaysOut() << "QVRTqmFlowLinesTracer::Run: mode " << m_mode << " is neither 0 (iso) nor 1 (gradient)\n";
   return 1;
 }
 
@@ -185,7 +185,7 @@ bool QVRTqmFlowLinesTracer::LocateStartOnExistingFlows() {
 int QVRTqmFlowLinesTracer::Trace(int type) {
   const int n = TraceFromStart(type, kParameterTolerance);
   for (int i = 0; i < n; ++i)
-    if (HalfPointCount(i) > kBizarreFlowPoints) QVRPWXOutput::GetOut() << " Flow bizarre = " << i << "\n";
+    if (HalfPointCount(i) > kBizarreFlowPoints) QVRTqmP2QAlwaysOut() << " Flow bizarre = " << i << "\n";
   return PostProcess(type, n);
 }
 

@@ -5,7 +5,7 @@
 
 #include "QVRIPolyMesh.h"
 #include "QVRPWXError.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRPolyMeshProjectionOperator.h"
 
 namespace {
@@ -110,7 +110,7 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingFaceAttribute::EvalOnFlattenDomain(double 
   QVRMathPoint p[3];
   if (m_projection->ComputeProjection(uv, triangle, w[0], w[1], w[2]) < 0 || !m_domain3D ||
       !m_domain3D->GetTrianglePositions(triangle, p[0], p[1], p[2])) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur lors de la projection sur le domaine 2D\n";
+    QVRTqmP2QAlwaysOut() << "@@@@ Erreur lors de la projection sur le domaine 2D\n";
     return QVRDylDiag_OperationFailed;
   }
   (p[0] * w[0] + p[1] * w[1] + p[2] * w[2]).GetCoord(out);
@@ -123,7 +123,7 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingFaceAttribute::EvalOnSupportDomain(double 
   if (QVRDylDiag diag = EnsureProjection(m_domain3D)) return diag;
   QVRMathPoint projected;
   if (m_projection->ComputeProjection(InterpolateCorners(s, t, subQuad), projected) < 0) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur lors de la projection sur le domaine 3D\n";
+    QVRTqmP2QAlwaysOut() << "@@@@ Erreur lors de la projection sur le domaine 3D\n";
     return QVRDylDiag_OperationFailed;
   }
   projected.GetCoord(out);

@@ -20,7 +20,7 @@
 #include "QVRMathBox.h"
 #include "QVRMeshValidity.h"
 #include "QVRMathVector.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmSegmentationPrint.h"
 #include "QVRSubdivMesh.h"
 
 #include <cstdlib>
@@ -95,16 +95,16 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   const QVRDylDiag generated = m_imposedFlows ? RunMeshGenerationQhn() : RunMeshGeneration();
   SetDiag(generated);
   if (m_diag != QVRDylDiag_OK)
-    QVRPWXOutput::GetOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMeshGeneration(), Diag = "
-                           << ToString(m_diag) << "\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMeshGeneration(), Diag = "
+                                  << ToString(m_diag) << "\n";
   // A failed region leaves a hole that no join can close: the run fails with 50 and the list of
   // the failed regions, before any join.
   if (!m_joinMode || generated != QVRDylDiag_OK || !m_meshesBuilt) return m_diag;
   const QVRDylDiag merged = RunMergeBetweenSubmeshes();
   if (merged != QVRDylDiag_OK) {
     SetDiag(merged);
-    QVRPWXOutput::GetOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes(), Diag = "
-                           << ToString(merged) << "\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes(), Diag = "
+                                  << ToString(merged) << "\n";
   }
   return m_diag;
 }
@@ -123,7 +123,7 @@ void QVRTqmAdvP2QMeshGenerator::RecordFailure(int region, QVRFyrPolygon* polygon
 // A region that gives no accepted base mesh, for whatever reason, is counted and listed; the run
 // fails when any region failed, whichever its place in the region order.
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   if (!m_connexity) return QVRDylDiag_NoMemory;
   m_failedRegions.RemoveAll();
   m_debugTags.RemoveAll();
@@ -180,7 +180,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::GenerateConstraints(QVRTqmMeshRegion* regi
   const QVRDylDiag generated = made->NewRun();
   if (generated != QVRDylDiag_OK) {
     // Counted by the caller: the final mesh would lack the region.
-    QVRPWXOutput::GetOut() << "@@@@@ Error in ConstraintsGenerator->Run()\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@@ Error in ConstraintsGenerator->Run()\n";
     return generated;
   }
   constraints = made.Detach();
@@ -190,7 +190,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::GenerateConstraints(QVRTqmMeshRegion* regi
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
                                                     const QVRTqmMeshRegionBoundary** boundaries, int n, bool& fatal,
                                                     double& gradient, double& iso) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   QVRFyrPolygon* polygon = region->GetSubPolygon();
   QVRTqmP2QConstraintsGenerator* generator = nullptr;
   if (const QVRDylDiag generated = GenerateConstraints(region, generator, fatal); generated != QVRDylDiag_OK)
@@ -254,7 +254,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::AcceptRegionMesh(QVRFyrPolygon* polygon,
                                                        const QVRTqmMeshRegionBoundary** boundaries, int n,
                                                        QVRDylMesh* mesh, const std::vector<const double*>& ends) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   MeshHolder copy(QVRDylCreateMesh(mesh, 0));
   if (!copy) return QVRDylDiag_NoMesh;
   TagBorderEdges(mesh);
@@ -309,7 +309,7 @@ void QVRTqmAdvP2QMeshGenerator::ExtrapoleAndSave(QVRFyrPolygon* polygon, QVRDylM
         copy = extrapolated;
       }
     } else {
-      QVRPWXOutput::GetOut() << "@@@@@ Erreur: Echec dans Extrapole \n";
+      QVRTqmSegmentationAlwaysOut() << "@@@@@ Erreur: Echec dans Extrapole \n";
       if (m_extrapoleFailures.Locate(polygon->GetTag()) == 0) m_extrapoleFailures.Append(polygon->GetTag());
     }
   }
@@ -319,7 +319,7 @@ void QVRTqmAdvP2QMeshGenerator::ExtrapoleAndSave(QVRFyrPolygon* polygon, QVRDylM
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,
                                              QVRListPtrQVRTqmP2QFlowInsertionPoint& points) {
   if (!driver) return QVRDylDiag_MissingOperator;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   const int flows = QVRTqmGuardedCall(1, [&] {
     if (driver->Run_ComputeFlowLines() != 0 || driver->RunIso() != 0 || driver->RunGrd() != 0) return 1;
     return 0;

@@ -14,7 +14,7 @@
 #include "QVRJoxBasicJoinMeshesOperator.h"
 #include "QVRJoxFixInternalValence2Operator.h"
 #include "QVRMeshValidity.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmSegmentationPrint.h"
 #include "QVRSubdivMesh.h"
 
 #include <algorithm>
@@ -117,7 +117,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::CheckInsertionPointsAndVerticesQhn(QVRDylM
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::CheckPointsHaveVertices(QVRDylMesh* mesh,
                                                               const std::vector<const double*>& points) {
   if (!mesh) return QVRDylDiag_MissingMesh;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "--> Check des associations Vertex/Points d'insertion: ";
   QVRListPtrQVRDylVertex* vertices = nullptr;
   mesh->GetVertices(vertices);
@@ -161,7 +161,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::MapDylEdgesOnBoundary(QVRDylMesh* mesh,
   closedLoops.RemoveAll();
   if (!boundaries) return QVRDylDiag_MissingArgument;
   if (!mesh) return QVRDylDiag_MissingMesh;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "Etape d'identification des frontières sur le base mesh: " << n << " frontières à identifier\n";
   const std::vector<QVRDylEdge*> free = FreeEdges(mesh);
   std::vector<const QVRTqmMeshRegionBoundary*> open, closed;
@@ -323,7 +323,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunAdvancedAddFacesInFinalMesh(QVRDylMesh*
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
   if (!m_finalMesh) return QVRDylDiag_NoMesh;
   if (!m_connexity) return QVRDylDiag_NoMemory;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   // A weld removes and makes edges, and the cells of removed edges may be reused: the chains are
   // kept as pairs of vertices (welds make no vertex) and found again before each weld, through the
   // vertices that replaced merged-away ones.

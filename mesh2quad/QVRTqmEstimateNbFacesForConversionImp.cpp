@@ -8,7 +8,7 @@
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
 #include "QVRMathBox.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRPolyBars.h"
 #include "QVRPolyBarsExtractor.h"
 #include "QVRPolyDecimateOper.h"
@@ -215,7 +215,7 @@ int QVRTqmEstimateNbFacesForConversionImp::EstimateVersion2(QVRIPolyMesh* mesh) 
     count = std::min(Floor(base * step.factor), 80000);
     break;
   }
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmMesh2QuadAlwaysOut();
   out << "\n"
       << "NbVertices = " << mesh->GetNbVertices() << "    NbTriangles = " << triangles << "     NbEdges = " << bars
       << "\n"

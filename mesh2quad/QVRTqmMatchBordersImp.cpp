@@ -9,7 +9,7 @@
 #include "QVRMathConstants.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRPolyMeshOpenOrCloseChecker.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmMesh2QuadPrint.h"
 
 #include <vector>
 
@@ -143,5 +143,5 @@ void QVRTqmMatchBordersImp::SnapBorders() {
   QVRTqmBaseMeshServices::RemoveSmallEdges(0.01, 0.01, kept, m_result, removed);
   for (QVRDylDiag d : {m_result->Check(), m_result->CheckValidity()})
     if (d != QVRDylDiag_OK)
-      QVRPWXOutput::GetOut() << " Verification du baseMesh After RemoveSmallEdges " << ToString(d) << "\n";
+      QVRTqmMesh2QuadAlwaysOut() << " Verification du baseMesh After RemoveSmallEdges " << ToString(d) << "\n";
 }

@@ -7,7 +7,7 @@
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmBorderPrint.h"
 
 #include <algorithm>
 #include <chrono>
@@ -291,10 +291,10 @@ int QVRTqmBaseMeshDriver::CompleteFirstPair(QVRTqmPolygonToBaseMesh* op, Flow& G
     if (status == 0 && Length(candidate) > before) kept.swap(candidate);
   }
   if (!kept.empty()) missing.swap(kept);
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " Temps pour verifier le flux principal Grd/Iso = "
-                           << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-                           << "      NbFlowsComputed " << traces << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << " Temps pour verifier le flux principal Grd/Iso = "
+         << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+         << "      NbFlowsComputed " << traces << "\n";
   return status;
 }
 

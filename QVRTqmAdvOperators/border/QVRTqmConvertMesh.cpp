@@ -12,7 +12,7 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRPolyDecimateOper.h"
 
 #include <climits>
@@ -91,15 +91,15 @@ bool QVRTqmConvertMeshImp::Recopy(QVRFyrPolygon* source, QVRFyrPolygon*& copy) {
 QVRTqmBaseMeshDriver QVRTqmConvertMeshImp::Driver() { return QVRTqmBaseMeshDriver(state, QVRTqmDriveRules()); }
 
 void QVRTqmConvertMeshImp::PrintCounts(const char* label, QVRFyrPolygon* polygon) {
-  QVRPWXOutput::GetOut() << label << polygon->GetNbVertices() << "       ,       " << polygon->GetNbTriangles(true)
-                         << "\n";
+  QVRTqmBorderAlwaysOut() << label << polygon->GetNbVertices() << "       ,       " << polygon->GetNbTriangles(true)
+                          << "\n";
 }
 
 int QVRTqmConvertMeshImp::DecimateMesh(QVRFyrPolygon* polygon, int triangles, unsigned char chordal) {
   if (!polygon) return 1;
   const double deviation = 10.0 * state.resolution * polygon->GetBoundingBox().GetDiagonal();
   if (polygon->GetNbTriangles(true) <= triangles) return 0;
-  QVRPWXOutput::GetOut() << " Qhn : On decime \n";
+  QVRTqmBorderAlwaysOut() << " Qhn : On decime \n";
   QVRIPolyMesh* rawView = nullptr;
   if (!polygon->GetPolyMesh(rawView, 0) || !rawView) return 1;
   QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(rawView);
@@ -115,7 +115,7 @@ int QVRTqmConvertMeshImp::DecimateMesh(QVRFyrPolygon* polygon, int triangles, un
   const int result = QVRTqmGuardedCall(raised, [&] { return decimation.Run(); });
   view.Reset();
   if (result == raised) {
-    QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@\n";
+    QVRTqmBorderAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@\n";
     return 1;
   }
   if (result < 0) return 1;
@@ -135,7 +135,7 @@ int QVRTqmConvertMeshImp::Run() {
   OrientTriangles(_InputFyrPolygon);
   if (state.removeThinTriangles) {
     if (const int rc = DetectAndFixThinTrianglesFyr(_InputFyrPolygon, 1.0)) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur dans DetectAndFixThinTrianglesFyr(...), Erreur = " << rc << "\n";
+      QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans DetectAndFixThinTrianglesFyr(...), Erreur = " << rc << "\n";
       return rc;
     }
   }
@@ -153,7 +153,7 @@ int QVRTqmConvertMeshImp::Run() {
   if (AnalyseBorder() == 0) {
     GiveBack(backup);
   } else {
-    QVRPWXOutput::GetOut() << " Echec dans AnalyseBorder !!!!!!!!!!!!!! \n";
+    QVRTqmBorderAlwaysOut() << " Echec dans AnalyseBorder !!!!!!!!!!!!!! \n";
     GiveBack(_InputFyrPolygon);
     _InputFyrPolygon = backup;
     borderRepaired = false;
@@ -225,13 +225,13 @@ int QVRTqmConvertMesh::Run() {
   if (!m_imp) return 1;
   QVRTqmConvertMeshImp& imp = *m_imp;
   if (imp.state._NumberOfFlows_Grd < 1 || imp.state._NumberOfFlows_Iso < 1) {
-    QVRPWXOutput::GetOut() << " QVRTqmConvertMesh::Run : number of flows below 1\n";
+    QVRTqmBorderAlwaysOut() << " QVRTqmConvertMesh::Run : number of flows below 1\n";
     return 1;
   }
   const int raised = INT_MIN;
   const int rc = QVRTqmGuardedCall(raised, [&] { return imp.Run(); });
   if (rc != raised) return rc;
-  QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@\n";
+  QVRTqmBorderAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@\n";
   imp.state.ClearResults();
   return 1;
 }

@@ -18,7 +18,7 @@
 #include "QVRGeoFactory.h"
 #include "QVRMathSetOfPoints.h"
 #include "QVRMeshValidity.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRTimes.h"
 
@@ -47,7 +47,7 @@ double Seconds(int timer) {
 int RefuseInvalid(QVRGeoFactoryProtected* factory, QVRFyrPolygon*& result) {
   const QVRMeshValidity report(result);
   if (report.IsValid()) return 0;
-  QVRPWXOutput::GetOut() << " Extrapole And Fill : the result is refused: " << report.Failure() << "\n";
+  QVRTqmBorderAlwaysOut() << " Extrapole And Fill : the result is refused: " << report.Failure() << "\n";
   factory->RemoveObject(result, 0);
   result = nullptr;
   return 1;
@@ -216,7 +216,7 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::LongestHole() {
   double longestLength = 0.0;
   for (int h = 1; h <= holes.GetNbHoles(); ++h) {
     const double length = QVRTqmLoopPerimeter(m_input, holes.GetHole(h));
-    QVRPWXOutput::GetOut() << " BoundaryLengths[" << h << "] = " << length << "\n";
+    QVRTqmBorderAlwaysOut() << " BoundaryLengths[" << h << "] = " << length << "\n";
     if (longest == 0 || length > longestLength) longest = h, longestLength = length;
   }
   m_border = holes.GetHole(longest);
@@ -281,7 +281,7 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Extrapolate(QVRFyrPolygon* 
 }
 
 int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
-  QVRPWXOutput::GetOut() << " Extrapole And Fill a Mesh ========= " << "\n";
+  QVRTqmBorderAlwaysOut() << " Extrapole And Fill a Mesh ========= " << "\n";
   m_protectedFactory = QVRGeoFactoryProtected::GetFactoryProtectedInterface(m_factory);
   if (!m_input || !m_protectedFactory || m_result) return 1;
   if (m_border.Size() == 0 && (ComputeLargestBorder_(m_factory, m_input, m_border) != 0 || m_border.IsEmpty()) &&
@@ -296,7 +296,7 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
   if (!m_tooling && quasiPlanar) {
     band = BandOfBorder();
     m_band = band != nullptr;
-    QVRPWXOutput::GetOut() << " Temps PourExtraire Le NRING = " << Seconds(kTimer) << "\n";
+    QVRTqmBorderAlwaysOut() << " Temps PourExtraire Le NRING = " << Seconds(kTimer) << "\n";
   }
   // The whole polygon is extrapolated through a repaired copy.
   QVRFyrPolygon* whole = nullptr;
@@ -339,7 +339,7 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
     else
       ExtrudeInnerHole(inner[i], plane);
   }
-  QVRPWXOutput::GetOut() << " Temps Pour Extrapoler les bords Internes = " << Seconds(kTimer) << "\n";
+  QVRTqmBorderAlwaysOut() << " Temps Pour Extrapoler les bords Internes = " << Seconds(kTimer) << "\n";
   ComputeCharacteristics();
   return RefuseInvalid(m_protectedFactory, m_result);
 }
@@ -349,7 +349,7 @@ void QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::FillInnerHole(const QVRRaw
   QVRFyrPolygon* band = Compute_NRingPolygon(m_result, hole, kHoleRings, surrounds);
   if (!band) return;
   RemoveNonManifoldVertices_(m_factory, band);
-  QVRPWXOutput::GetOut() << " Tag du Polygon " << band->GetTag() << "\n";
+  QVRTqmBorderAlwaysOut() << " Tag du Polygon " << band->GetTag() << "\n";
   auto filler = std::unique_ptr<QVRTqmFillOneHole>(new (std::nothrow)
                                                         QVRTqmFillOneHole(m_factory, band, m_configuration));
   QVRFyrPolygon* patch = nullptr;
@@ -407,8 +407,8 @@ void QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::ExtrudeInnerHole(const QVR
 
 void QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::ComputeCharacteristics() {
   QVRTqmAreaAndBorderCount(m_factory, m_result, m_resultArea, m_borderCount);
-  QVRPWXOutput::GetOut() << " Area Of Polygon = " << m_resultArea << "       , NbOfHoles = " << m_borderCount
-                         << "\n";
+  QVRTqmBorderAlwaysOut() << " Area Of Polygon = " << m_resultArea << "       , NbOfHoles = " << m_borderCount
+                          << "\n";
 }
 
 // Index (0-based) of the free point nearest to `point`, the later one on ties, -1 when none is

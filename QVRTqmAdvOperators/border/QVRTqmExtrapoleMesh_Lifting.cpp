@@ -12,7 +12,7 @@
 #include "QVRGeoFactory.h"
 #include "QVRMathNxNFullSymMatrix.h"
 #include "QVRMathNxNMatrix.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRPolyMeshCopyOper.h"
 
 #include <algorithm>
@@ -37,9 +37,9 @@ double AreaOf(QVRFyrPolygon* polygon, const int c[3]) {
 
 void PrintBox(const char* name, QVRFyrPolygon* polygon) {
   const QVRMathBox box = polygon->GetBoundingBox();
-  QVRPWXOutput::GetOut() << "  GetActiveBoundingBox of " << name << " " << box.GetHighLimit().x() - box.GetLowLimit().x()
-                         << "       " << box.GetHighLimit().y() - box.GetLowLimit().y() << "       "
-                         << box.GetHighLimit().z() - box.GetLowLimit().z() << "\n";
+  QVRTqmBorderAlwaysOut() << "  GetActiveBoundingBox of " << name << " " << box.GetHighLimit().x() - box.GetLowLimit().x()
+                          << "       " << box.GetHighLimit().y() - box.GetLowLimit().y() << "       "
+                          << box.GetHighLimit().z() - box.GetLowLimit().z() << "\n";
 }
 
 // The quadratic part of a least-squares quadric of the lifted patch round one of its vertices: the
@@ -636,7 +636,7 @@ int QVRTqmExtrapoleMesh::BuildBorderConstraints(const LiftTables& tables) {
   }
   for (int i = 1; i < border.Size(); ++i)
     if (tables.patchVertex[finalOf[border[i]]]) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur dans ExtrapoleByBaryCoords : le bord exterieur touche le patch" << "\n";
+      QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans ExtrapoleByBaryCoords : le bord exterieur touche le patch" << "\n";
       TakeConstraints(nullptr, nullptr);
       return 1;
     }

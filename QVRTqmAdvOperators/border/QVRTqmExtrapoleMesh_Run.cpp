@@ -16,7 +16,7 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathSetOfPoints.h"
 #include "QVRMeshValidity.h"
-#include "QVRPWXOutput.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRPolyTrimOper.h"
 
 #include <algorithm>
@@ -97,7 +97,7 @@ int QVRTqmExtrapoleMesh::Run() {
   };
   if (o.planar) {
     const int code = PlanarRun();
-    if (code >= 1) QVRPWXOutput::GetOut() << "@@@@ Erreur dans PlanarRun" << "\n";
+    if (code >= 1) QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans PlanarRun" << "\n";
     return stop(code >= 1 ? 3 : code);
   }
   if (o.elementary) {
@@ -106,7 +106,7 @@ int QVRTqmExtrapoleMesh::Run() {
     const int code = ElementaryRun();
     ComputeAreaOfMesh(r.finalPolygon, r.numberOfHoles, r.resultArea);
     PrintArea();
-    if (code >= 1) QVRPWXOutput::GetOut() << "@@@@ Erreur dans ElementaryRun" << "\n";
+    if (code >= 1) QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans ElementaryRun" << "\n";
     return stop(code >= 1 ? 3 : code);
   }
   r.bordersExtruded = false;
@@ -178,15 +178,15 @@ bool QVRTqmExtrapoleMesh::ExtendedPatchIsValid() const {
   if (!patch) return true;
   const QVRMeshValidity report(patch);
   if (report.IsValid()) return true;
-  QVRPWXOutput::GetOut() << " Extrapolation : the extended patch is refused: " << report.Failure() << "\n";
+  QVRTqmBorderAlwaysOut() << " Extrapolation : the extended patch is refused: " << report.Failure() << "\n";
   return false;
 }
 
 void QVRTqmExtrapoleMesh::PrintArea() {
   const Results& r = *m_results;
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " Area Of Polygon = " << r.resultArea << "       , NbOfHoles = " << r.numberOfHoles
-                           << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << " Area Of Polygon = " << r.resultArea << "       , NbOfHoles = " << r.numberOfHoles
+         << "\n";
 }
 
 // The flattening, and a second one after smoothing when it fails. 0; -1 when the patch is to be
@@ -211,7 +211,7 @@ int QVRTqmExtrapoleMesh::FlattenForRun() {
     if (ratio > 0.0 && ratio < 1.0) ratio = 1.0 / ratio;
   }
   if (ratio >= kFallbackBoxRatio) return -1;
-  QVRPWXOutput::GetOut() << " ======= Error in CreateTexturedPolygon " << "\n";
+  QVRTqmBorderAlwaysOut() << " ======= Error in CreateTexturedPolygon " << "\n";
   return 4;
 }
 
@@ -234,7 +234,7 @@ double QVRTqmExtrapoleMesh::BorderDistortion() const {
 int QVRTqmExtrapoleMesh::ConstraintsWithoutExtrapolation() {
   Results& r = *m_results;
   if (m_options->gridBaseMesh) {
-    QVRPWXOutput::GetOut() << "@@ Les contraintes générées sont incompatibles avec l'option SetGenerateGridBaseMesh\n";
+    QVRTqmBorderAlwaysOut() << "@@ Les contraintes générées sont incompatibles avec l'option SetGenerateGridBaseMesh\n";
     return 6;
   }
   Say(" ========== RunOneBoundaryConstraint ");
@@ -266,7 +266,7 @@ int QVRTqmExtrapoleMesh::TrimDomain(int& count, QVRFyrPolygon**& components) {
     TrimPoints(trim);
     QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmPolygonView(r.domainPolygon);
     if (!view) {
-      QVRPWXOutput::GetOut() << " Pb dans GetPolyMesh du Run" << "\n";
+      QVRTqmBorderAlwaysOut() << " Pb dans GetPolyMesh du Run" << "\n";
       return 1;
     }
     QVRPolyTrimOper trimOper(view.Get(), m_factory->GetToleranceObject());
