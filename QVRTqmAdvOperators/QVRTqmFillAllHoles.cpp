@@ -38,12 +38,6 @@ constexpr int kTotalTimer = 2;
 constexpr int kFirstBandRings = 2;
 constexpr int kSecondBandRings = 5;
 
-double Seconds(int timer) {
-  double elapsed = 0.0, cpu = 0.0;
-  QVRGetTimes(timer, elapsed, cpu);
-  return cpu / 1000.0;
-}
-
 void Show(QVRFyrPolygon* polygon) {
   QVRPWXDebug::NoShow();
   polygon->SetShowMode(8);
@@ -157,7 +151,7 @@ int QVRTqmFillAllHoles::Run() {
     if (!FillHole(i, failures) && i == 0 && m_fillLargestHole) largestLeftOpen = true;
   QVRTqmServicesAlwaysOut() << " Infos Filling Nb KO  = " << failures << "   sur un total de trous interne = "
                             << m_holeCount << "\n";
-  QVRTqmServicesAlwaysOut() << " Temps Pour Fill les bords Internes = " << Seconds(kTotalTimer) << "\n";
+  QVRTqmServicesAlwaysOut() << " Temps Pour Fill les bords Internes = " << QVRCpuSeconds(kTotalTimer) << "\n";
   Show(m_workingPolygon);
   if (largestLeftOpen) {
     QVRTqmServicesAlwaysOut() << " ----- the largest border could not be filled\n";
@@ -292,7 +286,7 @@ bool QVRTqmFillAllHoles::FillHole(int i, int& failures) {
   if (added < 0) QVRTqmRemoveAddedSince(m_workingPolygon, triangleBound, vertexBound);
   ++failures;
   ++m_holesLeftOpen;
-  QVRTqmServicesAlwaysOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << Seconds(kTimer) << "\n";
+  QVRTqmServicesAlwaysOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << QVRCpuSeconds(kTimer) << "\n";
   return false;
 }
 
@@ -367,7 +361,7 @@ int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& fai
   QVRTqmScalePolygon(patch, centre, 1.0 / factor);
   MergeMesh(m_workingPolygon, m_holes[i], patch);
   m_protectedFactory->RemoveObject(patch, 0);
-  QVRTqmServicesAlwaysOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << Seconds(kTimer) << "\n";
+  QVRTqmServicesAlwaysOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << QVRCpuSeconds(kTimer) << "\n";
   return 0;
 }
 
@@ -434,6 +428,6 @@ void QVRTqmFillAllHoles::MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& 
 void QVRTqmFillAllHoles::ComputeCharacteristics() {
   QVRResetTimes(kTimer);
   QVRTqmAreaAndBorderCount(m_factory, m_workingPolygon, m_area, m_borderCount);
-  QVRTqmServicesAlwaysOut() << " Temps Pour Compute Area = " << Seconds(kTimer) << "           Area Of Polygon = "
+  QVRTqmServicesAlwaysOut() << " Temps Pour Compute Area = " << QVRCpuSeconds(kTimer) << "           Area Of Polygon = "
                             << m_area << "       , NbOfHoles = " << m_borderCount << "\n";
 }

@@ -16,6 +16,7 @@
 #include "QVRIPolyFactory.h"
 #include "QVRMeshValidity.h"
 #include "QVRResult.h"
+#include "QVRTimes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,10 +38,6 @@ T* DataOrNull(std::vector<T>& v) {
 QVRMathVector InPlane(const QVRMathVector& x, const QVRMathVector& n) {
   const double nn = n.Dot(n);
   return nn > 0.0 ? x - n * (x.Dot(n) / nn) : x;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Two points per edge record.
@@ -361,7 +358,7 @@ void QVRTqmMeshToSubdivQuadCoverImpl::SmoothField(std::vector<QVRMathVector>& S1
     previous = n;
     if (stall >= 10) break;
   }
-  QVRTqmQuadCoverAlwaysOut() << "\n" << " Temps Pour smoothAngles = " << SecondsSince(start) << "\n" << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "\n" << " Temps Pour smoothAngles = " << QVRSecondsSince(start) << "\n" << "\n";
 }
 
 // Cut graph, template mesh, least-squares solve and the parameter coordinates.
@@ -377,7 +374,7 @@ int QVRTqmMeshToSubdivQuadCoverImpl::CutAndSolve(std::vector<QVRMathVector>& S1,
                                                               terminals, holes);
   m_branchPointsA = terminals;
   QVRTqmFreeEdges(edges);
-  QVRTqmQuadCoverAlwaysOut() << "\n" << " Temps pour ComputeCutGraph  = " << SecondsSince(start) << "\n" << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "\n" << " Temps pour ComputeCutGraph  = " << QVRSecondsSince(start) << "\n" << "\n";
   m_cutGraphSegments = Segments(m_work, cut);
   m_treeSegments = Segments(m_work, tree);
   m_cutPrimalSegments = Segments(m_work, primal);
@@ -443,7 +440,7 @@ int QVRTqmMeshToSubdivQuadCoverImpl::ParameterDomain(const QVRTqmListOfEdge& cut
   QVRTqmQuadCoverGraph graph;
   auto start = std::chrono::steady_clock::now();
   parameterization.ComputeTemplateMesh(cut, blocks, holes, S1, S2, corners, origins, graph, mesh);
-  QVRTqmQuadCoverAlwaysOut() << "\n" << " Temps pour ComputeTemplateMesh = " << SecondsSince(start) << "\n" << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "\n" << " Temps pour ComputeTemplateMesh = " << QVRSecondsSince(start) << "\n" << "\n";
   m_templatePolygon = CopyToPolygon(mesh);
   QVRIPolyMesh* param = nullptr;
   if (factory->CreatePolyMesh(param) != QVR_S_OK || !param) {
@@ -453,7 +450,7 @@ int QVRTqmMeshToSubdivQuadCoverImpl::ParameterDomain(const QVRTqmListOfEdge& cut
   m_paramMesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(param);
   start = std::chrono::steady_clock::now();
   const int solved = parameterization.MinimizeEnergyOptimize(corners, mesh->GetNbVertices(), S1, S2, param);
-  QVRTqmQuadCoverAlwaysOut() << "\n" << " Temps Pour minimizeEnergyOptimize = " << SecondsSince(start) << "\n" << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "\n" << " Temps Pour minimizeEnergyOptimize = " << QVRSecondsSince(start) << "\n" << "\n";
   const int n = param->GetNbVertices();
   // A failed solve leaves the parameter mesh empty.
   if (solved != 0 || n == 0) {

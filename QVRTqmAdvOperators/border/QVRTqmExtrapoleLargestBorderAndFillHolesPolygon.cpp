@@ -36,12 +36,6 @@ constexpr int kHoleRings = 2;
 constexpr int kExtrusions = 6;
 constexpr double kQuarterPi = 0.78539816339744830962;
 
-double Seconds(int timer) {
-  double elapsed = 0.0, cpu = 0.0;
-  QVRGetTimes(timer, elapsed, cpu);
-  return cpu / 1000.0;
-}
-
 // 0 when the result to be handed out passes the validity report; else it is removed, the run
 // says why, and 1.
 int RefuseInvalid(QVRGeoFactoryProtected* factory, QVRFyrPolygon*& result) {
@@ -296,7 +290,7 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
   if (!m_tooling && quasiPlanar) {
     band = BandOfBorder();
     m_band = band != nullptr;
-    QVRTqmBorderAlwaysOut() << " Temps PourExtraire Le NRING = " << Seconds(kTimer) << "\n";
+    QVRTqmBorderAlwaysOut() << " Temps PourExtraire Le NRING = " << QVRCpuSeconds(kTimer) << "\n";
   }
   // The whole polygon is extrapolated through a repaired copy.
   QVRFyrPolygon* whole = nullptr;
@@ -339,7 +333,7 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
     else
       ExtrudeInnerHole(inner[i], plane);
   }
-  QVRTqmBorderAlwaysOut() << " Temps Pour Extrapoler les bords Internes = " << Seconds(kTimer) << "\n";
+  QVRTqmBorderAlwaysOut() << " Temps Pour Extrapoler les bords Internes = " << QVRCpuSeconds(kTimer) << "\n";
   ComputeCharacteristics();
   return RefuseInvalid(m_protectedFactory, m_result);
 }
