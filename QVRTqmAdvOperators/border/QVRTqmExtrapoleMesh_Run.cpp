@@ -115,7 +115,7 @@ int QVRTqmExtrapoleMesh::Run() {
   if (o.forceBorders) {
     const int code = ForcedTwoBorderRoad();
     if (code >= 0) return stop(code);
-    stop(code);
+    (void)stop(code);  // the timings only: the run goes on by the other roads
   }
 
   const auto phase = std::chrono::steady_clock::now();
