@@ -16,6 +16,7 @@ class QVRFyrPolygon;
 class QVRFyrScan;
 class QVRMathDirection;
 class QVRMathSetOfPoints;
+class QVRPWXOutput;
 class QVRSoftwareConfiguration;
 class QVRTqmCreateTexturedPolygon;
 
@@ -135,7 +136,7 @@ private:
   int MakeHolePolygon(int bandTriangles);
   unsigned char SplitDistinct(QVRFyrPolygon*& polygon);
 
-  bool m_print = false;  // "Activate_TqmPrint", read once per run
+  QVRPWXOutput* m_print = nullptr;  // the debug stream under "Activate_TqmPrint" (read once per run), else null
   bool m_foldsLeftToCaller = false;
 
   QVRGeoFactory* _Factory;

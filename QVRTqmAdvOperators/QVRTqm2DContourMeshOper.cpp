@@ -13,7 +13,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathPoint2D.h"
 #include "QVRPWXError.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyBooleanOper2D.h"
 #include "QVRPolyNormalizeUtils.h"
 #include "QVRPolyPolygon2D.h"

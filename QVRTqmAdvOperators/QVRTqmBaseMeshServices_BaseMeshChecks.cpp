@@ -11,7 +11,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRJoxFixInternalValence2Operator.h"
 #include "QVRJoxMeshTopoModifOperator.h"
-#include "QVRPWXOutput.h"
 
 #include <cmath>
 #include <memory>

@@ -8,7 +8,6 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <memory>

@@ -7,12 +7,12 @@
 #include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
 #include "QVRMathVector.h"
-#include "QVRTqmServicesPrint.h"
 #include "QVRSoftwareConfiguration.h"
 #include "QVRTolerance.h"
 

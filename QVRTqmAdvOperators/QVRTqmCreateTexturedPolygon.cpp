@@ -3,6 +3,7 @@
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmServicesPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRBuildAveragePlane.h"
@@ -13,7 +14,6 @@
 #include "QVRMathSetOfPoints.h"
 #include "QVRMathToolUtilities.h"
 #include "QVRMathTransformation.h"
-#include "QVRTqmServicesPrint.h"
 #include "QVRParamOperator.h"
 #include "QVRPolyFitPlaneToPointsOper.h"
 #include "QVRResult.h"
@@ -258,8 +258,9 @@ int QVRTqmCreateTexturedPolygon::Parameterise(const MeshArrays& arrays, Flatteni
 // is replaced by the projection on the fitted plane.
 void QVRTqmCreateTexturedPolygon::DecideFallback(Flattening& flat) const {
   flat.fallback = _AdvancedLevel && flat.fitOk && flat.sizeRatio > 5.0 && flat.maxDistortion > 100.0 && flat.twisted;
-  if (!flat.fallback || !QVRTqmPrintActive()) return;
-  QVRPWXOutput& out = QVRTqmServicesAlwaysOut();
+  QVRPWXOutput* trace = QVRTqmServicesTqmPrintOut();
+  if (!flat.fallback || !trace) return;
+  QVRPWXOutput& out = *trace;
   out << " ybz : 2D Domain : LU = " << flat.lu << "        LV = " << flat.lv
       << "     BiggestSide3D = " << flat.biggestSide << "\n";
   out << "- minDistortion/maxDistortion " << flat.minDistortion << " " << flat.maxDistortion << " "

@@ -5,6 +5,7 @@
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmServicesPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRCircle.h"
@@ -15,7 +16,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmServicesPrint.h"
 #include "QVRPolyBars.h"
 #include "QVRPolyBarsBarIterator.h"
 #include "QVRPolyBarsExtractor.h"

@@ -11,7 +11,6 @@
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyDecimateOper.h"
 
 #include <algorithm>

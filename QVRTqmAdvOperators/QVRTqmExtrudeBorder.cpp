@@ -2,13 +2,13 @@
 
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathPlane.h"
-#include "QVRTqmServicesPrint.h"
 
 #include <cmath>
 #include <memory>

@@ -7,6 +7,7 @@
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmServicesPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrBody.h"
@@ -17,7 +18,6 @@
 #include "QVRMathSetOfPoints.h"
 #include "QVRMeshValidity.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmServicesPrint.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRResult.h"
@@ -149,7 +149,7 @@ void QVRTqmFillOneHole::Display(QVRFyrPolygon* polygon) const {
 
 std::int32_t QVRTqmFillOneHole::Run() {
   if (!_Polygon || !_Factory) return 1;
-  m_print = QVRTqmPrintActive();
+  m_print = QVRTqmServicesTqmPrintOut();
   if (CloseExtraHoles() != 0) return 1;
   QVRResetTimes(kTimer);
   _FactoryProtected = QVRGeoFactoryProtected::GetFactoryProtectedInterface(_Factory);
@@ -157,7 +157,7 @@ std::int32_t QVRTqmFillOneHole::Run() {
   if (CheckBorderCount() != 0) return 1;
   if (CopyFyrPolygon_(_Factory, _Polygon, _FyrPolygon, 1) != 0 || !_FyrPolygon) return 1;
   Display(_FyrPolygon);
-  if (m_print) QVRTqmServicesAlwaysOut() << " Tag du CopyPolygon " << _FyrPolygon->GetTag() << "\n";
+  if (m_print) *m_print << " Tag du CopyPolygon " << _FyrPolygon->GetTag() << "\n";
   if (Flatten() != 0) return 1;
 
   if (ComputeVertexOnBoundary1(_DomainCorners) != 0) return 1;
@@ -182,7 +182,7 @@ std::int32_t QVRTqmFillOneHole::Run() {
   }
   SplitDistinct(_HoleFyrPolygon);
   Display(_HoleFyrPolygon);
-  if (m_print) QVRTqmServicesAlwaysOut() << " ### Temps CPU  Extrapolation     : " << ElapsedMs() << "\n";
+  if (m_print) *m_print << " ### Temps CPU  Extrapolation     : " << ElapsedMs() << "\n";
   return CheckPatch();
 }
 
@@ -198,7 +198,7 @@ int QVRTqmFillOneHole::CheckPatch() {
     why = std::to_string(report.GetNbComponents()) + " components and " + std::to_string(report.GetNbBorderLoops()) +
           " border loops";
   if (why.empty()) return 0;
-  if (m_print) QVRTqmServicesAlwaysOut() << " FillOneHole : the patch is refused: " << why << "\n";
+  if (m_print) *m_print << " FillOneHole : the patch is refused: " << why << "\n";
   for (QVRFyrPolygon** result : {&_HoleFyrPolygon, &_FinalFyrPolygon}) {
     if (*result && _FactoryProtected->Owns(*result)) _FactoryProtected->RemoveObject(*result, 0);
     *result = nullptr;
@@ -309,7 +309,7 @@ int QVRTqmFillOneHole::MeshRing(QVRFyrBody*& body) {
     if (RotateBoundary() != 0) return 1;
     if (ConstructionBy2Triangles() != 0) return 1;
   }
-  if (m_print) QVRTqmServicesAlwaysOut() << " ### Temps CPU FyrPolygon3 Creation     : " << ElapsedMs() << "\n";
+  if (m_print) *m_print << " ### Temps CPU FyrPolygon3 Creation     : " << ElapsedMs() << "\n";
   Display(_FyrPolygon3);
   return _FyrPolygon3 ? 0 : 1;
 }
@@ -322,10 +322,10 @@ int QVRTqmFillOneHole::MergeRingAndGrid() {
   MergeMesh(_FyrPolygon3);
   if (ComputeVertexOnBoundary1(nullptr) != 0) return 1;
   MergeMesh(_FyrPolygon2);
-  if (m_print) QVRTqmServicesAlwaysOut() << " ### Temps CPU  MergeMesh     : " << ElapsedMs() << "\n";
+  if (m_print) *m_print << " ### Temps CPU  MergeMesh     : " << ElapsedMs() << "\n";
   QVRResetTimes(kTimer);
   if (FillTempHoles() != 0) return 1;
-  if (m_print) QVRTqmServicesAlwaysOut() << " ### Temps CPU  FillTempHoles     : " << ElapsedMs() << "\n";
+  if (m_print) *m_print << " ### Temps CPU  FillTempHoles     : " << ElapsedMs() << "\n";
   if (RemoveBigValence(bandTriangles, bandVertices) != 0) return 1;
   RemoveNULLTriangles(_FyrPolygon1);
   return 0;

@@ -4,13 +4,13 @@
 #include <functional>
 
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmServicesPrint.h"
 #include "QVRPolyFixSmallAngleTrianglesOper.h"
 #include "QVRPolyFixThinTrianglesOperator.h"
 #include "QVRPolyMeshChecker.h"

@@ -2,6 +2,7 @@
 
 #include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmServicesPrint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@
 #include "QVRMathNxNFullSymMatrix.h"
 #include "QVRMathPlane.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmServicesPrint.h"
 
 namespace {
 

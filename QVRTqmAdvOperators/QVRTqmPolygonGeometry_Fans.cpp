@@ -10,11 +10,11 @@
 
 #include "QVRTqmPointGrid.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmServicesPrint.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "QVRTqmBuildCanonicFace.h"
 
+#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmPolyMeshProjectionOperator.h"
 
 #include "QVRGeoFactory.h"
@@ -10,7 +11,6 @@
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
 #include "QVRPWXError.h"
-#include "QVRTqmBasicOpsPrint.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRResult.h"
 #include "QVRSurface.h"

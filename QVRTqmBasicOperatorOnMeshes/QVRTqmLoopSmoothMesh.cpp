@@ -1,11 +1,12 @@
 #include "QVRTqmLoopSmoothMesh.h"
 
+#include "QVRTqmBasicOpsPrint.h"
+
 #include "QVRDisjointSets.h"
 #include "QVRIPolyFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathPoint.h"
 #include "QVRPWXError.h"
-#include "QVRTqmBasicOpsPrint.h"
 #include "QVRPolyFactoryRetriever.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRResult.h"

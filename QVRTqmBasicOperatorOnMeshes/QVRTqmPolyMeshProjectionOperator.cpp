@@ -1,9 +1,10 @@
 #include "QVRTqmPolyMeshProjectionOperator.h"
 
+#include "QVRTqmBasicOpsPrint.h"
+
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
 #include "QVRMathPoint.h"
-#include "QVRTqmBasicOpsPrint.h"
 #include "QVRPolyMeshProjectionOperator.h"
 #include "QVRResult.h"
 #include "QVRTolerance.h"

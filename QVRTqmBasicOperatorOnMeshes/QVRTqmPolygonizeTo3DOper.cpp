@@ -1,9 +1,10 @@
 #include "QVRTqmPolygonizeTo3DOper.h"
 
+#include "QVRTqmBasicOpsPrint.h"
+
 #include "QVRCloudPolygonize.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
-#include "QVRTqmBasicOpsPrint.h"
 #include "QVRResult.h"
 #include "QVRTimes.h"
 

@@ -1,5 +1,6 @@
 #include "QVRTqmSplitMeshRegion.h"
 
+#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmSplitMeshRegionImpl.h"
 #include "QVRTqmCurvatureOperator.h"
 #include "QVRTqmRefHolder.h"
@@ -7,7 +8,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmBasicOpsPrint.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyGetHolesOper.h"

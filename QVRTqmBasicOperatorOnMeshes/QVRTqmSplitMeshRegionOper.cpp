@@ -1,5 +1,6 @@
 #include "QVRTqmSplitMeshRegionOper.h"
 
+#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmKMeans.h"
 #include "QVRTqmSplitMeshRegionImpl.h"
 #include "QVRTqmRefHolder.h"
@@ -7,7 +8,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmBasicOpsPrint.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyMeshCopyOper.h"
 #include "QVRPolyMeshImpl.h"

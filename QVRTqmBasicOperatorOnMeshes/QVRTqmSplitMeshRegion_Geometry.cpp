@@ -1,15 +1,13 @@
+#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmSplitMeshRegionImpl.h"
 
 #include "QVRTqmCurvatureOperator.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmBasicOpsPrint.h"
 #include "QVRPolyGeoUtil.h"
 
-
 namespace {
-
 
 QVRMathVector Unit(QVRMathVector v) {
   v.Normalize();

@@ -1,9 +1,9 @@
+#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmSplitMeshRegionImpl.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmBasicOpsPrint.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyMeshComponentOper.h"
@@ -173,7 +173,6 @@ int SplitInConnexeAreas(QVRIPolyMesh* mesh, std::vector<QVRRawCollint>& zones) {
   zones.swap(split);
   return total;
 }
-
 
 void ConvertNumbers(const QVRRawCollint& numbers, const std::vector<int>& table, int targetCount, QVRRawCollint& out) {
   const int size = static_cast<int>(table.size());

@@ -4,6 +4,7 @@
 
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRDylMesh.h"
@@ -12,7 +13,6 @@
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRTimes.h"
 
 #include <algorithm>

@@ -3,11 +3,12 @@
 
 #include "QVRTqmBaseMeshGeneration.h"
 
+#include "QVRTqmP2QPrint.h"
+
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRGeoFactory.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <limits>
 #include <unordered_set>

@@ -5,6 +5,7 @@
 #include "QVRTqmBaseMeshBorders.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
@@ -15,7 +16,6 @@
 #include "QVRJoxMeshTopoModifOperator.h"
 #include "QVRPWXDebug.h"
 #include "QVRPWXError.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRTimes.h"
 
 #include <cmath>
@@ -99,7 +99,6 @@ QVRDylDiag GrowFaces(const QVRTqmBaseMeshGeneration& engine, QVRDylMesh* mesh, c
 }
 
 void Print(const char* text, QVRDylDiag diag) { QVRTqmP2QAlwaysOut() << text << ToString(diag) << "\n"; }
-
 
 QVRDylVertex* CreateNodeVertex(QVRDylMesh* mesh, const QVRRawCollfloat& nodes, int n) {
   return mesh->CreateVertex(QVRMathPoint(nodes[3 * n - 2], nodes[3 * n - 1], nodes[3 * n]));

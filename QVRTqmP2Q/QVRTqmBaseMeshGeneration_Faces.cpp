@@ -3,10 +3,11 @@
 
 #include "QVRTqmBaseMeshGeneration.h"
 
+#include "QVRTqmP2QPrint.h"
+
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <cmath>
 #include <set>

@@ -6,11 +6,11 @@
 #include "QVRTqmBaseMeshBorders.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <cmath>
 #include <unordered_set>

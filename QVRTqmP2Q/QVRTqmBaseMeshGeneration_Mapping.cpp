@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshGeneration.h"
 
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmP2QSubdivFacesSupportExtractor.h"
 #include "QVRTqmSwitches.h"
 
@@ -9,7 +10,6 @@
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
 #include "QVRKyvSubdivisionMappingOperator.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <memory>
 

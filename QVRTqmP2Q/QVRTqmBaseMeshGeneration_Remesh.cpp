@@ -4,6 +4,7 @@
 #include "QVRTqmBaseMeshGeneration.h"
 
 #include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPerformFillOneHole.h"
 #include "QVRTqmSwitches.h"
 
@@ -12,7 +13,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRMathNxNFullSymMatrix.h"
 #include "QVRMathNxNMatrix.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <cmath>
 #include <memory>

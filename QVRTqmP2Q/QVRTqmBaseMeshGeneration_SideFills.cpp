@@ -3,8 +3,9 @@
 
 #include "QVRTqmBaseMeshGeneration.h"
 
-#include "QVRDylMesh.h"
 #include "QVRTqmP2QPrint.h"
+
+#include "QVRDylMesh.h"
 
 #include <utility>
 #include <vector>

@@ -3,9 +3,10 @@
 
 #include "QVRTqmBaseMeshGeneration.h"
 
+#include "QVRTqmP2QPrint.h"
+
 #include "QVRDylMesh.h"
 #include "QVRFyrScan.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <vector>
 

@@ -1,12 +1,12 @@
 #include "QVRTqmComputeAutoConstraints.h"
 
 #include "QVRTqmCotangentField.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <cmath>
 #include <unordered_set>

@@ -1,9 +1,9 @@
 #include "QVRTqmCotangentField.h"
 
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonGeometry.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <algorithm>
 

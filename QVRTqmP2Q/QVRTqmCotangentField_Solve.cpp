@@ -1,10 +1,10 @@
 #include "QVRTqmCotangentField.h"
 
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmUnknownsOrdering.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathPoint.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRTimes.h"
 #include "QVRUboSparse.h"
 

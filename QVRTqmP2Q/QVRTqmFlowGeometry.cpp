@@ -1,7 +1,8 @@
 #include "QVRTqmFlowGeometry.h"
 
-#include "QVRFyrPolygon.h"
 #include "QVRTqmP2QPrint.h"
+
+#include "QVRFyrPolygon.h"
 
 #include <algorithm>
 #include <cmath>

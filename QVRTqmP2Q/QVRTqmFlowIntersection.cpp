@@ -1,12 +1,12 @@
 #include "QVRTqmFlowIntersection.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRTimes.h"
 
 #include <algorithm>

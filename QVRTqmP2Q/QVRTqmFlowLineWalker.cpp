@@ -1,12 +1,12 @@
 #include "QVRTqmFlowLineWalker.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <algorithm>
 #include <cmath>

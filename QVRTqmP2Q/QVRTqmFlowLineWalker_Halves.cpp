@@ -1,10 +1,10 @@
 #include "QVRTqmFlowLineWalker.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,13 +3,13 @@
 #include "QVRTqmFieldMeshData.h"
 #include "QVRTqmFlowGeometry.h"
 #include "QVRTqmFlowLinesTracer.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPointProjection.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <algorithm>
 #include <unordered_set>

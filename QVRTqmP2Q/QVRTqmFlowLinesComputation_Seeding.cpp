@@ -1,10 +1,10 @@
 #include "QVRTqmFlowLinesComputation.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <cmath>
 #include <unordered_set>

@@ -1,9 +1,9 @@
 #include "QVRTqmFlowLinesComputation.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <algorithm>
 #include <cmath>

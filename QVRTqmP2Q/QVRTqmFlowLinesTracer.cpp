@@ -1,11 +1,11 @@
 #include "QVRTqmFlowLinesTracer.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmPointProjection.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <algorithm>
 #include <new>

@@ -2,6 +2,7 @@
 
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmCotangentField.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
@@ -9,7 +10,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRSoftwareConfiguration.h"
 #include "QVRTimes.h"
 

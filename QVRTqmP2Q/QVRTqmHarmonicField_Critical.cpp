@@ -3,12 +3,12 @@
 #include "QVRTqmHarmonicField.h"
 
 #include "QVRTqmCotangentField.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <cmath>
 #include <mutex>

@@ -9,6 +9,7 @@
 #include "QVRTqmFilledHoleFailure.h"
 #include "QVRTqmFillOneHole.h"
 #include "QVRTqmManifoldRepair.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
@@ -18,14 +19,12 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include "QVRTqmP2QSubdivFacesSupportExtractor.h"
 
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmP2QSubdivFacesSupportExtractorImpl.h"
 #include "QVRTqmP2QSubdivFacesSupportExtractorImpl2.h"
 #include "QVRTqmSwitches.h"
-
-#include "QVRTqmP2QPrint.h"
 
 #include <cstring>
 #include <new>

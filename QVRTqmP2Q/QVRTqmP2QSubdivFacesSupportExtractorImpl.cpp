@@ -1,10 +1,11 @@
 #include "QVRTqmP2QSubdivFacesSupportExtractorImpl.h"
 
+#include "QVRTqmP2QPrint.h"
+
 #include "QVRDylHighResTimer.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathSetOfPoints.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRParamOperator.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyTrimOper.h"

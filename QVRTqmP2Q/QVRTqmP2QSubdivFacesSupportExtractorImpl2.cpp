@@ -1,11 +1,11 @@
 #include "QVRTqmP2QSubdivFacesSupportExtractorImpl2.h"
 
 #include "QVRTqmP2QDebugFactory.h"
+#include "QVRTqmP2QPrint.h"
 
 #include "QVRDylHighResTimer.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathSetOfPoints.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRParamOperator.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyMCurveNetworkOperator.h"

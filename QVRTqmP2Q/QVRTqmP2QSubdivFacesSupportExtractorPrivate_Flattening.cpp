@@ -2,11 +2,11 @@
 
 #include "QVRTqmP2QSubdivFacesSupportExtractorPrivate.h"
 
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmP2QSubdivisionMappingFaceAttribute.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRMathSparseNxNMatrix.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRParamOperator.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyMeshImpl.h"

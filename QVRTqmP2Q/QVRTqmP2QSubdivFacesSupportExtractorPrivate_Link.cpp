@@ -4,13 +4,13 @@
 #include "QVRTqmP2QSubdivFacesSupportExtractorPrivate.h"
 
 #include "QVRTqmP2QMappingDomain.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPlatformGuard.h"
 
 #include "QVRDylMesh.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyMeshCopyOper.h"
 #include "QVRPolyMeshImpl.h"

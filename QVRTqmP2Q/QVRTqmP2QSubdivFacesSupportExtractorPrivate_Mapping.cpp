@@ -5,12 +5,12 @@
 
 #include "QVRTqmP2QAttributeIds.h"
 #include "QVRTqmP2QMappingDomain.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmP2QSubdivisionMappingFaceAttribute.h"
 
 #include "QVRDylMesh.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRParamOperator.h"
 #include "QVRPolyMeshCopyOper.h"
 #include "QVRPolyMeshImpl.h"

@@ -1,11 +1,11 @@
 #include "QVRTqmP2QSubdivisionMappingFaceAttribute.h"
 
 #include "QVRTqmP2QAttributeIds.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPlatformGuard.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRPWXError.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRPolyMeshProjectionOperator.h"
 
 namespace {

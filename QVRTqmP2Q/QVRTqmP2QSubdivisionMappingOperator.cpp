@@ -1,11 +1,11 @@
 #include "QVRTqmP2QSubdivisionMappingOperator.h"
 
 #include "QVRTqmP2QAttributeIds.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmP2QSubdivisionMappingFaceAttribute.h"
 #include "QVRTqmP2QSubdivisionMappingVertexAttribute.h"
 
 #include "QVRDylMesh.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <cmath>
 #include <unordered_set>

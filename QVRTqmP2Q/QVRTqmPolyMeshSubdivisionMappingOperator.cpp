@@ -1,8 +1,9 @@
 #include "QVRTqmPolyMeshSubdivisionMappingOperator.h"
 
+#include "QVRTqmP2QPrint.h"
+
 #include "QVRDylMesh.h"
 #include "QVRIPolyMesh.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"

@@ -2,9 +2,9 @@
 
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmHarmonicField.h"
+#include "QVRTqmP2QPrint.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRSoftwareConfiguration.h"
 
 #include <new>

@@ -4,6 +4,7 @@
 #include "QVRTqmPolygonToBaseMeshImpl.h"
 
 #include "QVRTqmBaseMeshUnfold.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmRefHolder.h"
 
@@ -12,7 +13,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRMeshValidity.h"
-#include "QVRTqmP2QPrint.h"
 
 #include <new>
 

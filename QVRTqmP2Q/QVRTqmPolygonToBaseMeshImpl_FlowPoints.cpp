@@ -4,13 +4,13 @@
 
 #include "QVRTqmFlowGeometry.h"
 #include "QVRTqmFlowLinesTracer.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPointProjection.h"
 #include "QVRTqmSingleFlowLineTracer.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRTimes.h"
 
 #include <cmath>

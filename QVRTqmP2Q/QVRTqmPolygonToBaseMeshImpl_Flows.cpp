@@ -3,11 +3,11 @@
 #include "QVRTqmPolygonToBaseMeshImpl.h"
 
 #include "QVRTqmHarmonicField.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRTqmP2QPrint.h"
 #include "QVRTimes.h"
 
 #include <new>

@@ -2,13 +2,13 @@
 
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmIsoPointList.h"
+#include "QVRTqmQuadCoverPrint.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
-#include "QVRTqmQuadCoverPrint.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
 #include "QVRResult.h"

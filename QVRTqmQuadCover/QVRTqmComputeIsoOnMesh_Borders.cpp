@@ -2,9 +2,9 @@
 
 #include "QVRTqmIsoPointGrid.h"
 #include "QVRTqmIsoPointList.h"
+#include "QVRTqmQuadCoverPrint.h"
 
 #include "QVRIPolyMesh.h"
-#include "QVRTqmQuadCoverPrint.h"
 #include "QVRPolyGetHolesOper.h"
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "QVRTqmComputeIsoOnMesh.h"
 
 #include "QVRTqmIsoPointList.h"
-
 #include "QVRTqmQuadCoverPrint.h"
 
 #include <algorithm>

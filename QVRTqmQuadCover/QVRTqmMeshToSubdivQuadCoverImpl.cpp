@@ -4,12 +4,12 @@
 #include "QVRTqmDecimatePolygon.h"
 #include "QVRTqmQuadCoverMeshUtil.h"
 #include "QVRTqmQuadCoverParameterization.h"
+#include "QVRTqmQuadCoverPrint.h"
 
 #include "QVRDisjointSets.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
 #include "QVRMathTransformation.h"
-#include "QVRTqmQuadCoverPrint.h"
 #include "QVRPolyFactoryRetriever.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRPolyMeshConsistentOrientationChecker.h"

@@ -1,10 +1,10 @@
+#include "QVRTqmQuadCoverPrint.h"
 #include "QVRTqmQuadCoverTools.h"
 
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathBox.h"
 #include "QVRMathNxNFullSymMatrix.h"
-#include "QVRTqmQuadCoverPrint.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRTolerance.h"
 

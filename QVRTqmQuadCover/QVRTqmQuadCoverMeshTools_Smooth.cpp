@@ -1,7 +1,7 @@
+#include "QVRTqmQuadCoverPrint.h"
 #include "QVRTqmQuadCoverTools.h"
 
 #include "QVRIPolyMesh.h"
-#include "QVRTqmQuadCoverPrint.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,11 +2,11 @@
 
 #include "QVRDisjointSets.h"
 #include "QVRTqmMeshGeodesicOperator.h"
+#include "QVRTqmQuadCoverPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmQuadCoverPrint.h"
 #include "QVRPolyGetHolesOper.h"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 #include "QVRTqmQuadCoverParameterization.h"
 
-#include "QVRIPolyMesh.h"
 #include "QVRTqmQuadCoverPrint.h"
+
+#include "QVRIPolyMesh.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,10 @@
 #include "QVRTqmQuadCoverParameterization.h"
 
+#include "QVRTqmQuadCoverPrint.h"
+
 #include "QVRDisjointSets.h"
 
 #include "QVRIPolyMesh.h"
-#include "QVRTqmQuadCoverPrint.h"
 #include "QVRUboSparse.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include "QVRTqmRefHolder.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonToBaseMesh.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRDylEdge.h"
 #include "QVRDylFace.h"
@@ -20,7 +21,6 @@
 #include "QVRMathBox.h"
 #include "QVRMeshValidity.h"
 #include "QVRMathVector.h"
-#include "QVRTqmSegmentationPrint.h"
 #include "QVRSubdivMesh.h"
 
 #include <cstdlib>

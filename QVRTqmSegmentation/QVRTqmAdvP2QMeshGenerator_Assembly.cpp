@@ -4,6 +4,7 @@
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshRegionsConnexityServices.h"
 #include "QVRTqmP2QConstraint.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRDylEdge.h"
 #include "QVRDylFace.h"
@@ -14,7 +15,6 @@
 #include "QVRJoxBasicJoinMeshesOperator.h"
 #include "QVRJoxFixInternalValence2Operator.h"
 #include "QVRMeshValidity.h"
-#include "QVRTqmSegmentationPrint.h"
 #include "QVRSubdivMesh.h"
 
 #include <algorithm>

@@ -11,12 +11,12 @@
 #include "QVRTqmRefHolder.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonToBaseMesh.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
-#include "QVRTqmSegmentationPrint.h"
 #include "QVRTimes.h"
 
 #include <cmath>

@@ -1,11 +1,12 @@
 #include "QVRTqmBorderLoops.h"
 
+#include "QVRTqmSegmentationPrint.h"
+
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRTqmSegmentationPrint.h"
 #include "QVRPolyGetHolesOper.h"
 
 #include <memory>

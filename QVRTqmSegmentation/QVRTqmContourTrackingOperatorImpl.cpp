@@ -3,9 +3,9 @@
 #include "QVRTqmCurvatureOperator.h"
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmSegmentationMeshAccess.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRMathVector.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>
 #include <new>

@@ -2,11 +2,11 @@
 
 #include "QVRTqmMeshClusterElement.h"
 #include "QVRTqmMeshForCurvature.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRCloudCSMCurvatures.h"
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <cmath>
 #include <new>

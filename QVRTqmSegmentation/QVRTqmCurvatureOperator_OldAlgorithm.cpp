@@ -1,13 +1,13 @@
 #include "QVRTqmCurvatureOperator.h"
 
 #include "QVRTqmMeshForCurvature.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRMathNxNFullSymMatrix.h"
 #include "QVRMathPoint.h"
 #include "QVRMathPrincipalCurvatures.h"
 #include "QVRMathTransformation.h"
 #include "QVRMathVector.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,7 @@
 #include "QVRTqmDetectSharpEdgesOperator.h"
 
 #include "QVRTqmMeshClusterElement.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
@@ -8,7 +9,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
 #include "QVRPWXError.h"
-#include "QVRTqmSegmentationPrint.h"
 #include "QVRTolerance.h"
 
 #include <cmath>

@@ -3,11 +3,11 @@
 #include "QVRTqmCurvatureOperator.h"
 #include "QVRTqmFeatureLinesTriangleAttribute.h"
 #include "QVRTqmFeatureLinesVertexAttribute.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,6 @@
 #include "QVRTqmImplicitQuadricSurface.h"
 
 #include "QVRTqmQuadricMonomials.h"
-
 #include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>

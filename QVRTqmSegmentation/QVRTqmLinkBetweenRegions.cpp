@@ -3,7 +3,6 @@
 #include "QVRTqmImplicitQuadricSurface.h"
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmRegionVertexData.h"
-
 #include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>

@@ -3,12 +3,12 @@
 #include "QVRTqmMeshClusterElement.h"
 #include "QVRTqmMeshSegmentationUtilities.h"
 #include "QVRTqmPolyMeshVertexPAttributeLayer.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRMathVector.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>
 #include <cmath>

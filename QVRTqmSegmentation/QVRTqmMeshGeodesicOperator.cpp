@@ -2,12 +2,12 @@
 
 #include "QVRTqmMGODefaultEdgeEvaluator.h"
 #include "QVRTqmPointOnGeodesic.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRTqmSegmentationPrint.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyTopoUtil.h"
 

@@ -1,10 +1,10 @@
 #include "QVRTqmMeshGeodesicOperator.h"
 
 #include "QVRTqmPointOnGeodesic.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmSegmentationPrint.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyTopoUtil.h"
 #include "QVRTolerance.h"

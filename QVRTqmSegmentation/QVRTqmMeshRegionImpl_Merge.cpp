@@ -2,9 +2,9 @@
 
 #include "QVRTqmMeshClusterElement.h"
 #include "QVRTqmRegionEdgeWalk.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRMathConstants.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,11 +4,11 @@
 #include "QVRTqmMeshRegionBoundary.h"
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshRegionsConnexity_FyrPoly.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRIPolyMesh.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <cstdlib>
 

@@ -7,11 +7,10 @@
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshTriangleAttribute.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRDylHighResTimer.h"
 #include "QVRMathBox.h"
-#include "QVRTqmSegmentationPrint.h"
-
 
 QVRTqmMeshSegmentationOperatorImpl::~QVRTqmMeshSegmentationOperatorImpl() = default;
 

@@ -6,7 +6,6 @@
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshTriangleAttribute.h"
-
 #include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>

@@ -7,11 +7,11 @@
 #include "QVRTqmMeshRegionsConnexity_FyrPoly.h"
 #include "QVRTqmMeshTriangleAttribute.h"
 #include "QVRTqmRegionAdjacencyGraph.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathVector.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <memory>
 #include <new>

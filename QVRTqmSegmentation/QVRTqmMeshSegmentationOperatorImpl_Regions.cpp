@@ -6,9 +6,9 @@
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmMeshTriangleAttribute.h"
 #include "QVRTqmRegionAdjacencyGraph.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRMathVector.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <memory>
 #include <new>

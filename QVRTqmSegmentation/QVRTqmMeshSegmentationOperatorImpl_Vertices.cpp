@@ -3,9 +3,9 @@
 #include "QVRTqmCurvatureOperator.h"
 #include "QVRTqmMeshCluster.h"
 #include "QVRTqmMeshClusterElement.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRMathConstants.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>
 #include <cfloat>

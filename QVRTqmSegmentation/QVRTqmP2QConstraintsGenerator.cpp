@@ -7,6 +7,7 @@
 #include "QVRTqmMeshRegionsConnexityServices.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
@@ -15,7 +16,6 @@
 #include "QVRMathBox.h"
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <cmath>
 #include <functional>
@@ -35,7 +35,6 @@ const QVRTqmMeshRegionBoundary* BoundaryAt(QVRRawCollPV* component, int i) {
   if (!component || i < 1 || i > component->Size()) return nullptr;
   return static_cast<const QVRTqmMeshRegionBoundary*>((*component)[i]);
 }
-
 
 }  // namespace
 

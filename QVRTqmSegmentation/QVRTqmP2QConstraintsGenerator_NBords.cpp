@@ -3,11 +3,11 @@
 #include "QVRTqmCurvatureOperator.h"
 #include "QVRTqmMeshRegionBoundary.h"
 #include "QVRTqmMeshRegionsConnexityServices.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>
 #include <cmath>

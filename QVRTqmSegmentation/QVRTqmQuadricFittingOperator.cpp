@@ -2,9 +2,9 @@
 
 #include "QVRTqmImplicitQuadricSurface.h"
 #include "QVRTqmQuadricMonomials.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRMathMxNMatrix.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,10 +4,10 @@
 #include "QVRTqmLinkBetweenRegions.h"
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmRegionVertexData.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
-#include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>
 #include <cfloat>

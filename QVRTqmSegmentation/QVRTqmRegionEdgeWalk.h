@@ -2,7 +2,6 @@
 
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmMeshTriangleAttribute.h"
-
 #include "QVRTqmSegmentationPrint.h"
 
 /// Walk over the border edges of a region: for each of its triangles in list order, the sides

@@ -3,10 +3,10 @@
 #include "QVRTqmMeshSegmentationUtilities.h"
 #include "QVRTqmQuadricFittingOperator.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
-#include "QVRTqmSegmentationPrint.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "QVRTqmMeshBoundaryVertex.h"
 #include "QVRTqmMeshRegion.h"
 #include "QVRTqmMeshRegionBoundaryImpl.h"
-
 #include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>

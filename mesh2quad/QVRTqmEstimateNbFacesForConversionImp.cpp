@@ -2,13 +2,13 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
 #include "QVRMathBox.h"
-#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRPolyBars.h"
 #include "QVRPolyBarsExtractor.h"
 #include "QVRPolyDecimateOper.h"

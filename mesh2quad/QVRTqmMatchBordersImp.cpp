@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmCompareTwoSetOfPoints.h"
+#include "QVRTqmMesh2QuadPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRGeoFactory.h"
@@ -9,7 +10,6 @@
 #include "QVRMathConstants.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRPolyMeshOpenOrCloseChecker.h"
-#include "QVRTqmMesh2QuadPrint.h"
 
 #include <vector>
 

@@ -7,7 +7,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathBox.h"
-#include "QVRPWXOutput.h"
 #include "QVRSoftwareConfiguration.h"
 
 #include <cstdio>
@@ -38,7 +37,6 @@ void DumpLine(QVRPWXOutput& out, const char* name, T value, const char* unit = "
 }
 
 }  // namespace
-
 
 QVRTqmMesh2QuadImp::QVRTqmMesh2QuadImp(QVRGeoFactory* factory, QVRSoftwareConfiguration* configuration,
                                        QVRTolerance* tolerance, QVRIPolyMesh* mesh)

@@ -5,7 +5,6 @@
 #include "QVRTqmMesh2QuadRawMesh.h"
 #include "QVRTqmSwitches.h"
 
-#include "QVRPWXOutput.h"
 #include "QVRResult.h"
 
 #include "zpnInstantMesh.h"

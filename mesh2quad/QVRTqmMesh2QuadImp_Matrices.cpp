@@ -1,15 +1,14 @@
 #include "QVRTqmMesh2QuadImp.h"
 
+#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmRefHolder.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices3.h"
 #include "QVRTqmMatchBordersImp.h"
-#include "QVRTqmMesh2QuadPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPolyMeshImpl.h"
-#include "QVRPWXOutput.h"
 #include "QVRResult.h"
 #include "QVRTimes.h"
 
@@ -21,7 +20,6 @@
 namespace {
 
 constexpr int kTimerSlot = 7;
-
 
 // Prints the CPU time of one step of the base-mesh conversion under the debug switch.
 class StepTimer {

@@ -1,6 +1,7 @@
 #include "QVRTqmMesh2QuadImp.h"
 
 #include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRDylMesh.h"
@@ -8,7 +9,6 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRPWXStream.h"
 #include "QVRPolyBody.h"
 #include "QVRPolyGetHolesOper.h"

@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmDirProjectOper.h"
+#include "QVRTqmMesh2QuadPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
@@ -9,7 +10,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathDirection.h"
 #include "QVRMathVector.h"
-#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTolerance.h"
 
 #include <algorithm>

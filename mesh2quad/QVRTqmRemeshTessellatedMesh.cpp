@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
@@ -12,7 +13,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathBox.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRPolyMeshChecker.h"
 #include "QVRPolyMeshConsistentOrientationChecker.h"

@@ -1,5 +1,6 @@
 #include "QVRTqmBaseMeshDriver.h"
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmBorderTreatment.h"
 #include "QVRTqmDecimatePolygon.h"
 #include "QVRTqmManifoldRepair.h"
@@ -13,7 +14,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRMeshValidity.h"
 #include "QVRMathConstants.h"
-#include "QVRTqmBorderPrint.h"
 
 #include <algorithm>
 #include <cmath>

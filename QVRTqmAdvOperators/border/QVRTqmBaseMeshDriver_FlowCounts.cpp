@@ -1,12 +1,12 @@
 #include "QVRTqmBaseMeshDriver.h"
 
 #include "QVRTqmBandAroundLoop.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRTqmBorderPrint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +97,7 @@ int QVRTqmBaseMeshDriver::ExtrapolationFlowNumbers(double lenG, double lenI) {
 }
 
 // Debug count of the flow points whose nearest input vertex is off the input's largest border.
-void QVRTqmBaseMeshDriver::PrintFlowsOffBorder(const std::vector<QVRMathPoint>& G,
+void QVRTqmBaseMeshDriver::PrintFlowsOffBorder(QVRPWXOutput& out, const std::vector<QVRMathPoint>& G,
                                                const std::vector<QVRMathPoint>& I) const {
   QVRFyrPolygon* input = m_state.inputPolygon;
   QVRRawCollint border;
@@ -111,6 +111,6 @@ void QVRTqmBaseMeshDriver::PrintFlowsOffBorder(const std::vector<QVRMathPoint>& 
       int vertex = -1;
       if (NearestVertexOfLocatedCell_(input, p, vertex) == 0 && !onBorder.count(vertex)) ++off;
     }
-    QVRTqmBorderAlwaysOut() << labels[f] << off << "\n";
+    out << labels[f] << off << "\n";
   }
 }

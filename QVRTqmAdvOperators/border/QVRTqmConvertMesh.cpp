@@ -1,5 +1,6 @@
 #include "QVRTqmConvertMesh.h"
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmConvertMeshImp.h"
 #include "QVRTqmManifoldRepair.h"
@@ -12,7 +13,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmBorderPrint.h"
 #include "QVRPolyDecimateOper.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmConvertMeshImp.h"
 
 #include "QVRTqmBorderAnalysis.h"
@@ -18,7 +19,6 @@
 #include "QVRMathConstants.h"
 #include "QVRMathPlane.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmBorderPrint.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 

@@ -1,3 +1,4 @@
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmConvertMeshImp.h"
 
 #include "QVRTqmBorderAnalysis.h"
@@ -12,7 +13,6 @@
 #include "QVRMathConstants.h"
 #include "QVRMathPlane.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmBorderPrint.h"
 
 #include <algorithm>
 #include <memory>

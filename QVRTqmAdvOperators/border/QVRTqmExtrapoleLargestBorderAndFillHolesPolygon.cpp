@@ -2,6 +2,7 @@
 
 #include "QVRTqmBandAroundLoop.h"
 #include "QVRTqmBorderAnalysis.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmExtrapoleMesh.h"
 #include "QVRTqmExtrudeBorder.h"
@@ -18,7 +19,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRMathSetOfPoints.h"
 #include "QVRMeshValidity.h"
-#include "QVRTqmBorderPrint.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRTimes.h"
 

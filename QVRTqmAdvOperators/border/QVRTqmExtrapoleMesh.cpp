@@ -1,5 +1,6 @@
 #include "QVRTqmExtrapoleMesh.h"
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmMeshConversions.h"
@@ -11,7 +12,6 @@
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
-#include "QVRTqmBorderPrint.h"
 #include "QVRIPolyMesh.h"
 #include "QVRDylMesh.h"
 #include "QVRKyvSubdivisionMappingOperator.h"

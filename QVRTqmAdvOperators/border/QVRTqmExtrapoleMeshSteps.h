@@ -1,10 +1,10 @@
 #pragma once
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathPoint.h"
-#include "QVRTqmBorderPrint.h"
 
 /// Helpers shared by the steps of the extrapolation operator.
 namespace QVRTqmExtrapoleSteps {

@@ -1,6 +1,7 @@
 #include "QVRTqmExtrapoleMesh.h"
 
 #include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmMeshConversions.h"
@@ -15,7 +16,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRListPtr.h"
 #include "QVRMathSetOfPoints.h"
-#include "QVRTqmBorderPrint.h"
 #include "QVRPolyTrimOper.h"
 
 #include <limits>

@@ -1,5 +1,6 @@
 #include "QVRTqmExtrapoleMesh.h"
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmPointProjection.h"
@@ -12,7 +13,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRMathNxNFullSymMatrix.h"
 #include "QVRMathNxNMatrix.h"
-#include "QVRTqmBorderPrint.h"
 #include "QVRPolyMeshCopyOper.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "QVRTqmExtrapoleMesh.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmFlowGeometry.h"
 #include "QVRTqmPolygonBorderLoops.h"
 
@@ -18,7 +19,6 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRTqmBorderPrint.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBorderAnalysis.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmBorderStatusRule.h"
 #include "QVRTqmCarriedPoints.h"
 #include "QVRTqmConvertMeshImp.h"
@@ -27,7 +28,6 @@
 #include "QVRMathSetOfPoints.h"
 #include "QVRMathVector.h"
 #include "QVRPWXDebug.h"
-#include "QVRTqmBorderPrint.h"
 #include "QVRTolerance.h"
 
 #include <algorithm>

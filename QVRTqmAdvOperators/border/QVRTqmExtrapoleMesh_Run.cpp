@@ -1,6 +1,7 @@
 #include "QVRTqmExtrapoleMesh.h"
 
 #include "QVRTqm2DContourMeshOper.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmMeshConversions.h"
@@ -16,7 +17,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathSetOfPoints.h"
 #include "QVRMeshValidity.h"
-#include "QVRTqmBorderPrint.h"
 #include "QVRPolyTrimOper.h"
 #include "QVRTimes.h"
 

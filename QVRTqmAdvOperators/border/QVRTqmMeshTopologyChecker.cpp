@@ -1,9 +1,9 @@
 #include "QVRTqmMeshTopologyChecker.h"
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmPolygonSession.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRTqmBorderPrint.h"
 
 #include <unordered_map>
 
