@@ -77,6 +77,10 @@ public:
   QVRMathSetOfPoints* GetOffsetResult();
 
 private:
+  // Result codes of Run.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   friend struct QVRTqmFillOneHoleTestAccess;
   // The filler of all holes fairs every fill and judges it again: it takes a patch whose only
   // fault is a fold.

@@ -120,10 +120,10 @@ int QVRTqmDecimatePolygon::ExtractConstraintTriangles(std::unique_ptr<QVRRawColl
 }
 
 int QVRTqmDecimatePolygon::Run() {
-  if (!m_polygon || !m_factory) return 1;
+  if (!m_polygon || !m_factory) return kRunFailed;
   if ((HasConstraints(m_constraints) || HasScans(m_sharpEdges)) && !m_originPolygon) {
     QVRTqmReportBadInput("QVRTqmDecimatePolygon::Run", "constraints or sharp edges without origin polygon");
-    return -1;
+    return kRunBadConstraints;
   }
   std::unique_ptr<QVRRawCollint> freeTriangles;
   if (const int extracted = ExtractConstraintTriangles(freeTriangles)) return extracted;
@@ -132,7 +132,7 @@ int QVRTqmDecimatePolygon::Run() {
   QVRIPolyMesh* rawView = nullptr;
   m_polygon->GetPolyMesh(rawView, 0);
   QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(rawView);
-  if (!view) return 0;
+  if (!view) return kRunDone;
 
   QVRPolyDecimateOper decimation(view.Get(), nullptr);
   const int keptCount = freeTriangles ? m_polygon->GetNbTriangles(true) - freeTriangles->Size() : 0;
@@ -165,9 +165,9 @@ int QVRTqmDecimatePolygon::Run() {
   view.Reset();
   if (result == raised) {
     QVRTqmServicesAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@\n";
-    return 1;
+    return kRunFailed;
   }
-  if (result < 0) return 1;
+  if (result < 0) return kRunFailed;
   return UpdateConstraintVerticesNum();
 }
 

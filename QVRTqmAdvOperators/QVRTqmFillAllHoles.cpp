@@ -121,22 +121,22 @@ bool QVRTqmFillAllHoles::DistancePtToBoundary(QVRMathPoint& point, QVRFyrPolygon
 }
 
 int QVRTqmFillAllHoles::Run() {
-  if (!m_polygon) return 1;
+  if (!m_polygon) return kRunFailed;
   QVRResetTimes(kTotalTimer);
   if (m_imposedDirections)
     if (const int code = ExtrudePolygon()) return code;
   m_protectedFactory = QVRGeoFactoryProtected::GetFactoryProtectedInterface(m_factory);
-  if (!m_protectedFactory) return 1;
+  if (!m_protectedFactory) return kRunFailed;
   if (CopyFyrPolygon_(m_factory, m_polygon, m_workingPolygon, 1) != 0 || !m_workingPolygon) {
     if (m_workingPolygon) m_protectedFactory->RemoveObject(m_workingPolygon, 0);
     m_workingPolygon = nullptr;
-    return 1;
+    return kRunFailed;
   }
   double meanEdge = 0.0;
   QVRTqmBaseMeshServices::EstimateMeanEdgeOfMesh(m_workingPolygon, meanEdge);
   if (m_extrudeBorders) {
     if (const int code = ExtrudeWorkingBorders(meanEdge)) return code;
-    if (m_extrudeOnly) return 0;
+    if (m_extrudeOnly) return kRunDone;
   }
   m_workingPolygon->BeginSession();
   m_sessionOpened = true;
@@ -159,10 +159,10 @@ int QVRTqmFillAllHoles::Run() {
     m_sessionOpened = false;
     m_protectedFactory->RemoveObject(m_workingPolygon, 0);
     m_workingPolygon = nullptr;
-    return 1;
+    return kRunFailed;
   }
   ComputeCharacteristics();
-  return 0;
+  return kRunDone;
 }
 
 // Every hole of the input is widened along its imposed displacements. All holes are checked

@@ -148,37 +148,37 @@ void QVRTqmFillOneHole::Display(QVRFyrPolygon* polygon) const {
 }
 
 std::int32_t QVRTqmFillOneHole::Run() {
-  if (!_Polygon || !_Factory) return 1;
+  if (!_Polygon || !_Factory) return kRunFailed;
   m_print = QVRTqmServicesTqmPrintOut();
-  if (CloseExtraHoles() != 0) return 1;
+  if (CloseExtraHoles() != 0) return kRunFailed;
   QVRResetTimes(kTimer);
   _FactoryProtected = QVRGeoFactoryProtected::GetFactoryProtectedInterface(_Factory);
-  if (!_FactoryProtected) return 1;
-  if (CheckBorderCount() != 0) return 1;
-  if (CopyFyrPolygon_(_Factory, _Polygon, _FyrPolygon, 1) != 0 || !_FyrPolygon) return 1;
+  if (!_FactoryProtected) return kRunFailed;
+  if (CheckBorderCount() != 0) return kRunFailed;
+  if (CopyFyrPolygon_(_Factory, _Polygon, _FyrPolygon, 1) != 0 || !_FyrPolygon) return kRunFailed;
   Display(_FyrPolygon);
   if (m_print) *m_print << " Tag du CopyPolygon " << _FyrPolygon->GetTag() << "\n";
-  if (Flatten() != 0) return 1;
+  if (Flatten() != 0) return kRunFailed;
 
-  if (ComputeVertexOnBoundary1(_DomainCorners) != 0) return 1;
+  if (ComputeVertexOnBoundary1(_DomainCorners) != 0) return kRunFailed;
   _InitialBorder1 = _Border1;
-  if (ComputeScan(_FyrPolygon1, _Border1, 1, _Scan1) != 0) return 1;
+  if (ComputeScan(_FyrPolygon1, _Border1, 1, _Scan1) != 0) return kRunFailed;
   // A domain that cannot be trimmed gives no patch: that is a failure, not a success without result.
   bool noMesh = false;
-  if (TrimDomain(noMesh) != 0 || noMesh) return 1;
-  if (Shrink() != 0) return 1;
+  if (TrimDomain(noMesh) != 0 || noMesh) return kRunFailed;
+  if (Shrink() != 0) return kRunFailed;
 
   QVRFyrBody* body = nullptr;
-  if (MakeContours(body) != 0) return 1;
+  if (MakeContours(body) != 0) return kRunFailed;
   if (_ToolingMode) ComputeToolingHull();
-  if (MeshRing(body) != 0) return 1;
-  if (MergeRingAndGrid() != 0) return 1;
+  if (MeshRing(body) != 0) return kRunFailed;
+  if (MergeRingAndGrid() != 0) return kRunFailed;
   QVRResetTimes(kTimer);
-  if (ExtrapoleByBaryCoords(0) != 0) return 1;
+  if (ExtrapoleByBaryCoords(0) != 0) return kRunFailed;
   bool done = false;
   if (_ToolingMode && _ResultSetOfPoints) {
-    if (CarryToolingResult(done) != 0) return 1;
-    if (done) return 0;
+    if (CarryToolingResult(done) != 0) return kRunFailed;
+    if (done) return kRunDone;
   }
   SplitDistinct(_HoleFyrPolygon);
   Display(_HoleFyrPolygon);

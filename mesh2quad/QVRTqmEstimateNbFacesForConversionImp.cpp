@@ -110,7 +110,7 @@ QVRIPolyMesh* QVRTqmEstimateNbFacesForConversionImp::Component(int i) const {
 int QVRTqmEstimateNbFacesForConversionImp::Run() {
   double whole = 0.0;
   if (!m_input) {
-    if (!m_components) return 1;
+    if (!m_components) return kRunFailed;
     QVRMathBox box;
     for (int i = 1; i <= m_components->Size(); ++i) {
       QVRMathBox one;
@@ -120,12 +120,12 @@ int QVRTqmEstimateNbFacesForConversionImp::Run() {
   } else {
     ReleaseComponents();
     m_components = new (std::nothrow) QVRRawCollPV;
-    if (!m_components) return 1;
+    if (!m_components) return kRunFailed;
     m_ownsComponents = true;
     whole = Diagonal(m_input);
     QVRRawCollPV found;
     QVRTqmBaseMeshServices::SearchAllComponentConnexes(m_input, found);
-    if (found.IsEmpty()) return 1;
+    if (found.IsEmpty()) return kRunFailed;
     for (int i = 1; i <= found.Size(); ++i) {
       const MeshHolder component = MeshHolder::Adopt(static_cast<QVRIPolyMesh*>(found[i]));
       if (QVRIPolyMesh* copy = QVRTqmBaseMeshServices::CopyMesh(component.Get())) m_components->Append(copy);
@@ -143,9 +143,9 @@ int QVRTqmEstimateNbFacesForConversionImp::Run() {
   }
   for (int i = 1; i <= m_nbComponents; ++i)
     if (QVRIPolyMesh* mesh = Component(i)) m_faces[i - 1] = m_version == 1 ? EstimateVersion1(mesh) : EstimateVersion2(mesh);
-  if (m_nbComponents == 0) return 0;
+  if (m_nbComponents == 0) return kRunDone;
   Scale();
-  return 0;
+  return kRunDone;
 }
 
 void QVRTqmEstimateNbFacesForConversionImp::Scale() {

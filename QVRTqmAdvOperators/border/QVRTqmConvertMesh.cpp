@@ -128,8 +128,8 @@ int QVRTqmConvertMeshImp::DecimateMesh(QVRFyrPolygon* polygon, int triangles, un
 }
 
 int QVRTqmConvertMeshImp::Run() {
-  if (!state.inputPolygon || !state.factory || !state.factoryProtected) return 1;
-  if (!Recopy(state.inputPolygon, _InputFyrPolygon)) return 1;
+  if (!state.inputPolygon || !state.factory || !state.factoryProtected) return kRunFailed;
+  if (!Recopy(state.inputPolygon, _InputFyrPolygon)) return kRunFailed;
   PrintCounts(" Nb Vrt/Triang of _InputFyrPolygon = ", _InputFyrPolygon);
   if (const int rc = DecimateMesh(_InputFyrPolygon, kTriangleLimit, 0)) return rc;
   OrientTriangles(_InputFyrPolygon);
@@ -145,11 +145,11 @@ int QVRTqmConvertMeshImp::Run() {
   QVRFyrPolygon* copy = nullptr;
   if (CopyFyrPolygon_(state.factory, _InputFyrPolygon, copy, 0) != 0 || !copy) {
     GiveBack(copy);
-    return 1;
+    return kRunFailed;
   }
   inputCopy = copy;
   QVRFyrPolygon* backup = nullptr;
-  if (!Recopy(_InputFyrPolygon, backup)) return 1;
+  if (!Recopy(_InputFyrPolygon, backup)) return kRunFailed;
   if (AnalyseBorder() == 0) {
     GiveBack(backup);
   } else {
@@ -164,7 +164,7 @@ int QVRTqmConvertMeshImp::Run() {
     QVRTqmPolygonSession session(_InputFyrPolygon);
     borders = _InputFyrPolygon->GetBorders();
   }
-  if (!borders) return 1;
+  if (!borders) return kRunFailed;
   const int nb = borders->GetNbScans();
   state.factoryProtected->Remove(borders, 1);
   const bool spans = LargestBorderSpans();
@@ -172,7 +172,7 @@ int QVRTqmConvertMeshImp::Run() {
   GetNbActiveBoundaries(_InputFyrPolygon, active);
   if (nb == 2 && active == 2) return TwoBorderConversion(active);
 
-  if (!Recopy(_InputFyrPolygon, state.fallbackPolygon)) return 1;
+  if (!Recopy(_InputFyrPolygon, state.fallbackPolygon)) return kRunFailed;
   PrintCounts(" Nb Vrt/Triang of FyrPolygon = ", state.fallbackPolygon);
   ComputeReportCenter(state.fallbackPolygon);
   if (spans) return SpanningBorderConversion();

@@ -277,11 +277,11 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Extrapolate(QVRFyrPolygon* 
 int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
   QVRTqmBorderAlwaysOut() << " Extrapole And Fill a Mesh ========= " << "\n";
   m_protectedFactory = QVRGeoFactoryProtected::GetFactoryProtectedInterface(m_factory);
-  if (!m_input || !m_protectedFactory || m_result) return 1;
+  if (!m_input || !m_protectedFactory || m_result) return kRunFailed;
   if (m_border.Size() == 0 && (ComputeLargestBorder_(m_factory, m_input, m_border) != 0 || m_border.IsEmpty()) &&
       LongestHole() != 0)
-    return 1;
-  if (!ValidBorder()) return 1;
+    return kRunFailed;
+  if (!ValidBorder()) return kRunFailed;
 
   QVRResetTimes(kTimer);
   const bool quasiPlanar = m_skipPlanarity || IsQuasiPlanar(m_input, m_border);
@@ -297,7 +297,7 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
   if (!m_band) {
     if (CopyFyrPolygon_(m_factory, m_input, whole, 0) != 0 || !whole) {
       if (whole) m_protectedFactory->RemoveObject(whole, 0);
-      return 1;
+      return kRunFailed;
     }
     RemoveNonManifoldVertices_(m_factory, whole);
   }
@@ -307,12 +307,12 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
   if (code < 0 && quasiPlanar && !m_band) {
     // A failed whole extrapolation of a nearly flat border is retried on its band.
     band = BandOfBorder();
-    if (!band) return 1;
+    if (!band) return kRunFailed;
     m_band = true;
     code = Extrapolate(band, band->GetNbTriangles(true), true);
     m_protectedFactory->RemoveObject(band, 0);
   }
-  if (code != 0 || !m_result) return 1;
+  if (code != 0 || !m_result) return kRunFailed;
   if (m_onlyLargest) return RefuseInvalid(m_protectedFactory, m_result);
 
   int others = 0;
