@@ -645,12 +645,13 @@ int QVRTqmExtrapoleMesh::BuildBorderConstraints(const LiftTables& tables) {
     corners[k] = ConstraintCorner(k, border);
     if (corners[k] < 0) Say(" Pb dans generation de contraintes ----------------------- ");
   }
+  // A triangle around two border vertices is met twice: the second removal finds it gone.
   for (int i = 1; i < border.Size(); ++i) {
     QVRRawCollint around;
     r.polygon1->GetTrianglesAroundVertex(border[i], around);
-    for (int j = 1; j <= around.Size(); ++j) r.polygon1->RemoveTriangle(around[j]);
+    for (int j = 1; j <= around.Size(); ++j) (void)r.polygon1->RemoveTriangle(around[j]);
     r.finalPolygon->GetTrianglesAroundVertex(finalOf[border[i]], around);
-    for (int j = 1; j <= around.Size(); ++j) r.finalPolygon->RemoveTriangle(around[j]);
+    for (int j = 1; j <= around.Size(); ++j) (void)r.finalPolygon->RemoveTriangle(around[j]);
   }
   r.polygon1->Refresh();
   r.polygon1->Compact();

@@ -304,7 +304,7 @@ int QVRTqmExtrapoleMesh::TrimDomain(int& count, QVRFyrPolygon**& components) {
     DropComponents(m_factory, count, components);
     return kRunStepFailed;
   }
-  if (count == 1) again();
+  if (count == 1) (void)again();  // the count decides below, not the code
   return count > 0 ? kRunDone : kRunStepFailed;
 }
 
@@ -408,7 +408,8 @@ int QVRTqmExtrapoleMesh::BuildBand() {
   if (!strips) {
     const int before = r.polygon3->GetNbTriangles(false);
     if (TrimOfFyrPolygon3() != 0) return kRunStepFailed;
-    if (r.polygon1 && r.polygon2 && r.polygon3) FillSmallHoles();
+    // Gaps left open: the band is judged by its triangles below.
+    if (r.polygon1 && r.polygon2 && r.polygon3) (void)FillSmallHoles();
     strips = !r.polygon3 || r.polygon3->GetNbTriangles(false) <= before / 5.0;
   }
   if (strips) {
@@ -434,7 +435,7 @@ void QVRTqmExtrapoleMesh::RemoveNonManifoldEdges(QVRFyrPolygon* polygon) {
     if (edge.second.size() > 2) {
       if (!any) Say(" Qhn: GetNonManifoldEdges ");
       any = true;
-      for (int t : edge.second) polygon->RemoveTriangle(t);
+      for (int t : edge.second) (void)polygon->RemoveTriangle(t);  // one on two such edges is gone already
     }
   polygon->Refresh();
   polygon->Compact();
