@@ -30,6 +30,7 @@ constexpr int kSharpEdgeValue = 100;
 constexpr double kSharpVertexValue = 1.0;
 constexpr double kShellConfusion = 0.001;
 
+
 bool HasEnds(const QVRDylEdge* edge) { return edge && edge->GetStartVertex() && edge->GetEndVertex(); }
 
 QVRMathPoint Midpoint(const QVRDylEdge* edge) {

@@ -11,6 +11,7 @@
 #include "QVRIPolyMesh.h"
 #include "QVRJoxFixInternalValence2Operator.h"
 #include "QVRJoxMeshTopoModifOperator.h"
+#include "QVRPWXOutput.h"
 
 #include <cmath>
 #include <memory>

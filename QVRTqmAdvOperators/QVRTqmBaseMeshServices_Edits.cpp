@@ -3,13 +3,13 @@
 
 #include "QVRTqmBaseMeshServices.h"
 
-#include "QVRTqmServicesPrint.h"
-
 #include <cfloat>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRIPolyMesh.h"

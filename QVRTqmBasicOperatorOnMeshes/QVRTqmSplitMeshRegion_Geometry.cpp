@@ -1,13 +1,15 @@
-#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmSplitMeshRegionImpl.h"
 
+#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmCurvatureOperator.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRPolyGeoUtil.h"
 
+
 namespace {
+
 
 QVRMathVector Unit(QVRMathVector v) {
   v.Normalize();

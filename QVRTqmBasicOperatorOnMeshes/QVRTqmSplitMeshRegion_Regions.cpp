@@ -1,5 +1,5 @@
-#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmSplitMeshRegionImpl.h"
+#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRIPolyMesh.h"
@@ -173,6 +173,7 @@ int SplitInConnexeAreas(QVRIPolyMesh* mesh, std::vector<QVRRawCollint>& zones) {
   zones.swap(split);
   return total;
 }
+
 
 void ConvertNumbers(const QVRRawCollint& numbers, const std::vector<int>& table, int targetCount, QVRRawCollint& out) {
   const int size = static_cast<int>(table.size());

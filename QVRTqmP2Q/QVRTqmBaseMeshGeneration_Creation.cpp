@@ -100,6 +100,7 @@ QVRDylDiag GrowFaces(const QVRTqmBaseMeshGeneration& engine, QVRDylMesh* mesh, c
 
 void Print(const char* text, QVRDylDiag diag) { QVRTqmP2QAlwaysOut() << text << ToString(diag) << "\n"; }
 
+
 QVRDylVertex* CreateNodeVertex(QVRDylMesh* mesh, const QVRRawCollfloat& nodes, int n) {
   return mesh->CreateVertex(QVRMathPoint(nodes[3 * n - 2], nodes[3 * n - 1], nodes[3 * n]));
 }

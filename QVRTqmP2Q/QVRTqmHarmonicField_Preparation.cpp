@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+
 namespace {
 
 // Old number -> new number (0 for a dead one) of the compaction of `bound` numbers.

@@ -1,5 +1,6 @@
-#include "QVRTqmQuadCoverPrint.h"
 #include "QVRTqmQuadCoverTools.h"
+
+#include "QVRTqmQuadCoverPrint.h"
 
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"

@@ -12,6 +12,7 @@
 #include "QVRDylHighResTimer.h"
 #include "QVRMathBox.h"
 
+
 QVRTqmMeshSegmentationOperatorImpl::~QVRTqmMeshSegmentationOperatorImpl() = default;
 
 void QVRTqmMeshSegmentationOperatorImpl::Initialise(int vertices, int triangles, const QVRMathBox& box) {

@@ -36,6 +36,7 @@ const QVRTqmMeshRegionBoundary* BoundaryAt(QVRRawCollPV* component, int i) {
   return static_cast<const QVRTqmMeshRegionBoundary*>((*component)[i]);
 }
 
+
 }  // namespace
 
 QVRTqmP2QConstraintsGenerator::QVRTqmP2QConstraintsGenerator(QVRGeoFactory* factory,

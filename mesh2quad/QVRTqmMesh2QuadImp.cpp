@@ -38,6 +38,7 @@ void DumpLine(QVRPWXOutput& out, const char* name, T value, const char* unit = "
 
 }  // namespace
 
+
 QVRTqmMesh2QuadImp::QVRTqmMesh2QuadImp(QVRGeoFactory* factory, QVRSoftwareConfiguration* configuration,
                                        QVRTolerance* tolerance, QVRIPolyMesh* mesh)
     : QVRTqmMesh2Quad(factory) {

@@ -1,11 +1,11 @@
 #include "QVRTqmMesh2QuadImp.h"
 
-#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmRefHolder.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices2.h"
 #include "QVRTqmBaseMeshServices3.h"
 #include "QVRTqmDirProjectOper.h"
+#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmProjectionPointSubdiv.h"
 
 #include "QVRDylMesh.h"

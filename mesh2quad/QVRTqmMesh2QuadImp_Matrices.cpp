@@ -1,10 +1,10 @@
 #include "QVRTqmMesh2QuadImp.h"
 
-#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmRefHolder.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices3.h"
 #include "QVRTqmMatchBordersImp.h"
+#include "QVRTqmMesh2QuadPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRIPolyMesh.h"
@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kTimerSlot = 7;
+
 
 // Prints the CPU time of one step of the base-mesh conversion under the debug switch.
 class StepTimer {

@@ -1,10 +1,10 @@
 #include "QVRTqmMesh2QuadImp.h"
 
-#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmRefHolder.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices3.h"
 #include "QVRTqmDirProjectOper.h"
+#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmPlatformGuard.h"
 
 #include "QVRDisjointSets.h"

@@ -75,6 +75,7 @@ void QVRTqmMesh2QuadImp::UnfoldBaseMesh(QVRDylMesh* mesh) {
   if (mesh) QVRTqmBaseMeshUnfold::Run(mesh, _working_polymesh);
 }
 
+
 void QVRTqmMesh2QuadImp::GetNRingOfListOfVertices(int n, QVRDylMesh*, QVRListPtrQVRDylVertex& seeds,
                                                   QVRListPtrQVRDylVertex& vertices, QVRListPtrQVRDylFace& faces) {
   vertices.RemoveAll();

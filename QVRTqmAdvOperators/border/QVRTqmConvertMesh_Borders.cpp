@@ -1,7 +1,7 @@
-#include "QVRTqmBorderPrint.h"
 #include "QVRTqmConvertMeshImp.h"
 
 #include "QVRTqmBorderAnalysis.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmBorderStatusRule.h"
 #include "QVRTqmExtractNRingFromBorder.h"
 #include "QVRTqmFactoryObjectGuard.h"
