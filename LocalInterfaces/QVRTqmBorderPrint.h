@@ -12,4 +12,6 @@ inline QVRPWXOutput& QVRTqmBorderAlwaysOut() { return QVRPWXOutput::GetOut(); }
 /// The debug stream when "Activate_TqmPrint" is set, else null.
 inline QVRPWXOutput* QVRTqmBorderTqmPrintOut() { return QVRTqmPrintActive() ? &QVRPWXOutput::GetOut() : nullptr; }
 /// The debug stream when `always` holds or "Activate_TqmPrint" is set, else null.
-inline QVRPWXOutput* QVRTqmBorderTqmPrintOut(bool always) { return always ? &QVRPWXOutput::GetOut() : QVRTqmBorderTqmPrintOut(); }
+inline QVRPWXOutput* QVRTqmBorderTqmPrintOut(bool always) {
+  return always ? &QVRPWXOutput::GetOut() : QVRTqmBorderTqmPrintOut();
+}

@@ -12,4 +12,6 @@ inline QVRPWXOutput& QVRTqmP2QAlwaysOut() { return QVRPWXOutput::GetOut(); }
 /// The debug stream when "Activate_TqmPrint" is set, else null.
 inline QVRPWXOutput* QVRTqmP2QTqmPrintOut() { return QVRTqmPrintActive() ? &QVRPWXOutput::GetOut() : nullptr; }
 /// The debug stream when `always` holds or "Activate_TqmPrint" is set, else null.
-inline QVRPWXOutput* QVRTqmP2QTqmPrintOut(bool always) { return always ? &QVRPWXOutput::GetOut() : QVRTqmP2QTqmPrintOut(); }
+inline QVRPWXOutput* QVRTqmP2QTqmPrintOut(bool always) {
+  return always ? &QVRPWXOutput::GetOut() : QVRTqmP2QTqmPrintOut();
+}

@@ -355,8 +355,10 @@ bool QVRTqmCreateTexturedPolygon::AcceptTransformation(QVRBuildAveragePlane& bui
                               LineAngle(before.plane.GetSecondDirection(), after.plane.GetSecondDirection())) *
                      180.0 / QVRPI;
     const double areas = Elongation(before.Area(), after.Area());
-    if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut(); out && a < 5.0) *out << "Rotation du plan 2D Inferieur a 5 degre " << a << "\n";
-    if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut(); out && a > 45.0) *out << "Rotation du plan 2D Superieur a 45 degre " << a << "\n";
+    if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut(); out && a < 5.0)
+      *out << "Rotation du plan 2D Inferieur a 5 degre " << a << "\n";
+    if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut(); out && a > 45.0)
+      *out << "Rotation du plan 2D Superieur a 45 degre " << a << "\n";
     accepted = a >= 5.0 && a <= 45.0 && areas <= 1.5;
   } else {
     accepted = flat.fitOk && LineAngle(after.plane.GetNormal(), flat.fitted.GetNormal()) <

@@ -110,7 +110,8 @@ int QVRTqmCreateTexturedPolygon::ComputeExtendedDomain() {
   if (std::fabs(_EdgeTessel) <= r * r || !std::isfinite(_EdgeTessel)) _EdgeTessel = estimate;
   if (_EdgeTessel < 0.5 && _EdgeTessel < 0.25 * estimate) {
     _EdgeTessel = 0.5 * estimate;
-    if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut()) *out << " ========= Changement de _EdgeTessel ========= " << "\n";
+    if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut())
+      *out << " ========= Changement de _EdgeTessel ========= " << "\n";
   }
 
   const int result = _CircularMode ? BuildDisc() : BuildGrid();
@@ -141,7 +142,8 @@ int QVRTqmCreateTexturedPolygon::BuildGrid() {
   // A side of fewer than two points has no step: it gets two.
   const int nbU = std::max(static_cast<int>(countU), 2), nbV = std::max(static_cast<int>(countV), 2);
   _EdgeTessel = edge;
-  if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut()) *out << "Print ExtremScale : NbU/NbV " << nbU << " " << nbV << "\n";
+  if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut())
+    *out << "Print ExtremScale : NbU/NbV " << nbU << " " << nbV << "\n";
 
   const int ring = _ExtrapolationMode > 0 ? 1 : 0;
   const int width = nbU + 2 * ring, height = nbV + 2 * ring;

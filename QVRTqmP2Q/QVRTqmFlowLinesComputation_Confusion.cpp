@@ -80,7 +80,8 @@ int QVRTqmFlowLinesComputation::ConfusionFlows(int type, int n, QVRTqmFlowSet& s
   if (!_Factory) return 1;
   MergeCoincidentFlows(n, set);
   if (_FixedBoundaryPoints && _FixedBoundaryPointArrays) {
-    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " _FixedBoundaryPoints Active ======================= " << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+      *out << " _FixedBoundaryPoints Active ======================= " << "\n";
     SnapEndsToFixedBoundaryPoints(n, set);
   }
   return 0;

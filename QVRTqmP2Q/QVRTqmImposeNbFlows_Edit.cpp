@@ -168,10 +168,12 @@ bool QVRTqmImposeNbFlows::PlaceInKeptList(Family& family, int e, int p, int& nei
   }
   int next = v == 0 ? kept[1] : (v == kept.Size() ? kept[v] : kept[v + 1]);
   if (v == 0 && Contains(family.seeds, next)) {
-    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " num_1 non definie : " << 0 << "         " << kept.Size() << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+      *out << " num_1 non definie : " << 0 << "         " << kept.Size() << "\n";
     v = 1;
   } else if (v == kept.Size() - 1 && Contains(family.seeds, next)) {
-    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " num_1 non definie : " << v << "         " << kept.Size() << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+      *out << " num_1 non definie : " << v << "         " << kept.Size() << "\n";
     --v;
   }
   int ins = v + 1;

@@ -159,7 +159,8 @@ void QVRTqmExtrapoleMesh::SetMinUMinV(int value) {
 void QVRTqmExtrapoleMesh::SetLevelOfExtrapolation(int level) {
   m_options->level = level;
   m_options->levelFlag = level != 1;
-  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut(); out && m_options->levelFlag) *out << " Activation du Level 2DTo3D " << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut(); out && m_options->levelFlag)
+    *out << " Activation du Level 2DTo3D " << "\n";
 }
 void QVRTqmExtrapoleMesh::SetPlanarCase(QVRMathPlane& plane) {
   m_options->planar = true;

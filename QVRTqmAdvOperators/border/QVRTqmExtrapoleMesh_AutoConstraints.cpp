@@ -239,7 +239,8 @@ int QVRTqmExtrapoleMesh::RunComputeAutoConstraints(int& count, QVRRawColldouble*
   r.largestBorder = holes.GetHole(largest);
   m_options->computeSubdivision = false;
   if (RunOnDecimatedCopy() != 0) {
-    if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut()) *out << "Rattrape Constr : Mise a Plat KO =====================" << "\n";
+    if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+      *out << "Rattrape Constr : Mise a Plat KO =====================" << "\n";
     return RattrapeRepportConstr(copy, count, lists);
   }
   if (!r.finalPolygon || (!r.firstConstraint && !r.secondConstraint)) return 1;

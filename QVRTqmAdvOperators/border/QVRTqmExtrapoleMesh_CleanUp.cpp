@@ -364,7 +364,8 @@ int QVRTqmExtrapoleMesh::FillTempHoles() {
       fill.SetMesh(view.Get());
       return fill.Run(hole);
     });
-    if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut(); out && filled == -1) *out << "@@@@@@@ Exception raised @@@@@@@\n";
+    if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut(); out && filled == -1)
+      *out << "@@@@@@@ Exception raised @@@@@@@\n";
   }
   view.Reset();
   r.polygon1->Refresh();

@@ -98,7 +98,8 @@ void QVRTqmExtrapoleMesh::RemovePinchedRingBorders() {
   Results& r = *m_results;
   std::vector<QVRRawCollint> loops;
   if (QVRTqmReadBorderLoops(m_factory, r.polygon2, loops) != 0 || loops.size() < 3) return;
-  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut()) *out << " Nombre de bords Superieur a  2 ========================== " << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << " Nombre de bords Superieur a  2 ========================== " << "\n";
   auto largestExcept = [&](int excluded) {
     int best = -1;
     for (int k = 0; k < static_cast<int>(loops.size()); ++k)
@@ -561,7 +562,8 @@ int QVRTqmExtrapoleMesh::TrimBandAdvanced() {
   double tol1 = 0.0, tol2 = 0.0;
   ComputeTolRelative(r.polygon1, r.internalBoundary1, tol1);
   ComputeTolRelative(r.polygon2, r.internalBoundary2, tol2);
-  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut()) *out << " TolBoundary1/TolBoundary2 = " << tol1 << "           " << tol2 << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << " TolBoundary1/TolBoundary2 = " << tol1 << "           " << tol2 << "\n";
   QVRRawCollint marked;
   for (int t = 1; t <= band->GetNbTriangles(true); ++t) {
     int c[3];
