@@ -192,12 +192,12 @@ int QVRTqmCreateTexturedPolygon::Run() {
   _Anisotropic = false;
   _Deviation = false;
   _FactoryProtected = QVRGeoFactoryProtected::GetFactoryProtectedInterface(_Factory);
-  if (!_FactoryProtected || !_Polygon || !_Factory) return 1;
+  if (!_FactoryProtected || !_Polygon || !_Factory) return kRunFailed;
   DropResults();
   if (_PlanarCase) return RunPlanar();
 
   MeshArrays arrays;
-  if (!arrays.Read(_Polygon)) return 1;
+  if (!arrays.Read(_Polygon)) return kRunFailed;
   Flattening flat;
   if (int code = Parameterise(arrays, flat)) return code;
   flat.fitOk = QVRPolyFitPlaneToPointsOper().Fit(arrays.vertexCount, arrays.xyz.get(), flat.fitted) == QVR_S_OK;
@@ -205,8 +205,8 @@ int QVRTqmCreateTexturedPolygon::Run() {
   std::vector<double> points(3 * static_cast<std::size_t>(arrays.vertexCount));
   FlattenPoints(arrays, flat, points.data());
   FitBestFrame(arrays, flat, points.data());
-  if (MakeTexturedPolygon(arrays, points.data()) != 0) return 1;
-  if (!_CheckBorders) return 0;
+  if (MakeTexturedPolygon(arrays, points.data()) != 0) return kRunFailed;
+  if (!_CheckBorders) return kRunDone;
   if (int code = ComputeFrame(_TexturedPolygon, true)) return code;
   return ComputeExtendedDomain();
 }

@@ -45,11 +45,11 @@ void QVRTqmComputeAutoConstraints::SetP2QConstraints(QVRListPtrQVRTqmP2QConstrai
 }
 
 int QVRTqmComputeAutoConstraints::Run() {
-  if (!m_polygon || !m_factory) return 1;
-  if (m_field->ListBorders(m_boundaryVertices, m_nbBorders) != 0) return 1;
+  if (!m_polygon || !m_factory) return kRunFailed;
+  if (m_field->ListBorders(m_boundaryVertices, m_nbBorders) != 0) return kRunFailed;
   if (m_constraints) {
     if (m_field->SplitConstraintEdges(m_fixedVertices, QVRTqmCotangentField::VertexSet(m_fixedVertices), *m_constraints, m_splitTriangles) != 0)
-      return 1;
+      return kRunFailed;
     m_polygon->Refresh();
     m_polygon->Compact();
   }

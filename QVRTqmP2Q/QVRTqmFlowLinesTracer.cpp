@@ -60,15 +60,15 @@ void QVRTqmFlowLinesTracer::InitTracing(int firstKeptAway, int existingCount, co
 }
 
 int QVRTqmFlowLinesTracer::Run() {
-  if (!m_polygon) return 1;
+  if (!m_polygon) return kRunFailed;
   QVRTqmPolygonSession session(m_polygon);
-  if (!BuildLookups()) return 1;
+  if (!BuildLookups()) return kRunFailed;
   int result = Prepare();
   if (result != 0) return result;
   if (m_mode == 1) return Trace(1);
   if (m_mode == 0) return Trace(2);
   QVRTqmP2QAlwaysOut() << "QVRTqmFlowLinesTracer::Run: mode " << m_mode << " is neither 0 (iso) nor 1 (gradient)\n";
-  return 1;
+  return kRunFailed;
 }
 
 void QVRTqmFlowLinesTracer::GetFlows(int& count, const QVRTqmFlowSet*& flows) const {

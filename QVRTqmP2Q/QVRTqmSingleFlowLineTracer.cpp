@@ -50,13 +50,13 @@ void QVRTqmSingleFlowLineTracer::SetFlowSet(int existingCount, const QVRTqmFlowS
 }
 
 int QVRTqmSingleFlowLineTracer::Run() {
-  if (!m_polygon) return 1;
+  if (!m_polygon) return kRunFailed;
   QVRTqmPolygonSession session(m_polygon);
-  if (!BuildLookups()) return 1;
+  if (!BuildLookups()) return kRunFailed;
   // A point the polygon cannot project leaves no working set to trace on.
   if (!StartFlow()) {
     QVRTqmP2QAlwaysOut() << "QVRTqmSingleFlowLineTracer::Run: the insertion point cannot be located\n";
-    return 1;
+    return kRunFailed;
   }
   QVRResetTimes(kFlowTimer);
   int result = 1;
@@ -65,7 +65,7 @@ int QVRTqmSingleFlowLineTracer::Run() {
   else if (m_typeOfFlow == 0)
     result = TraceFlow(2);
   else
-    return 1;
+    return kRunFailed;
   if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) {
     double wall = 0.0, cpu = 0.0;
     QVRGetTimes(kFlowTimer, wall, cpu);

@@ -61,12 +61,12 @@ void QVRTqmMatchBordersImp::SetFixedPoints(QVRListValQVRMathPoint& points) {
 }
 
 int QVRTqmMatchBordersImp::Run() {
-  if (!m_factory || !m_protectedFactory || !m_baseMesh || !m_polyMesh) return 1;
-  if (QVRPolyMeshOpenOrCloseChecker::IsMeshClosed(m_polyMesh, nullptr)) return 0;
+  if (!m_factory || !m_protectedFactory || !m_baseMesh || !m_polyMesh) return kRunFailed;
+  if (QVRPolyMeshOpenOrCloseChecker::IsMeshClosed(m_polyMesh, nullptr)) return kRunDone;
   m_result = QVRDylCreateMesh(m_baseMesh, 0);
-  if (!m_result) return 1;
+  if (!m_result) return kRunFailed;
   SnapBorders();
-  return 0;
+  return kRunDone;
 }
 
 // Each border vertex of the copy goes to the nearest of the samples of the matching input hole

@@ -129,11 +129,11 @@ void QVRTqmRemeshTessellatedMesh::GetGlobalPolymesh(QVRIPolyMesh*& out) {
 int QVRTqmRemeshTessellatedMesh::Run() {
   // Each run starts clean; results a caller took stay the caller's.
   ReleaseRunResults();
-  if (!m_input) return 1;
+  if (!m_input) return kRunFailed;
   const double whole = Diagonal(m_input);
   QVRRawCollPV found;
   QVRTqmBaseMeshServices::SearchAllComponentConnexes(m_input, found);
-  if (found.IsEmpty()) return 1;
+  if (found.IsEmpty()) return kRunFailed;
   for (int i = 1; i <= found.Size(); ++i) {
     const auto component = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(Mesh(found, i));
     if (QVRIPolyMesh* copy = QVRTqmBaseMeshServices::CopyMesh(component.Get())) m_components.Append(copy);
@@ -191,9 +191,9 @@ int QVRTqmRemeshTessellatedMesh::Run() {
     m_results.Append(result);
     out << "      nbTriangles_b = " << before << "        nbTriangles_a = " << result->GetNbTriangles() << "\n";
   }
-  if (m_nbComponents == 0) return 1;
+  if (m_nbComponents == 0) return kRunFailed;
   AssembleAllComponents();
-  return 0;
+  return kRunDone;
 }
 
 void QVRTqmRemeshTessellatedMesh::EstimateSizeParam(QVRIPolyMesh* mesh, double& step, int& faces) const {

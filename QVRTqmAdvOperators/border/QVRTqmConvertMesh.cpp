@@ -222,18 +222,18 @@ void QVRTqmConvertMesh::SetComputeP2QMappingOperator() {
 }
 
 int QVRTqmConvertMesh::Run() {
-  if (!m_imp) return 1;
+  if (!m_imp) return kRunFailed;
   QVRTqmConvertMeshImp& imp = *m_imp;
   if (imp.state._NumberOfFlows_Grd < 1 || imp.state._NumberOfFlows_Iso < 1) {
     QVRTqmBorderAlwaysOut() << " QVRTqmConvertMesh::Run : number of flows below 1\n";
-    return 1;
+    return kRunFailed;
   }
   const int raised = INT_MIN;
   const int rc = QVRTqmGuardedCall(raised, [&] { return imp.Run(); });
   if (rc != raised) return rc;
   QVRTqmBorderAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@\n";
   imp.state.ClearResults();
-  return 1;
+  return kRunFailed;
 }
 
 QVRDylMesh* QVRTqmConvertMesh::GetBaseMesh() {
