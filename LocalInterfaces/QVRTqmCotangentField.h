@@ -15,6 +15,7 @@
 #include <vector>
 
 class QVRFyrPolygon;
+class QVRPWXOutput;
 
 /// Scalar field over the vertices of a point-cloud polygon with cotangent edge weights: the
 /// numbering of the field (field index i, 0-based, is the i-th vertex the polygon lists), its
@@ -118,8 +119,8 @@ public:
   /// The numbers of a vertex list, without its -1 loop separators.
   static std::unordered_set<int> VertexSet(const QVRRawCollint& list);
 
-  /// Whether debug lines are due now.
-  bool PrintActive() const;
+  /// The debug stream when debug lines are due (always, or under "Activate_TqmPrint"), else null.
+  QVRPWXOutput* PrintOut() const;
 
 private:
   struct RowScratch;

@@ -107,6 +107,10 @@ public:
   int CollectBorderVertices(QVRFyrPolygon* polygon, QVRRawCollint& loop) const;
 
 private:
+  // Result codes of Run, besides those of its steps.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   friend struct QVRTqmCreateTexturedPolygonTestAccess;
   struct MeshArrays;
   struct Flattening;

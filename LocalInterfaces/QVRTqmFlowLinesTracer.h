@@ -63,6 +63,10 @@ protected:
   bool ExistingFlowsAllow(int f, int t, const QVRMathPoint& p, const QVRMathPoint& q) const override;
 
 private:
+  // Result codes of Run, besides those of its steps.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   int Prepare();
   bool LocateStartOnExistingFlows();
   int Trace(int type);

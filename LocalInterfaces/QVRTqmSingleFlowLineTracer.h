@@ -39,6 +39,10 @@ protected:
   bool ExistingFlowsAllow(int f, int t, const QVRMathPoint& p, const QVRMathPoint& q) const override;
 
 private:
+  // Result codes of Run.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   bool StartFlow();
   bool StartsOnBoundary(int kind, int first) const;
   void SnapNearBorder(int& kind, int& first, int second, QVRMathPoint& projection) const;

@@ -47,4 +47,5 @@ bool QVRTqmSwitchIsSet(const char* name);
 /// switches above: never while an operation runs.
 QVRTQM_API bool QVRTqmSetSwitchText(const char* name, const char* text);
 /// Whether "Activate_TqmPrint" is set: debug prints of the hole filling, flattening and flows.
-bool QVRTqmPrintActive();
+/// Default visibility, so that tests can call the layers' print helpers that read it.
+QVRTQM_API bool QVRTqmPrintActive();

@@ -64,6 +64,10 @@ public:
   int RunSkyLine_AutoOpen();
 
 private:
+  // Result codes of Run, besides those of its steps.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   int RunSteps();
   void ClosedPolygone();
   int ChooseAndSolve();

@@ -110,5 +110,9 @@ public:
   int GetHolesToTrim(QVRRawColldouble*& points, int*& types);
 
 private:
+  // Result codes of Run, besides those of its steps.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   std::unique_ptr<QVRTqmConvertMeshImp> m_imp;
 };

@@ -63,6 +63,11 @@ public:
   int Run();
 
 private:
+  // Result codes of Run, besides those of its steps.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+  static constexpr int kRunBadConstraints = -1;
+
   /// The triangles that may be decimated, in increasing number, into `freeTriangles`; null when
   /// the whole polygon may be (no origin polygon, polygon or constraint list). Returns 0, or -1
   /// for a constraint without vertex list (output null).

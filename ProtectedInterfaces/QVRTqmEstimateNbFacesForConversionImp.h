@@ -24,6 +24,10 @@ public:
   void GetPolymesh(int i, int& faces) override;
 
 private:
+  // Result codes of Run.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   QVRIPolyMesh* Component(int i) const;
   void ReleaseComponents();
   int EstimateVersion1(QVRIPolyMesh* mesh) const;

@@ -40,6 +40,10 @@ public:
   void GetListOfFacets(QVRRawCollint& facets) const;
 
 private:
+  // Result codes of Run.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   void Compute_NRingPolygon();
   void VertexNonManifold();
 

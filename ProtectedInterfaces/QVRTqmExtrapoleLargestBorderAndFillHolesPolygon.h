@@ -68,6 +68,10 @@ public:
   QVRFyrPolygon* GetTheSubMeshSupport(QVRListPtrQVRTqmP2QConstraint& constraints);
 
 private:
+  // Result codes of Run, besides those of its failed steps.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   friend struct QVRTqmExtrapoleLargestBorderTestAccess;
   bool IsQuasiPlanar(QVRFyrPolygon* polygon, const QVRRawCollint& border);
   bool MeanFoldedAngle(QVRFyrPolygon* polygon, const QVRRawCollint& border, QVRMathPlane& plane, double& angle);

@@ -142,6 +142,17 @@ private:
   struct Options;
   struct Results;
 
+  // Result codes of Run and of its steps (see Run).
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunMissing = 1;
+  static constexpr int kRunNoCopy = 2;
+  static constexpr int kRunRoadFailed = 3;
+  static constexpr int kRunNotFlattened = 4;
+  static constexpr int kRunStepFailed = 5;
+  static constexpr int kRunNotConverted = 6;
+  // Of the flattening step only: the patch is converted without extrapolation.
+  static constexpr int kRunConvertAsIs = -1;
+
   void BuildInputFromPolyMesh(QVRIPolyMesh* mesh);
   void Construct(QVRSoftwareConfiguration* configuration, bool given);
   void ReadConfigurationLevel();

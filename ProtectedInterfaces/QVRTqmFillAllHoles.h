@@ -75,6 +75,10 @@ public:
                             int& index);
 
 private:
+  // Result codes of Run, besides those of its failed steps.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   int ExtrudePolygon();
   int ReadWorkingBorders(int& count, std::unique_ptr<QVRRawCollint[]>& holes);
   int ExtrudeWorkingBorders(double meanEdge);

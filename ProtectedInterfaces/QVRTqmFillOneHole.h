@@ -16,6 +16,7 @@ class QVRFyrPolygon;
 class QVRFyrScan;
 class QVRMathDirection;
 class QVRMathSetOfPoints;
+class QVRPWXOutput;
 class QVRSoftwareConfiguration;
 class QVRTqmCreateTexturedPolygon;
 
@@ -76,6 +77,10 @@ public:
   QVRMathSetOfPoints* GetOffsetResult();
 
 private:
+  // Result codes of Run.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   friend struct QVRTqmFillOneHoleTestAccess;
   // The filler of all holes fairs every fill and judges it again: it takes a patch whose only
   // fault is a fold.
@@ -135,7 +140,7 @@ private:
   int MakeHolePolygon(int bandTriangles);
   unsigned char SplitDistinct(QVRFyrPolygon*& polygon);
 
-  bool m_print = false;  // "Activate_TqmPrint", read once per run
+  QVRPWXOutput* m_print = nullptr;  // the debug stream under "Activate_TqmPrint" (read once per run), else null
   bool m_foldsLeftToCaller = false;
 
   QVRGeoFactory* _Factory;

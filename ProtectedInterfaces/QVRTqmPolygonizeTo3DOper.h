@@ -34,6 +34,10 @@ public:
   QVRFyrPolygon* GetPolygon() const { return m_result; }
 
 private:
+  // Result codes of Run.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   QVRGeoFactory* m_factory;
   QVRGeoFactory* m_protectedFactory = nullptr;
   int m_count;

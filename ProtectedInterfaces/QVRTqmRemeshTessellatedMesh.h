@@ -41,6 +41,10 @@ public:
   void GetGlobalPolymesh(QVRIPolyMesh*& out);
 
 private:
+  // Result codes of Run.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   void EstimateSizeParam(QVRIPolyMesh* mesh, double& step, int& faces) const;
   double EstimateStepOnBorders(QVRIPolyMesh* mesh) const;
   QVRIPolyMesh* RemeshComponent(QVRIPolyMesh* mesh, double size, int faces) const;

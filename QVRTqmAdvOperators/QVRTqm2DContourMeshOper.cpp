@@ -13,7 +13,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathPoint2D.h"
 #include "QVRPWXError.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyBooleanOper2D.h"
 #include "QVRPolyNormalizeUtils.h"
 #include "QVRPolyPolygon2D.h"
@@ -214,7 +213,7 @@ long QVRTqm2DContourMeshOper::RunPolygon2DToMesh(QVRPolyPolygon2D* polygon, QVRP
   if (QVRFailed(triangular)) return triangular;
   const int nbVertices = polygon->GetNbVertices();
   if (nbVertices != _ListeZ.Size()) {
-    QVRPWXOutput::GetOut() << "Debrancher par QHN : nbVertices != _ListeZ.Size() " << "\n";
+    QVRTqmServicesAlwaysOut() << "Debrancher par QHN : nbVertices != _ListeZ.Size() " << "\n";
     return QVR_E_FAIL;
   }
   for (int i = 1; i <= nbVertices; ++i) {

@@ -8,7 +8,6 @@
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
-#include "QVRPWXOutput.h"
 
 #include <memory>
 
@@ -17,7 +16,7 @@ namespace {
 // The checks shared by the two validity services; `recheck` runs the mesh's checks once more
 // before answering. Their texts are printed whatever the services' switch.
 bool IsPlausibleBaseMesh(int expectedFaces, QVRDylMesh* mesh, bool recheck) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmServicesAlwaysOut();
   if (!mesh) {
     out << " pas de basemesh mTBF " << "\n";
     return false;

@@ -118,10 +118,10 @@ QVRRawCollint CheckerDefects(QVRIPolyMesh* mesh, const QVRPolyMeshChecker& check
         if (t > 0) AppendOnce(t, defects, taken);
     }
   }
-  QVRPWXOutput::GetOut() << "        NbNonManifoldVertices = " << checker.GetNbNonManifoldVertices() << "\n";
+  QVRTqmServicesAlwaysOut() << "        NbNonManifoldVertices = " << checker.GetNbNonManifoldVertices() << "\n";
   checker.GetNonManifoldVertices(list);
   AppendTrianglesAround(mesh, list, defects, taken);
-  QVRPWXOutput::GetOut() << "        NbUnreferencedVertices = " << checker.GetNbUnreferencedVertices() << "\n";
+  QVRTqmServicesAlwaysOut() << "        NbUnreferencedVertices = " << checker.GetNbUnreferencedVertices() << "\n";
   checker.GetUnreferencedVertices(list);
   AppendTrianglesAround(mesh, list, defects, taken);
   checker.GetDegenerateTriangles(list);
@@ -378,7 +378,7 @@ void QVRTqmBaseMeshServices::CheckAndCleanInputs_Tqm(QVRIPolyMesh*& mesh, QVRTol
         CleanPolyMesh(mesh, tolerance, fillNewHoles, checkIntersections);
         return 0;
       }) != 0)
-    QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@\n";
+    QVRTqmServicesAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@\n";
 }
 
 void QVRTqmBaseMeshServices::CheckAndCleanInputs_Tqm(QVRGeoFactory* factory, QVRFyrPolygon*& polygon,
@@ -528,7 +528,7 @@ void QVRTqmBaseMeshServices::clean_small_open_area(QVRFyrPolygon* polygon) {
     return 0;
   });
   if (result != 0) {
-    QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@\n";
+    QVRTqmServicesAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@\n";
     return;
   }
   for (int t : toRemove.Vector()) polygon->RemoveTriangle(t);

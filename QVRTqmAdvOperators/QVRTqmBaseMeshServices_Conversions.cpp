@@ -8,7 +8,6 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <memory>
@@ -196,7 +195,7 @@ struct FaceList {
   }
 
   static QVRDylDiag Refuse(QVRDylDiag diag, const char* why) {
-    QVRPWXOutput::GetOut() << " CreateBaseMesh : " << why << ", no mesh made\n";
+    QVRTqmServicesAlwaysOut() << " CreateBaseMesh : " << why << ", no mesh made\n";
     return diag;
   }
 };

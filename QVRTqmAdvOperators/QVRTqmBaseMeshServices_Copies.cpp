@@ -37,7 +37,7 @@ bool CopyWithVertexRange(QVRIPolyMesh* source, QVRIPolyMesh* target) {
 // failure (always, or under the services' switch) and returns false when the layer or the
 // iterator cannot be had.
 bool ResetNormals(QVRIPolyMesh* mesh, bool negate, bool alwaysPrint) {
-  QVRPWXOutput* out = alwaysPrint ? &QVRPWXOutput::GetOut() : QVRTqmServicesOut();
+  QVRPWXOutput* out = QVRTqmServicesOut(alwaysPrint);
   QVRPolyGeoUtil util(mesh);
   QVRIPolySurfaceVertexNormalLayer* rawLayer = nullptr;
   mesh->GetVertexNormalLayer(rawLayer);

@@ -84,7 +84,7 @@ int SagOfPolyMesh(double lower, double upper, QVRIPolyMesh* mesh, double& sag) {
   QVRIPolySurfaceIterator* iterator = nullptr;
   long result = mesh->GetTriangleIterator(iterator);
   if (!Numbers(result, iterator, triangles)) {
-    QVRPWXOutput::GetOut() << " POINTEUR NULL  " << "\n";
+    QVRTqmServicesAlwaysOut() << " POINTEUR NULL  " << "\n";
     return 1;
   }
   if (!WithoutGaps(triangles)) {
@@ -94,7 +94,7 @@ int SagOfPolyMesh(double lower, double upper, QVRIPolyMesh* mesh, double& sag) {
   iterator = nullptr;
   result = mesh->GetVertexIterator(iterator);
   if (!Numbers(result, iterator, vertices)) {
-    QVRPWXOutput::GetOut() << " ERROR QVRIPolySurfaceVertexIterator  " << "\n";
+    QVRTqmServicesAlwaysOut() << " ERROR QVRIPolySurfaceVertexIterator  " << "\n";
     return 1;
   }
   if (!WithoutGaps(vertices)) {

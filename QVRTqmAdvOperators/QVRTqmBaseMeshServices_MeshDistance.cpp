@@ -53,7 +53,7 @@ private:
 bool VertexNumbers(QVRIPolyMesh* mesh, std::vector<int>& vertices) {
   IteratorHolder iterator = QVRTqmMeshIterator(mesh, false);
   if (!iterator) {
-    QVRPWXOutput::GetOut() << kNoVertexIterator << "\n";
+    QVRTqmServicesAlwaysOut() << kNoVertexIterator << "\n";
     return false;
   }
   for (iterator->Begin(); !iterator->End(); iterator->Next()) vertices.push_back(iterator->Get());

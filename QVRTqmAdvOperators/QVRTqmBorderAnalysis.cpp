@@ -7,12 +7,12 @@
 #include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
 #include "QVRMathVector.h"
-#include "QVRPWXOutput.h"
 #include "QVRSoftwareConfiguration.h"
 #include "QVRTolerance.h"
 
@@ -191,7 +191,7 @@ int QVRTqmBorderAnalysis::AnalyseOneBorder() {
   QVRTqmExtractNRingFromBorder extractor(_Factory, _Polygon, _Border);
   extractor.SetNRing(kBandRings);
   if (extractor.Run() != 0) {
-    QVRPWXOutput::GetOut() << "--- Error --- Extract Polygon from Boundary " << "\n";
+    QVRTqmServicesAlwaysOut() << "--- Error --- Extract Polygon from Boundary " << "\n";
     return 1;
   }
   QVRTqmFactoryObjectGuard<QVRFyrPolygon> band(_FactoryProtected, extractor.GetPolygon(), 0);
@@ -231,7 +231,7 @@ int QVRTqmBorderAnalysis::AnalyseBand(QVRFyrPolygon* band) {
   QVRFyrPolygon* flat = flattening->GetTexturedPolygon();
   if (!flat) return 1;
   const bool twisted = flattening->GetDeviationFlag();
-  if (twisted) QVRPWXOutput::GetOut() << " AnalyseOneBorder : IsTwistedCase " << "\n";
+  if (twisted) QVRTqmServicesAlwaysOut() << " AnalyseOneBorder : IsTwistedCase " << "\n";
 
   double largest = 0.0, own = 0.0;
   {

@@ -3,6 +3,7 @@
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmServicesPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRBuildAveragePlane.h"
@@ -13,7 +14,6 @@
 #include "QVRMathSetOfPoints.h"
 #include "QVRMathToolUtilities.h"
 #include "QVRMathTransformation.h"
-#include "QVRPWXOutput.h"
 #include "QVRParamOperator.h"
 #include "QVRPolyFitPlaneToPointsOper.h"
 #include "QVRResult.h"
@@ -192,12 +192,12 @@ int QVRTqmCreateTexturedPolygon::Run() {
   _Anisotropic = false;
   _Deviation = false;
   _FactoryProtected = QVRGeoFactoryProtected::GetFactoryProtectedInterface(_Factory);
-  if (!_FactoryProtected || !_Polygon || !_Factory) return 1;
+  if (!_FactoryProtected || !_Polygon || !_Factory) return kRunFailed;
   DropResults();
   if (_PlanarCase) return RunPlanar();
 
   MeshArrays arrays;
-  if (!arrays.Read(_Polygon)) return 1;
+  if (!arrays.Read(_Polygon)) return kRunFailed;
   Flattening flat;
   if (int code = Parameterise(arrays, flat)) return code;
   flat.fitOk = QVRPolyFitPlaneToPointsOper().Fit(arrays.vertexCount, arrays.xyz.get(), flat.fitted) == QVR_S_OK;
@@ -205,8 +205,8 @@ int QVRTqmCreateTexturedPolygon::Run() {
   std::vector<double> points(3 * static_cast<std::size_t>(arrays.vertexCount));
   FlattenPoints(arrays, flat, points.data());
   FitBestFrame(arrays, flat, points.data());
-  if (MakeTexturedPolygon(arrays, points.data()) != 0) return 1;
-  if (!_CheckBorders) return 0;
+  if (MakeTexturedPolygon(arrays, points.data()) != 0) return kRunFailed;
+  if (!_CheckBorders) return kRunDone;
   if (int code = ComputeFrame(_TexturedPolygon, true)) return code;
   return ComputeExtendedDomain();
 }
@@ -258,8 +258,9 @@ int QVRTqmCreateTexturedPolygon::Parameterise(const MeshArrays& arrays, Flatteni
 // is replaced by the projection on the fitted plane.
 void QVRTqmCreateTexturedPolygon::DecideFallback(Flattening& flat) const {
   flat.fallback = _AdvancedLevel && flat.fitOk && flat.sizeRatio > 5.0 && flat.maxDistortion > 100.0 && flat.twisted;
-  if (!flat.fallback || !QVRTqmPrintActive()) return;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput* trace = QVRTqmServicesTqmPrintOut();
+  if (!flat.fallback || !trace) return;
+  QVRPWXOutput& out = *trace;
   out << " ybz : 2D Domain : LU = " << flat.lu << "        LV = " << flat.lv
       << "     BiggestSide3D = " << flat.biggestSide << "\n";
   out << "- minDistortion/maxDistortion " << flat.minDistortion << " " << flat.maxDistortion << " "
@@ -328,8 +329,8 @@ void QVRTqmCreateTexturedPolygon::FitBestFrame(const MeshArrays& arrays, const F
   if (_AspectRatio > 4.0) _ExtrapolationRatio *= 1.25;
   if (_AdvancedLevel && _AspectRatio > 2.0) {
     _ExtrapolationRatio = std::min(_AspectRatio * _ExtrapolationRatio, 1.0);
-    if (QVRTqmPrintActive())
-      QVRPWXOutput::GetOut() << " Augmentation du ration d'extrap : " << _ExtrapolationRatio << "\n";
+    if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut())
+      *out << " Augmentation du ration d'extrap : " << _ExtrapolationRatio << "\n";
   }
   for (int i = 0; i < n; ++i) {
     const QVRMathPoint foot = average.plane.Project(QVRMathPoint(points + 3 * i));
@@ -354,8 +355,10 @@ bool QVRTqmCreateTexturedPolygon::AcceptTransformation(QVRBuildAveragePlane& bui
                               LineAngle(before.plane.GetSecondDirection(), after.plane.GetSecondDirection())) *
                      180.0 / QVRPI;
     const double areas = Elongation(before.Area(), after.Area());
-    if (QVRTqmPrintActive() && a < 5.0) QVRPWXOutput::GetOut() << "Rotation du plan 2D Inferieur a 5 degre " << a << "\n";
-    if (QVRTqmPrintActive() && a > 45.0) QVRPWXOutput::GetOut() << "Rotation du plan 2D Superieur a 45 degre " << a << "\n";
+    if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut(); out && a < 5.0)
+      *out << "Rotation du plan 2D Inferieur a 5 degre " << a << "\n";
+    if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut(); out && a > 45.0)
+      *out << "Rotation du plan 2D Superieur a 45 degre " << a << "\n";
     accepted = a >= 5.0 && a <= 45.0 && areas <= 1.5;
   } else {
     accepted = flat.fitOk && LineAngle(after.plane.GetNormal(), flat.fitted.GetNormal()) <

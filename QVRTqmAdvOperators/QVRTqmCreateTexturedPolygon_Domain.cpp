@@ -5,6 +5,7 @@
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmServicesPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRCircle.h"
@@ -15,7 +16,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyBars.h"
 #include "QVRPolyBarsBarIterator.h"
 #include "QVRPolyBarsExtractor.h"
@@ -36,7 +36,7 @@ constexpr double kMaxGridPoints = 16.0 * 1024.0 * 1024.0;
 double Truncate(double count) { return std::floor(count * (1.0 + 1e-9)); }
 
 int RefuseDomain(const char* why) {
-  QVRPWXOutput::GetOut() << "ComputeExtendedDomain: " << why << "\n";
+  QVRTqmServicesAlwaysOut() << "ComputeExtendedDomain: " << why << "\n";
   return 1;
 }
 
@@ -82,7 +82,7 @@ int QVRTqmCreateTexturedPolygon::ComputeExtendedDomain() {
     QVRTqmPolygonSession session(_Polygon);
     QVRIPolyMesh* view = nullptr;
     if (!_Polygon->GetPolyMesh(view, 0) || !view) {
-      QVRPWXOutput::GetOut() << " Pb dans GetPolyMesh de FillTempHoles " << "\n";
+      QVRTqmServicesAlwaysOut() << " Pb dans GetPolyMesh de FillTempHoles " << "\n";
       return 1;
     }
     QVRTqmRefHolder<QVRIPolyMesh> mesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(view);
@@ -101,16 +101,17 @@ int QVRTqmCreateTexturedPolygon::ComputeExtendedDomain() {
     const double cells = triangleCount * (1.0 + _ExtrapolationRatio);
     const double s = std::sqrt(std::max(cells * cells, 1000.0));
     _EdgeTessel = std::max(longer / s, 5.0 * borderMeanEdge);
-    QVRPWXOutput::GetOut() << " On utilise l'edge moyenne _EdgeTessel = " << meshMeanEdge
-                           << "        QVRMax(EdgeTesselMinU, EdgeTesselMinV ) =  " << longer / s
-                           << "    5.*BorderMeanEdge = " << 5.0 * borderMeanEdge << "\n";
+    QVRTqmServicesAlwaysOut() << " On utilise l'edge moyenne _EdgeTessel = " << meshMeanEdge
+                              << "        QVRMax(EdgeTesselMinU, EdgeTesselMinV ) =  " << longer / s
+                              << "    5.*BorderMeanEdge = " << 5.0 * borderMeanEdge << "\n";
   }
-  QVRPWXOutput::GetOut() << "_EdgeTessel/EdgeMoyenne : " << _EdgeTessel << " " << estimate << " " << _AspectRatio
-                         << "\n";
+  QVRTqmServicesAlwaysOut() << "_EdgeTessel/EdgeMoyenne : " << _EdgeTessel << " " << estimate << " " << _AspectRatio
+                            << "\n";
   if (std::fabs(_EdgeTessel) <= r * r || !std::isfinite(_EdgeTessel)) _EdgeTessel = estimate;
   if (_EdgeTessel < 0.5 && _EdgeTessel < 0.25 * estimate) {
     _EdgeTessel = 0.5 * estimate;
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " ========= Changement de _EdgeTessel ========= " << "\n";
+    if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut())
+      *out << " ========= Changement de _EdgeTessel ========= " << "\n";
   }
 
   const int result = _CircularMode ? BuildDisc() : BuildGrid();
@@ -141,7 +142,8 @@ int QVRTqmCreateTexturedPolygon::BuildGrid() {
   // A side of fewer than two points has no step: it gets two.
   const int nbU = std::max(static_cast<int>(countU), 2), nbV = std::max(static_cast<int>(countV), 2);
   _EdgeTessel = edge;
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "Print ExtremScale : NbU/NbV " << nbU << " " << nbV << "\n";
+  if (QVRPWXOutput* out = QVRTqmServicesTqmPrintOut())
+    *out << "Print ExtremScale : NbU/NbV " << nbU << " " << nbV << "\n";
 
   const int ring = _ExtrapolationMode > 0 ? 1 : 0;
   const int width = nbU + 2 * ring, height = nbV + 2 * ring;

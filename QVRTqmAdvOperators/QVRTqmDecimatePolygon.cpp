@@ -11,7 +11,6 @@
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyDecimateOper.h"
 
 #include <algorithm>
@@ -38,7 +37,7 @@ int VertexAt(QVRFyrPolygon* polygon, const QVRMathPoint& position, bool known) {
   QVRMathPoint foot;
   int kind = -1, number = 0, second = 0;
   if (known && polygon->LocatePoint(foot, position, kind, number, second, 0.0) == 0 && kind == 0) return number;
-  QVRPWXOutput::GetOut() << kNotAVertex;
+  QVRTqmServicesAlwaysOut() << kNotAVertex;
   return 0;
 }
 
@@ -121,10 +120,10 @@ int QVRTqmDecimatePolygon::ExtractConstraintTriangles(std::unique_ptr<QVRRawColl
 }
 
 int QVRTqmDecimatePolygon::Run() {
-  if (!m_polygon || !m_factory) return 1;
+  if (!m_polygon || !m_factory) return kRunFailed;
   if ((HasConstraints(m_constraints) || HasScans(m_sharpEdges)) && !m_originPolygon) {
     QVRTqmReportBadInput("QVRTqmDecimatePolygon::Run", "constraints or sharp edges without origin polygon");
-    return -1;
+    return kRunBadConstraints;
   }
   std::unique_ptr<QVRRawCollint> freeTriangles;
   if (const int extracted = ExtractConstraintTriangles(freeTriangles)) return extracted;
@@ -133,7 +132,7 @@ int QVRTqmDecimatePolygon::Run() {
   QVRIPolyMesh* rawView = nullptr;
   m_polygon->GetPolyMesh(rawView, 0);
   QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(rawView);
-  if (!view) return 0;
+  if (!view) return kRunDone;
 
   QVRPolyDecimateOper decimation(view.Get(), nullptr);
   const int keptCount = freeTriangles ? m_polygon->GetNbTriangles(true) - freeTriangles->Size() : 0;
@@ -143,8 +142,8 @@ int QVRTqmDecimatePolygon::Run() {
     // (the free ones are then decimated as far as allowed), never passed on as a negative count.
     m_targetUsed = std::max(m_nbTriangles, keptCount);
     if (m_targetUsed != m_nbTriangles)
-      QVRPWXOutput::GetOut() << " Decimation : target " << m_nbTriangles << " below the " << keptCount
-                             << " kept triangles, raised to " << m_targetUsed << "\n";
+      QVRTqmServicesAlwaysOut() << " Decimation : target " << m_nbTriangles << " below the " << keptCount
+                                << " kept triangles, raised to " << m_targetUsed << "\n";
     decimation.SetTriangleCount(m_targetUsed - keptCount);
     decimation.SetDecimationType(kKeepVertexPositions);
     decimation.SetStoppingCriterion(kStopAtTriangleCount);
@@ -165,10 +164,10 @@ int QVRTqmDecimatePolygon::Run() {
   freeTriangles.reset();
   view.Reset();
   if (result == raised) {
-    QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@\n";
-    return 1;
+    QVRTqmServicesAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@\n";
+    return kRunFailed;
   }
-  if (result < 0) return 1;
+  if (result < 0) return kRunFailed;
   return UpdateConstraintVerticesNum();
 }
 

@@ -21,12 +21,12 @@ QVRTqmExtractNRingFromBorder::~QVRTqmExtractNRingFromBorder() {
 void QVRTqmExtractNRingFromBorder::SetNRing(std::int32_t nRing) { m_nRing = nRing; }
 
 int QVRTqmExtractNRingFromBorder::Run() {
-  if (!m_polygon || !m_factory) return 1;
+  if (!m_polygon || !m_factory) return kRunFailed;
   m_protectedFactory = QVRGeoFactoryProtected::GetFactoryProtectedInterface(m_factory);
-  if (!m_protectedFactory) return 1;
+  if (!m_protectedFactory) return kRunFailed;
   Compute_NRingPolygon();
   VertexNonManifold();
-  return 0;
+  return kRunDone;
 }
 
 QVRFyrPolygon* QVRTqmExtractNRingFromBorder::GetPolygon() {

@@ -2,13 +2,13 @@
 
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathPlane.h"
-#include "QVRPWXOutput.h"
 
 #include <cmath>
 #include <memory>
@@ -19,7 +19,7 @@ using QVRPointList = QVRRawColl<QVRMathPoint>;
 
 // Bad input: one debug line and the failure code.
 int Refuse(const char* why) {
-  QVRPWXOutput::GetOut() << "QVRTqmExtrudeBorder::Run: " << why << "\n";
+  QVRTqmServicesAlwaysOut() << "QVRTqmExtrudeBorder::Run: " << why << "\n";
   return 1;
 }
 

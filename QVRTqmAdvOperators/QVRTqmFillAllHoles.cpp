@@ -15,12 +15,12 @@
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmRefineFill.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRSoftwareConfiguration.h"
@@ -39,12 +39,6 @@ constexpr int kTotalTimer = 2;
 constexpr int kFirstBandRings = 2;
 constexpr int kSecondBandRings = 5;
 constexpr int kFairingPasses = 3;
-
-double Seconds(int timer) {
-  double elapsed = 0.0, cpu = 0.0;
-  QVRGetTimes(timer, elapsed, cpu);
-  return cpu / 1000.0;
-}
 
 void Show(QVRFyrPolygon* polygon) {
   QVRPWXDebug::NoShow();
@@ -129,22 +123,22 @@ bool QVRTqmFillAllHoles::DistancePtToBoundary(QVRMathPoint& point, QVRFyrPolygon
 }
 
 int QVRTqmFillAllHoles::Run() {
-  if (!m_polygon) return 1;
+  if (!m_polygon) return kRunFailed;
   QVRResetTimes(kTotalTimer);
   if (m_imposedDirections)
     if (const int code = ExtrudePolygon()) return code;
   m_protectedFactory = QVRGeoFactoryProtected::GetFactoryProtectedInterface(m_factory);
-  if (!m_protectedFactory) return 1;
+  if (!m_protectedFactory) return kRunFailed;
   if (CopyFyrPolygon_(m_factory, m_polygon, m_workingPolygon, 1) != 0 || !m_workingPolygon) {
     if (m_workingPolygon) m_protectedFactory->RemoveObject(m_workingPolygon, 0);
     m_workingPolygon = nullptr;
-    return 1;
+    return kRunFailed;
   }
   double meanEdge = 0.0;
   QVRTqmBaseMeshServices::EstimateMeanEdgeOfMesh(m_workingPolygon, meanEdge);
   if (m_extrudeBorders) {
     if (const int code = ExtrudeWorkingBorders(meanEdge)) return code;
-    if (m_extrudeOnly) return 0;
+    if (m_extrudeOnly) return kRunDone;
   }
   m_workingPolygon->BeginSession();
   m_sessionOpened = true;
@@ -157,20 +151,20 @@ int QVRTqmFillAllHoles::Run() {
   bool largestLeftOpen = false;
   for (int i = 0; i < m_holeCount; ++i)
     if (!FillHole(i, failures) && i == 0 && m_fillLargestHole) largestLeftOpen = true;
-  QVRPWXOutput::GetOut() << " Infos Filling Nb KO  = " << failures << "   sur un total de trous interne = "
-                         << m_holeCount << "\n";
-  QVRPWXOutput::GetOut() << " Temps Pour Fill les bords Internes = " << Seconds(kTotalTimer) << "\n";
+  QVRTqmServicesAlwaysOut() << " Infos Filling Nb KO  = " << failures << "   sur un total de trous interne = "
+                            << m_holeCount << "\n";
+  QVRTqmServicesAlwaysOut() << " Temps Pour Fill les bords Internes = " << QVRCpuSeconds(kTotalTimer) << "\n";
   Show(m_workingPolygon);
   if (largestLeftOpen) {
-    QVRPWXOutput::GetOut() << " ----- the largest border could not be filled\n";
+    QVRTqmServicesAlwaysOut() << " ----- the largest border could not be filled\n";
     m_workingPolygon->EndSession();
     m_sessionOpened = false;
     m_protectedFactory->RemoveObject(m_workingPolygon, 0);
     m_workingPolygon = nullptr;
-    return 1;
+    return kRunFailed;
   }
   ComputeCharacteristics();
-  return 0;
+  return kRunDone;
 }
 
 // Every hole of the input is widened along its imposed displacements. All holes are checked
@@ -294,7 +288,7 @@ bool QVRTqmFillAllHoles::FillHole(int i, int& failures) {
   if (added < 0) QVRTqmRemoveAddedSince(m_workingPolygon, triangleBound, vertexBound);
   ++failures;
   ++m_holesLeftOpen;
-  QVRPWXOutput::GetOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << Seconds(kTimer) << "\n";
+  QVRTqmServicesAlwaysOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << QVRCpuSeconds(kTimer) << "\n";
   return false;
 }
 
@@ -322,7 +316,7 @@ bool QVRTqmFillAllHoles::KeepSoundFill(int i, int triangleBound, int vertexBound
   for (std::size_t k = 0; k < vertices.size(); ++k) m_workingPolygon->SetVertexCoordinates(vertices[k], lifted[k]);
   why = QVRTqmFilledHoleFailure(m_workingPolygon, m_holes[i], triangles, vertices);
   if (why.empty()) return true;
-  QVRPWXOutput::GetOut() << " ----- Fill of hole " << i << " taken back: " << why << "\n";
+  QVRTqmServicesAlwaysOut() << " ----- Fill of hole " << i << " taken back: " << why << "\n";
   QVRTqmRemoveAddedSince(m_workingPolygon, triangleBound, vertexBound);
   return false;
 }
@@ -335,9 +329,9 @@ int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& fai
   QVRFyrPolygon* band = Compute_NRingPolygon(m_workingPolygon, m_holes[i], nRing, inner);
   if (!band) return -1;
   if (checkInner && !inner) {
-    QVRPWXOutput::GetOut() << " ----- Infos Error in Compute_NRingPolygon : " << i
-                           << "     _LargestBorder.Size()  =" << m_largestBorder.Size()
-                           << "      _InternalBoundaries[ii].Size() = " << m_holes[i].Size() << "\n";
+    QVRTqmServicesAlwaysOut() << " ----- Infos Error in Compute_NRingPolygon : " << i
+                              << "     _LargestBorder.Size()  =" << m_largestBorder.Size()
+                              << "      _InternalBoundaries[ii].Size() = " << m_holes[i].Size() << "\n";
     ++failures;
     refused = true;
     m_protectedFactory->RemoveObject(band, 0);
@@ -351,7 +345,7 @@ int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& fai
   QVRMathPoint centre;
   const double factor = QVRTqmUnitScaleOf(band, m_factory->GetResolution(0), centre);
   QVRTqmScalePolygon(band, centre, factor);
-  if (nRing == kFirstBandRings) QVRPWXOutput::GetOut() << " Tag du Polygon " << band->GetTag() << "\n";
+  if (nRing == kFirstBandRings) QVRTqmServicesAlwaysOut() << " Tag du Polygon " << band->GetTag() << "\n";
   auto filler = std::unique_ptr<QVRTqmFillOneHole>(new (std::nothrow)
                                                         QVRTqmFillOneHole(m_factory, band, m_configuration));
   if (!filler) {
@@ -373,7 +367,7 @@ int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& fai
   QVRTqmScalePolygon(patch, centre, 1.0 / factor);
   MergeMesh(m_workingPolygon, m_holes[i], patch);
   m_protectedFactory->RemoveObject(patch, 0);
-  QVRPWXOutput::GetOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << Seconds(kTimer) << "\n";
+  QVRTqmServicesAlwaysOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << QVRCpuSeconds(kTimer) << "\n";
   return 0;
 }
 
@@ -440,6 +434,6 @@ void QVRTqmFillAllHoles::MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& 
 void QVRTqmFillAllHoles::ComputeCharacteristics() {
   QVRResetTimes(kTimer);
   QVRTqmAreaAndBorderCount(m_factory, m_workingPolygon, m_area, m_borderCount);
-  QVRPWXOutput::GetOut() << " Temps Pour Compute Area = " << Seconds(kTimer) << "           Area Of Polygon = "
-                         << m_area << "       , NbOfHoles = " << m_borderCount << "\n";
+  QVRTqmServicesAlwaysOut() << " Temps Pour Compute Area = " << QVRCpuSeconds(kTimer) << "           Area Of Polygon = "
+                            << m_area << "       , NbOfHoles = " << m_borderCount << "\n";
 }

@@ -7,6 +7,7 @@
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmServicesPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrBody.h"
@@ -17,7 +18,6 @@
 #include "QVRMathSetOfPoints.h"
 #include "QVRMeshValidity.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRResult.h"
@@ -92,7 +92,7 @@ QVRTqmFillOneHole::QVRTqmFillOneHole(QVRGeoFactory* factory, QVRFyrPolygon* band
 }
 
 QVRTqmFillOneHole::~QVRTqmFillOneHole() {
-  QVRPWXOutput::GetOut() << " Nb Projection = " << _NbProjection << "\n";
+  QVRTqmServicesAlwaysOut() << " Nb Projection = " << _NbProjection << "\n";
   _ToolingMode = false;
   _NbToolingPoints = 0;
   _ToolingPoints = nullptr;
@@ -130,7 +130,7 @@ void QVRTqmFillOneHole::SetOptionForTooling(std::int32_t n, double* xyz, QVRMath
 void QVRTqmFillOneHole::SetTesselateParam(double edge) {
   _TesselateParam = edge;
   _TesselateParamSet = true;
-  QVRPWXOutput::GetOut() << " Imposed Tesselate apram = " << edge << "\n";
+  QVRTqmServicesAlwaysOut() << " Imposed Tesselate apram = " << edge << "\n";
 }
 
 QVRFyrPolygon* QVRTqmFillOneHole::GetPolygon() { return _FinalFyrPolygon; }
@@ -148,41 +148,41 @@ void QVRTqmFillOneHole::Display(QVRFyrPolygon* polygon) const {
 }
 
 std::int32_t QVRTqmFillOneHole::Run() {
-  if (!_Polygon || !_Factory) return 1;
-  m_print = QVRTqmPrintActive();
-  if (CloseExtraHoles() != 0) return 1;
+  if (!_Polygon || !_Factory) return kRunFailed;
+  m_print = QVRTqmServicesTqmPrintOut();
+  if (CloseExtraHoles() != 0) return kRunFailed;
   QVRResetTimes(kTimer);
   _FactoryProtected = QVRGeoFactoryProtected::GetFactoryProtectedInterface(_Factory);
-  if (!_FactoryProtected) return 1;
-  if (CheckBorderCount() != 0) return 1;
-  if (CopyFyrPolygon_(_Factory, _Polygon, _FyrPolygon, 1) != 0 || !_FyrPolygon) return 1;
+  if (!_FactoryProtected) return kRunFailed;
+  if (CheckBorderCount() != 0) return kRunFailed;
+  if (CopyFyrPolygon_(_Factory, _Polygon, _FyrPolygon, 1) != 0 || !_FyrPolygon) return kRunFailed;
   Display(_FyrPolygon);
-  if (m_print) QVRPWXOutput::GetOut() << " Tag du CopyPolygon " << _FyrPolygon->GetTag() << "\n";
-  if (Flatten() != 0) return 1;
+  if (m_print) *m_print << " Tag du CopyPolygon " << _FyrPolygon->GetTag() << "\n";
+  if (Flatten() != 0) return kRunFailed;
 
-  if (ComputeVertexOnBoundary1(_DomainCorners) != 0) return 1;
+  if (ComputeVertexOnBoundary1(_DomainCorners) != 0) return kRunFailed;
   _InitialBorder1 = _Border1;
-  if (ComputeScan(_FyrPolygon1, _Border1, 1, _Scan1) != 0) return 1;
+  if (ComputeScan(_FyrPolygon1, _Border1, 1, _Scan1) != 0) return kRunFailed;
   // A domain that cannot be trimmed gives no patch: that is a failure, not a success without result.
   bool noMesh = false;
-  if (TrimDomain(noMesh) != 0 || noMesh) return 1;
-  if (Shrink() != 0) return 1;
+  if (TrimDomain(noMesh) != 0 || noMesh) return kRunFailed;
+  if (Shrink() != 0) return kRunFailed;
 
   QVRFyrBody* body = nullptr;
-  if (MakeContours(body) != 0) return 1;
+  if (MakeContours(body) != 0) return kRunFailed;
   if (_ToolingMode) ComputeToolingHull();
-  if (MeshRing(body) != 0) return 1;
-  if (MergeRingAndGrid() != 0) return 1;
+  if (MeshRing(body) != 0) return kRunFailed;
+  if (MergeRingAndGrid() != 0) return kRunFailed;
   QVRResetTimes(kTimer);
-  if (ExtrapoleByBaryCoords(0) != 0) return 1;
+  if (ExtrapoleByBaryCoords(0) != 0) return kRunFailed;
   bool done = false;
   if (_ToolingMode && _ResultSetOfPoints) {
-    if (CarryToolingResult(done) != 0) return 1;
-    if (done) return 0;
+    if (CarryToolingResult(done) != 0) return kRunFailed;
+    if (done) return kRunDone;
   }
   SplitDistinct(_HoleFyrPolygon);
   Display(_HoleFyrPolygon);
-  if (m_print) QVRPWXOutput::GetOut() << " ### Temps CPU  Extrapolation     : " << ElapsedMs() << "\n";
+  if (m_print) *m_print << " ### Temps CPU  Extrapolation     : " << ElapsedMs() << "\n";
   return CheckPatch();
 }
 
@@ -198,7 +198,7 @@ int QVRTqmFillOneHole::CheckPatch() {
     why = std::to_string(report.GetNbComponents()) + " components and " + std::to_string(report.GetNbBorderLoops()) +
           " border loops";
   if (why.empty()) return 0;
-  if (m_print) QVRPWXOutput::GetOut() << " FillOneHole : the patch is refused: " << why << "\n";
+  if (m_print) *m_print << " FillOneHole : the patch is refused: " << why << "\n";
   for (QVRFyrPolygon** result : {&_HoleFyrPolygon, &_FinalFyrPolygon}) {
     if (*result && _FactoryProtected->Owns(*result)) _FactoryProtected->RemoveObject(*result, 0);
     *result = nullptr;
@@ -224,7 +224,7 @@ int QVRTqmFillOneHole::CloseExtraHoles() {
       filler.Run(holes.GetHole(i));
       return 0;
     });
-    if (code != 0) QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@" << "\n";
+    if (code != 0) QVRTqmServicesAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@" << "\n";
   }
   return 0;
 }
@@ -236,7 +236,7 @@ int QVRTqmFillOneHole::CheckBorderCount() {
   const int count = borders->GetNbScans();
   _FactoryProtected->RemoveObject(borders, 1);
   if (count > 2) {
-    QVRPWXOutput::GetOut() << " @@@@@@@@@@@@@@ FillOneHole : Limited for Only One Hole @@@@@@@@@@@@@@ " << "\n";
+    QVRTqmServicesAlwaysOut() << " @@@@@@@@@@@@@@ FillOneHole : Limited for Only One Hole @@@@@@@@@@@@@@ " << "\n";
     return 1;
   }
   return count < 2 ? 1 : 0;
@@ -273,7 +273,7 @@ int QVRTqmFillOneHole::MakeContours(QVRFyrBody*& body) {
 }
 
 void QVRTqmFillOneHole::ComputeToolingHull() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmServicesAlwaysOut();
   out << "    _FyrPolygon1->GetNbTriangles() = " << _FyrPolygon1->GetNbTriangles(true)
       << "      _FyrPolygon->GetNbTriangles() = " << _FyrPolygon->GetNbTriangles(true) << "\n";
   out << "    _FyrPolygon1->GetNbVertices()  = " << _FyrPolygon1->GetNbVertices()
@@ -309,7 +309,7 @@ int QVRTqmFillOneHole::MeshRing(QVRFyrBody*& body) {
     if (RotateBoundary() != 0) return 1;
     if (ConstructionBy2Triangles() != 0) return 1;
   }
-  if (m_print) QVRPWXOutput::GetOut() << " ### Temps CPU FyrPolygon3 Creation     : " << ElapsedMs() << "\n";
+  if (m_print) *m_print << " ### Temps CPU FyrPolygon3 Creation     : " << ElapsedMs() << "\n";
   Display(_FyrPolygon3);
   return _FyrPolygon3 ? 0 : 1;
 }
@@ -322,10 +322,10 @@ int QVRTqmFillOneHole::MergeRingAndGrid() {
   MergeMesh(_FyrPolygon3);
   if (ComputeVertexOnBoundary1(nullptr) != 0) return 1;
   MergeMesh(_FyrPolygon2);
-  if (m_print) QVRPWXOutput::GetOut() << " ### Temps CPU  MergeMesh     : " << ElapsedMs() << "\n";
+  if (m_print) *m_print << " ### Temps CPU  MergeMesh     : " << ElapsedMs() << "\n";
   QVRResetTimes(kTimer);
   if (FillTempHoles() != 0) return 1;
-  if (m_print) QVRPWXOutput::GetOut() << " ### Temps CPU  FillTempHoles     : " << ElapsedMs() << "\n";
+  if (m_print) *m_print << " ### Temps CPU  FillTempHoles     : " << ElapsedMs() << "\n";
   if (RemoveBigValence(bandTriangles, bandVertices) != 0) return 1;
   RemoveNULLTriangles(_FyrPolygon1);
   return 0;

@@ -7,6 +7,7 @@
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
@@ -14,7 +15,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRMathSetOfPoints.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyTrimOper.h"
 #include "QVRTolerance.h"
 
@@ -172,10 +172,10 @@ int QVRTqmFillOneHole::ComputeScan(QVRFyrPolygon* polygon, QVRRawCollint& loop, 
   bool reverse = false;
   if (external != 0 && d < 0.0) {
     reverse = true;
-    if (m_print) QVRPWXOutput::GetOut() << " On reoriente ExternalBoundary :  Fyr2" << "\n";
+    if (m_print) *m_print << " On reoriente ExternalBoundary :  Fyr2" << "\n";
   } else if (external == 0 && d > 0.0) {
     reverse = true;
-    if (m_print) QVRPWXOutput::GetOut() << " On reoriente InternalBoundary :  Fyr3" << "\n";
+    if (m_print) *m_print << " On reoriente InternalBoundary :  Fyr3" << "\n";
   }
   const int n = loop.Size();
   for (int i = 1; i <= n; ++i) {
@@ -226,7 +226,7 @@ int QVRTqmFillOneHole::TrimDomain(bool& noMesh) {
   mesh.Reset();
   Display(_DomainFyrPolygon);
   if (count != 2 || !pieces[0] || !pieces[1]) {
-    if (m_print) QVRPWXOutput::GetOut() << " Probleme dans le Trim " << "\n";
+    if (m_print) *m_print << " Probleme dans le Trim " << "\n";
     for (QVRFyrPolygon* piece : pieces)
       if (piece) _FactoryProtected->RemoveObject(piece, 0);
     return 1;
@@ -289,7 +289,7 @@ int QVRTqmFillOneHole::ComputeVertexOnBoundary2() {
 // With three borders or more, the two longest stay and every region hanging on them by one vertex
 // goes.
 int QVRTqmFillOneHole::CleanPinchedRegions() {
-  if (m_print) QVRPWXOutput::GetOut() << " Nombre de bords Superieur a  2 ========================== " << "\n";
+  if (m_print) *m_print << " Nombre de bords Superieur a  2 ========================== " << "\n";
   std::vector<QVRRawCollint> loops;
   if (ReadBorderLoops(_FyrPolygon2, loops) != 0) return 1;
   std::vector<double> sizes;
@@ -385,7 +385,7 @@ int QVRTqmFillOneHole::RemoveOneRingOfPolygon2() {
     int corners[3], neighbours[3];
     if (!_FyrPolygon2->GetTriangleNeighbours(t, corners, neighbours)) continue;
     if (neighbours[0] == 0 && neighbours[1] == 0 && neighbours[2] == 0) {
-      if (m_print) QVRPWXOutput::GetOut() << " Suppression de triangle isole " << "\n";
+      if (m_print) *m_print << " Suppression de triangle isole " << "\n";
       _FyrPolygon2->RemoveTriangle(t);
     }
   }
@@ -400,7 +400,7 @@ int QVRTqmFillOneHole::RemoveOneRingOfPolygon2() {
 
 int QVRTqmFillOneHole::MoreTesselation() {
   if (!_Flattener || !_FactoryProtected) return 1;
-  if (m_print) QVRPWXOutput::GetOut() << " MoreTesselation ================ " << "\n";
+  if (m_print) *m_print << " MoreTesselation ================ " << "\n";
   for (int attempt = 1; attempt <= kMoreTesselationAttempts; ++attempt) {
     if (_FyrPolygon2) _FactoryProtected->RemoveObject(_FyrPolygon2, 0);
     _FyrPolygon2 = nullptr;

@@ -5,13 +5,13 @@
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRMathSetOfPoints.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyMeshComponentOper.h"
 #include "QVRPolyMeshCopyOper.h"
@@ -135,7 +135,7 @@ void QVRTqmFillOneHole::RemoveNULLTriangles(QVRFyrPolygon* polygon) {
     int c[3], n[3];
     if (!polygon->GetTriangleNeighbours(t, c, n)) continue;
     if (TriangleAreaOf(polygon, c) > limit) continue;
-    if (m_print) QVRPWXOutput::GetOut() << " on supprime le triangle " << "\n";
+    if (m_print) *m_print << " on supprime le triangle " << "\n";
     std::vector<int> local;
     std::set<int> inLocal;
     for (int v : c)
@@ -164,7 +164,7 @@ void QVRTqmFillOneHole::RemoveNULLTriangles(QVRFyrPolygon* polygon) {
       bool inside = true;
       for (int u : around.Vector()) inside = inside && patch.count(u) > 0;
       if (!inside) continue;
-      if (m_print) QVRPWXOutput::GetOut() << " Triangle d'aire nulle : CAS 1 : Deplacer le point ===== " << "\n";
+      if (m_print) *m_print << " Triangle d'aire nulle : CAS 1 : Deplacer le point ===== " << "\n";
       QVRMathPoint mean;
       if (NeighbourMean(polygon, polygon, v, [](int w) { return w; }, mean)) polygon->SetVertexCoordinates(v, mean);
       moved = true;
@@ -172,7 +172,7 @@ void QVRTqmFillOneHole::RemoveNULLTriangles(QVRFyrPolygon* polygon) {
     }
     if (!moved) {
       ShowTriangle_(2, _Factory, polygon, t);
-      if (m_print) QVRPWXOutput::GetOut() << " Triangle d'aire nulle : CAS 2 a faire ===== " << "\n";
+      if (m_print) *m_print << " Triangle d'aire nulle : CAS 2 a faire ===== " << "\n";
     }
   }
   polygon->Compact();
@@ -211,7 +211,7 @@ int QVRTqmFillOneHole::ExtrapoleByBaryCoords(unsigned char display) {
   if (m_print) {
     double elapsed = 0.0, cpu = 0.0;
     QVRGetTimes(0, elapsed, cpu);
-    QVRPWXOutput::GetOut() << " ### Temps CPU  CopyMesh     : " << elapsed << "\n";
+    *m_print << " ### Temps CPU  CopyMesh     : " << elapsed << "\n";
   }
   std::vector<char> fixed(_FinalFyrPolygon->GetMaxVertexNumber() + 1, 0);
   for (int v : vertices) {
@@ -228,9 +228,9 @@ int QVRTqmFillOneHole::ExtrapoleByBaryCoords(unsigned char display) {
     return 1;
   }
   LiftRings(rank, image, done, known);
-  if (m_print) QVRPWXOutput::GetOut() << "\n";
+  if (m_print) *m_print << "\n";
   for (int v : vertices)
-    if (!done[rank[v]] && m_print) QVRPWXOutput::GetOut() << "Vertex non calcule ============== : " << v << "\n";
+    if (!done[rank[v]] && m_print) *m_print << "Vertex non calcule ============== : " << v << "\n";
   _FinalFyrPolygon->Compact();
   _FinalFyrPolygon->Refresh();
 
@@ -391,7 +391,7 @@ int QVRTqmFillOneHole::CarryToolingResult(bool& done) {
   if (QVRTqmLocatePoints(_FyrPolygon1, tolerance->GetResolution(), _ResultSetOfPoints->Vector(), carried) != 0)
     return 1;
   if (!_FinalFyrPolygon) return 0;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmServicesAlwaysOut();
   out << "    _FyrPolygon1->GetNbTriangles() = " << _FyrPolygon1->GetNbTriangles(true)
       << "      _FinalFyrPolygon->GetNbTriangles() = " << _FinalFyrPolygon->GetNbTriangles(true) << "\n";
   out << "    _FyrPolygon1->GetNbVertices()  = " << _FyrPolygon1->GetNbVertices()

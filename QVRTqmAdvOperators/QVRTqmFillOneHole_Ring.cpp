@@ -6,6 +6,7 @@
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRFyrBody.h"
 #include "QVRFyrPolygon.h"
@@ -14,7 +15,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 
@@ -510,8 +510,8 @@ int QVRTqmFillOneHole::FillTempHoles() {
   if (!_FyrPolygon1->GetPolyMesh(raw, 0) || !raw) return 0;
   const QVRTqmRefHolder<QVRIPolyMesh> mesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(raw);
   if (m_print)
-    QVRPWXOutput::GetOut() << " Print Debug = " << mesh->GetNbTriangles() << "       "
-                           << mesh->GetLastVertexNumber() - mesh->GetFirstVertexNumber() << "\n";
+    *m_print << " Print Debug = " << mesh->GetNbTriangles() << "       "
+             << mesh->GetLastVertexNumber() - mesh->GetFirstVertexNumber() << "\n";
   QVRPolyGetHolesOper holes(mesh.Get());
   if (holes.Run() < 0) return 0;
   int outer = 0;
@@ -533,7 +533,7 @@ int QVRTqmFillOneHole::FillTempHoles() {
     const bool touches = std::any_of(hole.Vector().begin(), hole.Vector().end(),
                                      [&](int v) { return v > bandVertices || initial.count(v) > 0; });
     if (!touches) continue;
-    if (m_print) QVRPWXOutput::GetOut() << " Print Debug Hole To Fill ii = " << i << "\n";
+    if (m_print) *m_print << " Print Debug Hole To Fill ii = " << i << "\n";
     const int code = QVRTqmGuardedCall(1, [&] {
       QVRPolyFillHoleOper filler;
       filler.SetMesh(mesh.Get());
@@ -541,13 +541,13 @@ int QVRTqmFillOneHole::FillTempHoles() {
       return 0;
     });
     if (code != 0) {
-      QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@" << "\n";
+      QVRTqmServicesAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@" << "\n";
       return 1;
     }
   }
   if (m_print)
-    QVRPWXOutput::GetOut() << " Print Debug Apres le Fill = " << mesh->GetNbTriangles() << "       "
-                           << mesh->GetLastVertexNumber() - mesh->GetFirstVertexNumber() << "\n";
+    *m_print << " Print Debug Apres le Fill = " << mesh->GetNbTriangles() << "       "
+             << mesh->GetLastVertexNumber() - mesh->GetFirstVertexNumber() << "\n";
   Display(_FyrPolygon1);
   return 0;
 }

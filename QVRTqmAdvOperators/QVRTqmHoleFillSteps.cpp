@@ -82,7 +82,7 @@ QVRDylDiag FindHoleLoop(QVRListPtrQVRDylVertex& border, QVRDylMesh* mesh, QVRDyl
 QVRDylDiag CloseWithOneFace(QVRDylMesh* mesh, QVRListPtrQVRDylEdge& loop, bool alwaysPrint) {
   if (!QVRTqmCreateFaceOnLoop(mesh, loop)) return QVRDylDiag_FaceRefused;
   if (mesh->Check() == QVRDylDiag_OK) return QVRDylDiag_OK;
-  QVRPWXOutput* out = alwaysPrint ? &QVRPWXOutput::GetOut() : QVRTqmServicesOut();
+  QVRPWXOutput* out = QVRTqmServicesOut(alwaysPrint);
   if (out) *out << " basic fill error " << loop.Size() << "\n";
   return QVRDylDiag_NoMesh;
 }

@@ -11,14 +11,11 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyFixSmallAngleTrianglesOper.h"
 #include "QVRPolyFixThinTrianglesOperator.h"
 #include "QVRPolyMeshChecker.h"
 
 namespace {
-
-QVRPWXOutput& Out() { return QVRPWXOutput::GetOut(); }
 
 double Radians(double degrees) { return degrees * QVRPI / 180.0; }
 
@@ -26,16 +23,16 @@ double Radians(double degrees) { return degrees * QVRPI / 180.0; }
 bool ReportManifoldness(const QVRPolyMeshChecker& checker) {
   bool sound = true;
   if (const int bars = checker.GetNbNonManifoldBars()) {
-    Out() << "@@@@ NbNonManifoldBars = " << bars << "\n";
+    QVRTqmServicesAlwaysOut() << "@@@@ NbNonManifoldBars = " << bars << "\n";
     sound = false;
   }
   if (const int count = checker.GetNbNonManifoldVertices()) {
-    Out() << "@@@@ NbNonManifoldVertices = " << count << "\n";
+    QVRTqmServicesAlwaysOut() << "@@@@ NbNonManifoldVertices = " << count << "\n";
     QVRRawCollint vertices;
     checker.GetNonManifoldVertices(vertices);
-    Out() << "  { ";
-    for (int v : vertices.Vector()) Out() << v << " ";
-    Out() << "}\n";
+    QVRTqmServicesAlwaysOut() << "  { ";
+    for (int v : vertices.Vector()) QVRTqmServicesAlwaysOut() << v << " ";
+    QVRTqmServicesAlwaysOut() << "}\n";
     sound = false;
   }
   return sound;
@@ -62,16 +59,16 @@ int FixPasses(QVRIPolyMesh& mesh, double angleDegrees, const char* failureText, 
     QVRRawCollint thin;
     const int found = fixer.GetSmallAngleTriangles(thin);
     if (found > 0) {
-      Out() << "--> Correction de " << found << " triangle(s) fin(s)\n";
+      QVRTqmServicesAlwaysOut() << "--> Correction de " << found << " triangle(s) fin(s)\n";
       if (fixer.RunOnSelectedTriangles(thin) < 0) {
-        Out() << failureText;
+        QVRTqmServicesAlwaysOut() << failureText;
         return 1;
       }
       afterFix();
     }
     if (found == 0) return 0;
     if (pass >= 2 && found >= previous) {
-      Out() << "Possibilité de boucle inifinie, on sort du correcteur de triangles fins.\n";
+      QVRTqmServicesAlwaysOut() << "Possibilité de boucle inifinie, on sort du correcteur de triangles fins.\n";
       return 0;
     }
     previous = found;
@@ -81,7 +78,7 @@ int FixPasses(QVRIPolyMesh& mesh, double angleDegrees, const char* failureText, 
 int CheckedFix(QVRIPolyMesh& mesh, double angleDegrees, const char* invalidInputText,
                const std::function<void()>& afterFix) {
   if (const int code = CheckPolyMesh(mesh)) {
-    Out() << invalidInputText;
+    QVRTqmServicesAlwaysOut() << invalidInputText;
     return code;
   }
   if (FixPasses<QVRPolyFixThinTrianglesOperator>(
@@ -89,7 +86,7 @@ int CheckedFix(QVRIPolyMesh& mesh, double angleDegrees, const char* invalidInput
           afterFix))
     return 1;
   if (CheckPolyMesh(mesh)) {
-    Out() << "@@@@ Erreur dans CheckPolyMesh(...)\n";
+    QVRTqmServicesAlwaysOut() << "@@@@ Erreur dans CheckPolyMesh(...)\n";
     return 1;
   }
   return 0;
@@ -102,11 +99,11 @@ bool IsPositive(double angle) { return angle > 0.0 && std::isfinite(angle); }
 int CheckPolyMesh(const QVRIPolyMesh& mesh) {
   QVRPolyMeshChecker checker(&mesh);
   if (checker.Run() < 0) {
-    Out() << "@@@@@ Erreur dans QVRPolyMeshChecker::Run()\n";
+    QVRTqmServicesAlwaysOut() << "@@@@@ Erreur dans QVRPolyMeshChecker::Run()\n";
     return 1;
   }
   if (ReportManifoldness(checker)) return 0;
-  Out() << "CheckPolyMesh KO\n";
+  QVRTqmServicesAlwaysOut() << "CheckPolyMesh KO\n";
   return 1;
 }
 
@@ -119,7 +116,7 @@ int CheckManifoldness(QVRFyrPolygon* polygon) {
 
 int DetectAndFixThinTriangles(QVRIPolyMesh& mesh, double angleDegrees) {
   if (!IsPositive(angleDegrees)) return 1;
-  Out() << "\nDétection et correction des triangles fins (version QVRIPolyMesh)...\n";
+  QVRTqmServicesAlwaysOut() << "\nDétection et correction des triangles fins (version QVRIPolyMesh)...\n";
   return CheckedFix(mesh, angleDegrees,
                     "@@@@ PolyMesh d'entrée invalide dans la méthode DetectAndFixThinTriangles(...)\n",
                     [&mesh] { mesh.Compact(); });
@@ -129,7 +126,7 @@ int DetectAndFixThinTrianglesFyr(QVRFyrPolygon* polygon, double angleDegrees) {
   // A missing polygon or view is refused with a failure code rather than an error thrown at the
   // caller.
   if (!polygon) {
-    Out() << "@@@@ DetectAndFixThinTrianglesFyr(...) : pas de polygone\n";
+    QVRTqmServicesAlwaysOut() << "@@@@ DetectAndFixThinTrianglesFyr(...) : pas de polygone\n";
     return 1;
   }
   const auto view = ViewOf(polygon);
@@ -150,7 +147,7 @@ int DetectAndFixThinTrianglesFyr(QVRFyrPolygon* polygon, double angleDegrees) {
 
 int DetectAndFixThinTriangles_(QVRIPolyMesh& mesh, double angleDegrees) {
   if (!IsPositive(angleDegrees)) return 1;
-  Out() << "\nDétection et correction des triangles fins...\n";
+  QVRTqmServicesAlwaysOut() << "\nDétection et correction des triangles fins...\n";
   if (FixPasses<QVRPolyFixSmallAngleTrianglesOper>(
           mesh, angleDegrees, "@@@@ Erreur dans QVRPolyFixSmallAngleTrianglesOper::RunOnSelectedTriangles(...)\n",
           [] {}))
@@ -158,13 +155,13 @@ int DetectAndFixThinTriangles_(QVRIPolyMesh& mesh, double angleDegrees) {
   mesh.Compact();
   QVRPolyMeshChecker checker(&mesh);
   if (checker.Run() < 0) {
-    Out() << "@@@@@ Erreur dans QVRPolyMeshChecker::Run()\n";
+    QVRTqmServicesAlwaysOut() << "@@@@@ Erreur dans QVRPolyMeshChecker::Run()\n";
     return 1;
   }
   if (ReportManifoldness(checker))
-    Out() << "OK\n";
+    QVRTqmServicesAlwaysOut() << "OK\n";
   else
-    Out() << "CheckPolyMesh KO\n";
+    QVRTqmServicesAlwaysOut() << "CheckPolyMesh KO\n";
   return 0;
 }
 

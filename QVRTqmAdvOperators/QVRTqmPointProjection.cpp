@@ -4,7 +4,6 @@
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
-#include "QVRPWXOutput.h"
 
 #include <cmath>
 
@@ -109,7 +108,7 @@ int ProjectPointOnPolygon(QVRFyrPolygon* polygon, QVRMathPoint& point, int& kind
   projection = foot;
   QVRGeoFactory* factory = polygon->GetFactory(1, 8);
   if (!factory) {
-    QVRPWXOutput::GetOut() << " ------------ Pas de Factory ?????????????? " << "\n";
+    QVRTqmServicesAlwaysOut() << " ------------ Pas de Factory ?????????????? " << "\n";
     return 1;
   }
   double resolution = factory->GetResolution(0);

@@ -2,6 +2,7 @@
 
 #include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmServicesPrint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@
 #include "QVRMathNxNFullSymMatrix.h"
 #include "QVRMathPlane.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 
 namespace {
 
@@ -105,10 +105,10 @@ bool BarycentricCoordinates_(const double t0[3], const double t1[3], const doubl
   const double a = 0.5 * n.Norm();
   // A triangle without area has no barycentric coordinates: refused like a too small one.
   if (minimumArea > a || !(a > 0.0) || !std::isfinite(a)) {
-    QVRPWXOutput::GetOut() << " Pb dans le calcul " << "\n";
+    QVRTqmServicesAlwaysOut() << " Pb dans le calcul " << "\n";
     return false;
   }
-  if (a < 1e-06) QVRPWXOutput::GetOut() << " Pb dans le calcul " << a << "\n";
+  if (a < 1e-06) QVRTqmServicesAlwaysOut() << " Pb dans le calcul " << a << "\n";
   double w[3];
   for (int i = 0; i < 3; ++i) {
     const QVRMathVector sub = (c[(i + 1) % 3] - p).Cross(c[(i + 2) % 3] - p);
@@ -313,7 +313,7 @@ bool FindNearestVertexInResolution_(const double point[3], QVRFyrPolygon* polygo
   if (!polygon) return false;
   const QVRGeoFactory* factory = polygon->GetFactory(true, 8);
   if (!factory) {
-    QVRPWXOutput::GetOut() << kNoFactory << "\n";
+    QVRTqmServicesAlwaysOut() << kNoFactory << "\n";
     return false;
   }
   return FindNearestVertexWithTol_(factory->GetResolution(0), point, polygon, vertices, vertex, rank);

@@ -10,11 +10,11 @@
 
 #include "QVRTqmPointGrid.h"
 #include "QVRTqmPolygonSession.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 
 namespace {
 
@@ -205,7 +205,7 @@ void MergePolygonAlongBorder_(QVRFyrPolygon* target, QVRRawCollint const& border
     source->GetVertexCoordinates(vertices[i], p);
     int entry = 0;
     if (!factory)
-      QVRPWXOutput::GetOut() << " ------------ Pas de Factory ?????????????? " << "\n";
+      QVRTqmServicesAlwaysOut() << " ------------ Pas de Factory ?????????????? " << "\n";
     else
       entry = WeldEntry(grid, entries, used, p, radius);
     if (entry > 0) {

@@ -1,5 +1,6 @@
 #include "QVRTqmBuildCanonicFace.h"
 
+#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmPolyMeshProjectionOperator.h"
 
 #include "QVRGeoFactory.h"
@@ -10,7 +11,6 @@
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
 #include "QVRPWXError.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRResult.h"
 #include "QVRSurface.h"
@@ -67,7 +67,7 @@ void Limits(const QVRSurface& surface, double& us, double& ue, double& vs, doubl
   surface.GetLimits().GetExtremities(us, ue, vs, ve);
 }
 
-void AttentionThrowCone() { QVRPWXOutput::GetOut() << " Attention ThrowCone " << "\n"; }
+void AttentionThrowCone() { QVRTqmBasicOpsAlwaysOut() << " Attention ThrowCone " << "\n"; }
 
 /// The cone through the frame with the given side range, or null on a platform error.
 QVRCone* TryCone(QVRGeoFactory* factory, const QVRMathAxisSystem& axis, double radius, double angle, double us,
@@ -228,7 +228,7 @@ QVRCone* QVRTqmBuildCanonicFace::MakeAndTestCone(QVRGeoFactory* factory, QVRSoft
   double r1 = firstRadius, r2 = secondRadius;
   if (r1 < r2) std::swap(r1, r2), std::swap(a, b);
   if (r2 < r1 / 10.0) {
-    QVRPWXOutput::GetOut() << " On remet le rayon du cone a Zero : rad1 = " << r1 << "       rad2 = " << r2 << "\n";
+    QVRTqmBasicOpsAlwaysOut() << " On remet le rayon du cone a Zero : rad1 = " << r1 << "       rad2 = " << r2 << "\n";
     r2 = 0.0;
   }
   const QVRMathAxisSystem frame = FrameOnAxis(a, a - b);
@@ -275,7 +275,7 @@ QVRCone* QVRTqmBuildCanonicFace::MakeAndTestCone(QVRGeoFactory* factory, QVRSoft
       if (test.maxDistance <= 0.1) {
         if (test.reachesEnd) ReplaceCone(protectedFactory, cone, 0.0, kTurn, -(length + 0.9 * near), 0.0);
       } else {
-        QVRPWXOutput::GetOut() << " Max distance = " << test.maxDistance << "\n";
+        QVRTqmBasicOpsAlwaysOut() << " Max distance = " << test.maxDistance << "\n";
         MakeExtrapoleCone(factory, cone, 0.1, test.maxDistance);
       }
     }
@@ -299,9 +299,9 @@ void QVRTqmBuildCanonicFace::MakeExtrapoleCone(QVRGeoFactory* factory, QVRCone*&
     factory->Remove(cone, 0);
     cone = longer;
   } catch (const QVRError&) {
-    QVRPWXOutput::GetOut() << " Attention ThrowCone : MakeExtrapoleCone " << "\n";
+    QVRTqmBasicOpsAlwaysOut() << " Attention ThrowCone : MakeExtrapoleCone " << "\n";
   } catch (const std::bad_alloc&) {
-    QVRPWXOutput::GetOut() << " Attention ThrowCone : MakeExtrapoleCone " << "\n";
+    QVRTqmBasicOpsAlwaysOut() << " Attention ThrowCone : MakeExtrapoleCone " << "\n";
   }
 }
 
@@ -353,7 +353,7 @@ QVRSphere* QVRTqmBuildCanonicFace::MakeSphere(QVRGeoFactory* factory, QVRSoftwar
   if (found)
     frame = FrameOnAxis(centre, closest - centre);
   else
-    QVRPWXOutput::GetOut() << " creation de la sphere avec l'ancien " << "\n";
+    QVRTqmBasicOpsAlwaysOut() << " creation de la sphere avec l'ancien " << "\n";
   return FinishSphere(protectedFactory, factory->CreateSphere(frame, radius), margin);
 }
 

@@ -1,6 +1,6 @@
 #include "QVRTqmKMeans.h"
 
-#include "QVRPWXOutput.h"
+#include "QVRTqmBasicOpsPrint.h"
 
 #include <new>
 #include <vector>
@@ -75,7 +75,7 @@ void QVRTqmKMeans::SetNbClustersAndIterations(int nbClusters, int maxIterations)
 }
 
 int QVRTqmKMeans::Run(double* centroids, int* assignment) const {
-  if (m_dimension < 1 || m_nbPoints < 1 || m_nbClusters < 1 || !m_points || !centroids || !assignment) return 1;
+  if (m_dimension < 1 || m_nbPoints < 1 || m_nbClusters < 1 || !m_points || !centroids || !assignment) return kRunFailed;
   Work w{m_dimension, m_nbPoints, m_nbClusters, m_points, centroids, {}, {}, {}, {}};
   try {
     w.distances.resize(static_cast<size_t>(m_nbPoints) * m_nbClusters);
@@ -83,8 +83,8 @@ int QVRTqmKMeans::Run(double* centroids, int* assignment) const {
     w.previous.resize(m_nbPoints);
     w.empty.assign(m_nbClusters, 0);
   } catch (const std::bad_alloc&) {
-    QVRPWXOutput::GetOut() << "-------- Refu Alloc --------" << "\n";
-    return 1;
+    QVRTqmBasicOpsAlwaysOut() << "-------- Refu Alloc --------" << "\n";
+    return kRunFailed;
   }
   w.ComputeDistances();
   w.AssignPoints();
@@ -96,7 +96,7 @@ int QVRTqmKMeans::Run(double* centroids, int* assignment) const {
     if (e > energy) {
       w.current = w.previous;
       w.UpdateCentroids();
-      QVRPWXOutput::GetOut() << " Stop while iteration : " << (e - energy) << "\n";
+      QVRTqmBasicOpsAlwaysOut() << " Stop while iteration : " << (e - energy) << "\n";
       break;
     }
     w.previous = w.current;
@@ -108,5 +108,5 @@ int QVRTqmKMeans::Run(double* centroids, int* assignment) const {
     energy = e;
   }
   for (int p = 0; p < m_nbPoints; ++p) assignment[p] = w.current[p];
-  return 0;
+  return kRunDone;
 }

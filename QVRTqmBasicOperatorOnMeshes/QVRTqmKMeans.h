@@ -17,6 +17,10 @@ public:
   int Run(double* centroids, int* assignment) const;
 
 private:
+  // Result codes of Run.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   int m_dimension;
   int m_nbPoints;
   int m_nbClusters;

@@ -1,11 +1,12 @@
 #include "QVRTqmLoopSmoothMesh.h"
 
+#include "QVRTqmBasicOpsPrint.h"
+
 #include "QVRDisjointSets.h"
 #include "QVRIPolyFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathPoint.h"
 #include "QVRPWXError.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyFactoryRetriever.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRResult.h"
@@ -354,15 +355,15 @@ void QVRTqmLoopSmoothMesh::FreezeBoundaries(unsigned char freeze) { m_freezeBoun
 long QVRTqmLoopSmoothMesh::Run(int steps) {
   m_result = nullptr;
   if (!m_input) {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmLoopSmoothMesh: no mesh\n";
+    QVRTqmBasicOpsAlwaysOut() << "@@@@ QVRTqmLoopSmoothMesh: no mesh\n";
     return QVR_E_FAIL;
   }
   if (HasNonFiniteVertex(*m_input)) {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmLoopSmoothMesh: a vertex position is not finite\n";
+    QVRTqmBasicOpsAlwaysOut() << "@@@@ QVRTqmLoopSmoothMesh: a vertex position is not finite\n";
     return QVR_E_FAIL;
   }
   if (!FitsInInt(m_input->GetNbTriangles(), steps)) {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmLoopSmoothMesh: " << steps << " steps make too many triangles\n";
+    QVRTqmBasicOpsAlwaysOut() << "@@@@ QVRTqmLoopSmoothMesh: " << steps << " steps make too many triangles\n";
     return QVR_E_FAIL;
   }
   try {
@@ -393,6 +394,6 @@ long QVRTqmLoopSmoothMesh::Run(int steps) {
   } catch (const std::bad_alloc&) {
   } catch (const QVRError&) {
   }
-  QVRPWXOutput::GetOut() << "@@@@ QVRTqmLoopSmoothMesh: no memory\n";
+  QVRTqmBasicOpsAlwaysOut() << "@@@@ QVRTqmLoopSmoothMesh: no memory\n";
   return QVR_E_FAIL;
 }

@@ -1,9 +1,10 @@
 #include "QVRTqmPolyMeshProjectionOperator.h"
 
+#include "QVRTqmBasicOpsPrint.h"
+
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
 #include "QVRMathPoint.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyMeshProjectionOperator.h"
 #include "QVRResult.h"
 #include "QVRTolerance.h"
@@ -50,7 +51,7 @@ long QVRTqmPolyMeshProjectionOperator::ComputeProjection(const QVRMathPoint& poi
   int t = 0;
   double weights[3] = {2.0, 2.0, 2.0};
   if (m_projection->ComputeProjection(point, t, weights[0], weights[1], weights[2]) < 0) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur lors de la projection\n";
+    QVRTqmBasicOpsAlwaysOut() << "@@@@ Erreur lors de la projection\n";
     return QVR_E_FAIL;
   }
   triangle = t;
@@ -74,7 +75,7 @@ long QVRTqmPolyMeshProjectionOperator::ComputeProjection(const QVRMathPoint& poi
   if (QVRFailed(hr)) return hr;
   QVRMathPoint p;
   if (!Combine(t, a, b, c, p)) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur lors de la projection\n";
+    QVRTqmBasicOpsAlwaysOut() << "@@@@ Erreur lors de la projection\n";
     return QVR_E_FAIL;
   }
   projected = p;

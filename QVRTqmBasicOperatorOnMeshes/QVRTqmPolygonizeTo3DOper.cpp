@@ -1,9 +1,10 @@
 #include "QVRTqmPolygonizeTo3DOper.h"
 
+#include "QVRTqmBasicOpsPrint.h"
+
 #include "QVRCloudPolygonize.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
-#include "QVRPWXOutput.h"
 #include "QVRResult.h"
 #include "QVRTimes.h"
 
@@ -73,42 +74,42 @@ void QVRTqmPolygonizeTo3DOper::set_neighborhood_parameter(double value) { m_neig
 
 int QVRTqmPolygonizeTo3DOper::Run() {
   m_protectedFactory = QVRGeoFactory::GetFactoryProtectedInterface(m_factory);
-  if (!m_protectedFactory) return 1;
+  if (!m_protectedFactory) return kRunFailed;
   if (m_count < 0 || (m_count > 0 && !m_points)) {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmPolygonizeTo3DOper: bad point set\n";
-    return 1;
+    QVRTqmBasicOpsAlwaysOut() << "@@@@ QVRTqmPolygonizeTo3DOper: bad point set\n";
+    return kRunFailed;
   }
   QVRStartLibServices();
   try {
     std::vector<float> xyz(3 * static_cast<size_t>(m_count));
     for (size_t i = 0; i < xyz.size(); ++i) {
       if (!std::isfinite(m_points[i])) {
-        QVRPWXOutput::GetOut() << "@@@@ QVRTqmPolygonizeTo3DOper: non-finite coordinate\n";
-        return 1;
+        QVRTqmBasicOpsAlwaysOut() << "@@@@ QVRTqmPolygonizeTo3DOper: non-finite coordinate\n";
+        return kRunFailed;
       }
       xyz[i] = static_cast<float>(m_points[i]);
     }
     PolygonizerAnswer answer;
-    if (!Polygonize(xyz, m_count, m_use2DPolygonizer != 0, answer)) return 1;
+    if (!Polygonize(xyz, m_count, m_use2DPolygonizer != 0, answer)) return kRunFailed;
     if (answer.count < 1 || !answer.indices) {
       m_result = nullptr;
-      return 0;
+      return kRunDone;
     }
     std::vector<int> triangles;
     if (!TrianglesOf(answer, m_count, triangles)) {
-      QVRPWXOutput::GetOut() << "@@@@ QVRTqmPolygonizeTo3DOper: the polygonizer names no point of the set\n";
-      return 1;
+      QVRTqmBasicOpsAlwaysOut() << "@@@@ QVRTqmPolygonizeTo3DOper: the polygonizer names no point of the set\n";
+      return kRunFailed;
     }
     const std::vector<double> coordinates(xyz.begin(), xyz.end());
     QVRFyrPolygon* polygon = m_protectedFactory->CreateFyrPolygon(nullptr);
-    if (!polygon) return 1;
+    if (!polygon) return kRunFailed;
     polygon->SetVertexAndTriangleArrays(m_count, coordinates.data(), static_cast<int>(triangles.size() / 3),
                                         triangles.data());
     polygon->Compact();
     polygon->Finalize();
     m_result = polygon;
-    return 0;
+    return kRunDone;
   } catch (const std::bad_alloc&) {
-    return 1;
+    return kRunFailed;
   }
 }

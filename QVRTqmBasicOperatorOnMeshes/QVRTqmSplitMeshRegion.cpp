@@ -1,5 +1,6 @@
 #include "QVRTqmSplitMeshRegion.h"
 
+#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmSplitMeshRegionImpl.h"
 #include "QVRTqmCurvatureOperator.h"
 #include "QVRTqmRefHolder.h"
@@ -7,7 +8,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyGetHolesOper.h"
@@ -23,7 +23,7 @@
 namespace {
 
 long Fail(const char* message) {
-  if (message) QVRPWXOutput::GetOut() << message << "\n";
+  if (message) QVRTqmBasicOpsAlwaysOut() << message << "\n";
   return QVR_E_FAIL;
 }
 
@@ -63,7 +63,7 @@ long QVRTqmSplitMeshRegion::Run() {
   try {
     return m_impl->Run();
   } catch (const std::bad_alloc&) {
-    QVRPWXOutput::GetOut() << "  refus d'alloc  " << GetNbPatchesResult() << "\n";
+    QVRTqmBasicOpsAlwaysOut() << "  refus d'alloc  " << GetNbPatchesResult() << "\n";
     return QVR_E_FAIL;
   }
 }
@@ -107,7 +107,7 @@ long QVRTqmSplitMeshRegion::Impl::MakeWorkingCopy() {
     const auto domains = QVRTqmRefHolder<QVRPolyAttributeDomains>::Adopt(new QVRPolyAttributeDomains(0));
     QVRPolyMeshComponentOper components(inputMesh, domains.Get());
     if (components.Run() == QVR_S_OK && domains->GetNbDomains() >= 2) {
-      QVRPWXOutput::GetOut() << " NumberOfComponents = " << domains->GetNbDomains() << "     Error =  " << 0 << "\n";
+      QVRTqmBasicOpsAlwaysOut() << " NumberOfComponents = " << domains->GetNbDomains() << "     Error =  " << 0 << "\n";
       const int d = domains->GetDomainOfTriangle(cuttingTriangle);
       if (d > 0) copyList = domains->GetTrianglesFromDomain(d);
     }
@@ -118,7 +118,7 @@ long QVRTqmSplitMeshRegion::Impl::MakeWorkingCopy() {
   copier.ForceComputeVertexRange(1);
   const bool copied = copyList.IsEmpty() ? copier.Run(inputMesh, m_work) : copier.Run(inputMesh, copyList, m_work);
   if (!copied) {
-    QVRPWXOutput::GetOut() << " ----------- Error In QVRPolyMeshCopyOper ----------- " << "\n";
+    QVRTqmBasicOpsAlwaysOut() << " ----------- Error In QVRPolyMeshCopyOper ----------- " << "\n";
     m_work->Release();
     m_work = nullptr;
     return QVR_E_FAIL;
@@ -130,12 +130,12 @@ long QVRTqmSplitMeshRegion::Impl::MakeWorkingCopy() {
   for (int i = 1; i <= m_nbVertices; ++i) {
     m_oldVertexNum[i - 1] = copier.GetOldVertex(i);
     if (m_oldVertexNum[i - 1] < 1)
-      QVRPWXOutput::GetOut() << "   Error : negative value =  " << m_oldVertexNum[i - 1] << "    " << i << "\n";
+      QVRTqmBasicOpsAlwaysOut() << "   Error : negative value =  " << m_oldVertexNum[i - 1] << "    " << i << "\n";
   }
   for (int i = 1; i <= m_nbTriangles; ++i) {
     oldTriangleNum[i - 1] = copier.GetOldNumTriangle(i);
     if (oldTriangleNum[i - 1] < 1)
-      QVRPWXOutput::GetOut() << "   Error : negative value =  " << oldTriangleNum[i - 1] << "    " << i << "\n";
+      QVRTqmBasicOpsAlwaysOut() << "   Error : negative value =  " << oldTriangleNum[i - 1] << "    " << i << "\n";
   }
   return QVR_S_OK;
 }
@@ -197,7 +197,7 @@ void QVRTqmSplitMeshRegion::Impl::ComputeLabels() {
     hi = std::max(hi, m_vertexValues[v - 1]);
   }
   m_nullCurvature = (hi - lo) * 0.0001;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmBasicOpsAlwaysOut();
   out << "\n";
   out << " Infos courbures Nb de vertices = " << m_nbVertices << "   _MinValue = " << m_minValue
       << "    _MaxValue = " << m_maxValue << "\n";
@@ -246,7 +246,7 @@ void QVRTqmSplitMeshRegion::Impl::ChooseSeed() {
   else if (positive || negative)
     m_idxFacet = positive ? positive : negative;
   else {
-    QVRPWXOutput::GetOut() << " Seed on Patch with local Value = " << 0 << "\n";
+    QVRTqmBasicOpsAlwaysOut() << " Seed on Patch with local Value = " << 0 << "\n";
     m_useDirections = false;
   }
 }
@@ -272,20 +272,20 @@ long QVRTqmSplitMeshRegion::Impl::Run() {
   if (cuttingPatchSet && cuttingTriangle != 0) {
     const auto it = std::find(oldTriangleNum.begin(), oldTriangleNum.end(), cuttingTriangle);
     if (it == oldTriangleNum.end()) {
-      QVRPWXOutput::GetOut() << "   Seed Not found on Current Patch =  " << cuttingTriangle << "\n";
+      QVRTqmBasicOpsAlwaysOut() << "   Seed Not found on Current Patch =  " << cuttingTriangle << "\n";
       return QVR_E_FAIL;
     }
     m_idxFacet = static_cast<int>(it - oldTriangleNum.begin()) + 1;
   }
-  QVRPWXOutput::GetOut() << "   Index Of Seed On Current Patch =  " << cuttingTriangle << "     Index On New Data = "
-                         << m_idxFacet << "\n";
+  QVRTqmBasicOpsAlwaysOut() << "   Index Of Seed On Current Patch =  " << cuttingTriangle << "     Index On New Data = "
+                            << m_idxFacet << "\n";
 
   if (QVRFailed(MakeTools())) return QVR_E_FAIL;
   m_listOfIdxVertices.RemoveAll();
   const long hr = Walk([this](QVRIPolySurfaceIterator*& it) { return m_work->GetVertexIterator(it); },
                        m_listOfIdxVertices);
   if (QVRFailed(hr)) {
-    QVRPWXOutput::GetOut() << " ERROR QVRIPolySurfaceVertexIterator  " << "\n";
+    QVRTqmBasicOpsAlwaysOut() << " ERROR QVRIPolySurfaceVertexIterator  " << "\n";
     return hr;
   }
   m_isBorderVertex.assign(m_nbVertices + 1, 0);
@@ -319,15 +319,15 @@ long QVRTqmSplitMeshRegion::Impl::Run() {
   const double margin = (hi - lo) * 0.01;
   m_minValue = lo - margin;
   m_maxValue = hi + margin;
-  QVRPWXOutput::GetOut() << "\n" << " Infos courbures Nb de Triangles = " << m_nbTriangles << "   _MinValue  = "
-                         << m_minValue << "    _MaxValue = " << m_maxValue << "\n" << "\n";
+  QVRTqmBasicOpsAlwaysOut() << "\n" << " Infos courbures Nb de Triangles = " << m_nbTriangles << "   _MinValue  = "
+                            << m_minValue << "    _MaxValue = " << m_maxValue << "\n" << "\n";
   ExpandConnexPatch(m_idxFacet, patches[0]);
 
   QVRRawCollint ring;
   ComputeStartList(m_idxFacet, ring);
   if (patches[0].Size() < ring.Size()) {
-    QVRPWXOutput::GetOut() << " -------------- Pas de Propagation : _OrderedTabOfLargestListOfTriangles[0].Size() = "
-                           << patches[0].Size() << "      oTwoRingsList.Size() = " << ring.Size() << "\n";
+    QVRTqmBasicOpsAlwaysOut() << " -------------- Pas de Propagation : _OrderedTabOfLargestListOfTriangles[0].Size() = "
+                              << patches[0].Size() << "      oTwoRingsList.Size() = " << ring.Size() << "\n";
     patches.assign(1, triangles);
     return QVR_S_OK;
   }
@@ -335,8 +335,8 @@ long QVRTqmSplitMeshRegion::Impl::Run() {
   for (int i = 1; i <= patches[0].Size(); ++i) inFirst[patches[0][i]] = 1;
   for (int i = 1; i <= triangles.Size(); ++i)
     if (!inFirst[triangles[i]]) patches[1].Append(triangles[i]);
-  QVRPWXOutput::GetOut() << "         Infos = " << m_nbTriangles << "      " << patches[0].Size() << "    "
-                         << patches[1].Size() << "\n";
+  QVRTqmBasicOpsAlwaysOut() << "         Infos = " << m_nbTriangles << "      " << patches[0].Size() << "    "
+                            << patches[1].Size() << "\n";
   int idx = 0;
   if (QVRFailed(UpdateResult(nbMinOfTriangles, idx))) return QVR_E_FAIL;
   if (idx == 0) return QVR_S_OK;
@@ -384,17 +384,17 @@ long QVRTqmSplitMeshRegion::Impl::SplitAtLevel(int& idx) {
       if (labels[patches[p - 1][i]] != idx) keep.Append(patches[p - 1][i]);
     patches[p - 1].Swap(keep);
   }
-  QVRPWXOutput::GetOut() << " NbIteration Ajout = " << 1 << "\n";
+  QVRTqmBasicOpsAlwaysOut() << " NbIteration Ajout = " << 1 << "\n";
 
   CallSplitFunction(idx, idx);
   const int m = std::min(static_cast<int>(m_nbTriangles / 100.0), nbMinOfTriangles);
-  if (m != nbMinOfTriangles) QVRPWXOutput::GetOut() << "calcul local du NbMinOfTr = " << m << "\n";
+  if (m != nbMinOfTriangles) QVRTqmBasicOpsAlwaysOut() << "calcul local du NbMinOfTr = " << m << "\n";
   if (QVRFailed(UpdateResult(m, idx))) return QVR_E_FAIL;
   if (!Covers()) {
     int sum = 0;
     for (const QVRRawCollint& patch : patches) sum += patch.Size();
-    QVRPWXOutput::GetOut() << " --- Attention Nbtriangles Input est differents du nbNbtriangles Output --- Input_NbTr = "
-                           << m_nbTriangles << "        Output_NbTr = " << sum << "\n";
+    QVRTqmBasicOpsAlwaysOut() << " --- Attention Nbtriangles Input est differents du nbNbtriangles Output --- Input_NbTr = "
+                              << m_nbTriangles << "        Output_NbTr = " << sum << "\n";
     return QVR_E_FAIL;
   }
   return QVR_S_OK;

@@ -1,5 +1,6 @@
 #include "QVRTqmSplitMeshRegionOper.h"
 
+#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmKMeans.h"
 #include "QVRTqmSplitMeshRegionImpl.h"
 #include "QVRTqmRefHolder.h"
@@ -7,7 +8,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyMeshCopyOper.h"
 #include "QVRPolyMeshImpl.h"
@@ -61,7 +61,7 @@ long QVRTqmSplitMeshRegionOper::Run() {
   try {
     return RunSteps();
   } catch (const std::bad_alloc&) {
-    QVRPWXOutput::GetOut() << "  refus d'alloc  " << GetNbZones() << "\n";
+    QVRTqmBasicOpsAlwaysOut() << "  refus d'alloc  " << GetNbZones() << "\n";
     return QVR_E_FAIL;
   }
 }
@@ -74,7 +74,7 @@ long QVRTqmSplitMeshRegionOper::RunSteps() {
   QVRPolyMeshCopyOper copier;
   copier.ForceComputeVertexRange(1);
   if (!copier.Run(m_input, m_work)) {
-    QVRPWXOutput::GetOut() << " ----------- Error In QVRPolyMeshCopyOper ----------- " << "\n";
+    QVRTqmBasicOpsAlwaysOut() << " ----------- Error In QVRPolyMeshCopyOper ----------- " << "\n";
     m_work->Release();
     m_work = nullptr;
     return QVR_E_FAIL;
@@ -84,7 +84,7 @@ long QVRTqmSplitMeshRegionOper::RunSteps() {
   for (int i = 1; i <= m_nbTriangles; ++i) {
     m_oldTriangleNum[i - 1] = copier.GetOldNumTriangle(i);
     if (m_oldTriangleNum[i - 1] < 1)
-      QVRPWXOutput::GetOut() << "   Error : negative value =  " << m_oldTriangleNum[i - 1] << "    " << i << "\n";
+      QVRTqmBasicOpsAlwaysOut() << "   Error : negative value =  " << m_oldTriangleNum[i - 1] << "    " << i << "\n";
   }
   QVRRawCollint seeds;
   if (!m_randomSeeds && m_nbTriangles > 0 && m_nbClusters > 0) {
@@ -122,7 +122,7 @@ void QVRTqmSplitMeshRegionOper::SplitByNormals(int k, const QVRRawCollint& seeds
   const long found = m_work->GetTriangleIterator(iterator);
   auto it = QVRTqmRefHolder<QVRIPolySurfaceIterator>::Adopt(iterator);
   if (QVRFailed(found) || !it) {
-    QVRPWXOutput::GetOut() << " POINTEUR NULL  " << "\n";
+    QVRTqmBasicOpsAlwaysOut() << " POINTEUR NULL  " << "\n";
     return;
   }
   int i = 0;
@@ -188,12 +188,12 @@ void QVRTqmSplitMeshRegion::Impl::CallSplitFunction(int p, int& out) {
   std::vector<int> table(size);
   for (int i = 1; i <= size; ++i) {
     table[i - 1] = copier.GetOldNumTriangle(i);
-    if (table[i - 1] < 1) QVRPWXOutput::GetOut() << "   Valeur negative =  " << table[i - 1] << "    " << i << "\n";
+    if (table[i - 1] < 1) QVRTqmBasicOpsAlwaysOut() << "   Valeur negative =  " << table[i - 1] << "    " << i << "\n";
   }
   const double localAngle = std::max(angle * 0.25, 1.0);
   const int localNb = std::max(static_cast<int>(patches[p - 1].Size() / 100.0), 1);
-  QVRPWXOutput::GetOut() << " local Parameter LocalAngle = " << localAngle << "      LocalNbMinOfTriangles = "
-                         << localNb << "\n";
+  QVRTqmBasicOpsAlwaysOut() << " local Parameter LocalAngle = " << localAngle << "      LocalNbMinOfTriangles = "
+                            << localNb << "\n";
   {
     QVRTqmSplitMeshRegionOper split(copy.Get());
     split.SetNbClusters(2);
@@ -217,7 +217,7 @@ void QVRTqmSplitMeshRegion::Impl::CallSplitFunction(int p, int& out) {
       }
       split.GetSmallZones(local);
       if (!local.IsEmpty()) {
-        QVRPWXOutput::GetOut() << " GetSmallZones = " << local.Size() << "\n";
+        QVRTqmBasicOpsAlwaysOut() << " GetSmallZones = " << local.Size() << "\n";
         // Facets that no zone took stay patches of their own, so that the patches cover the mesh.
         QVRTqmSplitRegions::AppendPieces(*m_work, toWorking(local), next);
       }
@@ -225,7 +225,7 @@ void QVRTqmSplitMeshRegion::Impl::CallSplitFunction(int p, int& out) {
         if (q != p) next.push_back(patches[q - 1]);
       patches.swap(next);
       out = FirstPatchHolding(m_idxFacet);
-      QVRPWXOutput::GetOut() << " _IdxFacet trouvee dans le patch : " << out << "\n";
+      QVRTqmBasicOpsAlwaysOut() << " _IdxFacet trouvee dans le patch : " << out << "\n";
     }
   }
 }

@@ -1,10 +1,10 @@
 #include "QVRTqmSplitMeshRegionImpl.h"
 
+#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmCurvatureOperator.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyGeoUtil.h"
 
 
@@ -80,7 +80,7 @@ void QVRTqmSplitMeshRegion::Impl::EdgeNeighbours(int t, int n[3]) const {
 void QVRTqmSplitMeshRegion::Impl::ComputeVertexCurvature(int v, double& k1, double& k2, QVRMathVector& d1,
                                                          QVRMathVector& d2) {
   if (!m_curvature || v < 1 || v >= static_cast<int>(m_curvatures.size())) {
-    QVRPWXOutput::GetOut() << " ----------------- Pb CurvatureOper ou MapOnCurvatureVertices = NULL " << "\n";
+    QVRTqmBasicOpsAlwaysOut() << " ----------------- Pb CurvatureOper ou MapOnCurvatureVertices = NULL " << "\n";
     return;
   }
   Curvature& c = m_curvatures[v];

@@ -1,9 +1,9 @@
 #include "QVRTqmSplitMeshRegionImpl.h"
+#include "QVRTqmBasicOpsPrint.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyMeshComponentOper.h"
@@ -161,7 +161,7 @@ int SplitInConnexeAreas(QVRIPolyMesh* mesh, std::vector<QVRRawCollint>& zones) {
         QVRRawCollint part(triangles.Size());
         for (int i = 1; i <= triangles.Size(); ++i) {
           const int old = copier.GetOldNumTriangle(triangles[i]);
-          if (old < 1) QVRPWXOutput::GetOut() << "   Valeur negative =  " << old << "    " << i << "\n";
+          if (old < 1) QVRTqmBasicOpsAlwaysOut() << "   Valeur negative =  " << old << "    " << i << "\n";
           part.Append(old);
         }
         split.push_back(part);
@@ -180,14 +180,14 @@ void ConvertNumbers(const QVRRawCollint& numbers, const std::vector<int>& table,
   for (int k = 1; k <= numbers.Size(); ++k) {
     const int v = numbers[k];
     if (v < 1 || v > size) {
-      QVRPWXOutput::GetOut() << " Triangle non reference NewNumtr = " << k << "   NewNumtr = " << v
-                             << "  sur Nbtriangle = " << size << "\n";
+      QVRTqmBasicOpsAlwaysOut() << " Triangle non reference NewNumtr = " << k << "   NewNumtr = " << v
+                                << "  sur Nbtriangle = " << size << "\n";
       continue;
     }
     const int o = table[v - 1];
     if (o < 1 || o > targetCount) {
-      QVRPWXOutput::GetOut() << " Triangle non reference OldNum = " << k << "   OldNum = " << o
-                             << "  sur Nbtriangle = " << targetCount << "\n";
+      QVRTqmBasicOpsAlwaysOut() << " Triangle non reference OldNum = " << k << "   OldNum = " << o
+                                << "  sur Nbtriangle = " << targetCount << "\n";
       continue;
     }
     out.Append(o);
@@ -302,8 +302,8 @@ void QVRTqmSplitMeshRegion::Impl::ExpandConnexPatch(int seed, QVRRawCollint& pat
 void QVRTqmSplitMeshRegion::Impl::splitInConnexeAreas() {
   if (patches.size() < 2 || !m_work) return;
   const int total = SplitInConnexeAreas(m_work, patches);
-  QVRPWXOutput::GetOut() << "totalNbComponent = " << total << "     NewNbPatches = " << static_cast<int>(patches.size())
-                         << "\n";
+  QVRTqmBasicOpsAlwaysOut() << "totalNbComponent = " << total << "     NewNbPatches = " << static_cast<int>(patches.size())
+                            << "\n";
 }
 
 long QVRTqmSplitMeshRegion::Impl::UpdateResult(int minSize, int& idx) {
@@ -322,7 +322,7 @@ long QVRTqmSplitMeshRegion::Impl::UpdateResult(int minSize, int& idx) {
   AppendPieces(*m_work, small, kept);
   patches.swap(kept);
   idx = FirstPatchHolding(m_idxFacet);
-  QVRPWXOutput::GetOut() << " _IdxFacet trouvee dans le patch : " << idx << "\n";
+  QVRTqmBasicOpsAlwaysOut() << " _IdxFacet trouvee dans le patch : " << idx << "\n";
   return QVR_S_OK;
 }
 
@@ -355,7 +355,7 @@ bool QVRTqmSplitMeshRegion::Impl::CleanPatch(int seed, int label, const QVRTqmTr
     if (t < 1 || t > m_nbTriangles || inPiece[t]) continue;
     const int l = labels[t];
     if (l == 0) {
-      QVRPWXOutput::GetOut() << " Bizarre ----" << "\n";
+      QVRTqmBasicOpsAlwaysOut() << " Bizarre ----" << "\n";
     } else if (l == label) {
       piece.Append(t);
       inPiece[t] = 1;
@@ -469,11 +469,11 @@ long QVRTqmSplitMeshRegion::Impl::AbsorbEnclosedPatches(int& idx) {
     std::vector<QVRRawCollint> next{seedPatch};
     for (int p = 1; p <= count; ++p)
       if (p != idx && !patches[p - 1].IsEmpty()) next.push_back(patches[p - 1]);
-    QVRPWXOutput::GetOut() << "Old Nb Patches = " << count << "     oNewNbPatches =  " << static_cast<int>(next.size())
-                           << "\n";
+    QVRTqmBasicOpsAlwaysOut() << "Old Nb Patches = " << count << "     oNewNbPatches =  " << static_cast<int>(next.size())
+                              << "\n";
     patches.swap(next);
     idx = FirstPatchHolding(m_idxFacet);
-    QVRPWXOutput::GetOut() << " _IdxFacet trouvee dans le patch : " << idx << "\n";
+    QVRTqmBasicOpsAlwaysOut() << " _IdxFacet trouvee dans le patch : " << idx << "\n";
   }
   return QVR_S_OK;
 }

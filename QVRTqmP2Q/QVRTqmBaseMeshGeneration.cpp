@@ -4,6 +4,7 @@
 
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRDylMesh.h"
@@ -13,7 +14,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRKyvSubdivisionMappingOperator.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 #include "QVRTimes.h"
 
 #include <algorithm>
@@ -354,10 +354,10 @@ int QVRTqmBaseMeshGeneration::RunCreateBaseMesh(bool withMapping) {
   QVRStartLibServices();
   QVRResetTimes(kCreationTimer);
   const int created = BuildBaseMesh();
-  if (QVRTqmPrintActive()) {
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) {
     double wall = 0.0, cpu = 0.0;
     QVRGetTimes(kCreationTimer, wall, cpu);
-    QVRPWXOutput::GetOut() << "\n" << " Time for Creation BaseMesh  = " << wall / 1000.0 << "\n" << "\n";
+    *out << "\n" << " Time for Creation BaseMesh  = " << wall / 1000.0 << "\n" << "\n";
   }
   if (withMapping && m_mappingEnabled) return ComputeP2QMapping();
   return created;
@@ -367,7 +367,7 @@ int QVRTqmBaseMeshGeneration::RunComputeP2QMappingOperator() {
   if (!m_mappingEnabled) return 0;
   const int diag = ComputeP2QMapping();
   if (diag == 0) return 0;
-  QVRPWXOutput::GetOut() << "@@@@ Erreur dans QVRTqmBaseMeshGeneration::RunComputeP2QMappingOperator(), Diag = "
-                         << ToString(static_cast<QVRDylDiag>(diag)) << "\n";
+  QVRTqmP2QAlwaysOut() << "@@@@ Erreur dans QVRTqmBaseMeshGeneration::RunComputeP2QMappingOperator(), Diag = "
+                       << ToString(static_cast<QVRDylDiag>(diag)) << "\n";
   return 1;
 }

@@ -3,11 +3,12 @@
 
 #include "QVRTqmBaseMeshGeneration.h"
 
+#include "QVRTqmP2QPrint.h"
+
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRGeoFactory.h"
-#include "QVRPWXOutput.h"
 
 #include <limits>
 #include <unordered_set>
@@ -88,7 +89,7 @@ int QVRTqmBaseMeshGeneration::PrepareConstraint(int j, QVRGeoFactoryProtected* f
   if (!scan) return QVRDylDiag_NoMemory;
   m_constraintScans[j - 1] = scan;
   scan->SetClosed(constraint->IsClosed() != 0);
-  QVRPWXOutput::GetOut() << "Création du scan #" << scan->GetIdentifier() << " pour la contrainte #" << j << "\n";
+  QVRTqmP2QAlwaysOut() << "Création du scan #" << scan->GetIdentifier() << " pour la contrainte #" << j << "\n";
   QVRMathPoint mean;
   for (const QVRMathPoint& p : positions) {
     scan->AddPoint(p);
@@ -152,7 +153,7 @@ double QVRTqmBaseMeshGeneration::ConstraintDistance(QVRTqmP2QConstraint* constra
   for (int k = 1; k <= face->GetNbEdges(); ++k) {
     const QVRDylVertex* v = face->GetVertex(k);
     if (!v) {
-      QVRPWXOutput::GetOut() << "@@@@@@@ " << ToString(QVRDylDiag_MissingVertex) << "\n";
+      QVRTqmP2QAlwaysOut() << "@@@@@@@ " << ToString(QVRDylDiag_MissingVertex) << "\n";
       return kNoDistance;
     }
     corners.push_back(v->GetPoint());

@@ -5,6 +5,7 @@
 #include "QVRTqmBaseMeshBorders.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
@@ -15,7 +16,6 @@
 #include "QVRJoxMeshTopoModifOperator.h"
 #include "QVRPWXDebug.h"
 #include "QVRPWXError.h"
-#include "QVRPWXOutput.h"
 #include "QVRTimes.h"
 
 #include <cmath>
@@ -98,7 +98,7 @@ QVRDylDiag GrowFaces(const QVRTqmBaseMeshGeneration& engine, QVRDylMesh* mesh, c
   return QVRDylDiag_OK;
 }
 
-void Print(const char* text, QVRDylDiag diag) { QVRPWXOutput::GetOut() << text << ToString(diag) << "\n"; }
+void Print(const char* text, QVRDylDiag diag) { QVRTqmP2QAlwaysOut() << text << ToString(diag) << "\n"; }
 
 
 QVRDylVertex* CreateNodeVertex(QVRDylMesh* mesh, const QVRRawCollfloat& nodes, int n) {
@@ -128,17 +128,17 @@ int QVRTqmBaseMeshGeneration::BuildBaseMesh() {
   int faceCount = 0;
   ComputeListeOfFaces(faces, faceCount);
   if (faceCount == 0 || faces.IsEmpty()) {
-    QVRPWXOutput::GetOut() << " ----- Erreur dans CreateBaseMesh : divergence dans le nombre de faces (contraintes "
+    QVRTqmP2QAlwaysOut() << " ----- Erreur dans CreateBaseMesh : divergence dans le nombre de faces (contraintes "
                               "mal definies qyt 77_2 du remesh)-----  "
                            << "\n";
     session.Close();
     QVRPWXnull<QVRDylMesh>(nullptr);
   }
-  if (QVRTqmPrintActive()) {
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) {
     double wall = 0.0, cpu = 0.0;
     QVRGetTimes(kListingTimer, wall, cpu);
-    QVRPWXOutput::GetOut() << "\n" << " Time for ComputeListeOfFaces  = " << wall / 1000.0 << "\n" << "\n";
-    QVRPWXOutput::GetOut() << " NbMaxEdges Of a Face  = " << m_largestFaceSize << "\n";
+    *out << "\n" << " Time for ComputeListeOfFaces  = " << wall / 1000.0 << "\n" << "\n";
+    *out << " NbMaxEdges Of a Face  = " << m_largestFaceSize << "\n";
   }
 
   QVRDylMesh* created = nullptr;
@@ -172,9 +172,9 @@ int QVRTqmBaseMeshGeneration::BuildBaseMesh() {
 
   m_nbHoles = CountHoles(mesh);
   const int expected = ExpectedHoleCount();
-  if (expected != m_nbHoles && QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " ATTENTION WARNING ====== : InputNbBord = " << expected
-                           << "             oNbrHoles = " << m_nbHoles << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut(); out && expected != m_nbHoles)
+    *out << " ATTENTION WARNING ====== : InputNbBord = " << expected
+         << "             oNbrHoles = " << m_nbHoles << "\n";
   // Nothing keeps cells of the finished mesh: the cells removed while it was built can go.
   mesh->PurgeRemovedCells();
   return 0;
@@ -184,8 +184,8 @@ int QVRTqmBaseMeshGeneration::BuildBaseMesh() {
 // `diag` becomes the result of the last check run.
 int QVRTqmBaseMeshGeneration::RunRepairSequence(QVRDylMesh* mesh, QVRDylDiag& diag) {
   if (diag == QVRDylDiag_InvalidValenceTwoVertex) {
-    QVRPWXOutput::GetOut() << " ---- Erreur QVRDylDiag_InvalidValenceTwoVertex : on tente de corriger sous option ---- "
-                           << "\n";
+    QVRTqmP2QAlwaysOut() << " ---- Erreur QVRDylDiag_InvalidValenceTwoVertex : on tente de corriger sous option ---- "
+                         << "\n";
     std::unique_ptr<QVRJoxMeshTopoModifOperator> topology(QVRJoxCreateMeshTopoModifOperator(mesh));
     if (!topology) return diag;
     topology->Check(0);
@@ -195,8 +195,8 @@ int QVRTqmBaseMeshGeneration::RunRepairSequence(QVRDylMesh* mesh, QVRDylDiag& di
     if (diag != QVRDylDiag_OK) Print(" Verification du baseMesh After InvalidValenceTwoVertex ", diag);
   }
   if (diag == QVRDylDiag_EdgeLenghtMin) {
-    QVRPWXOutput::GetOut() << " ---- Erreur QVRDylDiag_EdgeLenghtMin : on tente de corriger sous option ---- "
-                           << "\n";
+    QVRTqmP2QAlwaysOut() << " ---- Erreur QVRDylDiag_EdgeLenghtMin : on tente de corriger sous option ---- "
+                         << "\n";
     QVRListPtrQVRDylVertex vertices;
     QVRListPtrQVRDylEdge edges;
     QVRTqmBaseMeshServices::RemoveSmallEdges(0.01, 0.01, vertices, mesh, edges);
@@ -244,8 +244,8 @@ QVRDylDiag QVRTqmBaseMeshGeneration::CreateBaseMesh(const QVRRawCollfloat& nodes
   QVRListPtrQVRDylFace* faceList = nullptr;
   mesh->GetFaces(faceList);
   if (!faceList) return QVRDylDiag_MissingList;
-  QVRPWXOutput::GetOut() << "Infos Base Mesh: " << mesh->GetNbFaces() << " faces, " << mesh->GetNbEdges()
-                         << " edges, " << mesh->GetNbVertices() << " vertex\n";
+  QVRTqmP2QAlwaysOut() << "Infos Base Mesh: " << mesh->GetNbFaces() << " faces, " << mesh->GetNbEdges()
+                       << " edges, " << mesh->GetNbVertices() << " vertex\n";
   return QVRDylDiag_OK;
 }
 

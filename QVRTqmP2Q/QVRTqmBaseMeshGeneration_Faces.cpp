@@ -3,10 +3,11 @@
 
 #include "QVRTqmBaseMeshGeneration.h"
 
+#include "QVRTqmP2QPrint.h"
+
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 
 #include <cmath>
 #include <set>
@@ -77,8 +78,8 @@ void QVRTqmBaseMeshGeneration::ComputeListeOfFaces(QVRRawCollint& faces, int& co
     // Fanning that multiplies the faces by three or more abandons the listing.
     const double ratio = listedCount >= 1 ? (count - 1) / static_cast<double>(listedCount) : 0.0;
     if (listedCount >= 1 && ratio >= kFanRatioLimit) {
-      QVRPWXOutput::GetOut() << " nb faces comp = " << listedCount << "      comp_f  = " << count - 1
-                             << "     ratio sur nb faces " << ratio << "\n";
+      QVRTqmP2QAlwaysOut() << " nb faces comp = " << listedCount << "      comp_f  = " << count - 1
+                           << "     ratio sur nb faces " << ratio << "\n";
       abandoned = true;
     }
     if (!abandoned) DropFacesOnClaimedSides(faces, count);
@@ -457,7 +458,7 @@ void QVRTqmBaseMeshGeneration::MakeCornerFaces(const std::vector<int>& chosen, i
   if (made.size() == 1) {
     for (int node : {a, made[0], b}) face.Append(node);
   } else {
-    QVRPWXOutput::GetOut() << " AJOUT 2 POINTS " << "\n";
+    QVRTqmP2QAlwaysOut() << " AJOUT 2 POINTS " << "\n";
     for (int node : {a, made[0], made[1], b}) face.Append(node);
     if (!IsCellConvex(face)) {
       face.RemoveAll();

@@ -6,11 +6,11 @@
 #include "QVRTqmBaseMeshBorders.h"
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
-#include "QVRPWXOutput.h"
 
 #include <cmath>
 #include <unordered_set>
@@ -185,8 +185,8 @@ QVRDylDiag QVRTqmBaseMeshGeneration::RemeshLayoutHoles(QVRListPtrQVRDylFace& hol
   ClearConstraintScans();
   int h = ComputeConstraintAssociation(holeFaces);
   if (h != 0) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur dans ComputeConstraintAssociation(...), Diag is "
-                           << ToString(static_cast<QVRDylDiag>(h)) << "\n";
+    QVRTqmP2QAlwaysOut() << "@@@@ Erreur dans ComputeConstraintAssociation(...), Diag is "
+                         << ToString(static_cast<QVRDylDiag>(h)) << "\n";
     return static_cast<QVRDylDiag>(h);
   }
   QVRDylMesh* mesh = m_baseMesh.Get();

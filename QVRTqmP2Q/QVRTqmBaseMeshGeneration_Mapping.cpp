@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshGeneration.h"
 
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmP2QSubdivFacesSupportExtractor.h"
 #include "QVRTqmSwitches.h"
 
@@ -9,7 +10,6 @@
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
 #include "QVRKyvSubdivisionMappingOperator.h"
-#include "QVRPWXOutput.h"
 
 #include <memory>
 
@@ -24,10 +24,10 @@ const std::vector<QVRRawColldouble>* FlowPoints(const QVRTqmFlowSetPtr& set) { r
 int QVRTqmBaseMeshGeneration::ComputeP2QMapping() {
   if (!m_polygon || !m_baseMesh) return QVRDylDiag_NoMemory;
   ReleaseMappingOperator();
-  if (QVRTqmPrintActive()) {
-    QVRPWXOutput::GetOut() << "Calcul du mapping pour P2Q à partir du QVRFyrPolygon #" << m_polygon->GetIdentifier()
-                           << "\n";
-    QVRPWXOutput::GetOut() << "Nbre de faces du base mesh à mapper: " << m_baseMesh->GetNbFaces() << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) {
+    *out << "Calcul du mapping pour P2Q à partir du QVRFyrPolygon #" << m_polygon->GetIdentifier()
+         << "\n";
+    *out << "Nbre de faces du base mesh à mapper: " << m_baseMesh->GetNbFaces() << "\n";
   }
   QVRGeoFactory* factory = m_polygon->GetFactory(1, 8);
   QVRIPolyMesh* view = nullptr;

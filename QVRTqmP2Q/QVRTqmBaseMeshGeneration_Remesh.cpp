@@ -4,6 +4,7 @@
 #include "QVRTqmBaseMeshGeneration.h"
 
 #include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPerformFillOneHole.h"
 #include "QVRTqmSwitches.h"
 
@@ -12,7 +13,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRMathNxNFullSymMatrix.h"
 #include "QVRMathNxNMatrix.h"
-#include "QVRPWXOutput.h"
 
 #include <cmath>
 #include <memory>
@@ -61,7 +61,7 @@ bool QVRTqmBaseMeshGeneration::RespacePolyline(const std::vector<QVRMathPoint>& 
 int QVRTqmBaseMeshGeneration::RemeshHole(QVRDylFace*& face, int constraintIndex, QVRDylMesh*& mesh) {
   if (!face || !mesh || !m_polygon) return QVRDylDiag_NoMesh;
   const int n = face->GetNbEdges();
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "--> Passage dans RemeshHole, HoleDegree = " << n << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << "--> Passage dans RemeshHole, HoleDegree = " << n << "\n";
   if (n == 3 || n == 4) return 0;
   // The boundary against the face's orientation: Ek joins Vk to Vk+1.
   QVRListPtrQVRDylVertex vertices;
@@ -106,10 +106,10 @@ int QVRTqmBaseMeshGeneration::FillWithOneHoleFiller(QVRListPtrQVRDylVertex& vert
            filled;
   }
   if (done) {
-    QVRPWXOutput::GetOut() << " QVRTqmBaseMeshServices::FillOneHole ----- OK ----- " << "\n";
+    QVRTqmP2QAlwaysOut() << " QVRTqmBaseMeshServices::FillOneHole ----- OK ----- " << "\n";
     return 0;
   }
-  QVRPWXOutput::GetOut() << " Erreur dans QVRTqmBaseMeshServices::FillOneHole " << "\n";
+  QVRTqmP2QAlwaysOut() << " Erreur dans QVRTqmBaseMeshServices::FillOneHole " << "\n";
   // The fillers leave the mesh as it was when they fail, so the boundary lists still hold; a
   // filler that broke that promise ends the remeshing rather than fill a hole that is not there.
   for (const QVRDylEdge* e : edges.Vector())
@@ -145,7 +145,7 @@ int QVRTqmBaseMeshGeneration::FillHoleByCases(QVRListPtrQVRDylVertex& vertices, 
                                            : &QVRTqmBaseMeshGeneration::FillMeshHoleOddOdd;
   const int result = (this->*fill)(vertices, edges, chainA, chainB, mesh, taken, constraintIndex);
   if (result != 0 && taken) {
-    QVRPWXOutput::GetOut() << "@@@@@@@@@@ Erreur pendant le bouchage du trou\n";
+    QVRTqmP2QAlwaysOut() << "@@@@@@@@@@ Erreur pendant le bouchage du trou\n";
     return result;
   }
   if (constraintIndex >= 0 && respacing) return RespaceChains(vertices, positions, chainA, chainB);

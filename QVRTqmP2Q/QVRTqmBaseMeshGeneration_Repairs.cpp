@@ -3,8 +3,9 @@
 
 #include "QVRTqmBaseMeshGeneration.h"
 
+#include "QVRTqmP2QPrint.h"
+
 #include "QVRDylMesh.h"
-#include "QVRPWXOutput.h"
 
 #include <vector>
 
@@ -54,7 +55,7 @@ QVRDylDiag QVRTqmBaseMeshGeneration::CheckMesh(const QVRDylMesh* mesh) {
 
 QVRDylDiag QVRTqmBaseMeshGeneration::DetectAndRepairInternalValenceTwoVertices(QVRDylMesh* mesh) {
   if (!mesh) return QVRDylDiag_MissingMesh;
-  QVRPWXOutput::GetOut() << "Des vertex de valence 2 interne ont été détectés -> Correction...\n";
+  QVRTqmP2QAlwaysOut() << "Des vertex de valence 2 interne ont été détectés -> Correction...\n";
   QVRListPtrQVRDylVertex* list = nullptr;
   mesh->GetVertices(list);
   if (!list) return QVRDylDiag_MissingList;
@@ -71,7 +72,7 @@ QVRDylDiag QVRTqmBaseMeshGeneration::DetectAndRepairInternalValenceTwoVertices(Q
     QVRDylFace* f2 = e->GetSecondFace();
     if (!f1 || !f2) return QVRDylDiag_FaceRefused;
     if (!f1->IsQuad() && !f2->IsQuad()) {
-      QVRPWXOutput::GetOut()
+      QVRTqmP2QAlwaysOut()
           << "@@@@@@@ KO: Config étrange (Tri/Tri) dans DetectAndRepairInternalValenceTwoVertices\n";
       return QVRDylDiag_UnexpectedConfiguration;
     }
@@ -82,7 +83,7 @@ QVRDylDiag QVRTqmBaseMeshGeneration::DetectAndRepairInternalValenceTwoVertices(Q
     }
   }
   const QVRDylDiag d = CheckMesh(mesh);
-  QVRPWXOutput::GetOut() << (d == QVRDylDiag_OK ? "OK\n" : "@@@@ KO\n");
+  QVRTqmP2QAlwaysOut() << (d == QVRDylDiag_OK ? "OK\n" : "@@@@ KO\n");
   return d;
 }
 
@@ -98,12 +99,12 @@ int QVRTqmBaseMeshGeneration::CheckInternalValenceTwoVertex(QVRDylVertex* vertex
   QVRDylFace* face = e->GetFirstFace();
   if (!face) return QVRDylDiag_FaceRefused;
   if (face->GetNbEdges() == 3) {
-    QVRPWXOutput::GetOut() << "@@@@@@@ La face est de degré 3\n";
+    QVRTqmP2QAlwaysOut() << "@@@@@@@ La face est de degré 3\n";
     return 0;
   }
   if (!face->IsQuad()) {
     // Another hole face, not remeshed yet: it is left whole and the hole is filled otherwise.
-    QVRPWXOutput::GetOut() << "@@@@@@@ La face est de degré " << face->GetNbEdges() << "\n";
+    QVRTqmP2QAlwaysOut() << "@@@@@@@ La face est de degré " << face->GetNbEdges() << "\n";
     return QVRDylDiag_UnexpectedConfiguration;
   }
   return SplitQuadAtVertex(mesh, face, vertex);

@@ -3,8 +3,9 @@
 
 #include "QVRTqmBaseMeshGeneration.h"
 
+#include "QVRTqmP2QPrint.h"
+
 #include "QVRDylMesh.h"
-#include "QVRPWXOutput.h"
 
 #include <utility>
 #include <vector>
@@ -62,13 +63,13 @@ int QVRTqmBaseMeshGeneration::BuildCaseFill(const CaseFill& fill, QVRListPtrQVRD
                                             int constraintIndex) {
   taken = false;
   if (!mesh) return QVRDylDiag_MissingMesh;
-  QVRPWXOutput::GetOut() << fill.message;
+  QVRTqmP2QAlwaysOut() << fill.message;
   for (int place : fill.checks) {
     const bool onA = place > 0;
     const int k = onA ? place : -place;
     QVRDylVertex* v = vertices[(onA ? chainA : chainB)[k]];
     if (int d = CheckInternalValenceTwoVertex(v, mesh)) {
-      QVRPWXOutput::GetOut() << "@@@@@@@@@@ Erreur dans CheckInternalValenceTwoVertex(...)\n";
+      QVRTqmP2QAlwaysOut() << "@@@@@@@@@@ Erreur dans CheckInternalValenceTwoVertex(...)\n";
       return d;
     }
   }

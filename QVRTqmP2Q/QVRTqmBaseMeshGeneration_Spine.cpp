@@ -3,9 +3,10 @@
 
 #include "QVRTqmBaseMeshGeneration.h"
 
+#include "QVRTqmP2QPrint.h"
+
 #include "QVRDylMesh.h"
 #include "QVRFyrScan.h"
-#include "QVRPWXOutput.h"
 
 #include <vector>
 
@@ -34,7 +35,7 @@ int QVRTqmBaseMeshGeneration::RemeshWithConstraint(QVRDylVertex* extremes[2], QV
                                                    QVRListPtrQVRDylFace& faces, QVRDylMesh* mesh, int constraintIndex) {
   if (constraintIndex < 0) return 0;
   if (!mesh) return QVRDylDiag_MissingMesh;
-  QVRPWXOutput::GetOut() << "INFO: Passage dans RemeshWithConstraint\n";
+  QVRTqmP2QAlwaysOut() << "INFO: Passage dans RemeshWithConstraint\n";
   const int r = chords.Size();
   if (faces.Size() != r + 1 || r == 0) return QVRDylDiag_FaceRefused;
   if (!extremes[0] || !extremes[1]) return QVRDylDiag_MissingVertex;
@@ -130,7 +131,7 @@ void QVRTqmBaseMeshGeneration::LaySpineOnConstraint(const std::vector<QVRDylVert
   QVRMathPoint q;
   if (!scan && GetConstraintPoint(constraintIndex, q)) {
     const bool odd = r % 2 == 1;
-    QVRPWXOutput::GetOut() << (odd ? "Modif de coordonnées pour le remaillage sur une contrainte 'vertex' (cas impair)\n"
+    QVRTqmP2QAlwaysOut() << (odd ? "Modif de coordonnées pour le remaillage sur une contrainte 'vertex' (cas impair)\n"
                                    : "Modif de coordonnées pour le remaillage sur une contrainte 'vertex' (cas pair)\n");
     const int h = odd ? (r - 1) / 2 : r / 2;
     const int second = odd ? h + 1 : h;
@@ -153,10 +154,10 @@ void QVRTqmBaseMeshGeneration::LaySpineOnConstraint(const std::vector<QVRDylVert
   for (int j = 1; j <= r; ++j) scan->ProjectPoint(spine[j]->GetPoint(), projected[j], 1, 0, 0);
   for (size_t k = 1; k < projected.size(); ++k) {
     if (projected[k].DistanceTo(projected[k - 1]) < kProjectionGap) {
-      QVRPWXOutput::GetOut() << "On n'applique pas le changement des cooordonnées\n";
+      QVRTqmP2QAlwaysOut() << "On n'applique pas le changement des cooordonnées\n";
       return;
     }
   }
-  QVRPWXOutput::GetOut() << "On applique le changement des cooordonnées\n";
+  QVRTqmP2QAlwaysOut() << "On applique le changement des cooordonnées\n";
   for (int j = 1; j <= r; ++j) spine[j]->SetPoint(projected[j]);
 }

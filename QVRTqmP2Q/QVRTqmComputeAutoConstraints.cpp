@@ -1,12 +1,12 @@
 #include "QVRTqmComputeAutoConstraints.h"
 
 #include "QVRTqmCotangentField.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 
 #include <cmath>
 #include <unordered_set>
@@ -45,11 +45,11 @@ void QVRTqmComputeAutoConstraints::SetP2QConstraints(QVRListPtrQVRTqmP2QConstrai
 }
 
 int QVRTqmComputeAutoConstraints::Run() {
-  if (!m_polygon || !m_factory) return 1;
-  if (m_field->ListBorders(m_boundaryVertices, m_nbBorders) != 0) return 1;
+  if (!m_polygon || !m_factory) return kRunFailed;
+  if (m_field->ListBorders(m_boundaryVertices, m_nbBorders) != 0) return kRunFailed;
   if (m_constraints) {
     if (m_field->SplitConstraintEdges(m_fixedVertices, QVRTqmCotangentField::VertexSet(m_fixedVertices), *m_constraints, m_splitTriangles) != 0)
-      return 1;
+      return kRunFailed;
     m_polygon->Refresh();
     m_polygon->Compact();
   }
@@ -121,7 +121,7 @@ int QVRTqmComputeAutoConstraints::ChooseAndSolve() {
     int vertex = -1;
     result = ComputeOneConstraint(vertex);
     if (result == 0 && vertex < 0) {
-      QVRPWXOutput::GetOut() << " ON DEBRANCHE POUR COVORAGE EN ATTENDANT DE TROUVER UN CAS ===== " << "\n";
+      QVRTqmP2QAlwaysOut() << " ON DEBRANCHE POUR COVORAGE EN ATTENDANT DE TROUVER UN CAS ===== " << "\n";
       return 1;
     }
     // No vertex to hold gives no field to read constraints from.
@@ -147,7 +147,7 @@ int QVRTqmComputeAutoConstraints::ChooseAndSolve() {
       }
     }
   }
-  if (result != 0) QVRPWXOutput::GetOut() << "\n" << " SkyLine Error = " << result << "\n";
+  if (result != 0) QVRTqmP2QAlwaysOut() << "\n" << " SkyLine Error = " << result << "\n";
   return result;
 }
 

@@ -1,6 +1,6 @@
 #include "QVRTqmCotangentField.h"
 
-#include "QVRTqmSwitches.h"
+#include "QVRTqmP2QPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathPoint.h"
@@ -18,7 +18,7 @@ std::unordered_set<int> QVRTqmCotangentField::VertexSet(const QVRRawCollint& lis
   return set;
 }
 
-bool QVRTqmCotangentField::PrintActive() const { return m_printAlways || QVRTqmPrintActive(); }
+QVRPWXOutput* QVRTqmCotangentField::PrintOut() const { return QVRTqmP2QTqmPrintOut(m_printAlways); }
 
 int QVRTqmCotangentField::Number() {
   if (!m_polygon) return 1;

@@ -1,9 +1,9 @@
 #include "QVRTqmCotangentField.h"
 
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonGeometry.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 
@@ -122,7 +122,7 @@ void QVRTqmCotangentField::RemoveExtremaWithBoundaryRing(QVRRawCollint& extrema,
       for (int j = 2; j <= ring.Size() && remove; ++j) remove = borderVertices.count(ring[j]) != 0;
     }
     if (remove) {
-      if (PrintActive()) QVRPWXOutput::GetOut() << "Print Qhn : Remove Extrema" << "\n";
+      if (QVRPWXOutput* out = PrintOut()) *out << "Print Qhn : Remove Extrema" << "\n";
     } else {
       remaining.Append(v);
     }

@@ -1,10 +1,10 @@
 #include "QVRTqmCotangentField.h"
 
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmUnknownsOrdering.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathPoint.h"
-#include "QVRPWXOutput.h"
 #include "QVRTimes.h"
 #include "QVRUboSparse.h"
 
@@ -122,8 +122,8 @@ int QVRTqmCotangentField::AssembleRow(Kind kind, int k, const std::vector<int>& 
     const int idx = FieldIndex(u);
     if (idx >= 0) entries.push_back({column[idx], static_cast<int>(r) + 2, w});
   }
-  if (sum < 0.0 && PrintActive())
-    QVRPWXOutput::GetOut() << " Probleme =========== Som negative =========== " << sum << "\n";
+  if (QVRPWXOutput* out = PrintOut(); out && sum < 0.0)
+    *out << " Probleme =========== Som negative =========== " << sum << "\n";
   // Columns in ascending order, as a scan of the earlier columns meets them; a vertex listed
   // twice counts at its first position.
   std::sort(entries.begin(), entries.end(), [](const RowEntry& a, const RowEntry& b) {
@@ -225,13 +225,13 @@ int QVRTqmCotangentField::Solve(Kind kind, const QVRRawCollint& fixed, bool requ
     m_values[system.m_order[k - 1] - 1] = x;
     if (std::fabs(x) > 0.001) ++nonZero;
   }
-  if (PrintActive())
-    QVRPWXOutput::GetOut() << " Valeur Non Nulle  :   " << nonZero << "    Sur  : " << unknowns << "\n";
+  if (QVRPWXOutput* out = PrintOut())
+    *out << " Valeur Non Nulle  :   " << nonZero << "    Sur  : " << unknowns << "\n";
   if (requireNonZeroShare && nonZero < unknowns / 100) return 1;
-  if (PrintActive()) {
+  if (QVRPWXOutput* out = PrintOut()) {
     double elapsed = 0.0, cpu = 0.0;
     QVRGetTimes(kSolveTimer, elapsed, cpu);
-    QVRPWXOutput::GetOut() << " Time for Run With SkyLine  = " << cpu / 1000.0 << "\n";
+    *out << " Time for Run With SkyLine  = " << cpu / 1000.0 << "\n";
   }
   return 0;
 }

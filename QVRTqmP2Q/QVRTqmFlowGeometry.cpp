@@ -1,7 +1,8 @@
 #include "QVRTqmFlowGeometry.h"
 
+#include "QVRTqmP2QPrint.h"
+
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -239,7 +240,7 @@ int IntersectFlowSegments(double scale, const double sa[6], const double sb[6], 
   double c = ua.Dot(ub);
   double det = c * c - 1.0;
   if (std::fabs(det) <= 1.0e-9) {
-    QVRPWXOutput::GetOut() << " determinant Interserction : " << std::fabs(det) << "\n";
+    QVRTqmP2QAlwaysOut() << " determinant Interserction : " << std::fabs(det) << "\n";
     return 0;
   }
   QVRMathVector w = b0 - a0;

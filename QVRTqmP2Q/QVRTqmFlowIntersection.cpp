@@ -1,12 +1,12 @@
 #include "QVRTqmFlowIntersection.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
-#include "QVRPWXOutput.h"
 #include "QVRTimes.h"
 
 #include <algorithm>
@@ -66,10 +66,10 @@ int QVRTqmFlowIntersection::RunIntersection() {
     result = IntersectFlows();
     if (result > 0) return result;
   }
-  if (QVRTqmPrintActive()) {
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) {
     double elapsed = 0.0, cpu = 0.0;
     QVRGetTimes(kTimerSlot, elapsed, cpu);
-    QVRPWXOutput::GetOut() << "\n" << " Time for Intersection - FlowLines  = " << elapsed / 1000.0 << "\n" << "\n";
+    *out << "\n" << " Time for Intersection - FlowLines  = " << elapsed / 1000.0 << "\n" << "\n";
   }
   return 0;
 }
@@ -101,14 +101,14 @@ int QVRTqmFlowIntersection::IntersectFlows() {
   for (const QVRRawCollint& list : m_nodes.nodeLists[QVRTqmIntersectConstraint])
     for (int n : list.Vector())
       if (n >= 1 && n <= count) m_nodes.constraintMarks[n - 1] = madeByGradient.count(n) ? 2 : 1;
-  if (QVRTqmPrintActive()) {
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) {
     const int w = m_nodes.recordWidth;
     for (int n = 1; n <= count; ++n) {
       int type = m_nodes.records[w * (n - 1) + 1];
       if (type == 3 || type >= 5)
-        QVRPWXOutput::GetOut() << " PROBLEME INTERSECTION " << type << "              "
-                               << m_nodes.records[w * (n - 1) + 2] << "              "
-                               << m_nodes.records[w * (n - 1) + 3] << "\n";
+        *out << " PROBLEME INTERSECTION " << type << "              "
+             << m_nodes.records[w * (n - 1) + 2] << "              "
+             << m_nodes.records[w * (n - 1) + 3] << "\n";
     }
   }
   return 0;
@@ -181,7 +181,7 @@ void QVRTqmFlowIntersection::IntersectFlowFamilies(const int types[2], int x, in
       QVRMathPoint p(segment), q(segment + 3);
       double length2 = p.SquareDistanceTo(q);
       if (length2 < tol * tol) {
-        if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " On rentre dans tol6 " << "\n";
+        if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " On rentre dans tol6 " << "\n";
         continue;
       }
       LocalNodes local;
@@ -199,7 +199,7 @@ void QVRTqmFlowIntersection::IntersectFlowFamilies(const int types[2], int x, in
     }
     if (closed && list.Size() >= 3) list.Append(list[1]);
     if (counted < 2) {
-      if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Pb Intersection : Flow To Remove = " << f << "\n";
+      if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " Pb Intersection : Flow To Remove = " << f << "\n";
       m_nodes.rejected[x].Append(f);
     }
   }

@@ -1,12 +1,12 @@
 #include "QVRTqmFlowLineWalker.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,13 +128,13 @@ bool QVRTqmFlowLineWalker::IsListedFlow(int f) const {
 
 bool QVRTqmFlowLineWalker::BuildLookups() {
   if (!m_polygon) {
-    QVRPWXOutput::GetOut() << "QVRTqmFlowLineWalker: no polygon\n";
+    QVRTqmP2QAlwaysOut() << "QVRTqmFlowLineWalker: no polygon\n";
     return false;
   }
   int triangleBound = m_polygon->GetNbTriangles(true);
   if (!m_gradients || !m_isoVectors || m_triangleCount < triangleBound) {
-    QVRPWXOutput::GetOut() << "QVRTqmFlowLineWalker: the field vectors do not cover the " << triangleBound
-                           << " triangles of the polygon\n";
+    QVRTqmP2QAlwaysOut() << "QVRTqmFlowLineWalker: the field vectors do not cover the " << triangleBound
+                         << " triangles of the polygon\n";
     return false;
   }
   int vertexBound = m_polygon->GetMaxVertexNumber() + 1;
@@ -253,7 +253,7 @@ void QVRTqmFlowLineWalker::CollectExcludedVertices(const QVRRawCollint& lastStep
 }
 
 void QVRTqmFlowLineWalker::Warn(const char* text) const {
-  if (!m_olderRules || QVRTqmPrintActive()) QVRPWXOutput::GetOut() << text << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut(!m_olderRules)) *out << text << "\n";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -855,7 +855,7 @@ bool QVRTqmFlowLineWalker::AllocateWorkingSets(int capacity) {
     m_backward.Reset(capacity, m_triangleCount);
   } catch (const std::bad_alloc&) {
     FreeWorkingSets();
-    QVRPWXOutput::GetOut() << "QVRTqmFlowLineWalker: no memory for the working flow sets\n";
+    QVRTqmP2QAlwaysOut() << "QVRTqmFlowLineWalker: no memory for the working flow sets\n";
     return false;
   }
   return true;

@@ -1,10 +1,10 @@
 #include "QVRTqmFlowLineWalker.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -333,9 +333,9 @@ void QVRTqmFlowLineWalker::FinishFlow(int type, double tolerance, int n, Half& f
     backward.continuation.targetPoint = backward.continuation.point;
     RunPendingContinuation(type, tolerance, n, backward, forward, count);
   }
-  if (m_olderRules && QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " Nbr de flux calcules = " << count << "          Nbre de flux fermes "
-                           << closedFlows.Size() << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut(); out && m_olderRules)
+    *out << " Nbr de flux calcules = " << count << "          Nbre de flux fermes "
+         << closedFlows.Size() << "\n";
   SelectClosedOrOther(closedFlows, otherFlows);
 }
 
@@ -473,7 +473,7 @@ int QVRTqmFlowLineWalker::JoinHalves(int type, int n, int* closedCount) {
     m_result.Reset(n, m_triangleCount);
   } catch (const std::bad_alloc&) {
     m_result = QVRTqmFlowSet();
-    QVRPWXOutput::GetOut() << "QVRTqmFlowLineWalker: no memory for the traced flows\n";
+    QVRTqmP2QAlwaysOut() << "QVRTqmFlowLineWalker: no memory for the traced flows\n";
     return 1;
   }
   m_result.count = n;

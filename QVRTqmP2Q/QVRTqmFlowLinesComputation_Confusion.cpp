@@ -1,11 +1,11 @@
 #include "QVRTqmFlowLinesComputation.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPointProjection.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 #include "QVRTimes.h"
 
 #include <algorithm>
@@ -80,7 +80,8 @@ int QVRTqmFlowLinesComputation::ConfusionFlows(int type, int n, QVRTqmFlowSet& s
   if (!_Factory) return 1;
   MergeCoincidentFlows(n, set);
   if (_FixedBoundaryPoints && _FixedBoundaryPointArrays) {
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " _FixedBoundaryPoints Active ======================= " << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+      *out << " _FixedBoundaryPoints Active ======================= " << "\n";
     SnapEndsToFixedBoundaryPoints(n, set);
   }
   return 0;
@@ -205,10 +206,10 @@ void QVRTqmFlowLinesComputation::MergeCoincidentFlows(int n, QVRTqmFlowSet& set)
       }
     }
   }
-  if (QVRTqmPrintActive()) {
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) {
     double wall = 0.0, cpu = 0.0;
     QVRGetTimes(kConfusionTimer, wall, cpu);
-    QVRPWXOutput::GetOut() << " Time for Confusions Flows  = " << wall / 1000.0 << "\n";
+    *out << " Time for Confusions Flows  = " << wall / 1000.0 << "\n";
   }
 }
 

@@ -3,13 +3,13 @@
 #include "QVRTqmFieldMeshData.h"
 #include "QVRTqmFlowGeometry.h"
 #include "QVRTqmFlowLinesTracer.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPointProjection.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -119,7 +119,7 @@ void QVRTqmFlowLinesComputation::FeedImposedTracer(QVRTqmFlowLinesTracer& tracer
 
 int QVRTqmFlowLinesComputation::ComputeFlowsFromImposedPoints() {
   if (!_ImposedPoints || _ImposedPoints->IsEmpty()) {
-    QVRPWXOutput::GetOut() << " Flow lines: no imposed points" << "\n";
+    QVRTqmP2QAlwaysOut() << " Flow lines: no imposed points" << "\n";
     return 1;
   }
   if (int bad = CheckInputs()) return bad;
@@ -197,7 +197,7 @@ int QVRTqmFlowLinesComputation::TraceImposedPoints(QVRRawCollint pairs[2], unsig
     QVRMathPoint point(record->GetCoordinates()), start;
     int kind = -1, first = -1, second = -1;
     if (ProjectPointOnPolygon(_Polygon, point, kind, first, second, start, kSnapDivisor) != 0) {
-      QVRPWXOutput::GetOut() << " Flow lines: imposed point " << i << " cannot be projected on the polygon" << "\n";
+      QVRTqmP2QAlwaysOut() << " Flow lines: imposed point " << i << " cannot be projected on the polygon" << "\n";
       return 1;
     }
     if (!_ImposedPointsFlag && ((kind == 0 && IsOnOpenBoundary(first)) ||
@@ -244,7 +244,7 @@ void QVRTqmFlowLinesComputation::MoveOffTheBoundary(int kind, int first, int sec
       }
       start = sum / (ring.Size() - 1.0);
     }
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Projection sur Vertex : ij = " << index << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " Projection sur Vertex : ij = " << index << "\n";
   } else if (kind == 1) {
     int t1 = 0, t2 = 0;
     _Polygon->GetTrianglesAroundEdge(first, second, t1, t2);

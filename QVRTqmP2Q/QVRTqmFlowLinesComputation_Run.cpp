@@ -1,11 +1,11 @@
 #include "QVRTqmFlowLinesComputation.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 #include "QVRTimes.h"
 
 #include <cmath>
@@ -22,17 +22,18 @@ void Flag(std::vector<unsigned char>& flags, int number) {
 }
 
 void PrintTime(const char* text) {
-  if (!QVRTqmPrintActive()) return;
+  QVRPWXOutput* out = QVRTqmP2QTqmPrintOut();
+  if (!out) return;
   double wall = 0.0, cpu = 0.0;
   QVRGetTimes(kRunTimer, wall, cpu);
-  QVRPWXOutput::GetOut() << text << wall / 1000.0 << "\n";
+  *out << text << wall / 1000.0 << "\n";
 }
 
 }  // namespace
 
 int QVRTqmFlowLinesComputation::ComputeAllFlowLines() {
   if (!_Polygon) {
-    QVRPWXOutput::GetOut() << " Flow lines: no polygon" << "\n";
+    QVRTqmP2QAlwaysOut() << " Flow lines: no polygon" << "\n";
     return 1;
   }
   if (_ImposedPointMode) return ComputeFlowsFromImposedPoints();
@@ -55,7 +56,7 @@ int QVRTqmFlowLinesComputation::ComputeAllFlowLines() {
       if (r > 0) return r;
     }
     _RetryFlag = 0;
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Nb of Triangles   " << _NbTriangles << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " Nb of Triangles   " << _NbTriangles << "\n";
     PrintTime(type == 1 ? "      Time for Computing All Gradients - FlowLines  = "
                         : "      Time for Computing All Isos - FlowLines  = ");
   }
@@ -78,7 +79,7 @@ int QVRTqmFlowLinesComputation::CheckInputs() const {
       problem = "a vertex position is not a finite number";
   }
   if (!problem) return 0;
-  QVRPWXOutput::GetOut() << " Flow lines: " << problem << "\n";
+  QVRTqmP2QAlwaysOut() << " Flow lines: " << problem << "\n";
   return 1;
 }
 
@@ -186,14 +187,14 @@ int QVRTqmFlowLinesComputation::ComputeFlowLinesOfType(int type) {
     int visited = 0;
     for (int flag : _VisitedTriangles) visited += flag == 1 ? 1 : 0;
     const double share = 100.0 * visited / _NbTriangles;
-    const bool print = QVRTqmPrintActive();
-    if (print) QVRPWXOutput::GetOut() << " % de triangle visites dans premiere etape " << share << "\n";
+    QVRPWXOutput* const print = QVRTqmP2QTqmPrintOut();
+    if (print) *print << " % de triangle visites dans premiere etape " << share << "\n";
     if (share <= 95.0 || !_ClosedConstraintSeeded) {
-      if (print) QVRPWXOutput::GetOut() << " _Rapport inferieur a 95% ===================== " << "\n";
+      if (print) *print << " _Rapport inferieur a 95% ===================== " << "\n";
       SeedUnvisitedTriangles(type, step, 0, count);
     }
     if (count == firstPass && !_ClosedConstraintSeeded) {
-      if (print) QVRPWXOutput::GetOut() << " Pas de flux ===================== " << "\n";
+      if (print) *print << " Pas de flux ===================== " << "\n";
       std::fill(_VisitedTriangles.begin(), _VisitedTriangles.end(), 0);
       SeedUnvisitedTriangles(type, step, 0, count);
     }
@@ -211,7 +212,7 @@ void QVRTqmFlowLinesComputation::RemoveShortSecondPassFlows(int type, int firstP
   for (int k = 0; k < count; ++k) {
     int points = (size(_FirstHalves, k) + size(_SecondHalves, k)) / 3;
     if (points > longest) longest = points;
-    if (points > 5000 && QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Flow bizarre = " << k << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut(); out && points > 5000) *out << " Flow bizarre = " << k << "\n";
   }
   const int threshold = static_cast<int>(longest * 0.05);
   // A half runs alone when every triangle it crosses holds one segment at most.

@@ -1,10 +1,10 @@
 #include "QVRTqmFlowLinesComputation.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 
 #include <cmath>
 #include <unordered_set>
@@ -195,7 +195,7 @@ void QVRTqmFlowLinesComputation::SeedFlowsFromClosedConstraints(int& count) {
     bool touchesBoundary = false;
     for (int v : vertices->Vector()) touchesBoundary = touchesBoundary || IsOnOpenBoundary(v);
     if (touchesBoundary) continue;
-    QVRPWXOutput::GetOut() << " ClosedConstraint " << "\n";
+    QVRTqmP2QAlwaysOut() << " ClosedConstraint " << "\n";
     _ClosedConstraintSeeded = 1;
     const QVRRawCollint list = *vertices;
     for (int k = 1; k <= n; ++k) TraceFlowFromConstraint(1, list[k], -1, 0.0, c, +1, step, count);

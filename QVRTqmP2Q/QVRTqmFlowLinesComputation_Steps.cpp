@@ -1,9 +1,9 @@
 #include "QVRTqmFlowLinesComputation.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kAlignedEdgeAngle = 0.01;  // radians
 
-void ReportInconsistentFan() { QVRPWXOutput::GetOut() << " CouCou : Erreur Bizarre ====================== " << "\n"; }
+void ReportInconsistentFan() { QVRTqmP2QAlwaysOut() << " CouCou : Erreur Bizarre ====================== " << "\n"; }
 
 // The edge of triangle (k0, k1, k2) opposite its corner v; false when v is not a corner.
 bool OppositeEdge(const int k[3], int v, int& a, int& b) {

@@ -1,11 +1,11 @@
 #include "QVRTqmFlowLinesTracer.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmPointProjection.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <new>
@@ -60,15 +60,15 @@ void QVRTqmFlowLinesTracer::InitTracing(int firstKeptAway, int existingCount, co
 }
 
 int QVRTqmFlowLinesTracer::Run() {
-  if (!m_polygon) return 1;
+  if (!m_polygon) return kRunFailed;
   QVRTqmPolygonSession session(m_polygon);
-  if (!BuildLookups()) return 1;
+  if (!BuildLookups()) return kRunFailed;
   int result = Prepare();
   if (result != 0) return result;
   if (m_mode == 1) return Trace(1);
   if (m_mode == 0) return Trace(2);
-  QVRPWXOutput::GetOut() << "QVRTqmFlowLinesTracer::Run: mode " << m_mode << " is neither 0 (iso) nor 1 (gradient)\n";
-  return 1;
+  QVRTqmP2QAlwaysOut() << "QVRTqmFlowLinesTracer::Run: mode " << m_mode << " is neither 0 (iso) nor 1 (gradient)\n";
+  return kRunFailed;
 }
 
 void QVRTqmFlowLinesTracer::GetFlows(int& count, const QVRTqmFlowSet*& flows) const {
@@ -185,7 +185,7 @@ bool QVRTqmFlowLinesTracer::LocateStartOnExistingFlows() {
 int QVRTqmFlowLinesTracer::Trace(int type) {
   const int n = TraceFromStart(type, kParameterTolerance);
   for (int i = 0; i < n; ++i)
-    if (HalfPointCount(i) > kBizarreFlowPoints) QVRPWXOutput::GetOut() << " Flow bizarre = " << i << "\n";
+    if (HalfPointCount(i) > kBizarreFlowPoints) QVRTqmP2QAlwaysOut() << " Flow bizarre = " << i << "\n";
   return PostProcess(type, n);
 }
 

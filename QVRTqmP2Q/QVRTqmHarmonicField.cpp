@@ -2,6 +2,7 @@
 
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmCotangentField.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
@@ -9,7 +10,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 #include "QVRSoftwareConfiguration.h"
 #include "QVRTimes.h"
 
@@ -101,19 +101,19 @@ int QVRTqmHarmonicField::RunSteps() {
     return result;
   }
   ComputeExtrema(m_maxima, m_minima, m_saddles);
-  if (QVRTqmPrintActive()) {
-    QVRPWXOutput::GetOut() << " Nbre de points critiques =============== " << "\n"
-                           << " Nbre of Max    = " << m_maxima.Size() << "\n"
-                           << " Nbre of Min    = " << m_minima.Size() << "\n"
-                           << " Nbre of Saddle = " << m_saddles.Size() << "\n\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) {
+    *out << " Nbre de points critiques =============== " << "\n"
+         << " Nbre of Max    = " << m_maxima.Size() << "\n"
+         << " Nbre of Min    = " << m_minima.Size() << "\n"
+         << " Nbre of Saddle = " << m_saddles.Size() << "\n\n";
   }
   QVRResetTimes(kFieldVectorTimer);
   ComputeFieldVectors();
   CheckFieldOrientation(DataOrNull(m_gradients), DataOrNull(m_isoVectors));
-  if (QVRTqmPrintActive()) {
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) {
     double elapsed = 0.0, cpu = 0.0;
     QVRGetTimes(kFieldVectorTimer, elapsed, cpu);
-    QVRPWXOutput::GetOut() << " Time for Compute Field Vector  = " << cpu / 1000.0 << "\n";
+    *out << " Time for Compute Field Vector  = " << cpu / 1000.0 << "\n";
   }
   ShowCriticalPoints(m_factory);
   return 0;
@@ -156,8 +156,8 @@ int QVRTqmHarmonicField::ChooseAndRunSolve() {
   bool flag = false;
   ComputeFlattestVertex(flattest, flag);
   if (flattest.IsEmpty() || flattest[1] <= 0) {
-    if (QVRTqmPrintActive())
-      QVRPWXOutput::GetOut() << " ON DEBRANCHE POUR COVORAGE EN ATTENDANT DE TROUVER UN CAS ===== " << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+      *out << " ON DEBRANCHE POUR COVORAGE EN ATTENDANT DE TROUVER UN CAS ===== " << "\n";
     return 1;
   }
   m_openingVertex = flattest[1];
@@ -185,7 +185,7 @@ void QVRTqmHarmonicField::ReportSolveFailure(int result) {
   for (int v : m_constrainedVertices.Vector()) ShowDebugPoint(m_factory, m_polygon, v, 15, 0, 0);
   for (int v : m_maxima.Vector()) ShowDebugPoint(m_factory, m_polygon, v, 0, 15, 0);
   for (int v : m_minima.Vector()) ShowDebugPoint(m_factory, m_polygon, v, 0, 0, 15);
-  QVRPWXOutput::GetOut() << "\n" << " SkyLine Error = " << result << "\n" << "\n";
+  QVRTqmP2QAlwaysOut() << "\n" << " SkyLine Error = " << result << "\n" << "\n";
 }
 
 int QVRTqmHarmonicField::RunSkyLine() { return m_field->Solve(QVRTqmCotangentField::Kind::Dirichlet, m_constrainedVertices, true); }

@@ -3,12 +3,12 @@
 #include "QVRTqmHarmonicField.h"
 
 #include "QVRTqmCotangentField.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 
 #include <cmath>
 #include <mutex>
@@ -43,8 +43,8 @@ int QVRTqmHarmonicField::ComputeAutoConstraintValues() {
   for (int i = 1; i <= list.Size(); ++i)
     if (list[i]) (list[i]->IsAutoCompute() ? automatic : given).Append(i);
   if (automatic.IsEmpty()) return 0;
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " On calcule les valeurs des contraintes automatiquement ................ " << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+    *out << " On calcule les valeurs des contraintes automatiquement ................ " << "\n";
   QVRRawCollint openingSet;
   if (given.IsEmpty()) {
     // The constraint holding the most bent vertex is held; the first one wins a tie.
@@ -64,8 +64,8 @@ int QVRTqmHarmonicField::ComputeAutoConstraintValues() {
     }
     if (winner == 0) {
       // Nothing to hold: an opening solve without a fixed vertex is singular.
-      QVRPWXOutput::GetOut() << " Contraintes automatiques : aucune contrainte ne peut etre choisie, valeurs inchangees "
-                             << "\n";
+      QVRTqmP2QAlwaysOut() << " Contraintes automatiques : aucune contrainte ne peut etre choisie, valeurs inchangees "
+                           << "\n";
       return 0;
     }
     const QVRRawCollint* vertices = nullptr;
@@ -95,8 +95,8 @@ int QVRTqmHarmonicField::ComputeAutoConstraintValues() {
       double sum = 0.0;
       for (int v : vertices->Vector()) sum += m_field->GetValue(v);
       const double value = sum / count;
-      if (QVRTqmPrintActive())
-        QVRPWXOutput::GetOut() << " OldValue = " << c->GetValue() << "     NewValue = " << value << "\n";
+      if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+        *out << " OldValue = " << c->GetValue() << "     NewValue = " << value << "\n";
       c->SetValue(value);
     }
     c->AutoComputeValue(0);
@@ -140,7 +140,7 @@ int QVRTqmHarmonicField::ComputeAutoOpeningVertex(int vertex, double value, int 
     for (int m : m_maxima.Vector()) {
       QVRMathVector bending;
       if (!m_field->GetOneRingVector(m, bending)) continue;
-      if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " VV_XYZ.Norm() = " << bending.Norm() << "\n";
+      if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " VV_XYZ.Norm() = " << bending.Norm() << "\n";
       if (bending.Norm() > best) {
         best = bending.Norm();
         sharpest = m;

@@ -9,6 +9,7 @@
 #include "QVRTqmFilledHoleFailure.h"
 #include "QVRTqmFillOneHole.h"
 #include "QVRTqmManifoldRepair.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
@@ -18,7 +19,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 
@@ -287,7 +287,7 @@ int QVRTqmHarmonicField::FillHoleWithFillHoleOper(QVRRawCollint& loop, int point
   // Whatever a failed fill left behind goes before the fan replaces it.
   for (int t = oldTriangleBound + 1; t <= newTriangleBound; ++t) m_polyMesh->RemoveTriangle(t, 0);
   for (int v = oldVertexBound + 1; v <= newVertexBound; ++v) m_polygon->RemoveVertex(v);
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Echec de QVRPolyFillHoleOper ==================== " << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " Echec de QVRPolyFillHoleOper ==================== " << "\n";
   FillHole(loop, pointCount, coordinates);
   return 0;
 }
@@ -325,7 +325,7 @@ int QVRTqmHarmonicField::FillHoleWithOneHoleFiller(QVRRawCollint& loop) {
   for (int k = firstVertex + 1; k <= m_fillVertices.Size(); ++k) vertices.push_back(m_fillVertices[k]);
   const std::string why = QVRTqmFilledHoleFailure(m_polygon, loop, triangles, vertices);
   if (why.empty()) return 0;
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Fill of the hole taken back: " << why << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " Fill of the hole taken back: " << why << "\n";
   // The merge added its elements after every older number: removing them keeps the others.
   for (int t : triangles) m_polygon->RemoveTriangle(t);
   for (int v : vertices) m_polygon->RemoveVertex(v);

@@ -3,10 +3,10 @@
 #include "QVRTqmHarmonicField.h"
 
 #include "QVRTqmCotangentField.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 
 #include <cmath>
 
@@ -55,7 +55,7 @@ bool QVRTqmHarmonicField::SweepTriangle(int t, FieldVectorSweep& sweep) {
   m_centroids[t - 1] = (p[0] + p[1] + p[2]) / 3.0;
   const double det = n.Dot(cross);
   if (std::fabs(det) < kTiny) {
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "Print QHN : determ nul " << det << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << "Print QHN : determ nul " << det << "\n";
     return false;
   }
   const double f0 = m_field->GetValue(corners[0]);
@@ -153,7 +153,7 @@ void QVRTqmHarmonicField::CheckFieldOrientation(QVRMathVector* gradients, QVRMat
         if (m > 0 && m <= count && x.Dot(vectors[m - 1]) < 0.0) ++against;
       }
       if (against == 3) {
-        if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "Orientation du champ modifiee " << "\n";
+        if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << "Orientation du champ modifiee " << "\n";
         vectors[t - 1] = -x;
       }
     }

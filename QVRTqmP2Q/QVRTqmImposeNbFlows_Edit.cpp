@@ -1,11 +1,11 @@
 #include "QVRTqmImposeNbFlows.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <deque>
@@ -97,7 +97,7 @@ void QVRTqmImposeNbFlows::AddFlowToTables(Family& family, const QVRTqmFlowSet& a
     if (added.triangles[k].IsEmpty()) continue;
     int p = OrderedPlace(family, added.triangles[k], n, hint);
     if (p < 0) {
-      if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " AddFlow : On n'a pas trouve le flux " << "\n";
+      if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " AddFlow : On n'a pas trouve le flux " << "\n";
       continue;
     }
     int neighbour = -1;
@@ -157,7 +157,7 @@ bool QVRTqmImposeNbFlows::PlaceInKeptList(Family& family, int e, int p, int& nei
     for (int i = std::min(p - 1, ordered.Size()); i >= 1 && !s; --i)
       if (ordered[i] >= 0) s = kept.Locate(ordered[i]);
     if (!s) {
-      if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " PROBLEME DE LOCALISATION " << "\n";
+      if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " PROBLEME DE LOCALISATION " << "\n";
       return false;
     }
   }
@@ -168,15 +168,17 @@ bool QVRTqmImposeNbFlows::PlaceInKeptList(Family& family, int e, int p, int& nei
   }
   int next = v == 0 ? kept[1] : (v == kept.Size() ? kept[v] : kept[v + 1]);
   if (v == 0 && Contains(family.seeds, next)) {
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " num_1 non definie : " << 0 << "         " << kept.Size() << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+      *out << " num_1 non definie : " << 0 << "         " << kept.Size() << "\n";
     v = 1;
   } else if (v == kept.Size() - 1 && Contains(family.seeds, next)) {
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " num_1 non definie : " << v << "         " << kept.Size() << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+      *out << " num_1 non definie : " << v << "         " << kept.Size() << "\n";
     --v;
   }
   int ins = v + 1;
   if (ins < 1 || ins > kept.Size()) {
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Taille depassee " << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " Taille depassee " << "\n";
     ins = std::clamp(ins, 1, kept.Size() + 1);
   }
   neighbour = kept[std::min(ins, kept.Size())];
@@ -282,7 +284,7 @@ void QVRTqmImposeNbFlows::RemoveFlowFromTables(Family& family, const double poin
     }
   }
   if (target < 0 || !kept.RemoveValue(target))
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " RemoveFlow : On n'a pas trouve le flux " << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " RemoveFlow : On n'a pas trouve le flux " << "\n";
 }
 
 // Joins consecutive kept flows whose ends lie on the imposed points (type values): the pair's

@@ -1,11 +1,11 @@
 #include "QVRTqmImposeNbFlows.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,7 +123,7 @@ int QVRTqmImposeNbFlows::ImposeNbFlowsOfType(Family& family) {
   QVRRawCollint kept;
   double spacing = family.distance;
   if (family.valuesMode) {
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " IMPOSITION DU NOMBRE DE FLUX " << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " IMPOSITION DU NOMBRE DE FLUX " << "\n";
     result = TracingWithImposedNbFlows(family, family.nbWithValues, seeds, list, kept);
   } else if (family.numberMode) {
     double floorValue = 0.0;
@@ -152,9 +152,9 @@ int QVRTqmImposeNbFlows::ImposeNbFlowsOfType(Family& family) {
   if (m_fittingMode) FittingPass(family, false);
   if (family.fittingThreshold > 0.0) FittingPass(family, true);
   IndexKeptFlowsByTriangle(family);
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << (family.code == 1 ? " Nb de Grd-flux calcules   " : " Nb de Iso-flux calcules   ")
-                           << family.kept.Size() << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+    *out << (family.code == 1 ? " Nb de Grd-flux calcules   " : " Nb de Iso-flux calcules   ")
+         << family.kept.Size() << "\n";
   return 0;
 }
 
@@ -247,12 +247,12 @@ int QVRTqmImposeNbFlows::TracingWithImposedNbFlows(Family& family, int number, c
                                                    QVRRawCollint& list, QVRRawCollint& kept) {
   if (list.IsEmpty()) return 1;
   if (number < 1) {
-    QVRPWXOutput::GetOut() << " TracingWithImposedNbFlows : number of flows " << number << " refused (at least 1)\n";
+    QVRTqmP2QAlwaysOut() << " TracingWithImposedNbFlows : number of flows " << number << " refused (at least 1)\n";
     return 1;
   }
   SetMask(family, FirstFlow(list), 1);
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " NbPack TracingWithImposedNbFlows = " << family.packCount << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+    *out << " NbPack TracingWithImposedNbFlows = " << family.packCount << "\n";
   list.RemoveDuplicates();
 
   // Drop list: what lies after the last seed flow, and short flows and separators before it.
@@ -310,9 +310,9 @@ int QVRTqmImposeNbFlows::ComputeDefaultValues(Family& family, int number, const 
   const int intervals = walk.wraps ? count : count - 1;
   spacing = count > 1 ? walk.total / intervals : family.distance;
   trimSpacing = count > 1 ? walk.meanTotal / intervals : spacing;
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << (iso ? " Iso_DefaultValue = " : " Grd_DefaultValue = ") << static_cast<int>(spacing)
-                           << (iso ? "                , Iso_DefaultValueNull = "
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+    *out << (iso ? " Iso_DefaultValue = " : " Grd_DefaultValue = ") << static_cast<int>(spacing)
+         << (iso ? "                , Iso_DefaultValueNull = "
                                    : "                , Grd_DefaultValueNull = ")
                            << static_cast<int>(floorValue) << "\n";
   return 0;

@@ -1,9 +1,9 @@
 #include "QVRTqmImposeNbFlows.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -108,7 +108,7 @@ void QVRTqmImposeNbFlows::CollectCrossingFlows(int reference, std::vector<unsign
     for (int j = 1; j <= entries.Size(); ++j) {
       int g = entries[j];
       if (g < 0 || g >= nGrd) {
-        QVRPWXOutput::GetOut() << " ==================== Probleme Vqe " << "\n";
+        QVRTqmP2QAlwaysOut() << " ==================== Probleme Vqe " << "\n";
         continue;
       }
       if (m_visited[g] || 6 * j > segments.Size()) continue;

@@ -1,10 +1,10 @@
 #include "QVRTqmImposeNbFlows.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -83,7 +83,7 @@ void QVRTqmImposeNbFlows::LocalisationPass(Family& family) {
       for (int j = from ? from + 1 : ordered.Size() + 1; j <= ordered.Size() && !at; ++j)
         if (ordered[j] >= 0) at = family.kept.Locate(ordered[j]);
       if (!at) {
-        QVRPWXOutput::GetOut() << " PROBLEME DE LOCALISATION " << "\n";
+        QVRTqmP2QAlwaysOut() << " PROBLEME DE LOCALISATION " << "\n";
         continue;
       }
       family.kept.InsertAt(at, g);
@@ -134,7 +134,7 @@ void QVRTqmImposeNbFlows::FittingPass(Family& family, bool useThreshold) {
     if (separated) continue;
     int n = std::min(static_cast<int>(stats.max / (5.0 * stats.mean)), 10);
     if (n < 1) continue;
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Nbre de flux a inserer pour le fitting = " << n << "\n";
+    if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " Nbre de flux a inserer pour le fitting = " << n << "\n";
     int step = std::max((ib - ia + 1) / n, 1);
     int at = i;
     for (int j = ia + step; j < ib; j += step) {
@@ -194,8 +194,8 @@ void QVRTqmImposeNbFlows::TreatBigValence() {
   if (!m_constraints || !m_polygon || m_externalData || m_constraints->IsEmpty() || grd.kept.IsEmpty() ||
       iso.kept.IsEmpty())
     return;
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " On rentre dans Traitement des BigValence ................ " << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+    *out << " On rentre dans Traitement des BigValence ................ " << "\n";
   std::vector<ValenceRecord> records;
   std::vector<unsigned char> claimed(m_triangleCount, 0);
   for (int c = 1; c <= m_constraints->Size(); ++c) {
@@ -210,12 +210,13 @@ void QVRTqmImposeNbFlows::TreatBigValence() {
   QVRRawCollint inserted;
   for (const ValenceRecord& record : records) InsertIsoFlowsNear(record, ordered, inserted);
   BuildResultFlows(iso);
-  if (!QVRTqmPrintActive()) return;
+  QVRPWXOutput* out = QVRTqmP2QTqmPrintOut();
+  if (!out) return;
   for (int f : inserted.Vector()) {
     std::unordered_set<int> gradients;
     for (int t : Triangles(iso, f).Vector())
       if (HasKeptFlow(grd, t)) gradients.insert(grd.keptFlowOfTriangle[t - 1]);
-    QVRPWXOutput::GetOut() << " NbGrad proche de la contrainte = " << static_cast<int>(gradients.size()) << "\n";
+    *out << " NbGrad proche de la contrainte = " << static_cast<int>(gradients.size()) << "\n";
   }
 }
 
@@ -342,7 +343,7 @@ void QVRTqmImposeNbFlows::InsertIsoFlowsNear(const ValenceRecord& record, const 
     }
     return;
   }
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Nbre de flux a inserer pour le fitting = " << n << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) *out << " Nbre de flux a inserer pour le fitting = " << n << "\n";
   if (ia == ordered.Size()) {
     int back = 0;
     for (int j = ordered.Size(); j >= 1 && ordered[j] >= 0; --j) ++back;

@@ -1,10 +1,9 @@
 #include "QVRTqmP2QSubdivFacesSupportExtractor.h"
 
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmP2QSubdivFacesSupportExtractorImpl.h"
 #include "QVRTqmP2QSubdivFacesSupportExtractorImpl2.h"
 #include "QVRTqmSwitches.h"
-
-#include "QVRPWXOutput.h"
 
 #include <cstring>
 #include <new>
@@ -21,7 +20,7 @@ QVRTqmP2QSubdivFacesSupportExtractor* QVRTqmCreateP2QSubdivFacesSupportExtractor
   const Family constraint{constraintFlows, constraintSelection};
   const char* choice = QVRTqmSwitchText(QVRTqmSwitchNames::kFacesSupportExtractorImpl2);
   if (choice && std::strcmp(choice, "TRUE") == 0) {
-    QVRPWXOutput::GetOut() << "***** DYL_P2QSubdivFacesSupportExtractor_Use_Impl2 = TRUE, Utilisation de la nouvelle "
+    QVRTqmP2QAlwaysOut() << "***** DYL_P2QSubdivFacesSupportExtractor_Use_Impl2 = TRUE, Utilisation de la nouvelle "
                               "implémentation de l'opérateur de mapping pour P2Q *****\n";
     return new (std::nothrow)
         QVRTqmP2QSubdivFacesSupportExtractorImpl2(configuration, baseMesh, polyMesh, gradient, iso, constraint);

@@ -1,10 +1,11 @@
 #include "QVRTqmP2QSubdivFacesSupportExtractorImpl.h"
 
+#include "QVRTqmP2QPrint.h"
+
 #include "QVRDylHighResTimer.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathSetOfPoints.h"
-#include "QVRPWXOutput.h"
 #include "QVRParamOperator.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyTrimOper.h"
@@ -19,7 +20,7 @@ QVRTqmP2QSubdivFacesSupportExtractorImpl::QVRTqmP2QSubdivFacesSupportExtractorIm
 QVRTqmP2QSubdivFacesSupportExtractorImpl::~QVRTqmP2QSubdivFacesSupportExtractorImpl() = default;
 
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorImpl::SplitPolyMesh() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmP2QAlwaysOut();
   if (!m_baseMesh) return QVRDylDiag_NoMesh;
   if (!m_workingMesh) return QVRDylDiag_NoMemory;
   if (!m_factory) {

@@ -1,11 +1,11 @@
 #include "QVRTqmP2QSubdivFacesSupportExtractorImpl2.h"
 
 #include "QVRTqmP2QDebugFactory.h"
+#include "QVRTqmP2QPrint.h"
 
 #include "QVRDylHighResTimer.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathSetOfPoints.h"
-#include "QVRPWXOutput.h"
 #include "QVRParamOperator.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyMCurveNetworkOperator.h"
@@ -24,7 +24,7 @@ QVRTqmP2QSubdivFacesSupportExtractorImpl2::~QVRTqmP2QSubdivFacesSupportExtractor
 // The network is cut on its own copy of the working mesh; the merged result becomes the working
 // mesh.
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorImpl2::SplitPolyMesh() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmP2QAlwaysOut();
   if (!m_baseMesh) return QVRDylDiag_NoMesh;
   if (!m_workingMesh) return QVRDylDiag_NoMemory;
   std::vector<QVRMathSetOfPoints> sets;

@@ -7,6 +7,7 @@
 #include "QVRTqmP2QAttributeIds.h"
 #include "QVRTqmP2QDebugFactory.h"
 #include "QVRTqmP2QMappingDomain.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmP2QSubdivisionMappingOperator.h"
 #include "QVRTqmP2QSubdivisionMappingVertexAttribute.h"
 #include "QVRTqmPlatformGuard.h"
@@ -16,7 +17,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathSetOfPoints.h"
-#include "QVRPWXOutput.h"
 #include "QVRParamOperator.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyMeshImpl.h"
@@ -63,7 +63,7 @@ const QVRTolerance* QVRTqmP2QSubdivFacesSupportExtractorPrivate::GetFactoryToler
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::RunSteps() {
   if (m_diag != QVRDylDiag_OK) return m_diag;
   const QVRDylHighResTimer timer;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmP2QAlwaysOut();
   struct Step {
     const char* name;
     QVRDylDiag (QVRTqmP2QSubdivFacesSupportExtractorPrivate::*run)();
@@ -97,7 +97,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::RunSteps() {
 // Working mesh
 
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CreateWorkingPolyMesh() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmP2QAlwaysOut();
   QVRIPolyMesh* input = m_inputMesh.Get();
   if (!input) return QVRDylDiag_NoMemory;
   if (CheckPolyMesh(*input) != 0) {
@@ -160,7 +160,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::AddTrimPolyline(const QV
   const QVRDylHighResTimer timer;
   const int n = flow.Size() / 3;
   if (n % 2 != 0) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur le nombre de points dans le flux (" << n << ") n'est pas pair\n";
+    QVRTqmP2QAlwaysOut() << "@@@@ Erreur le nombre de points dans le flux (" << n << ") n'est pas pair\n";
     return QVRDylDiag_CountMismatch;
   }
   const auto point = [&flow](int k) {  // 1-based point k
@@ -182,7 +182,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::AddTrimPolyline(const QV
     }
   }
   points.push_back(point(n));
-  QVRPWXOutput::GetOut() << "        Temps pour AddTrimPolyline: " << timer.GetElapsedMs() << " ms\n";
+  QVRTqmP2QAlwaysOut() << "        Temps pour AddTrimPolyline: " << timer.GetElapsedMs() << " ms\n";
   return QVRDylDiag_OK;
 }
 
@@ -190,7 +190,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::AddTrimPolyline(const QV
 // flow intersection skips it.
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CollectTrimPolylines(
     std::vector<QVRMathSetOfPoints>& sets) const {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmP2QAlwaysOut();
   const Family* families[3] = {&m_gradient, &m_iso, &m_constraint};
   const char* titles[3] = {"Nbre de flux gradient: ", "Nbre de flux iso: ", "Nbre de flux hybride: "};
   int total = 0;
@@ -252,8 +252,8 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CreateAndRunP2QSubdivisi
   m_mappingOperator = QVRTqmRefHolder<QVRTqmP2QSubdivisionMappingOperator>::Adopt(created);
   const QVRDylDiag diag = m_mappingOperator->Run();
   if (diag != QVRDylDiag_OK) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur dans QVRTqmP2QSubdivisionMappingOperator::Run(), Diag = " << ToString(diag)
-                           << "\n";
+    QVRTqmP2QAlwaysOut() << "@@@@ Erreur dans QVRTqmP2QSubdivisionMappingOperator::Run(), Diag = " << ToString(diag)
+                         << "\n";
     return diag;
   }
   return QVRDylDiag_OK;

@@ -2,11 +2,11 @@
 
 #include "QVRTqmP2QSubdivFacesSupportExtractorPrivate.h"
 
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmP2QSubdivisionMappingFaceAttribute.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRMathSparseNxNMatrix.h"
-#include "QVRPWXOutput.h"
 #include "QVRParamOperator.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyMeshImpl.h"
@@ -99,7 +99,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::ExtractOrderedBorderVert
                                                                                     QVRRawCollint& border) {
   border.RemoveAll();
   if (!IsBorderVertex(mesh, start)) {
-    QVRPWXOutput::GetOut() << "@@@@@ Erreur: le vertex " << start << " n'est pas sur un bord de maillage\n";
+    QVRTqmP2QAlwaysOut() << "@@@@@ Erreur: le vertex " << start << " n'est pas sur un bord de maillage\n";
     return QVRDylDiag_OperationFailed;
   }
   std::vector<unsigned char> marked(mesh.GetMaxVertexNumber() + 1, 0);
@@ -157,7 +157,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::ImposeUVParamInMesh2D(QV
                                                                              bool& twisted) {
   if (QVRDylDiag diag = CheckTwistsInFlattenMesh(mesh2D, twisted)) return diag;
   if (twisted) {
-    QVRPWXOutput::GetOut() << "@@@@ le mesh 2D est twisté\n";
+    QVRTqmP2QAlwaysOut() << "@@@@ le mesh 2D est twisté\n";
     return QVRDylDiag_OperationFailed;
   }
   const int bound = mesh2D.GetMaxVertexNumber();
@@ -190,7 +190,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::ImposeUVParamInMesh2D(QV
       }
     }
     if (system.Solve(rhs, 2) != 0) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur dans QVRMathNxNMatrix::Solve(...)\n";
+      QVRTqmP2QAlwaysOut() << "@@@@ Erreur dans QVRMathNxNMatrix::Solve(...)\n";
       return QVRDylDiag_OperationFailed;
     }
   }
@@ -231,7 +231,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::BuildFlattenMesh(const i
   for (int k = 0; k < vertexCount; ++k) {
     double u = 0.0, v = 0.0;
     if (!parameterisation->GetUVforVertex(k, u, v)) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur dans QVRParamOperator::GetUVforVertex(...)\n";
+      QVRTqmP2QAlwaysOut() << "@@@@ Erreur dans QVRParamOperator::GetUVforVertex(...)\n";
       return QVRDylDiag_OperationFailed;
     }
     flat->AddVertex(QVRMathPoint(u, v, 0.0));

@@ -4,13 +4,13 @@
 #include "QVRTqmP2QSubdivFacesSupportExtractorPrivate.h"
 
 #include "QVRTqmP2QMappingDomain.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPlatformGuard.h"
 
 #include "QVRDylMesh.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyMeshCopyOper.h"
 #include "QVRPolyMeshImpl.h"
@@ -127,8 +127,8 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MatchVerticesToIntersect
         bestDistance = positions[i].SquareDistanceTo(p);
       }
     if (best < 0) {
-      QVRPWXOutput::GetOut() << "/!\\ impossible d'identifier le point multiple associé au vertex #"
-                             << vertex->GetIdentifier() << "\n";
+      QVRTqmP2QAlwaysOut() << "/!\\ impossible d'identifier le point multiple associé au vertex #"
+                           << vertex->GetIdentifier() << "\n";
       continue;
     }
     taken[best] = 1;
@@ -170,20 +170,20 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::LinkSimpleDomains(std::v
       continue;
     }
     if (common.size() != 1)
-      QVRPWXOutput::GetOut() << "/!\\ impossible de déterminer le support pour la face #" << face->GetIdentifier()
-                             << ", IntersectionSize = " << static_cast<int>(common.size()) << "\n";
+      QVRTqmP2QAlwaysOut() << "/!\\ impossible de déterminer le support pour la face #" << face->GetIdentifier()
+                           << ", IntersectionSize = " << static_cast<int>(common.size()) << "\n";
     putAside.push_back(face);
   }
-  QVRPWXOutput::GetOut() << "Nbre de domaines 'Simple': " << static_cast<int>(m_simpleDomains.size()) << "\n";
+  QVRTqmP2QAlwaysOut() << "Nbre de domaines 'Simple': " << static_cast<int>(m_simpleDomains.size()) << "\n";
   if (ReportsFacesWithoutDomain())
-    QVRPWXOutput::GetOut() << "Nbre de faces sans domaine identifié: " << static_cast<int>(putAside.size()) << "\n";
+    QVRTqmP2QAlwaysOut() << "Nbre de faces sans domaine identifié: " << static_cast<int>(putAside.size()) << "\n";
   m_usedDomains.swap(used);
   return QVRDylDiag_OK;
 }
 
 // The domains no simple face took are grouped into connected patches, each a shared domain.
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::LinkSharedDomains(const std::vector<QVRDylFace*>&) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmP2QAlwaysOut();
   QVRRawCollint candidates;
   for (int d = 1; d <= m_domainCount; ++d)
     if (!m_usedDomains[d - 1]) candidates.Append(d);
@@ -246,9 +246,9 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::AssignFacesToSharedDomai
         continue;
       }
     if (bestIndex < 0) {
-      QVRPWXOutput::GetOut() << "@@@@@ Erreur: impossible d'identifier le support 'Shared' pour la QVRDylFace #"
-                             << face->GetIdentifier() << ", MinSquareDistance = " << best / corners
-                             << " / MinSquareDistanceSharedDomainIndex = " << 0 << "\n";
+      QVRTqmP2QAlwaysOut() << "@@@@@ Erreur: impossible d'identifier le support 'Shared' pour la QVRDylFace #"
+                           << face->GetIdentifier() << ", MinSquareDistance = " << best / corners
+                           << " / MinSquareDistanceSharedDomainIndex = " << 0 << "\n";
       ShowDylFace(face, 15, 0, 0);
       return QVRDylDiag_OperationFailed;
     }
@@ -287,7 +287,7 @@ QVRTqmP2QMappingDomain* QVRTqmP2QSubdivFacesSupportExtractorPrivate::NearestNeig
 }
 
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::CheckFaceDomains() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmP2QAlwaysOut();
   QVRListPtrQVRDylFace* faces = nullptr;
   const int count = m_baseMesh->GetFaces(faces);
   std::vector<const QVRTqmP2QMappingDomain*> simple, shared;
@@ -341,7 +341,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::ExtractConnectedComponen
     }
     groups.push_back(std::move(group));
   }
-  QVRPWXOutput::GetOut() << "Nbre de composantes connexes trouvées: " << static_cast<int>(groups.size()) << "\n";
+  QVRTqmP2QAlwaysOut() << "Nbre de composantes connexes trouvées: " << static_cast<int>(groups.size()) << "\n";
   auto* result = new (std::nothrow) QVRPolyAttributeDomains();
   if (!result) return QVRDylDiag_NoMemory;
   for (const std::vector<int>& group : groups) {

@@ -5,12 +5,12 @@
 
 #include "QVRTqmP2QAttributeIds.h"
 #include "QVRTqmP2QMappingDomain.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmP2QSubdivisionMappingFaceAttribute.h"
 
 #include "QVRDylMesh.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 #include "QVRParamOperator.h"
 #include "QVRPolyMeshCopyOper.h"
 #include "QVRPolyMeshImpl.h"
@@ -83,13 +83,13 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapDylFaceOnPolyDomains(
   // references to them: take them off the cells so that this run's can be attached.
   if (m_baseMesh) DetachEarlierMappingAttributes();
   if (QVRDylDiag diag = MapDylFaceOnSimplePolyDomains()) {
-    QVRPWXOutput::GetOut() << "@@@ Erreur dans " << ClassName() << "::MapDylFaceOnSimplePolyDomains(), Diag = "
-                           << ToString(diag) << "\n";
+    QVRTqmP2QAlwaysOut() << "@@@ Erreur dans " << ClassName() << "::MapDylFaceOnSimplePolyDomains(), Diag = "
+                         << ToString(diag) << "\n";
     return diag;
   }
   if (QVRDylDiag diag = MapDylFaceOnSharedPolyDomains()) {
-    QVRPWXOutput::GetOut() << "@@@ Erreur dans " << ClassName() << "::MapDylFaceOnSharedPolyDomains(), Diag = "
-                           << ToString(diag) << "\n";
+    QVRTqmP2QAlwaysOut() << "@@@ Erreur dans " << ClassName() << "::MapDylFaceOnSharedPolyDomains(), Diag = "
+                         << ToString(diag) << "\n";
     return diag;
   }
   return QVRDylDiag_OK;
@@ -138,8 +138,8 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapDylFaceOnSimplePolyDo
     QVRIPolyMesh* support = m_faceDomains[rank - 1]->GetSupportMesh();
     if (!support) return QVRDylDiag_NoMemory;
     if (QVRDylDiag diag = Create3DProjectionMappingForFace(face, support, nullptr)) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur dans " << ClassName() << "::Create3DProjectionMappingForFace(...), Diag = "
-                             << ToString(diag) << "\n";
+      QVRTqmP2QAlwaysOut() << "@@@@ Erreur dans " << ClassName() << "::Create3DProjectionMappingForFace(...), Diag = "
+                           << ToString(diag) << "\n";
       return diag;
     }
   }
@@ -150,7 +150,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapDylFaceOnSimplePolyDo
 // and its border spread along the sides by arc length.
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapSimpleFace(QVRDylFace* face,
                                                                       QVRTqmP2QMappingDomain& domain) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmP2QAlwaysOut();
   const bool quad = face->IsQuad() != 0;
   QVRIPolyMesh* support = QVRPolyMeshImpl::New();
   if (!support) return QVRDylDiag_NoMemory;
@@ -198,8 +198,8 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::SimpleFaceSides(QVRDylFa
   }
   QVRRawCollint border;
   if (QVRDylDiag diag = ExtractOrderedBorderVertices(support, corners[0], border)) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur dans " << ClassName() << "::ExtractOrderedBorderVertices(...), Diag = "
-                           << ToString(diag) << "\n";
+    QVRTqmP2QAlwaysOut() << "@@@@ Erreur dans " << ClassName() << "::ExtractOrderedBorderVertices(...), Diag = "
+                         << ToString(diag) << "\n";
     return diag;
   }
   border.Append(corners[0]);
@@ -218,7 +218,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::FlattenSimpleFace(QVRIPo
                                                                           bool quad,
                                                                           QVRTqmRefHolder<QVRIPolyMesh>& mesh2D,
                                                                           bool& flattened) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmP2QAlwaysOut();
   flattened = false;
   QVRRawCollint fixed;
   QVRRawColldouble targets;
@@ -267,7 +267,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapDylFaceOnSharedPolyDo
 // The patch is flattened as a whole; a face whose corners are all found on it keeps their UVs.
 QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapSharedDomain(QVRTqmP2QMappingDomain& domain,
                                                                         int position) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmP2QAlwaysOut();
   QVRListPtrQVRDylFace* list = nullptr;
   m_baseMesh->GetFaces(list);
   std::vector<QVRDylFace*> faces;
@@ -333,7 +333,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::MapSharedFace(QVRDylFace
                                                                       QVRTqmP2QMappingDomain& domain, int position,
                                                                       const QVRPolyMeshProjectionOperator& projection,
                                                                       const QVRParamOperator& parameterisation) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmP2QAlwaysOut();
   if (!face) return QVRDylDiag_FaceRefused;
   QVRIPolyMesh* support = domain.GetSupportMesh();
   const int n = face->GetNbEdges();
@@ -400,7 +400,7 @@ QVRDylDiag QVRTqmP2QSubdivFacesSupportExtractorPrivate::Create3DProjectionMappin
     QVRDylVertex* vertex = face->GetVertex(k);
     if (!vertex) return QVRDylDiag_MissingVertex;
     if (projection->ComputeProjection(vertex->GetPoint(), corners[k - 1]) < 0) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur dans QVRPolyMeshProjectionOperator::ComputeProjection(...)\n";
+      QVRTqmP2QAlwaysOut() << "@@@@ Erreur dans QVRPolyMeshProjectionOperator::ComputeProjection(...)\n";
       return QVRDylDiag_OperationFailed;
     }
     if (QVRDylDiag diag = AttachVertexPointOnce(vertex, corners[k - 1].GetCoordinates())) return diag;

@@ -1,11 +1,11 @@
 #include "QVRTqmP2QSubdivisionMappingFaceAttribute.h"
 
 #include "QVRTqmP2QAttributeIds.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPlatformGuard.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRPWXError.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyMeshProjectionOperator.h"
 
 namespace {
@@ -104,7 +104,7 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingFaceAttribute::EvalOnFlattenDomain(double 
   QVRMathPoint p[3];
   if (m_projection->ComputeProjection(uv, triangle, w[0], w[1], w[2]) < 0 || !m_domain3D ||
       !m_domain3D->GetTrianglePositions(triangle, p[0], p[1], p[2])) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur lors de la projection sur le domaine 2D\n";
+    QVRTqmP2QAlwaysOut() << "@@@@ Erreur lors de la projection sur le domaine 2D\n";
     return QVRDylDiag_OperationFailed;
   }
   (p[0] * w[0] + p[1] * w[1] + p[2] * w[2]).GetCoord(out);
@@ -117,7 +117,7 @@ QVRDylDiag QVRTqmP2QSubdivisionMappingFaceAttribute::EvalOnSupportDomain(double 
   if (QVRDylDiag diag = EnsureProjection(m_domain3D.Get())) return diag;
   QVRMathPoint projected;
   if (m_projection->ComputeProjection(InterpolateCorners(s, t, subQuad), projected) < 0) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur lors de la projection sur le domaine 3D\n";
+    QVRTqmP2QAlwaysOut() << "@@@@ Erreur lors de la projection sur le domaine 3D\n";
     return QVRDylDiag_OperationFailed;
   }
   projected.GetCoord(out);

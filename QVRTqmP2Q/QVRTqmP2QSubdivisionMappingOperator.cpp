@@ -1,11 +1,11 @@
 #include "QVRTqmP2QSubdivisionMappingOperator.h"
 
 #include "QVRTqmP2QAttributeIds.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmP2QSubdivisionMappingFaceAttribute.h"
 #include "QVRTqmP2QSubdivisionMappingVertexAttribute.h"
 
 #include "QVRDylMesh.h"
-#include "QVRPWXOutput.h"
 
 #include <cmath>
 #include <unordered_set>
@@ -25,8 +25,8 @@ constexpr int kMaxLevel = 30;
 // A triangular face has no point at level 0: its sub-quads need 2^(level - 1) >= 1.
 QVRDylDiag RefuseLevel(int level, bool triangular) {
   if (level >= (triangular ? 1 : 0) && level <= kMaxLevel) return QVRDylDiag_OK;
-  QVRPWXOutput::GetOut() << "@@@@ QVRTqmP2QSubdivisionMappingOperator: niveau de subdivision " << level
-                         << " invalide pour une face " << (triangular ? "triangulaire" : "quadrangulaire") << "\n";
+  QVRTqmP2QAlwaysOut() << "@@@@ QVRTqmP2QSubdivisionMappingOperator: niveau de subdivision " << level
+                       << " invalide pour une face " << (triangular ? "triangulaire" : "quadrangulaire") << "\n";
   return QVRDylDiag_MissingArgument;
 }
 

@@ -1,8 +1,9 @@
 #include "QVRTqmPolyMeshSubdivisionMappingOperator.h"
 
+#include "QVRTqmP2QPrint.h"
+
 #include "QVRDylMesh.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
@@ -217,7 +218,7 @@ QVRDylDiag QVRTqmPolyMeshSubdivisionMappingOperator::FaceTargets(const QVRDylFac
 
 bool QVRTqmPolyMeshSubdivisionMappingOperator::RayTracingRefused() {
   if (!m_rayTracing) return false;
-  QVRPWXOutput::GetOut() << "@@@ RayTracing non implémenté.\n";
+  QVRTqmP2QAlwaysOut() << "@@@ RayTracing non implémenté.\n";
   return true;
 }
 
@@ -267,8 +268,8 @@ QVRDylDiag QVRTqmPolyMeshSubdivisionMappingOperator::GetMappingPoint(QVRDylFace*
   if (RayTracingRefused()) return QVRDylDiag_NotImplemented;
   if (!out) return QVRDylDiag_MissingArgument;
   if (level < 1 || level > kMaxLevel) {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmPolyMeshSubdivisionMappingOperator: niveau de subdivision " << level
-                           << " invalide pour une face triangulaire\n";
+    QVRTqmP2QAlwaysOut() << "@@@@ QVRTqmPolyMeshSubdivisionMappingOperator: niveau de subdivision " << level
+                         << " invalide pour une face triangulaire\n";
     return QVRDylDiag_MissingArgument;
   }
   const double* c[4];

@@ -2,9 +2,9 @@
 
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmHarmonicField.h"
+#include "QVRTqmP2QPrint.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 #include "QVRSoftwareConfiguration.h"
 
 #include <new>
@@ -135,7 +135,7 @@ int QVRTqmPolygonToBaseMeshImpl::Run_ComputeField() {
   // The field engine runs once; later calls get its first result and change nothing.
   if (m_fieldEngineRan) return m_fieldResult;
   if (!m_polygon->IsManifold()) {
-    QVRPWXOutput::GetOut() << " ===============  Polygon Non Manifold  =============== " << "\n";
+    QVRTqmP2QAlwaysOut() << " ===============  Polygon Non Manifold  =============== " << "\n";
     return 1;
   }
   if (!m_field) return 1;

@@ -4,6 +4,7 @@
 #include "QVRTqmPolygonToBaseMeshImpl.h"
 
 #include "QVRTqmBaseMeshUnfold.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmRefHolder.h"
 
@@ -12,7 +13,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRMeshValidity.h"
-#include "QVRPWXOutput.h"
 
 #include <new>
 
@@ -83,7 +83,7 @@ bool QVRTqmPolygonToBaseMeshImpl::RefuseInvalidBaseMesh(bool mapped) {
     }
   }
   if (report.IsValid()) return false;
-  QVRPWXOutput::GetOut() << " Run_CreateBaseMesh : the base mesh is refused: " << report.Failure() << "\n";
+  QVRTqmP2QAlwaysOut() << " Run_CreateBaseMesh : the base mesh is refused: " << report.Failure() << "\n";
   m_baseMeshRefused = true;
   return true;
 }

@@ -4,13 +4,13 @@
 
 #include "QVRTqmFlowGeometry.h"
 #include "QVRTqmFlowLinesTracer.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPointProjection.h"
 #include "QVRTqmSingleFlowLineTracer.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 #include "QVRTimes.h"
 
 #include <cmath>
@@ -239,7 +239,7 @@ int QVRTqmPolygonToBaseMeshImpl::ComputeFlowThroughPoint(const double point[3], 
   QVRRawCollint stopTriangles;
   ReadStopTriangles(stopTriangles);
   if (!point || (type != 0 && type != 1)) {
-    QVRPWXOutput::GetOut() << " ComputeFlowThroughPoint: no point, or a type other than 0 and 1" << "\n";
+    QVRTqmP2QAlwaysOut() << " ComputeFlowThroughPoint: no point, or a type other than 0 and 1" << "\n";
     return 1;
   }
   QVRMathPoint copy(point), projection;
@@ -255,7 +255,7 @@ int QVRTqmPolygonToBaseMeshImpl::ComputeFlowThroughPoint(const double point[3], 
   tracer.GetFlows(n, flows);
   const int m = n == 1 ? flows->points[0].Size() / 3 : 0;
   if (n != 1 || m < 4) {
-    QVRPWXOutput::GetOut() << kNoFlow << "\n";
+    QVRTqmP2QAlwaysOut() << kNoFlow << "\n";
     return 1;
   }
   // The start point, the end point of every segment, and the last point once more.
@@ -354,7 +354,7 @@ int QVRTqmPolygonToBaseMeshImpl::RunImposedFlowsWithInsertion(QVRListPtrQVRTqmP2
     const QVRTqmFlowSet* flows = nullptr;
     tracer.GetFlows(count, flows);
     if (count == 0) {
-      QVRPWXOutput::GetOut() << kNoFlow << "\n";
+      QVRTqmP2QAlwaysOut() << kNoFlow << "\n";
       result = 1;
       continue;
     }
@@ -377,10 +377,10 @@ int QVRTqmPolygonToBaseMeshImpl::RunImposedFlowsWithInsertion(QVRListPtrQVRTqmP2
   if (!m_baseMeshEngine) return 1;
   m_baseMeshEngine->SetSplitOptions(false, QVRPI / 4.0, 0.0);
   if (!m_flowLines) return 1;
-  if (QVRTqmPrintActive()) {
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) {
     double wall = 0.0, cpu = 0.0;
     QVRGetTimes(kImposedFlowsTimer, wall, cpu);
-    QVRPWXOutput::GetOut() << "\n" << "      Time for Imposed Flows  = " << wall / 1000.0 << "\n" << "\n";
+    *out << "\n" << "      Time for Imposed Flows  = " << wall / 1000.0 << "\n" << "\n";
   }
   return result;
 }

@@ -3,11 +3,11 @@
 #include "QVRTqmPolygonToBaseMeshImpl.h"
 
 #include "QVRTqmHarmonicField.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 #include "QVRTimes.h"
 
 #include <new>
@@ -32,10 +32,10 @@ int QVRTqmPolygonToBaseMeshImpl::Run_ComputeFlowLines() {
   QVRStartLibServices();
   QVRResetTimes(kFlowRunTimer);
   if (m_discretizeBoundary) DiscretizeBoundary();
-  if (QVRTqmPrintActive()) {
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) {
     double wall = 0.0, cpu = 0.0;
     QVRGetTimes(kFlowRunTimer, wall, cpu);
-    QVRPWXOutput::GetOut() << "\n" << "      Time for DiscretizationBoundary  = " << wall / 1000.0 << "\n" << "\n";
+    *out << "\n" << "      Time for DiscretizationBoundary  = " << wall / 1000.0 << "\n" << "\n";
   }
   if (int r = RunFlowLinesComputation()) return r;
   if (int r = CreateFlowCountEngine()) return r;

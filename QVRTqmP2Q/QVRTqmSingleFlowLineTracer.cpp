@@ -1,11 +1,11 @@
 #include "QVRTqmSingleFlowLineTracer.h"
 
 #include "QVRTqmFlowGeometry.h"
+#include "QVRTqmP2QPrint.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 #include "QVRTimes.h"
 
 #include <algorithm>
@@ -32,8 +32,9 @@ void QVRTqmSingleFlowLineTracer::SetP2QConstraints(QVRListPtrQVRTqmP2QConstraint
 void QVRTqmSingleFlowLineTracer::SetInsertionPoint(const double point[3], int type) {
   m_insertionPoint = QVRMathPoint(point);
   m_typeOfFlow = type;
-  if (!QVRTqmPrintActive()) return;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput* trace = QVRTqmP2QTqmPrintOut();
+  if (!trace) return;
+  QVRPWXOutput& out = *trace;
   out << " point a inserer " << point[0] << " " << point[1] << " " << point[2];
   if (type == 0) out << "            UNE ISO  \n";
   if (type == 1) out << "            UN  GRD " << "\n";
@@ -49,13 +50,13 @@ void QVRTqmSingleFlowLineTracer::SetFlowSet(int existingCount, const QVRTqmFlowS
 }
 
 int QVRTqmSingleFlowLineTracer::Run() {
-  if (!m_polygon) return 1;
+  if (!m_polygon) return kRunFailed;
   QVRTqmPolygonSession session(m_polygon);
-  if (!BuildLookups()) return 1;
+  if (!BuildLookups()) return kRunFailed;
   // A point the polygon cannot project leaves no working set to trace on.
   if (!StartFlow()) {
-    QVRPWXOutput::GetOut() << "QVRTqmSingleFlowLineTracer::Run: the insertion point cannot be located\n";
-    return 1;
+    QVRTqmP2QAlwaysOut() << "QVRTqmSingleFlowLineTracer::Run: the insertion point cannot be located\n";
+    return kRunFailed;
   }
   QVRResetTimes(kFlowTimer);
   int result = 1;
@@ -64,14 +65,14 @@ int QVRTqmSingleFlowLineTracer::Run() {
   else if (m_typeOfFlow == 0)
     result = TraceFlow(2);
   else
-    return 1;
-  if (QVRTqmPrintActive()) {
+    return kRunFailed;
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut()) {
     double wall = 0.0, cpu = 0.0;
     QVRGetTimes(kFlowTimer, wall, cpu);
-    QVRPWXOutput::GetOut() << "\n"
-                           << " Nb of Triangles   " << m_triangleCount
-                           << "      Time for Computing One FlowLine  = " << cpu / 1000.0 << "\n"
-                           << "\n";
+    *out << "\n"
+         << " Nb of Triangles   " << m_triangleCount
+         << "      Time for Computing One FlowLine  = " << cpu / 1000.0 << "\n"
+         << "\n";
   }
   return result;
 }
@@ -146,7 +147,7 @@ bool QVRTqmSingleFlowLineTracer::StartFlow() {
 
   const bool placed = PlaceStart(kind, first, second, projection);
   m_startOnBoundary = StartsOnBoundary(kind, first);
-  if (m_startOnBoundary && QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "_StartOnBoundary Active " << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut(); out && m_startOnBoundary) *out << "_StartOnBoundary Active " << "\n";
   if (!placed) return false;
   m_startCount *= 2;
   return AllocateWorkingSets(m_startCount);
@@ -155,18 +156,18 @@ bool QVRTqmSingleFlowLineTracer::StartFlow() {
 int QVRTqmSingleFlowLineTracer::TraceFlow(int type) {
   if (m_startOnBoundary) m_proximity = std::min(m_proximity, 10.0 * m_resolution);
   const int n = TraceFromStart(type, kParameterTolerance);
-  if (!m_startOnVertex && QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Compteur = " << n << "\n";
-  if (QVRTqmPrintActive())
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut(); out && !m_startOnVertex) *out << " Compteur = " << n << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
     for (int i = 0; i < n; ++i)
-      if (HalfPointCount(i) > kBizarreFlowPoints) QVRPWXOutput::GetOut() << " Flow bizarre = " << i << "\n";
+      if (HalfPointCount(i) > kBizarreFlowPoints) *out << " Flow bizarre = " << i << "\n";
   return PostProcess(type, n);
 }
 
 int QVRTqmSingleFlowLineTracer::PostProcess(int type, int n) {
   int closed = 0;
   if (JoinHalves(type, n, &closed) != 0) return 1;
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " Nbr de flux calcules = " << n << "          Nbre de flux fermes " << closed << "\n";
+  if (QVRPWXOutput* out = QVRTqmP2QTqmPrintOut())
+    *out << " Nbr de flux calcules = " << n << "          Nbre de flux fermes " << closed << "\n";
   if (m_factory) RemoveRepeatedFlows();
   bool any = false;
   for (int i = 0; i < m_resultCount && !any; ++i) any = m_result.HasPoints(i) && !m_result.triangles[i].IsEmpty();

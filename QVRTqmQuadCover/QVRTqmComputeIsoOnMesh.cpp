@@ -2,13 +2,13 @@
 
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmIsoPointList.h"
+#include "QVRTqmQuadCoverPrint.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
 #include "QVRResult.h"
@@ -143,8 +143,8 @@ void QVRTqmComputeIsoOnMesh::GetIso(int iso, int& count, QVRRawColldouble*& piec
     AppendPoint(pieces[piece], PointAt(points, 2 * s + 1));
     ++handed;
   }
-  QVRPWXOutput::GetOut() << " Debug GetIso iNumIso : " << iso << "  : " << points.Size() / 3
-                         << "     DebugNbPts =  " << handed << "         oNbComponents =  " << count << "\n";
+  QVRTqmQuadCoverAlwaysOut() << " Debug GetIso iNumIso : " << iso << "  : " << points.Size() / 3
+                             << "     DebugNbPts =  " << handed << "         oNbComponents =  " << count << "\n";
 }
 
 void QVRTqmComputeIsoOnMesh::GetIso(QVRMathPoint& point, int iso, int& component, QVRRawColldouble& piece) {
@@ -167,8 +167,8 @@ void QVRTqmComputeIsoOnMesh::GetIso(QVRMathPoint& point, int iso, int& component
     AppendPoint(piece, PointAt(points, 2 * s + 1));
   }
   component = number;
-  QVRPWXOutput::GetOut() << " Debug GetIso iNumIso : " << iso << "  : " << points.Size() / 3
-                         << "         oNumComponent =  " << component << "\n";
+  QVRTqmQuadCoverAlwaysOut() << " Debug GetIso iNumIso : " << iso << "  : " << points.Size() / 3
+                             << "         oNumComponent =  " << component << "\n";
 }
 
 void QVRTqmComputeIsoOnMesh::GetInternalEdge(int e, QVRRawCollint& triangles) {

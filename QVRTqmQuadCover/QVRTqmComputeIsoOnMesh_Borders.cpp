@@ -2,9 +2,9 @@
 
 #include "QVRTqmIsoPointGrid.h"
 #include "QVRTqmIsoPointList.h"
+#include "QVRTqmQuadCoverPrint.h"
 
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyGetHolesOper.h"
 
 #include <algorithm>
@@ -70,7 +70,7 @@ int QVRTqmComputeIsoOnMesh::RunBorderSegments() {
   if (holes.Run() < 0) return kIsoFailed;
   _NbBorderLoops = holes.GetNbHoles();
   if (_NbBorderLoops == 0) return kIsoDone;
-  QVRPWXOutput::GetOut() << " NbLoops 3D = " << _NbBorderLoops << "\n";
+  QVRTqmQuadCoverAlwaysOut() << " NbLoops 3D = " << _NbBorderLoops << "\n";
   ReadBorderLoops(holes);
   LoopSplit split;
   MarkRealBorderVertices(split);
@@ -154,7 +154,7 @@ void QVRTqmComputeIsoOnMesh::FindSingularVertices(LoopSplit& split) {
       } else if (count >= 2) {
         for (const QVRMathPoint& branch : _BranchPoints) singular = singular || branch.SquareDistanceTo(p) <= _SquareTol;
         if (!singular)
-          QVRPWXOutput::GetOut() << "BranchPoint On Border : oIndexList.Size() = " << count << "        " << w << "\n";
+          QVRTqmQuadCoverAlwaysOut() << "BranchPoint On Border : oIndexList.Size() = " << count << "        " << w << "\n";
       }
       if (!singular || _SingularVertexRank[w] != 0) continue;
       _SingularVertices.Append(w);
@@ -174,7 +174,7 @@ void QVRTqmComputeIsoOnMesh::SplitLoopsIntoSegments(LoopSplit& split) const {
     found = false;
     for (const QVRRawCollint& loop : _BorderVertices) {
       if (static_cast<int>(split.segments.size()) >= split.capacity) {
-        QVRPWXOutput::GetOut() << " Segment table full : " << split.capacity << "\n";
+        QVRTqmQuadCoverAlwaysOut() << " Segment table full : " << split.capacity << "\n";
         full = true;
         break;
       }
@@ -211,8 +211,8 @@ bool QVRTqmComputeIsoOnMesh::TakeSegment(const QVRRawCollint& loop, LoopSplit& s
       if (IsSingularVertex(e)) {
         segment.Append(e);
         ended = true;
-        QVRPWXOutput::GetOut() << "On s'arete sur un branch point " << split.segments.size() << "     "
-                               << segment.Size() << "\n";
+        QVRTqmQuadCoverAlwaysOut() << "On s'arete sur un branch point " << split.segments.size() << "     "
+                                   << segment.Size() << "\n";
       } else if (!inSegment.count(e) || split.onRealBorder.count(e)) {
         segment.Append(e);
         split.visited.insert(e);
@@ -236,8 +236,8 @@ void QVRTqmComputeIsoOnMesh::FillBorderEdges(const std::vector<QVRRawCollint>& s
     entries += segments[s].Size();
     FillBorderEdgePair(s, segments[s]);
   }
-  QVRPWXOutput::GetOut() << " ----- _BorderVertices[0]/NbVerticesBorder/----- " << _BorderVertices[0].Size()
-                         << "        " << entries << "\n";
+  QVRTqmQuadCoverAlwaysOut() << " ----- _BorderVertices[0]/NbVerticesBorder/----- " << _BorderVertices[0].Size()
+                             << "        " << entries << "\n";
 }
 
 // Border edges 2s (the segment) and 2s + 1 (its twin).
@@ -270,7 +270,7 @@ void QVRTqmComputeIsoOnMesh::FillBorderEdgePair(int s, const QVRRawCollint& segm
     _BorderEdgeTriangles[2 * s + 1].Append(TriangleAlong(w, x));
   }
   if (ownVertices.Size() != twinVertices.Size())
-    QVRPWXOutput::GetOut() << " Border Num " << s << " Infos = " << ownVertices.Size() << "            "
-                           << twinVertices.Size() << "\n";
+    QVRTqmQuadCoverAlwaysOut() << " Border Num " << s << " Infos = " << ownVertices.Size() << "            "
+                               << twinVertices.Size() << "\n";
   _BorderEdgeLengths[2 * s] = _BorderEdgeLengths[2 * s + 1] = length;
 }

@@ -1,8 +1,7 @@
 #include "QVRTqmComputeIsoOnMesh.h"
 
 #include "QVRTqmIsoPointList.h"
-
-#include "QVRPWXOutput.h"
+#include "QVRTqmQuadCoverPrint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,9 +134,9 @@ void QVRTqmComputeIsoOnMesh::ChainIso(int iso) {
     ranges.Append(stored.Size() / 3);
   }
   if (stored.Size() / 3 != 2 * nbSegments || storedTriangles.Size() != nbSegments)
-    QVRPWXOutput::GetOut() << "   ----   Pts : " << 2 * nbSegments << "        NbFoundedPts = " << stored.Size() / 3
-                           << "          CurrentIsoTriangles.Size " << nbSegments
-                           << "        NbFoundedTr = " << storedTriangles.Size() << "\n";
+    QVRTqmQuadCoverAlwaysOut() << "   ----   Pts : " << 2 * nbSegments << "        NbFoundedPts = " << stored.Size() / 3
+                               << "          CurrentIsoTriangles.Size " << nbSegments
+                               << "        NbFoundedTr = " << storedTriangles.Size() << "\n";
 }
 
 void QVRTqmComputeIsoOnMesh::MakeInternalEdges() {
@@ -172,9 +171,9 @@ void QVRTqmComputeIsoOnMesh::MakeInternalEdges() {
       sumTriangles += edgeTriangles.Size();
     }
     if (sumPoints != points.Size() || sumTriangles != isoTriangles.Size())
-      QVRPWXOutput::GetOut() << "  ATTENTION ERROR : iNumIso = " << k << "   SomPts/oSupportPts.Size() = " << sumPoints
-                             << "        oSupportPts.Size()=" << points.Size() << "          SomTrs/oSupportTr = "
-                             << sumTriangles << "         oSupportTr.Size()  " << isoTriangles.Size() << "\n";
+      QVRTqmQuadCoverAlwaysOut() << "  ATTENTION ERROR : iNumIso = " << k << "   SomPts/oSupportPts.Size() = " << sumPoints
+                                 << "        oSupportPts.Size()=" << points.Size() << "          SomTrs/oSupportTr = "
+                                 << sumTriangles << "         oSupportTr.Size()  " << isoTriangles.Size() << "\n";
   }
-  QVRPWXOutput::GetOut() << "   _InternalTotalNbEdges = " << _InternalTotalNbEdges << "          Cp = " << e << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "   _InternalTotalNbEdges = " << _InternalTotalNbEdges << "          Cp = " << e << "\n";
 }

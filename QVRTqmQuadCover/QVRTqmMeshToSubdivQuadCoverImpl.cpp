@@ -4,18 +4,19 @@
 #include "QVRTqmDecimatePolygon.h"
 #include "QVRTqmQuadCoverMeshUtil.h"
 #include "QVRTqmQuadCoverParameterization.h"
+#include "QVRTqmQuadCoverPrint.h"
 
 #include "QVRDisjointSets.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
 #include "QVRMathTransformation.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyFactoryRetriever.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRPolyMeshConsistentOrientationChecker.h"
 #include "QVRIPolyFactory.h"
 #include "QVRMeshValidity.h"
 #include "QVRResult.h"
+#include "QVRTimes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,10 +38,6 @@ T* DataOrNull(std::vector<T>& v) {
 QVRMathVector InPlane(const QVRMathVector& x, const QVRMathVector& n) {
   const double nn = n.Dot(n);
   return nn > 0.0 ? x - n * (x.Dot(n) / nn) : x;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Two points per edge record.
@@ -154,13 +151,13 @@ std::vector<QVRMathPoint> QVRTqmMeshToSubdivQuadCoverImpl::Positions(const QVRRa
 }
 
 bool QVRTqmMeshToSubdivQuadCoverImpl::Decimate() {
-  QVRPWXOutput::GetOut() << " ************* On decime avec option sharp ************* " << "\n";
+  QVRTqmQuadCoverAlwaysOut() << " ************* On decime avec option sharp ************* " << "\n";
   QVRTqmFactoryObjectGuard<QVRFyrPolygon> origin(m_factory, CopyToPolygon(m_mesh), 0);
   QVRTqmDecimatePolygon decimation(m_factory, m_polygon, 20000);
   decimation.SetModeDecimate(3, kDecimationThreshold, 0.1, false);
   decimation.SetOriginPolygon(origin.Get());
   if (!m_polygon || decimation.Run() > 0) {
-    QVRPWXOutput::GetOut() << " Error ~~~~~~~~~ QVRTqmDecimatePolygon " << "\n";
+    QVRTqmQuadCoverAlwaysOut() << " Error ~~~~~~~~~ QVRTqmDecimatePolygon " << "\n";
     return false;
   }
   m_polygon->Compact();
@@ -183,7 +180,7 @@ bool QVRTqmMeshToSubdivQuadCoverImpl::OrientWorkingCopy() {
   QVRTqmRefHolder<QVRIPolyMesh> copy = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(view);
   QVRPolyMeshConsistentOrientationChecker::MakeConsistent(view);
   if (QVRPolyMeshConsistentOrientationChecker::Check(view) != 0) {
-    QVRPWXOutput::GetOut() << " Mesh cannot be oriented consistently " << "\n";
+    QVRTqmQuadCoverAlwaysOut() << " Mesh cannot be oriented consistently " << "\n";
     return false;
   }
   m_decimated = copy;
@@ -229,14 +226,14 @@ int QVRTqmMeshToSubdivQuadCoverImpl::Run() {
 
 int QVRTqmMeshToSubdivQuadCoverImpl::RunSteps() {
   m_work = m_mesh;
-  QVRPWXOutput::GetOut() << "NbVertices = " << m_mesh->GetNbVertices() << "\n";
-  QVRPWXOutput::GetOut() << "NbTriangles = " << m_mesh->GetNbTriangles() << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "NbVertices = " << m_mesh->GetNbVertices() << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "NbTriangles = " << m_mesh->GetNbTriangles() << "\n";
   m_polygon = CopyToPolygon(m_mesh);
   if (!OrientWorkingCopy()) return kQuadCoverFailure;
   if (m_mesh->GetNbTriangles() > kDecimationThreshold && !Decimate()) return kQuadCoverFailure;
   ComputeMeanBarLength();
-  QVRPWXOutput::GetOut() << "NbVertices = " << m_work->GetNbVertices() << "\n";
-  QVRPWXOutput::GetOut() << "NbTriangles = " << m_work->GetNbTriangles() << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "NbVertices = " << m_work->GetNbVertices() << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "NbTriangles = " << m_work->GetNbTriangles() << "\n";
   std::vector<QVRMathVector> S1, S2;
   const int fields = ComputeFields(S1, S2);
   if (fields != kQuadCoverSuccess) return fields;
@@ -310,7 +307,7 @@ int QVRTqmMeshToSubdivQuadCoverImpl::ComputeFields(std::vector<QVRMathVector>& S
   QVRRawCollint before;
   BranchPoints(TD1, TD2, before);
   if (m_ignoreBranchPoints) before.RemoveAll();
-  QVRPWXOutput::GetOut() << " _NbOfbranch_pointsB = " << before.Size() << "\n";
+  QVRTqmQuadCoverAlwaysOut() << " _NbOfbranch_pointsB = " << before.Size() << "\n";
   m_branchPointsB = Positions(before);
   SmoothField(S1, S2, TD1, TD2, W1, W2);
   m_smoothedDirections1.resize(nt);
@@ -321,7 +318,7 @@ int QVRTqmMeshToSubdivQuadCoverImpl::ComputeFields(std::vector<QVRMathVector>& S
   }
   BranchPoints(S1, S2, m_branchList);
   if (m_ignoreBranchPoints) m_branchList.RemoveAll();
-  QVRPWXOutput::GetOut() << " _NbOfbranch_pointsA = " << m_branchList.Size() << "\n";
+  QVRTqmQuadCoverAlwaysOut() << " _NbOfbranch_pointsA = " << m_branchList.Size() << "\n";
   m_branchPointsA = Positions(m_branchList);
   return kQuadCoverSuccess;
 }
@@ -355,13 +352,13 @@ void QVRTqmMeshToSubdivQuadCoverImpl::SmoothField(std::vector<QVRMathVector>& S1
     QVRRawCollint list;
     tools.FindBranchPoints(blocks, list);
     const int n = list.Size();
-    QVRPWXOutput::GetOut() << "ListOfBrpts.Size () = " << n << "\n";
+    QVRTqmQuadCoverAlwaysOut() << "ListOfBrpts.Size () = " << n << "\n";
     if (n > previous) break;
     stall = n == previous ? stall + 1 : 0;
     previous = n;
     if (stall >= 10) break;
   }
-  QVRPWXOutput::GetOut() << "\n" << " Temps Pour smoothAngles = " << SecondsSince(start) << "\n" << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "\n" << " Temps Pour smoothAngles = " << QVRSecondsSince(start) << "\n" << "\n";
 }
 
 // Cut graph, template mesh, least-squares solve and the parameter coordinates.
@@ -371,13 +368,13 @@ int QVRTqmMeshToSubdivQuadCoverImpl::CutAndSolve(std::vector<QVRMathVector>& S1,
   QVRTqmOwnedListOfVertex holes;
   BuildMeshEdgeList(m_work, edges);
   auto start = std::chrono::steady_clock::now();
-  QVRPWXOutput::GetOut() << "FIT1 CUTGRAPH" << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "FIT1 CUTGRAPH" << "\n";
   std::vector<QVRMathPoint> terminals;
   QVRTqmQuadCoverMeshUtil(m_factory, m_work).ComputeCutGraph(nv, nt, edges, m_branchList, cut, tree, primal,
                                                               terminals, holes);
   m_branchPointsA = terminals;
   QVRTqmFreeEdges(edges);
-  QVRPWXOutput::GetOut() << "\n" << " Temps pour ComputeCutGraph  = " << SecondsSince(start) << "\n" << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "\n" << " Temps pour ComputeCutGraph  = " << QVRSecondsSince(start) << "\n" << "\n";
   m_cutGraphSegments = Segments(m_work, cut);
   m_treeSegments = Segments(m_work, tree);
   m_cutPrimalSegments = Segments(m_work, primal);
@@ -386,7 +383,7 @@ int QVRTqmMeshToSubdivQuadCoverImpl::CutAndSolve(std::vector<QVRMathVector>& S1,
   int result = kQuadCoverSuccess;
   // A mesh made of discs needs no cut: its template is the mesh itself.
   if (cut.IsEmpty() && !AllComponentsAreDiscs(m_work)) {
-    QVRPWXOutput::GetOut() << " ------------  Cutgraph Null size ------------ " << "\n";
+    QVRTqmQuadCoverAlwaysOut() << " ------------  Cutgraph Null size ------------ " << "\n";
   } else {
     result = ParameterDomain(cut, holes, S1, S2);
     if (result == kQuadCoverSuccess && !TemplateIsOneDiscPerComponent()) result = kQuadCoverFailure;
@@ -414,7 +411,7 @@ bool QVRTqmMeshToSubdivQuadCoverImpl::TemplateIsOneDiscPerComponent() {
     if (result.GetEulerCharacteristics()[c] != 1 || result.GetBorderLoopsPerComponent()[c] != 1)
       why = "a piece that is not a disc";
   if (why.empty()) return true;
-  QVRPWXOutput::GetOut() << " Template mesh refused: " << why << "\n";
+  QVRTqmQuadCoverAlwaysOut() << " Template mesh refused: " << why << "\n";
   m_paramMesh.Reset();
   m_u.clear();
   m_v.clear();
@@ -425,12 +422,12 @@ int QVRTqmMeshToSubdivQuadCoverImpl::ParameterDomain(const QVRTqmListOfEdge& cut
                                                      std::vector<QVRMathVector>& S1, std::vector<QVRMathVector>& S2) {
   QVRIPolyFactory* factory = QVRPolyFactoryRetriever::GetPolyFactory();
   if (!factory) {
-    QVRPWXOutput::GetOut() << "error in create PolyFactory" << "\n";
+    QVRTqmQuadCoverAlwaysOut() << "error in create PolyFactory" << "\n";
     return kQuadCoverFailure;
   }
   QVRIPolyMesh* mesh = nullptr;
   if (factory->CreatePolyMesh(mesh) != QVR_S_OK || !mesh) {
-    QVRPWXOutput::GetOut() << "error in create _TemplateMesh" << "\n";
+    QVRTqmQuadCoverAlwaysOut() << "error in create _TemplateMesh" << "\n";
     return kQuadCoverFailure;
   }
   m_templateMesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(mesh);
@@ -443,21 +440,21 @@ int QVRTqmMeshToSubdivQuadCoverImpl::ParameterDomain(const QVRTqmListOfEdge& cut
   QVRTqmQuadCoverGraph graph;
   auto start = std::chrono::steady_clock::now();
   parameterization.ComputeTemplateMesh(cut, blocks, holes, S1, S2, corners, origins, graph, mesh);
-  QVRPWXOutput::GetOut() << "\n" << " Temps pour ComputeTemplateMesh = " << SecondsSince(start) << "\n" << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "\n" << " Temps pour ComputeTemplateMesh = " << QVRSecondsSince(start) << "\n" << "\n";
   m_templatePolygon = CopyToPolygon(mesh);
   QVRIPolyMesh* param = nullptr;
   if (factory->CreatePolyMesh(param) != QVR_S_OK || !param) {
-    QVRPWXOutput::GetOut() << "error in create _2DMesh" << "\n";
+    QVRTqmQuadCoverAlwaysOut() << "error in create _2DMesh" << "\n";
     return kQuadCoverFailure;
   }
   m_paramMesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(param);
   start = std::chrono::steady_clock::now();
   const int solved = parameterization.MinimizeEnergyOptimize(corners, mesh->GetNbVertices(), S1, S2, param);
-  QVRPWXOutput::GetOut() << "\n" << " Temps Pour minimizeEnergyOptimize = " << SecondsSince(start) << "\n" << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "\n" << " Temps Pour minimizeEnergyOptimize = " << QVRSecondsSince(start) << "\n" << "\n";
   const int n = param->GetNbVertices();
   // A failed solve leaves the parameter mesh empty.
   if (solved != 0 || n == 0) {
-    QVRPWXOutput::GetOut() << " ---------------- error In minimizeEnergyOptimize ---------------- " << "\n";
+    QVRTqmQuadCoverAlwaysOut() << " ---------------- error In minimizeEnergyOptimize ---------------- " << "\n";
     return kQuadCoverFailure;
   }
   m_u.assign(n, 0.0);
@@ -474,8 +471,8 @@ int QVRTqmMeshToSubdivQuadCoverImpl::ParameterDomain(const QVRTqmListOfEdge& cut
     m_uMin = std::min(m_uMin, p.x());
     m_vMin = std::min(m_vMin, p.y());
   }
-  QVRPWXOutput::GetOut() << " ------------  debrancher par QHN  Compute Transition, la Mise en continuite .... ------------ "
-                         << "\n";
+  QVRTqmQuadCoverAlwaysOut() << " ------------  debrancher par QHN  Compute Transition, la Mise en continuite .... ------------ "
+                             << "\n";
   return kQuadCoverSuccess;
 }
 

@@ -1,10 +1,11 @@
 #include "QVRTqmQuadCoverTools.h"
 
+#include "QVRTqmQuadCoverPrint.h"
+
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathBox.h"
 #include "QVRMathNxNFullSymMatrix.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRTolerance.h"
 
@@ -28,7 +29,7 @@ QVRTqmQuadCoverCurvature::~QVRTqmQuadCoverCurvature() = default;
 
 QVRMathVector QVRTqmQuadCoverCurvature::TriangleNormal(int t) {
   if (!m_geoUtil || t < 1 || t > static_cast<int>(m_triangleNormals.size())) {
-    QVRPWXOutput::GetOut() << " ----------------- Pb _Data ou GeoUtil = NULL " << "\n";
+    QVRTqmQuadCoverAlwaysOut() << " ----------------- Pb _Data ou GeoUtil = NULL " << "\n";
     return QVRMathVector();
   }
   if (!m_triangleNormalDone[t - 1]) {
@@ -41,7 +42,7 @@ QVRMathVector QVRTqmQuadCoverCurvature::TriangleNormal(int t) {
 
 QVRMathVector QVRTqmQuadCoverCurvature::VertexNormal(int v) {
   if (!m_geoUtil || v < 1 || v > static_cast<int>(m_vertexNormals.size())) {
-    QVRPWXOutput::GetOut() << " ----------------- Pb _Data ou GeoUtil = NULL " << "\n";
+    QVRTqmQuadCoverAlwaysOut() << " ----------------- Pb _Data ou GeoUtil = NULL " << "\n";
     return QVRMathVector();
   }
   if (!m_vertexNormalDone[v - 1]) {
@@ -153,9 +154,9 @@ int QVRTqmQuadCoverCurvature::EvalAllCurvatureDirections() {
   m_status.assign(nv, 1);
   for (int v = 1; v <= nv; ++v) {
     m_status[v - 1] = EvalVertexCurvatureDirection(v, m_k1[v - 1], m_k2[v - 1], m_d1[v - 1], m_d2[v - 1]);
-    if (m_status[v - 1] != 0) QVRPWXOutput::GetOut() << " EvalVertexCurvatureDirection : NumVertex : " << v << "\n";
+    if (m_status[v - 1] != 0) QVRTqmQuadCoverAlwaysOut() << " EvalVertexCurvatureDirection : NumVertex : " << v << "\n";
   }
   m_computed = true;
-  QVRPWXOutput::GetOut() << " Nb Call Of Normal triangle = " << m_nbNormalCalls << "\n";
+  QVRTqmQuadCoverAlwaysOut() << " Nb Call Of Normal triangle = " << m_nbNormalCalls << "\n";
   return 0;
 }

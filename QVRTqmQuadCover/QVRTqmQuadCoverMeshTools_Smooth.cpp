@@ -1,7 +1,8 @@
 #include "QVRTqmQuadCoverTools.h"
 
+#include "QVRTqmQuadCoverPrint.h"
+
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <chrono>
@@ -214,7 +215,7 @@ double QVRTqmQuadCoverMeshTools::SmoothAngles(const std::vector<double>& W1, con
         for (int q = 0; q < 3; ++q)
           if (static_cast<int>(blocks[t - 1][q]) == across[j]) { pos = 6 + q; break; }
         if (pos < 0) {
-          QVRPWXOutput::GetOut() << "Probleme" << "\n";
+          QVRTqmQuadCoverAlwaysOut() << "Probleme" << "\n";
           pos = last;
         }
         last = pos;
@@ -244,9 +245,9 @@ double QVRTqmQuadCoverMeshTools::SmoothAngles(const std::vector<double>& W1, con
   std::vector<double> x = angles, g(nt);
   MinimizeLbfgs(energy, x);
   const double f = energy(x, g);
-  QVRPWXOutput::GetOut() << " ========  energy = " << f << "\n";
+  QVRTqmQuadCoverAlwaysOut() << " ========  energy = " << f << "\n";
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  QVRPWXOutput::GetOut() << "\n" << " Temps Pour minimiser = " << seconds << "\n" << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "\n" << " Temps Pour minimiser = " << seconds << "\n" << "\n";
   angles = x;
   return f;
 }

@@ -2,11 +2,11 @@
 
 #include "QVRDisjointSets.h"
 #include "QVRTqmMeshGeodesicOperator.h"
+#include "QVRTqmQuadCoverPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyGetHolesOper.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ class StepClock {
 public:
   void Lap(const char* text) {
     const auto now = std::chrono::steady_clock::now();
-    QVRPWXOutput::GetOut() << text << std::chrono::duration<double>(now - m_last).count() << "\n";
+    QVRTqmQuadCoverAlwaysOut() << text << std::chrono::duration<double>(now - m_last).count() << "\n";
     m_last = now;
   }
 
@@ -62,7 +62,7 @@ public:
     }
     m_operator->SetEndExtremity(target);
     if (m_operator->Run() == QVRDylDiag_OK) return true;
-    if (m_verbose) QVRPWXOutput::GetOut() << " Attention Error ++++++++++++++++++++++ " << "\n";
+    if (m_verbose) QVRTqmQuadCoverAlwaysOut() << " Attention Error ++++++++++++++++++++++ " << "\n";
     m_operator.reset();
     return false;
   }
@@ -144,7 +144,7 @@ void QVRTqmQuadCoverMeshUtil::ComputeCutGraph(int nbVertices, int nbTriangles, c
   {
     QVRPolyGetHolesOper holes(m_mesh);
     if (holes.Run() < 0) {
-      QVRPWXOutput::GetOut() << ".....PolyHolesOper.Run() Failed......" << "\n";
+      QVRTqmQuadCoverAlwaysOut() << ".....PolyHolesOper.Run() Failed......" << "\n";
     } else {
       for (int h = 1; h <= holes.GetNbHoles(); ++h) m_holes.push_back(holes.GetHole(h));
     }
@@ -303,7 +303,7 @@ void BuildDualGraph(const std::vector<QVRTqmQuadCoverEdge>& nonTree, const QVRTq
     int p = 0, q = 0;
     if (tris.size() == 1) {
       if (!meshHasHoles) {
-        QVRPWXOutput::GetOut() << " ++++++++ Erreur Graphe Dual +++++++ " << "\n";
+        QVRTqmQuadCoverAlwaysOut() << " ++++++++ Erreur Graphe Dual +++++++ " << "\n";
         continue;
       }
       auto it = holeEdges.find(OrderedKey(e._Min, e._Max));
@@ -428,7 +428,7 @@ void WalkBranches(DualGraph& d, const CutState& s, QVRIPolyMesh* mesh, QVRTqmQua
         cur = n;
         const std::vector<int> next = d.Neighbours(cur);
         if (next.size() != 1) {
-          QVRPWXOutput::GetOut() << " ya plus de 1 OU ya pas de voisin de Dep ++++++++ " << "\n";
+          QVRTqmQuadCoverAlwaysOut() << " ya plus de 1 OU ya pas de voisin de Dep ++++++++ " << "\n";
           break;
         }
         n = next[0];
@@ -553,11 +553,11 @@ void BranchPathsOffTree(const std::vector<Branch>& sorted, const QVRTqmListOfEdg
     const Crossing& k = b.crossing;
     const int low = std::min(k.s1, k.s2), high = std::max(k.s1, k.s2);
     if (low < 1 || low > nv) {
-      QVRPWXOutput::GetOut() << " ABR source = " << low << "   Size Alloc = " << nv << "\n";
+      QVRTqmQuadCoverAlwaysOut() << " ABR source = " << low << "   Size Alloc = " << nv << "\n";
       continue;
     }
     if (high < 1 || high > nv) {
-      QVRPWXOutput::GetOut() << " ABR target = " << high << "   Size Alloc = " << nv << "\n";
+      QVRTqmQuadCoverAlwaysOut() << " ABR target = " << high << "   Size Alloc = " << nv << "\n";
       continue;
     }
     pathGraph.AddEdge(QVRTqmQuadCoverEdge(k.s1, k.a, 0.0));
@@ -614,8 +614,8 @@ void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTq
   BuildEdgeLengthGraph(c.edges, graph, vertexIndex.data());
   clock.Lap(" ### Temps pour BuildEdgeLengthGraph : ");
   if (graph._Vertices.Size() != static_cast<int>(c.vertices.size())) {
-    QVRPWXOutput::GetOut() << " Error during graph building - NbVertex : " << static_cast<int>(c.vertices.size())
-                           << " ; graph : " << graph._Vertices.Size() << "\n";
+    QVRTqmQuadCoverAlwaysOut() << " Error during graph building - NbVertex : " << static_cast<int>(c.vertices.size())
+                               << " ; graph : " << graph._Vertices.Size() << "\n";
     return;
   }
   std::vector<int> graphVertices;
@@ -634,9 +634,9 @@ void QVRTqmQuadCoverMeshUtil::ComputeComponentCutGraph(const Component& c, QVRTq
   const QVRRawCollint representatives =
       AddHoleTerminals(c.holes, m_holes, state, terminals, holeRepresentatives, holeEdges);
   clock.Lap("            ### Premiere etape : Temps pour Finding Holes : ");
-  QVRPWXOutput::GetOut() << "NB Terminal Vertex : " << terminals.Size() << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "NB Terminal Vertex : " << terminals.Size() << "\n";
   for (int rep : representatives.Vector()) state.MergeDistances(rep);
-  QVRPWXOutput::GetOut() << "Nb Terminal vertices = " << terminals.Size() << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "Nb Terminal vertices = " << terminals.Size() << "\n";
   clock.Lap(" ### Temps Dijkstra entre BrPts et tous les sommets     : ");
   const auto maxDefectVertex = [&]() { return MaxDefectVertex(c.vertices); };
   if (!CompleteTerminals(c.genus > 0, c.vertices, maxDefectVertex, state, terminals)) return;

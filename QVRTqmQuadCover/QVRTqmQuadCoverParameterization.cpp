@@ -1,7 +1,8 @@
 #include "QVRTqmQuadCoverParameterization.h"
 
+#include "QVRTqmQuadCoverPrint.h"
+
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -232,11 +233,11 @@ void QVRTqmQuadCoverParameterization::ComputeTemplateMesh(
   const std::vector<int> cutVertices = CutVertices(graph, extraCutVertices, hood, nv, cutNeighbours);
   corners.assign(nt, QVRTqmTemplateCorners{0, 0, 0});
   int n = nv;
-  QVRPWXOutput::GetOut() << " +++interior_vertices ++++++ " << static_cast<int>(cutVertices.size()) << "\n";
-  QVRPWXOutput::GetOut() << "  +++VertexCount avant duplication+++++ " << nv << "\n";
+  QVRTqmQuadCoverAlwaysOut() << " +++interior_vertices ++++++ " << static_cast<int>(cutVertices.size()) << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "  +++VertexCount avant duplication+++++ " << nv << "\n";
   for (int w : cutVertices) SplitVertex(w, cutNeighbours[w], hood, corners, n);
-  QVRPWXOutput::GetOut() << "  ++++VertexCount after duplication++++ " << n << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "  ++++VertexCount after duplication++++ " << n << "\n";
   FillTemplate(m_mesh, hood, corners, n, nv, origins, templateMesh);
-  QVRPWXOutput::GetOut() << "VertexCount of oTemplateMesh = " << templateMesh->GetNbVertices() << "\n";
-  QVRPWXOutput::GetOut() << "TriangleCount of oTemplateMesh = " << templateMesh->GetNbTriangles() << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "VertexCount of oTemplateMesh = " << templateMesh->GetNbVertices() << "\n";
+  QVRTqmQuadCoverAlwaysOut() << "TriangleCount of oTemplateMesh = " << templateMesh->GetNbTriangles() << "\n";
 }

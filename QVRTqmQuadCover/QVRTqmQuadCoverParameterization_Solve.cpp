@@ -1,9 +1,10 @@
 #include "QVRTqmQuadCoverParameterization.h"
 
+#include "QVRTqmQuadCoverPrint.h"
+
 #include "QVRDisjointSets.h"
 
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 #include "QVRUboSparse.h"
 
 #include <algorithm>
@@ -46,9 +47,9 @@ int QVRTqmQuadCoverParameterization::MinimizeEnergyOptimize(const std::vector<QV
     }
     const auto& c = tc[t - 1];
     if (c[0] < 1 || c[0] > n || c[1] < 1 || c[1] > n || c[2] < 1 || c[2] > n) {
-      QVRPWXOutput::GetOut() << " newIdx[0] = " << c[0] << "    newIdx[1] = " << c[1] << "     newIdx[2] = " << c[2]
-                             << "         Nmat =  " << n - 1 << "\n";
-      QVRPWXOutput::GetOut() << " Warning: template corner out of range in triangle " << t << " of " << nt << "\n";
+      QVRTqmQuadCoverAlwaysOut() << " newIdx[0] = " << c[0] << "    newIdx[1] = " << c[1] << "     newIdx[2] = " << c[2]
+                                 << "         Nmat =  " << n - 1 << "\n";
+      QVRTqmQuadCoverAlwaysOut() << " Warning: template corner out of range in triangle " << t << " of " << nt << "\n";
       return 1;
     }
   }
@@ -108,17 +109,17 @@ int QVRTqmQuadCoverParameterization::MinimizeEnergyOptimize(const std::vector<QV
   if (N > 0) {
     QVRUboSparse solver;
     if (solver.Factorize(N, static_cast<int>(entries.size()), rowStart.data(), columns.data(), values.data()) != 0) {
-      QVRPWXOutput::GetOut() << " Error SolverSkyLine->Factorize " << "\n";
+      QVRTqmQuadCoverAlwaysOut() << " Error SolverSkyLine->Factorize " << "\n";
       return 1;
     }
     double* x = bu.data();
     if (solver.Solve(N, x) != 0) {
-      QVRPWXOutput::GetOut() << " Error1 SolverSkyLine->Solve " << "\n";
+      QVRTqmQuadCoverAlwaysOut() << " Error1 SolverSkyLine->Solve " << "\n";
       return 1;
     }
     x = bv.data();
     if (solver.Solve(N, x) != 0) {
-      QVRPWXOutput::GetOut() << " Error2 SolverSkyLine->Solve " << "\n";
+      QVRTqmQuadCoverAlwaysOut() << " Error2 SolverSkyLine->Solve " << "\n";
       return 1;
     }
     u = bu;

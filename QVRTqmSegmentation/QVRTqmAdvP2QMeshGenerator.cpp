@@ -8,6 +8,7 @@
 #include "QVRTqmRefHolder.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonToBaseMesh.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRDylEdge.h"
 #include "QVRDylFace.h"
@@ -20,7 +21,6 @@
 #include "QVRMathBox.h"
 #include "QVRMeshValidity.h"
 #include "QVRMathVector.h"
-#include "QVRPWXOutput.h"
 #include "QVRSubdivMesh.h"
 
 #include <cstdlib>
@@ -131,16 +131,16 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::GenerateAndJoin() {
   const QVRDylDiag generated = m_imposedFlows ? RunMeshGenerationQhn() : RunMeshGeneration();
   SetDiag(generated);
   if (m_diag != QVRDylDiag_OK)
-    QVRPWXOutput::GetOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMeshGeneration(), Diag = "
-                           << ToString(m_diag) << "\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMeshGeneration(), Diag = "
+                                  << ToString(m_diag) << "\n";
   // A failed region leaves a hole that no join can close: the run fails with 50 and the list of
   // the failed regions, before any join.
   if (!m_joinMode || generated != QVRDylDiag_OK || !m_meshesBuilt) return m_diag;
   const QVRDylDiag merged = RunMergeBetweenSubmeshes();
   if (merged != QVRDylDiag_OK) {
     SetDiag(merged);
-    QVRPWXOutput::GetOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes(), Diag = "
-                           << ToString(merged) << "\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@ Erreur dans QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes(), Diag = "
+                                  << ToString(merged) << "\n";
   }
   return m_diag;
 }
@@ -232,7 +232,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::GenerateConstraints(QVRTqmMeshRegion* regi
   const QVRDylDiag generated = made->NewRun();
   if (generated != QVRDylDiag_OK) {
     // Counted by the caller: the final mesh would lack the region.
-    QVRPWXOutput::GetOut() << "@@@@@ Error in ConstraintsGenerator->Run()\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@@ Error in ConstraintsGenerator->Run()\n";
     return generated;
   }
   constraints = made.Detach();
@@ -319,7 +319,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::AcceptRegionMesh(QVRFyrPolygon* polygon,
                                                        const QVRTqmMeshRegionBoundary** boundaries, int n,
                                                        QVRDylMesh* mesh, const std::vector<const double*>& ends) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   MeshHolder copy(QVRDylCreateMesh(mesh, 0));
   if (!copy) return QVRDylDiag_NoMesh;
   TagBorderEdges(mesh);
@@ -383,7 +383,7 @@ void QVRTqmAdvP2QMeshGenerator::ExtrapoleAndSave(QVRFyrPolygon* polygon, QVRDylM
         copy = extrapolated;
       }
     } else {
-      QVRPWXOutput::GetOut() << "@@@@@ Erreur: Echec dans Extrapole \n";
+      QVRTqmSegmentationAlwaysOut() << "@@@@@ Erreur: Echec dans Extrapole \n";
       if (m_extrapoleFailures.Locate(polygon->GetTag()) == 0) m_extrapoleFailures.Append(polygon->GetTag());
     }
   }
@@ -393,7 +393,7 @@ void QVRTqmAdvP2QMeshGenerator::ExtrapoleAndSave(QVRFyrPolygon* polygon, QVRDylM
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,
                                              QVRListPtrQVRTqmP2QFlowInsertionPoint& points) {
   if (!driver) return QVRDylDiag_MissingOperator;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   const int flows = QVRTqmGuardedCall(1, [&] {
     if (driver->Run_ComputeFlowLines() != 0 || driver->RunIso() != 0 || driver->RunGrd() != 0) return 1;
     return 0;

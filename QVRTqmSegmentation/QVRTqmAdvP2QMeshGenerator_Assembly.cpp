@@ -4,6 +4,7 @@
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshRegionsConnexityServices.h"
 #include "QVRTqmP2QConstraint.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRDylEdge.h"
 #include "QVRDylFace.h"
@@ -14,7 +15,6 @@
 #include "QVRJoxBasicJoinMeshesOperator.h"
 #include "QVRJoxFixInternalValence2Operator.h"
 #include "QVRMeshValidity.h"
-#include "QVRPWXOutput.h"
 #include "QVRSubdivMesh.h"
 
 #include <algorithm>
@@ -244,7 +244,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::CheckInsertionPointsAndVerticesQhn(QVRDylM
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::CheckPointsHaveVertices(QVRDylMesh* mesh,
                                                               const std::vector<const double*>& points) {
   if (!mesh) return QVRDylDiag_MissingMesh;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "--> Check des associations Vertex/Points d'insertion: ";
   QVRListPtrQVRDylVertex* vertices = nullptr;
   mesh->GetVertices(vertices);
@@ -288,7 +288,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::MapDylEdgesOnBoundary(QVRDylMesh* mesh,
   closedLoops.RemoveAll();
   if (!boundaries) return QVRDylDiag_MissingArgument;
   if (!mesh) return QVRDylDiag_MissingMesh;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "Etape d'identification des frontières sur le base mesh: " << n << " frontières à identifier\n";
   const std::vector<QVRDylEdge*> free = FreeEdges(mesh);
   std::vector<const QVRTqmMeshRegionBoundary*> open, closed;
@@ -450,7 +450,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunAdvancedAddFacesInFinalMesh(QVRDylMesh*
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
   if (!m_finalMesh) return QVRDylDiag_NoMesh;
   if (!m_connexity) return QVRDylDiag_NoMemory;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   // A weld removes and makes edges, and the cells of removed edges may be reused: the chains are
   // kept as pairs of vertices (welds make no vertex) and found again before each weld, through the
   // vertices that replaced merged-away ones.

@@ -11,12 +11,12 @@
 #include "QVRTqmRefHolder.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmPolygonToBaseMesh.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
-#include "QVRPWXOutput.h"
 #include "QVRTimes.h"
 
 #include <cmath>
@@ -183,7 +183,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGenerationQhn() {
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::PrepareRegionQhn(QVRTqmMeshRegion* region, QVRTqmAdvP2QQhnData* data,
                                                        QVRTqmPolygonToBaseMesh*& driver, bool& fatal) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   QVRFyrPolygon* polygon = region->GetSubPolygon();
   driver = nullptr;
   QVRTqmP2QConstraintsGenerator* generator = nullptr;
@@ -218,7 +218,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::PrepareRegionQhn(QVRTqmMeshRegion* region,
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::BuildRegionQhn(QVRTqmPolygonToBaseMesh* driver, QVRTqmAdvP2QQhnData* data,
                                                      const QVRTqmMeshRegionBoundary** boundaries, int n) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   if (!driver || !data) {
     out << "@@@@ Operateur null in file " << __FILE__ << ", line " << __LINE__ << "\n";
     return QVRDylDiag_MissingOperator;
@@ -263,7 +263,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::BuildRegionQhn(QVRTqmPolygonToBaseMesh* dr
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2QQhn(QVRTqmPolygonToBaseMesh* driver,
                                                 QVRListPtrQVRTqmP2QFlowImposedPoint& points, unsigned char insert) {
   if (!driver) return QVRDylDiag_MissingOperator;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   if (!insert) {
     if (!points.IsEmpty()) driver->RunImposedFlows(&points, false);
     return QVRDylDiag_OK;
@@ -356,6 +356,6 @@ void QVRTqmAdvP2QMeshGenerator::Discretization(const QVRTqmMeshRegionBoundary* b
     if (reach <= 1e-9) continue;
     samples[made++] = snap(s + (positions[j] - s) * (step / reach));
   }
-  if (made < wanted) QVRPWXOutput::GetOut() << " iNbreOfDiscrPts - comp  = " << wanted - made << "\n";
+  if (made < wanted) QVRTqmSegmentationAlwaysOut() << " iNbreOfDiscrPts - comp  = " << wanted - made << "\n";
   samples[made - 1] = positions.back();
 }

@@ -1,11 +1,12 @@
 #include "QVRTqmBorderLoops.h"
 
+#include "QVRTqmSegmentationPrint.h"
+
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyGetHolesOper.h"
 
 #include <memory>
@@ -44,7 +45,7 @@ QVRDylDiag Read(QVRIPolyMesh* mesh, std::vector<QVRTqmBorderLoop>& loops) {
   loops.clear();
   QVRPolyGetHolesOper holes(mesh);
   if (holes.Run() < 0) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur dans QVRPolyGetHolesOper::Run()\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ Erreur dans QVRPolyGetHolesOper::Run()\n";
     return QVRDylDiag_OperationFailed;
   }
   for (int i = 1; i <= holes.GetNbHoles(); ++i) {

@@ -3,9 +3,9 @@
 #include "QVRTqmCurvatureOperator.h"
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmSegmentationMeshAccess.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRMathVector.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <new>
@@ -127,7 +127,7 @@ template <class Mesh>
 QVRDylDiag QVRTqmContourTrackingOperatorImpl<Mesh>::CreateOpenCBEList() {
   if (!m_regions) return QVRDylDiag_NoMemory;
   if (!m_boundaryEdges) return QVRDylDiag_MissingList;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "Création de la liste des Open CBE....";
   std::unordered_set<const QVRTqmMeshEdge*> listed(m_openCBEs.Vector().begin(), m_openCBEs.Vector().end());
   for (void* p : m_regions->Vector()) {
@@ -180,9 +180,9 @@ QVRDylDiag QVRTqmContourTrackingOperatorImpl<Mesh>::LinkOpenCBEs() {
     kept.push_back(edge);
   }
   m_openCBEs.Vector() = kept;
-  QVRPWXOutput::GetOut() << "Nbre de CBE fermées: " << closed << "\n"
-                         << "Nbre d'open CBE: " << m_openCBEs.Size() << "\n"
-                         << "Nbre de vertex ouverts: " << openVertices << "\n";
+  QVRTqmSegmentationAlwaysOut() << "Nbre de CBE fermées: " << closed << "\n"
+                                << "Nbre d'open CBE: " << m_openCBEs.Size() << "\n"
+                                << "Nbre de vertex ouverts: " << openVertices << "\n";
   return QVRDylDiag_OK;
 }
 
@@ -198,7 +198,7 @@ QVRDylDiag QVRTqmContourTrackingOperatorImpl<Mesh>::CreateInitialPEs() {
     if (!edge->GetNextCBE())
       if (QVRDylDiag diag = CreatePEsOfVertex(m_mesh.Element(edge->GetSecondExtremity()), edge)) return diag;
   }
-  if (!open.empty()) QVRPWXOutput::GetOut() << "Nbre de PE: " << static_cast<int>(m_pePosition.size()) << "\n";
+  if (!open.empty()) QVRTqmSegmentationAlwaysOut() << "Nbre de PE: " << static_cast<int>(m_pePosition.size()) << "\n";
   return QVRDylDiag_OK;
 }
 
@@ -233,7 +233,7 @@ QVRDylDiag QVRTqmContourTrackingOperatorImpl<Mesh>::CreatePEsOfVertex(QVRTqmMesh
     EnsureDirections(element);
     EnsureDirections(other);
     if (QVRDylDiag diag = m_mesh.EvalPE(pe, openCBE)) {
-      QVRPWXOutput::GetOut() << "@@@@@@@@ Erreur dans QVRTqmMeshEdge::EvalPE(...)\n";
+      QVRTqmSegmentationAlwaysOut() << "@@@@@@@@ Erreur dans QVRTqmMeshEdge::EvalPE(...)\n";
       return diag;
     }
   }
@@ -258,14 +258,14 @@ QVRTqmMeshEdge* QVRTqmContourTrackingOperatorImpl<Mesh>::FindCheapestPE(bool& an
 
 template <class Mesh>
 void QVRTqmContourTrackingOperatorImpl<Mesh>::PrintPasses() const {
-  QVRPWXOutput::GetOut() << "\nNbre de boucles pour l'étape de ContourTracking: " << m_passes << "\n";
+  QVRTqmSegmentationAlwaysOut() << "\nNbre de boucles pour l'étape de ContourTracking: " << m_passes << "\n";
 }
 
 template <class Mesh>
 QVRDylDiag QVRTqmContourTrackingOperatorImpl<Mesh>::TrackContours() {
   if (!m_boundaryEdges) return QVRDylDiag_MissingList;
   if (!m_mesh.HasVertices()) return Mesh::kIsPolygon ? QVRDylDiag_NoMemory : QVRDylDiag_MissingList;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   while (!m_openCBEs.IsEmpty()) {
     if (m_passes > 10000) {
       out << "@@@@@@@@@@@ Nbre max de boucles atteint, c'est fini\n";
@@ -320,7 +320,7 @@ template <class Mesh>
 QVRDylDiag QVRTqmContourTrackingOperatorImpl<Mesh>::AcceptPE(QVRTqmMeshEdge* p, bool& stop) {
   const int a = p->GetFirstExtremity(), b = p->GetSecondExtremity();
   if (m_verbose)
-    QVRPWXOutput::GetOut() << "Score de la plus petite PE: " << p->GetPEScore() << ", " << a << " -> " << b << "\n";
+    QVRTqmSegmentationAlwaysOut() << "Score de la plus petite PE: " << p->GetPEScore() << ", " << a << " -> " << b << "\n";
   QVRTqmMeshEdge* c = p->GetOpenCBERef();
   if (!c) return QVRDylDiag_NoMemory;
   const int s = HasEnd(c, a) ? a : b, x = (s == a) ? b : a;
@@ -369,8 +369,8 @@ QVRDylDiag QVRTqmContourTrackingOperatorImpl<Mesh>::JoinChain(QVRTqmMeshEdge* p,
     }
   if (!d) {
     const QVRMathPoint px = m_mesh.Position(x);
-    QVRPWXOutput::GetOut() << "@@@@@@ DuplicatedPE est NULL pour le vertex " << x << ", (" << px.x() << ", " << px.y()
-                           << ", " << px.z() << ")\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@@@ DuplicatedPE est NULL pour le vertex " << x << ", (" << px.x() << ", " << px.y()
+                                  << ", " << px.z() << ")\n";
     stop = true;
     return QVRDylDiag_OK;
   }
@@ -401,7 +401,7 @@ QVRDylDiag QVRTqmContourTrackingOperatorImpl<Mesh>::MeetEnd(QVRTqmMeshEdge* p, i
   } else if (ex->HasCBE()) {
     g = ex->GetFirstCBE();
   } else {
-    QVRPWXOutput::GetOut() << "@@@@@@@@@ Erreur dans le cas 2\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@@@@@@ Erreur dans le cas 2\n";
     return QVRDylDiag_NoMemory;
   }
   if (!g) return QVRDylDiag_NoMemory;
@@ -454,7 +454,7 @@ QVRDylDiag QVRTqmContourTrackingOperatorImpl<Mesh>::ConvertFreeBordersToCBE() {
 
 template <class Mesh>
 QVRDylDiag QVRTqmContourTrackingOperatorImpl<Mesh>::CorrectOpenCBE() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   const int before = m_openCBEs.Size();
   out << "Correction des openCBE qui n'ont pas été converties en CBE\n"
       << "Nbre d'openCBE avant correction: " << before << "\n";

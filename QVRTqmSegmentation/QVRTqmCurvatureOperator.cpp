@@ -7,7 +7,6 @@
 #include "QVRCloudCSMCurvatures.h"
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
-#include "QVRPWXOutput.h"
 
 #include <cmath>
 #include <new>
@@ -44,8 +43,8 @@ QVRTqmCurvatureOperator::QVRTqmCurvatureOperator(QVRTqmMeshForCurvature* mesh, u
   if (m_mesh)
     m_mesh->AddRef();
   else
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmCurvatureOperator: no mesh\n";
-  if (m_oldAlgorithm) QVRPWXOutput::GetOut() << "/!\\ Utilisation de l'ancien algo de courbure\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmCurvatureOperator: no mesh\n";
+  if (m_oldAlgorithm) QVRTqmSegmentationAlwaysOut() << "/!\\ Utilisation de l'ancien algo de courbure\n";
 }
 
 QVRTqmCurvatureOperator::~QVRTqmCurvatureOperator() {
@@ -160,7 +159,7 @@ QVRDylDiag QVRTqmCurvatureOperator::ComputeCurvaturesQSR(int vertex, double& k1,
   const QVRMathPoint p = Coordinates(m_mesh, vertex);
   QVRRawCollint neighbours;
   if (!m_mesh->GetNeighbourVertices(vertex, neighbours) || neighbours.IsEmpty()) {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmCurvatureOperator: vertex " << vertex << " has no neighbour\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmCurvatureOperator: vertex " << vertex << " has no neighbour\n";
     return QVRDylDiag_OperationFailed;
   }
 

@@ -1,13 +1,13 @@
 #include "QVRTqmCurvatureOperator.h"
 
 #include "QVRTqmMeshForCurvature.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRMathNxNFullSymMatrix.h"
 #include "QVRMathPoint.h"
 #include "QVRMathPrincipalCurvatures.h"
 #include "QVRMathTransformation.h"
 #include "QVRMathVector.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <array>
@@ -102,7 +102,7 @@ int QVRTqmCurvatureOperator::GetCurvatOnVertex(QVRTqmMeshForCurvature* mesh, int
   QVRRawCollint triangles, neighbours;
   mesh->GetTrianglesAroundVertex(vertex, triangles);
   if (!mesh->GetNeighbourVertices(vertex, neighbours)) {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmCurvatureOperator: vertex " << vertex << " has no neighbour\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmCurvatureOperator: vertex " << vertex << " has no neighbour\n";
     return 1;
   }
   m_closedOneRing = neighbours.Size() == triangles.Size() ? 1 : 0;
@@ -158,7 +158,7 @@ QVRDylDiag QVRTqmCurvatureOperator::ComputeCurvatureDirectionsCSM03(int vertex, 
   QVRMathNxNMatrix vectors;
   std::vector<double> values;
   if (!m.EvalEigenVal(0.0, vectors, values, 0)) {
-    QVRPWXOutput::GetOut() << "@@@@@@@ Erreur: tenseur non diagonalisable\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@@@@ Erreur: tenseur non diagonalisable\n";
     return QVRDylDiag_OperationFailed;
   }
   // The largest |eigenvalue| gives the first direction (the minimum curvature is across the most
@@ -173,8 +173,8 @@ QVRDylDiag QVRTqmCurvatureOperator::ComputeCurvatureDirectionsCSM03(int vertex, 
       dir2 = normal.Cross(dir1);
       settled = true;
     } else {
-      QVRPWXOutput::GetOut() << "Config bizarre, iVertexNum = " << vertex << " (" << p.x() << ", " << p.y() << ", "
-                             << p.z() << ")\n";
+      QVRTqmSegmentationAlwaysOut() << "Config bizarre, iVertexNum = " << vertex << " (" << p.x() << ", " << p.y() << ", "
+                                    << p.z() << ")\n";
     }
   }
   if (!settled) {

@@ -1,6 +1,7 @@
 #include "QVRTqmDetectSharpEdgesOperator.h"
 
 #include "QVRTqmMeshClusterElement.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
@@ -8,7 +9,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRMathConstants.h"
 #include "QVRPWXError.h"
-#include "QVRPWXOutput.h"
 #include "QVRTolerance.h"
 
 #include <cmath>
@@ -51,7 +51,7 @@ QVRMathVector UnitAboveTolerance(QVRMathVector v) {
 QVRTqmDetectSharpEdgesOperator::QVRTqmDetectSharpEdgesOperator(QVRFyrPolygon* polygon, double angle)
     : QVRTqmFeatureLinesDetectionOperatorBase(polygon), m_sharpAngle(angle), m_cosine(std::cos(angle * QVRPI / 180.0)) {
   if (!std::isfinite(angle)) {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmDetectSharpEdgesOperator: sharp angle " << angle << " refused\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmDetectSharpEdgesOperator: sharp angle " << angle << " refused\n";
     SetDiag(QVRDylDiag_MissingArgument);
   }
 }
@@ -273,7 +273,7 @@ QVRDylDiag QVRTqmDetectSharpEdgesOperator::BuildNewScanFromPoint(int vertex, QVR
     if (scan->GetNbPoints(true) > polygon->GetNbPoints(true)) {
       factory->Remove(scan, 0);
       scan = nullptr;
-      QVRPWXOutput::GetOut() << "Warning: boucle dans la détection d'arrêtes vives\n";
+      QVRTqmSegmentationAlwaysOut() << "Warning: boucle dans la détection d'arrêtes vives\n";
       return QVRDylDiag_OK;
     }
     if (placed) break;
@@ -300,7 +300,7 @@ QVRDylDiag QVRTqmDetectSharpEdgesOperator::RemoveAttributes() {
 }
 
 void QVRTqmDetectSharpEdgesOperator::DumpResult() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "\n_______________________ Results _______________________\n";
   if (m_scans) {
     out << "           " << m_scans->GetNbScans() << " scans détectés\n";

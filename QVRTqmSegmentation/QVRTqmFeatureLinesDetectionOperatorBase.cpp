@@ -1,10 +1,10 @@
 #include "QVRTqmFeatureLinesDetectionOperatorBase.h"
 
-#include "QVRPWXOutput.h"
+#include "QVRTqmSegmentationPrint.h"
 
 QVRTqmFeatureLinesDetectionOperatorBase::QVRTqmFeatureLinesDetectionOperatorBase(QVRFyrPolygon* polygon)
     : m_diag(polygon ? QVRDylDiag_OK : QVRDylDiag_MissingArgument), m_polygon(polygon) {
-  if (!polygon) QVRPWXOutput::GetOut() << "@@@@ Feature-line detection: no polygon\n";
+  if (!polygon) QVRTqmSegmentationAlwaysOut() << "@@@@ Feature-line detection: no polygon\n";
 }
 
 QVRTqmFeatureLinesDetectionOperatorBase::~QVRTqmFeatureLinesDetectionOperatorBase() { m_polygon = nullptr; }

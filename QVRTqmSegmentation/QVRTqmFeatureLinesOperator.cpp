@@ -3,11 +3,11 @@
 #include "QVRTqmCurvatureOperator.h"
 #include "QVRTqmFeatureLinesTriangleAttribute.h"
 #include "QVRTqmFeatureLinesVertexAttribute.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,7 +209,7 @@ QVRDylDiag QVRTqmFeatureLinesOperator::GetOneRing(int vertex, QVRRawCollint& rin
   for (int step = 1; step <= k; ++step) {
     const int next = polygon->GetTriangleAcrossEdge(current, vertex, u);
     if (next == 0) {
-      QVRPWXOutput::GetOut() << "@@@@ Le vertex est sur un bord libre, pas géré\n";
+      QVRTqmSegmentationAlwaysOut() << "@@@@ Le vertex est sur un bord libre, pas géré\n";
       return QVRDylDiag_OperationFailed;
     }
     ringTriangles.Append(next);
@@ -223,7 +223,7 @@ QVRDylDiag QVRTqmFeatureLinesOperator::GetOneRing(int vertex, QVRRawCollint& rin
   QVRRawCollint distinct = ringTriangles;
   distinct.RemoveDuplicates();
   if (ringTriangles.Size() != k || distinct.Size() != k || current != first) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur dans le calcul du OneRing\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ Erreur dans le calcul du OneRing\n";
     return QVRDylDiag_CountMismatch;
   }
   return QVRDylDiag_OK;
@@ -236,7 +236,7 @@ QVRDylDiag QVRTqmFeatureLinesOperator::CheckTriangle(int triangle, int a, int b,
   polygon->GetTriangle(triangle, v);
   for (int x : {a, b, c})
     if (x != v[0] && x != v[1] && x != v[2]) {
-      QVRPWXOutput::GetOut() << "@@@@@ Pb de correspondance de triangle\n";
+      QVRTqmSegmentationAlwaysOut() << "@@@@@ Pb de correspondance de triangle\n";
       return QVRDylDiag_OperationFailed;
     }
   return QVRDylDiag_OK;
@@ -282,16 +282,16 @@ QVRDylDiag QVRTqmFeatureLinesOperator::ExtractLinesFromRegularTriangles() {
           const double s = e[i] / (e[i] - e[j]);
           ends[found++] = p[i] * (1.0 - s) + p[j] * s;
         }
-        if (found == 1) QVRPWXOutput::GetOut() << "@@@@@@ Pb: NbZeros==1\n";
-        if (found == 3) QVRPWXOutput::GetOut() << "@@@@@@ Pb: NbZeros==3\n";
+        if (found == 1) QVRTqmSegmentationAlwaysOut() << "@@@@@@ Pb: NbZeros==1\n";
+        if (found == 3) QVRTqmSegmentationAlwaysOut() << "@@@@@@ Pb: NbZeros==3\n";
       }
       if (found != 2) continue;
       m_triangleAttributes[t - 1].SetPiece(kind, ends[0].GetCoordinates(), ends[1].GetCoordinates());
       ++(kind == 1 ? m_kminCount : m_kmaxCount);
     }
   }
-  QVRPWXOutput::GetOut() << "Nbre de lines détectées (NbTriangles = " << m_nbTriangles << "): " << m_kminCount
-                         << " sur Kmin, " << m_kmaxCount << " sur Kmax\n";
+  QVRTqmSegmentationAlwaysOut() << "Nbre de lines détectées (NbTriangles = " << m_nbTriangles << "): " << m_kminCount
+                                << " sur Kmin, " << m_kmaxCount << " sur Kmax\n";
   return QVRDylDiag_OK;
 }
 

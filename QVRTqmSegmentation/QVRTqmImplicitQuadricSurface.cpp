@@ -1,8 +1,7 @@
 #include "QVRTqmImplicitQuadricSurface.h"
 
 #include "QVRTqmQuadricMonomials.h"
-
-#include "QVRPWXOutput.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +19,7 @@ QVRDylDiag SumOverPoints(const double* xyz, const unsigned char* active, int n, 
   error = 0.0;
   if (!xyz || !centre) return QVRDylDiag_MissingArgument;
   if (divide && factor == 0.0) {
-    QVRPWXOutput::GetOut() << "@@@@ EvalOrthogonalError: zero factor\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ EvalOrthogonalError: zero factor\n";
     return QVRDylDiag_MissingArgument;
   }
   for (int i = 0; i < n; ++i) {
@@ -92,7 +91,7 @@ void QVRTqmImplicitQuadricSurface::GetBoundingBox(double& xmin, double& xmax, do
 }
 
 void QVRTqmImplicitQuadricSurface::Dump() const {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << m_coeff[0] << kMonomialNames[0];
   for (int k = 1; k < QVRTqmQuadricMonomials::kCount; ++k)
     out << (m_coeff[k] >= 0.0 ? " + " : " - ") << std::fabs(m_coeff[k]) << kMonomialNames[k];

@@ -3,8 +3,7 @@
 #include "QVRTqmImplicitQuadricSurface.h"
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmRegionVertexData.h"
-
-#include "QVRPWXOutput.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -22,7 +21,7 @@ float ToWeight(double distance) {
 }
 
 void ReportSubPolygon(QVRFyrPolygon*, const char* text, unsigned int first, unsigned int second, bool pair) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "@@@@@@@@@@ Erreur: impossible de créer le FyrPolygon associé " << text << first;
   if (pair) out << " et " << second;
   out << "\n";

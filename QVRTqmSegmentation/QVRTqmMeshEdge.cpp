@@ -3,12 +3,12 @@
 #include "QVRTqmMeshClusterElement.h"
 #include "QVRTqmMeshSegmentationUtilities.h"
 #include "QVRTqmPolyMeshVertexPAttributeLayer.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRMathVector.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +102,7 @@ int ThirdCorner(const int v[3], int a, int b) {
 // Counts a term out of its range with its warning line.
 int OutOfRange(const char* name, double value, double high) {
   if (value >= 0.0 && value <= high) return 0;
-  QVRPWXOutput::GetOut() << "WARNING: " << name << " = " << value << "\n";
+  QVRTqmSegmentationAlwaysOut() << "WARNING: " << name << " = " << value << "\n";
   return 1;
 }
 
@@ -167,7 +167,7 @@ QVRDylDiag QVRTqmMeshEdgeScoring::Score(QVRTqmMeshEdge& edge, const Access& mesh
   const int errors = OutOfRange("Sa", sa, 90.0) + OutOfRange("DiAB", diAB, 1.0) + OutOfRange("DiAe", diAe, 1.0) +
                      OutOfRange("DiBe", diBe, 1.0) + OutOfRange("Sc", sc, 90.0);
   if (errors) {
-    QVRPWXOutput::GetOut() << "Error = " << errors << "\n";
+    QVRTqmSegmentationAlwaysOut() << "Error = " << errors << "\n";
     return QVRDylDiag_OperationFailed;
   }
   if (edge.m_score <= 10.0) edge.SetCorrectBoundary();

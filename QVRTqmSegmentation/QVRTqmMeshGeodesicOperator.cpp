@@ -2,12 +2,12 @@
 
 #include "QVRTqmMGODefaultEdgeEvaluator.h"
 #include "QVRTqmPointOnGeodesic.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyTopoUtil.h"
 
@@ -34,7 +34,7 @@ QVRTqmMeshGeodesicOperator::QVRTqmMeshGeodesicOperator(QVRGeoFactory* factory, Q
   if (m_mesh) {
     m_mesh->AddRef();
   } else {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmMeshGeodesicOperator: no mesh\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmMeshGeodesicOperator: no mesh\n";
     m_diag = QVRDylDiag_MissingArgument;
   }
   if (evaluator) {
@@ -49,7 +49,7 @@ QVRTqmMeshGeodesicOperator::QVRTqmMeshGeodesicOperator(QVRGeoFactory* factory, Q
                                                        QVRTqmMGOEdgeEvaluator* evaluator)
     : m_factory(factory) {
   if (!polygon) {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmMeshGeodesicOperator: no polygon\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmMeshGeodesicOperator: no polygon\n";
     m_diag = QVRDylDiag_MissingArgument;
   } else {
     if (!polygon->IsInSession()) polygon->BeginSession();
@@ -58,7 +58,7 @@ QVRTqmMeshGeodesicOperator::QVRTqmMeshGeodesicOperator(QVRGeoFactory* factory, Q
     if (polygon->GetPolyMesh(view) && view) {
       m_mesh = view;
     } else {
-      QVRPWXOutput::GetOut() << "@@@@ QVRTqmMeshGeodesicOperator: no poly-mesh view of the polygon\n";
+      QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmMeshGeodesicOperator: no poly-mesh view of the polygon\n";
       m_diag = QVRDylDiag_NoMemory;
     }
   }
@@ -115,7 +115,7 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::Run() {
     if (!step.always && !m_computeGeodesic) continue;
     m_diag = (this->*step.run)();
     if (m_diag != QVRDylDiag_OK) {
-      QVRPWXOutput::GetOut() << step.failure;
+      QVRTqmSegmentationAlwaysOut() << step.failure;
       return m_diag;
     }
   }
@@ -149,7 +149,7 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::ComputeShortestPath() {
   if (!m_mesh) return QVRDylDiag_NoMemory;
   for (int vertex : {m_start, m_end})
     if (vertex < 1 || vertex > m_nbVertices || !m_mesh->IsAVertex(vertex)) {
-      QVRPWXOutput::GetOut() << "@@@@ QVRTqmMeshGeodesicOperator: " << vertex << " is not a vertex of the mesh\n";
+      QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmMeshGeodesicOperator: " << vertex << " is not a vertex of the mesh\n";
       return QVRDylDiag_CellNotFound;
     }
   if (m_start == m_end) {
@@ -160,7 +160,7 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::ComputeShortestPath() {
   const unsigned char done = kSettled | kReached;
   if ((m_states[m_end - 1] & done) == done) {
     if (m_verbose)
-      QVRPWXOutput::GetOut() << "--> Le chemin entre " << m_start << " et " << m_end << " a déjà été calculé\n";
+      QVRTqmSegmentationAlwaysOut() << "--> Le chemin entre " << m_start << " et " << m_end << " a déjà été calculé\n";
   } else {
     if ((m_states[m_start - 1] & done) != done) {
       m_states[m_start - 1] |= done;
@@ -309,6 +309,6 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::CreateGeodesicScan() {
   }
   m_scan->Finalize();
   m_pathLength = length;
-  if (m_verbose) QVRPWXOutput::GetOut() << "Longueur du chemin: " << m_pathLength << "\n";
+  if (m_verbose) QVRTqmSegmentationAlwaysOut() << "Longueur du chemin: " << m_pathLength << "\n";
   return QVRDylDiag_OK;
 }

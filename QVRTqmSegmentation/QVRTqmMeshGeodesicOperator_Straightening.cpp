@@ -1,10 +1,10 @@
 #include "QVRTqmMeshGeodesicOperator.h"
 
 #include "QVRTqmPointOnGeodesic.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyTopoUtil.h"
 #include "QVRTolerance.h"
@@ -97,7 +97,7 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::CreatePointsOnGeodesic() {
       }
     }
     if (!found || a < 0 || b < 0) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur dans la récupération des extrémités de l'edge\n";
+      QVRTqmSegmentationAlwaysOut() << "@@@@ Erreur dans la récupération des extrémités de l'edge\n";
       return QVRDylDiag_OperationFailed;
     }
     QVRTqmPointOnGeodesic* middle = NewPoint((Position(m_mesh, a) + Position(m_mesh, b)) * 0.5);
@@ -133,9 +133,9 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::CorrectGeodesic() {
       error = std::max(error, pointError);
     }
     RemoveNullPoints();
-    if (m_verbose) QVRPWXOutput::GetOut() << "Erreur max = " << error << "\n";
+    if (m_verbose) QVRTqmSegmentationAlwaysOut() << "Erreur max = " << error << "\n";
   } while (error >= 3.0 && passes < 2000);
-  if (m_verbose) QVRPWXOutput::GetOut() << "Erreur max = " << error << "\nNbre de boucles: " << passes << "\n";
+  if (m_verbose) QVRTqmSegmentationAlwaysOut() << "Erreur max = " << error << "\nNbre de boucles: " << passes << "\n";
   return QVRDylDiag_OK;
 }
 
@@ -171,7 +171,7 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::CorrectPointOnEdge(QVRTqmPointOnGeodesic*
   int t1 = 0, t2 = 0;
   m_mesh->GetTrianglesAroundEdge(a, b, t1, t2);
   if (t1 == 0 || t2 == 0) {
-    QVRPWXOutput::GetOut() << "@@@@ Attention: on a une edge libre, ce n'est pas géré\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ Attention: on a une edge libre, ce n'est pas géré\n";
     return QVRDylDiag_OperationFailed;
   }
   const int c1 = m_topoUtil->GetOppositeVertex(t1, a, b);
@@ -289,7 +289,7 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::CorrectPointOnVertex(QVRTqmPointOnGeodesi
   const int n = ring.Size();
   const int k1 = RingIndex(prev, ring), k2 = RingIndex(next, ring);
   if (k1 == 0 || k2 == 0) {
-    QVRPWXOutput::GetOut() << "@@@@@ Erreur: pb d'indice\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@@ Erreur: pb d'indice\n";
     int a=-1,b=-1; fprintf(stderr, "v=%d ring:", v); for (int r : ring.Vector()) fprintf(stderr, " %d", r);
     prev->GetEdge(a,b); fprintf(stderr, "\n prev onV=%d %d %d (%d) ", prev->IsOnVertex(), a, b, VertexOf(prev));
     next->GetEdge(a,b); fprintf(stderr, " next onV=%d %d %d (%d)\n", next->IsOnVertex(), a, b, VertexOf(next));
@@ -314,7 +314,7 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::CorrectPointOnVertex(QVRTqmPointOnGeodesi
     return theta;
   };
   const double theta1 = sideAngle(arc1, prev, next), theta2 = sideAngle(arc2, next, prev);
-  if (theta1 + theta2 > 7.0) QVRPWXOutput::GetOut() << "@@@@@ Erreur Theta > 2*PI, Theta = " << theta1 + theta2 << "\n";
+  if (theta1 + theta2 > 7.0) QVRTqmSegmentationAlwaysOut() << "@@@@@ Erreur Theta > 2*PI, Theta = " << theta1 + theta2 << "\n";
 
   const double defect = 2.0 * QVRPI - (theta1 + theta2);
   const bool flat = std::fabs(defect) < 0.1, saddle = defect <= -0.1;
@@ -397,7 +397,7 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::GetOneRing(int vertex, QVRRawCollint& rin
   if (t1 == 0 || t2 == 0) return GetOneRing4OpenVertex(vertex, ringVertices, ringTriangles, open);
   ringTriangles.RemoveDuplicates();
   if (ringTriangles.Size() == count) return QVRDylDiag_OK;
-  QVRPWXOutput::GetOut() << "@@@@ Erreur dans le calcul du OneRing\n";
+  QVRTqmSegmentationAlwaysOut() << "@@@@ Erreur dans le calcul du OneRing\n";
   return QVRDylDiag_CountMismatch;
 }
 
@@ -444,7 +444,7 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::GetOneRing4OpenVertex(int vertex, QVRRawC
     ringTriangles.Append(current);
   }
   if (current != 0 && ringTriangles.Size() == triangles.Size()) return QVRDylDiag_OK;
-  QVRPWXOutput::GetOut()
+  QVRTqmSegmentationAlwaysOut()
       << "@@@@ Erreur dans GetOneRing4OpenVertex : vertex ouvert avec plusiurs secteurs --> non géré\n";
   return QVRDylDiag_CountMismatch;
 }

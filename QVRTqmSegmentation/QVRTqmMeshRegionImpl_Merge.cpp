@@ -2,9 +2,9 @@
 
 #include "QVRTqmMeshClusterElement.h"
 #include "QVRTqmRegionEdgeWalk.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +134,7 @@ QVRDylDiag QVRTqmMeshRegionImpl::CurvatureTerm(QVRTqmMeshRegionImpl* other, cons
   double m1 = 0.0, m2 = 0.0;
   if (boundary.inner.empty()) {
     const size_t wanted = 2 * static_cast<size_t>(boundary.edges);
-    if (boundary.ends.size() != wanted) QVRPWXOutput::GetOut() << "@@@@@@ Erreur pb de nombre d'edge sur le bord\n";
+    if (boundary.ends.size() != wanted) QVRTqmSegmentationAlwaysOut() << "@@@@@@ Erreur pb de nombre d'edge sur le bord\n";
     const size_t n = std::min(wanted, boundary.ends.size());
     for (size_t i = 0; i < n; ++i) {
       const QVRTqmMeshClusterElement* element = boundary.small->GetVertexAttribute(boundary.ends[i]);

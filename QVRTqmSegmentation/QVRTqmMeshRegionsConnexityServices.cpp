@@ -4,11 +4,11 @@
 #include "QVRTqmMeshRegionBoundary.h"
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshRegionsConnexity_FyrPoly.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 
 #include <cstdlib>
 
@@ -28,7 +28,7 @@ QVRDylDiag QVRTqmMeshRegionsConnexityServices::ExtractSubPolygons(QVRTqmMeshRegi
   if (!connexity) return QVRDylDiag_MissingArgument;
   auto* impl = static_cast<QVRTqmMeshRegionsConnexity_FyrPoly*>(connexity->GetFyrPolyImpl());
   if (!impl) {
-    QVRPWXOutput::GetOut()
+    QVRTqmSegmentationAlwaysOut()
         << "@@@@ L'objet QVRTqmMeshRegionsConnexity n'a pas d'implémentation QVRTqmMeshRegionsConnexity_FyrPoly\n";
     return QVRDylDiag_OperationFailed;
   }
@@ -70,7 +70,7 @@ double QVRTqmMeshRegionsConnexityServices::GetBoundariesFromScan(QVRTqmMeshRegio
   for (int i = 0; i < n; ++i) {
     const QVRTqmMeshRegionBoundary* boundary = own[i];
     if (!boundary) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur in GetBoundariesFromScan : Current Boundary = NULL\n";
+      QVRTqmSegmentationAlwaysOut() << "@@@@ Erreur in GetBoundariesFromScan : Current Boundary = NULL\n";
       std::free(own);
       return -1.0;
     }

@@ -7,16 +7,16 @@
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshTriangleAttribute.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRDylHighResTimer.h"
 #include "QVRMathBox.h"
-#include "QVRPWXOutput.h"
 
 
 QVRTqmMeshSegmentationOperatorImpl::~QVRTqmMeshSegmentationOperatorImpl() = default;
 
 void QVRTqmMeshSegmentationOperatorImpl::Initialise(int vertices, int triangles, const QVRMathBox& box) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "\n-------------------------------------------\n"
       << "Nbre de vertex dans le maillage: " << vertices << "\n"
       << "Nbre de triangles dans le maillage: " << triangles << "\n"
@@ -100,7 +100,7 @@ bool QVRTqmMeshSegmentationOperatorImpl::RunStep(Step step, const char* name, co
   QVRDylHighResTimer timer;
   timer.Start();
   diag = (this->*step)();
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "\t-------> Temps pour " << words << ": " << timer.GetTime(0) << " ms\n";
   if (diag) out << "@@@@@ Erreur dans " << ClassName() << "::" << name << "\n";
   return diag == QVRDylDiag_OK;

@@ -6,8 +6,7 @@
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshTriangleAttribute.h"
-
-#include "QVRPWXOutput.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>
 #include <memory>
@@ -61,7 +60,7 @@ struct BoundaryLists {
 
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunExtractFinalRegions() {
   if (!HasMesh() || !m_triangleRecords) return QVRDylDiag_NoMemory;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "\n-----> Début de l'extraction des régions finales\n";
   if (QVRDylDiag diag = MarkFinalEdges()) return diag;
   // The new regions belong to this list until they become final regions.
@@ -142,12 +141,12 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::FloodFill(QVRRawCollPV& regions) 
       }
     }
   }
-  QVRPWXOutput::GetOut() << "Nbre de régions après ContourTracking: " << regions.Size() << "\n";
+  QVRTqmSegmentationAlwaysOut() << "Nbre de régions après ContourTracking: " << regions.Size() << "\n";
   return regions.IsEmpty() ? QVRDylDiag_OperationFailed : QVRDylDiag_OK;
 }
 
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::DetectArtefacts(const QVRRawCollPV& regions) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   int artefacts = 0;
   for (int i = 1; i <= regions.Size(); ++i) {
     QVRTqmMeshRegionImpl* region = RegionAt(regions, i);
@@ -223,7 +222,7 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::EliminateArtefacts(QVRRawCollPV& 
     else if (triangles->Size() > 0) region->SetCurvatureValues(plain1 / triangles->Size(), plain2 / triangles->Size());
   }
   if (QVRDylDiag diag = RunRegionMerging(regions, true)) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur dans " << ClassName() << "::RunRegionMerging(...)\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ Erreur dans " << ClassName() << "::RunRegionMerging(...)\n";
     return diag;
   }
   return QVRDylDiag_OK;
@@ -232,7 +231,7 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::EliminateArtefacts(QVRRawCollPV& 
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::AdoptFinalRegions(QVRRawCollPV& regions) {
   m_finalRegions.Append(regions);
   regions.RemoveAll();
-  QVRPWXOutput::GetOut() << "Nbre de régions finales: " << m_finalRegions.Size() << "\n";
+  QVRTqmSegmentationAlwaysOut() << "Nbre de régions finales: " << m_finalRegions.Size() << "\n";
   for (void* p : m_finalRegions.Vector()) {
     auto* region = static_cast<QVRTqmMeshRegionImpl*>(p);
     QVRRawCollint* triangles = nullptr;
@@ -314,7 +313,7 @@ void QVRTqmMeshSegmentationOperatorImpl::LinkChainsAtVertices() {
     for (int j = 2; j <= n; ++j) SetLink((*cbes)[j], v, e1);
     SetLink(e1, v, (*cbes)[2]);
   }
-  QVRPWXOutput::GetOut() << "Nbre de boundary vertex: " << m_boundaryVertices.Size() << "\n";
+  QVRTqmSegmentationAlwaysOut() << "Nbre de boundary vertex: " << m_boundaryVertices.Size() << "\n";
 }
 
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunExtractBoundariesBetweenFinalRegions(QVRRawCollPV*& boundaries,
@@ -331,7 +330,7 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunExtractBoundariesBetweenFinalR
   for (QVRTqmMeshEdge* edge : m_boundaryEdges.Vector()) edge->SetVisited(0);
   if (QVRDylDiag diag = ExtractOpenBoundaries(*boundaries, *vertices)) return diag;
   const int open = boundaries->Size();
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "Nbre de frontières entre deux boundary vertex: " << open << "\n";
   if (QVRDylDiag diag = ExtractClosedBoundaries(*boundaries)) return diag;
   out << "Nbre de frontières non comprises entre deux boundary vertex: " << boundaries->Size() - open << "\n"

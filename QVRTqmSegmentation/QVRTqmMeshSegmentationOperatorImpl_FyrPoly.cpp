@@ -7,11 +7,11 @@
 #include "QVRTqmMeshRegionsConnexity_FyrPoly.h"
 #include "QVRTqmMeshTriangleAttribute.h"
 #include "QVRTqmRegionAdjacencyGraph.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRMathVector.h"
-#include "QVRPWXOutput.h"
 
 #include <memory>
 #include <new>
@@ -135,8 +135,8 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl_FyrPoly::MakeSubPolygons() {
     if (!region || !region->GetAllTriangles(triangles) || !triangles) return QVRDylDiag_OperationFailed;
     QVRFyrPolygon* sub = m_polygon->CreateSubPolygon(triangles->Size(), triangles->Data());
     if (!sub) {
-      QVRPWXOutput::GetOut() << "@@@@@@@@@@ Erreur: impossible de créer le FyrPolygon associé à la région #"
-                             << region->GetLabel() << "\n";
+      QVRTqmSegmentationAlwaysOut() << "@@@@@@@@@@ Erreur: impossible de créer le FyrPolygon associé à la région #"
+                                    << region->GetLabel() << "\n";
       return QVRDylDiag_NoMemory;
     }
     region->SetSubPolygon(sub);

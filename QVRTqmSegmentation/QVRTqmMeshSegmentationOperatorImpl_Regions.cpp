@@ -6,9 +6,9 @@
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmMeshTriangleAttribute.h"
 #include "QVRTqmRegionAdjacencyGraph.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRMathVector.h"
-#include "QVRPWXOutput.h"
 
 #include <memory>
 #include <new>
@@ -176,7 +176,7 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunRegionGrowing() {
 
   bool sharpTriangles = false;
   if (QVRDylDiag diag = SeedRegions(visited, sharpTriangles)) return diag;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   if (sharpTriangles) {
     out << "Présence de triangles sharp\n"
         << "Nbre de régions avant traîtement des triangles sharps: " << m_regions.Size() << "\n";
@@ -209,7 +209,7 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunRegionGrowing() {
 }
 
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunRegionMerging(QVRRawCollPV& regions, bool artefactMode) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "\n-----> Début de RegionMerging\n";
   if (regions.Size() == 1) {
     out << "1 seule région en entrée ==> Rien à faire\n"
@@ -249,7 +249,7 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunRegionMerging(QVRRawCollPV& re
 
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunExtractBoundaryEdges() {
   if (!HasMesh()) return QVRDylDiag_NoMemory;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "\n-----> Création de la liste des edges frontière\n";
   for (void* p : m_regions.Vector()) {
     if (!p) return QVRDylDiag_NoMemory;
@@ -262,7 +262,7 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunExtractBoundaryEdges() {
 
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunContourTracking() {
   if (!HasMesh() || !m_curvature) return QVRDylDiag_NoMemory;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "\n-----> Début de Contour Tracking\n"
       << "Calcul des directions de courbure pour les vertex frontière...\t";
   for (QVRTqmMeshEdge* edge : m_boundaryEdges.Vector()) {

@@ -3,9 +3,9 @@
 #include "QVRTqmCurvatureOperator.h"
 #include "QVRTqmMeshCluster.h"
 #include "QVRTqmMeshClusterElement.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -108,7 +108,7 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::DetectSharpVertices() {
   if (QVRDylDiag diag = CheckTriangleAccess()) return diag;
   m_sharpCosine = std::cos(m_sharpAngle * QVRPI / 180.0);
   int count = MarkSharpVertices(m_sharpCosine);
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   // On a noisy smooth mesh the dihedral angles of neighbouring triangles spread beyond the sharp
   // angle everywhere: the angle is then raised over the mesh's own dihedral angles until at most
   // a quarter of the vertices are sharp, within twice the given angle so that true creases stay.
@@ -232,8 +232,8 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::ComputeCurvaturesOnVertices() {
       ++discriminated;
     }
   }
-  QVRPWXOutput::GetOut() << "Nbre de vertex discriminés par la courbure: " << discriminated << "\n"
-                         << "Nouveau nombre de vertex sharp: " << m_sharpVertices.Size() << "\n";
+  QVRTqmSegmentationAlwaysOut() << "Nbre de vertex discriminés par la courbure: " << discriminated << "\n"
+                                << "Nouveau nombre de vertex sharp: " << m_sharpVertices.Size() << "\n";
   // Ten mean triangles of a mesh of kMinAreaTriangles triangles at least, so that the smallest
   // region kept does not shrink as the mesh is refined.
   if (!m_minAreaGiven) {
@@ -338,7 +338,7 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::ReassignElements() {
   int pass = 0;
   for (bool moved = true; moved; ++pass) {
     if (pass > m_elementCount) {
-      QVRPWXOutput::GetOut() << "/!\\: Risque de boucle inifine, fin du déplacement des centroides\n";
+      QVRTqmSegmentationAlwaysOut() << "/!\\: Risque de boucle inifine, fin du déplacement des centroides\n";
       break;
     }
     moved = false;
@@ -361,12 +361,12 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::ReassignElements() {
       skipped = true;
     }
   }
-  QVRPWXOutput::GetOut() << "Nbre de boucles pour la réorganisation des éléments: " << pass << "\n";
+  QVRTqmSegmentationAlwaysOut() << "Nbre de boucles pour la réorganisation des éléments: " << pass << "\n";
   return QVRDylDiag_OK;
 }
 
 int QVRTqmMeshSegmentationOperatorImpl::MergeNestedClusters() {
-  QVRPWXOutput::GetOut() << "Tentative de merge des clusters en cas d'inclusion...";
+  QVRTqmSegmentationAlwaysOut() << "Tentative de merge des clusters en cas d'inclusion...";
   int merged = 0;
   for (bool again = true; again;) {
     again = false;
@@ -383,7 +383,7 @@ int QVRTqmMeshSegmentationOperatorImpl::MergeNestedClusters() {
       }
     }
   }
-  QVRPWXOutput::GetOut() << " " << merged << " clusters ont été mergés\n";
+  QVRTqmSegmentationAlwaysOut() << " " << merged << " clusters ont été mergés\n";
   return merged;
 }
 
@@ -399,7 +399,7 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RebuildClusters(bool merged) {
     }
     filtered->Append(&element);
   }
-  if (filtered) QVRPWXOutput::GetOut() << "Création d'un cluster pour les éléments filtrés\n";
+  if (filtered) QVRTqmSegmentationAlwaysOut() << "Création d'un cluster pour les éléments filtrés\n";
   if (merged || filtered) {
     std::vector<QVRTqmMeshCluster*> kept;
     for (QVRTqmMeshCluster* cluster : m_clusters)
@@ -424,7 +424,7 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunCurvatureClustering() {
     clustered += cluster->GetSize();
   }
   for (int i = 0; i < m_elementCount; ++i) filtered += m_elements[i].IsFiltered();
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "Nbre de clusters: " << m_clustersNumber << "\n"
       << "Nbre total d'élements: " << m_elementCount << "\n"
       << "Nbre d'éléments clusterisés: " << clustered << "\n"

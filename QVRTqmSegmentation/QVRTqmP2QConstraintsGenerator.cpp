@@ -16,7 +16,6 @@
 #include "QVRMathBox.h"
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
-#include "QVRPWXOutput.h"
 
 #include <cmath>
 #include <functional>
@@ -79,8 +78,8 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::Run() { return QVRDylDiag_OK; }
 
 int QVRTqmP2QConstraintsGenerator::GetListOfConstraints(QVRListPtrQVRTqmP2QConstraint*& constraints) const {
   if (!m_constraints) {
-    QVRPWXOutput::GetOut() << "@@@@@ Error in QVRTqmP2QConstraintsGenerator::GetListOfConstraints()\n"
-                           << "Empty Constraints List.\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@@ Error in QVRTqmP2QConstraintsGenerator::GetListOfConstraints()\n"
+                                  << "Empty Constraints List.\n";
     return 0;
   }
   constraints = m_constraints;
@@ -171,7 +170,7 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::NewRun() {
 }
 
 QVRDylDiag QVRTqmP2QConstraintsGenerator::ClosedCase() {
-  QVRPWXOutput::GetOut() << " =============== Qhn_ClosedCase ================ \n";
+  QVRTqmSegmentationAlwaysOut() << " =============== Qhn_ClosedCase ================ \n";
   QVRListPtrQVRTqmP2QConstraint found;
   if (!RunAutoConstraints(nullptr, found)) return QVRDylDiag_NoMemory;
   for (QVRTqmP2QConstraint* c : found.Vector())
@@ -182,7 +181,7 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::ClosedCase() {
 }
 
 QVRDylDiag QVRTqmP2QConstraintsGenerator::ChooseCase() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   const int m = m_components->Size();
   const int a = GetNbActiveCC();
   QVRRawCollPV* first = Component(m_components, 1);
@@ -233,7 +232,7 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::ChooseCase() {
 }
 
 QVRDylDiag QVRTqmP2QConstraintsGenerator::SortBoundariesInCC() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "----> SortBoundariesInCC\n";
   if (!m_polygon || !m_connexity) return QVRDylDiag_NoMemory;
   QVRFyrSetOfScans* scans = m_polygon->GetBorders();
@@ -351,7 +350,7 @@ unsigned char QVRTqmP2QConstraintsGenerator::InertialFrame(int n, const double* 
 
 int QVRTqmP2QConstraintsGenerator::GetMinProjOnNormal(double* const direction, double* const centre) {
   if (!m_polygon || !direction || !centre) return -1;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   const double diagonal = m_polygon->GetBoundingBox().GetDiagonal();
   double best = diagonal * diagonal;
   out << "INIT MIN : " << best << "\n";
@@ -531,7 +530,7 @@ int QVRTqmP2QConstraintsGenerator::LoopOfVertex(int vertex) const {
 }
 
 QVRDylDiag QVRTqmP2QConstraintsGenerator::CreateAOneVertexOneBorderConstraint() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   QVRDylDiag diag = CreateConstraintsBorder(1, -1.0);
   if (diag != QVRDylDiag_OK) return diag;
   int n = 0;

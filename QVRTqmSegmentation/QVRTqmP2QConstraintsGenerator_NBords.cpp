@@ -3,11 +3,11 @@
 #include "QVRTqmCurvatureOperator.h"
 #include "QVRTqmMeshRegionBoundary.h"
 #include "QVRTqmMeshRegionsConnexityServices.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,12 +62,12 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::TypeOfPolygon(QVRRawCollPV* component,
   if (n < 1) return QVRDylDiag_NoMemory;
   double centre[3], moments[3], axes[3][3];
   if (!InertialFrame(n, points, centre, moments, axes)) {
-    QVRPWXOutput::GetOut() << "@@@@@@ Echec du calcul du plan moyen : fonction InertialFrame.\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@@@ Echec du calcul du plan moyen : fonction InertialFrame.\n";
     return QVRDylDiag_OperationFailed;
   }
   const int v = GetMinProjOnNormal(axes[2], centre);
   if (v < 0) {
-    QVRPWXOutput::GetOut() << "Erreur : echec dans GetMinProjOnNormal.\n";
+    QVRTqmSegmentationAlwaysOut() << "Erreur : echec dans GetMinProjOnNormal.\n";
     pole = 0;
     return QVRDylDiag_OperationFailed;
   }
@@ -362,7 +362,7 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::CreateContraintsOnNbords(QVRRawCollPV*
     QVRListPtrQVRTqmP2QConstraint found;
     if (!RunAutoConstraints(m_constraints, found)) return QVRDylDiag_NoMemory;
     if (m_constraints->IsEmpty()) {
-      QVRPWXOutput::GetOut() << " =============== QhnCas_Constr_Auto ================ \n";
+      QVRTqmSegmentationAlwaysOut() << " =============== QhnCas_Constr_Auto ================ \n";
       for (QVRTqmP2QConstraint* c : found.Vector())
         if (c) m_constraints->Append(c);
       return QVRDylDiag_OK;

@@ -2,9 +2,9 @@
 
 #include "QVRTqmImplicitQuadricSurface.h"
 #include "QVRTqmQuadricMonomials.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRMathMxNMatrix.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +65,7 @@ bool PseudoInverse(const QVRMathMxNMatrix& a, bool verbose, QVRMathMxNMatrix& in
       value = 1.0 / value;
       ++rank;
     } else if (verbose) {
-      QVRPWXOutput::GetOut() << "Valeur écartée: " << value << "\n";
+      QVRTqmSegmentationAlwaysOut() << "Valeur écartée: " << value << "\n";
     }
   }
   inverse = QVRMathMxNMatrix(v.GetNbRows(), u.GetNbRows());
@@ -88,7 +88,7 @@ void ZeroSmall(double a[kN]) {
     if (std::fabs(a[k]) < 1e-5) a[k] = 0.0;
 }
 
-void ReportSvdFailure() { QVRPWXOutput::GetOut() << "@@@@ Erreur: échec de SVD\n"; }
+void ReportSvdFailure() { QVRTqmSegmentationAlwaysOut() << "@@@@ Erreur: échec de SVD\n"; }
 
 }  // namespace
 
@@ -96,17 +96,17 @@ QVRTqmQuadricFittingOperator::QVRTqmQuadricFittingOperator(int n, const double* 
                                                            double scale)
     : m_normals(normals), m_scale(scale) {
   if (!xyz) {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmQuadricFittingOperator: no coordinates\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmQuadricFittingOperator: no coordinates\n";
     SetDiag(QVRDylDiag_MissingArgument);
     return;
   }
   if (n <= 0) {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmQuadricFittingOperator: no point\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmQuadricFittingOperator: no point\n";
     SetDiag(QVRDylDiag_NoRegion);
     return;
   }
   if (!std::isfinite(scale) || scale == 0.0) {
-    QVRPWXOutput::GetOut() << "@@@@ QVRTqmQuadricFittingOperator: scale factor " << scale << " refused\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmQuadricFittingOperator: scale factor " << scale << " refused\n";
     SetDiag(QVRDylDiag_MissingArgument);
     return;
   }
@@ -121,7 +121,7 @@ QVRTqmQuadricFittingOperator::QVRTqmQuadricFittingOperator(int n, const double* 
   }
   for (double& c : m_points) {
     if (!std::isfinite(c)) {
-      QVRPWXOutput::GetOut() << "@@@@ QVRTqmQuadricFittingOperator: non-finite coordinate\n";
+      QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmQuadricFittingOperator: non-finite coordinate\n";
       m_points.clear();
       m_active.clear();
       SetDiag(QVRDylDiag_MissingArgument);
@@ -178,7 +178,7 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunGradientOne() {
     ReportSvdFailure();
     return QVRDylDiag_OperationFailed;
   }
-  if (m_verbose) QVRPWXOutput::GetOut() << "Rang de Matrix_M = " << rank << " (dimension " << kN << ")\n";
+  if (m_verbose) QVRTqmSegmentationAlwaysOut() << "Rang de Matrix_M = " << rank << " (dimension " << kN << ")\n";
 
   double centred[kN], coeff[kN];
   for (int i = 0; i < kN; ++i) {
@@ -188,7 +188,7 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunGradientOne() {
   TranslateBack(centred, frame.centre, 1.0, coeff);
   if (StoreQuadric(coeff, frame.box) != QVRDylDiag_OK) return QVRDylDiag_NoMemory;
   if (m_verbose) {
-    QVRPWXOutput::GetOut() << "\nEquation implicite dans le repère cartésien: ";
+    QVRTqmSegmentationAlwaysOut() << "\nEquation implicite dans le repère cartésien: ";
     m_quadric->Dump();
   }
 
@@ -202,7 +202,7 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunGradientOne() {
     double algebraic = 0.0, gradientOne = 0.0;
     ComputeFittingError(coeff, origin, 1.0, algebraic);
     EvalGradientOneError(coeff, kGradientWeight, origin, gradientOne);
-    QVRPWXOutput& out = QVRPWXOutput::GetOut();
+    QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
     out << "\n\tErreur algébrique dans le repère cartesien = " << algebraic << ", moyenne: " << algebraic / m_nbActive
         << "\n";
     out << "\tErreur du fitting Gradient-One: " << gradientOne << ", moyenne: " << gradientOne / m_nbActive << "\n";
@@ -246,7 +246,7 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunMinMax() {
     ReportSvdFailure();
     return QVRDylDiag_OperationFailed;
   }
-  if (m_verbose) QVRPWXOutput::GetOut() << "Rang de Matrix_MMt = " << rank << " (dimension " << kN << ")\n";
+  if (m_verbose) QVRTqmSegmentationAlwaysOut() << "Rang de Matrix_MMt = " << rank << " (dimension " << kN << ")\n";
 
   double centred[kN];
   for (int j = 0; j < kN; ++j) {
@@ -269,14 +269,14 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunMinMax() {
   TranslateBack(centred, frame.centre, 1.0, coeff);
   if (StoreQuadric(coeff, frame.box) != QVRDylDiag_OK) return QVRDylDiag_NoMemory;
   if (m_verbose) {
-    QVRPWXOutput::GetOut() << "\nEquation implicite dans le repère cartésien: ";
+    QVRTqmSegmentationAlwaysOut() << "\nEquation implicite dans le repère cartésien: ";
     m_quadric->Dump();
   }
   const double origin[3] = {0.0, 0.0, 0.0};
   double algebraic = 0.0;
   ComputeFittingError(coeff, origin, 1.0, algebraic);
   m_meanError = algebraic / m_nbActive;
-  if (m_verbose) QVRPWXOutput::GetOut() << "\n\tErreur moyenne dans le repère cartesien = " << m_meanError << "\n";
+  if (m_verbose) QVRTqmSegmentationAlwaysOut() << "\n\tErreur moyenne dans le repère cartesien = " << m_meanError << "\n";
   return QVRDylDiag_OK;
 }
 
@@ -289,7 +289,7 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunRAQ() {
                                   std::fabs(frame.box[5] - frame.box[4])});
   if (!(length > 0.0)) {
     // All points in one place: no scale for the local coordinates.
-    QVRPWXOutput::GetOut() << "@@@@ RunRAQ: the points span no length\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ RunRAQ: the points span no length\n";
     return QVRDylDiag_OperationFailed;
   }
   const double h = 1.0 / length;
@@ -305,7 +305,7 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunRAQ() {
   QVRMathMxNMatrix u, v;
   std::vector<double> s;
   if (!t.SVD(u, s, v)) {
-    QVRPWXOutput::GetOut() << "@@@@@@@@@ Erreur dans la décomposition SVD de Matrix_tPP\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@@@@@@ Erreur dans la décomposition SVD de Matrix_tPP\n";
     return QVRDylDiag_OperationFailed;
   }
 
@@ -316,7 +316,7 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunRAQ() {
   for (int k = 0; k < kN; ++k) {
     if (std::fabs(s[k]) <= 0.01) {
       candidates.push_back(k);
-      if (m_verbose) QVRPWXOutput::GetOut() << "Valeur écartée: " << s[k] << "\n";
+      if (m_verbose) QVRTqmSegmentationAlwaysOut() << "Valeur écartée: " << s[k] << "\n";
     } else {
       ++rank;
     }
@@ -325,14 +325,14 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunRAQ() {
       smallestIdx = k;
     }
   }
-  if (m_verbose) QVRPWXOutput::GetOut() << "Rang de Matrix_tPP = " << rank << " (dimension 10)\n";
+  if (m_verbose) QVRTqmSegmentationAlwaysOut() << "Rang de Matrix_tPP = " << rank << " (dimension 10)\n";
   if (candidates.empty()) {
     if (smallestIdx < 0) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur: impossible de trouver une plus petite valeur propre\n";
+      QVRTqmSegmentationAlwaysOut() << "@@@@ Erreur: impossible de trouver une plus petite valeur propre\n";
       return QVRDylDiag_OperationFailed;
     }
     candidates.push_back(smallestIdx);
-    if (m_verbose) QVRPWXOutput::GetOut() << "Plus petite valeur propre trouvée: " << s[smallestIdx] << "\n";
+    if (m_verbose) QVRTqmSegmentationAlwaysOut() << "Plus petite valeur propre trouvée: " << s[smallestIdx] << "\n";
   }
 
   auto column = [&v](int k, double a[kN]) {
@@ -342,7 +342,7 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunRAQ() {
   double lastLocalError = 0.0;
   if (m_printAllSolutions) {
     const int count = static_cast<int>(candidates.size());
-    QVRPWXOutput::GetOut() << "Il y a " << count << " équations possibles:\n";
+    QVRTqmSegmentationAlwaysOut() << "Il y a " << count << " équations possibles:\n";
     for (int j = 1; j <= count; ++j) {
       double a[kN];
       column(candidates[j - 1], a);
@@ -365,7 +365,7 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunRAQ() {
   SimplifyEquation(coeff);
   if (StoreQuadric(coeff, frame.box) != QVRDylDiag_OK) return QVRDylDiag_NoMemory;
   if (m_verbose) {
-    QVRPWXOutput::GetOut() << "\nEquation implicite dans le repère cartésien: ";
+    QVRTqmSegmentationAlwaysOut() << "\nEquation implicite dans le repère cartésien: ";
     m_quadric->Dump();
   }
   const double origin[3] = {0.0, 0.0, 0.0};
@@ -373,8 +373,8 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunRAQ() {
   ComputeFittingError(coeff, origin, 1.0, algebraic);
   m_meanError = algebraic / m_nbActive;
   if (m_verbose)
-    QVRPWXOutput::GetOut() << "\n\tErreur moyenne dans le repère cartesien = " << m_meanError << "    (E*h^4 = "
-                           << std::pow(length, 4) * lastLocalError << ")\n";
+    QVRTqmSegmentationAlwaysOut() << "\n\tErreur moyenne dans le repère cartesien = " << m_meanError << "    (E*h^4 = "
+                                  << std::pow(length, 4) * lastLocalError << ")\n";
   return QVRDylDiag_OK;
 }
 
@@ -398,7 +398,7 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunFilterPoints() {
     }
   }
   if (m_verbose)
-    QVRPWXOutput::GetOut() << "Nbre de points actifs après filtrage: " << m_nbActive << " sur " << m_nbPoints << "\n";
+    QVRTqmSegmentationAlwaysOut() << "Nbre de points actifs après filtrage: " << m_nbActive << " sur " << m_nbPoints << "\n";
   return QVRDylDiag_OK;
 }
 
@@ -484,5 +484,5 @@ void QVRTqmQuadricFittingOperator::SimplifyEquation(double* c) {
   }
   for (int k = 0; k < 6; ++k) c[k] = 0.0;
   for (int k = 0; k < 4; ++k) c[6 + k] = plane[k];
-  if (m_verbose) QVRPWXOutput::GetOut() << message;
+  if (m_verbose) QVRTqmSegmentationAlwaysOut() << message;
 }

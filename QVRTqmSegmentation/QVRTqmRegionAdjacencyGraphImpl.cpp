@@ -5,10 +5,10 @@
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmRefHolder.h"
 #include "QVRTqmRegionVertexData.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -28,8 +28,8 @@ bool Linked(QVRTqmMeshRegionImpl* region, const QVRTqmMeshRegionImpl* other) {
 }
 
 void ReportRegion(QVRFyrPolygon*, unsigned int label) {
-  QVRPWXOutput::GetOut() << "@@@@@@@@@@ Erreur: impossible de créer le FyrPolygon associé à la région #" << label
-                         << "\n";
+  QVRTqmSegmentationAlwaysOut() << "@@@@@@@@@@ Erreur: impossible de créer le FyrPolygon associé à la région #" << label
+                                << "\n";
 }
 
 void ReportRegion(QVRIPolyMesh*, unsigned int) {}
@@ -98,7 +98,7 @@ int QVRTqmRegionAdjacencyGraphImpl<Mesh>::GetRegions(QVRRawCollPV& regions) {
 template <class Mesh>
 QVRDylDiag QVRTqmRegionAdjacencyGraphImpl<Mesh>::Run() {
   if (m_diag) return static_cast<QVRDylDiag>(m_diag);
-  QVRPWXOutput::GetOut() << "Nbre de liens au début du Run: " << m_links.Size() << "\n";
+  QVRTqmSegmentationAlwaysOut() << "Nbre de liens au début du Run: " << m_links.Size() << "\n";
   m_diag = m_partialMode ? RunPartialMode() : RunNormalMode();
   if (!m_diag)
     for (void* p : m_regions.Vector())
@@ -134,7 +134,7 @@ QVRDylDiag QVRTqmRegionAdjacencyGraphImpl<Mesh>::ComputeWeight(QVRTqmLinkBetween
 template <class Mesh>
 QVRDylDiag QVRTqmRegionAdjacencyGraphImpl<Mesh>::ComputeLinkWeights() {
   if (!m_mesh) return QVRDylDiag_NoMemory;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   if (m_quadricMode) {
     out << "Fitting des régions par des quadriques...";
     // Regions merged away by an earlier run left null entries.
@@ -254,14 +254,14 @@ QVRDylDiag QVRTqmRegionAdjacencyGraphImpl<Mesh>::MergeRegions(QVRTqmLinkBetweenR
 
 template <class Mesh>
 void QVRTqmRegionAdjacencyGraphImpl<Mesh>::PrintLimits() const {
-  QVRPWXOutput::GetOut() << "NbInputRegions = " << m_inputRegions << ", NbWantedRegions = " << m_wantedRegions
-                         << "\n"
-                         << "Distance max entre deux régions: " << m_maxDistance << "\n\n";
+  QVRTqmSegmentationAlwaysOut() << "NbInputRegions = " << m_inputRegions << ", NbWantedRegions = " << m_wantedRegions
+                                << "\n"
+                                << "Distance max entre deux régions: " << m_maxDistance << "\n\n";
 }
 
 template <class Mesh>
 QVRDylDiag QVRTqmRegionAdjacencyGraphImpl<Mesh>::RunNormalMode() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "Run de l'algo en mode normal: ";
   PrintLimits();
   if (m_wantedRegions >= m_inputRegions) {
@@ -299,7 +299,7 @@ QVRDylDiag QVRTqmRegionAdjacencyGraphImpl<Mesh>::RunNormalMode() {
 
 template <class Mesh>
 QVRDylDiag QVRTqmRegionAdjacencyGraphImpl<Mesh>::RunPartialMode() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "Run de l'algo en mode partiel (élimination des artefacts): ";
   m_artefacts = 0;
   for (void* p : m_regions.Vector())

@@ -2,8 +2,7 @@
 
 #include "QVRTqmMeshRegionImpl.h"
 #include "QVRTqmMeshTriangleAttribute.h"
-
-#include "QVRPWXOutput.h"
+#include "QVRTqmSegmentationPrint.h"
 
 /// Walk over the border edges of a region: for each of its triangles in list order, the sides
 /// (a,b), (b,c), (c,a) whose triangle across has a record with a region other than the walked one.
@@ -30,7 +29,7 @@ public:
     for (int t : triangles->Vector()) {
       QVRTqmMeshTriangleAttribute* record = m_region.GetTriangleAttribute(t);
       if (!record) {
-        if (report) QVRPWXOutput::GetOut() << "@@@@@ Pointer null\n";
+        if (report) QVRTqmSegmentationAlwaysOut() << "@@@@@ Pointer null\n";
         return QVRDylDiag_NoMemory;
       }
       if (record->GetTrianglePosition() == QVRTqmMeshTrianglePosition_NoBorderEdge) continue;

@@ -3,10 +3,10 @@
 #include "QVRTqmMeshSegmentationUtilities.h"
 #include "QVRTqmQuadricFittingOperator.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ QVRTqmImplicitQuadricSurface* Fit(int count, const double* xyz, const double* no
                                   const char* name) {
   QVRTqmQuadricFittingOperator fitting(count, xyz, normals, coefficient);
   QVRTqmImplicitQuadricSurface* quadric = fitting.Run() ? nullptr : fitting.GetQuadricSurface();
-  if (!quadric) QVRPWXOutput::GetOut() << "@@@@ Erreur dans " << name << "::Run()\n";
+  if (!quadric) QVRTqmSegmentationAlwaysOut() << "@@@@ Erreur dans " << name << "::Run()\n";
   return quadric;
 }
 

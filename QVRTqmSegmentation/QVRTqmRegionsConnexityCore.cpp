@@ -3,8 +3,7 @@
 #include "QVRTqmMeshBoundaryVertex.h"
 #include "QVRTqmMeshRegion.h"
 #include "QVRTqmMeshRegionBoundaryImpl.h"
-
-#include "QVRPWXOutput.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +90,7 @@ void QVRTqmRegionsConnexityCore::MeasureLength(QVRTqmMeshRegionBoundary* boundar
 QVRDylDiag QVRTqmRegionsConnexityCore::Run(const LocateSide& locate, const ReadPoint& read) {
   if (m_diag) return m_diag;
   if (m_computed) return QVRDylDiag_OK;
-  QVRPWXOutput::GetOut() << "Calcul de la connexité entre les régions...\n";
+  QVRTqmSegmentationAlwaysOut() << "Calcul de la connexité entre les régions...\n";
   try {
     m_perRegion.assign(m_regions.size(), QVRRawCollPV());
   } catch (const std::bad_alloc&) {
@@ -188,7 +187,7 @@ int QVRTqmRegionsConnexityCore::GetBoundary(QVRTqmMeshRegion* first, QVRTqmMeshR
 }
 
 int QVRTqmRegionsConnexityCore::SortBoundaries(QVRRawCollPV* boundaries, const char* className) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   if (!boundaries) {
     out << "@@@@Error in " << className << "::SortBoundaries : Input is NULL => Nothing to sort.\n";
     return -1;
@@ -254,7 +253,7 @@ QVRDylDiag QVRTqmRegionsConnexityCore::GetConnexComponentsOfRegionBoundary(QVRTq
     }
   }
   if (placed != list.size()) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur: pb lors de l'extraction des composantes connexes d'une région\n";
+    QVRTqmSegmentationAlwaysOut() << "@@@@ Erreur: pb lors de l'extraction des composantes connexes d'une région\n";
     return QVRDylDiag_OperationFailed;
   }
   QVRRawCollPV* out = new (std::nothrow) QVRRawCollPV[chains.size()];

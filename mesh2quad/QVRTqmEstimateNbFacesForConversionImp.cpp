@@ -2,13 +2,13 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmPlatformGuard.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRIPolyMesh.h"
 #include "QVRIPolySurfaceIterator.h"
 #include "QVRMathBox.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyBars.h"
 #include "QVRPolyBarsExtractor.h"
 #include "QVRPolyDecimateOper.h"
@@ -110,7 +110,7 @@ QVRIPolyMesh* QVRTqmEstimateNbFacesForConversionImp::Component(int i) const {
 int QVRTqmEstimateNbFacesForConversionImp::Run() {
   double whole = 0.0;
   if (!m_input) {
-    if (!m_components) return 1;
+    if (!m_components) return kRunFailed;
     QVRMathBox box;
     for (int i = 1; i <= m_components->Size(); ++i) {
       QVRMathBox one;
@@ -120,12 +120,12 @@ int QVRTqmEstimateNbFacesForConversionImp::Run() {
   } else {
     ReleaseComponents();
     m_components = new (std::nothrow) QVRRawCollPV;
-    if (!m_components) return 1;
+    if (!m_components) return kRunFailed;
     m_ownsComponents = true;
     whole = Diagonal(m_input);
     QVRRawCollPV found;
     QVRTqmBaseMeshServices::SearchAllComponentConnexes(m_input, found);
-    if (found.IsEmpty()) return 1;
+    if (found.IsEmpty()) return kRunFailed;
     for (int i = 1; i <= found.Size(); ++i) {
       const MeshHolder component = MeshHolder::Adopt(static_cast<QVRIPolyMesh*>(found[i]));
       if (QVRIPolyMesh* copy = QVRTqmBaseMeshServices::CopyMesh(component.Get())) m_components->Append(copy);
@@ -143,9 +143,9 @@ int QVRTqmEstimateNbFacesForConversionImp::Run() {
   }
   for (int i = 1; i <= m_nbComponents; ++i)
     if (QVRIPolyMesh* mesh = Component(i)) m_faces[i - 1] = m_version == 1 ? EstimateVersion1(mesh) : EstimateVersion2(mesh);
-  if (m_nbComponents == 0) return 0;
+  if (m_nbComponents == 0) return kRunDone;
   Scale();
-  return 0;
+  return kRunDone;
 }
 
 void QVRTqmEstimateNbFacesForConversionImp::Scale() {
@@ -215,7 +215,7 @@ int QVRTqmEstimateNbFacesForConversionImp::EstimateVersion2(QVRIPolyMesh* mesh) 
     count = std::min(Floor(base * step.factor), 80000);
     break;
   }
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmMesh2QuadAlwaysOut();
   out << "\n"
       << "NbVertices = " << mesh->GetNbVertices() << "    NbTriangles = " << triangles << "     NbEdges = " << bars
       << "\n"

@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmCompareTwoSetOfPoints.h"
+#include "QVRTqmMesh2QuadPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRGeoFactory.h"
@@ -9,7 +10,6 @@
 #include "QVRMathConstants.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRPolyMeshOpenOrCloseChecker.h"
-#include "QVRPWXOutput.h"
 
 #include <vector>
 
@@ -61,12 +61,12 @@ void QVRTqmMatchBordersImp::SetFixedPoints(QVRListValQVRMathPoint& points) {
 }
 
 int QVRTqmMatchBordersImp::Run() {
-  if (!m_factory || !m_protectedFactory || !m_baseMesh || !m_polyMesh) return 1;
-  if (QVRPolyMeshOpenOrCloseChecker::IsMeshClosed(m_polyMesh, nullptr)) return 0;
+  if (!m_factory || !m_protectedFactory || !m_baseMesh || !m_polyMesh) return kRunFailed;
+  if (QVRPolyMeshOpenOrCloseChecker::IsMeshClosed(m_polyMesh, nullptr)) return kRunDone;
   m_result = QVRDylCreateMesh(m_baseMesh, 0);
-  if (!m_result) return 1;
+  if (!m_result) return kRunFailed;
   SnapBorders();
-  return 0;
+  return kRunDone;
 }
 
 // Each border vertex of the copy goes to the nearest of the samples of the matching input hole
@@ -143,5 +143,5 @@ void QVRTqmMatchBordersImp::SnapBorders() {
   QVRTqmBaseMeshServices::RemoveSmallEdges(0.01, 0.01, kept, m_result, removed);
   for (QVRDylDiag d : {m_result->Check(), m_result->CheckValidity()})
     if (d != QVRDylDiag_OK)
-      QVRPWXOutput::GetOut() << " Verification du baseMesh After RemoveSmallEdges " << ToString(d) << "\n";
+      QVRTqmMesh2QuadAlwaysOut() << " Verification du baseMesh After RemoveSmallEdges " << ToString(d) << "\n";
 }

@@ -31,6 +31,10 @@ public:
   QVRDylMesh* GetResult() const { return m_result; }
 
 private:
+  // Result codes of Run.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   void SnapBorders();
 
   QVRGeoFactory* m_factory;

@@ -7,7 +7,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathBox.h"
-#include "QVRPWXOutput.h"
 #include "QVRSoftwareConfiguration.h"
 
 #include <cstdio>
@@ -64,8 +63,8 @@ QVRTqmMesh2QuadImp::QVRTqmMesh2QuadImp(QVRSoftwareConfiguration* configuration, 
   NumberOftargetFaces = nbFaces;
   if (mesh && nbFaces < 1) {
     NumberOftargetFaces = mesh->GetNbTriangles();
-    QVRPWXOutput::GetOut() << " on donne pas le nombre de facets : alors on prend par defaut le nombre de triangles Input "
-                           << NumberOftargetFaces << "     iNbfacets = " << nbFaces << "\n";
+    QVRTqmMesh2QuadAlwaysOut() << " on donne pas le nombre de facets : alors on prend par defaut le nombre de triangles Input "
+                               << NumberOftargetFaces << "     iNbfacets = " << nbFaces << "\n";
   }
   OnlyRemesh = true;
   InitDefaults(mesh);

@@ -5,7 +5,6 @@
 #include "QVRTqmMesh2QuadRawMesh.h"
 #include "QVRTqmSwitches.h"
 
-#include "QVRPWXOutput.h"
 #include "QVRResult.h"
 
 #include "zpnInstantMesh.h"
@@ -121,7 +120,7 @@ long QVRTqmMesh2QuadImp::run(QVRRemeshFaceMatrix& inFaces, QVRRemeshVertexMatrix
   UseRawMeshBackEnd = USE_Ylm_INSTANTMESHES != nullptr;
   DeleteRemesher();
   if (!TargetWithinLimits(inFaces.cols(), MatrixArea(inFaces, inVertices))) {
-    QVRPWXOutput::GetOut() << "Error in QVRTqmMesh2QuadImp::run : the target size or face count exceeds what the "
+    QVRTqmMesh2QuadAlwaysOut() << "Error in QVRTqmMesh2QuadImp::run : the target size or face count exceeds what the "
                               "remesher can hold\n";
     return QVR_E_FAIL;
   }
@@ -137,7 +136,7 @@ long QVRTqmMesh2QuadImp::run(QVRRemeshFaceMatrix& inFaces, QVRRemeshVertexMatrix
 
 long QVRTqmMesh2QuadImp::RunDefaultBackEnd(QVRRemeshFaceMatrix& inFaces, QVRRemeshVertexMatrix& inVertices,
                                            QVRRemeshFaceMatrix& outFaces, QVRRemeshVertexMatrix& outVertices) {
-  QVRPWXOutput& always = QVRPWXOutput::GetOut();
+  QVRPWXOutput& always = QVRTqmMesh2QuadAlwaysOut();
   always << "USING InstantMeshes\n";
   const QVRRemeshFaceMatrix reserved;
   Remesher = QVRCreateInstantMeshes(inFaces, inVertices, reserved);
@@ -205,7 +204,7 @@ float QVRTqmMesh2QuadImp::RawMeshScale(const RawMeshStatistics& statistics, long
 long QVRTqmMesh2QuadImp::RunRawMeshBackEnd(QVRRemeshFaceMatrix& inFaces, QVRRemeshVertexMatrix& inVertices,
                                            QVRRemeshFaceMatrix& outFaces, QVRRemeshVertexMatrix& outVertices) {
   const bool second = std::strcmp(USE_Ylm_INSTANTMESHES, "V2") == 0;
-  QVRPWXOutput::GetOut() << (second ? "USING Ylm_INSTANTMESHES V2\n" : "USING Ylm_INSTANTMESHES V1\n");
+  QVRTqmMesh2QuadAlwaysOut() << (second ? "USING Ylm_INSTANTMESHES V2\n" : "USING Ylm_INSTANTMESHES V1\n");
   std::unique_ptr<zpn::geometry::InstantMesh> backEnd;
   if (second)
     backEnd = std::make_unique<zpn::geometry::InstantMeshNew>();
@@ -224,7 +223,7 @@ long QVRTqmMesh2QuadImp::RunRawMeshBackEnd(QVRRemeshFaceMatrix& inFaces, QVRReme
   const RawMeshStatistics statistics = ComputeRawMeshStatistics(raw);
   const float scale = RawMeshScale(statistics, inFaces.cols());
   if (scale <= 0.f) {
-    QVRPWXOutput::GetOut() << "Error in QVRTqmMesh2QuadImp::run : no edge length for the remesher\n";
+    QVRTqmMesh2QuadAlwaysOut() << "Error in QVRTqmMesh2QuadImp::run : no edge length for the remesher\n";
     return QVR_E_FAIL;
   }
   if ((2.f * statistics.LongestEdgeLength > scale || statistics.LongestEdgeLength > 2.f * statistics.MeanEdgeLength) &&

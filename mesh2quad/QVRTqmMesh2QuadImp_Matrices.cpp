@@ -9,7 +9,6 @@
 #include "QVRDylMesh.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPolyMeshImpl.h"
-#include "QVRPWXOutput.h"
 #include "QVRResult.h"
 #include "QVRTimes.h"
 
@@ -192,8 +191,8 @@ void MergeFans(const QVRRemeshFaceMatrix& matrix, const QVRRemeshVertexMatrix& v
       if (kept) EmitPolygon(vertices, fan.corners, numbers, faces);
       continue;
     }
-    QVRPWXOutput::GetOut() << "PrintQhn - Error in InstantMesh on Pentagones " << static_cast<int>(fan.edges.size())
-                           << "\n";
+    QVRTqmMesh2QuadAlwaysOut() << "PrintQhn - Error in InstantMesh on Pentagones " << static_cast<int>(fan.edges.size())
+                               << "\n";
     for (const auto& [a, b] : fan.edges)
       if (numbers.Kept({a, b, centre})) faces.Add({numbers.Number(a), numbers.Number(b), numbers.Number(centre)});
   }
@@ -328,11 +327,11 @@ long QVRTqmMesh2QuadImp::matricesToMesh(const QVRRemeshFaceMatrix& faces, const 
                                         QVRDylMesh*& mesh) {
   if (vertices.cols() < 1 || faces.cols() < 1) return QVR_E_EMPTYMATRICES;
   if (faces.rows() != 4) {
-    QVRPWXOutput::GetOut() << "Error in matricesToMesh : Rows count of faces matrix != 4\n";
+    QVRTqmMesh2QuadAlwaysOut() << "Error in matricesToMesh : Rows count of faces matrix != 4\n";
     return QVR_E_FAIL;
   }
   if (!IndicesInRange(faces, vertices.cols())) {
-    QVRPWXOutput::GetOut() << "Error in matricesToMesh : face index beyond the vertices\n";
+    QVRTqmMesh2QuadAlwaysOut() << "Error in matricesToMesh : face index beyond the vertices\n";
     return QVR_E_FAIL;
   }
   StepTimer timer;

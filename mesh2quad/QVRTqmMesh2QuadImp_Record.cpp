@@ -1,6 +1,7 @@
 #include "QVRTqmMesh2QuadImp.h"
 
 #include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRDylMesh.h"
@@ -8,7 +9,6 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 #include "QVRPWXStream.h"
 #include "QVRPolyBody.h"
 #include "QVRPolyGetHolesOper.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-void Say(const char* text) { QVRPWXOutput::GetOut() << text << "\n"; }
+void Say(const char* text) { QVRTqmMesh2QuadAlwaysOut() << text << "\n"; }
 
 /// Size of one recorded point item under its key: a lower bound for counting them.
 std::size_t PointItemBytes(const std::string& key) { return 1 + 4 + key.size() + 24; }

@@ -430,7 +430,7 @@ void QVRTqmMesh2QuadImp::remove_big_valences(QVRDylMesh*& mesh) {
       if (!BorderOf(seed, edges, border)) continue;
       for (QVRDylVertex* v : border.Vector()) {
         if (v->GetPoint().SquareDistanceTo(anchor) >= confusion * confusion) continue;
-        QVRPWXOutput::GetOut() << " fill hole size = " << border.Size() << "\n";
+        QVRTqmMesh2QuadAlwaysOut() << " fill hole size = " << border.Size() << "\n";
         if (FillBorder(border, mesh, false, false) > 0) PrintFailedFill(edges.Size());
         break;
       }

@@ -23,7 +23,6 @@
 #include "QVRPolyMeshOpenOrCloseChecker.h"
 #include "QVRPolyMeshRemesherOpe.h"
 #include "QVRPolySmoothMeshByLoopSubdiv.h"
-#include "QVRPWXOutput.h"
 #include "QVRResult.h"
 #include "QVRTimes.h"
 #include "QVRTolerance.h"
@@ -146,7 +145,7 @@ int QVRTqmMesh2QuadImp::RunOperator() {
 // A result handed out passes the validity report; the failure is named on the debug stream.
 bool QVRTqmMesh2QuadImp::ResultIsValid(const QVRMeshValidity& report) {
   if (report.IsValid()) return true;
-  QVRPWXOutput::GetOut() << " QVRTqmMesh2Quad : the result is refused: " << report.Failure() << "\n";
+  QVRTqmMesh2QuadAlwaysOut() << " QVRTqmMesh2Quad : the result is refused: " << report.Failure() << "\n";
   return false;
 }
 
@@ -163,7 +162,7 @@ double QVRTqmMesh2QuadImp::PreRemeshLength() const {
 }
 
 long QVRTqmMesh2QuadImp::PreRemesh() {
-  QVRPWXOutput& always = QVRPWXOutput::GetOut();
+  QVRPWXOutput& always = QVRTqmMesh2QuadAlwaysOut();
   always << " _remeshing_input_required options = " << MethodOfReFine << "     " << EnableReprojectionOnOriginalMesh
          << "    " << IrregularFacesTreatment << "\n";
   const double length = PreRemeshLength();
@@ -239,9 +238,9 @@ void QVRTqmMesh2QuadImp::update_alignment() {
     }
     if (nearest > 0) carried.push_back(nearest);
   }
-  QVRPWXOutput::GetOut() << " ----> update_alignment _alignToImposedBoundaries size = "
-                         << static_cast<int>(ImposedAlignToBoundaries.size())
-                         << "       new alignToImposedBoundaries size = " << static_cast<int>(carried.size()) << "\n";
+  QVRTqmMesh2QuadAlwaysOut() << " ----> update_alignment _alignToImposedBoundaries size = "
+                             << static_cast<int>(ImposedAlignToBoundaries.size())
+                             << "       new alignToImposedBoundaries size = " << static_cast<int>(carried.size()) << "\n";
   ImposedAlignToBoundaries = std::move(carried);
 }
 
@@ -249,7 +248,7 @@ void QVRTqmMesh2QuadImp::add_facets_on_borders(QVRIPolyMesh*& mesh) {
   if (!mesh) return;
   QVRPolyGetHolesOper finder(mesh);
   if (finder.Run() <= 0) return;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmMesh2QuadAlwaysOut();
   QVRIPolySurfaceIterator* iterator = nullptr;
   const long found = mesh->GetVertexIterator(iterator);
   auto vertexIterator = QVRTqmRefHolder<QVRIPolySurfaceIterator>::Adopt(iterator);
@@ -469,8 +468,8 @@ long QVRTqmMesh2QuadImp::RerunAtLowerLevel() {
     percentHoles = resultHoles * 100.0 / inputHoles;
     decrease = percentHoles > kHolesPercentLimit;
     if (decrease)
-      QVRPWXOutput::GetOut() << "\n decrease_level because nb holes ---> oNbLoops_m = " << inputHoles
-                             << "    oNbLoops_b " << resultHoles << "\n\n";
+      QVRTqmMesh2QuadAlwaysOut() << "\n decrease_level because nb holes ---> oNbLoops_m = " << inputHoles
+                                 << "    oNbLoops_b " << resultHoles << "\n\n";
   }
   if (!decrease && _working_polymesh) {
     const double inputDiagonal = BoxDiagonal(_working_polymesh);

@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmDirProjectOper.h"
+#include "QVRTqmMesh2QuadPrint.h"
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
@@ -9,7 +10,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathDirection.h"
 #include "QVRMathVector.h"
-#include "QVRPWXOutput.h"
 #include "QVRTolerance.h"
 
 #include <algorithm>
@@ -71,12 +71,12 @@ int QVRTqmProjectionPointSubdiv::Run(QVRMathPoint& point, QVRMathDirection* dire
   SetProjectorMode();
   if (direction) m_projector->SetProjectionDirection((*direction)[0], (*direction)[1], (*direction)[2]);
   if (!m_projector->Run(point)) {
-    QVRPWXOutput::GetOut() << " No projection ! " << "\n";
+    QVRTqmMesh2QuadAlwaysOut() << " No projection ! " << "\n";
     return m_status = 1;
   }
   double projected[3];
   if (m_projector->GetResult(projected) == 0) {
-    QVRPWXOutput::GetOut() << " Erreur de projection " << "\n";
+    QVRTqmMesh2QuadAlwaysOut() << " Erreur de projection " << "\n";
     return m_status = 1;
   }
   m_point = QVRMathPoint(projected[0], projected[1], projected[2]);

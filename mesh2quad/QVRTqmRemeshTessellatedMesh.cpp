@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBaseMeshServices3.h"
+#include "QVRTqmMesh2QuadPrint.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRFyrPolygon.h"
@@ -12,7 +13,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathBox.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRPolyMeshChecker.h"
 #include "QVRPolyMeshConsistentOrientationChecker.h"
@@ -59,7 +59,7 @@ int Floor(double value, int cap) {
 /// non-manifold and degenerate bars, degenerate and duplicate triangles); a bad orientation is
 /// mended first.
 int CheckQualityOfInputPolyMesh(QVRIPolyMesh* mesh) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmMesh2QuadAlwaysOut();
   if (!mesh) {
     out << "@@@@@ Erreur input QYTVnkConvertMeshToSurface::CheckPolyMesh\n";
     return 1;
@@ -129,17 +129,17 @@ void QVRTqmRemeshTessellatedMesh::GetGlobalPolymesh(QVRIPolyMesh*& out) {
 int QVRTqmRemeshTessellatedMesh::Run() {
   // Each run starts clean; results a caller took stay the caller's.
   ReleaseRunResults();
-  if (!m_input) return 1;
+  if (!m_input) return kRunFailed;
   const double whole = Diagonal(m_input);
   QVRRawCollPV found;
   QVRTqmBaseMeshServices::SearchAllComponentConnexes(m_input, found);
-  if (found.IsEmpty()) return 1;
+  if (found.IsEmpty()) return kRunFailed;
   for (int i = 1; i <= found.Size(); ++i) {
     const auto component = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(Mesh(found, i));
     if (QVRIPolyMesh* copy = QVRTqmBaseMeshServices::CopyMesh(component.Get())) m_components.Append(copy);
   }
   m_nbComponents = m_components.Size();
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmMesh2QuadAlwaysOut();
   out << "       _NbComponents =  " << m_nbComponents << "\n";
 
   // First pass: the total estimate over the components, each capped by its share.
@@ -191,9 +191,9 @@ int QVRTqmRemeshTessellatedMesh::Run() {
     m_results.Append(result);
     out << "      nbTriangles_b = " << before << "        nbTriangles_a = " << result->GetNbTriangles() << "\n";
   }
-  if (m_nbComponents == 0) return 1;
+  if (m_nbComponents == 0) return kRunFailed;
   AssembleAllComponents();
-  return 0;
+  return kRunDone;
 }
 
 void QVRTqmRemeshTessellatedMesh::EstimateSizeParam(QVRIPolyMesh* mesh, double& step, int& faces) const {
@@ -210,8 +210,8 @@ void QVRTqmRemeshTessellatedMesh::EstimateSizeParam(QVRIPolyMesh* mesh, double& 
   const double area = Area(mesh, triangles);
   const double smallest = triangles > 0 ? std::min(area / triangles, area / 10000.0) : 0.0;
   const double onArea = triangles > 0 ? EquilateralSide(smallest) : QVRMathInfinite;
-  QVRPWXOutput::GetOut() << " estimate step = step_box = " << box << "      step_border = " << onBorders
-                         << "      step_bar = " << onBars << "      step_area = " << onArea << "\n";
+  QVRTqmMesh2QuadAlwaysOut() << " estimate step = step_box = " << box << "      step_border = " << onBorders
+                             << "      step_bar = " << onBars << "      step_area = " << onArea << "\n";
   step = std::min({box, onBorders, onBars, onArea});
   if (4.0 * EquilateralArea(step) <= r * r)
     faces = std::min(10 * mesh->GetNbTriangles(), m_faceCap);
@@ -243,7 +243,7 @@ double QVRTqmRemeshTessellatedMesh::EstimateStepOnBorders(QVRIPolyMesh* mesh) co
 }
 
 QVRIPolyMesh* QVRTqmRemeshTessellatedMesh::RemeshComponent(QVRIPolyMesh* mesh, double size, int faces) const {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmMesh2QuadAlwaysOut();
   out << " ------------ target_nb_faces = " << faces << "      target_size_param = " << size << "\n";
   bool imposed = m_faceCountImposed;
   if (CheckQualityOfInputPolyMesh(mesh) != 0) {

@@ -1,5 +1,6 @@
 #include "QVRTqmBaseMeshDriver.h"
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmBorderTreatment.h"
 #include "QVRTqmDecimatePolygon.h"
 #include "QVRTqmManifoldRepair.h"
@@ -13,7 +14,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRMeshValidity.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,8 +79,8 @@ int QVRTqmBaseMeshDriver::Decimate() {
   QVRFyrPolygon* polygon = m_state.conversionPolygon;
   const int n = polygon->GetNbTriangles(true);
   if (n <= kTriangleLimit) return 0;
-  if (m_rules.alwaysPrint || QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " ================= Appel à la décimation " << n << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut(m_rules.alwaysPrint))
+    *out << " ================= Appel à la décimation " << n << "\n";
   std::unique_ptr<QVRTqmDecimatePolygon> decimation(
       new (std::nothrow) QVRTqmDecimatePolygon(m_state.factory, polygon, 20000));
   if (!decimation) return 2;
@@ -105,7 +105,7 @@ int QVRTqmBaseMeshDriver::GenerateBaseMesh() {
   if (m_rules.fixThinTriangles && m_state.removeThinTriangles) {
     QVRTqmPolygonSession thin(polygon);
     if (const int rc = DetectAndFixThinTrianglesFyr(polygon, 1.0)) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur dans DetectAndFixThinTrianglesFyr(...), Erreur = " << rc << "\n";
+      QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans DetectAndFixThinTrianglesFyr(...), Erreur = " << rc << "\n";
       return rc;
     }
     thin.Close();
@@ -159,7 +159,7 @@ int QVRTqmBaseMeshDriver::Generate(bool distanceRoute) {
   if (Attempt(imposed.list, useImposed, distanceRoute) != 0) return imposedRoute ? kInvalidImposedMesh : 1;
   QVRTqmRefHolder<QVRDylMesh> mesh = BaseMeshOf(op);
   if (!mesh) {
-    QVRPWXOutput::GetOut() << kNoMesh;
+    QVRTqmBorderAlwaysOut() << kNoMesh;
     return 1;
   }
   if (!useImposed && m_rules.retries && FaceCountRule(mesh) != 0) return 1;
@@ -167,9 +167,9 @@ int QVRTqmBaseMeshDriver::Generate(bool distanceRoute) {
   if (imposedRoute) {
     const QVRMeshValidity report(mesh.Get());
     if (!report.IsValid()) {
-      if (m_rules.alwaysPrint || QVRTqmPrintActive())
-        QVRPWXOutput::GetOut() << " Base mesh of the imposed points not valid (" << report.Failure()
-                               << "): distance route\n";
+      if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut(m_rules.alwaysPrint))
+        *out << " Base mesh of the imposed points not valid (" << report.Failure()
+             << "): distance route\n";
       return kInvalidImposedMesh;
     }
   }
@@ -188,8 +188,8 @@ int QVRTqmBaseMeshDriver::Attempt(QVRListPtrQVRTqmP2QFlowImposedPoint& list, boo
     if (useImposed && status == 0 && list.Size() > 0 && !m_state.distanceRoute && !distanceRoute) {
       status = op.Run_ComputeFlowLinesWithImposedPoints(&list, false);
     } else {
-      if (m_rules.alwaysPrint || QVRTqmPrintActive())
-        QVRPWXOutput::GetOut() << "===================== RunParamDistance ===================== \n";
+      if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut(m_rules.alwaysPrint))
+        *out << "===================== RunParamDistance ===================== \n";
       status = op.Run_ComputeFlowLines();
       op.SetNbFlowsAndValues(1, m_state._NumberOfFlows_Grd, nullptr);
       op.SetNbFlowsAndValues(2, m_state._NumberOfFlows_Iso, nullptr);
@@ -198,7 +198,7 @@ int QVRTqmBaseMeshDriver::Attempt(QVRListPtrQVRTqmP2QFlowImposedPoint& list, boo
     if (!m_rules.retries) {
       if (withMapping && m_state.computeMapping)
         m_state.mapping = QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator>::Adopt(op.GetMappingOperator());
-      QVRPWXOutput::GetOut() << kNoMesh;
+      QVRTqmBorderAlwaysOut() << kNoMesh;
       return 1;
     }
     op.SetSplitOptions(false, 0.0);
@@ -226,7 +226,7 @@ int QVRTqmBaseMeshDriver::FaceCountRule(QVRTqmRefHolder<QVRDylMesh>& mesh) {
   if (CountsToBaseMesh(op, false) != 0) return 1;
   mesh = BaseMeshOf(op);
   if (mesh) return 0;
-  QVRPWXOutput::GetOut() << kNoMesh;
+  QVRTqmBorderAlwaysOut() << kNoMesh;
   return 1;
 }
 
@@ -240,7 +240,7 @@ int QVRTqmBaseMeshDriver::StoreResults(QVRTqmRefHolder<QVRDylMesh>& mesh) {
   }
   if (mesh->CheckValidity() != 0) return 2;
   if (const QVRMeshValidity report(mesh.Get()); !report.IsValid()) {
-    QVRPWXOutput::GetOut() << "@@@@ Base mesh not valid: " << report.Failure() << "\n";
+    QVRTqmBorderAlwaysOut() << "@@@@ Base mesh not valid: " << report.Failure() << "\n";
     return 2;
   }
   m_state.baseMesh = std::move(mesh);
@@ -250,8 +250,8 @@ int QVRTqmBaseMeshDriver::StoreResults(QVRTqmRefHolder<QVRDylMesh>& mesh) {
   }
   if (!m_rules.mappingWithCreation && m_state.computeMapping) {
     if (const int rc = op.Run_ComputeMapping()) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur dans QVRTqmPolygonToBaseMesh::Run_ComputeMapping(), Error = " << rc
-                             << "\n";
+      QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans QVRTqmPolygonToBaseMesh::Run_ComputeMapping(), Error = " << rc
+                              << "\n";
       return rc;
     }
     m_state.mapping = QVRTqmRefHolder<QVRKyvSubdivisionMappingOperator>::Adopt(op.GetMappingOperator());
@@ -261,7 +261,7 @@ int QVRTqmBaseMeshDriver::StoreResults(QVRTqmRefHolder<QVRDylMesh>& mesh) {
     BorderTreatment_(m_state.factory, m_state.inputPolygon, m_state.baseMesh.Get(), 2, m_state.firstTolerance,
                      m_state.resolution);
   if (m_state.baseMesh->CheckValidity() != 0 || !QVRMeshValidity(m_state.baseMesh.Get()).IsValid()) {
-    QVRPWXOutput::GetOut() << " ~~~~~~~~~~ Probleme dans BorderTreatment ~~~~~~~~~~ \n";
+    QVRTqmBorderAlwaysOut() << " ~~~~~~~~~~ Probleme dans BorderTreatment ~~~~~~~~~~ \n";
     return 2;
   }
   return 0;

@@ -16,6 +16,7 @@
 
 class QVRFyrPolygon;
 class QVRGeoFactory;
+class QVRPWXOutput;
 class QVRSoftwareConfiguration;
 
 /// How the extrapolation chooses the numbers of flows from the first gradient and iso pair
@@ -186,7 +187,8 @@ private:
   void LongestGradient(QVRTqmPolygonToBaseMesh* op, const std::vector<QVRMathPoint>& I, std::vector<QVRMathPoint>& G);
   int CompleteFirstPair(QVRTqmPolygonToBaseMesh* op, std::vector<QVRMathPoint>& G, std::vector<QVRMathPoint>& I);
   bool ReachesBorder(const std::vector<QVRMathPoint>& flow, const QVRRawCollint& border) const;
-  void PrintFlowsOffBorder(const std::vector<QVRMathPoint>& G, const std::vector<QVRMathPoint>& I) const;
+  void PrintFlowsOffBorder(QVRPWXOutput& out, const std::vector<QVRMathPoint>& G,
+                           const std::vector<QVRMathPoint>& I) const;
   int ExtrapolationFlowNumbers(double lenG, double lenI);
   void SeedsOnTriangles(QVRRawColldouble& seeds) const;
 

@@ -1,12 +1,12 @@
 #include "QVRTqmBaseMeshDriver.h"
 
 #include "QVRTqmBandAroundLoop.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@ constexpr double kFacesLimit = 40000.0;
 constexpr double kStrongAnisotropy = 15.0;
 
 void PrintNumbers(const char* label, int grd, int iso) {
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << label << grd << " " << iso << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut()) *out << label << grd << " " << iso << "\n";
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ bool QVRTqmBaseMeshDriver::ActiveSupportFlows(const QVRTqmDriveFlowRules& rules,
   const bool reached = rules.anisotropy > kStrongAnisotropy || over;
   if (over && grd > 0) {
     // The same ratio of the two numbers at about 40000 faces.
-    if (QVRTqmPrintActive())
-      QVRPWXOutput::GetOut() << " Cas anisotrope : On limite le nombre de faces : " << grd << " " << iso << "\n";
+    if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+      *out << " Cas anisotrope : On limite le nombre de faces : " << grd << " " << iso << "\n";
     const double q = static_cast<double>(iso) / grd;
     grd = static_cast<int>(200.0 / std::sqrt(q) + 0.5);
     iso = static_cast<int>(grd * q + 0.5);
@@ -88,16 +88,16 @@ int QVRTqmBaseMeshDriver::ExtrapolationFlowNumbers(double lenG, double lenI) {
   }
   if (rules.minimumSet) {
     const char* label = " _DOF_Segmentation : _NumberOfFlows_Grd/_NumberOfFlows_Iso dans MorvaneShape : ";
-    QVRPWXOutput::GetOut() << label << grd << " " << iso << "\n";
+    QVRTqmBorderAlwaysOut() << label << grd << " " << iso << "\n";
     grd = std::max(grd, rules.minimum);
     iso = std::max(iso, rules.minimum);
-    QVRPWXOutput::GetOut() << label << grd << " " << iso << "\n";
+    QVRTqmBorderAlwaysOut() << label << grd << " " << iso << "\n";
   }
   return 0;
 }
 
 // Debug count of the flow points whose nearest input vertex is off the input's largest border.
-void QVRTqmBaseMeshDriver::PrintFlowsOffBorder(const std::vector<QVRMathPoint>& G,
+void QVRTqmBaseMeshDriver::PrintFlowsOffBorder(QVRPWXOutput& out, const std::vector<QVRMathPoint>& G,
                                                const std::vector<QVRMathPoint>& I) const {
   QVRFyrPolygon* input = m_state.inputPolygon;
   QVRRawCollint border;
@@ -111,6 +111,6 @@ void QVRTqmBaseMeshDriver::PrintFlowsOffBorder(const std::vector<QVRMathPoint>& 
       int vertex = -1;
       if (NearestVertexOfLocatedCell_(input, p, vertex) == 0 && !onBorder.count(vertex)) ++off;
     }
-    QVRPWXOutput::GetOut() << labels[f] << off << "\n";
+    out << labels[f] << off << "\n";
   }
 }

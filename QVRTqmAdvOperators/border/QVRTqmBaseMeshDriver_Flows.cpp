@@ -1,5 +1,6 @@
 #include "QVRTqmBaseMeshDriver.h"
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmSwitches.h"
@@ -7,7 +8,6 @@
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathConstants.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <chrono>
@@ -291,10 +291,10 @@ int QVRTqmBaseMeshDriver::CompleteFirstPair(QVRTqmPolygonToBaseMesh* op, Flow& G
     if (status == 0 && Length(candidate) > before) kept.swap(candidate);
   }
   if (!kept.empty()) missing.swap(kept);
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " Temps pour verifier le flux principal Grd/Iso = "
-                           << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-                           << "      NbFlowsComputed " << traces << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << " Temps pour verifier le flux principal Grd/Iso = "
+         << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+         << "      NbFlowsComputed " << traces << "\n";
   return status;
 }
 
@@ -335,7 +335,8 @@ int QVRTqmBaseMeshDriver::ImposedFlowsFunction(QVRTqmPolygonToBaseMesh* op, QVRL
   if (borderConstraints < 2) G.resize(static_cast<size_t>(0.9 * G.size()));
   const double lenG = Length(G), lenI = Length(I);
   if (extrapolation.enabled) {
-    if (extrapolation.checkCompleteness && QVRTqmPrintActive()) PrintFlowsOffBorder(G, I);
+    if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut(); out && extrapolation.checkCompleteness)
+      PrintFlowsOffBorder(*out, G, I);
     if (ExtrapolationFlowNumbers(lenG, lenI) != 0) return 1;
   } else if (!m_state.flowNumbersRebalanced &&
              !RebalanceFlows(lenG, lenI, m_state._NumberOfFlows_Grd, m_state._NumberOfFlows_Iso)) {

@@ -1,5 +1,6 @@
 #include "QVRTqmConvertMesh.h"
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmConvertMeshImp.h"
 #include "QVRTqmManifoldRepair.h"
@@ -12,7 +13,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyDecimateOper.h"
 
 #include <climits>
@@ -91,15 +91,15 @@ bool QVRTqmConvertMeshImp::Recopy(QVRFyrPolygon* source, QVRFyrPolygon*& copy) {
 QVRTqmBaseMeshDriver QVRTqmConvertMeshImp::Driver() { return QVRTqmBaseMeshDriver(state, QVRTqmDriveRules()); }
 
 void QVRTqmConvertMeshImp::PrintCounts(const char* label, QVRFyrPolygon* polygon) {
-  QVRPWXOutput::GetOut() << label << polygon->GetNbVertices() << "       ,       " << polygon->GetNbTriangles(true)
-                         << "\n";
+  QVRTqmBorderAlwaysOut() << label << polygon->GetNbVertices() << "       ,       " << polygon->GetNbTriangles(true)
+                          << "\n";
 }
 
 int QVRTqmConvertMeshImp::DecimateMesh(QVRFyrPolygon* polygon, int triangles, unsigned char chordal) {
   if (!polygon) return 1;
   const double deviation = 10.0 * state.resolution * polygon->GetBoundingBox().GetDiagonal();
   if (polygon->GetNbTriangles(true) <= triangles) return 0;
-  QVRPWXOutput::GetOut() << " Qhn : On decime \n";
+  QVRTqmBorderAlwaysOut() << " Qhn : On decime \n";
   QVRIPolyMesh* rawView = nullptr;
   if (!polygon->GetPolyMesh(rawView, 0) || !rawView) return 1;
   QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(rawView);
@@ -115,7 +115,7 @@ int QVRTqmConvertMeshImp::DecimateMesh(QVRFyrPolygon* polygon, int triangles, un
   const int result = QVRTqmGuardedCall(raised, [&] { return decimation.Run(); });
   view.Reset();
   if (result == raised) {
-    QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@\n";
+    QVRTqmBorderAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@\n";
     return 1;
   }
   if (result < 0) return 1;
@@ -128,14 +128,14 @@ int QVRTqmConvertMeshImp::DecimateMesh(QVRFyrPolygon* polygon, int triangles, un
 }
 
 int QVRTqmConvertMeshImp::Run() {
-  if (!state.inputPolygon || !state.factory || !state.factoryProtected) return 1;
-  if (!Recopy(state.inputPolygon, _InputFyrPolygon)) return 1;
+  if (!state.inputPolygon || !state.factory || !state.factoryProtected) return kRunFailed;
+  if (!Recopy(state.inputPolygon, _InputFyrPolygon)) return kRunFailed;
   PrintCounts(" Nb Vrt/Triang of _InputFyrPolygon = ", _InputFyrPolygon);
   if (const int rc = DecimateMesh(_InputFyrPolygon, kTriangleLimit, 0)) return rc;
   OrientTriangles(_InputFyrPolygon);
   if (state.removeThinTriangles) {
     if (const int rc = DetectAndFixThinTrianglesFyr(_InputFyrPolygon, 1.0)) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur dans DetectAndFixThinTrianglesFyr(...), Erreur = " << rc << "\n";
+      QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans DetectAndFixThinTrianglesFyr(...), Erreur = " << rc << "\n";
       return rc;
     }
   }
@@ -145,15 +145,15 @@ int QVRTqmConvertMeshImp::Run() {
   QVRFyrPolygon* copy = nullptr;
   if (CopyFyrPolygon_(state.factory, _InputFyrPolygon, copy, 0) != 0 || !copy) {
     GiveBack(copy);
-    return 1;
+    return kRunFailed;
   }
   inputCopy = copy;
   QVRFyrPolygon* backup = nullptr;
-  if (!Recopy(_InputFyrPolygon, backup)) return 1;
+  if (!Recopy(_InputFyrPolygon, backup)) return kRunFailed;
   if (AnalyseBorder() == 0) {
     GiveBack(backup);
   } else {
-    QVRPWXOutput::GetOut() << " Echec dans AnalyseBorder !!!!!!!!!!!!!! \n";
+    QVRTqmBorderAlwaysOut() << " Echec dans AnalyseBorder !!!!!!!!!!!!!! \n";
     GiveBack(_InputFyrPolygon);
     _InputFyrPolygon = backup;
     borderRepaired = false;
@@ -164,7 +164,7 @@ int QVRTqmConvertMeshImp::Run() {
     QVRTqmPolygonSession session(_InputFyrPolygon);
     borders = _InputFyrPolygon->GetBorders();
   }
-  if (!borders) return 1;
+  if (!borders) return kRunFailed;
   const int nb = borders->GetNbScans();
   state.factoryProtected->Remove(borders, 1);
   const bool spans = LargestBorderSpans();
@@ -172,7 +172,7 @@ int QVRTqmConvertMeshImp::Run() {
   GetNbActiveBoundaries(_InputFyrPolygon, active);
   if (nb == 2 && active == 2) return TwoBorderConversion(active);
 
-  if (!Recopy(_InputFyrPolygon, state.fallbackPolygon)) return 1;
+  if (!Recopy(_InputFyrPolygon, state.fallbackPolygon)) return kRunFailed;
   PrintCounts(" Nb Vrt/Triang of FyrPolygon = ", state.fallbackPolygon);
   ComputeReportCenter(state.fallbackPolygon);
   if (spans) return SpanningBorderConversion();
@@ -222,18 +222,18 @@ void QVRTqmConvertMesh::SetComputeP2QMappingOperator() {
 }
 
 int QVRTqmConvertMesh::Run() {
-  if (!m_imp) return 1;
+  if (!m_imp) return kRunFailed;
   QVRTqmConvertMeshImp& imp = *m_imp;
   if (imp.state._NumberOfFlows_Grd < 1 || imp.state._NumberOfFlows_Iso < 1) {
-    QVRPWXOutput::GetOut() << " QVRTqmConvertMesh::Run : number of flows below 1\n";
-    return 1;
+    QVRTqmBorderAlwaysOut() << " QVRTqmConvertMesh::Run : number of flows below 1\n";
+    return kRunFailed;
   }
   const int raised = INT_MIN;
   const int rc = QVRTqmGuardedCall(raised, [&] { return imp.Run(); });
   if (rc != raised) return rc;
-  QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@\n";
+  QVRTqmBorderAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@\n";
   imp.state.ClearResults();
-  return 1;
+  return kRunFailed;
 }
 
 QVRDylMesh* QVRTqmConvertMesh::GetBaseMesh() {

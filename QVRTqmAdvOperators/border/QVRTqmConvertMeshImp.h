@@ -16,6 +16,9 @@ class QVRGeoFactory;
 /// State and steps of the border-driven conversion (see QVRTqmConvertMesh).
 class QVRTqmConvertMeshImp {
 public:
+  // Result code of Run when an input, a copy or the borders are missing; else the code of the conversion road.
+  static constexpr int kRunFailed = 1;
+
   QVRTqmConvertMeshImp(QVRGeoFactory* factory, QVRFyrPolygon* polygon);
   ~QVRTqmConvertMeshImp();
   QVRTqmConvertMeshImp(const QVRTqmConvertMeshImp&) = delete;

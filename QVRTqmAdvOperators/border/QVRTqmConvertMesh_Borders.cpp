@@ -1,6 +1,7 @@
 #include "QVRTqmConvertMeshImp.h"
 
 #include "QVRTqmBorderAnalysis.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmBorderStatusRule.h"
 #include "QVRTqmExtractNRingFromBorder.h"
 #include "QVRTqmFactoryObjectGuard.h"
@@ -18,7 +19,6 @@
 #include "QVRMathConstants.h"
 #include "QVRMathPlane.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 
@@ -121,7 +121,7 @@ void QVRTqmConvertMeshImp::CloseBorderByBand(const QVRRawCollint& loop) {
   QVRTqmExtractNRingFromBorder extractor(state.factory, polygon, seeds);
   extractor.SetNRing(2);
   if (extractor.Run() != 0) {
-    if (!quiet || QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "--- Error --- Extract Polygon from Boundary \n";
+    if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut(!quiet)) *out << "--- Error --- Extract Polygon from Boundary \n";
     return;
   }
   QVRTqmFactoryObjectGuard<QVRFyrPolygon> band(state.factoryProtected, extractor.GetPolygon(), 0);
@@ -143,7 +143,7 @@ void QVRTqmConvertMeshImp::RemoveTrianglesOnNonManifoldEdges() {
   QVRTqmPolygonSession session(polygon);
   const std::set<std::pair<int, int>> edges = NonManifoldEdges(polygon);
   if (edges.empty()) return;
-  if (!quiet || QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Qhn: GetNonManifoldEdges \n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut(!quiet)) *out << " Qhn: GetNonManifoldEdges \n";
   for (const auto& [a, b] : edges)
     for (int t : TrianglesOfEdge(polygon, a, b)) {
       int v[3], across[3];
@@ -181,6 +181,6 @@ void QVRTqmConvertMeshImp::FillRemainingHoles(const std::vector<QVRMathPoint>& k
       filler.SetMesh(view.Get());
       return filler.Run(hole);
     });
-    if (rc == raised) QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@\n";
+    if (rc == raised) QVRTqmBorderAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@\n";
   }
 }

@@ -1,6 +1,7 @@
 #include "QVRTqmConvertMeshImp.h"
 
 #include "QVRTqmBorderAnalysis.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmPointProjection.h"
 #include "QVRTqmPolygonBorderLoops.h"
 #include "QVRTqmPolygonGeometry.h"
@@ -12,7 +13,6 @@
 #include "QVRMathConstants.h"
 #include "QVRMathPlane.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <memory>
@@ -100,14 +100,14 @@ int FacingStretches(QVRFyrPolygon* polygon, const QVRMathPlane& plane, QVRRawCol
     r[k] = -1;
     FindNearestVertexInResolution_(p, polygon, L, r[k], rank);
     if (r[k] <= 0) {
-      QVRPWXOutput::GetOut() << " Pb dans generation de contraintes ----------------------- \n";
+      QVRTqmBorderAlwaysOut() << " Pb dans generation de contraintes ----------------------- \n";
       return 1;
     }
   }
   RotateBoundary_(L, r[0]);
   int a = L.Locate(r[0]), b = L.Locate(r[2]);
   if (a == 0 || b == 0) {
-    QVRPWXOutput::GetOut() << " PAS DE CONTRAINTES ================================ \n";
+    QVRTqmBorderAlwaysOut() << " PAS DE CONTRAINTES ================================ \n";
     return 1;
   }
   c = L.Locate(r[1]);
@@ -265,7 +265,7 @@ int QVRTqmConvertMeshImp::New_ComputeTwoConstraints() {
 // Conversions of Run.
 
 int QVRTqmConvertMeshImp::TwoBorderConversion(int active) {
-  QVRPWXOutput::GetOut() << "Nb Active Boundary = " << active << "\n";
+  QVRTqmBorderAlwaysOut() << "Nb Active Boundary = " << active << "\n";
   state.circularMode = true;
   if (!Recopy(_InputFyrPolygon, state.conversionPolygon)) return 1;
   int result = 1;
@@ -285,7 +285,7 @@ int QVRTqmConvertMeshImp::SpanningBorderConversion() {
 }
 
 int QVRTqmConvertMeshImp::OneBorderConversion() {
-  QVRPWXOutput::GetOut() << " ========== RunOneBoundaryConstraint ========== \n";
+  QVRTqmBorderAlwaysOut() << " ========== RunOneBoundaryConstraint ========== \n";
   state.oneBorderCase = true;
   if (!Recopy(_InputFyrPolygon, state.conversionPolygon)) return 1;
   state.circularMode = true;
@@ -296,7 +296,7 @@ int QVRTqmConvertMeshImp::OneBorderConversion() {
 }
 
 int QVRTqmConvertMeshImp::SeveralBorderConversion() {
-  QVRPWXOutput::GetOut() << " ========== Pas de Mise a Plat mais Multibords ========== \n";
+  QVRTqmBorderAlwaysOut() << " ========== Pas de Mise a Plat mais Multibords ========== \n";
   if (BuildMultiBoundaryConstraint() != 0) return 1;
   state.distanceRoute = true;
   if (Driver().GenerateBaseMesh() != 0) return 1;
@@ -344,7 +344,7 @@ void QVRTqmConvertMeshImp::ComputeCharacteristic() {
     area += a;
   }
   polygonArea = area;
-  QVRPWXOutput::GetOut() << " Area Of Polygon = " << polygonArea << "       , NbOfHoles = " << numberOfHoles << "\n";
+  QVRTqmBorderAlwaysOut() << " Area Of Polygon = " << polygonArea << "       , NbOfHoles = " << numberOfHoles << "\n";
 }
 
 int QVRTqmConvertMeshImp::ComputeHolesToTrim() {
@@ -368,8 +368,8 @@ int QVRTqmConvertMeshImp::ComputeHolesToTrim() {
     double length = 0.0;
     for (size_t i = 1; i < points.size(); ++i) length += points[i].DistanceTo(points[i - 1]);
     const double rho = reference > 0.0 ? length / reference : 0.0;
-    QVRPWXOutput::GetOut() << " NbOfPts Of Hole  = " << hole.Size() << " CurrentLength/LargestLength = " << rho
-                           << "\n";
+    QVRTqmBorderAlwaysOut() << " NbOfPts Of Hole  = " << hole.Size() << " CurrentLength/LargestLength = " << rho
+                            << "\n";
     // The ratio is compared with the resolution as it stands.
     if (holesTypes[k] == QVRTqmBorderStatus_SteepOrTwisted && rho >= state.resolution)
       holesTypes[k] = QVRTqmBorderStatus_OuterInFlattening;

@@ -2,6 +2,7 @@
 
 #include "QVRTqmBandAroundLoop.h"
 #include "QVRTqmBorderAnalysis.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmExtrapoleMesh.h"
 #include "QVRTqmExtrudeBorder.h"
@@ -18,7 +19,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRMathSetOfPoints.h"
 #include "QVRMeshValidity.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRTimes.h"
 
@@ -36,18 +36,12 @@ constexpr int kHoleRings = 2;
 constexpr int kExtrusions = 6;
 constexpr double kQuarterPi = 0.78539816339744830962;
 
-double Seconds(int timer) {
-  double elapsed = 0.0, cpu = 0.0;
-  QVRGetTimes(timer, elapsed, cpu);
-  return cpu / 1000.0;
-}
-
 // 0 when the result to be handed out passes the validity report; else it is removed, the run
 // says why, and 1.
 int RefuseInvalid(QVRGeoFactoryProtected* factory, QVRFyrPolygon*& result) {
   const QVRMeshValidity report(result);
   if (report.IsValid()) return 0;
-  QVRPWXOutput::GetOut() << " Extrapole And Fill : the result is refused: " << report.Failure() << "\n";
+  QVRTqmBorderAlwaysOut() << " Extrapole And Fill : the result is refused: " << report.Failure() << "\n";
   factory->RemoveObject(result, 0);
   result = nullptr;
   return 1;
@@ -216,7 +210,7 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::LongestHole() {
   double longestLength = 0.0;
   for (int h = 1; h <= holes.GetNbHoles(); ++h) {
     const double length = QVRTqmLoopPerimeter(m_input, holes.GetHole(h));
-    QVRPWXOutput::GetOut() << " BoundaryLengths[" << h << "] = " << length << "\n";
+    QVRTqmBorderAlwaysOut() << " BoundaryLengths[" << h << "] = " << length << "\n";
     if (longest == 0 || length > longestLength) longest = h, longestLength = length;
   }
   m_border = holes.GetHole(longest);
@@ -281,13 +275,13 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Extrapolate(QVRFyrPolygon* 
 }
 
 int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
-  QVRPWXOutput::GetOut() << " Extrapole And Fill a Mesh ========= " << "\n";
+  QVRTqmBorderAlwaysOut() << " Extrapole And Fill a Mesh ========= " << "\n";
   m_protectedFactory = QVRGeoFactoryProtected::GetFactoryProtectedInterface(m_factory);
-  if (!m_input || !m_protectedFactory || m_result) return 1;
+  if (!m_input || !m_protectedFactory || m_result) return kRunFailed;
   if (m_border.Size() == 0 && (ComputeLargestBorder_(m_factory, m_input, m_border) != 0 || m_border.IsEmpty()) &&
       LongestHole() != 0)
-    return 1;
-  if (!ValidBorder()) return 1;
+    return kRunFailed;
+  if (!ValidBorder()) return kRunFailed;
 
   QVRResetTimes(kTimer);
   const bool quasiPlanar = m_skipPlanarity || IsQuasiPlanar(m_input, m_border);
@@ -296,14 +290,14 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
   if (!m_tooling && quasiPlanar) {
     band = BandOfBorder();
     m_band = band != nullptr;
-    QVRPWXOutput::GetOut() << " Temps PourExtraire Le NRING = " << Seconds(kTimer) << "\n";
+    QVRTqmBorderAlwaysOut() << " Temps PourExtraire Le NRING = " << QVRCpuSeconds(kTimer) << "\n";
   }
   // The whole polygon is extrapolated through a repaired copy.
   QVRFyrPolygon* whole = nullptr;
   if (!m_band) {
     if (CopyFyrPolygon_(m_factory, m_input, whole, 0) != 0 || !whole) {
       if (whole) m_protectedFactory->RemoveObject(whole, 0);
-      return 1;
+      return kRunFailed;
     }
     RemoveNonManifoldVertices_(m_factory, whole);
   }
@@ -313,12 +307,12 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
   if (code < 0 && quasiPlanar && !m_band) {
     // A failed whole extrapolation of a nearly flat border is retried on its band.
     band = BandOfBorder();
-    if (!band) return 1;
+    if (!band) return kRunFailed;
     m_band = true;
     code = Extrapolate(band, band->GetNbTriangles(true), true);
     m_protectedFactory->RemoveObject(band, 0);
   }
-  if (code != 0 || !m_result) return 1;
+  if (code != 0 || !m_result) return kRunFailed;
   if (m_onlyLargest) return RefuseInvalid(m_protectedFactory, m_result);
 
   int others = 0;
@@ -339,7 +333,7 @@ int QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::Run() {
     else
       ExtrudeInnerHole(inner[i], plane);
   }
-  QVRPWXOutput::GetOut() << " Temps Pour Extrapoler les bords Internes = " << Seconds(kTimer) << "\n";
+  QVRTqmBorderAlwaysOut() << " Temps Pour Extrapoler les bords Internes = " << QVRCpuSeconds(kTimer) << "\n";
   ComputeCharacteristics();
   return RefuseInvalid(m_protectedFactory, m_result);
 }
@@ -349,7 +343,7 @@ void QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::FillInnerHole(const QVRRaw
   QVRFyrPolygon* band = Compute_NRingPolygon(m_result, hole, kHoleRings, surrounds);
   if (!band) return;
   RemoveNonManifoldVertices_(m_factory, band);
-  QVRPWXOutput::GetOut() << " Tag du Polygon " << band->GetTag() << "\n";
+  QVRTqmBorderAlwaysOut() << " Tag du Polygon " << band->GetTag() << "\n";
   auto filler = std::unique_ptr<QVRTqmFillOneHole>(new (std::nothrow)
                                                         QVRTqmFillOneHole(m_factory, band, m_configuration));
   QVRFyrPolygon* patch = nullptr;
@@ -407,8 +401,8 @@ void QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::ExtrudeInnerHole(const QVR
 
 void QVRTqmExtrapoleLargestBorderAndFillHolesPolygon::ComputeCharacteristics() {
   QVRTqmAreaAndBorderCount(m_factory, m_result, m_resultArea, m_borderCount);
-  QVRPWXOutput::GetOut() << " Area Of Polygon = " << m_resultArea << "       , NbOfHoles = " << m_borderCount
-                         << "\n";
+  QVRTqmBorderAlwaysOut() << " Area Of Polygon = " << m_resultArea << "       , NbOfHoles = " << m_borderCount
+                          << "\n";
 }
 
 // Index (0-based) of the free point nearest to `point`, the later one on ties, -1 when none is

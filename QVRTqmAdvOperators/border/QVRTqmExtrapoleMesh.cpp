@@ -1,5 +1,6 @@
 #include "QVRTqmExtrapoleMesh.h"
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmMeshConversions.h"
@@ -11,7 +12,6 @@
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
-#include "QVRPWXOutput.h"
 #include "QVRIPolyMesh.h"
 #include "QVRDylMesh.h"
 #include "QVRKyvSubdivisionMappingOperator.h"
@@ -55,7 +55,7 @@ QVRTqmExtrapoleMesh::QVRTqmExtrapoleMesh(QVRGeoFactory* factory, QVRIPolyMesh* m
 void QVRTqmExtrapoleMesh::BuildInputFromPolyMesh(QVRIPolyMesh* mesh) {
   if (!m_factory || !mesh) return;
   PolyMeshToFyrPolygon_(m_factory, mesh, m_inputPolygon);
-  if (!m_inputPolygon) QVRPWXOutput::GetOut() << " Pb dans GetPolyMesh " << "\n";
+  if (!m_inputPolygon) QVRTqmBorderAlwaysOut() << " Pb dans GetPolyMesh " << "\n";
 }
 
 QVRTqmExtrapoleMesh::QVRTqmExtrapoleMesh(const QVRTqmExtrapoleMesh& other)
@@ -111,7 +111,7 @@ void QVRTqmExtrapoleMesh::Construct(QVRSoftwareConfiguration* configuration, boo
   Results& r = *m_results;
   if (!m_factory || !m_inputPolygon) {
     // The platform's null-pointer error is recorded, not thrown: the operator stays unusable.
-    QVRPWXOutput::GetOut() << " QVRTqmExtrapoleMesh : null factory or input " << "\n";
+    QVRTqmBorderAlwaysOut() << " QVRTqmExtrapoleMesh : null factory or input " << "\n";
     return;
   }
   m_usable = true;
@@ -127,7 +127,7 @@ void QVRTqmExtrapoleMesh::Construct(QVRSoftwareConfiguration* configuration, boo
   if (!tolerance->IsValid()) QVRToleranceError(tolerance);
   r.resolution = m_factory->GetResolution(0);
   r.squaredResolution = r.resolution * r.resolution;
-  QVRPWXOutput::GetOut() << " Print Current Scale " << r.currentScale << "\n";
+  QVRTqmBorderAlwaysOut() << " Print Current Scale " << r.currentScale << "\n";
 }
 
 void QVRTqmExtrapoleMesh::ReadConfigurationLevel() {
@@ -159,7 +159,8 @@ void QVRTqmExtrapoleMesh::SetMinUMinV(int value) {
 void QVRTqmExtrapoleMesh::SetLevelOfExtrapolation(int level) {
   m_options->level = level;
   m_options->levelFlag = level != 1;
-  if (m_options->levelFlag && QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Activation du Level 2DTo3D " << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut(); out && m_options->levelFlag)
+    *out << " Activation du Level 2DTo3D " << "\n";
 }
 void QVRTqmExtrapoleMesh::SetPlanarCase(QVRMathPlane& plane) {
   m_options->planar = true;

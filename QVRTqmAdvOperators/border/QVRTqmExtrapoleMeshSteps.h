@@ -1,10 +1,10 @@
 #pragma once
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmSwitches.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMathPoint.h"
-#include "QVRPWXOutput.h"
 
 /// Helpers shared by the steps of the extrapolation operator.
 namespace QVRTqmExtrapoleSteps {
@@ -18,7 +18,7 @@ inline QVRMathPoint PositionOf(QVRFyrPolygon* polygon, int v) {
 
 /// One line on the debug stream under "Activate_TqmPrint".
 inline void Say(const char* text) {
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << text << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut()) *out << text << "\n";
 }
 
 }  // namespace QVRTqmExtrapoleSteps

@@ -1,5 +1,6 @@
 #include "QVRTqmExtrapoleMesh.h"
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmDecimatePolygon.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmExtrapoleMeshSteps.h"
@@ -16,7 +17,6 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 
@@ -159,7 +159,7 @@ void QVRTqmExtrapoleMesh::FillOtherHoles(QVRFyrPolygon* copy, QVRIPolyMesh* view
       filler.SetMesh(view);
       return filler.Run(holes.GetHole(h));
     });
-    if (rc == INT_MIN) QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@\n";
+    if (rc == INT_MIN) QVRTqmBorderAlwaysOut() << "@@@@@@@ Exception raised @@@@@@@\n";
   }
 }
 
@@ -189,8 +189,8 @@ void QVRTqmExtrapoleMesh::TransferConstraints(QVRFyrPolygon* copy, int& count, Q
   if (ratio < 1.0) ratio = 1.0 / ratio;
   if (ratio <= kUnbalanced) return;
   RattrapeRepportConstr(copy, count, lists);
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " rapport1 = " << ratio1 << "        rapport2 = " << ratio2 << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << " rapport1 = " << ratio1 << "        rapport2 = " << ratio2 << "\n";
 }
 
 int QVRTqmExtrapoleMesh::RunComputeAutoConstraints(int& count, QVRRawColldouble*& lists) {
@@ -239,7 +239,8 @@ int QVRTqmExtrapoleMesh::RunComputeAutoConstraints(int& count, QVRRawColldouble*
   r.largestBorder = holes.GetHole(largest);
   m_options->computeSubdivision = false;
   if (RunOnDecimatedCopy() != 0) {
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "Rattrape Constr : Mise a Plat KO =====================" << "\n";
+    if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+      *out << "Rattrape Constr : Mise a Plat KO =====================" << "\n";
     return RattrapeRepportConstr(copy, count, lists);
   }
   if (!r.finalPolygon || (!r.firstConstraint && !r.secondConstraint)) return 1;

@@ -1,5 +1,6 @@
 #include "QVRTqmExtrapoleMesh.h"
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmDirProjectOper.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmExtrapoleMeshSteps.h"
@@ -14,7 +15,6 @@
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRGeoFactory.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 
@@ -176,8 +176,8 @@ std::unordered_set<int> EntriesOf(const QVRRawCollint& list) {
 // to the mean of its neighbours; positions are updated in place.
 void QVRTqmExtrapoleMesh::RunSmoothingStep(QVRFyrPolygon* polygon, int passes) {
   if (!polygon) return;
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " ~~~~~~~~~~~~ On lisse le Mesh pour que la MiseAPlat Passe " << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << " ~~~~~~~~~~~~ On lisse le Mesh pour que la MiseAPlat Passe " << "\n";
   QVRTqmPolygonSession session(polygon);
   std::vector<int> vertices;
   for (int v = 1; v <= polygon->GetMaxVertexNumber(); ++v)
@@ -339,7 +339,7 @@ int QVRTqmExtrapoleMesh::FillTempHoles() {
   if (!r.polygon || !r.polygon1) return 1;
   QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmPolygonView(r.polygon1);
   if (!view) {
-    QVRPWXOutput::GetOut() << " Pb dans GetPolyMesh de FillTempHoles " << "\n";
+    QVRTqmBorderAlwaysOut() << " Pb dans GetPolyMesh de FillTempHoles " << "\n";
     return 0;
   }
   QVRPolyGetHolesOper holes(view.Get());
@@ -364,7 +364,8 @@ int QVRTqmExtrapoleMesh::FillTempHoles() {
       fill.SetMesh(view.Get());
       return fill.Run(hole);
     });
-    if (filled == -1 && QVRTqmPrintActive()) QVRPWXOutput::GetOut() << "@@@@@@@ Exception raised @@@@@@@\n";
+    if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut(); out && filled == -1)
+      *out << "@@@@@@@ Exception raised @@@@@@@\n";
   }
   view.Reset();
   r.polygon1->Refresh();
@@ -397,7 +398,7 @@ int QVRTqmExtrapoleMesh::RemoveBigValence(int oldTriangles, int oldVertices) {
   QVRTqmPolygonSession session(p);
   const bool level = m_options->levelFlag;
   if (level && !QVRTqmPolygonView(p)) {
-    QVRPWXOutput::GetOut() << " Input Error In RemoveBigValence" << "\n";
+    QVRTqmBorderAlwaysOut() << " Input Error In RemoveBigValence" << "\n";
     return 1;
   }
   const double flat = M_PI / 32.0;
@@ -440,8 +441,8 @@ int QVRTqmExtrapoleMesh::RemoveBigValence(int oldTriangles, int oldVertices) {
   }
   candidates.RemoveDuplicates();
   const bool tooMany = level && candidates.Size() > static_cast<int>(r.initNbTr3 * 0.25);
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << (tooMany ? " -------------- _InitNbTr3/TriangsToRemove.Size() : On ne supprime pas "
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << (tooMany ? " -------------- _InitNbTr3/TriangsToRemove.Size() : On ne supprime pas "
                                        : " -------------- _InitNbTr3/TriangsToRemove.Size() : On supprime ")
                            << r.initNbTr3 << "           " << candidates.Size() << "\n";
   if (tooMany) return 0;

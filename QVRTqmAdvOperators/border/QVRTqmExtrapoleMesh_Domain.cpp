@@ -1,6 +1,7 @@
 #include "QVRTqmExtrapoleMesh.h"
 
 #include "QVRTqmBaseMeshServices.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmMeshConversions.h"
@@ -15,7 +16,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRListPtr.h"
 #include "QVRMathSetOfPoints.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyTrimOper.h"
 
 #include <limits>
@@ -76,7 +76,7 @@ void QVRTqmExtrapoleMesh::KeepLargestRingComponent() {
   QVRListPtrQVRFyrCell components;
   QVRTqmBaseMeshServices::SearchAllComponentConnexes(m_factory, r.polygon2, components);
   if (components.Size() > 1) {
-    if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " FyrPolygon2 Non Manifold ???????????? " << "\n";
+    if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut()) *out << " FyrPolygon2 Non Manifold ???????????? " << "\n";
     int best = 1;
     for (int k = 2; k <= components.Size(); ++k)
       if (static_cast<QVRFyrPolygon*>(components[k])->GetNbTriangles(false) >
@@ -98,7 +98,8 @@ void QVRTqmExtrapoleMesh::RemovePinchedRingBorders() {
   Results& r = *m_results;
   std::vector<QVRRawCollint> loops;
   if (QVRTqmReadBorderLoops(m_factory, r.polygon2, loops) != 0 || loops.size() < 3) return;
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " Nombre de bords Superieur a  2 ========================== " << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << " Nombre de bords Superieur a  2 ========================== " << "\n";
   auto largestExcept = [&](int excluded) {
     int best = -1;
     for (int k = 0; k < static_cast<int>(loops.size()); ++k)
@@ -254,13 +255,13 @@ int QVRTqmExtrapoleMesh::ReextrapoleRun(double ratio, int& count, QVRFyrPolygon*
     trim.SetPoint(i - 1, PositionOf(r.polygon1, r.internalBoundary1[i]));
   QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmPolygonView(r.domainPolygon);
   if (!view) {
-    QVRPWXOutput::GetOut() << " Pb dans GetPolyMesh de ReextrapoleRun" << "\n";
+    QVRTqmBorderAlwaysOut() << " Pb dans GetPolyMesh de ReextrapoleRun" << "\n";
     return 0;
   }
   QVRPolyTrimOper trimOper(view.Get(), m_factory->GetToleranceObject());
   trimOper.AddTrimPoints(&trim, 1);
   if (trimOper.Run() != 0) {
-    QVRPWXOutput::GetOut() << " Probleme dans le Trim : error ~~~~~~~~~~~~~~~~~~" << "\n";
+    QVRTqmBorderAlwaysOut() << " Probleme dans le Trim : error ~~~~~~~~~~~~~~~~~~" << "\n";
     return 1;
   }
   int n = 0;
@@ -512,7 +513,7 @@ int QVRTqmExtrapoleMesh::TrimBandLevel1() {
         break;
       }
   }
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " ListToRemove.Size() = " << marked.Size() << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut()) *out << " ListToRemove.Size() = " << marked.Size() << "\n";
   for (int i = 1; i <= marked.Size(); ++i) band->RemoveTriangle(marked[i]);
   band->Compact();
   for (bool again = true; again;) {
@@ -562,7 +563,8 @@ int QVRTqmExtrapoleMesh::TrimBandAdvanced() {
   double tol1 = 0.0, tol2 = 0.0;
   ComputeTolRelative(r.polygon1, r.internalBoundary1, tol1);
   ComputeTolRelative(r.polygon2, r.internalBoundary2, tol2);
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " TolBoundary1/TolBoundary2 = " << tol1 << "           " << tol2 << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << " TolBoundary1/TolBoundary2 = " << tol1 << "           " << tol2 << "\n";
   QVRRawCollint marked;
   for (int t = 1; t <= band->GetNbTriangles(true); ++t) {
     int c[3];
@@ -576,7 +578,7 @@ int QVRTqmExtrapoleMesh::TrimBandAdvanced() {
     }
     if (on1 == 3 || on2 == 3) marked.Append(t);
   }
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " ListToRemove.Size() Etape 1 = " << marked.Size() << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut()) *out << " ListToRemove.Size() Etape 1 = " << marked.Size() << "\n";
   for (int i = 1; i <= marked.Size(); ++i) band->RemoveTriangle(marked[i]);
   band->Refresh();
   band->Compact();
@@ -590,7 +592,7 @@ int QVRTqmExtrapoleMesh::TrimBandAdvanced() {
       for (int t : pieces[k]) removed += band->RemoveTriangle(t) ? 1 : 0;
   band->Refresh();
   band->Compact();
-  if (QVRTqmPrintActive()) QVRPWXOutput::GetOut() << " ListToRemove.Size() Etape 2 = " << removed << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut()) *out << " ListToRemove.Size() Etape 2 = " << removed << "\n";
   return 0;
 }
 

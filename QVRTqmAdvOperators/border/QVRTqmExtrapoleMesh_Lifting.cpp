@@ -1,5 +1,6 @@
 #include "QVRTqmExtrapoleMesh.h"
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmPointProjection.h"
@@ -12,7 +13,6 @@
 #include "QVRGeoFactory.h"
 #include "QVRMathNxNFullSymMatrix.h"
 #include "QVRMathNxNMatrix.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyMeshCopyOper.h"
 
 #include <algorithm>
@@ -37,9 +37,9 @@ double AreaOf(QVRFyrPolygon* polygon, const int c[3]) {
 
 void PrintBox(const char* name, QVRFyrPolygon* polygon) {
   const QVRMathBox box = polygon->GetBoundingBox();
-  QVRPWXOutput::GetOut() << "  GetActiveBoundingBox of " << name << " " << box.GetHighLimit().x() - box.GetLowLimit().x()
-                         << "       " << box.GetHighLimit().y() - box.GetLowLimit().y() << "       "
-                         << box.GetHighLimit().z() - box.GetLowLimit().z() << "\n";
+  QVRTqmBorderAlwaysOut() << "  GetActiveBoundingBox of " << name << " " << box.GetHighLimit().x() - box.GetLowLimit().x()
+                          << "       " << box.GetHighLimit().y() - box.GetLowLimit().y() << "       "
+                          << box.GetHighLimit().z() - box.GetLowLimit().z() << "\n";
 }
 
 // The quadratic part of a least-squares quadric of the lifted patch round one of its vertices: the
@@ -636,7 +636,7 @@ int QVRTqmExtrapoleMesh::BuildBorderConstraints(const LiftTables& tables) {
   }
   for (int i = 1; i < border.Size(); ++i)
     if (tables.patchVertex[finalOf[border[i]]]) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur dans ExtrapoleByBaryCoords : le bord exterieur touche le patch" << "\n";
+      QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans ExtrapoleByBaryCoords : le bord exterieur touche le patch" << "\n";
       TakeConstraints(nullptr, nullptr);
       return 1;
     }
@@ -645,12 +645,13 @@ int QVRTqmExtrapoleMesh::BuildBorderConstraints(const LiftTables& tables) {
     corners[k] = ConstraintCorner(k, border);
     if (corners[k] < 0) Say(" Pb dans generation de contraintes ----------------------- ");
   }
+  // A triangle around two border vertices is met twice: the second removal finds it gone.
   for (int i = 1; i < border.Size(); ++i) {
     QVRRawCollint around;
     r.polygon1->GetTrianglesAroundVertex(border[i], around);
-    for (int j = 1; j <= around.Size(); ++j) r.polygon1->RemoveTriangle(around[j]);
+    for (int j = 1; j <= around.Size(); ++j) (void)r.polygon1->RemoveTriangle(around[j]);
     r.finalPolygon->GetTrianglesAroundVertex(finalOf[border[i]], around);
-    for (int j = 1; j <= around.Size(); ++j) r.finalPolygon->RemoveTriangle(around[j]);
+    for (int j = 1; j <= around.Size(); ++j) (void)r.finalPolygon->RemoveTriangle(around[j]);
   }
   r.polygon1->Refresh();
   r.polygon1->Compact();

@@ -1,4 +1,5 @@
 #include "QVRTqmExtrapoleMesh.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmFlowGeometry.h"
 #include "QVRTqmPolygonBorderLoops.h"
 
@@ -18,7 +19,6 @@
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
-#include "QVRPWXOutput.h"
 
 #include <algorithm>
 #include <limits>
@@ -158,9 +158,9 @@ int QVRTqmExtrapoleMesh::PlanarRun() {
   if (!m_options->computeSubdivision) return 0;
   if (PlanarGenerateBaseMesh() != 0 || !r.finalPolygon) return 1;
   ComputeAreaOfMesh(r.finalPolygon, r.numberOfHoles, r.resultArea);
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " Area Of Polygon = " << r.resultArea << "       , NbOfHoles = " << r.numberOfHoles
-                           << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << " Area Of Polygon = " << r.resultArea << "       , NbOfHoles = " << r.numberOfHoles
+         << "\n";
   return 0;
 }
 
@@ -234,7 +234,7 @@ int QVRTqmExtrapoleMesh::PlanarGenerateBaseMesh() {
   if (!r.finalPolygon) return 0;
   QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmPolygonView(r.finalPolygon);
   if (!view) {
-    QVRPWXOutput::GetOut() << " Pb dans GetPolyMesh de mapping " << "\n";
+    QVRTqmBorderAlwaysOut() << " Pb dans GetPolyMesh de mapping " << "\n";
     return 1;
   }
   auto* mapping = new (std::nothrow) QVRTqmPolyMeshSubdivisionMappingOperator(r.baseMesh.Get(), *view.Get());
@@ -244,8 +244,8 @@ int QVRTqmExtrapoleMesh::PlanarGenerateBaseMesh() {
   mapping->SetTolParameters(m_factory->GetToleranceObject());
   const QVRDylDiag diag = mapping->Run();
   if (diag != QVRDylDiag_OK) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur dans QVRTqmPolyMeshSubdivisionMappingOperator::Run(), Diag = "
-                           << ToString(diag) << "\n";
+    QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans QVRTqmPolyMeshSubdivisionMappingOperator::Run(), Diag = "
+                            << ToString(diag) << "\n";
     return 1;
   }
   return 0;
@@ -315,8 +315,8 @@ int QVRTqmExtrapoleMesh::ElementaryRun() {
   }
   if (GenerateBaseMesh() != 0) return 1;
   if (ReachesTheBorder(m_factory, r.finalPolygon, r.baseMesh.Get())) return 0;
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << "@@@@ ElementaryRun : the base mesh does not cover the patch\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << "@@@@ ElementaryRun : the base mesh does not cover the patch\n";
   r.baseMesh.Reset();
   r.mapping.Reset();
   return 1;

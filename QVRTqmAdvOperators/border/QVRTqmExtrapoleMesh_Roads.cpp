@@ -2,6 +2,7 @@
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmBorderAnalysis.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmBorderStatusRule.h"
 #include "QVRTqmCarriedPoints.h"
 #include "QVRTqmConvertMeshImp.h"
@@ -27,7 +28,6 @@
 #include "QVRMathSetOfPoints.h"
 #include "QVRMathVector.h"
 #include "QVRPWXDebug.h"
-#include "QVRPWXOutput.h"
 #include "QVRTolerance.h"
 
 #include <algorithm>
@@ -60,9 +60,9 @@ struct BorrowedRepair {
 };
 
 void PrintCounts(const char* label, QVRFyrPolygon* polygon) {
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << label << polygon->GetNbVertices() << "       ,       " << polygon->GetNbTriangles(true)
-                           << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << label << polygon->GetNbVertices() << "       ,       " << polygon->GetNbTriangles(true)
+         << "\n";
 }
 
 }  // namespace
@@ -139,8 +139,8 @@ int QVRTqmExtrapoleMesh::RepairBorders() {
     const int fixed = view ? DetectAndFixThinTriangles_(*view.Get(), kThinTriangleAngle) : 1;
     view.Reset();
     if (fixed != 0) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur dans QVRTqmConvertMesh::DetectAndFixThinTriangles(...), Erreur = "
-                             << fixed << "\n";
+      QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans QVRTqmConvertMesh::DetectAndFixThinTriangles(...), Erreur = "
+                              << fixed << "\n";
       return 3;
     }
     session.Close();
@@ -269,7 +269,7 @@ int QVRTqmExtrapoleMesh::ExtrudeKeptBorder(QVRFyrPolygon* polygon, QVRRawCollint
 // road's polygon and constraints are then given back).
 int QVRTqmExtrapoleMesh::ForcedTwoBorderRoad() {
   Results& r = *m_results;
-  QVRPWXOutput::GetOut() << " Dev MorvaneShape : RunTwoBoundariesConstraints " << "\n";
+  QVRTqmBorderAlwaysOut() << " Dev MorvaneShape : RunTwoBoundariesConstraints " << "\n";
   r.bordersExtruded = true;
   r.oneBorderCase = 0;
   m_options->circularMode = true;
@@ -280,7 +280,7 @@ int QVRTqmExtrapoleMesh::ForcedTwoBorderRoad() {
   ComputeAreaOfMesh(r.finalPolygon, r.numberOfHoles, r.resultArea);
   PrintArea();
   if (code == 0) return kToStop;
-  QVRPWXOutput::GetOut() << "@@@@ Erreur dans RunTwoBoundariesConstraints" << "\n";
+  QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans RunTwoBoundariesConstraints" << "\n";
   // The main road makes its own polygon and constraints: nothing of this road is left over.
   GiveBackFinalPolygon();
   TakeConstraints(nullptr, nullptr);
@@ -313,7 +313,7 @@ int QVRTqmExtrapoleMesh::CircularTwoBorderRoad(bool& taken) {
   ComputeAreaOfMesh(r.finalPolygon, r.numberOfHoles, r.resultArea);
   PrintArea();
   if (code > 0) {
-    QVRPWXOutput::GetOut() << "@@@@ Erreur dans RunTwoBoundariesConstraints" << "\n";
+    QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans RunTwoBoundariesConstraints" << "\n";
     code = 3;
   }
   return code;
@@ -324,7 +324,7 @@ int QVRTqmExtrapoleMesh::CircularTwoBorderRoad(bool& taken) {
 void QVRTqmExtrapoleMesh::ToolingHull() {
   Results& r = *m_results;
   const Options& o = *m_options;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmBorderAlwaysOut();
   out << "    _FyrPolygon1->GetNbTriangles() = " << r.polygon1->GetNbTriangles(true)
       << "      _FyrPolygon->GetNbTriangles() = " << r.polygon->GetNbTriangles(true) << "\n";
   out << "    _FyrPolygon1->GetNbVertices()  = " << r.polygon1->GetNbVertices()
@@ -350,7 +350,7 @@ int QVRTqmExtrapoleMesh::LiftHull() {
   std::vector<QVRTqmCarriedPoint> carried;
   if (!r.finalPolygon || QVRTqmLocatePoints(r.polygon1, tolerance->GetResolution(), r.hull->Vector(), carried) != 0)
     return 1;
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmBorderAlwaysOut();
   out << "    _FyrPolygon1->GetNbTriangles() = " << r.polygon1->GetNbTriangles(true)
       << "      _FinalFyrPolygon->GetNbTriangles() = " << r.finalPolygon->GetNbTriangles(true) << "\n";
   out << "    _FyrPolygon1->GetNbVertices()  = " << r.polygon1->GetNbVertices()
@@ -428,7 +428,7 @@ int QVRTqmExtrapoleMesh::CarryConstraintsToCleanedPolygon() {
   QVRRawCollint twisted;
   if (r.finalPolygon) QVRTqmBaseMeshServices::CheckIntersectionOnFyrMesh(m_factory, r.finalPolygon, pairs, twisted, 0, nullptr);
   if (twisted.Size() >= 1) {
-    QVRPWXOutput::GetOut() << " Twists lors de l'extrapolation : risque d'echec de la projection " << pairs << "\n";
+    QVRTqmBorderAlwaysOut() << " Twists lors de l'extrapolation : risque d'echec de la projection " << pairs << "\n";
     return 1;
   }
   return 0;

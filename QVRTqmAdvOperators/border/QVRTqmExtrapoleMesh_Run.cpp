@@ -1,6 +1,7 @@
 #include "QVRTqmExtrapoleMesh.h"
 
 #include "QVRTqm2DContourMeshOper.h"
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmExtrapoleMeshState.h"
 #include "QVRTqmExtrapoleMeshSteps.h"
 #include "QVRTqmMeshConversions.h"
@@ -16,8 +17,8 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMathSetOfPoints.h"
 #include "QVRMeshValidity.h"
-#include "QVRPWXOutput.h"
 #include "QVRPolyTrimOper.h"
+#include "QVRTimes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,10 +39,6 @@ constexpr double kReextrapolationStep = 1.25;
 constexpr int kReextrapolations = 3;
 constexpr int kNearBorderPasses = 5;
 constexpr long kMesherFailure = static_cast<long>(0x80004005);
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 double Diagonal(const double lo[3], const double hi[3]) {
   return QVRMathPoint(lo[0], lo[1], lo[2]).DistanceTo(QVRMathPoint(hi[0], hi[1], hi[2]));
@@ -86,19 +83,19 @@ void RemoveStrayPieces(QVRFyrPolygon* polygon, int patchTriangles) {
 int QVRTqmExtrapoleMesh::Run() {
   Results& r = *m_results;
   Options& o = *m_options;
-  if (!m_usable || !m_inputPolygon || !m_factory) return 1;
+  if (!m_usable || !m_inputPolygon || !m_factory) return kRunMissing;
   const auto start = std::chrono::steady_clock::now();
   std::fill(std::begin(r.timings), std::end(r.timings), 0.0);
   int dropped = 0;
   ComputeAreaOfMesh(m_inputPolygon, dropped, r.inputArea);
   const auto stop = [&](int code) {
-    r.timings[2] = r.timings[3] = Seconds(start);
+    r.timings[2] = r.timings[3] = QVRSecondsSince(start);
     return code;
   };
   if (o.planar) {
     const int code = PlanarRun();
-    if (code >= 1) QVRPWXOutput::GetOut() << "@@@@ Erreur dans PlanarRun" << "\n";
-    return stop(code >= 1 ? 3 : code);
+    if (code >= 1) QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans PlanarRun" << "\n";
+    return stop(code >= 1 ? kRunRoadFailed : code);
   }
   if (o.elementary) {
     GiveBackFinalPolygon();
@@ -106,8 +103,8 @@ int QVRTqmExtrapoleMesh::Run() {
     const int code = ElementaryRun();
     ComputeAreaOfMesh(r.finalPolygon, r.numberOfHoles, r.resultArea);
     PrintArea();
-    if (code >= 1) QVRPWXOutput::GetOut() << "@@@@ Erreur dans ElementaryRun" << "\n";
-    return stop(code >= 1 ? 3 : code);
+    if (code >= 1) QVRTqmBorderAlwaysOut() << "@@@@ Erreur dans ElementaryRun" << "\n";
+    return stop(code >= 1 ? kRunRoadFailed : code);
   }
   r.bordersExtruded = false;
   r.twoBoundaries = false;
@@ -118,7 +115,7 @@ int QVRTqmExtrapoleMesh::Run() {
   if (o.forceBorders) {
     const int code = ForcedTwoBorderRoad();
     if (code >= 0) return stop(code);
-    stop(code);
+    (void)stop(code);  // the timings only: the run goes on by the other roads
   }
 
   const auto phase = std::chrono::steady_clock::now();
@@ -127,29 +124,29 @@ int QVRTqmExtrapoleMesh::Run() {
   if (int code = CircularTwoBorderRoad(circular); circular || code != 0) return stop(code);
   if (r.polygon) m_factory->Remove(r.polygon, 1);
   r.polygon = nullptr;
-  if (CopyFyrPolygon_(m_factory, SourcePolygon(), r.polygon, 0) != 0 || !r.polygon) return stop(2);
-  if (ComputeFlowSeedFarFromBorder(r.polygon) != 0) return stop(2);
+  if (CopyFyrPolygon_(m_factory, SourcePolygon(), r.polygon, 0) != 0 || !r.polygon) return stop(kRunNoCopy);
+  if (ComputeFlowSeedFarFromBorder(r.polygon) != 0) return stop(kRunNoCopy);
   if (o.forceSmoothing) {
     Say(" ~~~~~~~~~~~~ On lisse le Mesh pour que la MiseAPlat Passe ");
     RunSmoothingStep(r.polygon, kSmoothingPasses);
   }
   int code = FlattenForRun();
-  if (code == -1) return stop(ConstraintsWithoutExtrapolation());
+  if (code == kRunConvertAsIs) return stop(ConstraintsWithoutExtrapolation());
   if (code != 0) return stop(code);
-  if (o.only2D) return 0;
-  if (ComputeVertexOnBoundary1() != 0) return stop(5);
+  if (o.only2D) return kRunDone;
+  if (ComputeVertexOnBoundary1() != 0) return stop(kRunStepFailed);
   r.initialBoundary = r.internalBoundary1;
   if (BorderDistortion() > kDistortionLimit) return stop(ConstraintsWithoutExtrapolation());
 
-  r.timings[0] = Seconds(phase);
+  r.timings[0] = QVRSecondsSince(phase);
   r.oneBorderCase = 0;
   const auto extrapolation = std::chrono::steady_clock::now();
   code = Extrapolate();
   if (code != 0) return stop(code);
-  if (!ExtendedPatchIsValid()) return stop(5);
-  r.timings[1] = Seconds(extrapolation);
+  if (!ExtendedPatchIsValid()) return stop(kRunStepFailed);
+  r.timings[1] = QVRSecondsSince(extrapolation);
   const bool hull = o.tooling && r.hull;
-  if (hull && LiftHull() != 0) return stop(1);
+  if (hull && LiftHull() != 0) return stop(kRunMissing);
   if (r.areaPolygon && r.areaOwned) m_factory->Remove(r.areaPolygon, 1);
   r.areaPolygon = nullptr;
   r.areaOwned = true;
@@ -157,19 +154,19 @@ int QVRTqmExtrapoleMesh::Run() {
   // In the tooling context the constraints go onto the extrapolated area and nothing is converted.
   if (hull) {
     update_constraints(r.areaPolygon);
-    return stop(0);
+    return stop(kRunDone);
   }
-  if (!o.computeSubdivision) return stop(0);
-  if (o.pzr && CarryConstraintsToCleanedPolygon() != 0) return stop(1);
+  if (!o.computeSubdivision) return stop(kRunDone);
+  if (o.pzr && CarryConstraintsToCleanedPolygon() != 0) return stop(kRunMissing);
 
   const auto conversion = std::chrono::steady_clock::now();
-  if (GenerateBaseMesh() != 0) return stop(6);
-  r.timings[2] = Seconds(conversion);
-  if (!r.finalPolygon) return stop(1);
+  if (GenerateBaseMesh() != 0) return stop(kRunNotConverted);
+  r.timings[2] = QVRSecondsSince(conversion);
+  if (!r.finalPolygon) return stop(kRunMissing);
   ComputeAreaOfMesh(r.finalPolygon, r.numberOfHoles, r.resultArea);
   PrintArea();
-  r.timings[3] = Seconds(start);
-  return 0;
+  r.timings[3] = QVRSecondsSince(start);
+  return kRunDone;
 }
 
 // The extended patch handed out passes the validity report.
@@ -178,15 +175,15 @@ bool QVRTqmExtrapoleMesh::ExtendedPatchIsValid() const {
   if (!patch) return true;
   const QVRMeshValidity report(patch);
   if (report.IsValid()) return true;
-  QVRPWXOutput::GetOut() << " Extrapolation : the extended patch is refused: " << report.Failure() << "\n";
+  QVRTqmBorderAlwaysOut() << " Extrapolation : the extended patch is refused: " << report.Failure() << "\n";
   return false;
 }
 
 void QVRTqmExtrapoleMesh::PrintArea() {
   const Results& r = *m_results;
-  if (QVRTqmPrintActive())
-    QVRPWXOutput::GetOut() << " Area Of Polygon = " << r.resultArea << "       , NbOfHoles = " << r.numberOfHoles
-                           << "\n";
+  if (QVRPWXOutput* out = QVRTqmBorderTqmPrintOut())
+    *out << " Area Of Polygon = " << r.resultArea << "       , NbOfHoles = " << r.numberOfHoles
+         << "\n";
 }
 
 // The flattening, and a second one after smoothing when it fails. 0; -1 when the patch is to be
@@ -194,12 +191,12 @@ void QVRTqmExtrapoleMesh::PrintArea() {
 int QVRTqmExtrapoleMesh::FlattenForRun() {
   Results& r = *m_results;
   const Options& o = *m_options;
-  if (Flatten(o.ratio, nullptr) == 0) return r.flattening->GetParamOperator() ? 0 : 1;
-  if (!r.flattening) return 1;
+  if (Flatten(o.ratio, nullptr) == 0) return r.flattening->GetParamOperator() ? kRunDone : kRunMissing;
+  if (!r.flattening) return kRunMissing;
   if (!o.forceSmoothing) {
     RunSmoothingStep(r.polygon, kSmoothingPasses);
-    if (Flatten(o.ratio, nullptr, true) == 0) return r.flattening->GetParamOperator() ? 0 : 1;
-    if (!r.flattening) return 1;
+    if (Flatten(o.ratio, nullptr, true) == 0) return r.flattening->GetParamOperator() ? kRunDone : kRunMissing;
+    if (!r.flattening) return kRunMissing;
   }
   QVRRawCollint border;
   double ratio = 0.0;
@@ -210,9 +207,9 @@ int QVRTqmExtrapoleMesh::FlattenForRun() {
     ratio = whole > 0.0 ? Diagonal(lo, hi) / whole : 0.0;
     if (ratio > 0.0 && ratio < 1.0) ratio = 1.0 / ratio;
   }
-  if (ratio >= kFallbackBoxRatio) return -1;
-  QVRPWXOutput::GetOut() << " ======= Error in CreateTexturedPolygon " << "\n";
-  return 4;
+  if (ratio >= kFallbackBoxRatio) return kRunConvertAsIs;
+  QVRTqmBorderAlwaysOut() << " ======= Error in CreateTexturedPolygon " << "\n";
+  return kRunNotFlattened;
 }
 
 // Ratio of the patch border's flattened length to its length in space, at least 1.
@@ -234,23 +231,23 @@ double QVRTqmExtrapoleMesh::BorderDistortion() const {
 int QVRTqmExtrapoleMesh::ConstraintsWithoutExtrapolation() {
   Results& r = *m_results;
   if (m_options->gridBaseMesh) {
-    QVRPWXOutput::GetOut() << "@@ Les contraintes générées sont incompatibles avec l'option SetGenerateGridBaseMesh\n";
-    return 6;
+    QVRTqmBorderAlwaysOut() << "@@ Les contraintes générées sont incompatibles avec l'option SetGenerateGridBaseMesh\n";
+    return kRunNotConverted;
   }
   Say(" ========== RunOneBoundaryConstraint ");
   r.oneBorderCase = 1;
-  if (MakeFinalPolygon() != 0) return 1;
+  if (MakeFinalPolygon() != 0) return kRunMissing;
   m_options->circularMode = true;
   int code = RunOneBoundaryConstraint();
   if (code != 0) {
     r.meshExtrapolated = 0;
     Say(" ========== Pas de Mise a Plat mais Multibords ========== ");
     code = RunMultiBoundaryConstraint();
-    if (code != 0) return 6;
+    if (code != 0) return kRunNotConverted;
   }
   ComputeAreaOfMesh(r.finalPolygon, r.numberOfHoles, r.resultArea);
   PrintArea();
-  return 0;
+  return kRunDone;
 }
 
 // Trim of the domain along the patch border into components, with re-extrapolations while it
@@ -266,8 +263,8 @@ int QVRTqmExtrapoleMesh::TrimDomain(int& count, QVRFyrPolygon**& components) {
     TrimPoints(trim);
     QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmPolygonView(r.domainPolygon);
     if (!view) {
-      QVRPWXOutput::GetOut() << " Pb dans GetPolyMesh du Run" << "\n";
-      return 1;
+      QVRTqmBorderAlwaysOut() << " Pb dans GetPolyMesh du Run" << "\n";
+      return kRunMissing;
     }
     QVRPolyTrimOper trimOper(view.Get(), m_factory->GetToleranceObject());
     trimOper.AddTrimPoints(&trim, 1);
@@ -302,16 +299,16 @@ int QVRTqmExtrapoleMesh::TrimDomain(int& count, QVRFyrPolygon**& components) {
     if (again() != 0) {
       Say(" Probleme dans le Trim : error ~~~~~~~~~~~~~~~~~~");
       DropComponents(m_factory, count, components);
-      return 5;
+      return kRunStepFailed;
     }
   }
   if (count == 0) {
     Say(" Probleme dans le Trim : oNbComponents != 2 ~~~~~~~~~~~~~~~~~~");
     DropComponents(m_factory, count, components);
-    return 5;
+    return kRunStepFailed;
   }
-  if (count == 1) again();
-  return count > 0 ? 0 : 5;
+  if (count == 1) (void)again();  // the count decides below, not the code
+  return count > 0 ? kRunDone : kRunStepFailed;
 }
 
 // The 2D positions of the patch border; with the level flag, points closer than the spacing to
@@ -351,7 +348,7 @@ int QVRTqmExtrapoleMesh::ChooseRing(int& count, QVRFyrPolygon**& components) {
   if (r.polygon2) m_factory->Remove(r.polygon2, 1);
   r.polygon2 = ring;
   DropComponents(m_factory, count, components, ring);
-  return ring ? 0 : 1;
+  return ring ? kRunDone : kRunMissing;
 }
 
 // Ring vertices too close to the patch border go with their triangles, up to five passes.
@@ -365,7 +362,7 @@ int QVRTqmExtrapoleMesh::CleanRingNearPatch() {
     session.Follow(r.polygon2);
     return code;
   };
-  if (boundary() != 0 || RemoveOneRingOfPolygon2() != 0 || !r.polygon2 || boundary() != 0) return 5;
+  if (boundary() != 0 || RemoveOneRingOfPolygon2() != 0 || !r.polygon2 || boundary() != 0) return kRunStepFailed;
   for (int pass = 0; pass < kNearBorderPasses; ++pass) {
     std::vector<double> d(r.internalBoundary2.Size() + 1, 0.0);
     double largest = 0.0;
@@ -383,11 +380,11 @@ int QVRTqmExtrapoleMesh::CleanRingNearPatch() {
       for (int j = 1; j <= around.Size(); ++j) removed = r.polygon2->RemoveTriangle(around[j]) || removed;
     }
     if (!removed) break;
-    if (boundary() != 0) return 5;
+    if (boundary() != 0) return kRunStepFailed;
   }
   r.polygon2->Refresh();
   r.polygon2->Compact();
-  return boundary() == 0 ? 0 : 5;
+  return boundary() == 0 ? kRunDone : kRunStepFailed;
 }
 
 // The band between the patch border and the ring: the contour mesher's, trimmed and closed, or
@@ -395,7 +392,7 @@ int QVRTqmExtrapoleMesh::CleanRingNearPatch() {
 int QVRTqmExtrapoleMesh::BuildBand() {
   Results& r = *m_results;
   QVRFyrBody* body = m_factory->CreateFyrBody();
-  if (!body) return 1;
+  if (!body) return kRunMissing;
   body->AddCell(r.firstScan);
   body->AddCell(r.secondScan);
   body->Finalize();
@@ -413,17 +410,18 @@ int QVRTqmExtrapoleMesh::BuildBand() {
   r.firstScan = r.secondScan = nullptr;  // they went with the body
   if (!strips) {
     const int before = r.polygon3->GetNbTriangles(false);
-    if (TrimOfFyrPolygon3() != 0) return 5;
-    if (r.polygon1 && r.polygon2 && r.polygon3) FillSmallHoles();
+    if (TrimOfFyrPolygon3() != 0) return kRunStepFailed;
+    // Gaps left open: the band is judged by its triangles below.
+    if (r.polygon1 && r.polygon2 && r.polygon3) (void)FillSmallHoles();
     strips = !r.polygon3 || r.polygon3->GetNbTriangles(false) <= before / 5.0;
   }
   if (strips) {
     if (meshed == kMesherFailure) Say(" : E_FAIL dans QVRTqm2DContourMeshOper ");
     if (r.polygon3) m_factory->Remove(r.polygon3, 1);
     r.polygon3 = nullptr;
-    if (RotateBoundary() != 0 || ConstructionBy2Triangles() != 0) return 5;
+    if (RotateBoundary() != 0 || ConstructionBy2Triangles() != 0) return kRunStepFailed;
   }
-  return r.polygon3 ? 0 : 1;
+  return r.polygon3 ? kRunDone : kRunMissing;
 }
 
 // Every triangle on an edge of more than two triangles goes.
@@ -440,7 +438,7 @@ void QVRTqmExtrapoleMesh::RemoveNonManifoldEdges(QVRFyrPolygon* polygon) {
     if (edge.second.size() > 2) {
       if (!any) Say(" Qhn: GetNonManifoldEdges ");
       any = true;
-      for (int t : edge.second) polygon->RemoveTriangle(t);
+      for (int t : edge.second) (void)polygon->RemoveTriangle(t);  // one on two such edges is gone already
     }
   polygon->Refresh();
   polygon->Compact();
@@ -449,14 +447,14 @@ void QVRTqmExtrapoleMesh::RemoveNonManifoldEdges(QVRFyrPolygon* polygon) {
 // Ring, band and patch joined in 2D, cleaned and lifted to 3D. 0, or the run's failure code.
 int QVRTqmExtrapoleMesh::Extrapolate() {
   Results& r = *m_results;
-  if (ComputeScan(r.polygon1, r.internalBoundary1, 0, r.firstScan) != 0) return 5;
+  if (ComputeScan(r.polygon1, r.internalBoundary1, 0, r.firstScan) != 0) return kRunStepFailed;
   if (m_options->tooling) ToolingHull();
   int count = 0;
   QVRFyrPolygon** components = nullptr;
   if (int code = TrimDomain(count, components)) return code;
-  if (ChooseRing(count, components) != 0) return 1;
-  if (CleanRingNearPatch() != 0) return 5;
-  if (ComputeScan(r.polygon2, r.internalBoundary2, 1, r.secondScan) != 0) return 5;
+  if (ChooseRing(count, components) != 0) return kRunMissing;
+  if (CleanRingNearPatch() != 0) return kRunStepFailed;
+  if (ComputeScan(r.polygon2, r.internalBoundary2, 1, r.secondScan) != 0) return kRunStepFailed;
   if (int code = BuildBand()) return code;
   r.addedVertices.RemoveAll();
   r.initNbTr1 = r.polygon1->GetNbTriangles(false);
@@ -464,11 +462,11 @@ int QVRTqmExtrapoleMesh::Extrapolate() {
   r.initNbTr3 = r.polygon3->GetNbTriangles(false);
   const int triangles = r.polygon1->GetNbTriangles(true), vertices = r.polygon->GetNbVertices();
   MergeMesh(r.polygon3);
-  if (ComputeVertexOnBoundary1() != 0) return 5;
+  if (ComputeVertexOnBoundary1() != 0) return kRunStepFailed;
   MergeMesh(r.polygon2);
-  if (FillTempHoles() != 0 || RemoveBigValence(triangles, vertices) != 0) return 5;
+  if (FillTempHoles() != 0 || RemoveBigValence(triangles, vertices) != 0) return kRunStepFailed;
   RemoveNULLTriangles(r.polygon1);
   RemoveNonManifoldEdges(r.polygon1);
   RemoveStrayPieces(r.polygon1, r.polygon->GetNbTriangles(true));
-  return ExtrapoleByBaryCoords(0) == 0 ? 0 : 5;
+  return ExtrapoleByBaryCoords(0) == 0 ? kRunDone : kRunStepFailed;
 }

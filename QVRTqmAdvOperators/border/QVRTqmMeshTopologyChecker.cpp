@@ -1,15 +1,15 @@
 #include "QVRTqmMeshTopologyChecker.h"
 
+#include "QVRTqmBorderPrint.h"
 #include "QVRTqmPolygonSession.h"
 
 #include "QVRFyrPolygon.h"
-#include "QVRPWXOutput.h"
 
 #include <unordered_map>
 
 namespace {
 
-void Say(const char* text) { QVRPWXOutput::GetOut() << text << "\n"; }
+void Say(const char* text) { QVRTqmBorderAlwaysOut() << text << "\n"; }
 
 // Corner of triangle `t` that holds vertex `v`, or -1.
 int CornerOf(const std::vector<int>& triangles, int t, int v) {

@@ -23,3 +23,13 @@ void QVRGetTimes(int measure, double& elapsedMs, double& cpuMs) {
   elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s.wall).count();
   cpuMs = 1000.0 * static_cast<double>(std::clock() - s.cpu) / CLOCKS_PER_SEC;
 }
+
+double QVRCpuSeconds(int measure) {
+  double elapsed = 0.0, cpu = 0.0;
+  QVRGetTimes(measure, elapsed, cpu);
+  return cpu / 1000.0;
+}
+
+double QVRSecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
