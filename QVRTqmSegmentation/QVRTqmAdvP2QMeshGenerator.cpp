@@ -120,7 +120,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   SetDiag(QVRDylDiag_OK);
   const QVRDylDiag second = GenerateAndJoin();
   if (second == QVRDylDiag_OK || first != QVRDylDiag_OK) return second;
-  QVRPWXOutput::GetOut() << "@@@ Echec avec les nombres de flux par frontière, retour aux nombres propres\n";
+  QVRTqmSegmentationAlwaysOut() << "@@@ Echec avec les nombres de flux par frontière, retour aux nombres propres\n";
   m_flowCounts.clear();
   SetDiag(QVRDylDiag_OK);
   return GenerateAndJoin();
@@ -181,7 +181,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::StartRun(RegionArray& regions, int& nbRegi
 }
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   RegionArray regionArray(nullptr, &std::free);
   int nbRegions = 0;
   // A mesh that is one region has no boundary: its one base mesh is the result.
@@ -242,7 +242,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::GenerateConstraints(QVRTqmMeshRegion* regi
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
                                                     const QVRTqmMeshRegionBoundary** boundaries, int n, bool& fatal,
                                                     double& gradient, double& iso) {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   QVRTqmP2QConstraintsGenerator* generator = nullptr;
   if (const QVRDylDiag generated = GenerateConstraints(region, generator, fatal); generated != QVRDylDiag_OK)
     return generated;

@@ -68,7 +68,7 @@ struct RegionWork {
 }  // namespace
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGenerationQhn() {
-  QVRPWXOutput& out = QVRPWXOutput::GetOut();
+  QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   RegionArray regionArray(nullptr, &std::free);
   int nbRegions = 0;
   if (const QVRDylDiag started = StartRun(regionArray, nbRegions, false); started != QVRDylDiag_OK) return started;

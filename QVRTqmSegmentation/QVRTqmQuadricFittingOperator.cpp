@@ -258,11 +258,11 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunMinMax() {
     const auto local = QVRRefHolder<QVRTqmImplicitQuadricSurface>::Adopt(new QVRTqmImplicitQuadricSurface(
         centred, frame.box[0] - c[0], frame.box[1] - c[0], frame.box[2] - c[1], frame.box[3] - c[1],
         frame.box[4] - c[2], frame.box[5] - c[2]));
-    QVRPWXOutput::GetOut() << "Equation implicite locale: ";
+    QVRTqmSegmentationAlwaysOut() << "Equation implicite locale: ";
     local->Dump();
     double localError = 0.0;
     ComputeFittingError(centred, c, 1.0, localError);
-    QVRPWXOutput::GetOut() << "\n\tErreur dans le repère local = " << localError / m_nbActive;
+    QVRTqmSegmentationAlwaysOut() << "\n\tErreur dans le repère local = " << localError / m_nbActive;
   }
 
   double coeff[kN];
@@ -350,11 +350,11 @@ QVRDylDiag QVRTqmQuadricFittingOperator::RunRAQ() {
       const auto local = QVRRefHolder<QVRTqmImplicitQuadricSurface>::Adopt(new QVRTqmImplicitQuadricSurface(
           a, (frame.box[0] - c[0]) * h, (frame.box[1] - c[0]) * h, (frame.box[2] - c[1]) * h,
           (frame.box[3] - c[1]) * h, (frame.box[4] - c[2]) * h, (frame.box[5] - c[2]) * h));
-      QVRPWXOutput::GetOut() << (j == count ? "(La plus sûre) " : "") << "Equation implicite #" << j << ": ";
+      QVRTqmSegmentationAlwaysOut() << (j == count ? "(La plus sûre) " : "") << "Equation implicite #" << j << ": ";
       local->Dump();
       ComputeFittingError(a, c, h, lastLocalError);
       lastLocalError /= m_nbActive;
-      QVRPWXOutput::GetOut() << "\n\tErreur dans le repère local = " << lastLocalError << "\n";
+      QVRTqmSegmentationAlwaysOut() << "\n\tErreur dans le repère local = " << lastLocalError << "\n";
     }
   }
 

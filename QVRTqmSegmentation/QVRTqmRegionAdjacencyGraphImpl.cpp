@@ -233,7 +233,7 @@ QVRDylDiag QVRTqmRegionAdjacencyGraphImpl<Mesh>::MergeRegions(QVRTqmLinkBetweenR
   if (m_quadricMode) {
     QVRTqmImplicitQuadricSurface* merged = link->GetQuadricSurface();
     if (!merged) {
-      QVRPWXOutput::GetOut() << "@@@@ Erreur: une surface est nulle\n";
+      QVRTqmSegmentationAlwaysOut() << "@@@@ Erreur: une surface est nulle\n";
       return QVRDylDiag_NoMemory;
     }
     b->SetQuadricSurface(merged);

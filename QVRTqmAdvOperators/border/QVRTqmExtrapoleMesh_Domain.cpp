@@ -272,7 +272,7 @@ int QVRTqmExtrapoleMesh::ReextrapoleRun(double ratio, int& count, QVRFyrPolygon*
   for (int k = 0; k < n; ++k) parts.push_back(QVRTqmRefHolder<QVRIPolyMesh>::Adopt(meshes[k]));
   delete[] meshes;
   if (n == 1) {
-    QVRPWXOutput::GetOut() << " Probleme dans le Trim : oNbComponents != 2 ~~~~~~~~~~~~~~~~~~" << "\n";
+    QVRTqmBorderAlwaysOut() << " Probleme dans le Trim : oNbComponents != 2 ~~~~~~~~~~~~~~~~~~" << "\n";
     return 1;
   }
   components = new QVRFyrPolygon*[n > 0 ? n : 1];
