@@ -5,6 +5,7 @@
 
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmServicesPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
@@ -131,11 +132,11 @@ int DetectAndFixThinTrianglesFyr(QVRFyrPolygon* polygon, double angleDegrees) {
   }
   const auto view = ViewOf(polygon);
   if (!view) {
-    Out() << "@@@@ DetectAndFixThinTrianglesFyr(...) : pas de QVRIPolyMesh\n";
+    QVRTqmServicesAlwaysOut() << "@@@@ DetectAndFixThinTrianglesFyr(...) : pas de QVRIPolyMesh\n";
     return 1;
   }
   if (!IsPositive(angleDegrees)) return 1;
-  Out() << "\nDétection et correction des triangles fins (version QVRFyrPolygon)...\n";
+  QVRTqmServicesAlwaysOut() << "\nDétection et correction des triangles fins (version QVRFyrPolygon)...\n";
   QVRIPolyMesh& mesh = *view.Get();
   return CheckedFix(mesh, angleDegrees,
                     "@@@@ PolyMesh d'entrée invalide dans la méthode DetectAndFixThinTrianglesFyr(...)\n",

@@ -3,6 +3,7 @@
 #include "QVRTqmMeshClusterElement.h"
 #include "QVRTqmMeshForCurvature.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRCloudCSMCurvatures.h"
 #include "QVRMathPoint.h"

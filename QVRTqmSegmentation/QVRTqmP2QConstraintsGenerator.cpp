@@ -8,6 +8,7 @@
 #include "QVRTqmPolygonGeometry.h"
 #include "QVRTqmPolygonSession.h"
 #include "QVRTqmRefHolder.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
