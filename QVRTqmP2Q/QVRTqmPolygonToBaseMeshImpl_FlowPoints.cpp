@@ -32,6 +32,28 @@ bool HasFlowWithPoints(const QVRTqmFlowSet* flows, int count) {
   return false;
 }
 
+// Whether p lies on a kept flow of the set within the tolerance, away from that flow's ends: a
+// flow traced through p would run along it.
+bool LiesInsideKeptFlow(const QVRTqmFlowSet& set, const QVRRawCollint& kept, const QVRMathPoint& p,
+                        double tolerance) {
+  const double t2 = tolerance * tolerance;
+  for (int f : kept.Vector()) {
+    if (f < 0 || f >= set.GetNbFlowSlots()) continue;
+    const QVRRawColldouble& points = set.points[f];
+    const int n = points.Size();
+    if (n < 6) continue;
+    const QVRMathPoint first(points[1], points[2], points[3]), last(points[n - 2], points[n - 1], points[n]);
+    const bool closed = first.SquareDistanceTo(last) <= t2;
+    if (!closed && (p.SquareDistanceTo(first) <= t2 || p.SquareDistanceTo(last) <= t2)) continue;
+    for (int k = 1; 6 * k <= n; ++k) {
+      const QVRMathPoint a(points[6 * k - 5], points[6 * k - 4], points[6 * k - 3]);
+      const QVRMathPoint b(points[6 * k - 2], points[6 * k - 1], points[6 * k]);
+      if (PointSegmentSquareDistance(1.0, p, a, b) <= t2) return true;
+    }
+  }
+  return false;
+}
+
 // Points met so far, on a grid of the tolerance's size: whether one lies within the tolerance.
 class MetPoints {
 public:
@@ -182,6 +204,13 @@ void QVRTqmPolygonToBaseMeshImpl::AddInsertionPoint(QVRTqmP2QFlowInsertionPoint*
   const QVRMathPoint xyz(point->GetCoordinates());
   const QVRTqmFlowSetPtr& existing = code == 1 ? m_grdFlows : m_isoFlows;
   const int slot = TypeSlot(code);
+  // A point on a flow of its type already has its flow: a second one would run beside the first
+  // (along a border flow, into the cells next to the border) and fold the base mesh there.
+  if (existing && m_factory && m_flowCount) {
+    QVRRawCollint grdKept, isoKept;
+    ReadKeptFlows(grdKept, isoKept);
+    if (LiesInsideKeptFlow(*existing, code == 1 ? grdKept : isoKept, xyz, 10.0 * m_factory->GetResolution(0))) return;
+  }
 
   // Both tracers live until the flows they hand out have been added.
   QVRTqmSingleFlowLineTracer older(m_factory, m_polygon);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -146,6 +147,32 @@ TEST(QVRTqmPolygonToBaseMeshImplFlowPointsTest, InsertedFlowAddsOneRowOfQuadsAnd
     QVRListPtrQVRTqmP2QFlowInsertionPoint insertions;
     EXPECT_EQ(rectangle->Op().GetInsertionPoints(insertions), 1);
     insertions[1]->Release();
+  }
+}
+
+// A gradient point that lies on a kept gradient flow already, inside the rectangle (y = 3) or on
+// its lower side, where the border runs along the gradient, has its flow: inserting it adds none.
+// A flow traced from the side would run beside the border and fold the base mesh next to it.
+TEST(QVRTqmPolygonToBaseMeshImplFlowPointsTest, PointOnAFlowOfItsTypeAddsNoFlow) {
+  for (bool fitting : {false, true}) {
+    for (const QVRMathPoint& at : {QVRMathPoint(3.3, 3.0, 0.0), QVRMathPoint(3.3, 0.0, 0.0)}) {
+      SCOPED_TRACE(std::string(fitting ? "fitting mode" : "older tracer") + ", y = " + std::to_string(at[1]));
+      std::unique_ptr<Conversion> rectangle(Conversion::Rectangle());
+      rectangle->Op().SetFittingMode(fitting);
+      rectangle->RunCounts(0.95);
+      const size_t keptBefore = rectangle->Kept(1).size();
+      const int facesBefore = rectangle->Faces();
+      ASSERT_GT(facesBefore, 0);
+      ASSERT_TRUE(SomeFlowPassesThrough(rectangle->Kept(1), at));
+
+      Records<QVRTqmP2QFlowInsertionPoint> insertion;
+      rectangle->Op().AddInsertionPoint(insertion.Add(InsertionPoint(at, QVRTqmGradientFlow)));
+      EXPECT_EQ(rectangle->Kept(1).size(), keptBefore);
+      EXPECT_EQ(rectangle->Faces(), facesBefore);
+      QVRListPtrQVRTqmP2QFlowInsertionPoint insertions;
+      EXPECT_EQ(rectangle->Op().GetInsertionPoints(insertions), 1);
+      insertions[1]->Release();
+    }
   }
 }
 
