@@ -354,6 +354,53 @@ TEST_F(QVRTqmFillAllHolesTest, HolesLeftOpenAreCounted) {
   m_factory.Remove(fill.GetPolygon());
 }
 
+// Holes whose borders meet at one vertex (each other's, or the outline's): the walk along the
+// borders gives each hole a loop of its own, each band sees the rest of the polygon around its
+// hole, and once the holes are filled the vertex is no longer pinched.
+TEST_F(QVRTqmFillAllHolesTest, HolesMeetingAtAVertexAreFilled) {
+  auto square = [](double x0, double y0, double side) {
+    return [=](const QVRMathPoint& c) {
+      return c.x() > x0 && c.x() < x0 + side && c.y() > y0 && c.y() < y0 + side;
+    };
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::function<bool(const QVRMathPoint&)>> cuts;
+    int holes;  // inner holes
+  };
+  const std::vector<Case> cases = {
+      {"two holes sharing a corner", {square(3, 3, 3), square(6, 6, 3)}, 2},
+      {"a hole touching the outline at a corner", {square(0, 0, 1), square(1, 1, 3)}, 1},
+      {"both at once", {square(0, 0, 1), square(1, 1, 3), square(4, 4, 3)}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(Without(QVRTestSurfaces::Rectangle(12, 12, 12.0, 12.0), [&](const QVRMathPoint& p) {
+      return std::any_of(c.cuts.begin(), c.cuts.end(), [&](const auto& cut) { return cut(p); });
+    }));
+    const QVRMeshValidity before(m_polygon);
+    ASSERT_GT(before.GetNbPinchedVertices(), 0) << "the fixture has a pinched vertex";
+    ASSERT_EQ(QVRTestPolygonHoles::BorderCount(m_polygon), c.holes + 1) << "a loop for each border";
+    QVRFyrPolygon* filled = nullptr;
+    {
+      QVRTestDebugCapture capture;
+      QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
+      ASSERT_EQ(fill.Run(), 0);
+      filled = fill.GetPolygon();
+      ASSERT_NE(filled, nullptr);
+      EXPECT_EQ(fill.GetNbHolesLeftOpen(), 0);
+    }
+    const QVRMeshValidity after(filled);
+    EXPECT_TRUE(after.IsValid()) << after.Summary();
+    EXPECT_EQ(after.GetNbPinchedVertices(), 0);
+    EXPECT_EQ(after.GetNbBorderLoops(), 1) << "only the outline is left";
+    EXPECT_EQ(after.GetNbComponents(), 1);
+    m_factory.Remove(filled);
+    m_factory.Remove(m_polygon);
+    m_polygon = nullptr;
+  }
+}
+
 TEST_F(QVRTqmFillAllHolesTest, RefusedInputs) {
   QVRTqmFillAllHoles noPolygon(&m_factory, nullptr);
   EXPECT_EQ(noPolygon.Run(), 1);
