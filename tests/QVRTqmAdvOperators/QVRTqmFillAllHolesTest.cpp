@@ -401,6 +401,33 @@ TEST_F(QVRTqmFillAllHolesTest, HolesMeetingAtAVertexAreFilled) {
   }
 }
 
+// A lone triangle left inside a hole, hanging at one vertex of its side: its outline is no hole
+// (closing it would lay a second triangle over it) and no fill of the hole around it may cover it.
+// Both are left open, the polygon as it was; a hole elsewhere is filled.
+TEST_F(QVRTqmFillAllHolesTest, ATriangleHangingInAHoleIsNeitherDoubledNorCovered) {
+  const QVRMathPoint hanging(13.0 / 3.0, 11.0 / 3.0, 0.0);  // centroid of (4,3) (5,4) (4,4)
+  Make(Without(QVRTestSurfaces::Rectangle(12, 12, 12.0, 12.0), [&](const QVRMathPoint& c) {
+    const bool first = c.x() > 3 && c.x() < 6 && c.y() > 3 && c.y() < 6 && c.DistanceTo(hanging) > 1e-6;
+    const bool second = c.x() > 7 && c.x() < 10 && c.y() > 7 && c.y() < 10;
+    return first || second;
+  }));
+  const QVRMeshValidity before(m_polygon);
+  ASSERT_EQ(before.GetNbPinchedVertices(), 1);
+  ASSERT_EQ(QVRTestPolygonHoles::BorderCount(m_polygon), 4) << "outline, two holes, the triangle's outline";
+  QVRTestDebugCapture capture;
+  QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
+  ASSERT_EQ(fill.Run(), 0);
+  QVRFyrPolygon* filled = fill.GetPolygon();
+  ASSERT_NE(filled, nullptr);
+  EXPECT_EQ(fill.GetNbHolesLeftOpen(), 2);
+  const QVRMeshValidity after(filled);
+  EXPECT_EQ(after.GetNbPinchedVertices(), 1) << after.Summary();
+  EXPECT_EQ(after.GetNbFoldedEdges(), 0) << "the triangle is not doubled";
+  EXPECT_EQ(after.GetNbNonManifoldEdges(), 0);
+  EXPECT_EQ(QVRTestPolygonHoles::BorderCount(filled), 3) << "the second hole is filled";
+  m_factory.Remove(filled);
+}
+
 TEST_F(QVRTqmFillAllHolesTest, RefusedInputs) {
   QVRTqmFillAllHoles noPolygon(&m_factory, nullptr);
   EXPECT_EQ(noPolygon.Run(), 1);
