@@ -363,6 +363,11 @@ TEST_F(QVRTqmFillAllHolesTest, HolesMeetingAtAVertexAreFilled) {
       return c.x() > x0 && c.x() < x0 + side && c.y() > y0 && c.y() < y0 + side;
     };
   };
+  // The lower-right half of the unit square at (x0, y0): corners (x0, y0), (x0 + 1, y0), (x0 + 1, y0 + 1).
+  auto lowerHalf = [](double x0, double y0) {
+    const QVRMathPoint centroid(x0 + 2.0 / 3.0, y0 + 1.0 / 3.0, 0.0);
+    return [=](const QVRMathPoint& c) { return c.DistanceTo(centroid) < 1e-6; };
+  };
   struct Case {
     std::string name;
     std::vector<std::function<bool(const QVRMathPoint&)>> cuts;
@@ -372,6 +377,10 @@ TEST_F(QVRTqmFillAllHolesTest, HolesMeetingAtAVertexAreFilled) {
       {"two holes sharing a corner", {square(3, 3, 3), square(6, 6, 3)}, 2},
       {"a hole touching the outline at a corner", {square(0, 0, 1), square(1, 1, 3)}, 1},
       {"both at once", {square(0, 0, 1), square(1, 1, 3), square(4, 4, 3)}, 2},
+      // Every other triangle around (6, 6) goes, each with a block of squares beside it.
+      {"three holes at one vertex",
+       {square(3, 2, 3), lowerHalf(5, 5), square(7, 4, 3), lowerHalf(6, 6), square(3, 6, 3)},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
