@@ -12,7 +12,8 @@ class QVRFyrPolygon;
 
 /// What is wrong around a hole just filled in the polygon, or "" when the fill is sound: every side
 /// of the hole loop and of the new triangles has exactly two triangles (the hole's border is gone
-/// and no new border opened), the triangles at each hole vertex and new vertex form a single fan,
+/// and no new border opened), the triangles at each new vertex form a single fan, those at each
+/// hole vertex a single fan or, at a vertex other borders meet, fewer fans than before the fill,
 /// no new triangle repeats a corner or has no area (its doubled area below 1e-10 times the square
 /// of its longest side), and no new triangle folds onto a neighbour (unit normals more than 150
 /// degrees apart) or runs a shared side the same way as it. `hole` is a vertex loop (a repeated

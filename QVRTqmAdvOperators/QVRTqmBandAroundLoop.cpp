@@ -10,7 +10,9 @@
 #include "QVRMathPoint.h"
 #include "QVRPWXDebug.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,15 +41,24 @@ QVRFyrPolygon* QVRTqmBandAroundLoop(QVRGeoFactory* factory, QVRFyrPolygon* polyg
   band->SetShowMode(8);
   QVRPWXDebug::Show(band);
   band->Complete();
-  // Band vertex k is polygon vertex vertices[k]: a band loop through a loop vertex is the loop's
-  // own side of the band.
-  const std::set<int> own(loop.Vector().begin(), loop.Vector().end());
+  // Band vertex k is polygon vertex vertices[k]: a band loop along a side of the loop is the
+  // loop's own side of the band. A loop that only passes a loop vertex (another hole, or the
+  // outline, meeting the loop there) is the band's other side.
+  std::set<std::pair<int, int>> own;
+  for (int k = 1; k <= loop.Size(); ++k) {
+    const int a = loop[k], b = loop[k < loop.Size() ? k + 1 : 1];
+    if (a != b) own.insert(std::minmax(a, b));
+  }
+  auto original = [&](int v) { return v >= 1 && v <= vertices.Size() ? vertices[v] : 0; };
   std::vector<QVRRawCollint> loops;
   if (QVRTqmReadBorderLoops(factory, band, loops) != 0) return band;
   QVRRawCollint others;
   for (const QVRRawCollint& l : loops) {
     bool mine = false;
-    for (int v : l.Vector()) mine = mine || (v >= 1 && v <= vertices.Size() && own.count(vertices[v]) > 0);
+    for (int k = 1; k <= l.Size() && !mine; ++k) {
+      const int a = original(l[k]), b = original(l[k < l.Size() ? k + 1 : 1]);
+      mine = a > 0 && b > 0 && own.count(std::minmax(a, b)) > 0;
+    }
     if (!mine) others.Append(l);
   }
   surrounds = Diagonal(band, others) > Diagonal(polygon, loop);

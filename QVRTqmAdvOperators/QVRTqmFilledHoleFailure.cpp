@@ -28,10 +28,13 @@ QVRMathVector NormalOf(const QVRFyrPolygon* polygon, int t) {
   return n;
 }
 
-// Number of fans the triangles at v form: triangles sharing a side through v join one fan.
-int FanCount(const QVRFyrPolygon* polygon, int v) {
+// Number of fans the triangles at v form: triangles sharing a side through v join one fan. The
+// triangles in `skipped` are left out.
+int FanCount(const QVRFyrPolygon* polygon, int v, const std::set<int>& skipped = {}) {
   QVRRawCollint around;
   polygon->GetTrianglesAroundVertex(v, around);
+  std::vector<int>& list = around.Vector();
+  list.erase(std::remove_if(list.begin(), list.end(), [&](int t) { return skipped.count(t) > 0; }), list.end());
   std::map<int, std::vector<int>> bySide;  // other end of a side through v -> triangles
   const int n = around.Size();
   for (int k = 1; k <= n; ++k) {
@@ -98,10 +101,16 @@ std::string QVRTqmFilledHoleFailure(const QVRFyrPolygon* polygon, const QVRRawCo
       if (!why.empty()) return why;
     }
   }
-  std::set<int> vertices(newVertices.begin(), newVertices.end());
-  for (int v : hole.Vector()) vertices.insert(v);
-  for (int v : vertices)
+  // A new vertex has one fan. A hole vertex has one too, or, where other borders meet it, fewer
+  // fans than before the fill: it was pinched already and the fill joined two of its fans.
+  const std::set<int> added(newTriangles.begin(), newTriangles.end());
+  for (int v : newVertices)
     if (polygon->IsAVertex(v) && FanCount(polygon, v) > 1) return "a pinched vertex";
+  for (int v : std::set<int>(hole.Vector().begin(), hole.Vector().end())) {
+    if (!polygon->IsAVertex(v)) continue;
+    const int fans = FanCount(polygon, v);
+    if (fans > 1 && fans >= FanCount(polygon, v, added)) return "a pinched vertex";
+  }
   return "";
 }
 

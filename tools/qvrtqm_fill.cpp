@@ -74,7 +74,13 @@ int RunFillCommand(int argc, char** argv, DriverInput& source) {
   const QVRMeshValidity report(result);
   if (!report.IsValid()) {
     ReportValidity(report, std::cout);
-    std::fprintf(stderr, "qvrtqm: the filled mesh is not valid (%s); nothing written\n", report.Failure().c_str());
+    // A fault the input already had is told apart from one the fill made.
+    const QVRMeshValidity given(polygon);
+    if (!given.IsValid())
+      std::fprintf(stderr, "qvrtqm: the input is not valid (%s); the fill could not mend it (%s); nothing written\n",
+                   given.Failure().c_str(), report.Failure().c_str());
+    else
+      std::fprintf(stderr, "qvrtqm: the filled mesh is not valid (%s); nothing written\n", report.Failure().c_str());
     return kFillError;
   }
   if (!QVRObjPolygonIO::Write(result, output, error)) {

@@ -354,6 +354,89 @@ TEST_F(QVRTqmFillAllHolesTest, HolesLeftOpenAreCounted) {
   m_factory.Remove(fill.GetPolygon());
 }
 
+// Holes whose borders meet at one vertex (each other's, or the outline's): the walk along the
+// borders gives each hole a loop of its own, each band sees the rest of the polygon around its
+// hole, and once the holes are filled the vertex is no longer pinched.
+TEST_F(QVRTqmFillAllHolesTest, HolesMeetingAtAVertexAreFilled) {
+  auto square = [](double x0, double y0, double side) {
+    return [=](const QVRMathPoint& c) {
+      return c.x() > x0 && c.x() < x0 + side && c.y() > y0 && c.y() < y0 + side;
+    };
+  };
+  // The lower-right half of the unit square at (x0, y0): corners (x0, y0), (x0 + 1, y0), (x0 + 1, y0 + 1).
+  auto lowerHalf = [](double x0, double y0) {
+    const QVRMathPoint centroid(x0 + 2.0 / 3.0, y0 + 1.0 / 3.0, 0.0);
+    return [=](const QVRMathPoint& c) { return c.DistanceTo(centroid) < 1e-6; };
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::function<bool(const QVRMathPoint&)>> cuts;
+    int holes;  // inner holes
+  };
+  const std::vector<Case> cases = {
+      {"two holes sharing a corner", {square(3, 3, 3), square(6, 6, 3)}, 2},
+      {"a hole touching the outline at a corner", {square(0, 0, 1), square(1, 1, 3)}, 1},
+      {"both at once", {square(0, 0, 1), square(1, 1, 3), square(4, 4, 3)}, 2},
+      // Every other triangle around (6, 6) goes, each with a block of squares beside it.
+      {"three holes at one vertex",
+       {square(3, 2, 3), lowerHalf(5, 5), square(7, 4, 3), lowerHalf(6, 6), square(3, 6, 3)},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(Without(QVRTestSurfaces::Rectangle(12, 12, 12.0, 12.0), [&](const QVRMathPoint& p) {
+      return std::any_of(c.cuts.begin(), c.cuts.end(), [&](const auto& cut) { return cut(p); });
+    }));
+    const QVRMeshValidity before(m_polygon);
+    ASSERT_GT(before.GetNbPinchedVertices(), 0) << "the fixture has a pinched vertex";
+    ASSERT_EQ(QVRTestPolygonHoles::BorderCount(m_polygon), c.holes + 1) << "a loop for each border";
+    QVRFyrPolygon* filled = nullptr;
+    {
+      QVRTestDebugCapture capture;
+      QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
+      ASSERT_EQ(fill.Run(), 0);
+      filled = fill.GetPolygon();
+      ASSERT_NE(filled, nullptr);
+      EXPECT_EQ(fill.GetNbHolesLeftOpen(), 0);
+    }
+    const QVRMeshValidity after(filled);
+    EXPECT_TRUE(after.IsValid()) << after.Summary();
+    EXPECT_EQ(after.GetNbPinchedVertices(), 0);
+    EXPECT_EQ(after.GetNbBorderLoops(), 1) << "only the outline is left";
+    EXPECT_EQ(after.GetNbComponents(), 1);
+    m_factory.Remove(filled);
+    m_factory.Remove(m_polygon);
+    m_polygon = nullptr;
+  }
+}
+
+// A lone triangle left inside a hole, hanging at one vertex of its side: its outline is no hole
+// (closing it would lay a second triangle over it) and no fill of the hole around it may cover it.
+// Both are left open, the polygon as it was; a hole elsewhere is filled.
+TEST_F(QVRTqmFillAllHolesTest, ATriangleHangingInAHoleIsNeitherDoubledNorCovered) {
+  const QVRMathPoint hanging(13.0 / 3.0, 11.0 / 3.0, 0.0);  // centroid of (4,3) (5,4) (4,4)
+  Make(Without(QVRTestSurfaces::Rectangle(12, 12, 12.0, 12.0), [&](const QVRMathPoint& c) {
+    const bool first = c.x() > 3 && c.x() < 6 && c.y() > 3 && c.y() < 6 && c.DistanceTo(hanging) > 1e-6;
+    const bool second = c.x() > 7 && c.x() < 10 && c.y() > 7 && c.y() < 10;
+    return first || second;
+  }));
+  const QVRMeshValidity before(m_polygon);
+  ASSERT_EQ(before.GetNbPinchedVertices(), 1);
+  ASSERT_EQ(QVRTestPolygonHoles::BorderCount(m_polygon), 4) << "outline, two holes, the triangle's outline";
+  QVRTestDebugCapture capture;
+  QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
+  ASSERT_EQ(fill.Run(), 0);
+  QVRFyrPolygon* filled = fill.GetPolygon();
+  ASSERT_NE(filled, nullptr);
+  EXPECT_EQ(fill.GetNbHolesLeftOpen(), 2);
+  const QVRMeshValidity after(filled);
+  EXPECT_EQ(after.GetNbPinchedVertices(), 1) << after.Summary();
+  EXPECT_EQ(after.GetNbFoldedEdges(), 0) << "the triangle is not doubled";
+  EXPECT_EQ(after.GetNbNonManifoldEdges(), 0);
+  EXPECT_EQ(QVRTestPolygonHoles::BorderCount(filled), 3) << "the second hole is filled";
+  m_factory.Remove(filled);
+}
+
 TEST_F(QVRTqmFillAllHolesTest, RefusedInputs) {
   QVRTqmFillAllHoles noPolygon(&m_factory, nullptr);
   EXPECT_EQ(noPolygon.Run(), 1);
