@@ -948,9 +948,10 @@ void SplitIntoQuads(const std::vector<std::vector<uint32_t>>& iPolygons, const L
 void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector<uint32_t>& ioHome,
                  QVRFieldRemesherResult& ioResult) {
   const size_t n = ioResult.Points.size(), numFaces = ioResult.NumFaces();
-  // Elements: the polygons, then the triangles of the quads and triangles.
+  // Elements: the polygons, then the two triangles of each quad (a triangle is its own).
   std::vector<std::array<uint32_t, 4>> elements;
   std::vector<uint8_t> sizes;
+  std::vector<uint32_t> firstTriangle(numFaces, kNone);
   const std::vector<uint8_t> cuts = QVRQuadCuts(ioResult);
   for (size_t f = 0; f < numFaces; ++f) {
     const uint32_t b = ioResult.FaceStart[f], e = ioResult.FaceStart[f + 1];
@@ -960,37 +961,43 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
     sizes.push_back(uint8_t(e - b));
   }
   for (size_t f = 0; f < numFaces; ++f) {
-    const uint32_t b = ioResult.FaceStart[f], e = ioResult.FaceStart[f + 1];
-    const uint32_t* c = ioResult.FaceCorners.data() + b;
-    if (e - b == 3) continue;
+    const uint32_t* c = ioResult.FaceCorners.data() + ioResult.FaceStart[f];
+    if (sizes[f] == 3) continue;
     const size_t s = cuts[f];
+    firstTriangle[f] = uint32_t(elements.size());
     elements.push_back({c[s], c[(s + 1) % 4], c[(s + 2) % 4], kNone});
     elements.push_back({c[s], c[(s + 2) % 4], c[(s + 3) % 4], kNone});
     sizes.push_back(3);
     sizes.push_back(3);
   }
-  // Pairs of elements of one kind across an edge; an edge of one polygon only makes its ends fixed.
+  // The triangle of polygon f on its side k (from corner k to k + 1).
+  auto triangleOf = [&](uint32_t f, uint32_t k) {
+    return sizes[f] == 3 ? f : firstTriangle[f] + ((k + 4 - cuts[f]) % 4 < 2 ? 0 : 1);
+  };
+  // Pairs of elements across an edge: polygons, their triangles, and the two triangles of a quad.
+  // An edge of one polygon only makes its ends fixed.
   std::vector<std::pair<uint32_t, uint32_t>> pairs, edges;  // edges: those of the polygons, once
   std::vector<char> fixed(n, 0);
-  std::vector<std::pair<uint64_t, uint32_t>> sides;
-  for (const bool polygons : {true, false}) {
-    sides.clear();
-    const uint32_t first = polygons ? 0 : uint32_t(numFaces), last = polygons ? uint32_t(numFaces) : uint32_t(elements.size());
-    for (uint32_t t = first; t < last; ++t)
-      for (uint32_t k = 0; k < sizes[t]; ++k) sides.push_back({EdgeKey(elements[t][k], elements[t][(k + 1) % sizes[t]]), t});
-    tbb::parallel_sort(sides.begin(), sides.end());
-    for (size_t i = 0; i < sides.size();) {
-      size_t j = i;
-      while (j < sides.size() && sides[j].first == sides[i].first) ++j;
-      const uint32_t a = uint32_t(sides[i].first >> 32), b = uint32_t(sides[i].first);
-      if (j - i == 2) pairs.push_back({sides[i].second, sides[i + 1].second});
-      if (polygons) {
-        edges.push_back({a, b});
-        if (j - i == 1) fixed[a] = fixed[b] = 1;
-      }
-      i = j;
+  std::vector<std::pair<uint64_t, uint32_t>> sides;  // edge, polygon * 4 + side
+  for (uint32_t f = 0; f < numFaces; ++f)
+    for (uint32_t k = 0; k < sizes[f]; ++k) sides.push_back({EdgeKey(elements[f][k], elements[f][(k + 1) % sizes[f]]), 4 * f + k});
+  tbb::parallel_sort(sides.begin(), sides.end());
+  for (size_t i = 0; i < sides.size();) {
+    size_t j = i;
+    while (j < sides.size() && sides[j].first == sides[i].first) ++j;
+    const uint32_t a = uint32_t(sides[i].first >> 32), b = uint32_t(sides[i].first);
+    edges.push_back({a, b});
+    if (j - i == 1) fixed[a] = fixed[b] = 1;
+    if (j - i == 2) {
+      const uint32_t fa = sides[i].second / 4, fb = sides[i + 1].second / 4;
+      const uint32_t ta = triangleOf(fa, sides[i].second % 4), tb = triangleOf(fb, sides[i + 1].second % 4);
+      pairs.push_back({fa, fb});
+      if (ta != fa || tb != fb) pairs.push_back({ta, tb});
     }
+    i = j;
   }
+  for (uint32_t f = 0; f < numFaces; ++f)
+    if (sizes[f] == 4) pairs.push_back({firstTriangle[f], firstTriangle[f] + 1});
   std::vector<std::pair<uint64_t, uint32_t>>().swap(sides);
   for (uint32_t i = 0; i < n; ++i)
     if (L.Kind[ioHome[i]] == kPoint) fixed[i] = 1;
