@@ -938,6 +938,154 @@ void SplitIntoQuads(const std::vector<std::vector<uint32_t>>& iPolygons, const L
   });
 }
 
+
+// Faces across an edge whose normals are further apart than a fold (150 degrees, with a margin) are
+// mended by moving the corners of the folded faces, then their rings, to the mean of their
+// neighbours, projected back on the input: a few rounds, the positions with the fewest folds kept.
+// Faces are taken as polygons and as the two triangles of each quad's cut, as the result is handed
+// out both ways. Points on a corner of the input or on a border of the result stay; points on a
+// crease or a border line move along it. Each round updates all its points at once.
+void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector<uint32_t>& ioHome,
+                 QVRFieldRemesherResult& ioResult) {
+  const size_t n = ioResult.Points.size(), numFaces = ioResult.NumFaces();
+  // Elements: the polygons, then the two triangles of each quad (a triangle is its own).
+  std::vector<std::array<uint32_t, 4>> elements;
+  std::vector<uint8_t> sizes;
+  std::vector<uint32_t> firstTriangle(numFaces, kNone);
+  const std::vector<uint8_t> cuts = QVRQuadCuts(ioResult);
+  for (size_t f = 0; f < numFaces; ++f) {
+    const uint32_t b = ioResult.FaceStart[f], e = ioResult.FaceStart[f + 1];
+    if (e - b != 3 && e - b != 4) return;
+    const uint32_t* c = ioResult.FaceCorners.data() + b;
+    elements.push_back({c[0], c[1], c[2], e - b == 4 ? c[3] : kNone});
+    sizes.push_back(uint8_t(e - b));
+  }
+  for (size_t f = 0; f < numFaces; ++f) {
+    const uint32_t* c = ioResult.FaceCorners.data() + ioResult.FaceStart[f];
+    if (sizes[f] == 3) continue;
+    const size_t s = cuts[f];
+    firstTriangle[f] = uint32_t(elements.size());
+    elements.push_back({c[s], c[(s + 1) % 4], c[(s + 2) % 4], kNone});
+    elements.push_back({c[s], c[(s + 2) % 4], c[(s + 3) % 4], kNone});
+    sizes.push_back(3);
+    sizes.push_back(3);
+  }
+  // The triangle of polygon f on its side k (from corner k to k + 1).
+  auto triangleOf = [&](uint32_t f, uint32_t k) {
+    return sizes[f] == 3 ? f : firstTriangle[f] + ((k + 4 - cuts[f]) % 4 < 2 ? 0 : 1);
+  };
+  // Pairs of elements across an edge: polygons, their triangles, and the two triangles of a quad.
+  // An edge of one polygon only makes its ends fixed.
+  std::vector<std::pair<uint32_t, uint32_t>> pairs, edges;  // edges: those of the polygons, once
+  std::vector<char> fixed(n, 0);
+  std::vector<std::pair<uint64_t, uint32_t>> sides;  // edge, polygon * 4 + side
+  for (uint32_t f = 0; f < numFaces; ++f)
+    for (uint32_t k = 0; k < sizes[f]; ++k) sides.push_back({EdgeKey(elements[f][k], elements[f][(k + 1) % sizes[f]]), 4 * f + k});
+  tbb::parallel_sort(sides.begin(), sides.end());
+  for (size_t i = 0; i < sides.size();) {
+    size_t j = i;
+    while (j < sides.size() && sides[j].first == sides[i].first) ++j;
+    const uint32_t a = uint32_t(sides[i].first >> 32), b = uint32_t(sides[i].first);
+    edges.push_back({a, b});
+    if (j - i == 1) fixed[a] = fixed[b] = 1;
+    if (j - i == 2) {
+      const uint32_t fa = sides[i].second / 4, fb = sides[i + 1].second / 4;
+      const uint32_t ta = triangleOf(fa, sides[i].second % 4), tb = triangleOf(fb, sides[i + 1].second % 4);
+      pairs.push_back({fa, fb});
+      if (ta != fa || tb != fb) pairs.push_back({ta, tb});
+    }
+    i = j;
+  }
+  for (uint32_t f = 0; f < numFaces; ++f)
+    if (sizes[f] == 4) pairs.push_back({firstTriangle[f], firstTriangle[f] + 1});
+  std::vector<std::pair<uint64_t, uint32_t>>().swap(sides);
+  for (uint32_t i = 0; i < n; ++i)
+    if (L.Kind[ioHome[i]] == kPoint) fixed[i] = 1;
+  const double foldCos = std::cos(145.0 * M_PI / 180.0);
+  std::vector<Eigen::Vector3d> normal(elements.size());
+  // Folded pairs at the current points.
+  auto folds = [&]() {
+    tbb::parallel_for(size_t(0), elements.size(), [&](size_t t) {
+      Eigen::Vector3d v = Eigen::Vector3d::Zero();
+      for (uint32_t k = 0; k < sizes[t]; ++k)
+        v += ioResult.Points[elements[t][k]].cast<double>().cross(
+            ioResult.Points[elements[t][(k + 1) % sizes[t]]].cast<double>());
+      const double len = v.norm();
+      normal[t] = len > 0.0 ? Eigen::Vector3d(v / len) : Eigen::Vector3d::Zero();
+    });
+    std::vector<uint32_t> folded;
+    for (uint32_t p = 0; p < pairs.size(); ++p) {
+      const Eigen::Vector3d &na = normal[pairs[p].first], &nb = normal[pairs[p].second];
+      if (na.squaredNorm() == 0.0 || nb.squaredNorm() == 0.0 || na.dot(nb) < foldCos) folded.push_back(p);
+    }
+    return folded;
+  };
+  std::vector<uint32_t> folded = folds();
+  if (folded.empty()) return;
+  std::vector<uint32_t> faceStart, facesOf;  // the polygons about each point
+  QVRSortIntoRows<uint32_t>(
+      n, numFaces,
+      [&](size_t f, const auto& iSink) {
+        for (uint32_t k = 0; k < sizes[f]; ++k) iSink(elements[f][k], uint32_t(f));
+      },
+      std::less<uint32_t>(), faceStart, facesOf);
+  std::vector<Vec3> best = ioResult.Points;
+  std::vector<uint32_t> bestHome = ioHome;
+  size_t bestCount = folded.size();
+  std::vector<char> moving(n, 0);
+  std::vector<Vec3> sum(n);
+  std::vector<uint32_t> count(n);
+  constexpr int kRounds = 40;
+  for (int round = 0; round < kRounds && !folded.empty(); ++round) {
+    // The corners of the folded elements, widened by a ring every few rounds.
+    std::fill(moving.begin(), moving.end(), 0);
+    for (uint32_t p : folded)
+      for (uint32_t t : {pairs[p].first, pairs[p].second})
+        for (uint32_t k = 0; k < sizes[t]; ++k) moving[elements[t][k]] = 1;
+    for (int ring = 0; ring < round / 5; ++ring) {
+      std::vector<char> grown = moving;
+      for (const auto& [a, b] : edges)
+        if (moving[a] || moving[b]) grown[a] = grown[b] = 1;
+      moving.swap(grown);
+    }
+    std::fill(sum.begin(), sum.end(), Vec3::Zero());
+    std::fill(count.begin(), count.end(), 0);
+    for (const auto& [a, b] : edges) {
+      if (moving[a]) sum[a] += ioResult.Points[b], ++count[a];
+      if (moving[b]) sum[b] += ioResult.Points[a], ++count[b];
+    }
+    std::vector<Vec3> next = ioResult.Points;
+    tbb::parallel_for(size_t(0), n, [&](size_t i) {
+      if (!moving[i] || fixed[i] || count[i] == 0) return;
+      const uint32_t h = ioHome[i];
+      Vec3 step = sum[i] / float(count[i]) - ioResult.Points[i];
+      if (L.Kind[h] == kLine) step = L.CDir[h] * L.CDir[h].dot(step);
+      const Vec3 target = ioResult.Points[i] + step;
+      // The side of the input to project on: that the faces about the point face once it moved.
+      Vec3 facing = Vec3::Zero();
+      for (uint32_t k = faceStart[i]; k < faceStart[i + 1]; ++k) {
+        const uint32_t f = facesOf[k];
+        for (uint32_t j = 0; j < sizes[f]; ++j) {
+          const uint32_t a = elements[f][j], b = elements[f][(j + 1) % sizes[f]];
+          facing += (a == i ? target : ioResult.Points[a]).cross(b == i ? target : ioResult.Points[b]);
+        }
+      }
+      uint32_t at = h;
+      next[i] = iProjector.Project(target, at, facing.norm() > 0.f ? Vec3(facing.normalized()) : L.N[h]);
+      ioHome[i] = at;
+    });
+    ioResult.Points.swap(next);
+    folded = folds();
+    if (folded.size() < bestCount) {
+      bestCount = folded.size();
+      best = ioResult.Points;
+      bestHome = ioHome;
+    }
+  }
+  ioResult.Points.swap(best);
+  ioHome.swap(bestHome);
+}
+
 }  // namespace
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
@@ -1025,6 +1173,7 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
   std::vector<Vec3>().swap(normals);
   if (oResult.NumFaces() == 0) return false;
   Relax(iFinest, projector, home, oResult);
+  UnfoldFaces(iFinest, projector, home, oResult);
   return true;
 }
 

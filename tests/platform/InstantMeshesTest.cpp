@@ -424,6 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A ball with a tail of about two lattice steps round at the spacing of the count: without a
         // finer spacing along it, the tail collapses.
         ShapeCase{{"thin_tail", [] { return ThinTail(48, 96, 0.045); }, 600, -1.f, 2}, 60, 44, 0.05},
+        // A thicker tail, where the extraction left folded faces at the tip.
+        ShapeCase{{"thick_tail", [] { return ThinTail(48, 96, 0.05); }, 600, -1.f, 2}, 60, 44, 0.05},
         ShapeCase{{"filleted_block", [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); },
                    600, 30.f, 2},
                   18, 10, 0.0}),
