@@ -88,6 +88,10 @@ public:
   void GetValueGroups(int& count, QVRRawColldouble*& groups);
 
 private:
+  // Result codes of Run (see Run); a failing solve gives its own code.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   // Steps of Run.
   int RunSteps();
   void FindHoles();

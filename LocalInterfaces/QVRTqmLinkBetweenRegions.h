@@ -3,6 +3,7 @@
 #include "QVRTqmExport.h"
 
 #include "QVRDylDiag.h"
+#include "QVRRefHolder.h"
 
 class QVRFyrPolygon;
 class QVRIPolyMesh;
@@ -66,5 +67,5 @@ private:
   float m_weight = 0.0f;
   int m_refCount = 1;
   int m_index = 0;
-  QVRTqmImplicitQuadricSurface* m_mergedQuadric = nullptr;
+  QVRRefHolder<QVRTqmImplicitQuadricSurface> m_mergedQuadric;
 };

@@ -9,6 +9,7 @@
 #include "QVRDylLists.h"
 #include "QVRMathPoint.h"
 #include "QVRRawColl.h"
+#include "QVRRefHolder.h"
 
 #include <memory>
 #include <utility>
@@ -83,7 +84,7 @@ public:
   void SetSaveIntermediateMeshes() { m_saveIntermediateMeshes = true; }
   /// The joined base mesh of the last join-mode run, or null while the diagnostic is not 0. No
   /// reference is added: the generator keeps it until its destructor.
-  QVRDylMesh* GetBaseMesh() const { return m_diag == QVRDylDiag_OK ? m_finalMesh : nullptr; }
+  QVRDylMesh* GetBaseMesh() const { return m_diag == QVRDylDiag_OK ? m_finalMesh.Get() : nullptr; }
   /// Regions that failed in the last run.
   int GetNbSubMeshesErrors() const { return m_nbSubMeshErrors; }
   /// The 0-based places of the failed regions, each once, into `out`.
@@ -238,7 +239,7 @@ private:
   bool m_saveIntermediateMeshes = false;
   // The last run went as far as building region base meshes (the two-pass road may stop before).
   bool m_meshesBuilt = false;
-  QVRDylMesh* m_finalMesh = nullptr;
+  QVRRefHolder<QVRDylMesh> m_finalMesh;
   /// Per boundary index i (1-based): entries 2i-2 and 2i-1 hold the final-mesh chains of its two
   /// sides (owned).
   std::vector<QVRListPtrQVRDylEdge*> m_boundaryEdges;
@@ -247,7 +248,7 @@ private:
   /// Subdivision surface of the joined mesh of the last successful join (owned by the factory).
   QVRSubdivMesh* m_resultSurface = nullptr;
   QVRFyrPolygon* m_polygon = nullptr;
-  QVRTqmMeshRegionsConnexity* m_connexity = nullptr;
+  QVRRefHolder<QVRTqmMeshRegionsConnexity> m_connexity;
   int m_nbBoundaries = 0;
   int m_nbSubMeshErrors = 0;
   QVRRawCollint m_failedRegions;

@@ -3,6 +3,7 @@
 #include "QVRTqmExport.h"
 
 #include "QVRDylDiag.h"
+#include "QVRRefHolder.h"
 
 #include <memory>
 
@@ -76,7 +77,7 @@ private:
   unsigned char m_oldAlgorithm;
   unsigned char m_unsigned = 0;
   unsigned char m_closedOneRing = 0;
-  QVRTqmMeshForCurvature* m_mesh;
+  QVRRefHolder<QVRTqmMeshForCurvature> m_mesh;
   std::unique_ptr<QVRCloudCSMCurvatures> m_tensor;
 };
 

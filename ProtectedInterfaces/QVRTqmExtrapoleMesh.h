@@ -152,6 +152,8 @@ private:
   static constexpr int kRunNotConverted = 6;
   // Of the flattening step only: the patch is converted without extrapolation.
   static constexpr int kRunConvertAsIs = -1;
+  // Of RunComputeAutoConstraints only: its one failure code (see there).
+  static constexpr int kRunNoConstraints = 1;
 
   void BuildInputFromPolyMesh(QVRIPolyMesh* mesh);
   void Construct(QVRSoftwareConfiguration* configuration, bool given);

@@ -4,6 +4,7 @@
 
 #include "QVRDylDiag.h"
 #include "QVRRawColl.h"
+#include "QVRRefHolder.h"
 
 #include <memory>
 #include <vector>
@@ -93,10 +94,10 @@ private:
 
   QVRDylDiag m_diag = QVRDylDiag_OK;
   QVRGeoFactory* m_factory;
-  QVRIPolyMesh* m_mesh = nullptr;
+  QVRRefHolder<QVRIPolyMesh> m_mesh;
   int m_start = -1;
   int m_end = -1;
-  QVRTqmMGOEdgeEvaluator* m_evaluator = nullptr;
+  QVRRefHolder<QVRTqmMGOEdgeEvaluator> m_evaluator;
   unsigned char m_searchReady = 0;
   unsigned char m_computeGeodesic = 0;
   unsigned char m_verbose = 0;

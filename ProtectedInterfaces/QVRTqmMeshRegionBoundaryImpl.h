@@ -3,6 +3,8 @@
 #include "QVRTqmExport.h"
 #include "QVRTqmMeshRegionBoundary.h"
 
+#include "QVRRefHolder.h"
+
 class QVRTqmMeshBoundaryVertex;
 
 /// The segmentation's region boundary. It borrows its side regions and holds one reference on
@@ -29,8 +31,8 @@ public:
   /// Only when both are non-null: each vertex lists this boundary and one reference is taken on
   /// each (those held before are released); otherwise nothing changes.
   void SetBoundaryVertices(QVRTqmMeshBoundaryVertex* first, QVRTqmMeshBoundaryVertex* second);
-  QVRTqmMeshBoundaryVertex* GetFirstBoundaryVertex() const { return m_firstVertex; }
-  QVRTqmMeshBoundaryVertex* GetSecondBoundaryVertex() const { return m_secondVertex; }
+  QVRTqmMeshBoundaryVertex* GetFirstBoundaryVertex() const { return m_firstVertex.Get(); }
+  QVRTqmMeshBoundaryVertex* GetSecondBoundaryVertex() const { return m_secondVertex.Get(); }
   void SetIndex(int index) { m_index = index; }
   void SetLength(double length) { m_length = length; }
 
@@ -39,10 +41,13 @@ protected:
   ~QVRTqmMeshRegionBoundaryImpl() override;
 
 private:
+  /// Each boundary vertex held drops this boundary from its list and is released.
+  void GiveUpVertices();
+
   QVRTqmMeshRegion* m_firstRegion;
   QVRTqmMeshRegion* m_secondRegion;
-  QVRTqmMeshBoundaryVertex* m_firstVertex = nullptr;
-  QVRTqmMeshBoundaryVertex* m_secondVertex = nullptr;
+  QVRRefHolder<QVRTqmMeshBoundaryVertex> m_firstVertex;
+  QVRRefHolder<QVRTqmMeshBoundaryVertex> m_secondVertex;
   QVRRawCollint m_indexes;
   double m_length = -1.0;
   int m_refCount = 1;

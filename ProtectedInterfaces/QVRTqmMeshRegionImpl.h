@@ -6,6 +6,7 @@
 
 #include "QVRDylDiag.h"
 #include "QVRRawColl.h"
+#include "QVRRefHolder.h"
 
 #include <memory>
 
@@ -102,7 +103,7 @@ public:
   /// when replaced).
   void SetQuadricSurface(QVRTqmImplicitQuadricSurface* quadric);
   /// The region's quadric, without a new reference; null when none.
-  QVRTqmImplicitQuadricSurface* GetQuadricSurface() const { return m_quadric; }
+  QVRTqmImplicitQuadricSurface* GetQuadricSurface() const { return m_quadric.Get(); }
 
   /// Appends the link and takes a reference on it; nothing for null.
   void AddLink(QVRTqmLinkBetweenRegions* link);
@@ -204,7 +205,7 @@ private:
   double m_area = 0.0;
   std::unique_ptr<QVRRawCollPV> m_links;
   std::unique_ptr<QVRListPtrQVRTqmMeshEdge> m_boundaryEdges;
-  QVRTqmImplicitQuadricSurface* m_quadric = nullptr;
+  QVRRefHolder<QVRTqmImplicitQuadricSurface> m_quadric;
   double* m_vertexCoordinates = nullptr;
   int m_vertexCoordinateCount = 0;
   QVRTqmMeshSupportType m_supportType = QVRTqmMeshSupportType_None;

@@ -3,6 +3,8 @@
 #include "QVRTqmExport.h"
 #include "QVRTqmMeshRegionsConnexity.h"
 
+#include "QVRRefHolder.h"
+
 #include <memory>
 
 class QVRFyrPolygon;
@@ -37,7 +39,7 @@ public:
   const QVRTqmMeshRegionBoundary* GetBoundary(int index) const override;
   int GetBoundary(QVRTqmMeshRegion* first, QVRTqmMeshRegion* second,
                   const QVRTqmMeshRegionBoundary**& boundaries, int capacity) const override;
-  const QVRIPolyMesh* GetPolyhedralSupport() const override { return m_polyMesh; }
+  const QVRIPolyMesh* GetPolyhedralSupport() const override { return m_polyMesh.Get(); }
   void* GetFyrPolyImpl() override { return this; }
 
   /// Measures every boundary (sum of the distances between consecutive points), files it under
@@ -57,7 +59,7 @@ private:
   int Locate(const QVRFyrPolygon* subPolygon) const;
 
   QVRFyrPolygon* m_polygon;
-  QVRIPolyMesh* m_polyMesh = nullptr;
+  QVRRefHolder<QVRIPolyMesh> m_polyMesh;
   std::unique_ptr<QVRTqmRegionsConnexityCore> m_core;
   bool m_removeSubPolygons = true;
 };

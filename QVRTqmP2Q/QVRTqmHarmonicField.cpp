@@ -79,21 +79,21 @@ int QVRTqmHarmonicField::Run() {
 }
 
 int QVRTqmHarmonicField::RunSteps() {
-  if (!m_polygon || !m_factory) return 1;
+  if (!m_polygon || !m_factory) return kRunFailed;
   QVRIPolyMesh* view = nullptr;
   const bool viewed = m_polygon->GetPolyMesh(view, 0);
   m_polyMesh = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(view);
-  if (!viewed || !m_polyMesh) return 1;
+  if (!viewed || !m_polyMesh) return kRunFailed;
   FindHoles();
   RemoveNonManifoldVertices();
-  if (ComputeVertexOnBoundary(m_initialLoops) != 0) return 1;
-  if (DensificationOfMesh() != 0) return 1;
+  if (ComputeVertexOnBoundary(m_initialLoops) != 0) return kRunFailed;
+  if (DensificationOfMesh() != 0) return kRunFailed;
   ClosedPolygone();
 
   QVRTqmPolygonSession session(m_polygon);
   m_field->Number();
-  if (ComputeVertexOnBoundary(m_openLoops) != 0) return 1;
-  if (m_constrainedVertices.Size() != m_constrainedValues.Size()) return 1;
+  if (ComputeVertexOnBoundary(m_openLoops) != 0) return kRunFailed;
+  if (m_constrainedVertices.Size() != m_constrainedValues.Size()) return kRunFailed;
   int result = WriteConstraintValues();
   if (result == 0) result = ChooseAndRunSolve();
   if (result != 0) {
@@ -116,7 +116,7 @@ int QVRTqmHarmonicField::RunSteps() {
     *out << " Time for Compute Field Vector  = " << cpu / 1000.0 << "\n";
   }
   ShowCriticalPoints(m_factory);
-  return 0;
+  return kRunDone;
 }
 
 int QVRTqmHarmonicField::WriteConstraintValues() {

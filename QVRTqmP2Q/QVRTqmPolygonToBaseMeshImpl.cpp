@@ -131,14 +131,14 @@ int QVRTqmPolygonToBaseMeshImpl::AddConstraint(QVRTqmP2QConstraint* constraint) 
 // Field run.
 
 int QVRTqmPolygonToBaseMeshImpl::Run_ComputeField() {
-  if (!m_polygon) return 1;
+  if (!m_polygon) return kRunFailed;
   // The field engine runs once; later calls get its first result and change nothing.
   if (m_fieldEngineRan) return m_fieldResult;
   if (!m_polygon->IsManifold()) {
     QVRTqmP2QAlwaysOut() << " ===============  Polygon Non Manifold  =============== " << "\n";
-    return 1;
+    return kRunFailed;
   }
-  if (!m_field) return 1;
+  if (!m_field) return kRunFailed;
   m_gradientCountsDone = false;
   m_isoCountsDone = false;
   m_intersectionDone = false;
@@ -151,7 +151,7 @@ int QVRTqmPolygonToBaseMeshImpl::Run_ComputeField() {
   if (m_fieldResult != 0) return m_fieldResult;
   CopyFieldResults();
   m_fieldDone = true;
-  return 0;
+  return kRunDone;
 }
 
 void QVRTqmPolygonToBaseMeshImpl::CopyFieldResults() {

@@ -88,6 +88,10 @@ public:
   static int TypeSlot(int type) { return type == 1 ? 0 : 1; }
 
 private:
+  // Result codes of Run_ComputeField (see there); a failing field run gives its own code.
+  static constexpr int kRunDone = 0;
+  static constexpr int kRunFailed = 1;
+
   void ChooseConfiguration(QVRSoftwareConfiguration* configuration);
   // Steps of the flow run.
   void BuildInteriorExtrema();

@@ -33,12 +33,7 @@ namespace {
 constexpr double kSamePoint = 1e-6;
 constexpr short kBorderEdgeTag = 999;
 
-struct MeshRelease {
-  void operator()(QVRDylMesh* mesh) const {
-    if (mesh) mesh->Release();
-  }
-};
-using MeshHolder = std::unique_ptr<QVRDylMesh, MeshRelease>;
+using MeshHolder = QVRTqmRefHolder<QVRDylMesh>;
 
 using ConstraintsHolder = QVRTqmRefHolder<QVRTqmP2QConstraintsGenerator>;
 
@@ -73,14 +68,12 @@ QVRTqmAdvP2QMeshGenerator::QVRTqmAdvP2QMeshGenerator(QVRGeoFactory* factory, QVR
                                                      QVRTqmMeshRegionsConnexity* connexity)
     : m_factory(factory),
       m_protectedFactory(QVRGeoFactoryProtected::GetFactoryProtectedInterface(factory)),
-      m_polygon(polygon),
-      m_connexity(connexity) {
+      m_polygon(polygon) {
   if (!polygon || !connexity) {
     m_diag = QVRDylDiag_MissingArgument;
-    m_connexity = nullptr;
     return;
   }
-  m_connexity->AddRef();
+  m_connexity = QVRTqmRefHolder<QVRTqmMeshRegionsConnexity>::Share(connexity);
   QVRTqmRefHolder<QVRSoftwareConfiguration> owned;
   m_level = GetPWXLevel(nullptr, kQVRTqmConfigurationContext);
   m_configuration = QVRTqmDefaultConfiguration(owned);
@@ -103,7 +96,7 @@ QVRTqmAdvP2QMeshGenerator::QVRTqmAdvP2QMeshGenerator(QVRGeoFactory* factory, QVR
 
 QVRTqmAdvP2QMeshGenerator::~QVRTqmAdvP2QMeshGenerator() {
   ClearFinalMesh();
-  if (m_connexity) m_connexity->Release();
+  m_connexity.Reset();
   if (m_configurationOwned && m_configuration) m_configuration->Release();
 }
 
@@ -172,7 +165,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::StartRun(RegionArray& regions, int& nbRegi
   regions.reset(array);
   if (!array || (!oneRegionAlone && nbRegions < 1)) return QVRDylDiag_NoMemory;
   ClearFinalMesh();
-  if (m_joinMode && !(m_finalMesh = QVRDylCreateMesh())) return QVRDylDiag_NoMesh;
+  if (m_joinMode && !(m_finalMesh = MeshHolder::Adopt(QVRDylCreateMesh()))) return QVRDylDiag_NoMesh;
   m_nbBoundaries = m_connexity->GetNbBoundaries();
   if (m_nbBoundaries < 1 && !(oneRegionAlone && nbRegions == 1)) return QVRDylDiag_BorderWalkBlocked;
   m_boundaryEdges.assign(2 * static_cast<size_t>(std::max(m_nbBoundaries, 0)), nullptr);
@@ -226,7 +219,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::GenerateConstraints(QVRTqmMeshRegion* regi
   constraints = nullptr;
   fatal = true;
   ConstraintsHolder made = ConstraintsHolder::Adopt(new (std::nothrow)
-                                                        QVRTqmP2QConstraintsGenerator(m_factory, m_connexity, region));
+                                                        QVRTqmP2QConstraintsGenerator(m_factory, m_connexity.Get(), region));
   if (!made) return QVRDylDiag_NoMemory;
   fatal = false;
   const QVRDylDiag generated = made->NewRun();
@@ -305,7 +298,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
         << ", Diag = " << ToString(converted) << "\n";
     return converted;
   }
-  MeshHolder mesh(driver->GetBaseMesh());
+  const auto mesh = MeshHolder::Adopt(driver->GetBaseMesh());
   if (!mesh) {
     out << "@@@@@ Erreur: pas de mesh dans QVRTqmPolygonToBaseMesh::GetBaseMesh()\n";
     return QVRDylDiag_NoMesh;
@@ -313,25 +306,25 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
   driver.reset();
   std::vector<const double*> ends;
   for (QVRTqmP2QFlowInsertionPoint* point : points.Vector()) ends.push_back(point ? point->GetCoordinates() : nullptr);
-  return AcceptRegionMesh(polygon, boundaries, n, mesh.get(), ends);
+  return AcceptRegionMesh(polygon, boundaries, n, mesh.Get(), ends);
 }
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::AcceptRegionMesh(QVRFyrPolygon* polygon,
                                                        const QVRTqmMeshRegionBoundary** boundaries, int n,
                                                        QVRDylMesh* mesh, const std::vector<const double*>& ends) {
   QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
-  MeshHolder copy(QVRDylCreateMesh(mesh, 0));
+  auto copy = MeshHolder::Adopt(QVRDylCreateMesh(mesh, 0));
   if (!copy) return QVRDylDiag_NoMesh;
   TagBorderEdges(mesh);
   if (TraitementBord(polygon, boundaries, n, mesh) == QVRDylDiag_OK) {
-    copy.reset(QVRDylCreateMesh(mesh, 0));
+    copy = MeshHolder::Adopt(QVRDylCreateMesh(mesh, 0));
     if (!copy) return QVRDylDiag_NoMesh;
   } else {
     out << "@@@@@ Erreur: Echec dans TraitementBord \n";
   }
-  QVRDylMesh* kept = copy.release();
+  QVRDylMesh* kept = copy.Detach();
   ExtrapoleAndSave(polygon, mesh, kept);
-  copy.reset(kept);
+  copy = MeshHolder::Adopt(kept);
   const QVRDylDiag valid = copy->CheckValidity();
   if (valid != QVRDylDiag_OK) {
     out << "@@@@@ Erreur pendant la vérification du mesh\n";
@@ -339,7 +332,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::AcceptRegionMesh(QVRFyrPolygon* polygon,
   }
   // A region base mesh must be valid and have the region's borders, one loop for each, or no
   // join can close the final mesh.
-  const QVRMeshValidity report(copy.get());
+  const QVRMeshValidity report(copy.Get());
   if (!report.IsValid()) {
     out << "@@@@@ Erreur: le base mesh de la région n'est pas valide: " << report.Failure() << "\n";
     return QVRDylDiag_OperationFailed;
@@ -351,10 +344,10 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::AcceptRegionMesh(QVRFyrPolygon* polygon,
     return QVRDylDiag_OperationFailed;
   }
   if (!m_joinMode) return QVRDylDiag_OK;
-  QVRDylDiag joined = CheckPointsHaveVertices(copy.get(), ends);
+  QVRDylDiag joined = CheckPointsHaveVertices(copy.Get(), ends);
   if (joined != QVRDylDiag_OK) return joined;
   QVRRawCollPV openBoundaries, openChains, closedBoundaries, closedLoops;
-  joined = MapDylEdgesOnBoundary(copy.get(), boundaries, n, openBoundaries, openChains, closedBoundaries, closedLoops);
+  joined = MapDylEdgesOnBoundary(copy.Get(), boundaries, n, openBoundaries, openChains, closedBoundaries, closedLoops);
   if (joined == QVRDylDiag_OK && m_currentRegion >= 0 && m_currentRegion < static_cast<int>(m_sideEdges.size())) {
     std::vector<std::pair<int, int>>& sides = m_sideEdges[static_cast<size_t>(m_currentRegion)];
     sides.clear();
@@ -365,7 +358,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::AcceptRegionMesh(QVRFyrPolygon* polygon,
                              static_cast<QVRListPtrQVRDylEdge*>((*chains)[i])->Size());
   }
   if (joined == QVRDylDiag_OK)
-    joined = RunAdvancedAddFacesInFinalMesh(copy.get(), openBoundaries, openChains, closedBoundaries, closedLoops);
+    joined = RunAdvancedAddFacesInFinalMesh(copy.Get(), openBoundaries, openChains, closedBoundaries, closedLoops);
   if (joined != QVRDylDiag_OK) {
     RemoveEdgesList(openChains);
     RemoveEdgesList(closedLoops);

@@ -274,8 +274,7 @@ void QVRTqmAdvP2QMeshGenerator::RemoveEdgesList(QVRRawCollPV& chains) {
 void QVRTqmAdvP2QMeshGenerator::ClearFinalMesh() {
   for (QVRListPtrQVRDylEdge*& chain : m_boundaryEdges) delete chain;
   m_boundaryEdges.clear();
-  if (m_finalMesh) m_finalMesh->Release();
-  m_finalMesh = nullptr;
+  m_finalMesh.Reset();
 }
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::MapDylEdgesOnBoundary(QVRDylMesh* mesh,
@@ -383,7 +382,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::MapDylEdgesOnBoundary(QVRDylMesh* mesh,
       int first = -1, second = -1;
       open[k]->GetBoundaryVertices(first, second);
       if (used[k] || !((first == p && second == q) || (first == q && second == p))) continue;
-      const double d = SquareDistance(m_connexity, open[k], probe);
+      const double d = SquareDistance(m_connexity.Get(), open[k], probe);
       if (best < 0 || d < nearest) best = static_cast<int>(k), nearest = d;
     }
     if (best < 0) {
@@ -400,7 +399,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::MapDylEdgesOnBoundary(QVRDylMesh* mesh,
     int best = -1;
     double nearest = 0.0;
     for (size_t k = 0; k < closed.size(); ++k) {
-      const double d = SquareDistance(m_connexity, closed[k], probe);
+      const double d = SquareDistance(m_connexity.Get(), closed[k], probe);
       if (!usedClosed[k] && (best < 0 || d < nearest)) best = static_cast<int>(k), nearest = d;
     }
     if (best < 0) return QVRDylDiag_OperationFailed;
@@ -499,12 +498,12 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
     join.SetJustMergeWhenSymmetric();
     join.SetEnableVerticesResampling();
     if (boundary->IsClosed()) {
-      join.SetBoundaries(m_finalMesh, *first, *second);
+      join.SetBoundaries(m_finalMesh.Get(), *first, *second);
     } else {
       if (first->IsEmpty() || second->IsEmpty() || !(*first)[1] || !(*second)[1] || !(*first)[first->Size()] ||
           !(*second)[second->Size()])
         return QVRDylDiag_NullEdge;
-      join.SetBoundaries(m_finalMesh, Tail((*first)[1]), *first, Head((*first)[first->Size()]), Tail((*second)[1]),
+      join.SetBoundaries(m_finalMesh.Get(), Tail((*first)[1]), *first, Head((*first)[first->Size()]), Tail((*second)[1]),
                          *second, Head((*second)[second->Size()]));
     }
     const QVRDylDiag diag = join.Run();
@@ -519,18 +518,18 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
   if (m_finalMesh->Check() == QVRDylDiag_OK &&
       m_finalMesh->CheckValidity() == QVRDylDiag_InvalidValenceTwoVertex) {
     std::unique_ptr<QVRJoxFixInternalValence2Operator> repair(
-        QVRJoxCreateFixInternalValence2Operator(m_finalMesh, nullptr));
+        QVRJoxCreateFixInternalValence2Operator(m_finalMesh.Get(), nullptr));
     if (!repair) return QVRDylDiag_NoMemory;
     repair->Run();
     out << "Vertex de valence 2 retirés après la soudure: " << repair->GetNbRemovedVertices() << "\n";
   }
-  if (const int collapsed = CollapseZeroLengthEdges(m_finalMesh))
+  if (const int collapsed = CollapseZeroLengthEdges(m_finalMesh.Get()))
     out << "Edges de longueur nulle contractés après la soudure: " << collapsed << "\n";
   if (const QVRDylDiag d = m_finalMesh->Check()) return d;
   if (const QVRDylDiag d = m_finalMesh->CheckValidity()) return d;
   // A joined mesh is handed out only when it is valid: no pinched vertex, non-manifold edge,
   // repeated corner, zero-area face or folded pair of faces.
-  const QVRMeshValidity report(m_finalMesh);
+  const QVRMeshValidity report(m_finalMesh.Get());
   if (!report.IsValid()) {
     out << "@@@@ Erreur: le base mesh joint n'est pas valide: " << report.Failure() << "\n";
     return QVRDylDiag_OperationFailed;
@@ -540,7 +539,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
     out << "@@@@ Erreur: the joined base mesh of a closed mesh has border edges\n";
     return QVRDylDiag_OpenEdgeChain;
   }
-  m_resultSurface = m_protectedFactory ? m_protectedFactory->CreateSubdivMesh(m_finalMesh) : nullptr;
+  m_resultSurface = m_protectedFactory ? m_protectedFactory->CreateSubdivMesh(m_finalMesh.Get()) : nullptr;
   if (!m_resultSurface) return QVRDylDiag_SubdivMeshNotCreated;
   out << "\n\n~~~~~~~~~~ Tag du QVRSubdivMesh résultat: " << m_resultSurface->GetTag() << " ~~~~~~~~~~\n\n";
   return QVRDylDiag_OK;

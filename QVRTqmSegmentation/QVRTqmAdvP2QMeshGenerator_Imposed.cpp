@@ -32,12 +32,7 @@ constexpr int kQhnTimer = 0;
 
 using ConstraintsHolder = QVRTqmRefHolder<QVRTqmP2QConstraintsGenerator>;
 
-struct MeshRelease {
-  void operator()(QVRDylMesh* mesh) const {
-    if (mesh) mesh->Release();
-  }
-};
-using MeshHolder = std::unique_ptr<QVRDylMesh, MeshRelease>;
+using MeshHolder = QVRTqmRefHolder<QVRDylMesh>;
 
 void ReleaseRecords(QVRListPtrQVRTqmP2QFlowImposedPoint& points) {
   for (QVRTqmP2QFlowImposedPoint* p : points.Vector())
@@ -250,14 +245,14 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::BuildRegionQhn(QVRTqmPolygonToBaseMesh* dr
     return diag;
   }
   TakeFlowEnds(driver, data);
-  MeshHolder mesh(driver->GetBaseMesh());
+  const auto mesh = MeshHolder::Adopt(driver->GetBaseMesh());
   if (!mesh) {
     out << "@@@@@ Erreur: pas de mesh dans QVRTqmPolygonToBaseMesh::GetBaseMesh()\n";
     return QVRDylDiag_NoMesh;
   }
   std::vector<const double*> ends;
   for (QVRTqmP2QFlowImposedPoint* point : points.Vector()) ends.push_back(point->GetCoordinates());
-  return AcceptRegionMesh(polygon, boundaries, n, mesh.get(), ends);
+  return AcceptRegionMesh(polygon, boundaries, n, mesh.Get(), ends);
 }
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2QQhn(QVRTqmPolygonToBaseMesh* driver,

@@ -40,17 +40,15 @@ void OrderByAbsoluteValue(double& k1, double& k2, double* dir1, double* dir2) {
 }  // namespace
 
 QVRTqmCurvatureOperator::QVRTqmCurvatureOperator(QVRTqmMeshForCurvature* mesh, unsigned char oldAlgorithm)
-    : m_oldAlgorithm(oldAlgorithm), m_mesh(mesh) {
-  if (m_mesh)
-    m_mesh->AddRef();
-  else
+    : m_oldAlgorithm(oldAlgorithm), m_mesh(QVRRefHolder<QVRTqmMeshForCurvature>::Share(mesh)) {
+  if (!m_mesh)
     QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmCurvatureOperator: no mesh\n";
   if (m_oldAlgorithm) QVRTqmSegmentationAlwaysOut() << "/!\\ Utilisation de l'ancien algo de courbure\n";
 }
 
 QVRTqmCurvatureOperator::~QVRTqmCurvatureOperator() {
   m_tensor.reset();
-  if (m_mesh) m_mesh->Release();
+  m_mesh.Reset();
 }
 
 void QVRTqmCurvatureOperator::SetUnsignCurvatures(unsigned char unsign) { m_unsigned = unsign; }
@@ -61,7 +59,7 @@ int QVRTqmCurvatureOperator::GetCurvatures(int vertex, double& k1, double& k2) {
   int result = 0;
   if (m_oldAlgorithm) {
     QVRMathVector dir1, dir2;
-    result = GetCurvatOnVertex(m_mesh, vertex, k1, k2, dir1, dir2);
+    result = GetCurvatOnVertex(m_mesh.Get(), vertex, k1, k2, dir1, dir2);
   } else {
     double dir1[3], dir2[3];
     if (ComputeCurvaturesQSR(vertex, k1, k2, dir1, dir2) != QVRDylDiag_OK) return 1;
@@ -89,7 +87,7 @@ int QVRTqmCurvatureOperator::GetCurvatures(int vertex, double& k1, double& k2, d
       // Open one-ring: the directions of the paraboloid fit.
       double a1 = 0.0, a2 = 0.0;
       QVRMathVector d1, d2;
-      result = GetCurvatOnVertex(m_mesh, vertex, a1, a2, d1, d2);
+      result = GetCurvatOnVertex(m_mesh.Get(), vertex, a1, a2, d1, d2);
       if (std::fabs(a1) > std::fabs(a2)) std::swap(d1, d2);
       d1.GetCoord(dir1);
       d2.GetCoord(dir2);
@@ -155,9 +153,9 @@ QVRDylDiag QVRTqmCurvatureOperator::ComputeCurvaturesQSR(int vertex, double& k1,
   if (!m_tensor) {
     m_tensor.reset(new (std::nothrow) QVRCloudCSMCurvatures());
     if (!m_tensor) return QVRDylDiag_NoMemory;
-    m_tensor->LoadMesh(m_mesh);
+    m_tensor->LoadMesh(m_mesh.Get());
   }
-  const QVRMathPoint p = Coordinates(m_mesh, vertex);
+  const QVRMathPoint p = Coordinates(m_mesh.Get(), vertex);
   QVRRawCollint neighbours;
   if (!m_mesh->GetNeighbourVertices(vertex, neighbours) || neighbours.IsEmpty()) {
     QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmCurvatureOperator: vertex " << vertex << " has no neighbour\n";
@@ -168,7 +166,7 @@ QVRDylDiag QVRTqmCurvatureOperator::ComputeCurvaturesQSR(int vertex, double& k1,
   // on a free border.
   double sum = 0.0, sharpDistance = -1.0;
   for (int w : neighbours.Vector()) {
-    const double d = p.DistanceTo(Coordinates(m_mesh, w));
+    const double d = p.DistanceTo(Coordinates(m_mesh.Get(), w));
     sum += d;
     if (sharpDistance < 0.0 && IsSharpAndNotOpen(w)) sharpDistance = d;
   }

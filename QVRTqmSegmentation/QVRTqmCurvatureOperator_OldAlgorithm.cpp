@@ -118,7 +118,7 @@ QVRDylDiag QVRTqmCurvatureOperator::ComputeCurvatureDirectionsCSM03(int vertex, 
   if (!m_mesh) return QVRDylDiag_NoMemory;
   QVRRawCollint neighbours;
   if (!m_mesh->GetNeighbourVertices(vertex, neighbours)) return QVRDylDiag_OperationFailed;
-  const QVRMathPoint p = Coordinates(m_mesh, vertex);
+  const QVRMathPoint p = Coordinates(m_mesh.Get(), vertex);
 
   // Normal-cycle tensor of the one-ring edges: sum of beta l e e^T.
   double tensor[3][3] = {};
@@ -133,13 +133,13 @@ QVRDylDiag QVRTqmCurvatureOperator::ComputeCurvatureDirectionsCSM03(int vertex, 
       unsigned char orientation = 1;
       m_mesh->GetTriangle(t[s], corners, orientation);
       for (int c : corners)
-        if (c != vertex && c != w) third[s] = Coordinates(m_mesh, c);
+        if (c != vertex && c != w) third[s] = Coordinates(m_mesh.Get(), c);
       double normal[3] = {0.0, 0.0, 0.0};
       m_mesh->GetTriangleNormal(t[s], normal, 1);
       n[s] = QVRMathVector(normal);
       if (!orientation) n[s] = -n[s];
     }
-    const QVRMathVector e = Coordinates(m_mesh, w) - p;
+    const QVRMathVector e = Coordinates(m_mesh.Get(), w) - p;
     const double length = e.Norm();
     if (length == 0.0) continue;
     const QVRMathVector unit = e / length;
@@ -166,7 +166,7 @@ QVRDylDiag QVRTqmCurvatureOperator::ComputeCurvatureDirectionsCSM03(int vertex, 
   const std::array<int, 3> order = SortFabsEigenValues(values);
   QVRMathVector dir1(vectors(0, order[2]), vectors(1, order[2]), vectors(2, order[2]));
   QVRMathVector dir2(vectors(0, order[1]), vectors(1, order[1]), vectors(2, order[1]));
-  const QVRMathVector normal = VertexNormal(m_mesh, vertex, 0);
+  const QVRMathVector normal = VertexNormal(m_mesh.Get(), vertex, 0);
   bool settled = false;
   if (std::fabs(values[order[2]]) >= 0.001 || std::fabs(values[order[1]]) >= 0.001) {
     if (std::fabs(dir1.Dot(normal)) < 0.5) {

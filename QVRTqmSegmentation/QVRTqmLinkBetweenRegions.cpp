@@ -63,9 +63,7 @@ QVRDylDiag MeanError(Mesh* mesh, QVRTqmMeshRegionImpl* region, QVRTqmImplicitQua
 QVRTqmLinkBetweenRegions::QVRTqmLinkBetweenRegions(QVRTqmMeshRegionImpl* first, QVRTqmMeshRegionImpl* second)
     : m_first(first), m_second(second) {}
 
-QVRTqmLinkBetweenRegions::~QVRTqmLinkBetweenRegions() {
-  if (m_mergedQuadric) m_mergedQuadric->Release();
-}
+QVRTqmLinkBetweenRegions::~QVRTqmLinkBetweenRegions() = default;
 
 int QVRTqmLinkBetweenRegions::AddRef() { return ++m_refCount; }
 
@@ -80,15 +78,14 @@ QVRTqmMeshRegionImpl* QVRTqmLinkBetweenRegions::GetOtherRegion(const QVRTqmMeshR
 }
 
 QVRTqmImplicitQuadricSurface* QVRTqmLinkBetweenRegions::GetQuadricSurface() {
-  if (m_mergedQuadric) m_mergedQuadric->AddRef();
-  return m_mergedQuadric;
+  return QVRRefHolder<QVRTqmImplicitQuadricSurface>::Share(m_mergedQuadric.Get()).Detach();
 }
 
 template <class Mesh>
 QVRDylDiag QVRTqmLinkBetweenRegions::MergedQuadric(Mesh* mesh, double coefficient) {
   if (!mesh) return QVRDylDiag_MissingArgument;
   if (!m_first || !m_second) return QVRDylDiag_NoMemory;
-  if (m_mergedQuadric) std::exchange(m_mergedQuadric, nullptr)->Release();
+  m_mergedQuadric.Reset();
   QVRRawCollint *a = nullptr, *b = nullptr;
   m_first->GetAllTriangles(a);
   m_second->GetAllTriangles(b);
@@ -101,7 +98,7 @@ QVRDylDiag QVRTqmLinkBetweenRegions::MergedQuadric(Mesh* mesh, double coefficien
     ReportSubPolygon(mesh, "aux régions ", m_first->GetLabel(), m_second->GetLabel(), true);
     return QVRDylDiag_NoMemory;
   }
-  m_mergedQuadric = QVRTqmRegionVertexData::Fit(count, xyz, normals, coefficient, "QVRTqmQuadricFittingOperator");
+  m_mergedQuadric = QVRRefHolder<QVRTqmImplicitQuadricSurface>::Adopt(QVRTqmRegionVertexData::Fit(count, xyz, normals, coefficient, "QVRTqmQuadricFittingOperator"));
   std::free(xyz);
   std::free(normals);
   return m_mergedQuadric ? QVRDylDiag_OK : QVRDylDiag_NoMemory;

@@ -16,13 +16,11 @@ void CopyOut(const double* v, double out[3]) {
 
 QVRTqmMeshForCurvatureImpl_PolyMesh::QVRTqmMeshForCurvatureImpl_PolyMesh(QVRIPolyMesh* mesh,
                                                                          QVRTqmPolyMeshVertexPAttributeLayer* layer)
-    : m_mesh(mesh), m_geoUtil(std::make_unique<QVRPolyGeoUtil>(mesh)), m_layer(layer) {
-  if (m_mesh) m_mesh->AddRef();
-}
+    : m_mesh(QVRRefHolder<QVRIPolyMesh>::Share(mesh)), m_geoUtil(std::make_unique<QVRPolyGeoUtil>(mesh)), m_layer(layer) {}
 
 QVRTqmMeshForCurvatureImpl_PolyMesh::~QVRTqmMeshForCurvatureImpl_PolyMesh() {
   m_geoUtil.reset();
-  if (m_mesh) m_mesh->Release();
+  m_mesh.Reset();
   m_layer = nullptr;
 }
 

@@ -2,6 +2,8 @@
 
 #include "QVRTqmMeshForCurvature.h"
 
+#include "QVRRefHolder.h"
+
 #include <memory>
 
 class QVRPolyGeoUtil;
@@ -36,7 +38,7 @@ protected:
   ~QVRTqmMeshForCurvatureImpl_PolyMesh() override;
 
 private:
-  QVRIPolyMesh* m_mesh;
+  QVRRefHolder<QVRIPolyMesh> m_mesh;
   std::unique_ptr<QVRPolyGeoUtil> m_geoUtil;
   QVRTqmPolyMeshVertexPAttributeLayer* m_layer;
 };

@@ -30,19 +30,13 @@ double QVRTqmMGODefaultEdgeEvaluator::Evaluate(int vertex1, int vertex2) {
 
 QVRTqmMeshGeodesicOperator::QVRTqmMeshGeodesicOperator(QVRGeoFactory* factory, QVRIPolyMesh* mesh,
                                                        QVRTqmMGOEdgeEvaluator* evaluator)
-    : m_factory(factory), m_mesh(mesh) {
-  if (m_mesh) {
-    m_mesh->AddRef();
-  } else {
+    : m_factory(factory), m_mesh(QVRRefHolder<QVRIPolyMesh>::Share(mesh)) {
+  if (!m_mesh) {
     QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmMeshGeodesicOperator: no mesh\n";
     m_diag = QVRDylDiag_MissingArgument;
   }
-  if (evaluator) {
-    evaluator->AddRef();
-    m_evaluator = evaluator;
-  } else {
-    m_evaluator = new QVRTqmMGODefaultEdgeEvaluator(m_mesh);
-  }
+  m_evaluator = evaluator ? QVRRefHolder<QVRTqmMGOEdgeEvaluator>::Share(evaluator)
+                          : QVRRefHolder<QVRTqmMGOEdgeEvaluator>::Adopt(new QVRTqmMGODefaultEdgeEvaluator(m_mesh.Get()));
 }
 
 QVRTqmMeshGeodesicOperator::QVRTqmMeshGeodesicOperator(QVRGeoFactory* factory, QVRFyrPolygon* polygon,
@@ -56,26 +50,22 @@ QVRTqmMeshGeodesicOperator::QVRTqmMeshGeodesicOperator(QVRGeoFactory* factory, Q
     // The view comes with the reference the operator holds.
     QVRIPolyMesh* view = nullptr;
     if (polygon->GetPolyMesh(view) && view) {
-      m_mesh = view;
+      m_mesh = QVRRefHolder<QVRIPolyMesh>::Adopt(view);
     } else {
       QVRTqmSegmentationAlwaysOut() << "@@@@ QVRTqmMeshGeodesicOperator: no poly-mesh view of the polygon\n";
       m_diag = QVRDylDiag_NoMemory;
     }
   }
-  if (evaluator) {
-    evaluator->AddRef();
-    m_evaluator = evaluator;
-  } else {
-    m_evaluator = new QVRTqmMGODefaultEdgeEvaluator(m_mesh);
-  }
+  m_evaluator = evaluator ? QVRRefHolder<QVRTqmMGOEdgeEvaluator>::Share(evaluator)
+                          : QVRRefHolder<QVRTqmMGOEdgeEvaluator>::Adopt(new QVRTqmMGODefaultEdgeEvaluator(m_mesh.Get()));
 }
 
 QVRTqmMeshGeodesicOperator::~QVRTqmMeshGeodesicOperator() {
   RemovePointsOnGeodesic();
-  m_evaluator->Release();
+  m_evaluator.Reset();
   m_topoUtil.reset();
   m_geoUtil.reset();
-  if (m_mesh) m_mesh->Release();
+  m_mesh.Reset();
 }
 
 void QVRTqmMeshGeodesicOperator::SetStartExtremity(int vertex) {
@@ -127,8 +117,8 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::InitOperator() {
   RemovePointsOnGeodesic();
   if (m_searchReady) return m_diag;
   if (!m_mesh) return QVRDylDiag_NoMemory;
-  if (!m_geoUtil) m_geoUtil = std::make_unique<QVRPolyGeoUtil>(m_mesh);
-  if (!m_topoUtil) m_topoUtil = std::make_unique<QVRPolyTopoUtil>(m_mesh);
+  if (!m_geoUtil) m_geoUtil = std::make_unique<QVRPolyGeoUtil>(m_mesh.Get());
+  if (!m_topoUtil) m_topoUtil = std::make_unique<QVRPolyTopoUtil>(m_mesh.Get());
   // The arrays are indexed by vertex number: their size is the bound of the numbers, which is
   // above the live count when the mesh has gaps.
   m_nbVertices = m_mesh->GetMaxVertexNumber();

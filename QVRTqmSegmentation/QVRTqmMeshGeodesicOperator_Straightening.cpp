@@ -76,7 +76,7 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::CreatePointsOnGeodesic() {
   const int count = m_path.Size();
   for (int i = 1; i <= count; ++i) {
     const int v = m_path[i];
-    QVRTqmPointOnGeodesic* point = NewPoint(Position(m_mesh, v));
+    QVRTqmPointOnGeodesic* point = NewPoint(Position(m_mesh.Get(), v));
     if (!point) return QVRDylDiag_NoMemory;
     point->SetOnVertex(v);
     m_points.push_back(point);
@@ -100,7 +100,7 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::CreatePointsOnGeodesic() {
       QVRTqmSegmentationAlwaysOut() << "@@@@ Erreur dans la récupération des extrémités de l'edge\n";
       return QVRDylDiag_OperationFailed;
     }
-    QVRTqmPointOnGeodesic* middle = NewPoint((Position(m_mesh, a) + Position(m_mesh, b)) * 0.5);
+    QVRTqmPointOnGeodesic* middle = NewPoint((Position(m_mesh.Get(), a) + Position(m_mesh.Get(), b)) * 0.5);
     if (!middle) return QVRDylDiag_NoMemory;
     middle->SetOnEdge(a, b);
     m_points.push_back(middle);
@@ -187,10 +187,10 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::CorrectPointOnEdge(QVRTqmPointOnGeodesic*
   }
 
   // The two triangles unfolded into the frame (u, w) of the edge.
-  const QVRMathPoint pa = Position(m_mesh, a), pb = Position(m_mesh, b);
+  const QVRMathPoint pa = Position(m_mesh.Get(), a), pb = Position(m_mesh.Get(), b);
   QVRMathVector u = pb - pa;
   NormaliseAboveTolerance(u);
-  const QVRMathVector c1c2 = Position(m_mesh, c2) - Position(m_mesh, c1);
+  const QVRMathVector c1c2 = Position(m_mesh.Get(), c2) - Position(m_mesh.Get(), c1);
   QVRMathVector w = c1c2 - u * c1c2.Dot(u);
   NormaliseAboveTolerance(w);
   const QVRMathPoint pp = Coordinates(prev), pn = Coordinates(next), p = Coordinates(point);
@@ -301,10 +301,10 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::CorrectPointOnVertex(QVRTqmPointOnGeodesi
   if (!prevVertex && !nextVertex && k1 == k2) return removePoint();
 
   // Angles at v on either side of the path.
-  const QVRMathPoint pv = Position(m_mesh, v), pPrev = Coordinates(prev), pNext = Coordinates(next);
+  const QVRMathPoint pv = Position(m_mesh.Get(), v), pPrev = Coordinates(prev), pNext = Coordinates(next);
   const std::vector<int> arc1 = Arc(k1, prevVertex != 0, k2, n);
   const std::vector<int> arc2 = Arc(k2, nextVertex != 0, k1, n);
-  auto ringPoint = [&](int k) { return Position(m_mesh, ring[k]); };
+  auto ringPoint = [&](int k) { return Position(m_mesh.Get(), ring[k]); };
   auto sideAngle = [&](const std::vector<int>& arc, const QVRTqmPointOnGeodesic* start,
                        const QVRTqmPointOnGeodesic* end) {
     double theta = 0.0;
@@ -346,7 +346,7 @@ QVRDylDiag QVRTqmMeshGeodesicOperator::CorrectPointOnVertex(QVRTqmPointOnGeodesi
   for (int k : walk) {
     const int r = ring[k];
     if (r == prevVertex || r == nextVertex) continue;
-    const QVRMathPoint pr = Position(m_mesh, r);
+    const QVRMathPoint pr = Position(m_mesh.Get(), r);
     const double denominator = cross(pv - pr, d);
     if (denominator == 0.0) continue;
     const double t = cross(pv - pPrev, d) / denominator;

@@ -2,17 +2,14 @@
 
 #include "QVRTqmMeshBoundaryVertexImpl.h"
 
+#include <utility>
+
 QVRTqmMeshRegionBoundaryImpl::QVRTqmMeshRegionBoundaryImpl(QVRTqmMeshRegion* first, QVRTqmMeshRegion* second)
     : m_firstRegion(first), m_secondRegion(second) {}
 
 QVRTqmMeshRegionBoundaryImpl::~QVRTqmMeshRegionBoundaryImpl() {
   m_firstRegion = m_secondRegion = nullptr;
-  // A vertex that outlives the boundary no longer lists it.
-  for (QVRTqmMeshBoundaryVertex* vertex : {m_firstVertex, m_secondVertex}) {
-    if (!vertex) continue;
-    if (auto* impl = dynamic_cast<QVRTqmMeshBoundaryVertexImpl*>(vertex)) impl->RemoveBoundary(this);
-    vertex->Release();
-  }
+  GiveUpVertices();
   m_edge = nullptr;
 }
 
@@ -46,16 +43,21 @@ int QVRTqmMeshRegionBoundaryImpl::GetIndex(int i) const {
 void QVRTqmMeshRegionBoundaryImpl::SetBoundaryVertices(QVRTqmMeshBoundaryVertex* first,
                                                        QVRTqmMeshBoundaryVertex* second) {
   if (!first || !second) return;
-  for (QVRTqmMeshBoundaryVertex* vertex : {first, second}) {
+  for (QVRTqmMeshBoundaryVertex* vertex : {first, second})
     if (auto* impl = dynamic_cast<QVRTqmMeshBoundaryVertexImpl*>(vertex)) impl->AddBoundary(this);
-    vertex->AddRef();
-  }
+  auto firstHeld = QVRRefHolder<QVRTqmMeshBoundaryVertex>::Share(first);
+  auto secondHeld = QVRRefHolder<QVRTqmMeshBoundaryVertex>::Share(second);
   // Vertices given before give this boundary up.
-  for (QVRTqmMeshBoundaryVertex* vertex : {m_firstVertex, m_secondVertex}) {
-    if (!vertex) continue;
-    if (auto* impl = dynamic_cast<QVRTqmMeshBoundaryVertexImpl*>(vertex)) impl->RemoveBoundary(this);
-    vertex->Release();
+  GiveUpVertices();
+  m_firstVertex = std::move(firstHeld);
+  m_secondVertex = std::move(secondHeld);
+}
+
+void QVRTqmMeshRegionBoundaryImpl::GiveUpVertices() {
+  // A vertex that outlives the boundary no longer lists it.
+  for (QVRRefHolder<QVRTqmMeshBoundaryVertex>* vertex : {&m_firstVertex, &m_secondVertex}) {
+    if (!*vertex) continue;
+    if (auto* impl = dynamic_cast<QVRTqmMeshBoundaryVertexImpl*>(vertex->Get())) impl->RemoveBoundary(this);
+    vertex->Reset();
   }
-  m_firstVertex = first;
-  m_secondVertex = second;
 }

@@ -17,7 +17,7 @@ QVRTqmMeshRegionImpl::~QVRTqmMeshRegionImpl() {
   m_cluster = nullptr;
   m_boundaryEdges.reset();
   RemoveAllLinks();
-  if (m_quadric) m_quadric->Release();
+  m_quadric.Reset();
   RemoveVerticesCoordinates();
   m_supportSurface = nullptr;
   m_face = nullptr;
@@ -92,8 +92,7 @@ void QVRTqmMeshRegionImpl::RemoveVerticesCoordinates() {
 }
 
 void QVRTqmMeshRegionImpl::SetQuadricSurface(QVRTqmImplicitQuadricSurface* quadric) {
-  if (m_quadric && m_quadric != quadric) m_quadric->Release();
-  m_quadric = quadric;
+  if (m_quadric.Get() != quadric) m_quadric = QVRRefHolder<QVRTqmImplicitQuadricSurface>::Adopt(quadric);
 }
 
 void QVRTqmMeshRegionImpl::AddLink(QVRTqmLinkBetweenRegions* link) {

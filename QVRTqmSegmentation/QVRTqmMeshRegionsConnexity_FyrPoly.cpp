@@ -21,11 +21,14 @@ QVRTqmMeshRegionsConnexity_FyrPoly::QVRTqmMeshRegionsConnexity_FyrPoly(QVRFyrPol
   m_core->AdoptRegions(regions, [](QVRTqmMeshRegion* region) {
     return region->GetSubPolygon() ? QVRDylDiag_OK : QVRDylDiag_NoMemory;
   });
-  if (!polygon->GetPolyMesh(m_polyMesh) || !m_polyMesh) m_core->SetDiag(QVRDylDiag_MissingArgument);
+  QVRIPolyMesh* view = nullptr;
+  const bool viewed = polygon->GetPolyMesh(view);
+  m_polyMesh = QVRRefHolder<QVRIPolyMesh>::Adopt(view);
+  if (!viewed || !m_polyMesh) m_core->SetDiag(QVRDylDiag_MissingArgument);
 }
 
 QVRTqmMeshRegionsConnexity_FyrPoly::~QVRTqmMeshRegionsConnexity_FyrPoly() {
-  if (m_polyMesh) m_polyMesh->Release();
+  m_polyMesh.Reset();
   if (m_removeSubPolygons) {
     for (int i = 0; i < m_core->GetRegionCount(); ++i) {
       QVRTqmMeshRegion* region = m_core->GetRegion(i);

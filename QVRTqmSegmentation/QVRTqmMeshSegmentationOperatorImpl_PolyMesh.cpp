@@ -40,7 +40,7 @@ QVRTqmMeshSegmentationOperatorImpl_PolyMesh::~QVRTqmMeshSegmentationOperatorImpl
 }
 
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl_PolyMesh::ListVertices(std::vector<int>& vertices, int& bound) {
-  m_vertexLayer = QVRCreatePolyMeshVertexPAttributeLayer(*m_mesh);
+  m_vertexLayer = QVRRefHolder<QVRTqmPolyMeshVertexPAttributeLayer>::Adopt(QVRCreatePolyMeshVertexPAttributeLayer(*m_mesh));
   if (!m_vertexLayer) return QVRDylDiag_NoMemory;
   QVRIPolySurfaceIterator* raw = nullptr;
   if (m_mesh->GetVertexIterator(raw) != QVR_S_OK || !raw) return QVRDylDiag_NoMemory;
@@ -95,7 +95,9 @@ void QVRTqmMeshSegmentationOperatorImpl_PolyMesh::EdgeTriangles(int a, int b, in
 }
 
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl_PolyMesh::PrepareTriangleRecords() {
-  if (!m_triangleLayer) m_triangleLayer = QVRCreatePolyMeshTrianglePAttributeLayer(*m_mesh);
+  if (!m_triangleLayer)
+    m_triangleLayer =
+        QVRRefHolder<QVRTqmPolyMeshTrianglePAttributeLayer>::Adopt(QVRCreatePolyMeshTrianglePAttributeLayer(*m_mesh));
   return m_triangleLayer ? QVRDylDiag_OK : QVRDylDiag_NoMemory;
 }
 
@@ -104,11 +106,11 @@ void QVRTqmMeshSegmentationOperatorImpl_PolyMesh::AttachTriangle(int t, QVRTqmMe
 }
 
 QVRTqmMeshRegionImpl* QVRTqmMeshSegmentationOperatorImpl_PolyMesh::NewRegion(unsigned int label) {
-  return new (std::nothrow) QVRTqmMeshRegionImpl_PolyMesh(m_mesh, m_vertexLayer, m_triangleLayer, label);
+  return new (std::nothrow) QVRTqmMeshRegionImpl_PolyMesh(m_mesh, m_vertexLayer.Get(), m_triangleLayer.Get(), label);
 }
 
 QVRTqmCurvatureOperator* QVRTqmMeshSegmentationOperatorImpl_PolyMesh::NewCurvatureOperator() {
-  return QVRTqmCreateCurvatureOperator(m_mesh, m_vertexLayer, m_oldCurvature);
+  return QVRTqmCreateCurvatureOperator(m_mesh, m_vertexLayer.Get(), m_oldCurvature);
 }
 
 QVRTqmRegionAdjacencyGraph* QVRTqmMeshSegmentationOperatorImpl_PolyMesh::NewGraph(const QVRRawCollPV& regions,
@@ -119,11 +121,11 @@ QVRTqmRegionAdjacencyGraph* QVRTqmMeshSegmentationOperatorImpl_PolyMesh::NewGrap
 
 QVRTqmContourTrackingOperator* QVRTqmMeshSegmentationOperatorImpl_PolyMesh::NewContourTracking(
     QVRRawCollPV* regions, QVRListPtrQVRTqmMeshEdge* boundaryEdges) {
-  return QVRTqmCreateContourTrackingOperator(m_mesh, m_vertexLayer, m_triangleLayer, regions, boundaryEdges);
+  return QVRTqmCreateContourTrackingOperator(m_mesh, m_vertexLayer.Get(), m_triangleLayer.Get(), regions, boundaryEdges);
 }
 
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl_PolyMesh::ScoreEdge(QVRTqmMeshEdge* edge) {
-  return edge->ComputeScore(m_mesh, m_vertexLayer);
+  return edge->ComputeScore(m_mesh, m_vertexLayer.Get());
 }
 
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl_PolyMesh::BorderLoops(std::vector<QVRTqmBorderLoop>& loops) {
@@ -143,10 +145,8 @@ void QVRTqmMeshSegmentationOperatorImpl_PolyMesh::DetachRecords() {
     if (m_triangleLayer && m_mesh->IsATriangle(t)) m_triangleLayer->SetTriangleAttribute(t, nullptr, 0);
   for (int v = 1; v <= m_mesh->GetMaxVertexNumber(); ++v)
     if (m_vertexLayer && m_mesh->IsAVertex(v)) m_vertexLayer->SetVertexAttribute(v, nullptr, 0);
-  if (m_triangleLayer) m_triangleLayer->Release();
-  if (m_vertexLayer) m_vertexLayer->Release();
-  m_triangleLayer = nullptr;
-  m_vertexLayer = nullptr;
+  m_triangleLayer.Reset();
+  m_vertexLayer.Reset();
 }
 
 QVRTqmMeshSegmentationOperator* QVRTqmCreateMeshSegmentationOperator(QVRIPolyMesh* mesh) {

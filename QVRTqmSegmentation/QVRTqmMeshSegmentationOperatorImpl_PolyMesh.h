@@ -2,6 +2,8 @@
 
 #include "QVRTqmMeshSegmentationOperatorImpl.h"
 
+#include "QVRRefHolder.h"
+
 #include <memory>
 
 class QVRIPolyMesh;
@@ -47,6 +49,6 @@ private:
 
   QVRIPolyMesh* m_mesh;
   std::unique_ptr<QVRPolyGeoUtil> m_geoUtil;
-  QVRTqmPolyMeshVertexPAttributeLayer* m_vertexLayer = nullptr;
-  QVRTqmPolyMeshTrianglePAttributeLayer* m_triangleLayer = nullptr;
+  QVRRefHolder<QVRTqmPolyMeshVertexPAttributeLayer> m_vertexLayer;
+  QVRRefHolder<QVRTqmPolyMeshTrianglePAttributeLayer> m_triangleLayer;
 };

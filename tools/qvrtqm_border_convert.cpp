@@ -279,10 +279,12 @@ void FitToSurface(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& inp
   if (!mesh || input.loops.empty()) return;
   const QVRMeshValidity report(mesh);
   if (!report.IsValid() || !report.SameTopologyAs(input.validity)) return;  // refused whatever its places
-  QVRIPolyMesh* view = nullptr;
-  if (!polygon->GetPolyMesh(view) || !view) return;
-  QVRPolyPointMeshDistanceAccelerator* surface = QVRPolyPointMeshDistanceAccelerator::New(view, nullptr);
-  view->Release();
+  QVRIPolyMesh* raw = nullptr;
+  if (!polygon->GetPolyMesh(raw) || !raw) return;
+  auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
+  const auto surface = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+      QVRPolyPointMeshDistanceAccelerator::New(view.Get(), nullptr));
+  view.Reset();
   if (!surface) return;
   const BorderLoops loops(input.loops);
   QVRListPtrQVRDylVertex* list = nullptr;
@@ -360,7 +362,6 @@ void FitToSurface(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& inp
   };
   rounds(true);
   if (snap) rounds(false);
-  surface->Release();
   for (auto& [v, p] : best) v->SetPoint(p);
 }
 
@@ -529,8 +530,9 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
     double distance = 0.0;
     if (candidate.mesh && AimsMet(candidate.mesh.Get(), polygon, faces, distance) == kAllAims) allAimsMet = true;
   }
-  QVRIPolyMesh* triangles = nullptr;
-  if (!allAimsMet) QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, triangles);
+  QVRIPolyMesh* copy = nullptr;
+  if (!allAimsMet) QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, copy);
+  auto triangles = QVRRefHolder<QVRIPolyMesh>::Adopt(copy);
   candidates.push_back({kRemeshRoad, MeshHolder(), {}});
   if (allAimsMet) {
     candidates.back().why = "not tried: another road meets every aim";
@@ -538,13 +540,13 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
     candidates.back().mesh = BestOfRoad(
         input, faces, faces,
         [&](double asked, std::string& why) {
-          MeshHolder mesh = RemeshRun(factory, triangles, static_cast<int>(asked), why);
+          MeshHolder mesh = RemeshRun(factory, triangles.Get(), static_cast<int>(asked), why);
           FitToSurface(mesh.Get(), polygon, input, true);
           return mesh;
         },
         [](double asked, double ratio) { return std::max(1.0, std::round(asked * ratio)); }, candidates.back().why,
         kRemeshAttempts);
-    triangles->Release();
+    triangles.Reset();
   } else {
     candidates.back().why = "the mesh could not be copied for the remesher";
   }
@@ -614,15 +616,15 @@ OpenConversion ConvertToDefaultSize(QVRGeoFactory& factory, QVRFyrPolygon* polyg
 
 // The largest distance from the samples to the mesh, or a negative value without triangle.
 double LargestDistance(QVRIPolyMesh* mesh, const std::vector<QVRMathPoint>& samples) {
-  QVRPolyPointMeshDistanceAccelerator* accelerator = QVRPolyPointMeshDistanceAccelerator::New(mesh, nullptr);
+  const auto accelerator =
+      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(mesh, nullptr));
   if (!accelerator) return -1.0;
   const QVRPolyPointMeshDistance distance(0.0, 0.0);
   double largest = -1.0;
   for (const QVRMathPoint& p : samples) {
     QVRPolyPointMeshDistanceRecord record;
-    if (distance.Run(p, *accelerator, record) == 0) largest = std::max(largest, record.distance);
+    if (distance.Run(p, *accelerator.Get(), record) == 0) largest = std::max(largest, record.distance);
   }
-  accelerator->Release();
   return largest;
 }
 
@@ -687,7 +689,7 @@ OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces) {
 }
 
 double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
-  QVRIPolyMesh* base = QVRPolyMeshImpl::New();
+  const auto base = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
   std::vector<QVRMathPoint> baseSamples;
   QVRListPtrQVRDylFace* faces = nullptr;
   mesh->GetFaces(faces);
@@ -720,14 +722,13 @@ double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
     QVRMathPoint p;
     if (polygon->IsAVertex(v) && polygon->GetVertexCoordinates(v, p)) polygonSamples.push_back(p);
   }
-  QVRIPolyMesh* view = nullptr;
+  QVRIPolyMesh* raw = nullptr;
   double largest = -1.0;
-  if (polygon->GetPolyMesh(view) && view) {
-    const double there = LargestDistance(view, baseSamples), back = LargestDistance(base, polygonSamples);
+  const bool viewed = polygon->GetPolyMesh(raw);
+  if (const auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw); viewed && view) {
+    const double there = LargestDistance(view.Get(), baseSamples), back = LargestDistance(base.Get(), polygonSamples);
     if (there >= 0.0 && back >= 0.0) largest = std::max(there, back);
-    view->Release();
   }
-  base->Release();
   return largest;
 }
 

@@ -141,22 +141,15 @@ using BaseMeshHolder = QVRRefHolder<QVRDylMesh>;
 class SurfaceDistance {
 public:
   explicit SurfaceDistance(QVRIPolyMesh* input)
-      : m_input(input), m_accelerator(QVRPolyPointMeshDistanceAccelerator::New(input, nullptr)) {}
-  ~SurfaceDistance() {
-    if (m_accelerator) m_accelerator->Release();
-  }
-  SurfaceDistance(const SurfaceDistance&) = delete;
-  SurfaceDistance& operator=(const SurfaceDistance&) = delete;
+      : m_input(input), m_accelerator(QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+                            QVRPolyPointMeshDistanceAccelerator::New(input, nullptr))) {}
 
   double To(QVRDylMesh* result) const {
     if (!m_accelerator) return -1.0;
     double largest = 0.0;
     QVRListPtrQVRDylFace* faces = nullptr;
     if (result->GetFaces(faces) < 1 || !faces) return -1.0;
-    std::unique_ptr<QVRIPolyMesh, void (*)(QVRIPolyMesh*)> triangles(QVRPolyMeshImpl::New(1, false, false),
-                                                                       [](QVRIPolyMesh* m) {
-                                                                         if (m) m->Release();
-                                                                       });
+    const auto triangles = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, false, false));
     for (const QVRDylFace* face : faces->Vector()) {
       if (!face || face->IsRemoved()) continue;
       const int n = face->GetNbEdges();
@@ -168,15 +161,15 @@ public:
         largest = std::max({largest, ToInput(p), ToInput((p + q) * 0.5)});
       }
       largest = std::max(largest, ToInput(centre));
-      if (triangles) AddFan(*triangles, *face, centre);
+      if (triangles) AddFan(*triangles.Get(), *face, centre);
     }
-    QVRPolyPointMeshDistanceAccelerator* back = triangles ? QVRPolyPointMeshDistanceAccelerator::New(triangles.get(), nullptr) : nullptr;
+    const auto back = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+        triangles ? QVRPolyPointMeshDistanceAccelerator::New(triangles.Get(), nullptr) : nullptr);
     if (!back) return -1.0;
     for (int v = 1; v <= m_input->GetMaxVertexNumber(); ++v) {
       QVRMathPoint p;
-      if (m_input->GetVertexPosition(v, p)) largest = std::max(largest, Closest(*back, p));
+      if (m_input->GetVertexPosition(v, p)) largest = std::max(largest, Closest(*back.Get(), p));
     }
-    back->Release();
     return largest;
   }
 
@@ -187,7 +180,7 @@ private:
     double square = 0.0;
     return accelerator.Closest(p, triangle, corners, foot, square) ? std::sqrt(square) : 0.0;
   }
-  double ToInput(const QVRMathPoint& p) const { return Closest(*m_accelerator, p); }
+  double ToInput(const QVRMathPoint& p) const { return Closest(*m_accelerator.Get(), p); }
   // The face as a fan of triangles around its centre, for the distance from the input.
   static void AddFan(QVRIPolyMesh& mesh, const QVRDylFace& face, const QVRMathPoint& centre) {
     const int n = face.GetNbEdges();
@@ -198,7 +191,7 @@ private:
   }
 
   QVRIPolyMesh* m_input;
-  QVRPolyPointMeshDistanceAccelerator* m_accelerator;
+  QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> m_accelerator;
 };
 
 // One remesher run on the input, and how its result compares with the input.

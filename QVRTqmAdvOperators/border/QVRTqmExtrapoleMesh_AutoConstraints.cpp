@@ -197,18 +197,18 @@ int QVRTqmExtrapoleMesh::RunComputeAutoConstraints(int& count, QVRRawColldouble*
   Results& r = *m_results;
   count = 0;
   lists = nullptr;
-  if (!m_usable || !m_factory || !m_inputPolygon) return 1;
+  if (!m_usable || !m_factory || !m_inputPolygon) return kRunNoConstraints;
   QVRFyrPolygon* copy = nullptr;
   if (CopyFyrPolygon_(m_factory, m_inputPolygon, copy, 0) != 0 || !copy) {
     if (copy) m_factory->Remove(copy, 1);
-    return 1;
+    return kRunNoConstraints;
   }
   std::unique_ptr<QVRFyrPolygon, std::function<void(QVRFyrPolygon*)>> owned(
       copy, [this](QVRFyrPolygon* p) { m_factory->Remove(p, 1); });
   QVRTqmRefHolder<QVRIPolyMesh> view = QVRTqmPolygonView(copy);
-  if (!view) return 1;
+  if (!view) return kRunNoConstraints;
   QVRPolyGetHolesOper holes(view.Get());
-  if (holes.Run() <= 0) return 1;
+  if (holes.Run() <= 0) return kRunNoConstraints;
   std::vector<double> lengths(holes.GetNbHoles() + 1, 0.0);
   int largest = 1;
   for (int h = 1; h <= holes.GetNbHoles(); ++h) {
@@ -234,7 +234,7 @@ int QVRTqmExtrapoleMesh::RunComputeAutoConstraints(int& count, QVRRawColldouble*
     copy->Compact();
     GiveBackFinalPolygon();
     r.finalPolygon = owned.release();
-    return 0;
+    return kRunDone;
   }
   r.largestBorder = holes.GetHole(largest);
   m_options->computeSubdivision = false;
@@ -243,16 +243,16 @@ int QVRTqmExtrapoleMesh::RunComputeAutoConstraints(int& count, QVRRawColldouble*
       *out << "Rattrape Constr : Mise a Plat KO =====================" << "\n";
     return RattrapeRepportConstr(copy, count, lists);
   }
-  if (!r.finalPolygon || (!r.firstConstraint && !r.secondConstraint)) return 1;
+  if (!r.finalPolygon || (!r.firstConstraint && !r.secondConstraint)) return kRunNoConstraints;
   // The run took both borders as constraints: every hole of the copy is one.
   if (r.twoBoundaries) {
     count = holes.GetNbHoles();
     lists = new QVRRawColldouble[count];
     for (int h = 1; h <= count; ++h) AppendPositions(copy, holes.GetHole(h), 1, holes.GetHole(h).Size(), lists[h - 1]);
-    return 0;
+    return kRunDone;
   }
   TransferConstraints(copy, count, lists);
-  return 0;
+  return kRunDone;
 }
 
 // The run on the caller's polygon, or on a decimated copy of it when it is large: the caller's

@@ -1,23 +1,20 @@
 #include "QVRDylCreateMeshFromGridOperator.h"
 
 #include "QVRDylMesh.h"
-#include "QVRRefHolder.h"
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 QVRDylCreateMeshFromGridOperator::QVRDylCreateMeshFromGridOperator(const double* points, int rows, int columns)
     : m_rows(rows), m_columns(columns) {
   if (points && rows > 0 && columns > 0) m_points.assign(points, points + 3 * rows * columns);
 }
 
-QVRDylCreateMeshFromGridOperator::~QVRDylCreateMeshFromGridOperator() {
-  if (m_mesh) m_mesh->Release();
-}
+QVRDylCreateMeshFromGridOperator::~QVRDylCreateMeshFromGridOperator() = default;
 
 QVRDylDiag QVRDylCreateMeshFromGridOperator::Run() {
-  if (m_mesh) m_mesh->Release();
-  m_mesh = nullptr;
+  m_mesh.Reset();
   if (m_points.empty() || m_rows < 2 || m_columns < 2) return QVRDylDiag_MissingArgument;
   for (double c : m_points)
     if (!std::isfinite(c)) return QVRDylDiag_InvalidPoint;
@@ -47,11 +44,10 @@ QVRDylDiag QVRDylCreateMeshFromGridOperator::Run() {
       if (!mesh->CreateFace(loop)) diag = mesh->GetLastDiag();
     }
   if (diag != QVRDylDiag_OK) return diag;
-  m_mesh = held.Detach();
+  m_mesh = std::move(held);
   return QVRDylDiag_OK;
 }
 
 QVRDylMesh* QVRDylCreateMeshFromGridOperator::GetMesh() const {
-  if (m_mesh) m_mesh->AddRef();
-  return m_mesh;
+  return QVRRefHolder<QVRDylMesh>::Share(m_mesh.Get()).Detach();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVRDylDiag.h"
+#include "QVRRefHolder.h"
 
 #include <vector>
 
@@ -30,5 +31,5 @@ private:
   std::vector<double> m_points;
   int m_rows = 0;
   int m_columns = 0;
-  QVRDylMesh* m_mesh = nullptr;  // one reference, ours
+  QVRRefHolder<QVRDylMesh> m_mesh;
 };

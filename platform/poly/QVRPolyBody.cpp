@@ -30,9 +30,7 @@ std::vector<int> QVRPolyBody::StreamNumbers(const QVRIPolyMesh& mesh) {
 
 QVRPolyBody* QVRPolyBody::NewNative(bool) { return new (std::nothrow) QVRPolyBody; }
 
-QVRPolyBody::~QVRPolyBody() {
-  if (m_mesh) m_mesh->Release();
-}
+QVRPolyBody::~QVRPolyBody() = default;
 
 int QVRPolyBody::Release() {
   const int left = --m_refCount;
@@ -42,8 +40,7 @@ int QVRPolyBody::Release() {
 
 bool QVRPolyBody::MakeFace(QVRIPolyMesh* mesh) {
   if (!mesh || m_mesh) return false;
-  m_mesh = mesh;
-  m_mesh->AddRef();
+  m_mesh = QVRRefHolder<QVRIPolyMesh>::Share(mesh);
   return true;
 }
 
@@ -65,7 +62,7 @@ int QVRPolyBody::MakeFaceEdge(const std::vector<int>& line) {
 
 int QVRPolyBody::Stream(QVRPWXStream& stream, const QVRPolyBody& body) {
   if (!body.m_mesh) return -1;
-  const QVRIPolyMesh& mesh = *body.m_mesh;
+  const QVRIPolyMesh& mesh = *body.m_mesh.Get();
   std::vector<int> numbers, rank;
   Ranks(mesh, numbers, rank);
   stream.BeginItem(QVRPWXStream::kPolyBody, "");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QVRRefHolder.h"
+
 #include <vector>
 
 class QVRIPolyMesh;
@@ -20,7 +22,7 @@ public:
   /// Makes the face on the mesh (a reference is taken); false without mesh or when the body has
   /// its face already.
   bool MakeFace(QVRIPolyMesh* mesh);
-  QVRIPolyMesh* GetFaceMesh() const { return m_mesh; }
+  QVRIPolyMesh* GetFaceMesh() const { return m_mesh.Get(); }
   /// A face vertex on a vertex of the face's mesh; its 1-based number, 0 when the vertex is not
   /// one of the mesh's.
   int MakeFaceVertex(int vertex);
@@ -45,7 +47,7 @@ private:
   ~QVRPolyBody();
 
   int m_refCount = 1;
-  QVRIPolyMesh* m_mesh = nullptr;
+  QVRRefHolder<QVRIPolyMesh> m_mesh;
   std::vector<int> m_faceVertices;
   std::vector<std::vector<int>> m_faceEdges;
 };

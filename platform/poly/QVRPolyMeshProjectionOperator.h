@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVRMathPoint.h"
+#include "QVRRefHolder.h"
 
 class QVRIPolyMesh;
 class QVRPolyPointMeshDistanceAccelerator;
@@ -28,7 +29,7 @@ public:
   int ComputeProjection(const QVRMathPoint& point, QVRMathPoint& projected) const;
 
 private:
-  QVRIPolyMesh* m_mesh;
-  QVRPolyPointMeshDistanceAccelerator* m_accelerator = nullptr;
+  QVRRefHolder<QVRIPolyMesh> m_mesh;
+  QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> m_accelerator;
   double m_snapLength = 0.0;
 };
