@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,7 +142,7 @@ TEST(QVRTqmClosedRoadTest, EveryResultKeepsTheShapesTopologyAndCount) {
       {"scan", ClosedMeshes::NoisyScan, 1.0, 600, 0.3, 1},   {"disc-holes", OpenMeshes::DiscWithHoles, 0.5, 100, 0.5, 1},
       {"part-holes", OpenMeshes::PartWithHoles, 0.5, 100, 0.5, 1},
   };
-  const std::regex named("the smallest count that keeps them is about ([0-9]+) \\(--faces ([0-9]+)\\)");
+  const std::string named = "the smallest count that keeps them is about ";
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(shape.faces));
     const Mesh input = shape.make(shape.density);
@@ -160,9 +159,10 @@ TEST(QVRTqmClosedRoadTest, EveryResultKeepsTheShapesTopologyAndCount) {
     // Not a success: nothing written, and the count named gives one.
     EXPECT_EQ(run.code, 3) << run.log;
     EXPECT_FALSE(std::ifstream(out).good());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(run.log, match, named)) << run.log;
-    const int count = std::stoi(match[1]);
+    const size_t at = run.log.find(named);
+    ASSERT_NE(at, std::string::npos) << run.log;
+    const int count = std::atoi(run.log.c_str() + at + named.size());
+    EXPECT_NE(run.log.find("(--faces " + std::to_string(count) + ")", at), std::string::npos) << run.log;
     EXPECT_GT(count, shape.faces);
     const DriverRun again = Driver("remesh " + in + " " + out + " --faces " + std::to_string(count) + " --quiet",
                              Scratch("remesh.log"));
