@@ -4,6 +4,7 @@
 #include <map>
 
 #include "QVRFyrPolygon.h"
+#include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 
@@ -83,6 +84,37 @@ int BorderCount(QVRFyrPolygon* polygon) {
   const int count = set->GetNbScans();
   polygon->GetFactory()->Remove(set, 1);
   return count;
+}
+
+QVRRawCollint ShortestBorderLoop(QVRFyrPolygon* polygon) {
+  QVRRawCollint shortest;
+  QVRFyrSetOfScans* borders = polygon->GetBorders();
+  for (int k = 1; k <= borders->GetNbScans(); ++k) {
+    const QVRFyrScan* scan = borders->GetScan(k);
+    QVRRawCollint loop;
+    for (int p = 1; p <= scan->GetNbPoints(); ++p) loop.Append(polygon->GetVertexOfPoint(scan->GetPointNumber(p)));
+    if (shortest.Size() == 0 || loop.Size() < shortest.Size()) shortest = loop;
+  }
+  polygon->GetFactory()->Remove(borders);
+  return shortest;
+}
+
+NewTriangles MeasureNewTriangles(QVRFyrPolygon* polygon, int after,
+                                 const std::function<double(const QVRMathPoint&)>& distance, bool centroids) {
+  NewTriangles measured;
+  for (int t = after + 1; t <= polygon->GetNbTriangles(true); ++t) {
+    int c[3];
+    if (!polygon->GetTriangle(t, c)) continue;
+    QVRMathPoint p[3];
+    for (int k = 0; k < 3; ++k) polygon->GetVertexCoordinates(c[k], p[k]);
+    for (int k = 0; k < 3; ++k) {
+      measured.farthest = std::max(measured.farthest, distance(p[k]));
+      const QVRMathVector a = p[(k + 1) % 3] - p[k], b = p[(k + 2) % 3] - p[k];
+      measured.smallestAngle = std::min(measured.smallestAngle, a.GetAngleTo(b) * 180.0 / 3.14159265358979323846);
+    }
+    if (centroids) measured.farthest = std::max(measured.farthest, distance((p[0] + p[1] + p[2]) / 3.0));
+  }
+  return measured;
 }
 
 }  // namespace QVRTestPolygonHoles

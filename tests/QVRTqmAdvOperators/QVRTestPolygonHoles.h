@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "QVRRawColl.h"
 #include "QVRTestMeshes.h"
 
 class QVRFyrPolygon;
@@ -24,5 +25,17 @@ double LargestDistance(QVRFyrPolygon* polygon, const std::function<double(const 
 double SmallestNormalCosine(QVRFyrPolygon* polygon, const std::function<QVRMathVector(const QVRMathPoint&)>& normal);
 /// Number of border loops of the polygon.
 int BorderCount(QVRFyrPolygon* polygon);
+/// The shortest border loop of the polygon, as vertex numbers with the first repeated last.
+QVRRawCollint ShortestBorderLoop(QVRFyrPolygon* polygon);
+
+/// Of the triangles numbered above `after`: the largest distance of their corners (and of their
+/// centroids, when asked) to a surface given by its distance function, and their smallest angle
+/// in degrees.
+struct NewTriangles {
+  double farthest = 0.0;
+  double smallestAngle = 180.0;
+};
+NewTriangles MeasureNewTriangles(QVRFyrPolygon* polygon, int after,
+                                 const std::function<double(const QVRMathPoint&)>& distance, bool centroids);
 
 }  // namespace QVRTestPolygonHoles

@@ -137,20 +137,10 @@ TEST_F(QVRTqmFillAllHolesTest, NewVerticesFollowTheRemovedSurface) {
     ASSERT_EQ(fill.Run(), 0);
     ASSERT_EQ(fill.GetNbHolesLeftOpen(), 0);
     QVRFyrPolygon* filled = fill.GetPolygon();
-    double farthest = 0.0, smallest = 180.0;
-    for (int t = before + 1; t <= filled->GetNbTriangles(true); ++t) {
-      int v[3];
-      if (!filled->GetTriangle(t, v)) continue;
-      QVRMathPoint p[3];
-      for (int k = 0; k < 3; ++k) filled->GetVertexCoordinates(v[k], p[k]);
-      for (int k = 0; k < 3; ++k) {
-        farthest = std::max(farthest, c.distance(p[k]));
-        const QVRMathVector a = p[(k + 1) % 3] - p[k], b = p[(k + 2) % 3] - p[k];
-        smallest = std::min(smallest, a.GetAngleTo(b) * 180.0 / 3.14159265358979323846);
-      }
-    }
-    EXPECT_LT(farthest, 0.01 * c.radius);
-    EXPECT_GT(smallest, 3.0);
+    const QVRTestPolygonHoles::NewTriangles measured =
+        QVRTestPolygonHoles::MeasureNewTriangles(filled, before, c.distance, false);
+    EXPECT_LT(measured.farthest, 0.01 * c.radius);
+    EXPECT_GT(measured.smallestAngle, 3.0);
     m_factory.Remove(filled);
     m_factory.Remove(m_polygon);
     m_polygon = nullptr;
@@ -175,19 +165,10 @@ TEST_F(QVRTqmFillAllHolesTest, HolesAcrossASlantedGridFollowTheSurface) {
   ASSERT_EQ(fill.Run(), 0);
   EXPECT_EQ(fill.GetNbHolesLeftOpen(), 0);
   QVRFyrPolygon* filled = fill.GetPolygon();
-  double farthest = 0.0, smallest = 180.0;
-  for (int t = before + 1; t <= filled->GetNbTriangles(true); ++t) {
-    int v[3];
-    if (!filled->GetTriangle(t, v)) continue;
-    QVRMathPoint p[3];
-    for (int k = 0; k < 3; ++k) filled->GetVertexCoordinates(v[k], p[k]);
-    for (const QVRMathPoint& x : {p[0], p[1], p[2], (p[0] + p[1] + p[2]) / 3.0})
-      farthest = std::max(farthest, SphereDistance(x));
-    for (int k = 0; k < 3; ++k)
-      smallest = std::min(smallest, (p[(k + 1) % 3] - p[k]).GetAngleTo(p[(k + 2) % 3] - p[k]) * 180.0 / 3.14159265358979323846);
-  }
-  EXPECT_LT(farthest, 0.0025 * radius);
-  EXPECT_GT(smallest, 20.0);
+  const QVRTestPolygonHoles::NewTriangles measured =
+      QVRTestPolygonHoles::MeasureNewTriangles(filled, before, SphereDistance, true);
+  EXPECT_LT(measured.farthest, 0.0025 * radius);
+  EXPECT_GT(measured.smallestAngle, 20.0);
   m_factory.Remove(filled);
 }
 

@@ -8,6 +8,7 @@
 
 #include "../../QVRTqmAdvOperators/QVRTqmFairFill.h"
 #include "QVRTestMeshes.h"
+#include "QVRTestPolygonHoles.h"
 #include "QVRTestSurfaces.h"
 
 #include "QVRFyrPolygon.h"
@@ -24,14 +25,7 @@ class QVRTqmFilledHoleFailureTest : public testing::Test {
 public:
   void SetUp() override {
     m_polygon = QVRTestMeshes::ToPolygon(m_factory, QVRTestSurfaces::SquareWithHole(4, 1, 2));
-    QVRFyrSetOfScans* borders = m_polygon->GetBorders();
-    for (int k = 1; k <= borders->GetNbScans(); ++k) {
-      const QVRFyrScan* scan = borders->GetScan(k);
-      QVRRawCollint loop;
-      for (int p = 1; p <= scan->GetNbPoints(); ++p) loop.Append(m_polygon->GetVertexOfPoint(scan->GetPointNumber(p)));
-      if (m_hole.Size() == 0 || loop.Size() < m_hole.Size()) m_hole = loop;
-    }
-    m_factory.Remove(borders);
+    m_hole = QVRTestPolygonHoles::ShortestBorderLoop(m_polygon);
     m_triangleBound = m_polygon->GetNbTriangles(true);
     m_vertexBound = m_polygon->GetMaxVertexNumber();
     m_centre = m_polygon->AddPoint(QVRMathPoint(2.0, 2.0, 0.0));

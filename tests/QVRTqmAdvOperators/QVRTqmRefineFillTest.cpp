@@ -61,14 +61,7 @@ protected:
     m_polygon = QVRTestMeshes::ToPolygon(
         m_factory, QVRTestPolygonHoles::Without(QVRTestPolygonHoles::Patch(40, surface.point),
                                                 [&](const QVRMathPoint& c) { return c.DistanceTo(middle) < kRadius; }));
-    QVRFyrSetOfScans* borders = m_polygon->GetBorders();
-    for (int k = 1; k <= borders->GetNbScans(); ++k) {
-      const QVRFyrScan* scan = borders->GetScan(k);
-      QVRRawCollint loop;
-      for (int p = 1; p <= scan->GetNbPoints(); ++p) loop.Append(m_polygon->GetVertexOfPoint(scan->GetPointNumber(p)));
-      if (m_hole.Size() == 0 || loop.Size() < m_hole.Size()) m_hole = loop;
-    }
-    m_factory.Remove(borders);
+    m_hole = QVRTestPolygonHoles::ShortestBorderLoop(m_polygon);
     m_triangleBound = m_polygon->GetNbTriangles(true);
     m_vertexBound = m_polygon->GetMaxVertexNumber();
     QVRMathPoint mean(0.0, 0.0, 0.0);
@@ -98,18 +91,9 @@ protected:
     return QVRTqmFilledHoleFailure(m_polygon, m_hole, triangles, vertices);
   }
   FillQuality Quality(const Surface& surface) const {
-    FillQuality q;
-    for (int t = m_triangleBound + 1; t <= m_polygon->GetNbTriangles(true); ++t) {
-      int c[3];
-      if (!m_polygon->GetTriangle(t, c)) continue;
-      QVRMathPoint p[3];
-      for (int k = 0; k < 3; ++k) m_polygon->GetVertexCoordinates(c[k], p[k]);
-      for (const QVRMathPoint& x : {p[0], p[1], p[2], (p[0] + p[1] + p[2]) / 3.0})
-        q.distance = std::max(q.distance, surface.distance(x) / kRadius);
-      for (int k = 0; k < 3; ++k)
-        q.angle = std::min(q.angle, (p[(k + 1) % 3] - p[k]).GetAngleTo(p[(k + 2) % 3] - p[k]) * 180.0 / kPi);
-    }
-    return q;
+    const QVRTestPolygonHoles::NewTriangles measured = QVRTestPolygonHoles::MeasureNewTriangles(
+        m_polygon, m_triangleBound, [&](const QVRMathPoint& x) { return surface.distance(x) / kRadius; }, true);
+    return {measured.farthest, measured.smallestAngle};
   }
   // The longest side of a new triangle on the hole's border, over the border's mean side.
   double BorderTriangleSpread() const {
