@@ -62,8 +62,7 @@ void QVRTqmMeshSegmentationOperatorImpl::Clear() {
   for (QVRTqmMeshEdge* edge : m_boundaryEdges.Vector()) delete edge;
   m_boundaryEdges.RemoveAll();
   m_curvature.reset();
-  if (m_connexity) m_connexity->Release();
-  m_connexity = nullptr;
+  m_connexity.Reset();
 }
 
 void QVRTqmMeshSegmentationOperatorImpl::SetClustersNumber(int clusters) {
@@ -138,7 +137,7 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::GetRegionsConnexity(QVRTqmMeshReg
   connexity = nullptr;
   if (m_diag || !m_connexityOutput || !m_connexity) return m_diag;
   m_connexity->AddRef();
-  connexity = m_connexity;
+  connexity = m_connexity.Get();
   return m_diag;
 }
 

@@ -2,6 +2,7 @@
 
 #include "QVRTqmBorderLoops.h"
 #include "QVRTqmMeshSegmentationOperator.h"
+#include "QVRTqmRefHolder.h"
 
 #include "QVRMathBox.h"
 
@@ -103,7 +104,7 @@ protected:
   virtual void DetachRecords() = 0;
 
   QVRRawCollPV m_finalRegions;
-  QVRTqmMeshRegionsConnexity* m_connexity = nullptr;
+  QVRTqmRefHolder<QVRTqmMeshRegionsConnexity> m_connexity;
   unsigned char m_oldCurvature = 0;
 
 private:

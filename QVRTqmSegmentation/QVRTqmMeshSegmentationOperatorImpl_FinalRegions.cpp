@@ -86,7 +86,8 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunExtractFinalRegions() {
     return diag;
   }
   QVRDylDiag runDiag = QVRDylDiag_OK;
-  m_connexity = NewConnexity(lists.boundaries, lists.vertices, runDiag);
+  m_connexity =
+      QVRTqmRefHolder<QVRTqmMeshRegionsConnexity>::Adopt(NewConnexity(lists.boundaries, lists.vertices, runDiag));
   if (!m_connexity) return QVRDylDiag_NoMemory;
   // The connexity took both lists over.
   lists.boundaries = lists.vertices = nullptr;
