@@ -489,6 +489,8 @@ struct Candidate {
   const char* road;
   MeshHolder mesh;
   std::string why;
+  int aims = -1;          // aims its mesh meets, once judged
+  double distance = 0.0;  // its mesh's distance to the surface, once judged
 };
 
 // Every road, and the base mesh that meets more aims (the nearer to the surface of equals): every
@@ -524,11 +526,15 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   } else {
     candidates.back().why = "the border-driven conversion closes the inner borders of a mesh with more than two";
   }
-  // The remesher's many attempts are spent only when neither road above meets every aim.
+  // Each mesh is judged once; the remesher's many attempts are spent only when neither road above
+  // meets every aim.
+  auto judge = [&](Candidate& candidate) {
+    if (candidate.mesh) candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance);
+  };
   bool allAimsMet = false;
-  for (const Candidate& candidate : candidates) {
-    double distance = 0.0;
-    if (candidate.mesh && AimsMet(candidate.mesh.Get(), polygon, faces, distance) == kAllAims) allAimsMet = true;
+  for (Candidate& candidate : candidates) {
+    judge(candidate);
+    if (candidate.aims == kAllAims) allAimsMet = true;
   }
   QVRIPolyMesh* copy = nullptr;
   if (!allAimsMet) QVRTqmBaseMeshServices::CreatePolyMeshFromFyrPolygon(&factory, polygon, 1, copy);
@@ -546,6 +552,7 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
         },
         [](double asked, double ratio) { return std::max(1.0, std::round(asked * ratio)); }, candidates.back().why,
         kRemeshAttempts);
+    judge(candidates.back());
     triangles.Reset();
   } else {
     candidates.back().why = "the mesh could not be copied for the remesher";
@@ -553,19 +560,14 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   // The face count asked comes first, then the number of aims met, then the distance.
   Candidate* chosen = nullptr;
   bool chosenCount = false;
-  int chosenAims = -1;
-  double chosenDistance = 0.0;
   for (Candidate& candidate : candidates) {
     if (!candidate.mesh) continue;
-    double distance = 0.0;
-    const int aims = AimsMet(candidate.mesh.Get(), polygon, faces, distance);
     const bool count = std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces;
     if (!chosen || count > chosenCount ||
-        (count == chosenCount && (aims > chosenAims || (aims == chosenAims && distance < chosenDistance)))) {
+        (count == chosenCount && (candidate.aims > chosen->aims ||
+                                  (candidate.aims == chosen->aims && candidate.distance < chosen->distance)))) {
       chosen = &candidate;
       chosenCount = count;
-      chosenAims = aims;
-      chosenDistance = distance;
     }
   }
   if (!chosen) {
