@@ -39,6 +39,10 @@ struct OpenConversion {
 /// resolution follows the size of the polygon.
 OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces);
 
+/// The road of ConvertOpenPolygon with every border a constraint alone, for `faces` faces: its best
+/// acceptable base mesh, or none with the reason.
+OpenConversion ConvertOpenPolygonEveryBorder(QVRFyrPolygon* polygon, int faces);
+
 /// Largest distance between the base mesh and the polygon, sampled both ways (points on a grid
 /// over each face of the base mesh onto the polygon, vertices of the polygon onto the base mesh,
 /// its faces split into triangles round their centres); negative when either side has no
