@@ -267,7 +267,7 @@ private:
 // of its wider gaps between flow ends.
 
 // A gap between flow ends on an inner border wider than this many spacings is split.
-constexpr double kWidestEndGap = 1.5;
+constexpr double kWidestEndGap = 2.0;
 // Every inner border is split by at least this many flow ends.
 constexpr int kLeastBorderArcs = 4;
 // A flow end lies on a border within this share of the spacing.
