@@ -26,7 +26,8 @@ struct OpenConversion {
 /// (0: the default size, which keeps the base mesh within 1 % of the polygon's bounding-box
 /// diagonal where a size allows it). A base mesh is handed out only when the validity report finds
 /// no fault in it and it has the polygon's components, Euler characteristics and border loops.
-/// Three roads run: every border a constraint with the flow spacing adjusted to the face count,
+/// Three roads run: every border a constraint with the flow spacing adjusted to the face count
+/// (and gradient flows added through the wide gaps between the flow ends on each inner border),
 /// the border-driven conversion with its numbers of flows adjusted, and the field-aligned remesher
 /// aligned to the borders with the count asked adjusted. Each result's vertices are smoothed along
 /// the surface and the borders and projected onto them, kept so only when that makes the result
