@@ -6,6 +6,7 @@
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmConvertMesh.h"
 #include "QVRTqmMesh2Quad.h"
+#include "QVRTqmP2QFlowInsertionPoint.h"
 #include "QVRTqmPolygonToBaseMesh.h"
 #include "qvrtqm_commands.h"
 #include "qvrtqm_driver_input.h"
@@ -259,6 +260,94 @@ private:
   std::vector<std::vector<double>> m_lengths;
 };
 
+// Flows added to the every-border conversion between its counts and its intersection. The count
+// runs keep gradient flows where they reach an inner border from the outer one, and few or none
+// where that border faces a region of nearly constant field (between inner borders of one value):
+// a base-mesh face then spans the hole there. Each inner border gets gradient flows through points
+// of its wider gaps between flow ends.
+
+// A gap between flow ends on an inner border wider than this many spacings is split.
+constexpr double kWidestEndGap = 2.0;
+// Every inner border is split by at least this many flow ends.
+constexpr int kLeastBorderArcs = 4;
+// A flow end lies on a border within this share of the spacing.
+constexpr double kEndOnBorder = 0.05;
+
+// The first and last point of each piece of the flows as the conversion hands them out: per flow
+// its points, null between pieces.
+std::vector<QVRMathPoint> FlowEnds(int count, const int* counts, QVRMathPoint*** points) {
+  std::vector<QVRMathPoint> ends;
+  for (int f = 0; f < count; ++f)
+    for (int k = 0; k < counts[f]; ++k) {
+      const QVRMathPoint* p = points[f][k];
+      const bool first = k == 0 || !points[f][k - 1], last = k + 1 == counts[f] || !points[f][k + 1];
+      if (p && (first || last)) ends.push_back(*p);
+    }
+  return ends;
+}
+
+void InsertFlow(QVRTqmPolygonToBaseMesh& conversion, const QVRMathPoint& p, QVRTqmTypeOfFlow type) {
+  double xyz[3] = {p.x(), p.y(), p.z()};
+  const auto point = QVRRefHolder<QVRTqmP2QFlowInsertionPoint>::Adopt(QVRTqmCreateP2QFlowInsertionPoint(xyz, type));
+  if (point) conversion.AddInsertionPoint(point.Get());
+}
+
+// Gradient flows through each inner border (every loop but the first, the one of value 0): the
+// gaps between the ends of the kept gradient flows on it wider than kWidestEndGap spacings are
+// split evenly at about one spacing, and a border with fewer than kLeastBorderArcs ends gets more
+// points in its widest gaps until it has them. A flow is never added within half a spacing of an
+// end, where it would run beside that flow.
+void AddInnerBorderFlows(QVRTqmPolygonToBaseMesh& conversion, const OpenInput& input, double spacing) {
+  if (input.loops.size() < 2) return;
+  const BorderLoops loops(input.loops);
+  int count = 0;
+  int* counts = nullptr;
+  QVRMathPoint*** points = nullptr;
+  conversion.GetGrdFlows(count, counts, points);
+  std::vector<std::vector<double>> ends(input.loops.size());
+  for (const QVRMathPoint& p : FlowEnds(count, counts, points)) {
+    const LoopPlace place = loops.Nearest(p);
+    if (place.loop > 0 && loops.At(place).DistanceTo(p) <= kEndOnBorder * spacing) ends[place.loop].push_back(place.at);
+  }
+  std::vector<QVRMathPoint> added;
+  for (std::size_t l = 1; l < ends.size(); ++l) {
+    const int loop = static_cast<int>(l);
+    const double length = loops.Length(loop);
+    std::vector<double>& at = ends[l];
+    std::sort(at.begin(), at.end());
+    // A loop without end gets a flow through its first point.
+    if (at.empty()) {
+      at.push_back(0.0);
+      added.push_back(loops.At({loop, 0.0}));
+    }
+    // Each gap as its start and its width, the last one round the loop's start.
+    std::vector<std::pair<double, double>> gaps;
+    for (std::size_t k = 0; k < at.size(); ++k)
+      gaps.push_back({at[k], (k + 1 < at.size() ? at[k + 1] : at[0] + length) - at[k]});
+    // Arcs per gap: about one a spacing in the wide gaps, then one more in the gap of the longest
+    // arcs while the loop has too few and the arcs keep half a spacing.
+    std::vector<int> splits(gaps.size(), 1);
+    int arcs = static_cast<int>(at.size());
+    for (std::size_t g = 0; g < gaps.size(); ++g)
+      if (gaps[g].second > kWidestEndGap * spacing) {
+        splits[g] = std::max(2, static_cast<int>(std::lround(gaps[g].second / spacing)));
+        arcs += splits[g] - 1;
+      }
+    while (arcs < kLeastBorderArcs) {
+      std::size_t widest = 0;
+      for (std::size_t g = 1; g < gaps.size(); ++g)
+        if (gaps[g].second / splits[g] > gaps[widest].second / splits[widest]) widest = g;
+      if (gaps[widest].second / (splits[widest] + 1) < 0.5 * spacing) break;
+      ++splits[widest];
+      ++arcs;
+    }
+    for (std::size_t g = 0; g < gaps.size(); ++g)
+      for (int k = 1; k < splits[g]; ++k)
+        added.push_back(loops.At({loop, gaps[g].first + gaps[g].second * k / splits[g]}));
+  }
+  for (const QVRMathPoint& p : added) InsertFlow(conversion, p, QVRTqmGradientFlow);
+}
+
 // Positions of a base mesh's vertices, to restore.
 using Positions = std::vector<std::pair<QVRDylVertex*, QVRMathPoint>>;
 
@@ -380,7 +469,8 @@ bool Acceptable(QVRDylMesh* mesh, const OpenInput& input, std::string& why) {
 }
 
 // One conversion with every border a constraint and both flow spacings `spacing`.
-MeshHolder ExplicitRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, double spacing, std::string& why) {
+MeshHolder ExplicitRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const OpenInput& input, double spacing,
+                       std::string& why) {
   std::vector<ConstraintHolder> constraints;
   BorderConstraints(factory, polygon, constraints);
   std::unique_ptr<QVRTqmPolygonToBaseMesh> conversion(QVRTqmCreatePolygonToBaseMesh(&factory, polygon, nullptr));
@@ -390,7 +480,8 @@ MeshHolder ExplicitRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, double sp
   for (ConstraintHolder& constraint : constraints) conversion->AddConstraint(constraint.Get());
   std::string failed;
   int code = 0;
-  if (!RunConversion(*conversion, false, failed, code)) {
+  const auto addFlows = [&](QVRTqmPolygonToBaseMesh& counted) { AddInnerBorderFlows(counted, input, spacing); };
+  if (!RunConversion(*conversion, false, failed, code, addFlows)) {
     why = "the " + failed + " run failed (code " + std::to_string(code) + ")";
     return MeshHolder();
   }
@@ -493,6 +584,19 @@ struct Candidate {
   double distance = 0.0;  // its mesh's distance to the surface, once judged
 };
 
+// The best acceptable base mesh with every border a constraint, the spacing adjusted to the count.
+MeshHolder EveryBorderRoad(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const OpenInput& input, int faces,
+                           std::string& why) {
+  return BestOfRoad(
+      input, faces, std::sqrt(Area(polygon) / faces),
+      [&](double s, std::string& failed) {
+        MeshHolder mesh = ExplicitRun(factory, polygon, input, s, failed);
+        FitToSurface(mesh.Get(), polygon, input, false);
+        return mesh;
+      },
+      [](double s, double ratio) { return s / std::sqrt(ratio); }, why);
+}
+
 // Every road, and the base mesh that meets more aims (the nearer to the surface of equals): every
 // border a constraint keeps the inner borders of a patch as they are, the border-driven
 // conversion lays a more regular grid on a patch with one border, the field-aligned remesher
@@ -502,14 +606,7 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   OpenConversion result;
   std::vector<Candidate> candidates;
   candidates.push_back({kExplicitRoad, MeshHolder(), {}});
-  candidates.back().mesh = BestOfRoad(
-      input, faces, std::sqrt(Area(polygon) / faces),
-      [&](double s, std::string& why) {
-        MeshHolder mesh = ExplicitRun(factory, polygon, s, why);
-        FitToSurface(mesh.Get(), polygon, input, false);
-        return mesh;
-      },
-      [](double s, double ratio) { return s / std::sqrt(ratio); }, candidates.back().why);
+  candidates.back().mesh = EveryBorderRoad(factory, polygon, input, faces, candidates.back().why);
   // With more than two borders the border-driven conversion closes the inner ones (the holes to
   // trim of its caller): no base mesh of it could keep them.
   candidates.push_back({kBorderRoad, MeshHolder(), {}});
@@ -667,9 +764,9 @@ int ConvertAndWrite(QVRFyrPolygon* polygon, const BorderOptions& options) {
   return 0;
 }
 
-}  // namespace
-
-OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces) {
+// The conversion of `polygon` by `convert(factory, copy, input)`, on a copy.
+template <typename Convert>
+OpenConversion ConvertCopy(QVRFyrPolygon* polygon, Convert convert) {
   OpenConversion result;
   OpenInput input(polygon);
   if (!input.validity.IsValid()) {
@@ -685,9 +782,29 @@ OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces) {
     return result;
   }
   ReadBorder(own, copy, input);
-  result = faces > 0 ? ConvertToFaces(own, copy, input, faces) : ConvertToDefaultSize(own, copy, input);
+  result = convert(own, copy, input);
   own.Remove(copy);
   return result;
+}
+
+}  // namespace
+
+OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces) {
+  return ConvertCopy(polygon, [faces](QVRGeoFactory& factory, QVRFyrPolygon* copy, const OpenInput& input) {
+    return faces > 0 ? ConvertToFaces(factory, copy, input, faces) : ConvertToDefaultSize(factory, copy, input);
+  });
+}
+
+OpenConversion ConvertOpenPolygonEveryBorder(QVRFyrPolygon* polygon, int faces) {
+  return ConvertCopy(polygon, [faces](QVRGeoFactory& factory, QVRFyrPolygon* copy, const OpenInput& input) {
+    OpenConversion result;
+    result.mesh = EveryBorderRoad(factory, copy, input, std::max(1, faces), result.failure);
+    if (result.mesh) {
+      result.road = kExplicitRoad;
+      result.failure.clear();
+    }
+    return result;
+  });
 }
 
 double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {

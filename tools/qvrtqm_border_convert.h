@@ -26,7 +26,8 @@ struct OpenConversion {
 /// (0: the default size, which keeps the base mesh within 1 % of the polygon's bounding-box
 /// diagonal where a size allows it). A base mesh is handed out only when the validity report finds
 /// no fault in it and it has the polygon's components, Euler characteristics and border loops.
-/// Three roads run: every border a constraint with the flow spacing adjusted to the face count,
+/// Three roads run: every border a constraint with the flow spacing adjusted to the face count
+/// (and gradient flows added through the wide gaps between the flow ends on each inner border),
 /// the border-driven conversion with its numbers of flows adjusted, and the field-aligned remesher
 /// aligned to the borders with the count asked adjusted. Each result's vertices are smoothed along
 /// the surface and the borders and projected onto them, kept so only when that makes the result
@@ -38,6 +39,10 @@ struct OpenConversion {
 /// The polygon is not changed: the conversions run on a copy in a factory of their own, whose
 /// resolution follows the size of the polygon.
 OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces);
+
+/// The road of ConvertOpenPolygon with every border a constraint alone, for `faces` faces: its best
+/// acceptable base mesh, or none with the reason.
+OpenConversion ConvertOpenPolygonEveryBorder(QVRFyrPolygon* polygon, int faces);
 
 /// Largest distance between the base mesh and the polygon, sampled both ways (points on a grid
 /// over each face of the base mesh onto the polygon, vertices of the polygon onto the base mesh,

@@ -30,7 +30,8 @@ void BorderConstraints(QVRGeoFactory& factory, QVRFyrPolygon* polygon, std::vect
 }
 
 // The one place that sets the order of the runs.
-bool RunConversion(QVRTqmPolygonToBaseMesh& conversion, bool withMapping, std::string& failed, int& code) {
+bool RunConversion(QVRTqmPolygonToBaseMesh& conversion, bool withMapping, std::string& failed, int& code,
+                   const std::function<void(QVRTqmPolygonToBaseMesh&)>& beforeIntersection) {
   const std::pair<const char*, int (QVRTqmPolygonToBaseMesh::*)()> runs[] = {
       {"field", &QVRTqmPolygonToBaseMesh::Run_ComputeField},
       {"flow lines", &QVRTqmPolygonToBaseMesh::Run_ComputeFlowLines},
@@ -38,6 +39,7 @@ bool RunConversion(QVRTqmPolygonToBaseMesh& conversion, bool withMapping, std::s
       {"gradient counts", &QVRTqmPolygonToBaseMesh::RunGrd},
       {"intersection", &QVRTqmPolygonToBaseMesh::Run_Intersection}};
   for (const auto& run : runs) {
+    if (run.second == &QVRTqmPolygonToBaseMesh::Run_Intersection && beforeIntersection) beforeIntersection(conversion);
     code = (conversion.*run.second)();
     if (code != 0) {
       failed = run.first;

@@ -3,6 +3,7 @@
 // The explicit road of `qvrtqm convert`: the polygon-to-base-mesh operator driven run by run with
 // constraints given by the caller, shared by the explicit and the border-driven commands.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ ConstraintHolder NewConstraint();
 /// the first of value 0, the others 1.
 void BorderConstraints(QVRGeoFactory& factory, QVRFyrPolygon* polygon, std::vector<ConstraintHolder>& constraints);
 
-/// The runs of the conversion, in order (field, flow lines, counts, intersection, base mesh). True
-/// when every run returned 0; otherwise `failed` names the first failing run and `code` its code.
-bool RunConversion(QVRTqmPolygonToBaseMesh& conversion, bool withMapping, std::string& failed, int& code);
+/// The runs of the conversion, in order (field, flow lines, counts, intersection, base mesh), with
+/// `beforeIntersection`, when given, called between the counts and the intersection (to insert or
+/// remove flows). True when every run returned 0; otherwise `failed` names the first failing run
+/// and `code` its code.
+bool RunConversion(QVRTqmPolygonToBaseMesh& conversion, bool withMapping, std::string& failed, int& code,
+                   const std::function<void(QVRTqmPolygonToBaseMesh&)>& beforeIntersection = {});

@@ -134,6 +134,66 @@ TEST(QVRTqmBorderConvertDefaultTest, DefaultSizeFollowsTheSurface) {
   }
 }
 
+// The holes of the noisy patches: their centres in the plane of the patch, and their radius.
+constexpr double kHoleCentres[7][2] = {{0.4, 0.1}, {-0.35, -0.3}, {-0.2, 0.5}, {0.1, -0.55},
+                                       {0.6, -0.3}, {-0.6, 0.1}, {0.0, 0.05}};
+constexpr double kHoleRadius = 0.13;
+
+// The angles round each hole's centre of the base mesh's border vertices on that hole's border.
+std::vector<std::vector<double>> AnglesRoundHoles(QVRDylMesh* mesh, int holes) {
+  std::vector<std::vector<double>> angles(holes);
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  for (QVRDylVertex* v : vertices->Vector()) {
+    if (!v || !v->IsOnBorder()) continue;
+    const QVRMathPoint& p = v->GetPoint();
+    for (int h = 0; h < holes; ++h) {
+      const double dx = p.x() - kHoleCentres[h][0], dy = p.y() - kHoleCentres[h][1];
+      if (std::hypot(dx, dy) < 1.5 * kHoleRadius) angles[h].push_back(std::atan2(dy, dx) * 180.0 / M_PI);
+    }
+  }
+  return angles;
+}
+
+// The widest angle between consecutive angles round a circle (360 for fewer than two).
+double WidestGap(std::vector<double> angles) {
+  if (angles.size() < 2) return 360.0;
+  std::sort(angles.begin(), angles.end());
+  double widest = angles.front() + 360.0 - angles.back();
+  for (std::size_t k = 1; k < angles.size(); ++k) widest = std::max(widest, angles[k] - angles[k - 1]);
+  return widest;
+}
+
+// With every border a constraint, the noisy patches with five and seven holes at 300 faces: the
+// count runs keep gradient flows only where a hole faces the outer border, and a base-mesh face
+// spanned the rest of the hole. Every hole's border is now split by at least four base-mesh
+// vertices, no arc between two of them is wider than 150 degrees, and the base mesh keeps within
+// 3 % of the diagonal of the surface (a face across a hole strays by its radius, 4.5 %).
+TEST(QVRTqmBorderConvertEveryBorderTest, SplitsEveryHoleBorderAlongItsLength) {
+  for (const int holes : {5, 7}) {
+    SCOPED_TRACE(std::to_string(holes) + " holes");
+    QVRGeoFactory factory;
+    QVRTestDebugCapture quiet;
+    QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, OpenMeshes::NoisyPatch(1.0, holes, 17u + holes));
+    const QVRMeshValidity input(polygon);
+    OpenConversion conversion = ConvertOpenPolygonEveryBorder(polygon, 300);
+    QVRDylMesh* mesh = conversion.mesh.Get();
+    ASSERT_NE(mesh, nullptr) << conversion.failure;
+    EXPECT_EQ(conversion.road, "every border a constraint");
+    const QVRMeshValidity report(mesh);
+    EXPECT_TRUE(report.IsValid()) << report.Summary();
+    EXPECT_TRUE(report.SameTopologyAs(input));
+    const std::vector<std::vector<double>> angles = AnglesRoundHoles(mesh, holes);
+    for (int h = 0; h < holes; ++h) {
+      SCOPED_TRACE("hole " + std::to_string(h + 1));
+      EXPECT_GE(angles[h].size(), 4u);
+      EXPECT_LE(WidestGap(angles[h]), 150.0);
+    }
+    EXPECT_LE(SurfaceDistance(mesh, polygon), 0.03 * polygon->GetBoundingBox().GetDiagonal());
+    factory.Remove(polygon);
+  }
+}
+
 // A mesh that is not valid itself is refused with the reason, and nothing is converted.
 TEST(QVRTqmBorderConvertDefaultTest, RefusesAnInvalidMesh) {
   OpenMeshes::Mesh pinched = OpenMeshes::Cup(0.2);
