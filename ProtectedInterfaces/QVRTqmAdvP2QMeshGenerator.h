@@ -6,6 +6,7 @@
 #include "QVRTqmP2QFlowInsertionPoint.h"
 
 #include "QVRDylDiag.h"
+#include "QVRDisjointSets.h"
 #include "QVRDylLists.h"
 #include "QVRMathPoint.h"
 #include "QVRRawColl.h"
@@ -128,6 +129,11 @@ private:
   QVRDylDiag RunMeshGeneration();
   /// The one-pass generation followed, in join mode, by the join.
   QVRDylDiag GenerateAndJoin();
+  struct RegionSides;
+  /// A run made again: with the given counts, sides and side edge counts when `imposed`, else
+  /// with every region's own counts.
+  QVRDylDiag Redo(const std::vector<std::pair<int, int>>& counts, const std::vector<RegionSides>& sides,
+                  const std::vector<std::vector<std::pair<int, int>>>& edges, bool imposed);
   /// How one region's flows cross its boundaries (QVRTqmAdvP2QMeshGenerator_Counts.cpp): a
   /// four-sided region's gradient flows cross two opposite boundaries and its iso flows the other
   /// two; a ring's gradient flows cross both of its closed boundaries. Other regions keep the
@@ -146,6 +152,26 @@ private:
   /// the regions that cannot follow it when there are some. Fills the flow counts of the regions
   /// that follow; true when some region's count changes.
   bool ShareBoundaryCounts(int nbRegions);
+  /// The vertices the weld inserts: over the boundaries, the differences of the edge counts of
+  /// their two sides in the last run.
+  int InsertedVertices() const;
+  /// Whether the region at that place follows: its sides are known (FindRegionSides).
+  bool Follows(int r) const;
+  /// The boundaries (by index) tied into groups by the regions that follow.
+  QVRDisjointSets BoundaryGroups(int nbRegions) const;
+  /// The flow counts of the regions that follow, from the groups' counts;
+  /// true when some side's count differs from the count of its group.
+  bool FollowerCounts(int nbRegions);
+  /// New gradient and iso requests of the regions that cannot follow, so that their counts on
+  /// the boundaries they share with regions that follow come near the smallest count those
+  /// reached: each count is taken to grow with the flows of either type that end on the
+  /// boundary; the two scales of the region's flows are fitted by least squares (0.5 to 2).
+  /// True when some request differs from the region's last one.
+  bool RequestOwnCounts(int nbRegions);
+  /// The gradient and iso flows of a converted region that end on each of its boundaries, with
+  /// the numbers of flows of each type the conversion was asked for.
+  void RecordFlowEnds(QVRTqmPolygonToBaseMesh* driver, int gradient, int iso,
+                      const QVRTqmMeshRegionBoundary** boundaries, int n);
   /// The flow counts imposed on the region at `position`, where there are some (true).
   bool RegionFlowCounts(int position, int& gradient, int& iso) const;
   QVRDylDiag RunP2Q(QVRTqmPolygonToBaseMesh* driver, QVRListPtrQVRTqmP2QFlowInsertionPoint& points);
@@ -269,4 +295,13 @@ private:
   std::vector<std::vector<std::pair<int, int>>> m_sideEdges;
   // Imposed gradient and iso flow counts per region position (0: the default).
   std::vector<std::pair<int, int>> m_flowCounts;
+  // Per region of the last one-pass run: the flows of each type it was asked for, and per
+  // boundary (index) the gradient and iso flows that end on it.
+  struct FlowEnds {
+    int asked[2] = {0, 0};
+    std::vector<std::pair<int, std::pair<int, int>>> ends;
+  };
+  std::vector<FlowEnds> m_flowEnds;
+  // The region being converted gives its side edge counts only: its base mesh is not added.
+  bool m_countOnly = false;
 };

@@ -23,6 +23,7 @@
 #include "QVRMathVector.h"
 #include "QVRSubdivMesh.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -103,18 +104,57 @@ QVRTqmAdvP2QMeshGenerator::~QVRTqmAdvP2QMeshGenerator() {
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   if (m_diag != QVRDylDiag_OK) return m_diag;
   m_flowCounts.clear();
+  m_regionSides.clear();
+  m_sideEdges.clear();
+  m_flowEnds.clear();
   const QVRDylDiag first = GenerateAndJoin();
   // Regions whose counts differ along a boundary are welded with vertices inserted on it: the
-  // regions that can follow are converted again with one count per shared boundary, and when
-  // that fails where the first run did not, the first run is made again.
-  if (m_imposedFlows || !m_joinMode || !m_meshesBuilt || m_nbSubMeshErrors != 0 ||
-      !ShareBoundaryCounts(static_cast<int>(m_regionSides.size())))
+  // regions that can follow are converted again with one count per shared boundary.
+  if (m_imposedFlows || !m_joinMode || !m_meshesBuilt || m_nbSubMeshErrors != 0)
     return first;
+  const int firstInserted = InsertedVertices();
+  if (!ShareBoundaryCounts(static_cast<int>(m_regionSides.size()))) return first;
   SetDiag(QVRDylDiag_OK);
+  const auto counts = m_flowCounts;
+  const auto sides = m_regionSides;
+  const auto edges = m_sideEdges;
   const QVRDylDiag second = GenerateAndJoin();
-  if (second == QVRDylDiag_OK || first != QVRDylDiag_OK) return second;
+  // The regions that follow may not reach the counts of those that cannot: these are then
+  // converted again with requests that bring their counts to the ones reached. That run is kept
+  // when it succeeds with fewer inserted vertices than the run that would be kept otherwise
+  // (the second when it succeeded, else the first), which is made again when it is not.
+  const bool secondKept = second == QVRDylDiag_OK;
+  const int inserted = secondKept ? InsertedVertices() : firstInserted;
+  if ((secondKept || first == QVRDylDiag_OK) && inserted == 0)
+    return secondKept ? second : Redo(counts, sides, edges, false);
+  if (m_meshesBuilt && m_nbSubMeshErrors == 0 && RequestOwnCounts(static_cast<int>(m_regionSides.size()))) {
+    // The regions that follow take their groups' counts as in the second run, from the counts
+    // they gave first and from what the others now give.
+    for (size_t r = 0; r < m_sideEdges.size() && r < edges.size(); ++r)
+      if (Follows(static_cast<int>(r))) m_sideEdges[r] = edges[r];
+    SetDiag(QVRDylDiag_OK);
+    const QVRDylDiag third = GenerateAndJoin();
+    if (third == QVRDylDiag_OK && (InsertedVertices() < inserted || (!secondKept && first != QVRDylDiag_OK)))
+      return third;
+    QVRTqmSegmentationAlwaysOut() << "@@@ Les nombres de flux demandés n'ont pas réduit les vertex insérés\n";
+    if (secondKept) return Redo(counts, sides, edges, true);
+  } else if (secondKept) {
+    return second;
+  }
+  if (first != QVRDylDiag_OK) return second;
   QVRTqmSegmentationAlwaysOut() << "@@@ Echec avec les nombres de flux par frontière, retour aux nombres propres\n";
+  return Redo(counts, sides, edges, false);
+}
+
+QVRDylDiag QVRTqmAdvP2QMeshGenerator::Redo(const std::vector<std::pair<int, int>>& counts,
+                                           const std::vector<RegionSides>& sides,
+                                           const std::vector<std::vector<std::pair<int, int>>>& edges, bool imposed) {
   m_flowCounts.clear();
+  if (imposed) {
+    m_flowCounts = counts;
+    m_regionSides = sides;
+    m_sideEdges = edges;
+  }
   SetDiag(QVRDylDiag_OK);
   return GenerateAndJoin();
 }
@@ -182,14 +222,42 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
   QVRTqmMeshRegion** regions = regionArray.get();
   const int capacity = std::max(m_connexity->GetNbMaxBoundaries(), 1);
   std::vector<const QVRTqmMeshRegionBoundary*> boundaries(static_cast<size_t>(capacity), nullptr);
-  m_regionSides.assign(static_cast<size_t>(nbRegions), RegionSides());
-  m_sideEdges.assign(static_cast<size_t>(nbRegions), {});
+  // A run with imposed counts keeps the sides and counts of the run before it. When regions that
+  // cannot follow have requests of their own, they are converted first and the counts of the
+  // regions that follow are then taken from what they gave.
+  const bool imposed = static_cast<int>(m_flowCounts.size()) == nbRegions &&
+                       static_cast<int>(m_regionSides.size()) == nbRegions &&
+                       static_cast<int>(m_sideEdges.size()) == nbRegions;
+  if (!imposed) {
+    m_regionSides.assign(static_cast<size_t>(nbRegions), RegionSides());
+    m_sideEdges.assign(static_cast<size_t>(nbRegions), {});
+  }
+  m_flowEnds.assign(static_cast<size_t>(nbRegions), FlowEnds());
+  auto ownRequest = [&](int p) {
+    return imposed && !Follows(p) && m_flowCounts[static_cast<size_t>(p)] != std::pair<int, int>(0, 0);
+  };
+  bool requests = false;
+  for (int p = 0; p < nbRegions; ++p) requests = requests || ownRequest(p);
+  // Regions converted for their counts alone come first; every region is then converted in
+  // order, whatever the counts, so that the weld meets the sides in the same order.
+  std::vector<std::pair<int, bool>> order;
+  for (int p = 0; requests && p < nbRegions; ++p)
+    if (!Follows(p)) order.emplace_back(p, true);
+  const size_t counted = order.size();
+  for (int p = 0; p < nbRegions; ++p) order.emplace_back(p, false);
   struct CurrentRegion {
     int& current;
-    ~CurrentRegion() { current = -1; }
-  } currentRegion{m_currentRegion};
-  for (int p = 0; p < nbRegions; ++p) {
+    bool& countOnly;
+    ~CurrentRegion() {
+      current = -1;
+      countOnly = false;
+    }
+  } currentRegion{m_currentRegion, m_countOnly};
+  for (size_t at = 0; at < order.size(); ++at) {
+    const auto [p, countOnly] = order[at];
+    if (requests && at == counted) FollowerCounts(nbRegions);
     m_currentRegion = p;
+    m_countOnly = countOnly;
     QVRTqmMeshRegion* region = regions[p];
     if (!region || !region->GetSubPolygon()) return QVRDylDiag_NoMemory;
     QVRFyrPolygon* polygon = region->GetSubPolygon();
@@ -198,9 +266,17 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMeshGeneration() {
     const int n = m_connexity->GetBoundaries(region, array, capacity);
     bool fatal = false;
     double gradient = -1.0, iso = -1.0;
-    const QVRDylDiag status = ConvertRegion(region, array, n, fatal, gradient, iso);
+    QVRDylDiag status = ConvertRegion(region, array, n, fatal, gradient, iso);
     if (fatal) return status;
-    if (status != QVRDylDiag_OK) RecordFailure(p, polygon, gradient, iso);
+    // A request of its own that the region cannot convert with: its own counts again.
+    if (status != QVRDylDiag_OK && ownRequest(p)) {
+      out << "@@@ Echec avec les nombres de flux demandés, retour aux nombres propres de la région " << p << "\n";
+      m_flowCounts[static_cast<size_t>(p)] = {0, 0};
+      status = ConvertRegion(region, array, n, fatal, gradient, iso);
+      if (fatal) return status;
+    }
+    // A region that fails for its counts fails again when its base mesh is made.
+    if (status != QVRDylDiag_OK && !countOnly) RecordFailure(p, polygon, gradient, iso);
   }
   if (m_nbSubMeshErrors != 0)
     out << "\n_____________ NBRE D'ECHECS P2Q/NbrePolygons: " << m_nbSubMeshErrors << "/" << nbRegions
@@ -282,7 +358,8 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
   int nbGradient = 25, nbIso = 25;
   // Flows start at border points: a region given the counts of its neighbours may need more
   // of them than its border has vertices.
-  if (RegionFlowCounts(m_currentRegion, nbGradient, nbIso)) driver->SetDiscretizationBoundary(true);
+  if (RegionFlowCounts(m_currentRegion, nbGradient, nbIso) && Follows(m_currentRegion))
+    driver->SetDiscretizationBoundary(true);
   driver->SetNbFlows(1, nbGradient);
   driver->SetNbFlows(2, nbIso);
   driver->SetSplitOptions(false, 0.0);
@@ -298,6 +375,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
         << ", Diag = " << ToString(converted) << "\n";
     return converted;
   }
+  RecordFlowEnds(driver.get(), nbGradient, nbIso, boundaries, n);
   const auto mesh = MeshHolder::Adopt(driver->GetBaseMesh());
   if (!mesh) {
     out << "@@@@@ Erreur: pas de mesh dans QVRTqmPolygonToBaseMesh::GetBaseMesh()\n";
@@ -357,9 +435,9 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::AcceptRegionMesh(QVRFyrPolygon* polygon,
           sides.emplace_back(static_cast<const QVRTqmMeshRegionBoundary*>((*list)[i])->GetIndex(),
                              static_cast<QVRListPtrQVRDylEdge*>((*chains)[i])->Size());
   }
-  if (joined == QVRDylDiag_OK)
+  if (joined == QVRDylDiag_OK && !m_countOnly)
     joined = RunAdvancedAddFacesInFinalMesh(copy.Get(), openBoundaries, openChains, closedBoundaries, closedLoops);
-  if (joined != QVRDylDiag_OK) {
+  if (joined != QVRDylDiag_OK || m_countOnly) {
     RemoveEdgesList(openChains);
     RemoveEdgesList(closedLoops);
   }
@@ -380,7 +458,8 @@ void QVRTqmAdvP2QMeshGenerator::ExtrapoleAndSave(QVRFyrPolygon* polygon, QVRDylM
       if (m_extrapoleFailures.Locate(polygon->GetTag()) == 0) m_extrapoleFailures.Append(polygon->GetTag());
     }
   }
-  if (m_saveIntermediateMeshes && m_protectedFactory && copy) m_protectedFactory->CreateSubdivMesh(copy);
+  if (m_saveIntermediateMeshes && !m_countOnly && m_protectedFactory && copy)
+    m_protectedFactory->CreateSubdivMesh(copy);
 }
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,

@@ -3,13 +3,17 @@
 #include "QVRTqmAdvP2QMeshGenerator.h"
 
 #include "QVRTqmMeshRegionBoundary.h"
+#include "QVRTqmMeshRegionsConnexityServices.h"
+#include "QVRTqmPolygonToBaseMesh.h"
+#include "QVRTqmSegmentationPrint.h"
 
 #include "QVRFyrPolygon.h"
 #include "QVRMeshValidity.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
-#include <numeric>
 
 namespace {
 
@@ -76,36 +80,58 @@ QVRTqmAdvP2QMeshGenerator::RegionSides QVRTqmAdvP2QMeshGenerator::FindRegionSide
   return sides;
 }
 
+bool QVRTqmAdvP2QMeshGenerator::Follows(int r) const {
+  if (r < 0 || r >= static_cast<int>(m_regionSides.size())) return false;
+  const int nb = m_nbBoundaries;
+  auto valid = [nb](int b) { return b >= 1 && b <= nb; };
+  const RegionSides& s = m_regionSides[static_cast<size_t>(r)];
+  return valid(s.gradient[0]) && valid(s.gradient[1]) && (s.ring || (valid(s.iso[0]) && valid(s.iso[1])));
+}
+
+// Boundaries crossed by the same flows of a region that follows are in one group.
+QVRDisjointSets QVRTqmAdvP2QMeshGenerator::BoundaryGroups(int nbRegions) const {
+  QVRDisjointSets groups(m_nbBoundaries + 1);
+  for (int r = 0; r < nbRegions; ++r) {
+    if (!Follows(r)) continue;
+    const RegionSides& s = m_regionSides[static_cast<size_t>(r)];
+    groups.Join(s.gradient[0], s.gradient[1]);
+    if (!s.ring) groups.Join(s.iso[0], s.iso[1]);
+  }
+  return groups;
+}
+
 bool QVRTqmAdvP2QMeshGenerator::ShareBoundaryCounts(int nbRegions) {
   m_flowCounts.clear();
-  const int nb = m_nbBoundaries;
-  if (nb < 1 || nbRegions < 1 || static_cast<int>(m_sideEdges.size()) < nbRegions) return false;
-  auto valid = [nb](int b) { return b >= 1 && b <= nb; };
-  auto follows = [&](int r) {
-    const RegionSides& s = m_regionSides[static_cast<size_t>(r)];
-    return valid(s.gradient[0]) && valid(s.gradient[1]) && (s.ring || (valid(s.iso[0]) && valid(s.iso[1])));
-  };
-  // Boundaries crossed by the same flows of a region that follows take one count.
-  std::vector<int> parent(static_cast<size_t>(nb) + 1);
-  std::iota(parent.begin(), parent.end(), 0);
-  auto find = [&](int b) {
-    while (parent[static_cast<size_t>(b)] != b) b = parent[static_cast<size_t>(b)] = parent[static_cast<size_t>(parent[static_cast<size_t>(b)])];
-    return b;
-  };
-  auto unite = [&](int a, int b) { parent[static_cast<size_t>(find(a))] = find(b); };
-  for (int r = 0; r < nbRegions; ++r) {
-    if (!follows(r)) continue;
-    const RegionSides& s = m_regionSides[static_cast<size_t>(r)];
-    unite(s.gradient[0], s.gradient[1]);
-    if (!s.ring) unite(s.iso[0], s.iso[1]);
+  if (m_nbBoundaries < 1 || nbRegions < 1 || static_cast<int>(m_sideEdges.size()) < nbRegions ||
+      static_cast<int>(m_regionSides.size()) < nbRegions)
+    return false;
+  m_flowCounts.assign(static_cast<size_t>(nbRegions), {0, 0});
+  if (FollowerCounts(nbRegions)) return true;
+  m_flowCounts.clear();
+  return false;
+}
+
+int QVRTqmAdvP2QMeshGenerator::InsertedVertices() const {
+  int inserted = 0;
+  for (int j = 1; j <= m_nbBoundaries; ++j) {
+    const std::vector<int> counts = GetSideEdgeCounts(j);
+    if (counts.size() == 2) inserted += std::abs(counts[0] - counts[1]);
   }
+  return inserted;
+}
+
+bool QVRTqmAdvP2QMeshGenerator::FollowerCounts(int nbRegions) {
+  const int nb = m_nbBoundaries;
+  if (static_cast<int>(m_flowCounts.size()) < nbRegions) return false;
+  auto valid = [nb](int b) { return b >= 1 && b <= nb; };
+  QVRDisjointSets groups = BoundaryGroups(nbRegions);
   // Each group takes the count of the regions that cannot follow.
   std::map<int, std::vector<int>> fixed, all;
   for (int r = 0; r < nbRegions; ++r)
     for (const auto& [b, edges] : m_sideEdges[static_cast<size_t>(r)]) {
       if (!valid(b)) continue;
-      all[find(b)].push_back(edges);
-      if (!follows(r)) fixed[find(b)].push_back(edges);
+      all[groups.Find(b)].push_back(edges);
+      if (!Follows(r)) fixed[groups.Find(b)].push_back(edges);
     }
   // A group of following regions only takes the smallest count, which every one of them reached.
   std::map<int, int> count;
@@ -115,21 +141,112 @@ bool QVRTqmAdvP2QMeshGenerator::ShareBoundaryCounts(int nbRegions) {
   }
   bool changed = false;
   for (int r = 0; r < nbRegions; ++r) {
-    if (!follows(r)) continue;
+    if (!Follows(r)) continue;
     for (const auto& [b, edges] : m_sideEdges[static_cast<size_t>(r)])
-      if (valid(b) && edges != count[find(b)]) changed = true;
-  }
-  if (!changed) return false;
-  m_flowCounts.assign(static_cast<size_t>(nbRegions), {0, 0});
-  for (int r = 0; r < nbRegions; ++r) {
-    if (!follows(r)) continue;
+      if (valid(b) && edges != count[groups.Find(b)]) changed = true;
     const RegionSides& s = m_regionSides[static_cast<size_t>(r)];
     // An open family of k flows leaves k - 1 edges on a side; a ring's flows close round it.
-    const int gradient = count[find(s.gradient[0])];
+    const int gradient = count[groups.Find(s.gradient[0])];
     m_flowCounts[static_cast<size_t>(r)].first = s.ring ? gradient : gradient + 1;
-    if (!s.ring) m_flowCounts[static_cast<size_t>(r)].second = count[find(s.iso[0])] + 1;
+    m_flowCounts[static_cast<size_t>(r)].second = s.ring ? 0 : count[groups.Find(s.iso[0])] + 1;
   }
-  return true;
+  return changed;
+}
+
+bool QVRTqmAdvP2QMeshGenerator::RequestOwnCounts(int nbRegions) {
+  const int nb = m_nbBoundaries;
+  if (static_cast<int>(m_flowCounts.size()) < nbRegions || static_cast<int>(m_flowEnds.size()) < nbRegions)
+    return false;
+  auto valid = [nb](int b) { return b >= 1 && b <= nb; };
+  QVRDisjointSets groups = BoundaryGroups(nbRegions);
+  // The smallest count that the regions that follow reached in each group.
+  std::map<int, int> reached;
+  for (int r = 0; r < nbRegions; ++r) {
+    if (!Follows(r)) continue;
+    for (const auto& [b, edges] : m_sideEdges[static_cast<size_t>(r)]) {
+      if (!valid(b)) continue;
+      const auto [at, added] = reached.emplace(groups.Find(b), edges);
+      if (!added) at->second = std::min(at->second, edges);
+    }
+  }
+  bool requested = false;
+  for (int r = 0; r < nbRegions; ++r) {
+    if (Follows(r)) continue;
+    const FlowEnds& flows = m_flowEnds[static_cast<size_t>(r)];
+    if (flows.asked[0] < 2 || flows.asked[1] < 2) continue;
+    // With x and y the scales of the gradient and iso flows, the count on a boundary where g
+    // gradient and i iso flows end becomes edges + g (x - 1) + i (y - 1).
+    double gg = 0.0, gi = 0.0, ii = 0.0, gd = 0.0, id = 0.0;
+    for (const auto& [b, edges] : m_sideEdges[static_cast<size_t>(r)]) {
+      const auto target = valid(b) ? reached.find(groups.Find(b)) : reached.end();
+      if (target == reached.end()) continue;
+      int g = 0, i = 0;
+      for (const auto& [boundary, ends] : flows.ends)
+        if (boundary == b) g = ends.first, i = ends.second;
+      const double d = target->second - edges + g + i;
+      gg += g * g, gi += g * i, ii += i * i, gd += g * d, id += i * d;
+    }
+    if (gg + ii <= 0.0) continue;
+    double x = 1.0, y = 1.0;
+    const double det = gg * ii - gi * gi;
+    if (det > 1e-6 * (gg + ii) * (gg + ii)) {
+      x = (ii * gd - gi * id) / det;
+      y = (gg * id - gi * gd) / det;
+    } else {
+      // The two types end on the same boundaries in the same proportion: one scale for both.
+      x = y = (gd + id) / (gg + 2.0 * gi + ii);
+    }
+    x = std::clamp(x, 0.5, 2.0);
+    y = std::clamp(y, 0.5, 2.0);
+    const int gradient = std::max(2, static_cast<int>(std::lround(x * flows.asked[0])));
+    const int iso = std::max(2, static_cast<int>(std::lround(y * flows.asked[1])));
+    if (gradient == flows.asked[0] && iso == flows.asked[1]) continue;
+    m_flowCounts[static_cast<size_t>(r)] = {gradient, iso};
+    QVRTqmSegmentationAlwaysOut() << "Région " << r << ": " << gradient << " flux gradient et " << iso
+                                  << " flux iso demandés au lieu de " << flows.asked[0] << " et " << flows.asked[1]
+                                  << "\n";
+    requested = true;
+  }
+  return requested;
+}
+
+void QVRTqmAdvP2QMeshGenerator::RecordFlowEnds(QVRTqmPolygonToBaseMesh* driver, int gradient, int iso,
+                                               const QVRTqmMeshRegionBoundary** boundaries, int n) {
+  if (m_currentRegion < 0 || m_currentRegion >= static_cast<int>(m_flowEnds.size())) return;
+  FlowEnds& record = m_flowEnds[static_cast<size_t>(m_currentRegion)];
+  record = FlowEnds();
+  record.asked[0] = gradient;
+  record.asked[1] = iso;
+  if (!driver || !boundaries || n < 1) return;
+  std::map<int, std::pair<int, int>> ends;
+  for (int type = 0; type < 2; ++type) {
+    int count = 0;
+    int* pointCounts = nullptr;
+    QVRMathPoint*** points = nullptr;
+    if (type == 0)
+      driver->GetGrdFlows(count, pointCounts, points);
+    else
+      driver->GetIsoFlows(count, pointCounts, points);
+    for (int f = 0; f < count && pointCounts && points; ++f) {
+      if (pointCounts[f] < 2 || !points[f]) continue;
+      for (const QVRMathPoint* end : {points[f][0], points[f][pointCounts[f] - 1]}) {
+        if (!end) continue;
+        // The end belongs to the nearest of the region's boundaries.
+        double xyz[3] = {end->x(), end->y(), end->z()}, best = -1.0;
+        int nearest = 0;
+        for (int k = 0; k < n; ++k) {
+          if (!boundaries[k]) continue;
+          const double d =
+              QVRTqmMeshRegionsConnexityServices::GetSquareDistanceTo(m_connexity.Get(), boundaries[k], xyz);
+          if (d >= 0.0 && (best < 0.0 || d < best)) best = d, nearest = boundaries[k]->GetIndex();
+        }
+        if (nearest < 1) continue;
+        auto& [g, i] = ends[nearest];
+        ++(type == 0 ? g : i);
+      }
+    }
+  }
+  for (const auto& entry : ends) record.ends.push_back(entry);
 }
 
 bool QVRTqmAdvP2QMeshGenerator::RegionFlowCounts(int position, int& gradient, int& iso) const {

@@ -460,6 +460,32 @@ TEST(QVRTqmAdvP2QMeshGeneratorTest, BothSidesOfEveryBoundaryCarryOneCount) {
   EXPECT_GT(quads, 0);
 }
 
+// Regions that cannot follow (the block's top and bottom) keep counts that the four-sided
+// regions around them cannot all reach: they are converted again with requests of their own, and
+// the weld inserts fewer vertices than with their own counts.
+TEST(QVRTqmAdvP2QMeshGeneratorTest, RegionsThatCannotFollowComeToTheCountsTheOthersReach) {
+  QVRTqmSegmentedPolygon s(QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4));
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  GeneratorProbe generator(s.Factory(), s.Polygon(), s.Connexity());
+  generator.WithJoinMode(1);
+  QVRTestDebugCapture debug;
+  const QVRDylDiag diag = generator.Run();
+  const std::string text = debug.Text();
+  ASSERT_EQ(diag, QVRDylDiag_OK) << text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+  int inserted = 0;
+  for (int j = 1; j <= s.Connexity()->GetNbBoundaries(); ++j) {
+    const std::vector<int> counts = generator.GetSideEdgeCounts(j);
+    ASSERT_EQ(counts.size(), 2u) << "boundary " << j;
+    inserted += std::abs(counts[0] - counts[1]);
+  }
+  // With their own counts the weld inserts 18 vertices.
+  EXPECT_LE(inserted, 12);
+  QVRDylMesh* mesh = generator.GetBaseMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_TRUE(QVRMeshValidity(mesh).IsValid());
+  EXPECT_NE(mesh->IsClosed(), 0);
+}
+
 // The conversion of a region works on a copy of the region's polygon: the region model is left
 // as the segmentation made it, and converting it again gives the same base mesh.
 TEST(QVRTqmAdvP2QMeshGeneratorTest, ASecondConversionOfTheRegionsGivesTheSameBaseMesh) {
@@ -531,9 +557,13 @@ INSTANTIATE_TEST_SUITE_P(
                                0.98, 0.02},
                       PartCase{"fine_capped_cylinder",
                                [] { return QVRTestSurfaces::CappedCylinder(96, 24, 8, 1.0, 2.0); }, 0.98, 0.02},
+                      // Its top and bottom come to the counts of the sides and fillets around them.
                       PartCase{"filleted_block",
-                               [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }, 0.98,
-                               0.02}),
+                               [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); }, 0.989,
+                               0.015},
+                      // Genus 2, with faces that have holes.
+                      PartCase{"double_torus_slab", [] { return QVRTestSurfaces::DoubleTorusSlab(4); }, 0.955,
+                               0.065}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BaseMesh {
