@@ -48,11 +48,32 @@ QVRMathVector Normal(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMath
 
 enum class FlipOutcome { kFlipped, kRefused, kShapeRefused };
 
+// The smallest-angle cosine of each new triangle, kept with the version of the triangle it was
+// measured at (0: never). A triangle's cosine does not depend on where its corner list starts nor
+// on its way round.
+struct CornerCosines {
+  int bound = 0;
+  const std::vector<unsigned>* version = nullptr;
+  std::vector<double> cosine;
+  std::vector<unsigned> measured;
+
+  double Of(int t, const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
+    const int k = t - bound - 1;
+    if (k < 0 || k >= static_cast<int>(measured.size())) return SmallestAngleCosine(a, b, c);
+    if (measured[k] != (*version)[k]) {
+      cosine[k] = SmallestAngleCosine(a, b, c);
+      measured[k] = (*version)[k];
+    }
+    return cosine[k];
+  }
+};
+
 // The flip of the side a-b between t = (a, b, c) and u = (b, a, d) into (c, a, d) and (c, d, b),
 // when it raises the smaller smallest angle and keeps both triangles facing the pair's way.
 // `shapeRefused`: the same two triangles were refused for their shape already, which their
 // unmoved corners decide again the same way.
-FlipOutcome FlipIfBetter(QVRFyrPolygon* polygon, int t, int u, int a, int b, int c, bool shapeRefused) {
+FlipOutcome FlipIfBetter(QVRFyrPolygon* polygon, int t, int u, int a, int b, int c, bool shapeRefused,
+                         CornerCosines& cosines) {
   int e[3];
   polygon->GetTriangle(u, e);
   int d = 0;
@@ -65,7 +86,7 @@ FlipOutcome FlipIfBetter(QVRFyrPolygon* polygon, int t, int u, int a, int b, int
   const QVRMathPoint pa = PositionOf(polygon, a), pb = PositionOf(polygon, b), pc = PositionOf(polygon, c),
                      pd = PositionOf(polygon, d);
   // The smaller of two smallest angles is the angle of the larger of their cosines.
-  const double before = std::max(SmallestAngleCosine(pa, pb, pc), SmallestAngleCosine(pb, pa, pd));
+  const double before = std::max(cosines.Of(t, pa, pb, pc), cosines.Of(u, pb, pa, pd));
   const double after = std::max(SmallestAngleCosine(pc, pa, pd), SmallestAngleCosine(pc, pd, pb));
   if (!(after < before)) return FlipOutcome::kShapeRefused;
   if (!(std::acos(after) > std::acos(before) + 1e-9)) return FlipOutcome::kShapeRefused;
@@ -227,6 +248,7 @@ void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBound) {
   const int count = std::max(polygon->GetNbTriangles(true) - triangleBound, 0);
   std::vector<unsigned> version(count, 1);
   std::vector<ShapeRefusal> refusals(3 * static_cast<std::size_t>(count));
+  CornerCosines cosines{triangleBound, &version, std::vector<double>(count, 0.0), std::vector<unsigned>(count, 0)};
   auto slot = [&](int t) { return t - triangleBound - 1; };
   for (int pass = 0; pass < kFlipPasses; ++pass) {
     bool flipped = false;
@@ -243,7 +265,7 @@ void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBound) {
         ShapeRefusal* refusal = known ? &refusals[3 * static_cast<std::size_t>(slot(t)) + s] : nullptr;
         const bool refused = refusal && refusal->across == u && refusal->version == version[slot(t)] &&
                              refusal->acrossVersion == version[slot(u)];
-        const FlipOutcome outcome = FlipIfBetter(polygon, t, u, a, b, c[(s + 2) % 3], refused);
+        const FlipOutcome outcome = FlipIfBetter(polygon, t, u, a, b, c[(s + 2) % 3], refused, cosines);
         if (outcome == FlipOutcome::kShapeRefused && refusal) *refusal = {u, version[slot(t)], version[slot(u)]};
         if (outcome == FlipOutcome::kFlipped) {
           for (int w : {t, u})
