@@ -46,31 +46,63 @@ QVRMathVector Normal(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMath
   return (b - a).Cross(c - a);
 }
 
+enum class FlipOutcome { kFlipped, kRefused, kShapeRefused };
+
+// The smallest-angle cosine of each new triangle, kept with the version of the triangle it was
+// measured at (0: never). A triangle's cosine does not depend on where its corner list starts nor
+// on its way round.
+struct CornerCosines {
+  int bound = 0;
+  const std::vector<unsigned>* version = nullptr;
+  std::vector<double> cosine;
+  std::vector<unsigned> measured;
+
+  double Of(int t, const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
+    const int k = t - bound - 1;
+    if (k < 0 || k >= static_cast<int>(measured.size())) return SmallestAngleCosine(a, b, c);
+    if (measured[k] != (*version)[k]) {
+      cosine[k] = SmallestAngleCosine(a, b, c);
+      measured[k] = (*version)[k];
+    }
+    return cosine[k];
+  }
+};
+
 // The flip of the side a-b between t = (a, b, c) and u = (b, a, d) into (c, a, d) and (c, d, b),
 // when it raises the smaller smallest angle and keeps both triangles facing the pair's way.
-bool FlipIfBetter(QVRFyrPolygon* polygon, int t, int u, int a, int b, int c) {
+// `shapeRefused`: the same two triangles were refused for their shape already, which their
+// unmoved corners decide again the same way.
+FlipOutcome FlipIfBetter(QVRFyrPolygon* polygon, int t, int u, int a, int b, int c, bool shapeRefused,
+                         CornerCosines& cosines) {
   int e[3];
   polygon->GetTriangle(u, e);
   int d = 0;
   for (int w : e)
     if (w != a && w != b) d = w;
-  if (d == 0 || d == c) return false;
+  if (d == 0 || d == c) return FlipOutcome::kRefused;
   int t1 = 0, t2 = 0;
-  if (polygon->GetTrianglesAroundEdge(c, d, t1, t2) > 0) return false;
+  if (polygon->GetTrianglesAroundEdge(c, d, t1, t2) > 0) return FlipOutcome::kRefused;
+  if (shapeRefused) return FlipOutcome::kShapeRefused;
   const QVRMathPoint pa = PositionOf(polygon, a), pb = PositionOf(polygon, b), pc = PositionOf(polygon, c),
                      pd = PositionOf(polygon, d);
   // The smaller of two smallest angles is the angle of the larger of their cosines.
-  const double before = std::max(SmallestAngleCosine(pa, pb, pc), SmallestAngleCosine(pb, pa, pd));
+  const double before = std::max(cosines.Of(t, pa, pb, pc), cosines.Of(u, pb, pa, pd));
   const double after = std::max(SmallestAngleCosine(pc, pa, pd), SmallestAngleCosine(pc, pd, pb));
-  if (!(after < before)) return false;
-  if (!(std::acos(after) > std::acos(before) + 1e-9)) return false;
+  if (!(after < before)) return FlipOutcome::kShapeRefused;
+  if (!(std::acos(after) > std::acos(before) + 1e-9)) return FlipOutcome::kShapeRefused;
   const QVRMathVector pair = Normal(pa, pb, pc) + Normal(pb, pa, pd);
-  if (Normal(pc, pa, pd).Dot(pair) <= 0.0 || Normal(pc, pd, pb).Dot(pair) <= 0.0) return false;
+  if (Normal(pc, pa, pd).Dot(pair) <= 0.0 || Normal(pc, pd, pb).Dot(pair) <= 0.0) return FlipOutcome::kShapeRefused;
   const int first[3] = {c, a, d}, second[3] = {c, d, b};
   polygon->SetTriangle(t, first);
   polygon->SetTriangle(u, second);
-  return true;
+  return FlipOutcome::kFlipped;
 }
+
+// A side refused for the shape of its pair: the triangle across and the versions of both.
+struct ShapeRefusal {
+  int across = 0;
+  unsigned version = 0, acrossVersion = 0;
+};
 
 // The share of v in the triangle (v, b, d) of the mixed area: its Voronoi part (from the
 // cotangents at b and d) in a triangle without an obtuse angle, else half the triangle when the
@@ -211,6 +243,13 @@ private:
 
 void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBound) {
   if (!polygon) return;
+  // Flips only rewrite new triangles, each flip bumping the versions of its two: a side whose
+  // pair keeps its versions is refused for its shape again without its angles being measured.
+  const int count = std::max(polygon->GetNbTriangles(true) - triangleBound, 0);
+  std::vector<unsigned> version(count, 1);
+  std::vector<ShapeRefusal> refusals(3 * static_cast<std::size_t>(count));
+  CornerCosines cosines{triangleBound, &version, std::vector<double>(count, 0.0), std::vector<unsigned>(count, 0)};
+  auto slot = [&](int t) { return t - triangleBound - 1; };
   for (int pass = 0; pass < kFlipPasses; ++pass) {
     bool flipped = false;
     for (int t = triangleBound + 1; t <= polygon->GetNbTriangles(true); ++t) {
@@ -222,7 +261,15 @@ void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBound) {
         if (polygon->GetTrianglesAroundEdge(a, b, t1, t2) != 2) continue;
         const int u = t1 == t ? t2 : t1;
         if (u <= triangleBound) continue;
-        if (FlipIfBetter(polygon, t, u, a, b, c[(s + 2) % 3])) {
+        const bool known = slot(t) < count && slot(u) < count;
+        ShapeRefusal* refusal = known ? &refusals[3 * static_cast<std::size_t>(slot(t)) + s] : nullptr;
+        const bool refused = refusal && refusal->across == u && refusal->version == version[slot(t)] &&
+                             refusal->acrossVersion == version[slot(u)];
+        const FlipOutcome outcome = FlipIfBetter(polygon, t, u, a, b, c[(s + 2) % 3], refused, cosines);
+        if (outcome == FlipOutcome::kShapeRefused && refusal) *refusal = {u, version[slot(t)], version[slot(u)]};
+        if (outcome == FlipOutcome::kFlipped) {
+          for (int w : {t, u})
+            if (slot(w) < count) ++version[slot(w)];
           flipped = true;
           break;
         }
