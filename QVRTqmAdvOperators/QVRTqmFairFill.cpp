@@ -21,6 +21,10 @@ constexpr int kRelaxHalvings = 3;
 
 using Row = std::vector<std::pair<int, double>>;  // (vertex, coefficient)
 
+// The weights of the Laplacian: cotangent ones as they are, taken at least 0, or 1 for each
+// neighbour whatever the positions.
+enum class Weights { kCotangent, kClamped, kUniform };
+
 QVRMathPoint PositionOf(const QVRFyrPolygon* polygon, int v) {
   QVRMathPoint p;
   polygon->GetVertexCoordinates(v, p);
@@ -87,7 +91,8 @@ double MixedArea(const QVRMathPoint& pv, const QVRMathPoint& pb, const QVRMathPo
 // the squared mean curvature integrated over v's area, at any size of the triangles around it.
 // With `clamp` the weights are taken at least 0 (an obtuse pair of angles pushes the vertex away);
 // else they are kept, which the fair surface needs not to lean where the triangles are uneven.
-bool CotangentRow(const QVRFyrPolygon* polygon, int v, bool clamp, Row& row) {
+bool CotangentRow(const QVRFyrPolygon* polygon, int v, Weights weights, Row& row) {
+  const bool clamp = weights == Weights::kClamped;
   QVRRawCollint around;
   polygon->GetTrianglesAroundVertex(v, around);
   std::map<int, double> weight;
@@ -108,6 +113,13 @@ bool CotangentRow(const QVRFyrPolygon* polygon, int v, bool clamp, Row& row) {
     weight[d] += 0.5 * cotB;
     area += MixedArea(pv, pb, pd, cotB, cotD, twiceArea);
   }
+  if (weights == Weights::kUniform) {
+    row.clear();
+    for (const auto& entry : weight) row.push_back({entry.first, 1.0});
+    if (row.empty()) return false;
+    row.push_back({v, -static_cast<double>(row.size())});
+    return true;
+  }
   if (!(area > 0.0)) return false;
   const double scale = 1.0 / std::sqrt(area);
   double sum = 0.0;
@@ -125,7 +137,7 @@ bool CotangentRow(const QVRFyrPolygon* polygon, int v, bool clamp, Row& row) {
 // Rows of the Laplacian for every vertex that is a new vertex or a neighbour of one: (vertex,
 // coefficient) pairs.
 
-std::vector<Row> LaplacianRows(const QVRFyrPolygon* polygon, const std::vector<int>& unknowns, bool clamp) {
+std::vector<Row> LaplacianRows(const QVRFyrPolygon* polygon, const std::vector<int>& unknowns, Weights weights) {
   std::vector<int> rowVertices = unknowns;
   std::unordered_set<int> seen(unknowns.begin(), unknowns.end());
   for (int v : unknowns) {
@@ -140,7 +152,7 @@ std::vector<Row> LaplacianRows(const QVRFyrPolygon* polygon, const std::vector<i
   for (std::size_t k = 0; k < rowVertices.size(); ++k) {
     const int v = rowVertices[k];
     Row row;
-    if (CotangentRow(polygon, v, clamp, row)) rows.push_back(row);
+    if (CotangentRow(polygon, v, weights, row)) rows.push_back(row);
   }
   return rows;
 }
@@ -236,7 +248,7 @@ namespace {
 
 // Least squares: with L split into its columns on the new vertices (U) and on the fixed ones (F),
 // minimise |L_U x_U + L_F x_F|^2, that is (L_U^T L_U) x_U = -L_U^T L_F x_F for each coordinate.
-bool FairOnce(QVRFyrPolygon* polygon, int vertexBound, bool clamp) {
+bool FairOnce(QVRFyrPolygon* polygon, int vertexBound, Weights weights) {
   std::vector<int> unknowns;
   for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v)
     if (polygon->IsAVertex(v)) unknowns.push_back(v);
@@ -248,7 +260,7 @@ bool FairOnce(QVRFyrPolygon* polygon, int vertexBound, bool clamp) {
   std::vector<std::map<int, double>> matrix(n);  // lower triangle: column <= row
   std::vector<double> rhs[3] = {std::vector<double>(n, 0.0), std::vector<double>(n, 0.0),
                                 std::vector<double>(n, 0.0)};
-  for (const Row& row : LaplacianRows(polygon, unknowns, clamp)) {
+  for (const Row& row : LaplacianRows(polygon, unknowns, weights)) {
     double fixed[3] = {0.0, 0.0, 0.0};
     std::vector<std::pair<int, double>> free;
     for (const auto& [v, w] : row) {
@@ -287,6 +299,28 @@ bool FairOnce(QVRFyrPolygon* polygon, int vertexBound, bool clamp) {
   for (int i = 0; i < n; ++i)
     polygon->SetVertexCoordinates(unknowns[i], QVRMathPoint(rhs[0][i], rhs[1][i], rhs[2][i]));
   return true;
+}
+
+// Whether two triangles at a vertex numbered above `vertexBound` meet at a side with their normals
+// more than a quarter turn apart.
+bool Folded(const QVRFyrPolygon* polygon, int vertexBound) {
+  for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+    if (!polygon->IsAVertex(v)) continue;
+    QVRRawCollint around;
+    polygon->GetTrianglesAroundVertex(v, around);
+    std::map<int, QVRMathVector> bySide;  // other end of a side through v -> a normal
+    for (int t : around.Vector()) {
+      int c[3];
+      if (!polygon->GetTriangle(t, c)) continue;
+      const QVRMathVector n = Normal(PositionOf(polygon, c[0]), PositionOf(polygon, c[1]), PositionOf(polygon, c[2]));
+      for (int w : c) {
+        if (w == v) continue;
+        const auto [at, first] = bySide.emplace(w, n);
+        if (!first && at->second.Dot(n) < 0.0) return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -356,8 +390,12 @@ bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound, int passes, bool cl
   std::vector<std::pair<int, QVRMathPoint>> start;
   for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v)
     if (polygon->IsAVertex(v)) start.push_back({v, PositionOf(polygon, v)});
-  for (int pass = 0; pass < passes; ++pass)
-    if (!FairOnce(polygon, vertexBound, clampWeights)) {
+  // Cotangent weights taken across a fold keep it: a folded fill is first laid out with weights
+  // that do not depend on the positions.
+  const bool unfold = Folded(polygon, vertexBound);
+  for (int pass = unfold ? -1 : 0; pass < passes; ++pass)
+    if (!FairOnce(polygon, vertexBound,
+                  pass < 0 ? Weights::kUniform : clampWeights ? Weights::kClamped : Weights::kCotangent)) {
       for (const auto& [v, p] : start) polygon->SetVertexCoordinates(v, p);
       return false;
     }
