@@ -25,10 +25,10 @@ constexpr int kFlipBudget = 30;  // flips looked at per triangle, at most
 // The sizes grow inwards from the border by this much per unit of length.
 constexpr double kGrading = 0.3;
 // No size grows beyond the larger of this many times the mean size of the border and this share
-// of the geometric mean of that size and the radius of a circle as long as the border: the flat
-// triangles of a wide fill stay close to the curved surface they stand for.
-constexpr double kSizeCap = 3.0;
-constexpr double kRadiusShare = 0.35;
+// of the radius of a circle as long as the border: the flat triangles of a wide fill stay close
+// to the curved surface they stand for.
+constexpr double kSizeCap = 2.0;
+constexpr double kRadiusShare = 0.045;
 // A side from a new vertex shorter than this share of the sizes at its ends is collapsed.
 constexpr double kShortSide = 0.5;
 // Cosine of the largest angle between a triangle of older corners made by a collapse and the
@@ -208,7 +208,7 @@ bool LocalFill::SpreadSizes() {
     if (Older(k)) sum += m_size[k];
   const double mean = sum / static_cast<double>(front.size());
   const double radius = sum / (2.0 * kPi);
-  m_largestSize = std::max(kSizeCap * mean, kRadiusShare * std::sqrt(radius * mean));
+  m_largestSize = std::max(kSizeCap * mean, kRadiusShare * radius);
   std::vector<std::vector<int>> neighbours(n);
   for (const auto& c : m_triangles)
     for (int s = 0; s < 3; ++s) neighbours[c[s]].push_back(c[(s + 1) % 3]);
