@@ -18,6 +18,13 @@ namespace {
 constexpr int kFlipPasses = 5;
 constexpr int kRelaxPasses = 3;
 constexpr int kRelaxHalvings = 3;
+// A fan whose smallest angle stays under 20 degrees is searched for a wider one, within this share
+// of the mean length of the sides facing its vertex: steps from half that reach, halved after a
+// round without a gain, a few times.
+constexpr double kNarrowCosine = 0.9396926207859084;
+constexpr double kSearchStart = 0.08;
+constexpr int kSearchHalvings = 4;
+constexpr int kSearchSteps = 16;
 
 using Row = std::vector<std::pair<int, double>>;  // (vertex, coefficient)
 
@@ -366,21 +373,68 @@ void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound) {
       QVRMathVector move = target * (1.0 / area);
       move = move - normal * move.Dot(normal);
       const Quadric height(p, normal, fan, at);
-      for (int step = 0; step < kRelaxHalvings; ++step, move = move * 0.5) {
-        const QVRMathPoint q = p + move + normal * height.At(move);
-        bool sound = true;
+      // The largest corner cosine of the fan with v moved by `shift` in the tangent plane; 2 for a
+      // move that turns a triangle round.
+      auto cosineAfter = [&](const QVRMathVector& shift, QVRMathPoint& q) {
+        q = p + shift + normal * height.At(shift);
         double after = -1.0;
-        for (std::size_t f = 0; f < fan.size() && sound; ++f) {
+        for (std::size_t f = 0; f < fan.size(); ++f) {
           std::array<QVRMathPoint, 3> x = fan[f];
           x[at[f]] = q;
-          sound = Normal(x[0], x[1], x[2]).Dot(before[f]) > 0.0;
+          if (!(Normal(x[0], x[1], x[2]).Dot(before[f]) > 0.0)) return 2.0;
           after = std::max(after, SmallestAngleCosine(x[0], x[1], x[2]));
         }
+        return after;
+      };
+      QVRMathVector taken(0.0, 0.0, 0.0);
+      double best = worst;
+      QVRMathPoint q;
+      for (int step = 0; step < kRelaxHalvings; ++step, move = move * 0.5) {
         // A move that turns a triangle round or makes the fan's smallest angle smaller is left out.
-        if (sound && after <= worst) {
-          polygon->SetVertexCoordinates(v, q);
+        const double after = cosineAfter(move, q);
+        if (after <= worst) {
+          taken = move;
+          best = after;
           break;
         }
+      }
+      // A fan left with a narrow angle: steps from the point reached in eight directions of the
+      // tangent plane, each taken where it widens that angle, shorter after a round without one.
+      // The reach stays small: the quadric is trusted near the vertex only.
+      if (best > kNarrowCosine) {
+        QVRMathVector u = std::fabs(normal[0]) < 0.6 ? QVRMathVector(1.0, 0.0, 0.0) : QVRMathVector(0.0, 1.0, 0.0);
+        u = u - normal * u.Dot(normal);
+        u.Normalize();
+        const QVRMathVector w = normal.Cross(u);
+        double length = 0.0;
+        for (std::size_t f = 0; f < fan.size(); ++f)
+          length += fan[f][(at[f] + 1) % 3].DistanceTo(fan[f][(at[f] + 2) % 3]);
+        const double farthest = kSearchStart * length / static_cast<double>(fan.size());
+        const QVRMathVector from = taken;
+        double reach = 0.5 * farthest;
+        for (int step = 0, failed = 0; step < kSearchSteps && failed < kSearchHalvings; ++step) {
+          QVRMathVector found = taken;
+          for (int d = 0; d < 8; ++d) {
+            const double turn = d * QVRPI / 4.0;
+            const QVRMathVector shift = taken + (u * std::cos(turn) + w * std::sin(turn)) * reach;
+            if ((shift - from).Norm() > farthest) continue;
+            const double after = cosineAfter(shift, q);
+            if (after < best - 1e-12) {
+              best = after;
+              found = shift;
+            }
+          }
+          if ((found - taken).Norm() > 0.0) {
+            taken = found;
+          } else {
+            reach *= 0.5;
+            ++failed;
+          }
+        }
+      }
+      if (best <= worst && taken.Norm() > 0.0) {
+        cosineAfter(taken, q);
+        polygon->SetVertexCoordinates(v, q);
       }
     }
 }

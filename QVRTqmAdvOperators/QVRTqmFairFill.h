@@ -25,6 +25,9 @@ QVRTQM_API bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound, int pass
 
 /// Moves each vertex numbered above `vertexBound` towards the centre of the area of its triangles,
 /// within its tangent plane: the whole move, else its half or its quarter, the first that turns no
-/// triangle round and leaves the smallest angle of its triangles no smaller; three passes. The
-/// shape of the triangles evens out while the surface changes to second order only.
+/// triangle round and leaves the smallest angle of its triangles no smaller; a vertex whose
+/// triangles still have an angle under 20 degrees then takes short steps about that point in its
+/// tangent plane, each where it widens that angle, within a small share of its sides' length; every
+/// move lands on a quadric fitted to the neighbours; three passes. The shape of the triangles
+/// evens out while the surface changes to second order only.
 QVRTQM_API void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound);
