@@ -201,6 +201,7 @@ TEST_F(QVRTqmFillAllHolesTest, ManySmallHolesCloseWithoutSlivers) {
   const QVRMeshValidity report(filled);
   EXPECT_TRUE(report.IsValid());
   EXPECT_EQ(report.GetNbBorderLoops(), 1) << "only the outline is left";
+  EXPECT_EQ(report.GetNbUnusedVertices(), 0) << "no point is left of a merged vertex";
   EXPECT_EQ(report.GetNbComponents(), 1);
   for (int t = 1; t <= before; ++t) {
     int c[3];
