@@ -51,11 +51,11 @@ constexpr double kBoxPercentLimit = 75.0;
 constexpr int kLeastFacesPerComponent = 6;
 // Counts tried for a piece, as factors of its share, until one gives a piece kept: the validity of
 // a coarse lattice changes from one count to the next, so counts near the share come first.
-constexpr double kComponentLadder[] = {1.0, 1.1, 0.9, 1.2, 0.8, 1.35, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0};
+constexpr double kComponentLadder[] = {1.0, 1.1, 0.9, 1.25, 1.5, 2.0, 3.0, 4.0};
 // A piece kept above this factor of its share has grown: the others make up for it. The pieces
 // remeshed again to make up try the first counts of the ladder only.
 constexpr double kComponentGrowth = 1.15;
-constexpr int kRebalanceSteps = 5;
+constexpr int kRebalanceSteps = 3;
 // The components' total may lie this far from the count asked, as a share of it, before the
 // pieces kept at their share are remeshed again.
 constexpr double kComponentCountTolerance = 0.05;

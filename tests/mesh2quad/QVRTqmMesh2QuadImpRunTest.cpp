@@ -400,7 +400,7 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, EveryComponentIsRemeshedAndKept) {
   const Case cases[] = {
       {"sphere and torus", Together({{sphere, 0.0}, {torus, 3.5}}), 300, true},
       {"two spheres of different sizes", Together({{sphere, 0.0}, {QVRTestSurfaces::Sphere(16, 8, 0.3), 2.0}}), 200, true},
-      {"five small spheres", Together({{sphere, 0.0}, {sphere, 2.5}, {sphere, 5.0}, {sphere, 7.5}, {sphere, 10.0}}), 300, false},
+      {"five small spheres", Together({{sphere, 0.0}, {sphere, 2.5}, {sphere, 5.0}, {sphere, 7.5}, {sphere, 10.0}}), 300, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -122,6 +122,7 @@ struct Shape {
   // Inner vertices not of valence 4, at most, as a share of the vertices.
   double irregularShare;
   int components;  // of the generated input
+  bool written = false;  // the count asked itself gives a result
 };
 
 // A pure quad result within 10 % of `faces`, with few irregular vertices.
@@ -138,6 +139,8 @@ TEST(QVRTqmClosedRoadTest, EveryResultKeepsTheShapesTopologyAndCount) {
       {"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1},          {"dog", ClosedMeshes::Dog, 1.0, 2000, 0.3, 1},
       {"deer", ClosedMeshes::Deer, 1.0, 600, 0.3, 1},        {"knot", ClosedMeshes::KnotTube, 0.6, 600, 0.3, 1},
       {"knot", ClosedMeshes::KnotTube, 0.6, 2000, 0.3, 1},   {"bones", ClosedMeshes::Bones, 0.8, 600, 0.5, 26},
+      // Small pieces at their share of the count fold or lose parts: each is tried near its share.
+      {"bones", ClosedMeshes::Bones, 0.8, 2000, 0.5, 26, true},
       {"bracket", ClosedMeshes::Bracket, 0.8, 600, 0.3, 1},  {"bracket", ClosedMeshes::Bracket, 0.8, 2000, 0.3, 1},
       {"scan", ClosedMeshes::NoisyScan, 1.0, 600, 0.3, 1},   {"disc-holes", OpenMeshes::DiscWithHoles, 0.5, 100, 0.5, 1},
       {"part-holes", OpenMeshes::PartWithHoles, 0.5, 100, 0.5, 1},
@@ -156,6 +159,7 @@ TEST(QVRTqmClosedRoadTest, EveryResultKeepsTheShapesTopologyAndCount) {
       ExpectSuccessAt(shape, input, out, shape.faces);
       continue;
     }
+    EXPECT_FALSE(shape.written) << run.log;
     // Not a success: nothing written, and the count named gives one.
     EXPECT_EQ(run.code, 3) << run.log;
     EXPECT_FALSE(std::ifstream(out).good());
