@@ -486,11 +486,14 @@ long QVRTqmMesh2QuadImp::RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMe
   // `steps` of them; the last piece with faces when none is.
   auto remesh = [&](size_t i, int share, int steps, Piece& piece) {
     long result = enter(i);
+    if (QVRFailed(result)) return result;
     const double reach = kPieceDistanceShare * BoxDiagonal(components[i]);
-    for (int step = 0; step < steps && QVRSucceeded(result); ++step) {
+    std::vector<int> asks;
+    for (int step = 0; step < steps; ++step) {
       const int asked = share >= 1 ? std::max(kLeastFacesPerComponent, static_cast<int>(std::lround(share * kComponentLadder[step])))
                                    : share;
-      if (step > 0 && asked == piece.asked) continue;
+      if (std::find(asks.begin(), asks.end(), asked) != asks.end()) continue;
+      asks.push_back(asked);
       QVRDylMesh* tried = nullptr;
       bool kept = false;
       result = RemeshComponent(expected[i], reach, asked, tried, kept);
@@ -498,7 +501,6 @@ long QVRTqmMesh2QuadImp::RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMe
         if (piece.mesh) piece.mesh->Release();
         piece = Piece{tried, asked, kept, asked > kComponentGrowth * share, HolesMismatch};
       }
-      if (piece.mesh) result = QVR_S_OK;
       if (kept || share < 1) break;
     }
     return piece.mesh ? QVR_S_OK : QVRFailed(result) ? result : QVR_E_FAIL;
