@@ -439,11 +439,12 @@ long QVRTqmMesh2QuadImp::RemeshComponent(const QVRMeshValidity& expected, double
 
 // The working mesh's components are remeshed one by one, each with its share of the faces by area,
 // and every result is kept: the repairs keep one connected piece per remeshed mesh. A piece that is
-// invalid or loses its component's topology at its share is tried again with more faces: a lattice
-// too coarse for a small piece folds it or cuts it apart. When the pieces that needed more faces
-// push the total off the count, the pieces that did not are remeshed again with the rest of the
-// count shared among them. A component that gives no face fails the run. The working mesh and its
-// holes are restored afterwards.
+// invalid, loses its component's topology or lies far from it at its share is tried at other
+// counts near it, then with more faces: a lattice too coarse for a small piece folds it, cuts it
+// apart or makes a blob of it. When the pieces that needed more faces push the total off the
+// count, the pieces that did not are remeshed again with the rest of the count shared among them.
+// A component that gives no such piece fails the run. The working mesh and its holes are restored
+// afterwards.
 long QVRTqmMesh2QuadImp::RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMesh*>& components) {
   int triangles = 0;
   double total = 0.0;
@@ -514,6 +515,12 @@ long QVRTqmMesh2QuadImp::RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMe
       *out << " component " << static_cast<int>(i + 1) << " / " << static_cast<int>(components.size())
            << " : NumberOftargetFaces = " << piece.asked << ", faces " << (piece.mesh ? piece.mesh->GetNbFaces() : 0)
            << (piece.kept ? "" : ", not kept") << (piece.grown ? ", grown" : "") << "\n";
+    // A piece far from its component would make a valid mesh that does not follow the input.
+    if (QVRSucceeded(code) && !piece.kept) {
+      QVRTqmMesh2QuadAlwaysOut() << " QVRTqmMesh2Quad : component " << static_cast<int>(i + 1)
+                                 << " gives no valid piece of its topology near it\n";
+      code = QVR_E_FAIL;
+    }
   }
   // The pieces kept near their share take what the grown ones left of the count; a piece that is
   // not kept at its new share stays as it was.
