@@ -522,18 +522,18 @@ long QVRTqmMesh2QuadImp::RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMe
       code = QVR_E_FAIL;
     }
   }
-  // The pieces kept near their share take what the grown ones left of the count; a piece that is
-  // not kept at its new share stays as it was.
+  // Every piece is kept: those near their share take what the grown ones left of the count, and
+  // one that is not kept at its new share stays as it was.
   if (QVRSucceeded(code) && wholeFaces >= 1) {
     int grownFaces = 0, freeFaces = 0;
-    for (const Piece& piece : pieces) (piece.grown || !piece.kept ? grownFaces : freeFaces) += piece.mesh->GetNbFaces();
+    for (const Piece& piece : pieces) (piece.grown ? grownFaces : freeFaces) += piece.mesh->GetNbFaces();
     const double left = static_cast<double>(wholeFaces - grownFaces);
     if (grownFaces > 0 && freeFaces > 0 && left > 0.0 &&
         std::abs(grownFaces + freeFaces - wholeFaces) > kComponentCountTolerance * wholeFaces) {
       const double scale = left / freeFaces;
       for (size_t i = 0; i < components.size() && QVRSucceeded(code); ++i) {
         Piece& piece = pieces[i];
-        if (piece.grown || !piece.kept) continue;
+        if (piece.grown) continue;
         const int share = std::max(kLeastFacesPerComponent, static_cast<int>(std::lround(piece.asked * scale)));
         if (share == piece.asked) continue;
         Piece again;
