@@ -18,8 +18,19 @@ namespace {
 constexpr int kFlipPasses = 5;
 constexpr int kRelaxPasses = 3;
 constexpr int kRelaxHalvings = 3;
+// A fan whose smallest angle stays under 20 degrees is searched for a wider one, within this share
+// of the mean length of the sides facing its vertex: steps from half that reach, halved after a
+// round without a gain, a few times.
+constexpr double kNarrowCosine = 0.9396926207859084;
+constexpr double kSearchStart = 0.08;
+constexpr int kSearchHalvings = 4;
+constexpr int kSearchSteps = 16;
 
 using Row = std::vector<std::pair<int, double>>;  // (vertex, coefficient)
+
+// The weights of the Laplacian: cotangent ones as they are, taken at least 0, or 1 for each
+// neighbour whatever the positions.
+enum class Weights { kCotangent, kClamped, kUniform };
 
 QVRMathPoint PositionOf(const QVRFyrPolygon* polygon, int v) {
   QVRMathPoint p;
@@ -46,31 +57,63 @@ QVRMathVector Normal(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMath
   return (b - a).Cross(c - a);
 }
 
+enum class FlipOutcome { kFlipped, kRefused, kShapeRefused };
+
+// The smallest-angle cosine of each new triangle, kept with the version of the triangle it was
+// measured at (0: never). A triangle's cosine does not depend on where its corner list starts nor
+// on its way round.
+struct CornerCosines {
+  int bound = 0;
+  const std::vector<unsigned>* version = nullptr;
+  std::vector<double> cosine;
+  std::vector<unsigned> measured;
+
+  double Of(int t, const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
+    const int k = t - bound - 1;
+    if (k < 0 || k >= static_cast<int>(measured.size())) return SmallestAngleCosine(a, b, c);
+    if (measured[k] != (*version)[k]) {
+      cosine[k] = SmallestAngleCosine(a, b, c);
+      measured[k] = (*version)[k];
+    }
+    return cosine[k];
+  }
+};
+
 // The flip of the side a-b between t = (a, b, c) and u = (b, a, d) into (c, a, d) and (c, d, b),
 // when it raises the smaller smallest angle and keeps both triangles facing the pair's way.
-bool FlipIfBetter(QVRFyrPolygon* polygon, int t, int u, int a, int b, int c) {
+// `shapeRefused`: the same two triangles were refused for their shape already, which their
+// unmoved corners decide again the same way.
+FlipOutcome FlipIfBetter(QVRFyrPolygon* polygon, int t, int u, int a, int b, int c, bool shapeRefused,
+                         CornerCosines& cosines) {
   int e[3];
   polygon->GetTriangle(u, e);
   int d = 0;
   for (int w : e)
     if (w != a && w != b) d = w;
-  if (d == 0 || d == c) return false;
+  if (d == 0 || d == c) return FlipOutcome::kRefused;
   int t1 = 0, t2 = 0;
-  if (polygon->GetTrianglesAroundEdge(c, d, t1, t2) > 0) return false;
+  if (polygon->GetTrianglesAroundEdge(c, d, t1, t2) > 0) return FlipOutcome::kRefused;
+  if (shapeRefused) return FlipOutcome::kShapeRefused;
   const QVRMathPoint pa = PositionOf(polygon, a), pb = PositionOf(polygon, b), pc = PositionOf(polygon, c),
                      pd = PositionOf(polygon, d);
   // The smaller of two smallest angles is the angle of the larger of their cosines.
-  const double before = std::max(SmallestAngleCosine(pa, pb, pc), SmallestAngleCosine(pb, pa, pd));
+  const double before = std::max(cosines.Of(t, pa, pb, pc), cosines.Of(u, pb, pa, pd));
   const double after = std::max(SmallestAngleCosine(pc, pa, pd), SmallestAngleCosine(pc, pd, pb));
-  if (!(after < before)) return false;
-  if (!(std::acos(after) > std::acos(before) + 1e-9)) return false;
+  if (!(after < before)) return FlipOutcome::kShapeRefused;
+  if (!(std::acos(after) > std::acos(before) + 1e-9)) return FlipOutcome::kShapeRefused;
   const QVRMathVector pair = Normal(pa, pb, pc) + Normal(pb, pa, pd);
-  if (Normal(pc, pa, pd).Dot(pair) <= 0.0 || Normal(pc, pd, pb).Dot(pair) <= 0.0) return false;
+  if (Normal(pc, pa, pd).Dot(pair) <= 0.0 || Normal(pc, pd, pb).Dot(pair) <= 0.0) return FlipOutcome::kShapeRefused;
   const int first[3] = {c, a, d}, second[3] = {c, d, b};
   polygon->SetTriangle(t, first);
   polygon->SetTriangle(u, second);
-  return true;
+  return FlipOutcome::kFlipped;
 }
+
+// A side refused for the shape of its pair: the triangle across and the versions of both.
+struct ShapeRefusal {
+  int across = 0;
+  unsigned version = 0, acrossVersion = 0;
+};
 
 // The share of v in the triangle (v, b, d) of the mixed area: its Voronoi part (from the
 // cotangents at b and d) in a triangle without an obtuse angle, else half the triangle when the
@@ -87,7 +130,8 @@ double MixedArea(const QVRMathPoint& pv, const QVRMathPoint& pb, const QVRMathPo
 // the squared mean curvature integrated over v's area, at any size of the triangles around it.
 // With `clamp` the weights are taken at least 0 (an obtuse pair of angles pushes the vertex away);
 // else they are kept, which the fair surface needs not to lean where the triangles are uneven.
-bool CotangentRow(const QVRFyrPolygon* polygon, int v, bool clamp, Row& row) {
+bool CotangentRow(const QVRFyrPolygon* polygon, int v, Weights weights, Row& row) {
+  const bool clamp = weights == Weights::kClamped;
   QVRRawCollint around;
   polygon->GetTrianglesAroundVertex(v, around);
   std::map<int, double> weight;
@@ -108,6 +152,13 @@ bool CotangentRow(const QVRFyrPolygon* polygon, int v, bool clamp, Row& row) {
     weight[d] += 0.5 * cotB;
     area += MixedArea(pv, pb, pd, cotB, cotD, twiceArea);
   }
+  if (weights == Weights::kUniform) {
+    row.clear();
+    for (const auto& entry : weight) row.push_back({entry.first, 1.0});
+    if (row.empty()) return false;
+    row.push_back({v, -static_cast<double>(row.size())});
+    return true;
+  }
   if (!(area > 0.0)) return false;
   const double scale = 1.0 / std::sqrt(area);
   double sum = 0.0;
@@ -125,7 +176,7 @@ bool CotangentRow(const QVRFyrPolygon* polygon, int v, bool clamp, Row& row) {
 // Rows of the Laplacian for every vertex that is a new vertex or a neighbour of one: (vertex,
 // coefficient) pairs.
 
-std::vector<Row> LaplacianRows(const QVRFyrPolygon* polygon, const std::vector<int>& unknowns, bool clamp) {
+std::vector<Row> LaplacianRows(const QVRFyrPolygon* polygon, const std::vector<int>& unknowns, Weights weights) {
   std::vector<int> rowVertices = unknowns;
   std::unordered_set<int> seen(unknowns.begin(), unknowns.end());
   for (int v : unknowns) {
@@ -140,7 +191,7 @@ std::vector<Row> LaplacianRows(const QVRFyrPolygon* polygon, const std::vector<i
   for (std::size_t k = 0; k < rowVertices.size(); ++k) {
     const int v = rowVertices[k];
     Row row;
-    if (CotangentRow(polygon, v, clamp, row)) rows.push_back(row);
+    if (CotangentRow(polygon, v, weights, row)) rows.push_back(row);
   }
   return rows;
 }
@@ -211,6 +262,13 @@ private:
 
 void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBound) {
   if (!polygon) return;
+  // Flips only rewrite new triangles, each flip bumping the versions of its two: a side whose
+  // pair keeps its versions is refused for its shape again without its angles being measured.
+  const int count = std::max(polygon->GetNbTriangles(true) - triangleBound, 0);
+  std::vector<unsigned> version(count, 1);
+  std::vector<ShapeRefusal> refusals(3 * static_cast<std::size_t>(count));
+  CornerCosines cosines{triangleBound, &version, std::vector<double>(count, 0.0), std::vector<unsigned>(count, 0)};
+  auto slot = [&](int t) { return t - triangleBound - 1; };
   for (int pass = 0; pass < kFlipPasses; ++pass) {
     bool flipped = false;
     for (int t = triangleBound + 1; t <= polygon->GetNbTriangles(true); ++t) {
@@ -222,7 +280,15 @@ void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBound) {
         if (polygon->GetTrianglesAroundEdge(a, b, t1, t2) != 2) continue;
         const int u = t1 == t ? t2 : t1;
         if (u <= triangleBound) continue;
-        if (FlipIfBetter(polygon, t, u, a, b, c[(s + 2) % 3])) {
+        const bool known = slot(t) < count && slot(u) < count;
+        ShapeRefusal* refusal = known ? &refusals[3 * static_cast<std::size_t>(slot(t)) + s] : nullptr;
+        const bool refused = refusal && refusal->across == u && refusal->version == version[slot(t)] &&
+                             refusal->acrossVersion == version[slot(u)];
+        const FlipOutcome outcome = FlipIfBetter(polygon, t, u, a, b, c[(s + 2) % 3], refused, cosines);
+        if (outcome == FlipOutcome::kShapeRefused && refusal) *refusal = {u, version[slot(t)], version[slot(u)]};
+        if (outcome == FlipOutcome::kFlipped) {
+          for (int w : {t, u})
+            if (slot(w) < count) ++version[slot(w)];
           flipped = true;
           break;
         }
@@ -236,7 +302,7 @@ namespace {
 
 // Least squares: with L split into its columns on the new vertices (U) and on the fixed ones (F),
 // minimise |L_U x_U + L_F x_F|^2, that is (L_U^T L_U) x_U = -L_U^T L_F x_F for each coordinate.
-bool FairOnce(QVRFyrPolygon* polygon, int vertexBound, bool clamp) {
+bool FairOnce(QVRFyrPolygon* polygon, int vertexBound, Weights weights) {
   std::vector<int> unknowns;
   for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v)
     if (polygon->IsAVertex(v)) unknowns.push_back(v);
@@ -248,7 +314,7 @@ bool FairOnce(QVRFyrPolygon* polygon, int vertexBound, bool clamp) {
   std::vector<std::map<int, double>> matrix(n);  // lower triangle: column <= row
   std::vector<double> rhs[3] = {std::vector<double>(n, 0.0), std::vector<double>(n, 0.0),
                                 std::vector<double>(n, 0.0)};
-  for (const Row& row : LaplacianRows(polygon, unknowns, clamp)) {
+  for (const Row& row : LaplacianRows(polygon, unknowns, weights)) {
     double fixed[3] = {0.0, 0.0, 0.0};
     std::vector<std::pair<int, double>> free;
     for (const auto& [v, w] : row) {
@@ -287,6 +353,28 @@ bool FairOnce(QVRFyrPolygon* polygon, int vertexBound, bool clamp) {
   for (int i = 0; i < n; ++i)
     polygon->SetVertexCoordinates(unknowns[i], QVRMathPoint(rhs[0][i], rhs[1][i], rhs[2][i]));
   return true;
+}
+
+// Whether two triangles at a vertex numbered above `vertexBound` meet at a side with their normals
+// more than a quarter turn apart.
+bool Folded(const QVRFyrPolygon* polygon, int vertexBound) {
+  for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+    if (!polygon->IsAVertex(v)) continue;
+    QVRRawCollint around;
+    polygon->GetTrianglesAroundVertex(v, around);
+    std::map<int, QVRMathVector> bySide;  // other end of a side through v -> a normal
+    for (int t : around.Vector()) {
+      int c[3];
+      if (!polygon->GetTriangle(t, c)) continue;
+      const QVRMathVector n = Normal(PositionOf(polygon, c[0]), PositionOf(polygon, c[1]), PositionOf(polygon, c[2]));
+      for (int w : c) {
+        if (w == v) continue;
+        const auto [at, first] = bySide.emplace(w, n);
+        if (!first && at->second.Dot(n) < 0.0) return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -332,21 +420,68 @@ void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound) {
       QVRMathVector move = target * (1.0 / area);
       move = move - normal * move.Dot(normal);
       const Quadric height(p, normal, fan, at);
-      for (int step = 0; step < kRelaxHalvings; ++step, move = move * 0.5) {
-        const QVRMathPoint q = p + move + normal * height.At(move);
-        bool sound = true;
+      // The largest corner cosine of the fan with v moved by `shift` in the tangent plane; 2 for a
+      // move that turns a triangle round.
+      auto cosineAfter = [&](const QVRMathVector& shift, QVRMathPoint& q) {
+        q = p + shift + normal * height.At(shift);
         double after = -1.0;
-        for (std::size_t f = 0; f < fan.size() && sound; ++f) {
+        for (std::size_t f = 0; f < fan.size(); ++f) {
           std::array<QVRMathPoint, 3> x = fan[f];
           x[at[f]] = q;
-          sound = Normal(x[0], x[1], x[2]).Dot(before[f]) > 0.0;
+          if (!(Normal(x[0], x[1], x[2]).Dot(before[f]) > 0.0)) return 2.0;
           after = std::max(after, SmallestAngleCosine(x[0], x[1], x[2]));
         }
+        return after;
+      };
+      QVRMathVector taken(0.0, 0.0, 0.0);
+      double best = worst;
+      QVRMathPoint q;
+      for (int step = 0; step < kRelaxHalvings; ++step, move = move * 0.5) {
         // A move that turns a triangle round or makes the fan's smallest angle smaller is left out.
-        if (sound && after <= worst) {
-          polygon->SetVertexCoordinates(v, q);
+        const double after = cosineAfter(move, q);
+        if (after <= worst) {
+          taken = move;
+          best = after;
           break;
         }
+      }
+      // A fan left with a narrow angle: steps from the point reached in eight directions of the
+      // tangent plane, each taken where it widens that angle, shorter after a round without one.
+      // The reach stays small: the quadric is trusted near the vertex only.
+      if (best > kNarrowCosine) {
+        QVRMathVector u = std::fabs(normal[0]) < 0.6 ? QVRMathVector(1.0, 0.0, 0.0) : QVRMathVector(0.0, 1.0, 0.0);
+        u = u - normal * u.Dot(normal);
+        u.Normalize();
+        const QVRMathVector w = normal.Cross(u);
+        double length = 0.0;
+        for (std::size_t f = 0; f < fan.size(); ++f)
+          length += fan[f][(at[f] + 1) % 3].DistanceTo(fan[f][(at[f] + 2) % 3]);
+        const double farthest = kSearchStart * length / static_cast<double>(fan.size());
+        const QVRMathVector from = taken;
+        double reach = 0.5 * farthest;
+        for (int step = 0, failed = 0; step < kSearchSteps && failed < kSearchHalvings; ++step) {
+          QVRMathVector found = taken;
+          for (int d = 0; d < 8; ++d) {
+            const double turn = d * QVRPI / 4.0;
+            const QVRMathVector shift = taken + (u * std::cos(turn) + w * std::sin(turn)) * reach;
+            if ((shift - from).Norm() > farthest) continue;
+            const double after = cosineAfter(shift, q);
+            if (after < best - 1e-12) {
+              best = after;
+              found = shift;
+            }
+          }
+          if ((found - taken).Norm() > 0.0) {
+            taken = found;
+          } else {
+            reach *= 0.5;
+            ++failed;
+          }
+        }
+      }
+      if (best <= worst && taken.Norm() > 0.0) {
+        cosineAfter(taken, q);
+        polygon->SetVertexCoordinates(v, q);
       }
     }
 }
@@ -356,8 +491,12 @@ bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound, int passes, bool cl
   std::vector<std::pair<int, QVRMathPoint>> start;
   for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v)
     if (polygon->IsAVertex(v)) start.push_back({v, PositionOf(polygon, v)});
-  for (int pass = 0; pass < passes; ++pass)
-    if (!FairOnce(polygon, vertexBound, clampWeights)) {
+  // Cotangent weights taken across a fold keep it: a folded fill is first laid out with weights
+  // that do not depend on the positions.
+  const bool unfold = Folded(polygon, vertexBound);
+  for (int pass = unfold ? -1 : 0; pass < passes; ++pass)
+    if (!FairOnce(polygon, vertexBound,
+                  pass < 0 ? Weights::kUniform : clampWeights ? Weights::kClamped : Weights::kCotangent)) {
       for (const auto& [v, p] : start) polygon->SetVertexCoordinates(v, p);
       return false;
     }

@@ -16,12 +16,18 @@ QVRTQM_API void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBoun
 /// positions given, then at the result of the pass before: `passes` solves. With `clampWeights` a
 /// negative weight (of a side facing two obtuse angles) counts as 0, which keeps the solution
 /// from pushing a vertex away but leans the surface where the triangles round the hole are uneven
-/// (a slant and a diagonal that do not agree); without, the weights are kept as they are. False,
-/// positions unchanged, when there is no new vertex or a system cannot be solved.
+/// (a slant and a diagonal that do not agree); without, the weights are kept as they are. A fill
+/// folded at a new vertex (two of its triangles there more than a quarter turn apart across a side)
+/// is first solved with a weight of 1 for each neighbour, whatever the positions: weights taken
+/// across the fold would keep it. False, positions unchanged, when there is no new vertex or a
+/// system cannot be solved.
 QVRTQM_API bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound, int passes = 3, bool clampWeights = true);
 
 /// Moves each vertex numbered above `vertexBound` towards the centre of the area of its triangles,
 /// within its tangent plane: the whole move, else its half or its quarter, the first that turns no
-/// triangle round and leaves the smallest angle of its triangles no smaller; three passes. The
-/// shape of the triangles evens out while the surface changes to second order only.
+/// triangle round and leaves the smallest angle of its triangles no smaller; a vertex whose
+/// triangles still have an angle under 20 degrees then takes short steps about that point in its
+/// tangent plane, each where it widens that angle, within a small share of its sides' length; every
+/// move lands on a quadric fitted to the neighbours; three passes. The shape of the triangles
+/// evens out while the surface changes to second order only.
 QVRTQM_API void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound);

@@ -134,9 +134,10 @@ int QVRTqmFillAllHoles::Run() {
     m_workingPolygon = nullptr;
     return kRunFailed;
   }
-  double meanEdge = 0.0;
-  QVRTqmBaseMeshServices::EstimateMeanEdgeOfMesh(m_workingPolygon, meanEdge);
   if (m_extrudeBorders) {
+    // The mean edge sets the strip height only: a walk over every edge of the copy.
+    double meanEdge = 0.0;
+    QVRTqmBaseMeshServices::EstimateMeanEdgeOfMesh(m_workingPolygon, meanEdge);
     if (const int code = ExtrudeWorkingBorders(meanEdge)) return code;
     if (m_extrudeOnly) return kRunDone;
   }

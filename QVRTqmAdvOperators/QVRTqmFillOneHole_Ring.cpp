@@ -19,9 +19,13 @@
 #include "QVRPolyGetHolesOper.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -125,6 +129,42 @@ Landing Land(Projector& projector, QVRFyrPolygon* polygon, const QVRMathPoint& p
   return landing;
 }
 
+// Landings of points sampled on triangle sides, by the exact point: a side between two sampled
+// triangles is sampled by both at the same two points, and a landing depends on the point only.
+class SideLandings {
+public:
+  Landing Of(Projector& projector, QVRFyrPolygon* polygon, const QVRMathPoint& p, std::int32_t& locations) {
+    if (!p.IsFinite()) return Land(projector, polygon, p, locations);
+    Key key;
+    const double xyz[3] = {p.x(), p.y(), p.z()};
+    std::memcpy(key.data(), xyz, sizeof xyz);
+    const auto known = m_known.find(key);
+    if (known != m_known.end()) {
+      locations += known->second.located;
+      return known->second.landing;
+    }
+    const std::int32_t before = locations;
+    const Landing landing = Land(projector, polygon, p, locations);
+    m_known.emplace(key, Known{landing, locations - before});
+    return landing;
+  }
+
+private:
+  using Key = std::array<std::uint64_t, 3>;
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      std::uint64_t h = k[0];
+      for (int i = 1; i < 3; ++i) h = (h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull + k[i];
+      return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+  };
+  struct Known {
+    Landing landing;
+    std::int32_t located = 0;  // fallback locations the landing took
+  };
+  std::unordered_map<Key, Known, KeyHash> m_known;
+};
+
 // Whether the landing lies on the polygon away from its listed border.
 bool OffBorder(const Landing& landing, const QVRMapOfIntToInt& ranks) {
   switch (landing.kind) {
@@ -174,6 +214,8 @@ int QVRTqmFillOneHole::TrimOfFyrPolygon3() {
 
   // A gap triangle touches both borders and lies neither over the band nor over the grid piece.
   std::vector<int> removed;
+  SideLandings onBand, onGrid;
+  constexpr std::size_t kInnerSamples = 4;  // the centroid and towards the corners; then sides
   for (int t = 1; t <= _FyrPolygon3->GetNbTriangles(true); ++t) {
     int c[3];
     if (!_FyrPolygon3->GetTriangle(t, c)) continue;
@@ -199,9 +241,15 @@ int QVRTqmFillOneHole::TrimOfFyrPolygon3() {
         samples.push_back(X * 0.75 + Y * 0.25);
         samples.push_back(X * 0.25 + Y * 0.75);
       }
-    for (const QVRMathPoint& p : samples) {
-      if (OffBorder(Land(band, _FyrPolygon1, p, _NbProjection), *_Border1Ranks) ||
-          OffBorder(Land(grid, _FyrPolygon2, p, _NbProjection), *_Border2Ranks)) {
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+      const QVRMathPoint& p = samples[k];
+      const bool inner = k < kInnerSamples;
+      if (OffBorder(inner ? Land(band, _FyrPolygon1, p, _NbProjection)
+                          : onBand.Of(band, _FyrPolygon1, p, _NbProjection),
+                    *_Border1Ranks) ||
+          OffBorder(inner ? Land(grid, _FyrPolygon2, p, _NbProjection)
+                          : onGrid.Of(grid, _FyrPolygon2, p, _NbProjection),
+                    *_Border2Ranks)) {
         removed.push_back(t);
         break;
       }

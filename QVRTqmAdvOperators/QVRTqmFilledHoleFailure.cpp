@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,24 +28,36 @@ QVRMathVector NormalOf(const QVRFyrPolygon* polygon, int t) {
   return n;
 }
 
-// Number of fans the triangles at v form: triangles sharing a side through v join one fan. The
-// triangles in `skipped` are left out.
-int FanCount(const QVRFyrPolygon* polygon, int v, const std::set<int>& skipped = {}) {
+// Scratch lists of FanCount, kept over the vertices of one check.
+struct FanScratch {
   QVRRawCollint around;
-  polygon->GetTrianglesAroundVertex(v, around);
-  std::vector<int>& list = around.Vector();
-  list.erase(std::remove_if(list.begin(), list.end(), [&](int t) { return skipped.count(t) > 0; }), list.end());
-  std::map<int, std::vector<int>> bySide;  // other end of a side through v -> triangles
-  const int n = around.Size();
-  for (int k = 1; k <= n; ++k) {
+  std::vector<std::pair<int, int>> ends;  // (other end of a side through v, triangle's index)
+  QVRDisjointSets sets;
+};
+
+// Number of fans the triangles at v form: triangles sharing a side through v join one fan. The
+// triangles in `skipped` (sorted) are left out.
+int FanCount(const QVRFyrPolygon* polygon, int v, FanScratch& scratch, const std::vector<int>* skipped = nullptr) {
+  polygon->GetTrianglesAroundVertex(v, scratch.around);
+  std::vector<int>& list = scratch.around.Vector();
+  if (skipped)
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](int t) { return std::binary_search(skipped->begin(), skipped->end(), t); }),
+               list.end());
+  const int n = static_cast<int>(list.size());
+  scratch.ends.clear();
+  for (int k = 0; k < n; ++k) {
     int c[3];
-    polygon->GetTriangle(around[k], c);
+    polygon->GetTriangle(list[k], c);
     for (int w : c)
-      if (w != v) bySide[w].push_back(k - 1);
+      if (w != v) scratch.ends.push_back({w, k});
   }
-  QVRDisjointSets sets(n);
-  for (const auto& side : bySide)
-    for (std::size_t k = 1; k < side.second.size(); ++k) sets.Join(side.second[0], side.second[k]);
+  std::sort(scratch.ends.begin(), scratch.ends.end());
+  QVRDisjointSets& sets = scratch.sets;
+  sets.Clear();
+  for (int k = 0; k < n; ++k) sets.Add();
+  for (std::size_t k = 1; k < scratch.ends.size(); ++k)
+    if (scratch.ends[k].first == scratch.ends[k - 1].first) sets.Join(scratch.ends[k - 1].second, scratch.ends[k].second);
   int fans = 0;
   for (int k = 0; k < n; ++k) fans += sets.Find(k) == k ? 1 : 0;
   return fans;
@@ -103,13 +115,18 @@ std::string QVRTqmFilledHoleFailure(const QVRFyrPolygon* polygon, const QVRRawCo
   }
   // A new vertex has one fan. A hole vertex has one too, or, where other borders meet it, fewer
   // fans than before the fill: it was pinched already and the fill joined two of its fans.
-  const std::set<int> added(newTriangles.begin(), newTriangles.end());
+  std::vector<int> added(newTriangles.begin(), newTriangles.end());
+  std::sort(added.begin(), added.end());
+  FanScratch scratch;
   for (int v : newVertices)
-    if (polygon->IsAVertex(v) && FanCount(polygon, v) > 1) return "a pinched vertex";
-  for (int v : std::set<int>(hole.Vector().begin(), hole.Vector().end())) {
+    if (polygon->IsAVertex(v) && FanCount(polygon, v, scratch) > 1) return "a pinched vertex";
+  std::vector<int> holeVertices(hole.Vector().begin(), hole.Vector().end());
+  std::sort(holeVertices.begin(), holeVertices.end());
+  holeVertices.erase(std::unique(holeVertices.begin(), holeVertices.end()), holeVertices.end());
+  for (int v : holeVertices) {
     if (!polygon->IsAVertex(v)) continue;
-    const int fans = FanCount(polygon, v);
-    if (fans > 1 && fans >= FanCount(polygon, v, added)) return "a pinched vertex";
+    const int fans = FanCount(polygon, v, scratch);
+    if (fans > 1 && fans >= FanCount(polygon, v, scratch, &added)) return "a pinched vertex";
   }
   return "";
 }

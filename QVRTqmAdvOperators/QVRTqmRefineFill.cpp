@@ -24,6 +24,16 @@ constexpr int kSplitRounds = 40;
 constexpr int kFlipBudget = 30;  // flips looked at per triangle, at most
 // The sizes grow inwards from the border by this much per unit of length.
 constexpr double kGrading = 0.3;
+// No size grows beyond the larger of this many times the mean size of the border and this share
+// of the radius of a circle as long as the border: the flat triangles of a wide fill stay close
+// to the curved surface they stand for.
+constexpr double kSizeCap = 2.0;
+constexpr double kRadiusShare = 0.045;
+// A side from a new vertex shorter than this share of the sizes at its ends is collapsed.
+constexpr double kShortSide = 0.5;
+// Cosine of the largest angle between a triangle of older corners made by a collapse and the
+// older triangles at its corners.
+constexpr double kOlderFacing = 0.5;
 
 double Angle(const QVRMathVector& u, const QVRMathVector& v) { return std::atan2(u.Cross(v).Norm(), u.Dot(v)); }
 
@@ -59,8 +69,15 @@ private:
     return it == m_side.end() ? -1 : it->second;
   }
   bool OlderSide(int a, int b) const;
+  bool Older(int k) const { return m_number[k] != 0 && m_number[k] <= m_vertexBound; }
+  QVRMathVector OlderNormal(int k) const;
   bool SpreadSizes();
   bool Split(int t);
+  bool Fan(int v, std::vector<int>& fan) const;
+  double Collapsed(int v, int w, const std::vector<int>& fan) const;
+  bool Collapse(int v);
+  void CollapseAll();
+  void SplitAll();
   bool Flip(int t, int s);
   void FlipAll();
   void Queue(int t);
@@ -69,9 +86,13 @@ private:
   int m_triangleBound, m_vertexBound;
   std::vector<QVRMathPoint> m_position;
   std::vector<double> m_size;
+  double m_largestSize = 0.0;
   std::vector<int> m_number;  // the polygon's vertex; 0 for a vertex not added yet
   std::vector<std::array<int, 3>> m_triangles;
   std::vector<int> m_slot;  // the polygon's triangle
+  std::vector<char> m_deadTriangle, m_deadVertex;  // taken out by a collapse
+  std::vector<int> m_corner;  // a triangle at each vertex, while collapsing
+  mutable std::unordered_map<int, QVRMathVector> m_olderNormal;
   std::vector<char> m_changed;
   std::vector<int> m_pending;  // triangles whose sides are to be looked at
   std::vector<char> m_queued;
@@ -119,6 +140,25 @@ bool LocalFill::OlderSide(int a, int b) const {
   return false;
 }
 
+// The unit normal of the older triangles at the older vertex k, weighed by their areas.
+QVRMathVector LocalFill::OlderNormal(int k) const {
+  const auto found = m_olderNormal.find(k);
+  if (found != m_olderNormal.end()) return found->second;
+  QVRMathVector sum(0.0, 0.0, 0.0);
+  QVRRawCollint around;
+  m_polygon->GetTrianglesAroundVertex(m_number[k], around);
+  for (int t : around.Vector()) {
+    int c[3];
+    if (t > m_triangleBound || !m_polygon->GetTriangle(t, c)) continue;
+    QVRMathPoint p[3];
+    for (int j = 0; j < 3; ++j) m_polygon->GetVertexCoordinates(c[j], p[j]);
+    sum = sum + Normal(p[0], p[1], p[2]);
+  }
+  sum.Normalize();
+  m_olderNormal.emplace(k, sum);
+  return sum;
+}
+
 bool LocalFill::Read() {
   for (int t = m_triangleBound + 1; t <= m_polygon->GetNbTriangles(true); ++t) {
     int c[3];
@@ -129,6 +169,7 @@ bool LocalFill::Read() {
     if (!Attach(static_cast<int>(m_triangles.size()) - 1)) return false;
   }
   m_changed.assign(m_triangles.size(), 0);
+  m_deadTriangle.assign(m_triangles.size(), 0);
   return !m_triangles.empty() && SpreadSizes();
 }
 
@@ -162,6 +203,12 @@ bool LocalFill::SpreadSizes() {
     front.push({m_size[k], k});
   }
   if (front.empty()) return false;
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k)
+    if (Older(k)) sum += m_size[k];
+  const double mean = sum / static_cast<double>(front.size());
+  const double radius = sum / (2.0 * kPi);
+  m_largestSize = std::max(kSizeCap * mean, kRadiusShare * radius);
   std::vector<std::vector<int>> neighbours(n);
   for (const auto& c : m_triangles)
     for (int s = 0; s < 3; ++s) neighbours[c[s]].push_back(c[(s + 1) % 3]);
@@ -170,7 +217,7 @@ bool LocalFill::SpreadSizes() {
     front.pop();
     if (size > m_size[k]) continue;
     for (int w : neighbours[k]) {
-      const double reached = size + kGrading * m_position[k].DistanceTo(m_position[w]);
+      const double reached = std::min(m_largestSize, size + kGrading * m_position[k].DistanceTo(m_position[w]));
       if (reached < m_size[w]) {
         m_size[w] = reached;
         front.push({reached, w});
@@ -189,6 +236,7 @@ bool LocalFill::Split(int t) {
   const QVRMathPoint m = (m_position[c[0]] + m_position[c[1]] + m_position[c[2]]) / 3.0;
   double size = std::numeric_limits<double>::infinity();
   for (int v : c) size = std::min(size, m_size[v] + kGrading * m.DistanceTo(m_position[v]));
+  size = std::min(size, m_largestSize);
   for (int v : c) {
     const double reach = kDensityFactor * m.DistanceTo(m_position[v]);
     if (!(reach > size) || !(reach > m_size[v])) return false;
@@ -206,12 +254,131 @@ bool LocalFill::Split(int t) {
   m_triangles.push_back({c[2], c[0], k});
   m_changed.push_back(1);
   m_changed.push_back(1);
+  m_deadTriangle.push_back(0);
+  m_deadTriangle.push_back(0);
   Attach(first);
   Attach(first + 1);
   Queue(t);
   Queue(first);
   Queue(first + 1);
   return true;
+}
+
+// The triangles round v in turn from one of them; false when v is on the fill's border.
+bool LocalFill::Fan(int v, std::vector<int>& fan) const {
+  fan.clear();
+  const int start = m_corner[v];
+  if (start < 0 || m_deadTriangle[start]) return false;
+  int t = start;
+  do {
+    fan.push_back(t);
+    const auto& c = m_triangles[t];
+    int k = 0;
+    while (k < 3 && c[k] != v) ++k;
+    if (k == 3) return false;
+    t = Running(v, c[(k + 2) % 3]);
+    if (t < 0 || fan.size() > m_triangles.size()) return false;
+  } while (t != start);
+  return true;
+}
+
+// The smallest angle of the fan of v once v is merged into its neighbour w; -1 when the merge
+// would make a side the fill or the polygon has already, turn a triangle round or join two
+// sides of the fill's border.
+double LocalFill::Collapsed(int v, int w, const std::vector<int>& fan) const {
+  std::vector<int> ring;
+  for (int t : fan) {
+    const auto& c = m_triangles[t];
+    int k = 0;
+    while (c[k] != v) ++k;
+    ring.push_back(c[(k + 1) % 3]);
+  }
+  const auto at = std::find(ring.begin(), ring.end(), w);
+  if (at == ring.end() || ring.size() < 3) return -1.0;
+  const std::size_t n = ring.size(), i = static_cast<std::size_t>(at - ring.begin());
+  if (n == 3) {
+    // The one triangle left must not lie on the triangle across its far side.
+    const int across = Running(ring[(i + 2) % n], ring[(i + 1) % n]);
+    if (across < 0) return -1.0;
+    for (int z : m_triangles[across])
+      if (z == w) return -1.0;
+  }
+  // The ring but w and its two neighbours on it: each becomes a neighbour of w.
+  for (std::size_t k = 2; k + 1 < n; ++k) {
+    const int z = ring[(i + k) % n];
+    if (z == w || Running(w, z) >= 0 || Running(z, w) >= 0 || OlderSide(w, z)) return -1.0;
+  }
+  double smallest = kPi;
+  for (int t : fan) {
+    const auto& c = m_triangles[t];
+    if (c[0] == w || c[1] == w || c[2] == w) continue;
+    std::array<QVRMathPoint, 3> p = {m_position[c[0]], m_position[c[1]], m_position[c[2]]};
+    const QVRMathVector before = Normal(p[0], p[1], p[2]);
+    for (int k = 0; k < 3; ++k)
+      if (c[k] == v) p[k] = m_position[w];
+    if (!(Normal(p[0], p[1], p[2]).Dot(before) > 0.0)) return -1.0;
+    // A triangle of older corners only keeps its shape whatever the fairing does: it must face
+    // the way the older triangles at its corners do.
+    if (std::all_of(c.begin(), c.end(), [&](int k) { return Older(k == v ? w : k); })) {
+      QVRMathVector n = Normal(p[0], p[1], p[2]);
+      if (!(n.Normalize() > 0.0)) return -1.0;
+      for (int k : c)
+        if (!(OlderNormal(k == v ? w : k).Dot(n) > kOlderFacing)) return -1.0;
+    }
+    smallest = std::min(smallest, SmallestAngle(p[0], p[1], p[2]));
+  }
+  return smallest;
+}
+
+// Merges a new vertex v into the nearest end of a short side, when that raises the smallest
+// angle of its fan.
+bool LocalFill::Collapse(int v) {
+  std::vector<int> fan;
+  if (m_deadVertex[v] || !Fan(v, fan)) return false;
+  double before = kPi;
+  for (int t : fan) {
+    const auto& c = m_triangles[t];
+    before = std::min(before, SmallestAngle(m_position[c[0]], m_position[c[1]], m_position[c[2]]));
+  }
+  int best = -1;
+  double bestAngle = before + 1e-9;
+  for (int t : fan)
+    for (int w : m_triangles[t]) {
+      if (w == v || m_position[v].DistanceTo(m_position[w]) >= kShortSide * std::min(m_size[v], m_size[w])) continue;
+      const double angle = Collapsed(v, w, fan);
+      if (angle > bestAngle) {
+        bestAngle = angle;
+        best = w;
+      }
+    }
+  if (best < 0) return false;
+  for (int t : fan) Detach(t);
+  for (int t : fan) {
+    auto& c = m_triangles[t];
+    if (c[0] == best || c[1] == best || c[2] == best) {
+      m_deadTriangle[t] = 1;
+      continue;
+    }
+    for (int& k : c)
+      if (k == v) k = best;
+    m_changed[t] = 1;
+    Attach(t);
+    Queue(t);
+    for (int k : c) m_corner[k] = t;
+  }
+  m_deadVertex[v] = 1;
+  return true;
+}
+
+void LocalFill::CollapseAll() {
+  m_deadVertex.resize(m_number.size(), 0);
+  m_corner.assign(m_number.size(), -1);
+  for (int t = 0; t < static_cast<int>(m_triangles.size()); ++t)
+    if (!m_deadTriangle[t])
+      for (int k : m_triangles[t]) m_corner[k] = t;
+  for (int v = 0; v < static_cast<int>(m_number.size()); ++v)
+    if (m_number[v] == 0 || m_number[v] > m_vertexBound) Collapse(v);
+  FlipAll();
 }
 
 // The flip of side s of t = (a, b, c) with u = (b, a, d) into (c, a, d) and (c, d, b), when the
@@ -253,6 +420,7 @@ void LocalFill::FlipAll() {
     const int t = m_pending.back();
     m_pending.pop_back();
     m_queued[t] = 0;
+    if (m_deadTriangle[t]) continue;
     for (int s = 0; s < 3; ++s)
       if (Flip(t, s)) break;
   }
@@ -267,31 +435,64 @@ void LocalFill::Queue(int t) {
   m_pending.push_back(t);
 }
 
+// Rounds of splits, each followed by flips, until no triangle splits.
+void LocalFill::SplitAll() {
+  for (int round = 0; round < kSplitRounds; ++round) {
+    bool split = false;
+    const int count = static_cast<int>(m_triangles.size());
+    for (int t = 0; t < count; ++t) split = (!m_deadTriangle[t] && Split(t)) || split;
+    if (!split) break;
+    FlipAll();
+  }
+}
+
+// The short sides of the road's vertices go first, the triangles are split to the sizes, the
+// short sides the splits left go, and the triangles those collapses enlarged are split again.
 int LocalFill::Refine() {
   const std::size_t start = m_number.size();
   for (int t = 0; t < static_cast<int>(m_triangles.size()); ++t) Queue(t);
   FlipAll();
-  for (int round = 0; round < kSplitRounds; ++round) {
-    bool split = false;
-    const int count = static_cast<int>(m_triangles.size());
-    for (int t = 0; t < count; ++t) split = Split(t) || split;
-    if (!split) break;
-    FlipAll();
-  }
-  return static_cast<int>(m_number.size() - start);
+  CollapseAll();
+  SplitAll();
+  CollapseAll();
+  SplitAll();
+  m_deadVertex.resize(m_number.size(), 0);
+  int added = static_cast<int>(m_number.size() - start);
+  for (std::size_t k = 0; k < m_number.size(); ++k)
+    if (m_deadVertex[k]) added -= 1;
+  return added;
 }
 
+// The numbers of the vertices and triangles collapsed away are given to new ones first; those
+// left over are removed.
 void LocalFill::Write() {
+  std::vector<int> freeVertices, freeSlots;
   for (std::size_t k = 0; k < m_number.size(); ++k)
-    if (m_number[k] == 0) m_number[k] = m_polygon->AddPoint(m_position[k]);
+    if (m_deadVertex[k] && m_number[k] != 0) freeVertices.push_back(m_number[k]);
+  for (std::size_t t = 0; t < m_slot.size(); ++t)
+    if (m_deadTriangle[t]) freeSlots.push_back(m_slot[t]);
+  std::size_t nextVertex = 0, nextSlot = 0;
+  for (std::size_t k = 0; k < m_number.size(); ++k) {
+    if (m_number[k] != 0 || m_deadVertex[k]) continue;
+    if (nextVertex < freeVertices.size()) {
+      m_number[k] = freeVertices[nextVertex++];
+      m_polygon->SetVertexCoordinates(m_number[k], m_position[k]);
+    } else {
+      m_number[k] = m_polygon->AddPoint(m_position[k]);
+    }
+  }
   for (std::size_t t = 0; t < m_triangles.size(); ++t) {
-    if (!m_changed[t]) continue;
+    if (!m_changed[t] || m_deadTriangle[t]) continue;
     const int c[3] = {m_number[m_triangles[t][0]], m_number[m_triangles[t][1]], m_number[m_triangles[t][2]]};
     if (t < m_slot.size())
       m_polygon->SetTriangle(m_slot[t], c);
+    else if (nextSlot < freeSlots.size())
+      m_polygon->SetTriangle(freeSlots[nextSlot++], c);
     else
       m_polygon->AddTriangle(c[0], c[1], c[2]);
   }
+  for (; nextSlot < freeSlots.size(); ++nextSlot) m_polygon->RemoveTriangle(freeSlots[nextSlot]);
+  for (; nextVertex < freeVertices.size(); ++nextVertex) m_polygon->RemovePoint(freeVertices[nextVertex]);
 }
 
 }  // namespace

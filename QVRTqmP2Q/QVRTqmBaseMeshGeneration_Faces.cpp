@@ -57,6 +57,14 @@ double Parameter(const QVRMathPoint& p, const QVRMathPoint& a, const QVRMathPoin
   return t;
 }
 
+// The point of the polygon nearest to x; x itself when the projection fails.
+QVRMathPoint FootOnPolygon(QVRFyrPolygon* polygon, const QVRMathPoint& x) {
+  QVRMathPoint foot = x;
+  int kind = -1, number = -1, second = -1;
+  if (!polygon || polygon->ProjectPoint(foot, x, kind, number, second, 0) < 0) foot = x;
+  return foot;
+}
+
 }  // namespace
 
 void QVRTqmBaseMeshGeneration::ComputeListeOfFaces(QVRRawCollint& faces, int& count) {
@@ -215,8 +223,9 @@ void QVRTqmBaseMeshGeneration::SplitSixSidedCell(const QVRRawCollint& c, const Q
     case 3: m1 = mid(1, 2), m2 = mid(5, 6); break;
     default: m1 = mid(1, 2), m2 = mid(3, 4); break;
   }
-  const int n1 = AppendNode(m1 * (2.0 / 3.0) + m2 * (1.0 / 3.0), c[1]);
-  const int n2 = AppendNode(m1 * (1.0 / 3.0) + m2 * (2.0 / 3.0), c[1]);
+  // The chord between the middles cuts through a curved surface: the new nodes go onto it.
+  const int n1 = AppendNode(FootOnPolygon(m_polygon, m1 * (2.0 / 3.0) + m2 * (1.0 / 3.0)), c[1]);
+  const int n2 = AppendNode(FootOnPolygon(m_polygon, m1 * (1.0 / 3.0) + m2 * (2.0 / 3.0)), c[1]);
   if (t1 == 2 || t1 == 5) {
     AppendFace(faces, count, {c[1], c[2], n1, c[6]});
     AppendFace(faces, count, {c[2], c[3], n2, n1});
@@ -241,10 +250,7 @@ void QVRTqmBaseMeshGeneration::SplitLargeCell(const QVRRawCollint& c, QVRRawColl
   QVRMathPoint centre;
   for (int node : c.Vector()) centre += m_nodes.GetNode(node);
   centre /= n;
-  QVRMathPoint foot = centre;
-  int kind = -1, number = -1, second = -1;
-  if (m_polygon->ProjectPoint(foot, centre, kind, number, second, 0) < 0) foot = centre;
-  const int m = AppendNode(foot, c[1]);
+  const int m = AppendNode(FootOnPolygon(m_polygon, centre), c[1]);
   auto at = [&c, n](int place) { return c[(place - 1) % n + 1]; };
   for (int j = 1; j <= n / 2; ++j) AppendFace(faces, count, {m, at(2 * j - 1), at(2 * j), at(2 * j + 1)});
   if (n % 2 == 1) AppendFace(faces, count, {m, c[n], c[1]});

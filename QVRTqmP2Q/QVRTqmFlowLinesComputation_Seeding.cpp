@@ -78,8 +78,9 @@ void QVRTqmFlowLinesComputation::SeedBoundaryLoop(int type, const QVRRawCollint&
     bool parallel = angle < _SeedAngleTolerance || std::fabs(angle - 180.0) < _SeedAngleTolerance;
     // An edge between two vertices of one value lies on that level line whatever the triangle's
     // direction says: in a triangle of three border vertices of a constraint the field is flat and
-    // its direction arbitrary, and the border's iso flow must not break there.
-    if (!gradient && !parallel) parallel = IsLevelEdge(a, b);
+    // its direction arbitrary. The border's iso flow must not break there, and no gradient border
+    // flow may run along it (a ring's flows run from one border to the other).
+    if (!parallel) parallel = IsLevelEdge(a, b);
     return gradient ? !parallel : parallel;
   };
   // Treats one edge of a walk along the loop; false when the walk stops.

@@ -167,6 +167,9 @@ int QVRTqmFlowLinesComputation::StepAlongAlignedEdge(int dir, int type, int vert
     int w = m_ringPool[i];
     QVRMathPoint q;
     if (!Position(w, q)) continue;
+    // An edge between two vertices of one value lies on a level line: a gradient flow never runs
+    // along it, whatever the direction of a flat triangle beside it says.
+    if (type == 1 && IsLevelEdge(vertex, w)) continue;
     QVRMathVector e = q - p;
     e.Normalize();
     const int* t = &m_ringEdgeTriangles[2 * i];

@@ -248,6 +248,7 @@ private:
   long ReplaceHolesOfInput(QVRIPolyMesh* mesh);
   long RemeshToBaseMesh();
   long RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMesh*>& components);
+  long RemeshComponent(const QVRMeshValidity& expected, double reach, int faces, QVRDylMesh*& piece, bool& kept);
   long RemeshOneToBaseMesh(QVRDylMesh*& mesh);
   long RemeshToPolyMesh();
   int CountHolesOfBaseMesh();

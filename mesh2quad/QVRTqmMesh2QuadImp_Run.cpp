@@ -20,7 +20,9 @@
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRPolyTopoUtil.h"
+#include "QVRPolyMeshImpl.h"
 #include "QVRPolyMeshOpenOrCloseChecker.h"
+#include "QVRPolyPointMeshDistanceAccelerator.h"
 #include "QVRPolyMeshRemesherOpe.h"
 #include "QVRPolySmoothMeshByLoopSubdiv.h"
 #include "QVRResult.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -46,7 +49,19 @@ constexpr double kHolesPercentLimit = 150.0;
 constexpr double kBoxPercentLimit = 75.0;
 // Fewest faces asked for one component of the working mesh: a closed piece needs at least a cube.
 constexpr int kLeastFacesPerComponent = 6;
-constexpr int kComponentAttempts = 4;
+// Counts tried for a piece, as factors of its share, until one gives a piece kept: the validity of
+// a coarse lattice changes from one count to the next, so counts near the share come first.
+constexpr double kComponentLadder[] = {1.0, 1.1, 0.9, 1.25, 1.5, 2.0, 3.0, 4.0};
+// A piece kept above this factor of its share has grown: the others make up for it. The pieces
+// remeshed again to make up try the first counts of the ladder only.
+constexpr double kComponentGrowth = 1.15;
+constexpr int kRebalanceSteps = 3;
+// The components' total may lie this far from the count asked, as a share of it, before the
+// pieces kept at their share are remeshed again.
+constexpr double kComponentCountTolerance = 0.05;
+// A piece follows its component when the two lie within this share of the component's diagonal
+// of each other: farther, a part of the component was cut off or the piece is a blob.
+constexpr double kPieceDistanceShare = 0.1;
 
 // Number of holes of a poly mesh; 0 when the finder fails.
 int CountHoles(QVRIPolyMesh* mesh) {
@@ -95,6 +110,49 @@ bool HasSeveralComponents(QVRIPolyMesh* mesh) {
     if (mesh->GetTriangle(t, v) && pieces.Find(v[0]) != pieces.Find(first)) return true;
   }
   return false;
+}
+
+using DistanceTree = QVRTqmRefHolder<QVRPolyPointMeshDistanceAccelerator>;
+
+double DistanceTo(const DistanceTree& tree, const QVRMathPoint& p) {
+  int triangle = 0;
+  QVRMathPoint corners[3], foot;
+  double square = 0.0;
+  return tree->Closest(p, triangle, corners, foot, square) ? std::sqrt(square) : 0.0;
+}
+
+// Largest distance between a piece and the surface it remeshes, from both sides: from the piece's
+// vertices, edge midpoints and face centres to the surface, and from the surface's vertices to the
+// piece's faces cut into fans around their centres. Infinite when it cannot be measured.
+double PieceDistance(QVRDylMesh* piece, QVRIPolyMesh* surface) {
+  const DistanceTree toSurface = DistanceTree::Adopt(QVRPolyPointMeshDistanceAccelerator::New(surface, nullptr));
+  const auto fans = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, 0, 0));
+  QVRListPtrQVRDylFace* faces = nullptr;
+  if (!toSurface || !fans || piece->GetFaces(faces) < 1 || !faces) return QVRMathInfinite;
+  double largest = 0.0;
+  for (const QVRDylFace* face : faces->Vector()) {
+    if (!face || face->IsRemoved()) continue;
+    const int n = face->GetNbEdges();
+    QVRMathPoint centre(0.0, 0.0, 0.0);
+    std::vector<int> corners;
+    for (int k = 1; k <= n; ++k) {
+      const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
+      const QVRMathPoint& q = face->GetVertex(k % n + 1)->GetPoint();
+      centre += p * (1.0 / n);
+      largest = std::max({largest, DistanceTo(toSurface, p), DistanceTo(toSurface, (p + q) * 0.5)});
+      corners.push_back(fans->AddVertex(p));
+    }
+    largest = std::max(largest, DistanceTo(toSurface, centre));
+    const int middle = fans->AddVertex(centre);
+    for (int k = 0; k < n; ++k) fans->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
+  }
+  const DistanceTree toPiece = DistanceTree::Adopt(QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
+  if (!toPiece || toPiece->GetNbTriangles() < 1) return QVRMathInfinite;
+  for (int v = 1; v <= surface->GetMaxVertexNumber(); ++v) {
+    QVRMathPoint p;
+    if (surface->GetVertexPosition(v, p)) largest = std::max(largest, DistanceTo(toPiece, p));
+  }
+  return largest;
 }
 
 void PrintCpu(const char* step) {
@@ -357,9 +415,36 @@ long QVRTqmMesh2QuadImp::RemeshToBaseMesh() {
   return code;
 }
 
+// One remeshing of the component standing as the working mesh at `faces` (none asked when below
+// 1); `kept` tells whether the piece is valid with the component's topology (`expected`) and lies
+// within `reach` of the component. A conversion that fails leaves `piece` null.
+long QVRTqmMesh2QuadImp::RemeshComponent(const QVRMeshValidity& expected, double reach, int faces, QVRDylMesh*& piece,
+                                         bool& kept) {
+  kept = false;
+  if (piece) piece->Release();
+  piece = QVRDylCreateMesh();
+  if (!piece) return QVR_E_NORESULTMESH;
+  NumberOftargetFaces = faces;
+  HolesMismatch = false;
+  const long code = RemeshOneToBaseMesh(piece);
+  if (QVRFailed(code) || piece->GetNbFaces() < 1) {
+    piece->Release();
+    piece = nullptr;
+    return QVRFailed(code) ? code : QVR_E_FAIL;
+  }
+  const QVRMeshValidity report(piece);
+  kept = report.IsValid() && report.SameTopologyAs(expected) && PieceDistance(piece, _working_polymesh) <= reach;
+  return QVR_S_OK;
+}
+
 // The working mesh's components are remeshed one by one, each with its share of the faces by area,
-// and every result is kept: the repairs keep one connected piece per remeshed mesh. A component
-// that gives no face fails the run. The working mesh and its holes are restored afterwards.
+// and every result is kept: the repairs keep one connected piece per remeshed mesh. A piece that is
+// invalid, loses its component's topology or lies far from it at its share is tried at other
+// counts near it, then with more faces: a lattice too coarse for a small piece folds it, cuts it
+// apart or makes a blob of it. When the pieces that needed more faces push the total off the
+// count, the pieces that did not are remeshed again with the rest of the count shared among them.
+// A component that gives no such piece fails the run. The working mesh and its holes are restored
+// afterwards.
 long QVRTqmMesh2QuadImp::RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMesh*>& components) {
   int triangles = 0;
   double total = 0.0;
@@ -381,33 +466,95 @@ long QVRTqmMesh2QuadImp::RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMe
   const bool wholeMismatch = HolesMismatch;
   bool mismatch = false;
   long code = QVR_S_OK;
-  for (size_t i = 0; i < components.size() && QVRSucceeded(code); ++i) {
+  struct Piece {
+    QVRDylMesh* mesh = nullptr;
+    int asked = 0;
+    bool kept = false;
+    bool grown = false;  // needed more faces than its share
+    bool mismatch = false;
+  };
+  std::vector<Piece> pieces(components.size());
+  std::vector<QVRMeshValidity> expected;
+  expected.reserve(components.size());
+  for (QVRIPolyMesh* component : components) expected.emplace_back(component);
+  // The component as the working mesh with its own imposed vertices and holes.
+  auto enter = [&](size_t i) {
     _working_polymesh = components[i];
-    if (wholeFaces >= 1)
-      NumberOftargetFaces = std::max(kLeastFacesPerComponent, static_cast<int>(std::lround(wholeFaces * areas[i] / total)));
     ImposedAlignToBoundaries = VerticesOfComponent(whole, wholeImposed, components[i]);
-    HolesMismatch = false;
-    code = FindHolesOfWorkingMesh();
-    QVRDylMesh* piece = nullptr;
-    // A small piece the remesher cannot cover with its share is tried again with more faces.
-    for (int attempt = 0; attempt < kComponentAttempts && QVRSucceeded(code); ++attempt) {
-      if (attempt > 0 && NumberOftargetFaces >= 1) NumberOftargetFaces = NumberOftargetFaces * 3 / 2 + 1;
-      if (piece) piece->Release();
-      piece = QVRDylCreateMesh();
-      if (!piece) code = QVR_E_NORESULTMESH;
-      const long result = piece ? RemeshOneToBaseMesh(piece) : QVR_E_NORESULTMESH;
-      if (QVRSucceeded(result) && piece->GetNbFaces() >= 1) break;
-      if (attempt + 1 == kComponentAttempts || NumberOftargetFaces < 1) code = QVRFailed(result) ? result : QVR_E_FAIL;
+    return FindHolesOfWorkingMesh();
+  };
+  // The piece of component i nearest `share` that is kept, trying the counts of the ladder up to
+  // `steps` of them; the last piece with faces when none is.
+  auto remesh = [&](size_t i, int share, int steps, Piece& piece) {
+    long result = enter(i);
+    if (QVRFailed(result)) return result;
+    const double reach = kPieceDistanceShare * BoxDiagonal(components[i]);
+    std::vector<int> asks;
+    for (int step = 0; step < steps; ++step) {
+      const int asked = share >= 1 ? std::max(kLeastFacesPerComponent, static_cast<int>(std::lround(share * kComponentLadder[step])))
+                                   : share;
+      if (std::find(asks.begin(), asks.end(), asked) != asks.end()) continue;
+      asks.push_back(asked);
+      QVRDylMesh* tried = nullptr;
+      bool kept = false;
+      result = RemeshComponent(expected[i], reach, asked, tried, kept);
+      if (tried) {
+        if (piece.mesh) piece.mesh->Release();
+        piece = Piece{tried, asked, kept, asked > kComponentGrowth * share, HolesMismatch};
+      }
+      if (kept || share < 1) break;
     }
-    if (QVRSucceeded(code)) {
-      QVRListPtrQVRDylFace* faces = nullptr;
-      if (piece->GetFaces(faces) < 1 || !faces || BaseMesh->CopyFaces(*faces) != QVRDylDiag_OK) code = QVR_E_FAIL;
-    }
-    mismatch = mismatch || HolesMismatch;
-    if (piece) piece->Release();
+    return piece.mesh ? QVR_S_OK : QVRFailed(result) ? result : QVR_E_FAIL;
+  };
+  for (size_t i = 0; i < components.size() && QVRSucceeded(code); ++i) {
+    const int share = wholeFaces >= 1 ? std::max(kLeastFacesPerComponent, static_cast<int>(std::lround(wholeFaces * areas[i] / total)))
+                                      : wholeFaces;
+    code = remesh(i, share, static_cast<int>(std::size(kComponentLadder)), pieces[i]);
+    const Piece& piece = pieces[i];
     if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
       *out << " component " << static_cast<int>(i + 1) << " / " << static_cast<int>(components.size())
-           << " : NumberOftargetFaces = " << NumberOftargetFaces << "\n";
+           << " : NumberOftargetFaces = " << piece.asked << ", faces " << (piece.mesh ? piece.mesh->GetNbFaces() : 0)
+           << (piece.kept ? "" : ", not kept") << (piece.grown ? ", grown" : "") << "\n";
+    // A piece far from its component would make a valid mesh that does not follow the input.
+    if (QVRSucceeded(code) && !piece.kept) {
+      QVRTqmMesh2QuadAlwaysOut() << " QVRTqmMesh2Quad : component " << static_cast<int>(i + 1)
+                                 << " gives no valid piece of its topology near it\n";
+      code = QVR_E_FAIL;
+    }
+  }
+  // Every piece is kept: those near their share take what the grown ones left of the count, and
+  // one that is not kept at its new share stays as it was.
+  if (QVRSucceeded(code) && wholeFaces >= 1) {
+    int grownFaces = 0, freeFaces = 0;
+    for (const Piece& piece : pieces) (piece.grown ? grownFaces : freeFaces) += piece.mesh->GetNbFaces();
+    const double left = static_cast<double>(wholeFaces - grownFaces);
+    if (grownFaces > 0 && freeFaces > 0 && left > 0.0 &&
+        std::abs(grownFaces + freeFaces - wholeFaces) > kComponentCountTolerance * wholeFaces) {
+      const double scale = left / freeFaces;
+      for (size_t i = 0; i < components.size() && QVRSucceeded(code); ++i) {
+        Piece& piece = pieces[i];
+        if (piece.grown) continue;
+        const int share = std::max(kLeastFacesPerComponent, static_cast<int>(std::lround(piece.asked * scale)));
+        if (share == piece.asked) continue;
+        Piece again;
+        if (QVRSucceeded(remesh(i, share, kRebalanceSteps, again)) && again.kept) {
+          piece.mesh->Release();
+          piece = again;
+          piece.grown = false;
+        } else if (again.mesh) {
+          again.mesh->Release();
+        }
+        code = QVR_S_OK;
+      }
+    }
+  }
+  for (Piece& piece : pieces) {
+    if (QVRSucceeded(code)) {
+      QVRListPtrQVRDylFace* faces = nullptr;
+      if (piece.mesh->GetFaces(faces) < 1 || !faces || BaseMesh->CopyFaces(*faces) != QVRDylDiag_OK) code = QVR_E_FAIL;
+    }
+    mismatch = mismatch || piece.mismatch;
+    if (piece.mesh) piece.mesh->Release();
   }
   _working_polymesh = whole;
   NumberOftargetFaces = wholeFaces;

@@ -560,8 +560,9 @@ constexpr int kAllAims = 4;
 
 // How many of the kAllAims aims a base mesh meets for `faces` faces on the polygon: the face count
 // within its tolerance, the surface within the default deviation, quads only or nearly, and few
-// irregular inner vertices; the distance to the surface comes out too.
-int AimsMet(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double& distance) {
+// irregular inner vertices; the distance to the surface and whether it is quads or nearly come
+// out too.
+int AimsMet(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double& distance, bool& quads) {
   const QVRMeshValidity report(mesh);
   distance = SurfaceDistance(mesh, polygon);
   QVRListPtrQVRDylVertex* vertices = nullptr;
@@ -570,9 +571,10 @@ int AimsMet(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double& distanc
   for (QVRDylVertex* v : vertices->Vector())
     if (v && !v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
   const int count = mesh->GetNbFaces();
+  quads = report.GetNbQuads() >= kQuadShare * count;
   return (std::abs(count - faces) <= kFaceTolerance * faces) +
-         (distance <= kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal()) +
-         (report.GetNbQuads() >= kQuadShare * count) + (irregular <= kIrregularShare * vertices->Size());
+         (distance <= kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal()) + quads +
+         (irregular <= kIrregularShare * vertices->Size());
 }
 
 // A candidate of one road: its best acceptable base mesh, or why there is none.
@@ -582,6 +584,7 @@ struct Candidate {
   std::string why;
   int aims = -1;          // aims its mesh meets, once judged
   double distance = 0.0;  // its mesh's distance to the surface, once judged
+  bool quads = false;     // whether its mesh is quads or nearly, once judged
 };
 
 // The best acceptable base mesh with every border a constraint, the spacing adjusted to the count.
@@ -626,7 +629,7 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   // Each mesh is judged once; the remesher's many attempts are spent only when neither road above
   // meets every aim.
   auto judge = [&](Candidate& candidate) {
-    if (candidate.mesh) candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance);
+    if (candidate.mesh) candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance, candidate.quads);
   };
   bool allAimsMet = false;
   for (Candidate& candidate : candidates) {
@@ -654,15 +657,19 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   } else {
     candidates.back().why = "the mesh could not be copied for the remesher";
   }
-  // The face count asked comes first, then the number of aims met, then the distance.
+  // The face count asked comes first, then the number of aims met, then quads (a base mesh to
+  // subdivide), then the distance.
   Candidate* chosen = nullptr;
   bool chosenCount = false;
   for (Candidate& candidate : candidates) {
     if (!candidate.mesh) continue;
     const bool count = std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces;
     if (!chosen || count > chosenCount ||
-        (count == chosenCount && (candidate.aims > chosen->aims ||
-                                  (candidate.aims == chosen->aims && candidate.distance < chosen->distance)))) {
+        (count == chosenCount &&
+         (candidate.aims > chosen->aims ||
+          (candidate.aims == chosen->aims &&
+           (candidate.quads > chosen->quads ||
+            (candidate.quads == chosen->quads && candidate.distance < chosen->distance)))))) {
       chosen = &candidate;
       chosenCount = count;
     }

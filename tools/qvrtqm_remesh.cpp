@@ -2,7 +2,8 @@
 //   qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]
 //                 [--reduce-singularities] [--quiet]
 // A result counts only when it is valid, has the input's components, Euler characteristics and
-// border loops and, for a count asked, lies within 10 % of it; the road tries again with a
+// border loops, lies within a tenth of the input's diagonal of it and, for a count asked, lies
+// within 10 % of it; the road tries again with a
 // corrected count, and otherwise fails naming the smallest count that keeps the topology.
 
 #include "QVRTqmBaseMeshServices.h"
@@ -45,6 +46,9 @@ constexpr int kRemeshError = 3;
 constexpr int kReducedSingularitiesLevel = 2;
 // A result may lie this far from the count asked, as a share of it.
 constexpr double kFaceCountTolerance = 0.10;
+// A result farther from the input than this share of its diagonal lost a part of it (a limb cut
+// off and its stump closed): it does not count.
+constexpr double kFarthestShare = 0.10;
 // Attempts at a count asked: the first and the corrections of the request from the count given.
 constexpr int kCountAttempts = 4;
 // Growth of the count while searching for one that keeps the topology or fits the input.
@@ -201,10 +205,11 @@ struct Attempt {
   int faces = 0;
   bool valid = false;
   bool sameTopology = false;
+  bool near = false;  // within kFarthestShare of the input's diagonal
   std::string failure;  // why the result does not count; empty when it is valid with the topology
   double distance = -1.0;  // share of the input's diagonal, when measured
 
-  bool KeepsTopology() const { return mesh && valid && sameTopology; }
+  bool KeepsTopology() const { return mesh && valid && sameTopology && near; }
   bool WithinCount(int wanted) const { return std::abs(faces - wanted) <= kFaceCountTolerance * wanted; }
 };
 
@@ -241,10 +246,13 @@ public:
     attempt.sameTopology = report.SameTopologyAs(m_inputReport, &why);
     if (!attempt.valid) attempt.failure = "invalid result: " + report.Failure();
     else if (!attempt.sameTopology) attempt.failure = "topology lost: " + why;
-    if (measure && m_diagonal > 0.0) {
+    // The distance is measured when asked and for every result that would count without it.
+    if ((measure || attempt.failure.empty()) && m_diagonal > 0.0) {
       const double d = m_distance.To(attempt.mesh.Get());
       attempt.distance = d < 0.0 ? -1.0 : d / m_diagonal;
     }
+    attempt.near = attempt.distance >= 0.0 && attempt.distance <= kFarthestShare;
+    if (attempt.failure.empty() && !attempt.near) attempt.failure = "too far from the input";
     return attempt;
   }
 
@@ -294,7 +302,7 @@ Attempt RemeshToCount(RemeshRoad& road, int wanted, std::string& error) {
     request = std::max(1, static_cast<int>(std::lround(request * static_cast<double>(wanted) / std::max(1, attempt.faces))));
   }
   const int smallest = SmallestCountKeepingTopology(road, wanted);
-  error = "no result within 10 % of " + std::to_string(wanted) + " faces keeps the input's topology and validity; ";
+  error = "no result within 10 % of " + std::to_string(wanted) + " faces keeps the input's topology and validity within 10 % of its diagonal; ";
   error += smallest > 0 ? "the smallest count that keeps them is about " + std::to_string(smallest) + " (--faces " +
                               std::to_string(smallest) + ")"
                         : "no count up to " + std::to_string(road.InputTriangles()) + " keeps them";
@@ -337,7 +345,7 @@ Attempt RemeshToFit(RemeshRoad& road, int first, double fit, std::string& error)
       return again;
     }
   }
-  error = "no count up to " + std::to_string(cap) + " keeps the input's topology and validity";
+  error = "no count up to " + std::to_string(cap) + " keeps the input's topology and validity within 10 % of its diagonal";
   return Attempt();
 }
 

@@ -48,6 +48,13 @@ void QVRFyrPolygon::Compact() {
     m_triangleAttributes.resize(triangleBound, nullptr);
     return;
   }
+  if (m_store->DeadOnlyAtTheEnd()) {
+    // Every survivor keeps its number: the attachments are cut with the numbering.
+    m_vertexAttributes.resize(m_store->LivePoints(), nullptr);
+    m_triangleAttributes.resize(m_store->LiveTriangles(), nullptr);
+    m_store->Compact();
+    return;
+  }
   // Survivors keep their order, so an attachment moves to its element's rank among the live ones.
   std::vector<QVRFyrAttribute*> vertices, triangles;
   vertices.reserve(m_store->LivePoints());

@@ -47,10 +47,7 @@ int QVRPolyCurveCutter::Run(const std::vector<std::vector<QVRMathPoint>>& curves
   const int triangles = m_mesh->GetMaxTriangleNumber();
   m_origin.resize(triangles);
   m_children.assign(triangles, {});
-  for (int t = 1; t <= triangles; ++t) {
-    m_origin[t - 1] = t;
-    m_children[t - 1] = {t};
-  }
+  for (int t = 1; t <= triangles; ++t) m_origin[t - 1] = t;
   m_vertexCurves.assign(m_mesh->GetMaxVertexNumber(), {});
   m_openEnd.assign(m_mesh->GetMaxVertexNumber(), 0);
   m_locator.Reset();
@@ -91,7 +88,12 @@ bool QVRPolyCurveCutter::Locate(const QVRMathPoint& p, Location& loc) const {
   if (!m_locator || !m_locator->Closest(p, original, corners, foot, d2)) return false;
   // The closest piece of that original triangle now.
   double best = std::numeric_limits<double>::infinity();
-  for (int t : m_children[original - 1]) {
+  // An original triangle not split yet is its own single piece.
+  const std::vector<int>& pieces = m_children[original - 1];
+  const int* first = pieces.empty() ? &original : pieces.data();
+  const int* last = pieces.empty() ? &original + 1 : pieces.data() + pieces.size();
+  for (const int* piece = first; piece != last; ++piece) {
+    const int t = *piece;
     QVRMathPoint a, b, c;
     m_mesh->GetTrianglePositions(t, a, b, c);
     const QVRMathPoint f = QVRPolyTriangleTree::ClosestOnTriangle(p, a, b, c);
@@ -145,7 +147,7 @@ int QVRPolyCurveCutter::NewVertex(const QVRMathPoint& x) {
 
 void QVRPolyCurveCutter::ReplaceTriangle(int t, const std::vector<std::array<int, 3>>& parts) {
   const int original = m_origin[t - 1];
-  std::vector<int>& pieces = m_children[original - 1];
+  std::vector<int>& pieces = m_children[original - 1];  // empty: t itself, not split yet
   pieces.erase(std::remove(pieces.begin(), pieces.end(), t), pieces.end());
   m_mesh->RemoveTriangle(t);
   for (const std::array<int, 3>& c : parts) {

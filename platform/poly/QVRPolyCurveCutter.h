@@ -75,7 +75,7 @@ private:
   double m_snap;
   QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> m_locator;
   std::vector<int> m_origin;                 // per triangle number - 1: the original triangle
-  std::vector<std::vector<int>> m_children;  // per original triangle - 1: its current pieces
+  std::vector<std::vector<int>> m_children;  // per original triangle - 1: its pieces once split
   std::unordered_map<std::uint64_t, std::vector<int>> m_edgeCurves;
   std::vector<std::vector<int>> m_vertexCurves;  // per vertex number - 1
   std::vector<unsigned char> m_openEnd;          // per vertex number - 1

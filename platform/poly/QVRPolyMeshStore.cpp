@@ -168,8 +168,32 @@ std::vector<int> QVRPolyMeshStore::PointRanks() const {
   return rank;
 }
 
+bool QVRPolyMeshStore::DeadOnlyAtTheEnd() const {
+  int p = PointBound(), t = TriangleBound();
+  while (p > 0 && !m_pointAlive[p - 1]) --p;
+  while (t > 0 && !m_triAlive[t - 1]) --t;
+  return p == m_livePoints && t == m_liveTriangles;
+}
+
 void QVRPolyMeshStore::Compact() {
   if (m_livePoints == PointBound() && m_liveTriangles == TriangleBound()) return;
+  if (DeadOnlyAtTheEnd()) {
+    // The survivors keep their numbers: the arrays are cut, and the fans, which hold live
+    // triangles only, stay as they are.
+    m_pos.resize(m_livePoints);
+    m_pointAlive.resize(m_livePoints);
+    m_use.resize(m_livePoints);
+    if (!m_normals.empty()) {
+      m_normals.resize(m_livePoints);
+      m_hasNormal.resize(m_livePoints);
+    }
+    m_tri.resize(m_liveTriangles);
+    m_triAlive.resize(m_liveTriangles);
+    if (m_fansValid) m_fans.resize(m_livePoints);
+    TopologyChanged();
+    GeometryChanged();
+    return;
+  }
   std::vector<int> rank = PointRanks();
   std::vector<QVRMathPoint> pos;
   std::vector<int> use;

@@ -133,6 +133,9 @@ public:
   /// Closes the gaps: survivors keep their relative order, numbers below the first gap stay.
   /// Without a gap nothing changes.
   void Compact();
+  /// Whether every dead point and triangle number lies above the live ones, so that Compact only
+  /// cuts the numbering at the end (in time proportional to what was removed).
+  bool DeadOnlyAtTheEnd() const;
   /// Fills an empty store: points 1..nPoints, triangles 1..nTriangles with 0-based corner
   /// indices. False (store unchanged, `why` set) on a non-empty store or bad arrays.
   bool Load(int nPoints, const double* xyz, int nTriangles, const int* idx0, std::string& why);

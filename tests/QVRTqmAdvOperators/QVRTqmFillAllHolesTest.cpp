@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -169,6 +170,48 @@ TEST_F(QVRTqmFillAllHolesTest, HolesAcrossASlantedGridFollowTheSurface) {
       QVRTestPolygonHoles::MeasureNewTriangles(filled, before, SphereDistance, true);
   EXPECT_LT(measured.farthest, 0.0025 * radius);
   EXPECT_GT(measured.smallestAngle, 20.0);
+  m_factory.Remove(filled);
+}
+
+// A hundred holes about four grid sides across cut out of a grid laid on a sphere: the lifted patch
+// of such a hole leaves vertices a tenth of a side from the border, and fills that keep them there
+// have angles of about 10 degrees. Each fill is sound, has no angle under 17 degrees and follows
+// the removed surface within a two-hundredth of the hole's radius; the older triangles are kept.
+TEST_F(QVRTqmFillAllHolesTest, ManySmallHolesCloseWithoutSlivers) {
+  const double radius = 0.06;
+  std::vector<QVRMathPoint> centres;
+  for (int k = 0; k < 100; ++k) centres.push_back(QVRMathPoint(-0.9 + 0.2 * (k % 10), -0.9 + 0.2 * (k / 10), 0.0));
+  QVRTestMesh mesh = Without(Patch(70, [](double u, double v) { return QVRMathPoint(u, v, 0.0); }), Balls(centres, radius));
+  for (QVRMathPoint& p : mesh.points) p = OnSphere(p.x(), p.y());
+  Make(mesh);
+  const QVRMeshValidity input(m_polygon);
+  ASSERT_EQ(input.GetNbBorderLoops(), 101);
+  const int before = m_polygon->GetNbTriangles(true);
+  std::vector<std::array<int, 3>> older;
+  for (int t = 1; t <= before; ++t) {
+    int c[3];
+    m_polygon->GetTriangle(t, c);
+    older.push_back({c[0], c[1], c[2]});
+  }
+  QVRTestDebugCapture capture;
+  QVRTqmFillAllHoles fill(&m_factory, m_polygon, nullptr);
+  ASSERT_EQ(fill.Run(), 0);
+  EXPECT_EQ(fill.GetNbHolesLeftOpen(), 0);
+  QVRFyrPolygon* filled = fill.GetPolygon();
+  const QVRMeshValidity report(filled);
+  EXPECT_TRUE(report.IsValid());
+  EXPECT_EQ(report.GetNbBorderLoops(), 1) << "only the outline is left";
+  EXPECT_EQ(report.GetNbUnusedVertices(), 0) << "no point is left of a merged vertex";
+  EXPECT_EQ(report.GetNbComponents(), 1);
+  for (int t = 1; t <= before; ++t) {
+    int c[3];
+    filled->GetTriangle(t, c);
+    EXPECT_EQ((std::array<int, 3>{c[0], c[1], c[2]}), older[t - 1]) << "older triangle " << t;
+  }
+  const QVRTestPolygonHoles::NewTriangles measured =
+      QVRTestPolygonHoles::MeasureNewTriangles(filled, before, SphereDistance, true);
+  EXPECT_LT(measured.farthest, 0.005 * radius);
+  EXPECT_GT(measured.smallestAngle, 17.0);
   m_factory.Remove(filled);
 }
 

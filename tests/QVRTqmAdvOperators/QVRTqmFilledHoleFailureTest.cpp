@@ -15,6 +15,7 @@
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
+#include "QVRMathVector.h"
 #include "QVRMeshValidity.h"
 
 namespace {
@@ -44,6 +45,19 @@ public:
       m_polygon->AddTriangle(b, a, m_centre);
     else
       m_polygon->AddTriangle(a, b, m_centre);
+  }
+  // A closed tetrahedron, consistently oriented, whose only tie to the polygon is vertex v: v gets
+  // a fan of its own.
+  void AddTetrahedronAt(int v) {
+    QVRMathPoint p;
+    m_polygon->GetVertexCoordinates(v, p);
+    const int q1 = m_polygon->AddPoint(p + QVRMathVector(0.3, 0.0, 0.5));
+    const int q2 = m_polygon->AddPoint(p + QVRMathVector(-0.15, 0.26, 0.5));
+    const int q3 = m_polygon->AddPoint(p + QVRMathVector(-0.15, -0.26, 0.5));
+    m_polygon->AddTriangle(v, q2, q1);
+    m_polygon->AddTriangle(v, q3, q2);
+    m_polygon->AddTriangle(v, q1, q3);
+    m_polygon->AddTriangle(q1, q2, q3);
   }
   std::string Failure() {
     std::vector<int> triangles, vertices;
@@ -89,6 +103,10 @@ TEST_F(QVRTqmFilledHoleFailureTest, PlantedFaultsAroundTheHoleAreNamed) {
       {"the centre on the hole's border line",
        [](QVRTqmFilledHoleFailureTest& f) { f.m_polygon->SetVertexCoordinates(f.m_centre, QVRMathPoint(2.0, 1.0, 0.0)); },
        "a triangle without area"},
+      {"a closed tetrahedron hung on the centre",
+       [](QVRTqmFilledHoleFailureTest& f) { f.AddTetrahedronAt(f.m_centre); }, "a pinched vertex"},
+      {"a closed tetrahedron hung on a hole vertex",
+       [](QVRTqmFilledHoleFailureTest& f) { f.AddTetrahedronAt(f.m_hole[1]); }, "a pinched vertex"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,79 @@ TEST_F(QVRTqmRefineFillTest, ARefinedFillFollowsTheRemovedSurfaceWithoutSlivers)
       m_polygon = nullptr;
       m_hole.RemoveAll();
     }
+}
+
+// A road vertex left a fifth of a border side from a border vertex, with the long thin triangles
+// it makes: the refinement merges it away, so no new vertex stays within a quarter of a side of
+// the border; the fill is sound, the older triangles are kept and the count returned is the change
+// in live vertices.
+TEST_F(QVRTqmRefineFillTest, AVertexByTheBorderIsMergedAway) {
+  for (const Surface& surface : Surfaces()) {
+    SCOPED_TRACE(surface.name);
+    Cut(surface);
+    double side = 0.0;
+    for (int k = 1; k < m_hole.Size(); ++k) side += Position(m_hole[k]).DistanceTo(Position(m_hole[k + 1]));
+    side /= m_hole.Size() - 1;
+    // The fan triangle on the first border side, split at a point by its first corner.
+    int t1 = 0, t2 = 0;
+    m_polygon->GetTrianglesAroundEdge(m_hole[1], m_hole[2], t1, t2);
+    const int fanTriangle = std::max(t1, t2);
+    int c[3];
+    m_polygon->GetTriangle(fanTriangle, c);
+    int k = 0;
+    while (c[k] != m_hole[1] && c[k] != m_hole[2]) ++k;
+    const QVRMathPoint a = Position(c[k]), b = Position(c[(k + 1) % 3]), apex = Position(c[(k + 2) % 3]);
+    const QVRMathVector towards = (apex - a) + (b - a) * 0.5;
+    const int nearby = m_polygon->AddPoint(a + towards * (0.2 * side / towards.Norm()));
+    const int first[3] = {c[k], c[(k + 1) % 3], nearby};
+    m_polygon->SetTriangle(fanTriangle, first);
+    m_polygon->AddTriangle(c[(k + 1) % 3], c[(k + 2) % 3], nearby);
+    m_polygon->AddTriangle(c[(k + 2) % 3], c[k], nearby);
+    ASSERT_EQ(Failure(), "");
+    std::vector<std::array<int, 3>> older;
+    for (int t = 1; t <= m_triangleBound; ++t) {
+      m_polygon->GetTriangle(t, c);
+      older.push_back({c[0], c[1], c[2]});
+    }
+    const int live = m_polygon->GetNbPoints(false);
+    const int added = QVRTqmRefineFill(m_polygon, m_triangleBound, m_vertexBound);
+    EXPECT_EQ(m_polygon->GetNbPoints(false), live + added);
+    EXPECT_EQ(Failure(), "");
+    double nearest = std::numeric_limits<double>::infinity();
+    for (int v = m_vertexBound + 1; v <= m_polygon->GetMaxVertexNumber(); ++v)
+      if (m_polygon->IsAVertex(v))
+        for (int j = 1; j < m_hole.Size(); ++j) nearest = std::min(nearest, Position(v).DistanceTo(Position(m_hole[j])));
+    EXPECT_GT(nearest, 0.25 * side);
+    for (int t = 1; t <= m_triangleBound; ++t) {
+      m_polygon->GetTriangle(t, c);
+      EXPECT_EQ((std::array<int, 3>{c[0], c[1], c[2]}), older[t - 1]) << "older triangle " << t;
+    }
+    m_factory.Remove(m_polygon);
+    m_polygon = nullptr;
+    m_hole.RemoveAll();
+  }
+}
+
+// A refined fill turned inside out (its new vertices mirrored through the hole's middle at half
+// their distance, as a lift gone wrong leaves them): one pass of the fairing lays it back onto the
+// removed surface soundly, within two hundredths of the hole's radius. Weights taken at the
+// folded positions would keep the fold and stand off by a tenth of the radius.
+TEST_F(QVRTqmRefineFillTest, AFoldedFillIsFairedBackOntoTheSurface) {
+  for (const Surface& surface : Surfaces()) {
+    SCOPED_TRACE(surface.name);
+    Cut(surface);
+    QVRTqmRefineFill(m_polygon, m_triangleBound, m_vertexBound);
+    const QVRMathPoint middle = surface.point(0.0, 0.0);
+    for (int v = m_vertexBound + 1; v <= m_polygon->GetMaxVertexNumber(); ++v)
+      if (m_polygon->IsAVertex(v)) m_polygon->SetVertexCoordinates(v, middle + (middle - Position(v)) * 0.5);
+    ASSERT_NE(Failure(), "") << "the fixture is folded";
+    ASSERT_TRUE(QVRTqmFairFill(m_polygon, m_vertexBound, 1, false));
+    EXPECT_EQ(Failure(), "");
+    EXPECT_LT(Quality(surface).distance, 0.02);
+    m_factory.Remove(m_polygon);
+    m_polygon = nullptr;
+    m_hole.RemoveAll();
+  }
 }
 
 }  // namespace

@@ -5,18 +5,27 @@
 #include "QVRDylMesh.h"
 #include "QVRTestFlowField.h"
 #include "QVRTestGridFlows.h"
+#include "QVRTestSurfaces.h"
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
 /// A flow layout laid by hand on the planar rectangle of nx x ny cells of h x h, with a base-mesh
 /// engine fed as the operator's flow run feeds it: gradient flows run along +x, iso flows along +y,
 /// constraint flows along given polylines. Flows along the rectangle's border are border-seeded.
+/// With `place`, the rectangle's points are laid in space at place(x, y) and every flow point at
+/// the same barycentric position in its laid triangle: the layout on a curved polygon.
 class QVRTestLayoutCase {
 public:
-  QVRTestLayoutCase(int nx, int ny, double h = 1.0)
-      : m_nx(nx), m_ny(ny), m_h(h), m_grid(nx, ny, h, h),
-        m_field(QVRTestMeshes::Rectangle(nx, ny, h, h), [](const QVRMathPoint&) { return QVRMathVector(1, 0, 0); }) {
+  using Place = std::function<QVRMathPoint(double, double)>;
+
+  QVRTestLayoutCase(int nx, int ny, double h = 1.0, Place place = nullptr)
+      : m_nx(nx), m_ny(ny), m_h(h), m_grid(nx, ny, h, h), m_plane(QVRTestMeshes::Rectangle(nx, ny, h, h)),
+        m_place(std::move(place)),
+        m_field(m_place ? QVRTestSurfaces::Placed(m_plane, m_place) : m_plane,
+                [](const QVRMathPoint&) { return QVRMathVector(1, 0, 0); }) {
     m_gradient = m_grid.NewSet();
     m_iso = m_grid.NewSet();
     m_constraint = m_grid.NewSet();
@@ -72,6 +81,10 @@ public:
   }
   /// Hands the kept lists to the engine and intersects.
   int Intersect() {
+    if (m_place && !m_laid) {
+      for (QVRTqmFlowSet* set : {m_gradient.get(), m_iso.get(), m_constraint.get()}) Lay(*set);
+      m_laid = true;
+    }
     QVRTqmBaseMeshGeneration& e = Engine();
     e.SetGradientFlowSelection(m_gradientKept, QVRTqmSegmentMasks());
     e.SetIsoFlowSelection(m_isoKept, QVRTqmSegmentMasks());
@@ -80,9 +93,42 @@ public:
   }
 
 private:
+  // The point at p's barycentric position in planar triangle t, laid in space.
+  QVRMathPoint Laid(int t, const double* p) const {
+    const std::array<int, 3>& corners = m_plane.triangles[t - 1];
+    const QVRMathPoint& a = m_plane.points[corners[0] - 1];
+    const QVRMathPoint& b = m_plane.points[corners[1] - 1];
+    const QVRMathPoint& c = m_plane.points[corners[2] - 1];
+    const double area = (b.x() - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (b.y() - a.y());
+    const double wb = ((p[0] - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (p[1] - a.y())) / area;
+    const double wc = ((b.x() - a.x()) * (p[1] - a.y()) - (p[0] - a.x()) * (b.y() - a.y())) / area;
+    const QVRMathPoint la = m_place(a.x(), a.y()), lb = m_place(b.x(), b.y()), lc = m_place(c.x(), c.y());
+    return la + (lb - la) * wb + (lc - la) * wc;
+  }
+  void LayPoints(int t, double* p) const {
+    const QVRMathPoint q = Laid(t, p);
+    for (int k = 0; k < 3; ++k) p[k] = q[k];
+  }
+  void Lay(QVRTqmFlowSet& set) const {
+    for (int f = 0; f < set.count; ++f) {
+      if (!set.HasFlowSlot(f)) continue;
+      const QVRRawCollint& triangles = set.triangles[f];
+      double* points = set.points[f].Vector().data();
+      for (int k = 1; k <= triangles.Size() && 6 * k <= set.points[f].Size(); ++k)
+        for (int end = 0; end < 2; ++end) LayPoints(triangles[k], points + 6 * (k - 1) + 3 * end);
+    }
+    for (int t = 1; t <= set.GetNbTriangles(); ++t) {
+      std::vector<double>& segments = set.segments[t - 1].Vector();
+      for (std::size_t k = 0; k + 3 <= segments.size(); k += 3) LayPoints(t, segments.data() + k);
+    }
+  }
+
   int m_nx, m_ny;
   double m_h;
   QVRTestGridFlows m_grid;
+  QVRTestMesh m_plane;
+  Place m_place;
+  bool m_laid = false;
   QVRTestFlowField m_field;
   QVRTqmFlowSetPtr m_gradient, m_iso, m_constraint;
   QVRRawCollint m_gradientKept, m_isoKept, m_constraintKept;

@@ -205,6 +205,31 @@ TEST(FaceListingTest, SixSidedCellBecomesFourQuads) {
   mesh->Release();
 }
 
+// The same cell on a cylinder of radius 4: its two new nodes lie on the polygon like every other
+// vertex of the base mesh, not on the chord between the middles of its sides, 0.5 inside it.
+TEST(FaceListingTest, SixSidedCellOnACurvedPolygonKeepsItsNewNodesOnIt) {
+  const double radius = 4.0;
+  QVRTestLayoutCase layout(8, 6, 1.0, [radius](double x, double y) {
+    return QVRMathPoint(radius * std::sin(x / radius), y, radius * (1.0 - std::cos(x / radius)));
+  });
+  PartialIsoLayout(layout, {3.0, 5.0});
+  QVRTestDebugCapture capture;
+  ASSERT_EQ(layout.Intersect(), 0) << capture.Text();
+  QVRTqmBaseMeshGeneration& engine = layout.Engine();
+  ASSERT_EQ(engine.BuildBaseMesh(), 0) << capture.Text();
+  QVRDylMesh* mesh = engine.GetBaseMesh();
+  EXPECT_EQ(CountFacesOfSize(mesh, 4), 11);
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  ASSERT_NE(vertices, nullptr);
+  // A unit cell's flat triangles lie within 0.04 of the cylinder.
+  for (QVRDylVertex* v : vertices->Vector()) {
+    const QVRMathPoint p = v->GetPoint();
+    EXPECT_NEAR(std::hypot(p.x(), p.z() - radius), radius, 0.04) << p.x() << " " << p.y() << " " << p.z();
+  }
+  mesh->Release();
+}
+
 // Three iso flows stopping side by side: the seven-node cell is fanned round its centre into three
 // quads and a triangle.
 TEST(FaceListingTest, LargeCellIsFannedRoundItsCentre) {

@@ -400,7 +400,7 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, EveryComponentIsRemeshedAndKept) {
   const Case cases[] = {
       {"sphere and torus", Together({{sphere, 0.0}, {torus, 3.5}}), 300, true},
       {"two spheres of different sizes", Together({{sphere, 0.0}, {QVRTestSurfaces::Sphere(16, 8, 0.3), 2.0}}), 200, true},
-      {"five small spheres", Together({{sphere, 0.0}, {sphere, 2.5}, {sphere, 5.0}, {sphere, 7.5}, {sphere, 10.0}}), 300, false},
+      {"five small spheres", Together({{sphere, 0.0}, {sphere, 2.5}, {sphere, 5.0}, {sphere, 7.5}, {sphere, 10.0}}), 300, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -424,6 +424,33 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, EveryComponentIsRemeshedAndKept) {
     EXPECT_EQ(op._working_polymesh, input.mesh);
     EXPECT_EQ(op.NbHolesOfInput, 0);
     EXPECT_EQ(op.NumberOftargetFaces, c.faces);
+    mesh->Release();
+  }
+}
+
+// A rod beside a ball gets a handful of faces as its share of a low count, a lattice step longer
+// than the rod is thick: such a piece comes back as a short blob, valid and of its topology. The
+// rod's piece comes back as long as the rod, or the run fails.
+TEST_F(QVRTqmMesh2QuadImpRunTest, EveryPieceFollowsItsComponent) {
+  const QVRTestMesh ball = QVRTestSurfaces::Sphere(32, 16, 1.0);
+  const QVRTestMesh rod = QVRTestSurfaces::CapsuleUnion({{QVRMathPoint(1, 0, 0), 0.6, 0.08}}, 48, 24);
+  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(Together({{ball, 0.0}, {rod, 3.0}})));
+  for (int faces : {300, 400}) {
+    SCOPED_TRACE(faces);
+    QVRTqmMesh2QuadImp op(&m_factory, nullptr, nullptr, input.mesh);
+    op.SetParameters(true, false, true, 2);
+    op.SetSurfaceDensity(faces, 0);
+    QVRTestDebugCapture capture;
+    if (op.Run() != 0) continue;
+    QVRDylMesh* mesh = op.GetBaseMesh();
+    ASSERT_NE(mesh, nullptr);
+    QVRListPtrQVRDylVertex* vertices = nullptr;
+    ASSERT_GT(mesh->GetVertices(vertices), 0);
+    double low = 1e30, high = -1e30;
+    for (const QVRDylVertex* v : vertices->Vector())
+      if (v && v->GetPoint().x() > 2.0) low = std::min(low, v->GetPoint().x()), high = std::max(high, v->GetPoint().x());
+    // The rod spans 1.36 along x.
+    EXPECT_GT(high - low, 1.1) << "the rod's piece spans " << high - low;
     mesh->Release();
   }
 }

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "QVRFyrAttribute.h"
 #include "QVRFyrPolygon.h"
 #include "QVRFyrScan.h"
 #include "QVRFyrSetOfScans.h"
@@ -393,6 +394,69 @@ TEST_F(QVRFyrPolygonTopologyTest, ManifoldWhenEveryVertexHasOneFanAndEveryEdgeAt
     SCOPED_TRACE(c.name);
     QVRFyrPolygon* p = Make(c.mesh);
     EXPECT_EQ(p->IsManifold(), c.manifold);
+    m_factory.Remove(p);
+  }
+}
+
+// A fill taken back: what was added on top of a polygon whose fans were read is removed again and
+// the polygon compacted. The numbers of the survivors, their attachments and the fans that follow
+// them stay right, whether the removals left a gap below the top or not.
+TEST_F(QVRFyrPolygonTopologyTest, CompactAfterTakingBackTheTopKeepsNumbersAttachmentsAndFans) {
+  struct Case {
+    const char* name;
+    int gap;  // a triangle removed below the added ones, 0 for none
+  };
+  for (const Case& c : {Case{"only the top removed", 0}, Case{"a gap below the top too", 3}}) {
+    SCOPED_TRACE(c.name);
+    QVRFyrPolygon* p = Make(QVRTestMeshes::Grid(4));  // 25 points, 32 triangles
+    const int triangles = p->GetNbTriangles(true), points = p->GetMaxVertexNumber();
+    QVRFyrAttribute onTriangle, onVertex;
+    ASSERT_TRUE(p->SetTriangleAttribute(5, &onTriangle));
+    ASSERT_TRUE(p->SetVertexAttribute(7, &onVertex));
+    for (int v = 1; v <= points; ++v) {
+      QVRRawCollint around;
+      p->GetTrianglesAroundVertex(v, around);  // the fans are built and then follow the edits
+    }
+    const int top = p->AddPoint(QVRMathPoint(0.5, 0.5, 1.0));
+    for (int v : {1, 2, 3}) p->AddTriangle(v, v + 1, top);
+    ASSERT_TRUE(p->SetTriangleAttribute(triangles + 1, &onTriangle));
+    if (c.gap) {
+      ASSERT_TRUE(p->RemoveTriangle(c.gap));
+    }
+    for (int t = p->GetNbTriangles(true); t > triangles; --t) p->RemoveTriangle(t);
+    p->RemovePoint(top);
+    p->Compact();
+
+    const int shift = c.gap ? 1 : 0;
+    EXPECT_EQ(p->GetNbTriangles(true), triangles - shift);
+    EXPECT_EQ(p->GetNbTriangles(false), triangles - shift);
+    EXPECT_EQ(p->GetMaxVertexNumber(), points);
+    EXPECT_EQ(p->GetTriangleAttribute(5 - shift), &onTriangle);
+    EXPECT_EQ(p->GetVertexAttribute(7), &onVertex);
+    // A point and a triangle added now take the next numbers, without the attachment of the
+    // triangle taken back, and join the fans.
+    const int apex = p->AddPoint(QVRMathPoint(0.5, 0.5, -1.0));
+    EXPECT_EQ(apex, points + 1);
+    const int added = p->AddTriangle(1, 7, apex);
+    EXPECT_EQ(added, triangles - shift + 1);
+    EXPECT_EQ(p->GetTriangleAttribute(added), nullptr);
+    BruteForce brute(*p);
+    for (int v = 1; v <= p->GetMaxVertexNumber(); ++v) {
+      QVRRawCollint around;
+      p->GetTrianglesAroundVertex(v, around);
+      EXPECT_EQ(around.Vector(), brute.Around(v)) << "vertex " << v;
+    }
+    for (const auto& [t, corners] : brute.triangles) {
+      int v[3], n[3];
+      ASSERT_TRUE(p->GetTriangleNeighbours(t, v, n));
+      for (int s = 0; s < 3; ++s) {
+        const std::vector<int> on = brute.OnEdge(corners[s], corners[(s + 1) % 3]);
+        const int expected = on.size() == 2 ? (on[0] == t ? on[1] : on[0]) : 0;
+        if (on.size() <= 2) {
+          EXPECT_EQ(n[s], expected) << "triangle " << t << " side " << s;
+        }
+      }
+    }
     m_factory.Remove(p);
   }
 }

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,10 +88,45 @@ double VertexDistance(const Mesh& input, QVRDylMesh* result) {
   return largest / box.GetDiagonal();
 }
 
+// Largest distance from the input's vertices to the result's faces (each a fan around its centre),
+// as a share of the input's diagonal: a limb the result lost is far from it.
+double InputDistance(const Mesh& input, QVRDylMesh* result) {
+  QVRIPolyMesh* fans = QVRPolyMeshImpl::New(1, false, false);
+  QVRListPtrQVRDylFace* faces = nullptr;
+  if (result->GetFaces(faces) > 0 && faces)
+    for (const QVRDylFace* face : faces->Vector()) {
+      if (!face || face->IsRemoved()) continue;
+      const int n = face->GetNbEdges();
+      QVRMathPoint centre(0.0, 0.0, 0.0);
+      std::vector<int> corners;
+      for (int k = 1; k <= n; ++k) {
+        centre += face->GetVertex(k)->GetPoint() * (1.0 / n);
+        corners.push_back(fans->AddVertex(face->GetVertex(k)->GetPoint()));
+      }
+      const int middle = fans->AddVertex(centre);
+      for (int k = 0; k < n; ++k) fans->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
+    }
+  QVRPolyPointMeshDistanceAccelerator* tree = QVRPolyPointMeshDistanceAccelerator::New(fans, nullptr);
+  double largest = 0.0, lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+  for (const auto& p : input.points) {
+    const double c[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+    int triangle = 0;
+    QVRMathPoint corners[3], foot;
+    double square = 0.0;
+    if (tree && tree->Closest(QVRMathPoint(p.x, p.y, p.z), triangle, corners, foot, square))
+      largest = std::max(largest, std::sqrt(square));
+  }
+  if (tree) tree->Release();
+  fans->Release();
+  return largest / std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                             (hi[2] - lo[2]) * (hi[2] - lo[2]));
+}
+
 struct Written {
   bool read = false;
   int faces = 0, triangles = 0, irregular = 0, vertices = 0;
-  double distance = 0.0;
+  double distance = 0.0, inputDistance = 0.0;
 };
 
 // The written result checked against the input: valid, same topology; what it is made of.
@@ -110,6 +146,7 @@ Written CheckResult(const Mesh& input, const std::string& path) {
   written.vertices = report.GetNbVertices();
   written.irregular = InnerVerticesNotOfValence4(mesh);
   written.distance = VertexDistance(input, mesh);
+  written.inputDistance = InputDistance(input, mesh);
   mesh->Release();
   return written;
 }
@@ -122,6 +159,7 @@ struct Shape {
   // Inner vertices not of valence 4, at most, as a share of the vertices.
   double irregularShare;
   int components;  // of the generated input
+  bool written = false;  // the count asked itself gives a result
 };
 
 // A pure quad result within 10 % of `faces`, with few irregular vertices.
@@ -131,6 +169,8 @@ void ExpectSuccessAt(const Shape& shape, const Mesh& input, const std::string& o
   EXPECT_LE(std::abs(w.faces - faces), 0.1 * faces) << w.faces << " faces for " << faces;
   EXPECT_LE(w.triangles, 0.02 * w.faces);
   EXPECT_LE(w.irregular, shape.irregularShare * w.vertices) << w.irregular << " of " << w.vertices;
+  // No limb lost: the input lies within a tenth of its diagonal of the result.
+  EXPECT_LE(w.inputDistance, 0.1);
 }
 
 TEST(QVRTqmClosedRoadTest, EveryResultKeepsTheShapesTopologyAndCount) {
@@ -138,6 +178,8 @@ TEST(QVRTqmClosedRoadTest, EveryResultKeepsTheShapesTopologyAndCount) {
       {"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1},          {"dog", ClosedMeshes::Dog, 1.0, 2000, 0.3, 1},
       {"deer", ClosedMeshes::Deer, 1.0, 600, 0.3, 1},        {"knot", ClosedMeshes::KnotTube, 0.6, 600, 0.3, 1},
       {"knot", ClosedMeshes::KnotTube, 0.6, 2000, 0.3, 1},   {"bones", ClosedMeshes::Bones, 0.8, 600, 0.5, 26},
+      // Small pieces at their share of the count fold or lose parts: each is tried near its share.
+      {"bones", ClosedMeshes::Bones, 0.8, 2000, 0.5, 26, true},
       {"bracket", ClosedMeshes::Bracket, 0.8, 600, 0.3, 1},  {"bracket", ClosedMeshes::Bracket, 0.8, 2000, 0.3, 1},
       {"scan", ClosedMeshes::NoisyScan, 1.0, 600, 0.3, 1},   {"disc-holes", OpenMeshes::DiscWithHoles, 0.5, 100, 0.5, 1},
       {"part-holes", OpenMeshes::PartWithHoles, 0.5, 100, 0.5, 1},
@@ -156,6 +198,7 @@ TEST(QVRTqmClosedRoadTest, EveryResultKeepsTheShapesTopologyAndCount) {
       ExpectSuccessAt(shape, input, out, shape.faces);
       continue;
     }
+    EXPECT_FALSE(shape.written) << run.log;
     // Not a success: nothing written, and the count named gives one.
     EXPECT_EQ(run.code, 3) << run.log;
     EXPECT_FALSE(std::ifstream(out).good());
