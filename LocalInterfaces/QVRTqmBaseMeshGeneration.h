@@ -336,6 +336,12 @@ private:
   QVRDylDiag CloseLayoutHoles(double proximity, QVRListPtrQVRDylFace& holeFaces);
   QVRDylDiag RemeshLayoutHoles(QVRListPtrQVRDylFace& holeFaces);
   int CountHoles(QVRDylMesh* mesh) const;
+  /// The sides of the polygon's filled holes (between a fill triangle and a triangle of the
+  /// polygon or none): the borders the base mesh gets where the fills are cut out again.
+  std::vector<std::pair<QVRMathPoint, QVRMathPoint>> FilledHoleSides() const;
+  /// Two triangles on a cut-out hole's rim on either side of a hole vertex, with the quad between
+  /// them, become three quads round a new inner vertex; the hole's border stays as it is.
+  QVRDylDiag QuadRimTriangles();
   int ExpectedHoleCount() const;
   void PrepareBorderSides(double distance) const;
   /// Check, then the quality check when the structure is sound.

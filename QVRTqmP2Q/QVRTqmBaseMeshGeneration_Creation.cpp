@@ -159,6 +159,7 @@ int QVRTqmBaseMeshGeneration::BuildBaseMesh() {
     m_baseMesh.Reset();
     return h == QVRDylDiag_BaseMeshRefused ? -1 : 1;
   }
+  QuadRimTriangles();
   QVRDylMesh* mesh = m_baseMesh.Get();
   if (!mesh) return 1;
   const QVRDylDiag v = CheckMesh(mesh);

@@ -6,11 +6,16 @@
 #include "QVRTestDebugCapture.h"
 #include "QVRTestSurfaces.h"
 
+#include "QVRDylFace.h"
+#include "QVRDylMesh.h"
 #include "QVRMathPoint.h"
+#include "QVRMeshValidity.h"
 #include "QVRMathVector.h"
 #include "QVRSoftwareConfiguration.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -234,4 +239,76 @@ TEST(QVRTqmPolygonToBaseMeshTest, FlowThroughAPointOfABadTypeIsRefused) {
   EXPECT_EQ(op->ComputeFlowThroughPoint(point, 2, count, points), 1);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(points, nullptr);
+}
+
+namespace {
+
+// Faces of a base mesh by their corners on the circle of radius `r` round the z axis.
+struct RimCount {
+  int faces = 0, quads = 0, rimTriangles = 0, threeOnTheHole = 0;
+};
+
+RimCount CountRim(QVRDylMesh* mesh, double r) {
+  RimCount count;
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  for (QVRDylFace* face : faces->Vector()) {
+    if (!face || face->IsRemoved()) continue;
+    const int n = face->GetNbVertices();
+    std::vector<bool> on;
+    for (int k = 1; k <= n; ++k) {
+      const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
+      on.push_back(std::abs(std::hypot(p[0], p[1]) - r) < 1e-3 * r);
+    }
+    ++count.faces;
+    count.quads += n == 4 ? 1 : 0;
+    count.rimTriangles += n == 3 && std::count(on.begin(), on.end(), true) == 2 ? 1 : 0;
+    for (int k = 0; k < n; ++k)
+      if (on[k] && on[(k + 1) % n] && on[(k + 2) % n]) {
+        ++count.threeOnTheHole;
+        break;
+      }
+  }
+  return count;
+}
+
+}  // namespace
+
+// A disc with a hole whose border holds no value: the hole is filled for the field and cut out of
+// the base mesh again. The cells the hole border crosses close as quads beside it, with no face
+// having three corners in a row on it; the hole stays a border of its own.
+TEST(QVRTqmPolygonToBaseMeshTest, CellsBesideACutOutHoleCloseAsQuads) {
+  for (int flows : {12, 16, 20}) {
+    SCOPED_TRACE(flows);
+    const double r0 = 1.0, r1 = 3.0;
+    QVRTqmFieldCase c(QVRTestSurfaces::Annulus(64, 12, r0, r1));
+    OperatorPtr op = Make(c);
+    auto outer = [&](double sign) {
+      return c.VerticesWhere([=](const QVRMathPoint& p) {
+        return std::abs(std::hypot(p[0], p[1]) - r1) < 1e-9 && sign * p[1] > 0.5 * r1;
+      });
+    };
+    op->AddConstraint(c.AddConstraint(outer(1.0), 0.0));
+    op->AddConstraint(c.AddConstraint(outer(-1.0), 1.0));
+    op->SetNbFlows(1, flows);
+    op->SetNbFlows(2, flows);
+    QVRTestDebugCapture debug;
+    ASSERT_EQ(op->Run_ComputeField(), 0);
+    ASSERT_EQ(op->Run_ComputeFlowLines(), 0);
+    ASSERT_EQ(op->RunIso(), 0);
+    ASSERT_EQ(op->RunGrd(), 0);
+    ASSERT_EQ(op->Run_Intersection(), 0);
+    ASSERT_EQ(op->Run_CreateBaseMesh(false), 0);
+    QVRDylMesh* mesh = op->GetBaseMesh();
+    ASSERT_NE(mesh, nullptr);
+    const QVRMeshValidity validity(mesh);
+    EXPECT_TRUE(validity.IsValid()) << validity.Failure();
+    EXPECT_EQ(validity.GetNbBorderLoops(), 2);
+    const RimCount count = CountRim(mesh, r0);
+    // Left as they were cut, 6 to 15 triangles on the rim and 90 to 94 % quads.
+    EXPECT_LE(count.rimTriangles, 3);
+    EXPECT_GE(count.quads, 0.96 * count.faces);
+    EXPECT_EQ(count.threeOnTheHole, 0);
+    mesh->Release();
+  }
 }
