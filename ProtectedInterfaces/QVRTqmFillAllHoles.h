@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "QVRTqmExport.h"
 
@@ -24,6 +25,9 @@ class QVRSoftwareConfiguration;
 ///   if (fill.Run() == 0) { QVRFyrPolygon* filled = fill.GetPolygon(); ... factory->Remove(filled); }
 /// Progress lines (counts of holes given up, CPU times, area) go to the platform's debug stream
 /// whatever the debug switches.
+/// The two-ring bands of a run of holes are filled at once on the platform's worker threads, each
+/// on a factory of its own; a hole takes its early patch only when its band, built again when its
+/// turn comes, is the same to the bit, so the result and the text are those of a one-by-one walk.
 class QVRTQM_API QVRTqmFillAllHoles {
 public:
   /// Keeps the factory and the polygon (neither owned). A default configuration is made and owned
@@ -41,6 +45,9 @@ public:
 
   /// The largest border is filled too, before the inner holes.
   void SetFillLargestHole(bool fill);
+  /// With false, every band is filled on the calling thread when its hole's turn comes (the
+  /// result is the same; default true).
+  void SetFillBandsAtOnce(bool atOnce);
   /// Every border is extruded once before filling (height twice the mean edge); with `extrudeOnly`
   /// Run stops after the extrusion.
   void SetExtrudeBorders(bool extrude, bool extrudeOnly);
@@ -86,8 +93,12 @@ private:
   bool FillHole(int i, int& failures);
   bool KeepSoundFill(int i, int triangleBound, int vertexBound);
   QVRFyrPolygon* Compute_NRingPolygon(QVRFyrPolygon* polygon, const QVRRawCollint& hole, int nRing, bool& innerHole);
-  void VertexNonManifold(QVRFyrPolygon* band);
+  void VertexNonManifold(QVRGeoFactory* factory, QVRFyrPolygon* band);
   int FillWithBand(int i, int nRing, bool checkInner, int& failures, bool& refused);
+  int FillBand(QVRGeoFactory* factory, QVRFyrPolygon* band, int nRing, QVRFyrPolygon*& patch);
+  void PrefillBands(int begin, int end);
+  struct BandFill;
+  BandFill* PrefilledBand(int i, QVRFyrPolygon* band, bool inner);
   void MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& hole, QVRFyrPolygon* patch);
   void ComputeCharacteristics();
 
@@ -111,4 +122,7 @@ private:
   std::unique_ptr<QVRMapOfIntToInt> m_directionMap;
   QVRSoftwareConfiguration* m_configuration = nullptr;
   bool m_ownsConfiguration = false;
+  bool m_prefill = true;
+  int m_prefillBegin = 0;
+  std::vector<std::unique_ptr<BandFill>> m_bandFills;
 };

@@ -21,13 +21,18 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
+#include "QVRPWXOutput.h"
+#include "QVRParallelFor.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRSoftwareConfiguration.h"
 #include "QVRTimes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <memory>
 #include <vector>
@@ -39,6 +44,8 @@ constexpr int kTotalTimer = 2;
 constexpr int kFirstBandRings = 2;
 constexpr int kSecondBandRings = 5;
 constexpr int kFairingPasses = 3;
+// Holes whose bands are filled at once; it bounds the bands and patches held at a time.
+constexpr int kBandsAtOnce = 64;
 
 void Show(QVRFyrPolygon* polygon) {
   QVRPWXDebug::NoShow();
@@ -47,7 +54,54 @@ void Show(QVRFyrPolygon* polygon) {
   polygon->Complete();
 }
 
+// Everything of a band a fill reads: its vertices (number, point, position), its triangles
+// (corners, orientation) and whether it surrounds its hole.
+void PrintOfBand(QVRFyrPolygon* band, bool inner, std::vector<int>& cells, std::vector<double>& xyz) {
+  cells.assign({inner ? 1 : 0, band->GetMaxVertexNumber(), band->GetNbTriangles(true), band->GetNbPoints(true)});
+  xyz.clear();
+  for (int v = 1; v <= band->GetMaxVertexNumber(); ++v) {
+    if (!band->IsAVertex(v)) continue;
+    double p[3] = {0.0, 0.0, 0.0};
+    band->GetVertexCoordinates(v, p);
+    cells.push_back(v);
+    cells.push_back(band->GetPointOfVertex(v));
+    xyz.insert(xyz.end(), p, p + 3);
+  }
+  for (int t = 1; t <= band->GetNbTriangles(true); ++t) {
+    int c[3] = {0, 0, 0};
+    bool orientation = false;
+    if (!band->GetTriangle(t, c, orientation)) continue;
+    cells.insert(cells.end(), {t, c[0], c[1], c[2], orientation ? 1 : 0});
+  }
+}
+
+// Sends the calling thread's debug text to a stream while alive.
+class SinkOfThread {
+public:
+  explicit SinkOfThread(std::ostream* sink) : m_previous(QVRPWXOutput::GetOut().SetSink(sink)) {}
+  ~SinkOfThread() { QVRPWXOutput::GetOut().SetSink(m_previous); }
+  SinkOfThread(const SinkOfThread&) = delete;
+  SinkOfThread& operator=(const SinkOfThread&) = delete;
+
+private:
+  std::ostream* m_previous;
+};
+
 }  // namespace
+
+// A two-ring band filled ahead of its hole's turn, on a factory of its own with the tolerance of
+// the run's factory: its print, the fill's code and patch (brought back to the polygon's scale),
+// and the debug text the fill wrote. `code` stays kNotFilled when the band was not filled.
+struct QVRTqmFillAllHoles::BandFill {
+  static constexpr int kNotFilled = 2;
+  std::unique_ptr<QVRGeoFactory> factory;
+  QVRFyrPolygon* band = nullptr;
+  QVRFyrPolygon* patch = nullptr;
+  std::vector<int> cells;
+  std::vector<double> xyz;
+  int code = kNotFilled;
+  std::string text;
+};
 
 QVRTqmFillAllHoles::QVRTqmFillAllHoles(QVRGeoFactory* factory, QVRFyrPolygon* polygon)
     : m_factory(factory), m_polygon(polygon) {
@@ -70,6 +124,7 @@ QVRTqmFillAllHoles::~QVRTqmFillAllHoles() {
   // The session opened on the working polygon is closed whatever options were used.
   if (m_sessionOpened && m_workingPolygon && m_factory && m_factory->Owns(m_workingPolygon))
     m_workingPolygon->EndSession();
+  m_bandFills.clear();
   m_holes.reset();
   m_holeCount = 0;
   m_largestBorder.RemoveAll();
@@ -81,6 +136,8 @@ QVRTqmFillAllHoles::~QVRTqmFillAllHoles() {
 }
 
 void QVRTqmFillAllHoles::SetFillLargestHole(bool fill) { m_fillLargestHole = fill; }
+
+void QVRTqmFillAllHoles::SetFillBandsAtOnce(bool atOnce) { m_prefill = atOnce; }
 
 void QVRTqmFillAllHoles::SetExtrudeBorders(bool extrude, bool extrudeOnly) {
   m_extrudeBorders = extrude;
@@ -150,8 +207,13 @@ int QVRTqmFillAllHoles::Run() {
   int failures = 0;
   m_holesLeftOpen = 0;
   bool largestLeftOpen = false;
-  for (int i = 0; i < m_holeCount; ++i)
-    if (!FillHole(i, failures) && i == 0 && m_fillLargestHole) largestLeftOpen = true;
+  for (int begin = 0; begin < m_holeCount; begin += kBandsAtOnce) {
+    const int end = std::min(m_holeCount, begin + kBandsAtOnce);
+    if (m_prefill) PrefillBands(begin, end);
+    for (int i = begin; i < end; ++i)
+      if (!FillHole(i, failures) && i == 0 && m_fillLargestHole) largestLeftOpen = true;
+    m_bandFills.clear();
+  }
   QVRTqmServicesAlwaysOut() << " Infos Filling Nb KO  = " << failures << "   sur un total de trous interne = "
                             << m_holeCount << "\n";
   QVRTqmServicesAlwaysOut() << " Temps Pour Fill les bords Internes = " << QVRCpuSeconds(kTotalTimer) << "\n";
@@ -338,38 +400,113 @@ int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& fai
     m_protectedFactory->RemoveObject(band, 0);
     return -1;
   }
+  QVRFyrPolygon* patch = nullptr;
+  int code = 0;
+  if (BandFill* early = nRing == kFirstBandRings ? PrefilledBand(i, band, inner) : nullptr) {
+    m_protectedFactory->RemoveObject(band, 0);
+    QVRTqmServicesAlwaysOut() << early->text;
+    code = early->code;
+    patch = early->patch;
+    early->patch = nullptr;
+  } else {
+    code = FillBand(m_factory, band, nRing, patch);
+  }
+  if (code != 0) return code;
+  MergeMesh(m_workingPolygon, m_holes[i], patch);
+  if (QVRGeoFactory* owner = patch->GetFactory()) owner->RemoveObject(patch, 0);
+  QVRTqmServicesAlwaysOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << QVRCpuSeconds(kTimer) << "\n";
+  return 0;
+}
+
+// The filler's part of a band road, on the band only (owned by `factory`, which it removes):
+// 0 with the patch at the polygon's scale, 1 when the filler failed, -1 without a patch.
+int QVRTqmFillAllHoles::FillBand(QVRGeoFactory* factory, QVRFyrPolygon* band, int nRing, QVRFyrPolygon*& patch) {
+  patch = nullptr;
   {
     QVRTqmPolygonSession session(band);
-    VertexNonManifold(band);
+    VertexNonManifold(factory, band);
   }
   // The band is filled at the scale its tolerances are made for, and the patch brought back.
   QVRMathPoint centre;
-  const double factor = QVRTqmUnitScaleOf(band, m_factory->GetResolution(0), centre);
+  const double factor = QVRTqmUnitScaleOf(band, factory->GetResolution(0), centre);
   QVRTqmScalePolygon(band, centre, factor);
   if (nRing == kFirstBandRings) QVRTqmServicesAlwaysOut() << " Tag du Polygon " << band->GetTag() << "\n";
   auto filler = std::unique_ptr<QVRTqmFillOneHole>(new (std::nothrow)
-                                                        QVRTqmFillOneHole(m_factory, band, m_configuration));
+                                                        QVRTqmFillOneHole(factory, band, m_configuration));
   if (!filler) {
-    m_protectedFactory->RemoveObject(band, 0);
+    factory->RemoveObject(band, 0);
     return -1;
   }
   // A fold of the lifted patch is mended by the fairing or refused by KeepSoundFill.
   filler->m_foldsLeftToCaller = true;
   if (filler->Run() != 0) {
-    m_protectedFactory->RemoveObject(band, 0);
+    factory->RemoveObject(band, 0);
     return 1;
   }
-  QVRFyrPolygon* patch = filler->GetHolePolygon();
+  QVRFyrPolygon* hole = filler->GetHolePolygon();
   QVRFyrPolygon* filled = filler->GetPolygon();
   filler.reset();
-  if (filled) m_protectedFactory->RemoveObject(filled, 0);
-  m_protectedFactory->RemoveObject(band, 0);
-  if (!patch) return -1;
-  QVRTqmScalePolygon(patch, centre, 1.0 / factor);
-  MergeMesh(m_workingPolygon, m_holes[i], patch);
-  m_protectedFactory->RemoveObject(patch, 0);
-  QVRTqmServicesAlwaysOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << QVRCpuSeconds(kTimer) << "\n";
+  if (filled) factory->RemoveObject(filled, 0);
+  factory->RemoveObject(band, 0);
+  if (!hole) return -1;
+  QVRTqmScalePolygon(hole, centre, 1.0 / factor);
+  patch = hole;
   return 0;
+}
+
+// The two-ring bands of holes [begin, end) as the polygon has them now, filled at once. A band the
+// first road would refuse is not filled. The text of building a band is dropped: the band is built
+// again at its hole's turn. A fill that throws is left to that turn too.
+void QVRTqmFillAllHoles::PrefillBands(int begin, int end) {
+  m_bandFills.clear();
+  m_prefillBegin = begin;
+  {
+    std::ostream nowhere(nullptr);
+    SinkOfThread quiet(&nowhere);
+    for (int i = begin; i < end; ++i) {
+      auto fill = std::make_unique<BandFill>();
+      fill->factory = std::make_unique<QVRGeoFactory>(*m_factory->GetToleranceObject());
+      bool inner = false;
+      fill->band = QVRTqmBandAroundLoop(fill->factory.get(), m_workingPolygon, m_holes[i], kFirstBandRings, inner);
+      if (fill->band && (inner || m_fillLargestHole)) PrintOfBand(fill->band, inner, fill->cells, fill->xyz);
+      m_bandFills.push_back(std::move(fill));
+    }
+  }
+  QVRParallelFor(0, static_cast<int>(m_bandFills.size()), [this](int k) {
+    BandFill& fill = *m_bandFills[static_cast<std::size_t>(k)];
+    if (fill.cells.empty()) return;
+    std::ostringstream text;
+    int code = BandFill::kNotFilled;
+    QVRFyrPolygon* patch = nullptr;
+    {
+      SinkOfThread gathered(&text);
+      try {
+        code = FillBand(fill.factory.get(), fill.band, kFirstBandRings, patch);
+      } catch (...) {
+        code = BandFill::kNotFilled;
+        patch = nullptr;
+      }
+    }
+    fill.band = nullptr;
+    fill.code = code;
+    fill.patch = patch;
+    fill.text = text.str();
+  });
+}
+
+// The early fill of hole i's two-ring band when `band`, built at the hole's turn, is the same to
+// the bit as the band filled; null otherwise.
+QVRTqmFillAllHoles::BandFill* QVRTqmFillAllHoles::PrefilledBand(int i, QVRFyrPolygon* band, bool inner) {
+  const int k = i - m_prefillBegin;
+  if (k < 0 || k >= static_cast<int>(m_bandFills.size())) return nullptr;
+  BandFill* fill = m_bandFills[static_cast<std::size_t>(k)].get();
+  if (!fill || fill->code == BandFill::kNotFilled || fill->cells.empty()) return nullptr;
+  std::vector<int> cells;
+  std::vector<double> xyz;
+  PrintOfBand(band, inner, cells, xyz);
+  if (cells != fill->cells || xyz.size() != fill->xyz.size()) return nullptr;
+  if (!xyz.empty() && std::memcmp(xyz.data(), fill->xyz.data(), xyz.size() * sizeof(double)) != 0) return nullptr;
+  return fill;
 }
 
 QVRFyrPolygon* QVRTqmFillAllHoles::Compute_NRingPolygon(QVRFyrPolygon* polygon, const QVRRawCollint& hole,
@@ -379,8 +516,8 @@ QVRFyrPolygon* QVRTqmFillAllHoles::Compute_NRingPolygon(QVRFyrPolygon* polygon, 
   return QVRTqmBandAroundLoop(m_protectedFactory, polygon, hole, nRing, innerHole);
 }
 
-void QVRTqmFillAllHoles::VertexNonManifold(QVRFyrPolygon* band) {
-  RemoveNonManifoldVertices_(m_factory, band);
+void QVRTqmFillAllHoles::VertexNonManifold(QVRGeoFactory* factory, QVRFyrPolygon* band) {
+  RemoveNonManifoldVertices_(factory, band);
   Show(band);
 }
 

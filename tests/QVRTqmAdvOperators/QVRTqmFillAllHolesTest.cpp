@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -573,3 +575,71 @@ TEST_F(QVRTqmFillAllHolesTest, SweepOfCutMeshesAtThreeScales) {
 }
 
 }  // namespace
+
+namespace {
+
+// The filled polygon to the bit, and the debug text without its CPU times.
+struct FillOutcome {
+  int code = -1;
+  int leftOpen = -1;
+  std::vector<double> xyz;
+  std::vector<int> triangles;
+  std::string text;
+};
+
+FillOutcome FillOf(QVRGeoFactory& factory, QVRFyrPolygon* polygon, bool atOnce) {
+  FillOutcome o;
+  QVRTestDebugCapture capture;
+  {
+    QVRTqmFillAllHoles fill(&factory, polygon, nullptr);
+    fill.SetFillBandsAtOnce(atOnce);
+    o.code = fill.Run();
+    o.leftOpen = fill.GetNbHolesLeftOpen();
+    if (QVRFyrPolygon* filled = fill.GetPolygon()) {
+      for (int v = 1; v <= filled->GetMaxVertexNumber(); ++v) {
+        double p[3] = {0.0, 0.0, 0.0};
+        if (filled->IsAVertex(v) && filled->GetVertexCoordinates(v, p)) o.xyz.insert(o.xyz.end(), p, p + 3);
+      }
+      for (int t = 1; t <= filled->GetNbTriangles(true); ++t) {
+        int c[3];
+        if (filled->GetTriangle(t, c)) o.triangles.insert(o.triangles.end(), {t, c[0], c[1], c[2]});
+      }
+      factory.Remove(filled);
+    }
+  }
+  std::istringstream lines(capture.Text());
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("Temps") == std::string::npos) o.text += line + "\n";
+  return o;
+}
+
+}  // namespace
+
+// Eighty holes in pairs a side or two apart, the pairs further apart: the band of the second hole
+// of a pair reaches the first one's border, so once the first is filled it is no longer the band
+// filled ahead, while the bands of the first holes are. Bands filled at once and bands filled one
+// by one give the same polygon to the bit and the same text.
+TEST_F(QVRTqmFillAllHolesTest, BandsFilledAtOnceGiveTheOneByOneResult) {
+  const double radius = 0.06;
+  std::vector<QVRMathPoint> centres;
+  for (int row = 0; row < 8; ++row)
+    for (int pair = 0; pair < 5; ++pair)
+      for (double shift : {0.0, 0.15})
+        centres.push_back(QVRMathPoint(-0.88 + 0.4 * pair + shift, -0.875 + 0.25 * row, 0.0));
+  QVRTestMesh mesh = Without(Patch(70, [](double u, double v) { return QVRMathPoint(u, v, 0.0); }), Balls(centres, radius));
+  for (QVRMathPoint& p : mesh.points) p = OnSphere(p.x(), p.y());
+  Make(mesh);
+  ASSERT_EQ(QVRTestPolygonHoles::BorderCount(m_polygon), 81);
+  const FillOutcome oneByOne = FillOf(m_factory, m_polygon, false);
+  const FillOutcome atOnce = FillOf(m_factory, m_polygon, true);
+  ASSERT_EQ(oneByOne.code, 0);
+  EXPECT_EQ(oneByOne.leftOpen, 0);
+  EXPECT_EQ(atOnce.code, oneByOne.code);
+  EXPECT_EQ(atOnce.leftOpen, oneByOne.leftOpen);
+  EXPECT_EQ(atOnce.triangles, oneByOne.triangles);
+  ASSERT_EQ(atOnce.xyz.size(), oneByOne.xyz.size());
+  EXPECT_TRUE(std::equal(atOnce.xyz.begin(), atOnce.xyz.end(), oneByOne.xyz.begin(),
+                         [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
+      << "vertex positions to the bit";
+  EXPECT_EQ(atOnce.text, oneByOne.text);
+}
