@@ -45,9 +45,6 @@ public:
 
   /// The largest border is filled too, before the inner holes.
   void SetFillLargestHole(bool fill);
-  /// With false, every band is filled on the calling thread when its hole's turn comes (the
-  /// result is the same; default true).
-  void SetFillBandsAtOnce(bool atOnce);
   /// Every border is extruded once before filling (height twice the mean edge); with `extrudeOnly`
   /// Run stops after the extrusion.
   void SetExtrudeBorders(bool extrude, bool extrudeOnly);
@@ -82,6 +79,10 @@ public:
                             int& index);
 
 private:
+  friend struct QVRTqmFillAllHolesTestAccess;
+  /// With false, every band is filled on the calling thread when its hole's turn comes (the
+  /// result is the same; default true).
+  void SetFillBandsAtOnce(bool atOnce);
   // Result codes of Run, besides those of its failed steps.
   static constexpr int kRunDone = 0;
   static constexpr int kRunFailed = 1;

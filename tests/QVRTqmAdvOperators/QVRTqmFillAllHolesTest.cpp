@@ -587,12 +587,21 @@ struct FillOutcome {
   std::string text;
 };
 
+}  // namespace
+
+// Reaches the filler's switch between the two walks, so both can be compared.
+struct QVRTqmFillAllHolesTestAccess {
+  static void SetFillBandsAtOnce(QVRTqmFillAllHoles& fill, bool atOnce) { fill.SetFillBandsAtOnce(atOnce); }
+};
+
+namespace {
+
 FillOutcome FillOf(QVRGeoFactory& factory, QVRFyrPolygon* polygon, bool atOnce) {
   FillOutcome o;
   QVRTestDebugCapture capture;
   {
     QVRTqmFillAllHoles fill(&factory, polygon, nullptr);
-    fill.SetFillBandsAtOnce(atOnce);
+    QVRTqmFillAllHolesTestAccess::SetFillBandsAtOnce(fill, atOnce);
     o.code = fill.Run();
     o.leftOpen = fill.GetNbHolesLeftOpen();
     if (QVRFyrPolygon* filled = fill.GetPolygon()) {
