@@ -209,7 +209,8 @@ int QVRTqmFillAllHoles::Run() {
   bool largestLeftOpen = false;
   for (int begin = 0; begin < m_holeCount; begin += kBandsAtOnce) {
     const int end = std::min(m_holeCount, begin + kBandsAtOnce);
-    if (m_prefill) PrefillBands(begin, end);
+    // A lone hole gains nothing from the worker threads.
+    if (m_prefill && end - begin > 1) PrefillBands(begin, end);
     for (int i = begin; i < end; ++i)
       if (!FillHole(i, failures) && i == 0 && m_fillLargestHole) largestLeftOpen = true;
     m_bandFills.clear();
