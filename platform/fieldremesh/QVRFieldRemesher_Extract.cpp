@@ -1,6 +1,7 @@
 #include "QVRFieldRemesherCore.h"
 
 #include "QVRFieldRemesher.h"
+#include "QVRQuadCleanup.h"
 #include "QVRSortIntoRows.h"
 
 #include <tbb/parallel_for.h>
@@ -1086,6 +1087,32 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
   ioHome.swap(bestHome);
 }
 
+// The local clean-up of the polygons (QVRQuadCleanup) that are to be split into quads, at the
+// spacing iScale, over the projection on the input: corners and lines of the features keep their
+// points. The points not removed keep their order.
+void CleanUpPolygons(const Level& L, const SurfaceProjector& iProjector, float iScale, std::vector<uint32_t>& ioHome,
+                     std::vector<Vec3>& ioNormals, std::vector<Vec3>& ioPoints,
+                     std::vector<std::vector<uint32_t>>& ioPolygons) {
+  std::vector<uint8_t> feature(ioHome.size());
+  for (size_t i = 0; i < ioHome.size(); ++i)
+    feature[i] = L.Kind[ioHome[i]] == kPoint  ? QVRQuadCleanup::kOnCorner
+                 : L.Kind[ioHome[i]] == kLine ? QVRQuadCleanup::kOnLine
+                                              : QVRQuadCleanup::kFree;
+  std::vector<std::vector<uint32_t>> faces;
+  for (auto& c : ioPolygons)
+    if (c.size() >= 3) faces.push_back(std::move(c));
+  QVRQuadCleanup cleanup(ioPoints, ioHome, std::move(feature), std::move(faces), iScale, true,
+                         [&](const Vec3& p, uint32_t& ioAt, const Vec3& n) { return iProjector.Project(p, ioAt, n); });
+  const int irrBefore = cleanup.Irregularity();
+  const auto counts = cleanup.Run();
+  if (getenv("QC_DEBUG")) fprintf(stderr, "cleanup %d -> %d: c %zu d %zu r %zu p %zu\n", irrBefore, cleanup.Irregularity(), counts.Collapses, counts.Doublets, counts.Cuts, counts.PairMoves);
+  std::vector<uint32_t> old;
+  cleanup.Result(ioPoints, ioHome, old, ioPolygons);
+  std::vector<Vec3> normals(old.size());
+  for (size_t i = 0; i < old.size(); ++i) normals[i] = ioNormals[old[i]];
+  ioNormals.swap(normals);
+}
+
 }  // namespace
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
@@ -1137,9 +1164,13 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     else polygons.push_back(std::move(corners));
   }
   projectFrom(0);
-  const size_t numCorners = oResult.Points.size();
+  size_t numCorners = oResult.Points.size();
   MergeSlivers(oResult.Points, iScale, polygons);
   DissolveValenceTwo(oResult.Points.size(), onBorder, polygons);
+  if (iPureQuad && !getenv("QC_OFF")) {
+    CleanUpPolygons(iFinest, projector, iScale, home, normals, oResult.Points, polygons);
+    numCorners = oResult.Points.size();
+  }
   // Edges of the polygons, for the diagonals of the pentagons of a quad-dominant result.
   std::unordered_set<uint64_t> edges;
   if (iPureQuad) {
