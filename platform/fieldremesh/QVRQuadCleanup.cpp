@@ -263,6 +263,7 @@ void QVRQuadCleanup::Revert(Undo& ioUndo) {
         m_valence[it->Id] = -1;
         break;
       case Undo::kPoint:
+        m_off.clear();
         m_points[it->Id] = it->Point;
         m_home[it->Id] = it->Home;
         m_feature[it->Id] = it->Feature;
