@@ -1103,9 +1103,8 @@ void CleanUpPolygons(const Level& L, const SurfaceProjector& iProjector, float i
     if (c.size() >= 3) faces.push_back(std::move(c));
   QVRQuadCleanup cleanup(ioPoints, ioHome, std::move(feature), std::move(faces), iScale, true,
                          [&](const Vec3& p, uint32_t& ioAt, const Vec3& n) { return iProjector.Project(p, ioAt, n); });
-  const int irrBefore = cleanup.Irregularity();
-  const auto counts = cleanup.Run();
-  if (getenv("QC_DEBUG")) fprintf(stderr, "cleanup %d -> %d: c %zu d %zu r %zu p %zu\n", irrBefore, cleanup.Irregularity(), counts.Collapses, counts.Doublets, counts.Cuts, counts.PairMoves);
+  cleanup.SetKeepCount(true);
+  cleanup.Run();
   std::vector<uint32_t> old;
   cleanup.Result(ioPoints, ioHome, old, ioPolygons);
   std::vector<Vec3> normals(old.size());
@@ -1167,7 +1166,7 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
   size_t numCorners = oResult.Points.size();
   MergeSlivers(oResult.Points, iScale, polygons);
   DissolveValenceTwo(oResult.Points.size(), onBorder, polygons);
-  if (iPureQuad && !getenv("QC_OFF")) {
+  if (iPureQuad) {
     CleanUpPolygons(iFinest, projector, iScale, home, normals, oResult.Points, polygons);
     numCorners = oResult.Points.size();
   }

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <unordered_set>
 #include <utility>
 
-int g_dbg[4];
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -167,7 +167,13 @@ float QVRQuadCleanup::Off(const std::vector<uint32_t>& iFaces) const {
     }
     if (m_split)
       for (size_t k = 0; k < s; ++k) {
-        const Vec3 q = 0.25f * (m_points[c[k]] + mids[k] + onCentre + mids[(k + s - 1) % s]);
+        // Quad k of the split, corner, midpoint, centre, midpoint: a triangle of either cut turned
+        // away from the face counts as off by any distance.
+        const Vec3 quad[4] = {m_points[c[k]], mids[k], onCentre, mids[(k + s - 1) % s]};
+        for (int t = 0; t < 4; ++t)
+          if ((quad[(t + 1) % 4] - quad[t]).cross(quad[(t + 3) % 4] - quad[t]).dot(normal) <= 0.f)
+            off = std::numeric_limits<float>::infinity();
+        const Vec3 q = 0.25f * (quad[0] + quad[1] + quad[2] + quad[3]);
         home = m_home[c[k]];
         off = std::max(off, (m_project(q, home, normal) - q).norm());
       }
@@ -192,7 +198,7 @@ bool QVRQuadCleanup::Sound(const std::vector<uint32_t>& iFaces) const {
     const Vec3 normal = n.normalized();
     for (size_t k = 0; k < s; ++k) {
       const Vec3 e1 = m_points[c[k]] - m_points[c[(k + s - 1) % s]], e2 = m_points[c[(k + 1) % s]] - m_points[c[k]];
-      if (e1.cross(e2).dot(normal) <= 0.f) { g_dbg[3]++; return false; }
+      if (e1.cross(e2).dot(normal) <= 0.f) return false;
       const Vec3& a = m_points[c[k]];
       for (size_t j = 1; j + 1 < s; ++j) {
         const Vec3 t = (m_points[c[(k + j) % s]] - a).cross(m_points[c[(k + j + 1) % s]] - a);
@@ -210,11 +216,7 @@ bool QVRQuadCleanup::Sound(const std::vector<uint32_t>& iFaces) const {
 }
 
 bool QVRQuadCleanup::Accept(const std::vector<uint32_t>& iFaces, float iOffBefore) const {
-  g_dbg[0]++;
-  if (!Sound(iFaces)) { g_dbg[1]++; return false; }
-  const float o = Off(iFaces);
-  if (o > std::max(iOffBefore, kOffShare * m_spacing)) { g_dbg[2]++; if (getenv("QC_OFF2")) fprintf(stderr, "off %.3f before %.3f\n", o / m_spacing, iOffBefore / m_spacing); return false; }
-  return true;
+  return Sound(iFaces) && Off(iFaces) <= std::max(iOffBefore, kOffShare * m_spacing);
 }
 
 void QVRQuadCleanup::SetFace(uint32_t f, const Face& iCorners, Undo& ioUndo) {
@@ -282,7 +284,7 @@ void QVRQuadCleanup::Revert(Undo& ioUndo) {
 // Corners a (corner k) and c of quad f become one vertex a, where the feature of either lies, or
 // midway on the input: the quad goes, a and c of three edges each become one of four.
 bool QVRQuadCleanup::Collapse(uint32_t f, int k, int iGainAtLeast, std::vector<uint32_t>* oTouched) {
-  if (m_faces[f].size() != 4) return false;
+  if (m_faces[f].size() != 4 || m_keepCount) return false;
   const Face q = m_faces[f];
   const uint32_t a = q[size_t(k)], b = q[size_t(k + 1) % 4], c = q[size_t(k + 2) % 4], d = q[size_t(k + 3) % 4];
   if (m_border[a] || m_border[c] || m_feature[a] == kOnCorner || m_feature[c] == kOnCorner) return false;
@@ -336,7 +338,7 @@ bool QVRQuadCleanup::Collapse(uint32_t f, int k, int iGainAtLeast, std::vector<u
 
 // An inner vertex v of two faces goes; its two faces become one.
 bool QVRQuadCleanup::Doublet(uint32_t v, int iGainAtLeast, std::vector<uint32_t>* oTouched) {
-  if (!m_alive[v] || m_border[v] || m_feature[v] != kFree || m_facesOf[v].size() != 2) return false;
+  if (!m_alive[v] || m_border[v] || m_feature[v] != kFree || m_facesOf[v].size() != 2 || m_keepCount) return false;
   const uint32_t f = m_facesOf[v][0], g = m_facesOf[v][1];
   const Face &F = m_faces[f], &G = m_faces[g];
   const size_t nf = F.size(), ng = G.size(), i = IndexOf(F, v), j = IndexOf(G, v);
@@ -503,12 +505,6 @@ void QVRQuadCleanup::Keep(Undo& ioUndo) {
 
 QVRQuadCleanup::Counts QVRQuadCleanup::Run() {
   m_counts = Counts();
-  if (getenv("QC_DEBUG")) {
-    int fs[8] = {0}, vs[10] = {0}, bs[10]={0};
-    for (auto& c : m_faces) fs[std::min<size_t>(c.size(), 7)]++;
-    for (uint32_t v = 0; v < m_points.size(); ++v) if (!m_facesOf[v].empty()) { const int i = std::clamp(Valence(v) - m_ideal[v] + 4, 0, 9); if (m_border[v]) bs[i]++; else vs[i]++; }
-    fprintf(stderr, "faces 3:%d 4:%d 5:%d 6:%d 7+:%d  inner dev-4.. : %d %d %d %d [%d] %d %d %d  border %d %d %d %d [%d] %d %d\n", fs[3], fs[4], fs[5], fs[6], fs[7], vs[0], vs[1], vs[2], vs[3], vs[4], vs[5], vs[6], vs[7], bs[0], bs[1], bs[2], bs[3], bs[4], bs[5], bs[6]);
-  }
   for (int pass = 0; pass < 64; ++pass) {
     bool changed = false;
     for (uint32_t v = 0; v < m_points.size(); ++v) changed |= Doublet(v, 1, nullptr);
@@ -521,7 +517,6 @@ QVRQuadCleanup::Counts QVRQuadCleanup::Run() {
       for (size_t k = 0; k < m_faces[f].size(); ++k) changed |= PairMove(f, int(k), kPairDepth);
     if (!changed) break;
   }
-  if (getenv("QC_DEBUG")) fprintf(stderr, "accept tried %d unsound %d off %d convex %d\n", g_dbg[0], g_dbg[1], g_dbg[2], g_dbg[3]);
   return m_counts;
 }
 

@@ -41,6 +41,9 @@ public:
   QVRQuadCleanup(std::vector<Vec3> iPoints, std::vector<uint32_t> iHome, std::vector<uint8_t> iFeature,
                  std::vector<Face> iFaces, float iSpacing, bool iSplit, Projection iProject);
 
+  /// Keeps the number of edges, and so the number of quads of a split: cuts and their pair moves
+  /// only, no collapse or doublet removal.
+  void SetKeepCount(bool iKeep) { m_keepCount = iKeep; }
   /// Applies the changes until none lowers the irregularity.
   Counts Run();
   /// The irregularity of the current mesh.
@@ -92,6 +95,7 @@ private:
   std::vector<std::vector<uint32_t>> m_facesOf;
   float m_spacing;
   bool m_split;
+  bool m_keepCount = false;
   Projection m_project;
   Counts m_counts;
   Undo* m_keep = nullptr;

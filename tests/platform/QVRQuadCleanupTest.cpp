@@ -77,10 +77,11 @@ struct Cleaned {
 };
 
 Cleaned Clean(const Grid& g, bool iSplit, const QVRQuadCleanup::Projection& iProject = Plane(),
-              std::vector<uint8_t> iFeature = {}) {
+              std::vector<uint8_t> iFeature = {}, bool iKeepCount = false) {
   if (iFeature.empty()) iFeature.assign(g.points.size(), QVRQuadCleanup::kFree);
   QVRQuadCleanup cleanup(g.points, std::vector<uint32_t>(g.points.size(), 0), iFeature, g.faces, 1.f, iSplit,
                          iProject);
+  cleanup.SetKeepCount(iKeepCount);
   Cleaned r;
   r.before = cleanup.Irregularity();
   r.counts = cleanup.Run();
@@ -208,6 +209,18 @@ TEST(QVRQuadCleanupTest, CollapseThatWouldFoldIsRefused) {
   g.points[g.At(3, 2)] = Vec3(3.f, 3.4f, 0.f);
   const Cleaned r = Clean(g, false);
   EXPECT_EQ(r.counts.Collapses, 0u);
+  ExpectManifold(r);
+}
+
+// Keeping the count, the planted pair is not collapsed and the faces and points stay as many; a
+// rotated edge is still turned back.
+TEST(QVRQuadCleanupTest, KeepingTheCountMakesNoCollapse) {
+  const Grid g = PlantedPair();
+  const Cleaned r = Clean(g, true, Plane(), {}, true);
+  EXPECT_EQ(r.counts.Collapses + r.counts.Doublets, 0u);
+  EXPECT_EQ(r.faces.size(), g.faces.size());
+  EXPECT_EQ(r.points.size(), g.points.size());
+  EXPECT_LE(r.after, r.before);
   ExpectManifold(r);
 }
 
