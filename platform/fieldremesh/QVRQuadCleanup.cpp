@@ -399,21 +399,21 @@ bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32
       const size_t s1 = j - i + 1, s2 = m - (j - i) + 1;
       if ((i == 0 && j == nf - 1) || !SizeAllowed(s1) || !SizeAllowed(s2)) continue;
       ++ordinal;
-      if ((iOnly >= 0 && ordinal != iOnly) || Linked(poly[i], poly[j])) continue;
+      if (iOnly >= 0 && ordinal != iOnly) continue;
       // The gain from the valences and sizes: u and v lose an edge, the ends of the cut gain one.
-      const std::vector<uint32_t> touched{u, v, poly[i], poly[j]};
+      const uint32_t touched[4] = {u, v, poly[i], poly[j]};
       const int change[4] = {-1, -1, 1, 1};
       int gain = 0;
       for (int t = 0; t < 4; ++t) {
-        if (std::find(touched.begin(), touched.begin() + t, touched[size_t(t)]) != touched.begin() + t) continue;
+        if (std::find(touched, touched + t, touched[t]) != touched + t) continue;
         int delta = 0;
-        for (int r = 0; r < 4; ++r) delta += touched[size_t(r)] == touched[size_t(t)] ? change[r] : 0;
-        const uint32_t w = touched[size_t(t)];
+        for (int r = 0; r < 4; ++r) delta += touched[r] == touched[t] ? change[r] : 0;
+        const uint32_t w = touched[t];
         gain += std::abs(Valence(w) - m_ideal[w]) - std::abs(Valence(w) + delta - m_ideal[w]);
       }
       if (m_split)
         gain += std::abs(int(nf) - 4) + std::abs(int(ng) - 4) - std::abs(int(s1) - 4) - std::abs(int(s2) - 4);
-      if (gain <= bestGain) continue;
+      if (gain <= bestGain || Linked(poly[i], poly[j])) continue;
       Face A(poly.begin() + long(i), poly.begin() + long(j) + 1), B;
       for (size_t t = j; t != i; t = (t + 1) % m) B.push_back(poly[t]);
       B.push_back(poly[i]);
@@ -421,7 +421,7 @@ bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32
       if (offBefore < 0.f) offBefore = Off(region);
       SetFace(f, A, undo);
       SetFace(g, B, undo);
-      if (Accept(region, offBefore)) bestGain = gain, bestI = i, bestJ = j, bestTouched = touched;
+      if (Accept(region, offBefore)) bestGain = gain, bestI = i, bestJ = j, bestTouched.assign(touched, touched + 4);
       Revert(undo);
     }
   m_lastCut = ordinal;
