@@ -20,7 +20,9 @@
 /// first valence for a corner of the features), plus, for a mesh to be split, |corners - 4| per
 /// face (the valence of its centre once split). A change is kept only when it lowers it, leaves
 /// every changed face convex, with distinct corners, unfolded against its neighbours (145 degrees)
-/// and no farther from the input than before or than kOffShare times the spacing. Borders, border
+/// and no farther from the input than before or than kOffShare times the spacing (for a mesh to
+/// be split, measured on its split with the new points projected, whose quads must not turn away
+/// from their face). Borders, border
 /// vertices and feature vertices stay; an edge between two feature vertices is not cut away. The
 /// changes run in the order of the face and vertex indices: the same result on any thread count.
 class QVRQuadCleanup {
