@@ -378,6 +378,10 @@ bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32
   if (g == kNone || g == f) return false;
   const Face &F = m_faces[f], &G = m_faces[g];
   const size_t ng = G.size(), jg = IndexOf(G, u);
+  // At most: u and v one better each when above their ideal (else one worse, unless an end of the
+  // cut, which then gains nothing), the ends one better each, and the sizes all made good.
+  const int sizes = m_split ? std::abs(int(nf) - 4) + std::abs(int(ng) - 4) : 0;
+  if (sizes + 2 + (Valence(u) > m_ideal[u] ? 1 : -1) + (Valence(v) > m_ideal[v] ? 1 : -1) < iGainAtLeast) return false;
   // The polygon: v .. u along f, then the corners of g strictly between u and v.
   Face poly;
   for (size_t i = 0; i < nf; ++i) poly.push_back(F[(size_t(k) + 1 + i) % nf]);
@@ -465,12 +469,10 @@ bool QVRQuadCleanup::AnyAbout(const std::vector<uint32_t>& iVertices, int iDepth
 // changes may follow); else taken back. Only edges near an irregular vertex or face are tried.
 bool QVRQuadCleanup::PairMove(uint32_t f, int k, int iDepth) {
   if (m_faces[f].empty()) return false;
-  bool near = false;
-  for (uint32_t w : m_faces[f]) near |= Deviation({w}, {}) > 0;
-  const uint32_t g = FaceOf(m_faces[f][(size_t(k) + 1) % m_faces[f].size()], m_faces[f][size_t(k)]);
+  const uint32_t u = m_faces[f][size_t(k)], v = m_faces[f][(size_t(k) + 1) % m_faces[f].size()];
+  const uint32_t g = FaceOf(v, u);
   if (g == kNone || g == f) return false;
-  for (uint32_t w : m_faces[g]) near |= Deviation({w}, {}) > 0;
-  near |= Deviation({}, {f, g}) > 0;
+  const bool near = Deviation({u, v}, {f, g}) > 0;
   if (!near) return false;
   const Counts counts = m_counts;
   Undo* outer = m_keep;
