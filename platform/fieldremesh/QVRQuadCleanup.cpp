@@ -30,12 +30,23 @@ struct QVRQuadCleanup::Undo {
   struct Entry {
     Kind What;
     uint32_t Id;
-    std::vector<uint32_t> List;  // corners of a face, faces of a vertex
+    uint32_t First, Count;  // in Lists: corners of a face, faces of a vertex
     Vec3 Point;
     uint32_t Home;
     uint8_t Feature, Alive;
   };
   std::vector<Entry> Entries;
+  std::vector<uint32_t> Lists;
+  void Add(Kind iWhat, uint32_t iId, const std::vector<uint32_t>& iList) {
+    Entries.push_back({iWhat, iId, uint32_t(Lists.size()), uint32_t(iList.size()), {}, 0, 0, 0});
+    Lists.insert(Lists.end(), iList.begin(), iList.end());
+  }
+  const uint32_t* begin(const Entry& e) const { return Lists.data() + e.First; }
+  const uint32_t* end(const Entry& e) const { return Lists.data() + e.First + e.Count; }
+  void Clear() {
+    Entries.clear();
+    Lists.clear();
+  }
 };
 
 QVRQuadCleanup::QVRQuadCleanup(std::vector<Vec3> iPoints, std::vector<uint32_t> iHome, std::vector<uint8_t> iFeature,
@@ -219,13 +230,39 @@ bool QVRQuadCleanup::Accept(const std::vector<uint32_t>& iFaces, float iOffBefor
   return Sound(iFaces) && Off(iFaces) <= std::max(iOffBefore, kOffShare * m_spacing);
 }
 
+// As Accept, with the distance before measured only when the faces lie farther off than the share
+// of the spacing allowed anyway.
+bool QVRQuadCleanup::AcceptCut(const std::vector<uint32_t>& iFaces, const Face& iA, const Face& iB,
+                               float& ioOffBefore, Undo& ioUndo) {
+  if (ioOffBefore < 0.f) {
+    // Measured on the faces as they were; cached, so the faces as they are can be measured first.
+    const float after = [&] {
+      SetFace(iFaces[0], iA, ioUndo);
+      SetFace(iFaces[1], iB, ioUndo);
+      const bool sound = Sound(iFaces);
+      return sound ? Off(iFaces) : std::numeric_limits<float>::quiet_NaN();
+    }();
+    if (std::isnan(after)) return false;
+    if (after <= kOffShare * m_spacing) return true;
+    Revert(ioUndo);
+    ioOffBefore = Off(iFaces);
+    SetFace(iFaces[0], iA, ioUndo);
+    SetFace(iFaces[1], iB, ioUndo);
+    return after <= ioOffBefore;
+  }
+  SetFace(iFaces[0], iA, ioUndo);
+  SetFace(iFaces[1], iB, ioUndo);
+  return Accept(iFaces, ioOffBefore);
+}
+
 void QVRQuadCleanup::SetFace(uint32_t f, const Face& iCorners, Undo& ioUndo) {
-  std::vector<uint32_t> touched(m_faces[f]);
+  std::vector<uint32_t>& touched = m_touched;
+  touched.assign(m_faces[f].begin(), m_faces[f].end());
   touched.insert(touched.end(), iCorners.begin(), iCorners.end());
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-  for (uint32_t v : touched) ioUndo.Entries.push_back({Undo::kFacesOf, v, m_facesOf[v], {}, 0, 0, 0});
-  ioUndo.Entries.push_back({Undo::kFace, f, m_faces[f], {}, 0, 0, 0});
+  for (uint32_t v : touched) ioUndo.Add(Undo::kFacesOf, v, m_facesOf[v]);
+  ioUndo.Add(Undo::kFace, f, m_faces[f]);
   for (uint32_t v : m_faces[f]) {
     auto& list = m_facesOf[v];
     list.erase(std::remove(list.begin(), list.end(), f), list.end());
@@ -239,7 +276,7 @@ void QVRQuadCleanup::SetFace(uint32_t f, const Face& iCorners, Undo& ioUndo) {
 uint32_t QVRQuadCleanup::AddFace(const Face& iCorners, Undo& ioUndo) {
   const uint32_t f = uint32_t(m_faces.size());
   m_faces.emplace_back();
-  ioUndo.Entries.push_back({Undo::kAdded, f, {}, {}, 0, 0, 0});
+  ioUndo.Entries.push_back({Undo::kAdded, f, 0, 0, {}, 0, 0, 0});
   SetFace(f, iCorners, ioUndo);
   return f;
 }
@@ -247,7 +284,7 @@ uint32_t QVRQuadCleanup::AddFace(const Face& iCorners, Undo& ioUndo) {
 void QVRQuadCleanup::KillFace(uint32_t f, Undo& ioUndo) { SetFace(f, {}, ioUndo); }
 
 void QVRQuadCleanup::SetPoint(uint32_t v, const Vec3& p, uint32_t h, uint8_t iFeature, uint8_t iAlive, Undo& ioUndo) {
-  ioUndo.Entries.push_back({Undo::kPoint, v, {}, m_points[v], m_home[v], m_feature[v], m_alive[v]});
+  ioUndo.Entries.push_back({Undo::kPoint, v, 0, 0, m_points[v], m_home[v], m_feature[v], m_alive[v]});
   m_points[v] = p;
   m_home[v] = h;
   m_feature[v] = iFeature;
@@ -258,10 +295,10 @@ void QVRQuadCleanup::Revert(Undo& ioUndo) {
   for (auto it = ioUndo.Entries.rbegin(); it != ioUndo.Entries.rend(); ++it) {
     switch (it->What) {
       case Undo::kFace:
-        m_faces[it->Id] = std::move(it->List);
+        m_faces[it->Id].assign(ioUndo.begin(*it), ioUndo.end(*it));
         break;
       case Undo::kFacesOf:
-        m_facesOf[it->Id] = std::move(it->List);
+        m_facesOf[it->Id].assign(ioUndo.begin(*it), ioUndo.end(*it));
         m_valence[it->Id] = -1;
         break;
       case Undo::kPoint:
@@ -278,7 +315,7 @@ void QVRQuadCleanup::Revert(Undo& ioUndo) {
   }
   for (const Undo::Entry& e : ioUndo.Entries)
     if (e.What == Undo::kFacesOf && m_valence[e.Id] < 0) m_valence[e.Id] = CountValence(e.Id);
-  ioUndo.Entries.clear();
+  ioUndo.Clear();
 }
 
 // Corners a (corner k) and c of quad f become one vertex a, where the feature of either lies, or
@@ -383,15 +420,14 @@ bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32
   const int sizes = m_split ? std::abs(int(nf) - 4) + std::abs(int(ng) - 4) : 0;
   if (sizes + 2 + (Valence(u) > m_ideal[u] ? 1 : -1) + (Valence(v) > m_ideal[v] ? 1 : -1) < iGainAtLeast) return false;
   // The polygon: v .. u along f, then the corners of g strictly between u and v.
-  Face poly;
+  Face& poly = m_poly;
+  poly.clear();
   for (size_t i = 0; i < nf; ++i) poly.push_back(F[(size_t(k) + 1 + i) % nf]);
   for (size_t i = 1; i + 1 < ng; ++i) poly.push_back(G[(jg + i) % ng]);
   const size_t m = poly.size();
-  {
-    Face sorted(poly);
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
-  }
+  for (size_t i = 0; i < m; ++i)
+    for (size_t j = i + 1; j < m; ++j)
+      if (poly[i] == poly[j]) return false;
   const std::vector<uint32_t> region{f, g};
   float offBefore = -1.f;  // measured once a cut of enough gain needs it
   int bestGain = iGainAtLeast - 1;
@@ -422,10 +458,7 @@ bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32
       for (size_t t = j; t != i; t = (t + 1) % m) B.push_back(poly[t]);
       B.push_back(poly[i]);
       Undo undo;
-      if (offBefore < 0.f) offBefore = Off(region);
-      SetFace(f, A, undo);
-      SetFace(g, B, undo);
-      if (Accept(region, offBefore)) bestGain = gain, bestI = i, bestJ = j, bestTouched.assign(touched, touched + 4);
+      if (AcceptCut(region, A, B, offBefore, undo)) bestGain = gain, bestI = i, bestJ = j, bestTouched.assign(touched, touched + 4);
       Revert(undo);
     }
   m_lastCut = ordinal;
@@ -470,10 +503,14 @@ bool QVRQuadCleanup::AnyAbout(const std::vector<uint32_t>& iVertices, int iDepth
 bool QVRQuadCleanup::PairMove(uint32_t f, int k, int iDepth) {
   if (m_faces[f].empty()) return false;
   const uint32_t u = m_faces[f][size_t(k)], v = m_faces[f][(size_t(k) + 1) % m_faces[f].size()];
+  const auto off = [&](uint32_t w) { return m_alive[w] && Valence(w) != m_ideal[w]; };
+  const auto odd = [&](uint32_t h) { return m_split && m_faces[h].size() != 4; };
+  if (!off(u) && !off(v) && !odd(f)) {
+    const uint32_t g = FaceOf(v, u);
+    if (g == kNone || g == f || !odd(g)) return false;
+  }
   const uint32_t g = FaceOf(v, u);
   if (g == kNone || g == f) return false;
-  const bool near = Deviation({u, v}, {f, g}) > 0;
-  if (!near) return false;
   const Counts counts = m_counts;
   Undo* outer = m_keep;
   int last = 0;
@@ -500,25 +537,91 @@ bool QVRQuadCleanup::PairMove(uint32_t f, int k, int iDepth) {
 }
 
 void QVRQuadCleanup::Keep(Undo& ioUndo) {
-  if (m_keep) m_keep->Entries.insert(m_keep->Entries.end(), std::make_move_iterator(ioUndo.Entries.begin()),
-                                     std::make_move_iterator(ioUndo.Entries.end()));
-  ioUndo.Entries.clear();
+  if (m_keep) {
+    const uint32_t shift = uint32_t(m_keep->Lists.size());
+    for (Undo::Entry e : ioUndo.Entries) {
+      e.First += shift;
+      m_keep->Entries.push_back(e);
+    }
+    m_keep->Lists.insert(m_keep->Lists.end(), ioUndo.Lists.begin(), ioUndo.Lists.end());
+  }
+  ioUndo.Clear();
 }
 
+// The vertices and faces within kReach rings of the vertices a kept change (its journal) touched.
+void QVRQuadCleanup::Near(const Undo& iChange, std::vector<uint32_t>& oVertices, std::vector<uint32_t>& oFaces) {
+  oVertices.clear();
+  oFaces.clear();
+  m_seenVertex.resize(m_points.size(), 0);
+  m_seenFace.resize(m_faces.size(), 0);
+  auto see = [&](uint32_t v) {
+    if (!m_seenVertex[v]) m_seenVertex[v] = 1, oVertices.push_back(v);
+  };
+  for (const Undo::Entry& e : iChange.Entries) {
+    if (e.What == Undo::kFacesOf || e.What == Undo::kPoint) see(e.Id);
+    if (e.What == Undo::kFace) {
+      for (const uint32_t* v = iChange.begin(e); v != iChange.end(e); ++v) see(*v);
+      for (uint32_t v : m_faces[e.Id]) see(v);
+    }
+  }
+  for (size_t begin = 0, step = 0; step < size_t(kReach); ++step) {
+    const size_t end = oVertices.size();
+    for (size_t i = begin; i < end; ++i)
+      for (uint32_t f : m_facesOf[oVertices[i]])
+        if (!m_seenFace[f]) {
+          m_seenFace[f] = 1, oFaces.push_back(f);
+          for (uint32_t w : m_faces[f]) see(w);
+        }
+    begin = end;
+  }
+  for (uint32_t v : oVertices) m_seenVertex[v] = 0;
+  for (uint32_t f : oFaces) m_seenFace[f] = 0;
+}
+
+// Full passes in index order, but a vertex or face is tried again only when a change was kept
+// near it since its last try: the others would fail as before, so the result is that of full passes.
 QVRQuadCleanup::Counts QVRQuadCleanup::Run() {
   m_counts = Counts();
+  // Per kind of try (doublet, collapse, cut, pair move): 1 to be tried.
+  std::vector<uint8_t> vertexDue[4], faceDue[4];
+  for (int t = 0; t < 4; ++t) vertexDue[t].assign(m_points.size(), 1), faceDue[t].assign(m_faces.size(), 1);
+  Undo change;
+  std::vector<uint32_t> nearVertices, nearFaces;
+  auto kept = [&](bool iMade) {
+    if (!iMade) return false;
+    Near(change, nearVertices, nearFaces);
+    for (int t = 0; t < 4; ++t) {
+      faceDue[t].resize(m_faces.size(), 1);
+      for (uint32_t v : nearVertices) vertexDue[t][v] = 1;
+      for (uint32_t f : nearFaces) faceDue[t][f] = 1;
+    }
+    change.Clear();
+    return true;
+  };
+  m_keep = &change;
   for (int pass = 0; pass < 64; ++pass) {
     bool changed = false;
-    for (uint32_t v = 0; v < m_points.size(); ++v) changed |= Doublet(v, 1, nullptr);
+    for (uint32_t v = 0; v < m_points.size(); ++v)
+      if (vertexDue[0][v]) vertexDue[0][v] = 0, changed |= kept(Doublet(v, 1, nullptr));
     for (uint32_t f = 0; f < m_faces.size(); ++f)
-      for (int k = 0; k < 2; ++k) changed |= Collapse(f, k, 1, nullptr);
+      if (faceDue[1][f]) {
+        faceDue[1][f] = 0;
+        for (int k = 0; k < 2; ++k) changed |= kept(Collapse(f, k, 1, nullptr));
+      }
     for (uint32_t f = 0; f < m_faces.size(); ++f)
-      for (size_t k = 0; k < m_faces[f].size(); ++k) changed |= Cut(f, int(k), 1, nullptr);
+      if (faceDue[2][f]) {
+        faceDue[2][f] = 0;
+        for (size_t k = 0; k < m_faces[f].size(); ++k) changed |= kept(Cut(f, int(k), 1, nullptr));
+      }
     if (changed) continue;
     for (uint32_t f = 0; f < m_faces.size(); ++f)
-      for (size_t k = 0; k < m_faces[f].size(); ++k) changed |= PairMove(f, int(k), kPairDepth);
+      if (faceDue[3][f]) {
+        faceDue[3][f] = 0;
+        for (size_t k = 0; k < m_faces[f].size(); ++k) changed |= kept(PairMove(f, int(k), kPairDepth));
+      }
     if (!changed) break;
   }
+  m_keep = nullptr;
   return m_counts;
 }
 

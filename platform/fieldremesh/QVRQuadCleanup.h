@@ -59,6 +59,9 @@ public:
   static constexpr float kOffShare = 0.2f;
   /// Changes of no gain that may lead to one of gain, at most.
   static constexpr int kPairDepth = 2;
+  /// Rings about a change within which a try may turn out otherwise (a pair move of depth 2 looks
+  /// about six rings out).
+  static constexpr int kReach = 8;
 
 private:
   struct Undo;
@@ -72,12 +75,15 @@ private:
   bool Sound(const std::vector<uint32_t>& iFaces) const;
   bool SizeAllowed(size_t n) const { return m_split ? n >= 3 && n <= 5 : n == 4; }
   bool Accept(const std::vector<uint32_t>& iFaces, float iOffBefore) const;
+  bool AcceptCut(const std::vector<uint32_t>& iFaces, const Face& iA, const Face& iB, float& ioOffBefore,
+                 Undo& ioUndo);
   void SetFace(uint32_t f, const Face& iCorners, Undo& ioUndo);
   uint32_t AddFace(const Face& iCorners, Undo& ioUndo);
   void KillFace(uint32_t f, Undo& ioUndo);
   void SetPoint(uint32_t v, const Vec3& p, uint32_t h, uint8_t iFeature, uint8_t iAlive, Undo& ioUndo);
   void Revert(Undo& ioUndo);
-  void Keep(Undo& ioUndo);  ///< a change made: its journal to m_keep when set
+  void Keep(Undo& ioUndo);
+  void Near(const Undo& iChange, std::vector<uint32_t>& oVertices, std::vector<uint32_t>& oFaces);  ///< a change made: its journal to m_keep when set
   // The changes: true when one was made of a gain of iGainAtLeast or more; oTouched: its vertices.
   bool Collapse(uint32_t f, int k, int iGainAtLeast, std::vector<uint32_t>* oTouched);
   bool Doublet(uint32_t v, int iGainAtLeast, std::vector<uint32_t>* oTouched);
@@ -102,5 +108,8 @@ private:
   Counts m_counts;
   Undo* m_keep = nullptr;
   int m_lastCut = 0;
+  std::vector<uint32_t> m_touched;  ///< scratch of SetFace
+  Face m_poly;                      ///< scratch of Cut
+  std::vector<uint8_t> m_seenVertex, m_seenFace;  ///< scratch of Near, all 0 between calls
   mutable std::map<Face, float> m_off;  ///< distance of the faces measured at the current points  ///< rank of the last cut the last call of Cut saw
 };
