@@ -325,6 +325,9 @@ bool QVRQuadCleanup::Collapse(uint32_t f, int k, int iGainAtLeast, std::vector<u
   const Face q = m_faces[f];
   const uint32_t a = q[size_t(k)], b = q[size_t(k + 1) % 4], c = q[size_t(k + 2) % 4], d = q[size_t(k + 3) % 4];
   if (m_border[a] || m_border[c] || m_feature[a] == kOnCorner || m_feature[c] == kOnCorner) return false;
+  for (uint32_t w : {a, c})
+    for (uint32_t g : m_facesOf[w])
+      if (Fixed(g)) return false;
   if ((m_feature[a] != kFree && m_feature[c] != kFree) || Valence(a) != 3 || Valence(c) != 3) return false;
   // The faces about a and those about c share the corners b and d only.
   std::vector<uint32_t> ringC;
@@ -377,6 +380,7 @@ bool QVRQuadCleanup::Collapse(uint32_t f, int k, int iGainAtLeast, std::vector<u
 bool QVRQuadCleanup::Doublet(uint32_t v, int iGainAtLeast, std::vector<uint32_t>* oTouched) {
   if (!m_alive[v] || m_border[v] || m_feature[v] != kFree || m_facesOf[v].size() != 2 || m_keepCount) return false;
   const uint32_t f = m_facesOf[v][0], g = m_facesOf[v][1];
+  if (Fixed(f) || Fixed(g)) return false;
   const Face &F = m_faces[f], &G = m_faces[g];
   const size_t nf = F.size(), ng = G.size(), i = IndexOf(F, v), j = IndexOf(G, v);
   const uint32_t a = F[(i + 1) % nf], b = F[(i + nf - 1) % nf];
@@ -408,11 +412,11 @@ bool QVRQuadCleanup::Doublet(uint32_t v, int iGainAtLeast, std::vector<uint32_t>
 // The best cut is taken (ties: the first in the order of the polygon's corners).
 bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32_t>* oTouched, int iOnly) {
   const size_t nf = m_faces[f].size();
-  if (nf == 0) return false;
+  if (nf == 0 || Fixed(f)) return false;
   const uint32_t u = m_faces[f][size_t(k)], v = m_faces[f][(size_t(k) + 1) % nf];
   if (m_feature[u] != kFree && m_feature[v] != kFree) return false;
   const uint32_t g = FaceOf(v, u);
-  if (g == kNone || g == f) return false;
+  if (g == kNone || g == f || Fixed(g)) return false;
   const Face &F = m_faces[f], &G = m_faces[g];
   const size_t ng = G.size(), jg = IndexOf(G, u);
   // At most: u and v one better each when above their ideal (else one worse, unless an end of the

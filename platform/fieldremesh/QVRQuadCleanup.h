@@ -46,6 +46,8 @@ public:
   /// Keeps the number of edges, and so the number of quads of a split: cuts and their pair moves
   /// only, no collapse or doublet removal.
   void SetKeepCount(bool iKeep) { m_keepCount = iKeep; }
+  /// Faces that no change may alter (1 per face given; empty: none).
+  void SetFixed(std::vector<uint8_t> iFixed) { m_fixed = std::move(iFixed); }
   /// Applies the changes until none lowers the irregularity.
   Counts Run();
   /// The irregularity of the current mesh.
@@ -73,6 +75,7 @@ private:
   bool Linked(uint32_t a, uint32_t b) const;
   float Off(const std::vector<uint32_t>& iFaces) const;
   bool Sound(const std::vector<uint32_t>& iFaces) const;
+  bool Fixed(uint32_t f) const { return f < m_fixed.size() && m_fixed[f]; }
   bool SizeAllowed(size_t n) const { return m_split ? n >= 3 && n <= 5 : n == 4; }
   bool Accept(const std::vector<uint32_t>& iFaces, float iOffBefore) const;
   bool AcceptCut(const std::vector<uint32_t>& iFaces, const Face& iA, const Face& iB, float& ioOffBefore,
@@ -104,6 +107,7 @@ private:
   float m_spacing;
   bool m_split;
   bool m_keepCount = false;
+  std::vector<uint8_t> m_fixed;
   Projection m_project;
   Counts m_counts;
   Undo* m_keep = nullptr;

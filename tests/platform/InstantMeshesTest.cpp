@@ -312,6 +312,31 @@ TEST_P(InstantMeshesClosedTest, ResultIsTheSameWhateverTheThreadCount) {
   }
 }
 
+// A large mesh is cleaned up in cells of a grid, in parallel: a valid closed result all the same,
+// and the same on one thread as on all.
+TEST(InstantMeshesTest, LargeResultIsTheSameWhateverTheThreadCount) {
+  const Matrices m = ToMatrices(QVRTestSurfaces::Torus(400, 100, 2.0, 0.7));
+  auto setup = [&](InstantMeshes& im) {
+    im.SetTargetFaceCount(40000);
+    im.SetDeterministic(true);
+  };
+  const Result a = Remesh(m, setup);
+  ASSERT_EQ(a.Code, 0);
+  const auto polygons = Polygons(a.F);
+  const Topology t = Analyse(polygons, size_t(a.V.cols()));
+  EXPECT_EQ(t.quads, t.faces);
+  EXPECT_EQ(t.borderEdges, 0u);
+  EXPECT_EQ(t.badEdges, 0u);
+  EXPECT_EQ(t.badVertices, 0u);
+  EXPECT_EQ(EulerCharacteristic(polygons), 0);
+  Result b;
+  tbb::task_arena(1).execute([&] { b = Remesh(m, setup); });
+  ASSERT_EQ(b.F.cols(), a.F.cols());
+  ASSERT_EQ(b.V.cols(), a.V.cols());
+  EXPECT_EQ(0, std::memcmp(b.F.data(), a.F.data(), sizeof(uint32_t) * size_t(a.F.size())));
+  EXPECT_EQ(0, std::memcmp(b.V.data(), a.V.data(), sizeof(float) * size_t(a.V.size())));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Surfaces, InstantMeshesClosedTest,
     ::testing::Values(ClosedCase{"sphere", [] { return QVRTestSurfaces::Sphere(64, 32, 1.0); }, 600, -1.f, 2},

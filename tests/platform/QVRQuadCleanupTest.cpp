@@ -77,11 +77,12 @@ struct Cleaned {
 };
 
 Cleaned Clean(const Grid& g, bool iSplit, const QVRQuadCleanup::Projection& iProject = Plane(),
-              std::vector<uint8_t> iFeature = {}, bool iKeepCount = false) {
+              std::vector<uint8_t> iFeature = {}, bool iKeepCount = false, std::vector<uint8_t> iFixed = {}) {
   if (iFeature.empty()) iFeature.assign(g.points.size(), QVRQuadCleanup::kFree);
   QVRQuadCleanup cleanup(g.points, std::vector<uint32_t>(g.points.size(), 0), iFeature, g.faces, 1.f, iSplit,
                          iProject);
   cleanup.SetKeepCount(iKeepCount);
+  cleanup.SetFixed(std::move(iFixed));
   Cleaned r;
   r.before = cleanup.Irregularity();
   r.counts = cleanup.Run();
@@ -130,9 +131,7 @@ TEST_P(QVRQuadCleanupPlantedTest, FaultIsMendedIntoARegularGrid) {
   ExpectManifold(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, QVRQuadCleanupPlantedTest,
-    ::testing::Values(
+const std::vector<PlantedCase> Faults = {
         PlantedCase{"pair_of_three_edge_corners", [] { return PlantedPair(); }, false, 4, &QVRQuadCleanup::Counts::Collapses, -1},
         PlantedCase{"doublet",
                     [] {
@@ -171,8 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
                       g.faces[FaceWith(g, {v, u, q1, q2})] = {v, p2, u, q1, q2};
                       return g;
                     },
-                    true, 4, &QVRQuadCleanup::Counts::Cuts, 0}),
-    [](const ::testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
+                    true, 4, &QVRQuadCleanup::Counts::Cuts, 0}};
+
+INSTANTIATE_TEST_SUITE_P(Faults, QVRQuadCleanupPlantedTest, ::testing::ValuesIn(Faults),
+                         [](const ::testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
 
 // A collapse whose merged vertex would lie on a bump of the input, so that the faces about it leave
 // the input by more than the share of the spacing allowed, is refused; so is one at a feature corner.
@@ -222,6 +223,31 @@ TEST(QVRQuadCleanupTest, KeepingTheCountMakesNoCollapse) {
   EXPECT_EQ(r.points.size(), g.points.size());
   EXPECT_LE(r.after, r.before);
   ExpectManifold(r);
+}
+
+// Faults whose faces are all fixed stay as they are: no collapse of the planted pair, no turn of
+// a rotated edge, no new cut of a triangle beside a pentagon.
+TEST(QVRQuadCleanupTest, FixedFacesStay) {
+  for (const char* name : {"pair_of_three_edge_corners", "rotated_edge", "triangle_beside_a_pentagon"}) {
+    SCOPED_TRACE(name);
+    const PlantedCase* c = nullptr;
+    for (const PlantedCase& p : Faults) c = std::string(p.name) == name ? &p : c;
+    ASSERT_NE(c, nullptr);
+    const Grid g = c->mesh();
+    const Cleaned mended = Clean(g, c->split);
+    ASSERT_EQ(mended.after, 0);
+    // Fixed: every face of a corner of a face the clean-up changed.
+    std::vector<uint8_t> fixed(g.faces.size(), 0);
+    for (size_t f = 0; f < g.faces.size(); ++f) {
+      const bool changed = f >= mended.faces.size() || mended.faces[f] != g.faces[f];
+      if (!changed) continue;
+      for (size_t h = 0; h < g.faces.size(); ++h)
+        for (uint32_t v : g.faces[f]) fixed[h] |= std::find(g.faces[h].begin(), g.faces[h].end(), v) != g.faces[h].end();
+    }
+    const Cleaned r = Clean(g, c->split, Plane(), {}, false, fixed);
+    EXPECT_EQ(r.after, r.before);
+    EXPECT_EQ(r.faces, g.faces);
+  }
 }
 
 // Vertices of a border stay where they are, and the border keeps its edges.
