@@ -85,8 +85,9 @@ private:
   void KillFace(uint32_t f, Undo& ioUndo);
   void SetPoint(uint32_t v, const Vec3& p, uint32_t h, uint8_t iFeature, uint8_t iAlive, Undo& ioUndo);
   void Revert(Undo& ioUndo);
-  void Keep(Undo& ioUndo);
-  void Near(const Undo& iChange, std::vector<uint32_t>& oVertices, std::vector<uint32_t>& oFaces);  ///< a change made: its journal to m_keep when set
+  void Keep(Undo& ioUndo);  ///< a change made: its journal to m_keep when set
+  /// The vertices and faces within kReach rings of the vertices a kept change touched.
+  void Near(const Undo& iChange, std::vector<uint32_t>& oVertices, std::vector<uint32_t>& oFaces);
   // The changes: true when one was made of a gain of iGainAtLeast or more; oTouched: its vertices.
   bool Collapse(uint32_t f, int k, int iGainAtLeast, std::vector<uint32_t>* oTouched);
   bool Doublet(uint32_t v, int iGainAtLeast, std::vector<uint32_t>* oTouched);
@@ -111,9 +112,9 @@ private:
   Projection m_project;
   Counts m_counts;
   Undo* m_keep = nullptr;
-  int m_lastCut = 0;
+  int m_lastCut = 0;  ///< rank of the last cut the last call of Cut saw
   std::vector<uint32_t> m_touched;  ///< scratch of SetFace
   Face m_poly;                      ///< scratch of Cut
   std::vector<uint8_t> m_seenVertex, m_seenFace;  ///< scratch of Near, all 0 between calls
-  mutable std::map<Face, float> m_off;  ///< distance of the faces measured at the current points  ///< rank of the last cut the last call of Cut saw
+  mutable std::map<Face, float> m_off;  ///< distance of the faces measured at the current points
 };
