@@ -71,7 +71,9 @@ void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps);
 /// vertex (iScale: the largest, for the tolerances of the whole mesh): collapse of the vertices
 /// that share a lattice point, faces of the graph of unit lattice edges, and projection of the
 /// points on the input. Closed inputs give closed results; no vertex is non-manifold. Pure quads
-/// split every face into quads. False when nothing could be extracted.
+/// split every face into quads, after a local clean-up of the polygons that lowers the irregular
+/// vertices of the split without changing its count (QVRQuadCleanup). False when nothing could be
+/// extracted.
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV, const Level& iFinest,
              float iScale, bool iHasBorders, bool iPureQuad, QVRFieldRemesherResult& oResult);
 

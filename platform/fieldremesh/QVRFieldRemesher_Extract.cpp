@@ -1,6 +1,7 @@
 #include "QVRFieldRemesherCore.h"
 
 #include "QVRFieldRemesher.h"
+#include "QVRQuadCleanup.h"
 #include "QVRSortIntoRows.h"
 
 #include <tbb/parallel_for.h>
@@ -1086,6 +1087,150 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
   ioHome.swap(bestHome);
 }
 
+// Polygons up to this many are cleaned up in one piece; more in cells of a grid, in parallel.
+constexpr size_t kCleanUpInOneUpTo = 8192;
+// Edge of a cell of the clean-up's grid, in spacings, and rings of faces kept fixed along its sides
+// (a change reads the faces one ring about those it alters).
+constexpr float kCleanUpCell = 24.f;
+constexpr int kCleanUpMargin = 1;
+
+// The clean-up (cuts and pair moves: no point comes or goes) in cells of a grid in three rounds,
+// the grid shifted by a third of a cell each round. In a round, a face is fixed within
+// kCleanUpMargin rings of a face of another cell, so that the cells read and change none of each
+// other's faces and may run at once; after the first round, only faces near one fixed in every round
+// before are free. The result does not depend on the thread count.
+void CleanUpInCells(const std::vector<Vec3>& iPoints, const std::vector<uint32_t>& iHome,
+                    const std::vector<uint8_t>& iFeature, float iScale, const QVRQuadCleanup::Projection& iProject,
+                    std::vector<std::vector<uint32_t>>& ioFaces) {
+  const size_t nf = ioFaces.size();
+  std::vector<std::vector<uint32_t>> facesOf(iPoints.size());
+  for (uint32_t f = 0; f < nf; ++f)
+    for (uint32_t v : ioFaces[f]) facesOf[v].push_back(f);
+  // Faces within iRings rings of the faces marked (1) get marked too.
+  auto grow = [&](std::vector<uint8_t>& ioMarked, int iRings) {
+    for (int r = 0; r < iRings; ++r) {
+      std::vector<uint8_t> next(ioMarked);
+      for (uint32_t f = 0; f < nf; ++f)
+        if (ioMarked[f])
+          for (uint32_t v : ioFaces[f])
+            for (uint32_t g : facesOf[v]) next[g] = 1;
+      ioMarked.swap(next);
+    }
+  };
+  Vec3 low = Vec3::Constant(std::numeric_limits<float>::max());
+  for (const Vec3& p : iPoints) low = low.cwiseMin(p);
+  const float side = kCleanUpCell * iScale;
+  std::vector<uint8_t> fixedInAll(nf, 1);
+  for (int round = 0; round < 3; ++round) {
+    // Cell of each face by its first corner.
+    std::vector<std::pair<uint64_t, uint32_t>> cellOf(nf);
+    for (uint32_t f = 0; f < nf; ++f) {
+      const Vec3 q = (iPoints[ioFaces[f][0]] - low) / side + Vec3::Constant(float(round) / 3.f);
+      const uint64_t x = uint64_t(q.x()), y = uint64_t(q.y()), z = uint64_t(q.z());
+      cellOf[f] = {(x << 42) | (y << 21) | z, f};
+    }
+    std::vector<uint8_t> fixed(nf, 0);
+    for (uint32_t f = 0; f < nf; ++f)
+      for (uint32_t v : ioFaces[f])
+        for (uint32_t g : facesOf[v]) fixed[f] |= cellOf[g].first != cellOf[f].first;
+    grow(fixed, kCleanUpMargin);
+    if (round > 0) {
+      std::vector<uint8_t> near(fixedInAll);
+      grow(near, 2);
+      for (uint32_t f = 0; f < nf; ++f) fixed[f] |= !near[f];
+    }
+    for (uint32_t f = 0; f < nf; ++f) fixedInAll[f] &= fixed[f];
+    // A cell holds its free faces and the two rings about them, all it reads.
+    std::vector<uint8_t> taken(nf);
+    for (uint32_t f = 0; f < nf; ++f) taken[f] = !fixed[f];
+    grow(taken, 2);
+    std::sort(cellOf.begin(), cellOf.end());
+    std::vector<size_t> start;
+    for (size_t i = 0; i < nf; ++i)
+      if (i == 0 || cellOf[i].first != cellOf[i - 1].first) start.push_back(i);
+    start.push_back(nf);
+    tbb::parallel_for(size_t(0), start.size() - 1, [&](size_t c) {
+      bool any = false;
+      for (size_t i = start[c]; i < start[c + 1]; ++i) any |= !fixed[cellOf[i].second];
+      if (!any) return;
+      // The cell's faces over its own points, renumbered.
+      std::unordered_map<uint32_t, uint32_t> local;
+      std::vector<uint32_t> global;
+      std::vector<std::vector<uint32_t>> faces;
+      std::vector<uint8_t> cellFixed;
+      std::vector<uint32_t> held;
+      for (size_t i = start[c]; i < start[c + 1]; ++i) {
+        const uint32_t f = cellOf[i].second;
+        if (!taken[f]) continue;
+        held.push_back(f);
+        faces.emplace_back();
+        for (uint32_t v : ioFaces[f]) {
+          const auto at = local.emplace(v, uint32_t(global.size()));
+          if (at.second) global.push_back(v);
+          faces.back().push_back(at.first->second);
+        }
+        cellFixed.push_back(fixed[f]);
+      }
+      std::vector<Vec3> points(global.size());
+      std::vector<uint32_t> home(global.size());
+      std::vector<uint8_t> feature(global.size());
+      for (size_t i = 0; i < global.size(); ++i)
+        points[i] = iPoints[global[i]], home[i] = iHome[global[i]], feature[i] = iFeature[global[i]];
+      QVRQuadCleanup cleanup(std::move(points), std::move(home), std::move(feature), std::move(faces), iScale, true,
+                             iProject);
+      cleanup.SetKeepCount(true);
+      cleanup.SetFixed(std::move(cellFixed));
+      const QVRQuadCleanup::Counts counts = cleanup.Run();
+      if (counts.Cuts + counts.PairMoves == 0) return;
+      std::vector<Vec3> outPoints;
+      std::vector<uint32_t> outHome, old;
+      std::vector<std::vector<uint32_t>> out;
+      cleanup.Result(outPoints, outHome, old, out);
+      if (out.size() != held.size() || old.size() != global.size()) return;
+      for (size_t i = 0; i < held.size(); ++i) {
+        std::vector<uint32_t>& corners = ioFaces[held[i]];
+        corners.clear();
+        for (uint32_t v : out[i]) corners.push_back(global[old[v]]);
+      }
+    });
+    for (auto& list : facesOf) list.clear();
+    for (uint32_t f = 0; f < nf; ++f)
+      for (uint32_t v : ioFaces[f]) facesOf[v].push_back(f);
+  }
+}
+
+// The local clean-up of the polygons (QVRQuadCleanup) that are to be split into quads, at the
+// spacing iScale, over the projection on the input: corners and lines of the features keep their
+// points. The points not removed keep their order.
+void CleanUpPolygons(const Level& L, const SurfaceProjector& iProjector, float iScale, std::vector<uint32_t>& ioHome,
+                     std::vector<Vec3>& ioNormals, std::vector<Vec3>& ioPoints,
+                     std::vector<std::vector<uint32_t>>& ioPolygons) {
+  std::vector<uint8_t> feature(ioHome.size());
+  for (size_t i = 0; i < ioHome.size(); ++i)
+    feature[i] = L.Kind[ioHome[i]] == kPoint  ? QVRQuadCleanup::kOnCorner
+                 : L.Kind[ioHome[i]] == kLine ? QVRQuadCleanup::kOnLine
+                                              : QVRQuadCleanup::kFree;
+  std::vector<std::vector<uint32_t>> faces;
+  for (auto& c : ioPolygons)
+    if (c.size() >= 3) faces.push_back(std::move(c));
+  const QVRQuadCleanup::Projection project = [&](const Vec3& p, uint32_t& ioAt, const Vec3& n) {
+    return iProjector.Project(p, ioAt, n);
+  };
+  if (faces.size() > kCleanUpInOneUpTo) {
+    CleanUpInCells(ioPoints, ioHome, feature, iScale, project, faces);
+    ioPolygons = std::move(faces);
+    return;
+  }
+  QVRQuadCleanup cleanup(ioPoints, ioHome, std::move(feature), std::move(faces), iScale, true, project);
+  cleanup.SetKeepCount(true);
+  cleanup.Run();
+  std::vector<uint32_t> old;
+  cleanup.Result(ioPoints, ioHome, old, ioPolygons);
+  std::vector<Vec3> normals(old.size());
+  for (size_t i = 0; i < old.size(); ++i) normals[i] = ioNormals[old[i]];
+  ioNormals.swap(normals);
+}
+
 }  // namespace
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
@@ -1137,9 +1282,13 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     else polygons.push_back(std::move(corners));
   }
   projectFrom(0);
-  const size_t numCorners = oResult.Points.size();
+  size_t numCorners = oResult.Points.size();
   MergeSlivers(oResult.Points, iScale, polygons);
   DissolveValenceTwo(oResult.Points.size(), onBorder, polygons);
+  if (iPureQuad) {
+    CleanUpPolygons(iFinest, projector, iScale, home, normals, oResult.Points, polygons);
+    numCorners = oResult.Points.size();
+  }
   // Edges of the polygons, for the diagonals of the pentagons of a quad-dominant result.
   std::unordered_set<uint64_t> edges;
   if (iPureQuad) {

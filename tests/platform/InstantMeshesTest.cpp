@@ -312,6 +312,31 @@ TEST_P(InstantMeshesClosedTest, ResultIsTheSameWhateverTheThreadCount) {
   }
 }
 
+// A large mesh is cleaned up in cells of a grid, in parallel: a valid closed result all the same,
+// and the same on one thread as on all.
+TEST(InstantMeshesTest, LargeResultIsTheSameWhateverTheThreadCount) {
+  const Matrices m = ToMatrices(QVRTestSurfaces::Torus(400, 100, 2.0, 0.7));
+  auto setup = [&](InstantMeshes& im) {
+    im.SetTargetFaceCount(40000);
+    im.SetDeterministic(true);
+  };
+  const Result a = Remesh(m, setup);
+  ASSERT_EQ(a.Code, 0);
+  const auto polygons = Polygons(a.F);
+  const Topology t = Analyse(polygons, size_t(a.V.cols()));
+  EXPECT_EQ(t.quads, t.faces);
+  EXPECT_EQ(t.borderEdges, 0u);
+  EXPECT_EQ(t.badEdges, 0u);
+  EXPECT_EQ(t.badVertices, 0u);
+  EXPECT_EQ(EulerCharacteristic(polygons), 0);
+  Result b;
+  tbb::task_arena(1).execute([&] { b = Remesh(m, setup); });
+  ASSERT_EQ(b.F.cols(), a.F.cols());
+  ASSERT_EQ(b.V.cols(), a.V.cols());
+  EXPECT_EQ(0, std::memcmp(b.F.data(), a.F.data(), sizeof(uint32_t) * size_t(a.F.size())));
+  EXPECT_EQ(0, std::memcmp(b.V.data(), a.V.data(), sizeof(float) * size_t(a.V.size())));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Surfaces, InstantMeshesClosedTest,
     ::testing::Values(ClosedCase{"sphere", [] { return QVRTestSurfaces::Sphere(64, 32, 1.0); }, 600, -1.f, 2},
@@ -361,6 +386,8 @@ QVRTestMesh ThinTail(int sectors, int stacks, double r) {
 // Irregular vertices and triangles are bounded per shape: dislocations of the position field are
 // left as pairs of triangles (quad dominant) or as vertices of three and five faces (pure quad)
 // when the extraction fails to merge them, and the bounds sit below what such an extraction gives.
+// The pure-quad bounds hold only once the polygons are cleaned up before their split (new cuts of
+// two faces and moves of singular pairs): without it each shape has a quarter to a half more.
 struct ShapeCase {
   ClosedCase shape;
   size_t maxIrregularPureQuad;
@@ -410,8 +437,8 @@ TEST_P(InstantMeshesShapeTest, FewIrregularVerticesAndTrianglesInAValidMeshOfThe
 INSTANTIATE_TEST_SUITE_P(
     Shapes, InstantMeshesShapeTest,
     ::testing::Values(
-        ShapeCase{{"sphere", [] { return QVRTestSurfaces::Sphere(64, 32, 1.0); }, 600, -1.f, 2}, 48, 36, 0.0},
-        ShapeCase{{"torus", [] { return QVRTestSurfaces::Torus(96, 32, 2.0, 0.7); }, 800, -1.f, 0}, 70, 54, 0.0},
+        ShapeCase{{"sphere", [] { return QVRTestSurfaces::Sphere(64, 32, 1.0); }, 600, -1.f, 2}, 30, 36, 0.0},
+        ShapeCase{{"torus", [] { return QVRTestSurfaces::Torus(96, 32, 2.0, 0.7); }, 800, -1.f, 0}, 44, 54, 0.0},
         ShapeCase{{"capsules",
                    [] {
                      return QVRTestSurfaces::CapsuleUnion({{QVRMathPoint(1, 0, 0), 1.2, 0.4},
@@ -420,15 +447,15 @@ INSTANTIATE_TEST_SUITE_P(
                                                           96, 48);
                    },
                    800, -1.f, 2},
-                  88, 64, 0.0},
+                  60, 64, 0.0},
         // A ball with a tail of about two lattice steps round at the spacing of the count: without a
         // finer spacing along it, the tail collapses.
-        ShapeCase{{"thin_tail", [] { return ThinTail(48, 96, 0.045); }, 600, -1.f, 2}, 60, 44, 0.05},
+        ShapeCase{{"thin_tail", [] { return ThinTail(48, 96, 0.045); }, 600, -1.f, 2}, 40, 44, 0.05},
         // A thicker tail, where the extraction left folded faces at the tip.
-        ShapeCase{{"thick_tail", [] { return ThinTail(48, 96, 0.05); }, 600, -1.f, 2}, 60, 44, 0.05},
+        ShapeCase{{"thick_tail", [] { return ThinTail(48, 96, 0.05); }, 600, -1.f, 2}, 38, 44, 0.05},
         ShapeCase{{"filleted_block", [] { return QVRTestSurfaces::FilletedBlock(4.0, 3.0, 2.0, 0.5, 8, 6, 8, 4); },
                    600, 30.f, 2},
-                  18, 10, 0.0}),
+                  11, 10, 0.0}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.shape.name); });
 
 TEST(InstantMeshesTest, FlatGridGivesRegularQuadsAndKeepsItsBorder) {
