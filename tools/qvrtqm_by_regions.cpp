@@ -126,15 +126,18 @@ void CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
   const int before = cleanup.Irregularity();
   const QVRQuadCleanup::Counts counts = cleanup.Run();
   const int after = cleanup.Irregularity();
-  std::printf("clean-up: %zu collapses, %zu doublets, %zu cuts, %zu pair moves, valence deviation %d -> %d",
-              counts.Collapses, counts.Doublets, counts.Cuts, counts.PairMoves, before, after);
+  std::vector<uint32_t> home, old;
+  std::vector<QVRQuadCleanup::Face> made;
+  cleanup.Result(points, home, old, made);
+  // Pair moves count the changes that follow their cut as theirs.
+  std::printf("clean-up: valence deviation %d -> %d, faces %zu -> %zu (%zu collapses, %zu doublets, %zu cuts, %zu pair "
+              "moves)",
+              before, after, obj.faces.size(), made.size(), counts.Collapses, counts.Doublets, counts.Cuts,
+              counts.PairMoves);
   if (after >= before) {
     std::printf(", kept the mesh as it was\n");
     return;
   }
-  std::vector<uint32_t> home, old;
-  std::vector<QVRQuadCleanup::Face> made;
-  cleanup.Result(points, home, old, made);
   // Points that did not move keep their coordinates exactly.
   QVRObjFile cleaned;
   for (size_t v = 0; v < points.size(); ++v)
