@@ -1,0 +1,81 @@
+// The region-by-region road of convert as a user runs it, over generated CAD parts: the joined base
+// mesh is valid and closed, of one component, and its clean-up leaves few irregular vertices.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
+#include "QVRMeshValidity.h"
+#include "QVRObjBaseMeshIO.h"
+
+namespace {
+
+std::string Scratch(const std::string& name) { return std::string(QVRTQM_SCRATCH) + "/" + name; }
+
+// Runs the command line; its exit code, what it printed (kept in the file `log`) in `oLog`.
+int RunCommand(const std::string& command, const std::string& log, std::string& oLog) {
+  const int status = std::system((command + " > " + log + " 2>&1").c_str());
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  oLog = text.str();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Part {
+  const char* shape;
+  int triangles;
+  // Inner vertices not of valence 4, at most, as a share of the vertices.
+  double irregularShare;
+};
+
+class QVRTqmByRegionsTest : public ::testing::TestWithParam<Part> {};
+
+TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVertices) {
+  const Part& part = GetParam();
+  const std::string stem = Scratch(std::string("cleanup_") + part.shape + "_" + std::to_string(part.triangles));
+  std::string log;
+  ASSERT_EQ(RunCommand(std::string(QVRTQM_MAKE_CAD_PARTS) + " " + part.shape + " " + std::to_string(part.triangles) + " " +
+                    stem + ".obj",
+                stem + ".make.log", log),
+            0)
+      << log;
+  ASSERT_EQ(RunCommand(std::string(QVRTQM_DRIVER) + " convert " + stem + ".obj " + stem + ".base.obj --by-regions --quiet",
+                stem + ".convert.log", log),
+            0)
+      << log;
+  EXPECT_NE(log.find("\nclean-up: "), std::string::npos) << log;
+  std::string error;
+  QVRDylMesh* mesh = QVRObjBaseMeshIO::Read(stem + ".base.obj", error);
+  ASSERT_NE(mesh, nullptr) << error;
+  const QVRMeshValidity report(mesh);
+  EXPECT_TRUE(report.IsValid()) << report.Failure();
+  EXPECT_EQ(report.GetNbComponents(), 1);
+  EXPECT_EQ(report.GetNbBorderLoops(), 0);
+  int irregular = 0;
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  if (mesh->GetVertices(vertices) > 0 && vertices)
+    for (const QVRDylVertex* v : vertices->Vector()) irregular += v && v->IsInner() && v->GetNbEdges() != 4;
+  EXPECT_LE(irregular, part.irregularShare * report.GetNbVertices()) << irregular << " of " << report.GetNbVertices();
+  mesh->Release();
+}
+
+// Without the clean-up: 9.5 %, 4.1 % and 4.4 %.
+INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
+                         ::testing::Values(Part{"holed-block", 2000, 0.070}, Part{"holed-block", 20000, 0.030},
+                                           Part{"sphere", 2000, 0.040}),
+                         [](const ::testing::TestParamInfo<Part>& info) {
+                           std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+}  // namespace
