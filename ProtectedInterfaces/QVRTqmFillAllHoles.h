@@ -100,6 +100,8 @@ private:
   void PrefillBands(int begin, int end);
   struct BandFill;
   BandFill* PrefilledBand(int i, QVRFyrPolygon* band, bool inner);
+  void FillAhead(BandFill& fill);
+  void EndFillsAhead();
   void MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& hole, QVRFyrPolygon* patch);
   void ComputeCharacteristics();
 
@@ -126,4 +128,6 @@ private:
   bool m_prefill = true;
   int m_prefillBegin = 0;
   std::vector<std::unique_ptr<BandFill>> m_bandFills;
+  struct FillsAhead;
+  std::unique_ptr<FillsAhead> m_fillsAhead;
 };

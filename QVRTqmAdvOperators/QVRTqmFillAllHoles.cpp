@@ -22,15 +22,18 @@
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
 #include "QVRPWXOutput.h"
-#include "QVRParallelFor.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRSoftwareConfiguration.h"
+#include "QVRTaskGroup.h"
 #include "QVRTimes.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -92,6 +95,8 @@ private:
 // A two-ring band filled ahead of its hole's turn, on a factory of its own with the tolerance of
 // the run's factory: its print, the fill's code and patch (brought back to the polygon's scale),
 // and the debug text the fill wrote. `code` stays kNotFilled when the band was not filled.
+// The thread that takes `claimed` first fills it, or drops it when its hole no longer needs it;
+// `done` (under the hand-off's lock) tells the walk that the fill's results are written.
 struct QVRTqmFillAllHoles::BandFill {
   static constexpr int kNotFilled = 2;
   std::unique_ptr<QVRGeoFactory> factory;
@@ -101,6 +106,15 @@ struct QVRTqmFillAllHoles::BandFill {
   std::vector<double> xyz;
   int code = kNotFilled;
   std::string text;
+  std::atomic<bool> claimed{false};
+  bool done = false;
+};
+
+// The fills of a batch's bands running on the worker threads while the walk goes on.
+struct QVRTqmFillAllHoles::FillsAhead {
+  std::mutex lock;
+  std::condition_variable ended;
+  QVRTaskGroup tasks;
 };
 
 QVRTqmFillAllHoles::QVRTqmFillAllHoles(QVRGeoFactory* factory, QVRFyrPolygon* polygon)
@@ -124,7 +138,7 @@ QVRTqmFillAllHoles::~QVRTqmFillAllHoles() {
   // The session opened on the working polygon is closed whatever options were used.
   if (m_sessionOpened && m_workingPolygon && m_factory && m_factory->Owns(m_workingPolygon))
     m_workingPolygon->EndSession();
-  m_bandFills.clear();
+  EndFillsAhead();
   m_holes.reset();
   m_holeCount = 0;
   m_largestBorder.RemoveAll();
@@ -213,7 +227,7 @@ int QVRTqmFillAllHoles::Run() {
     if (m_prefill && end - begin > 1) PrefillBands(begin, end);
     for (int i = begin; i < end; ++i)
       if (!FillHole(i, failures) && i == 0 && m_fillLargestHole) largestLeftOpen = true;
-    m_bandFills.clear();
+    EndFillsAhead();
   }
   QVRTqmServicesAlwaysOut() << " Infos Filling Nb KO  = " << failures << "   sur un total de trous interne = "
                             << m_holeCount << "\n";
@@ -455,11 +469,12 @@ int QVRTqmFillAllHoles::FillBand(QVRGeoFactory* factory, QVRFyrPolygon* band, in
   return 0;
 }
 
-// The two-ring bands of holes [begin, end) as the polygon has them now, filled at once. A band the
-// first road would refuse is not filled. The text of building a band is dropped: the band is built
-// again at its hole's turn. A fill that throws is left to that turn too.
+// The two-ring bands of holes [begin, end) as the polygon has them now, handed to the worker
+// threads to be filled while the walk goes on. A band the first road would refuse is not filled.
+// The text of building a band is dropped: the band is built again at its hole's turn. A fill that
+// throws is left to that turn too.
 void QVRTqmFillAllHoles::PrefillBands(int begin, int end) {
-  m_bandFills.clear();
+  EndFillsAhead();
   m_prefillBegin = begin;
   {
     std::ostream nowhere(nullptr);
@@ -473,41 +488,65 @@ void QVRTqmFillAllHoles::PrefillBands(int begin, int end) {
       m_bandFills.push_back(std::move(fill));
     }
   }
-  QVRParallelFor(0, static_cast<int>(m_bandFills.size()), [this](int k) {
-    BandFill& fill = *m_bandFills[static_cast<std::size_t>(k)];
-    if (fill.cells.empty()) return;
-    std::ostringstream text;
-    int code = BandFill::kNotFilled;
-    QVRFyrPolygon* patch = nullptr;
-    {
-      SinkOfThread gathered(&text);
-      try {
-        code = FillBand(fill.factory.get(), fill.band, kFirstBandRings, patch);
-      } catch (...) {
-        code = BandFill::kNotFilled;
-        patch = nullptr;
-      }
+  m_fillsAhead = std::make_unique<FillsAhead>();
+  for (const std::unique_ptr<BandFill>& fill : m_bandFills)
+    if (!fill->cells.empty()) m_fillsAhead->tasks.Run([this, early = fill.get()] { FillAhead(*early); });
+}
+
+// Fills the band unless another thread has taken it; the results are written to `fill` only.
+void QVRTqmFillAllHoles::FillAhead(BandFill& fill) {
+  if (fill.claimed.exchange(true)) return;
+  std::ostringstream text;
+  int code = BandFill::kNotFilled;
+  QVRFyrPolygon* patch = nullptr;
+  {
+    SinkOfThread gathered(&text);
+    try {
+      code = FillBand(fill.factory.get(), fill.band, kFirstBandRings, patch);
+    } catch (...) {
+      code = BandFill::kNotFilled;
+      patch = nullptr;
     }
+  }
+  {
+    std::lock_guard<std::mutex> hold(m_fillsAhead->lock);
     fill.band = nullptr;
     fill.code = code;
     fill.patch = patch;
     fill.text = text.str();
-  });
+    fill.done = true;
+  }
+  m_fillsAhead->ended.notify_all();
+}
+
+// Waits for the fills still running, then drops the batch's bands, patches and factories.
+void QVRTqmFillAllHoles::EndFillsAhead() {
+  if (m_fillsAhead) m_fillsAhead->tasks.Wait();
+  m_fillsAhead.reset();
+  m_bandFills.clear();
 }
 
 // The early fill of hole i's two-ring band when `band`, built at the hole's turn, is the same to
-// the bit as the band filled; null otherwise.
+// the bit as the band filled; null otherwise. A fill not started yet is done here, or dropped
+// when the band has changed; one under way is waited for.
 QVRTqmFillAllHoles::BandFill* QVRTqmFillAllHoles::PrefilledBand(int i, QVRFyrPolygon* band, bool inner) {
   const int k = i - m_prefillBegin;
-  if (k < 0 || k >= static_cast<int>(m_bandFills.size())) return nullptr;
+  if (!m_fillsAhead || k < 0 || k >= static_cast<int>(m_bandFills.size())) return nullptr;
   BandFill* fill = m_bandFills[static_cast<std::size_t>(k)].get();
-  if (!fill || fill->code == BandFill::kNotFilled || fill->cells.empty()) return nullptr;
+  if (!fill || fill->cells.empty()) return nullptr;
   std::vector<int> cells;
   std::vector<double> xyz;
   PrintOfBand(band, inner, cells, xyz);
-  if (cells != fill->cells || xyz.size() != fill->xyz.size()) return nullptr;
-  if (!xyz.empty() && std::memcmp(xyz.data(), fill->xyz.data(), xyz.size() * sizeof(double)) != 0) return nullptr;
-  return fill;
+  const bool same = cells == fill->cells && xyz.size() == fill->xyz.size() &&
+                    (xyz.empty() || std::memcmp(xyz.data(), fill->xyz.data(), xyz.size() * sizeof(double)) == 0);
+  if (!same) {
+    fill->claimed.exchange(true);
+    return nullptr;
+  }
+  FillAhead(*fill);
+  std::unique_lock<std::mutex> hold(m_fillsAhead->lock);
+  m_fillsAhead->ended.wait(hold, [fill] { return fill->done; });
+  return fill->code == BandFill::kNotFilled ? nullptr : fill;
 }
 
 QVRFyrPolygon* QVRTqmFillAllHoles::Compute_NRingPolygon(QVRFyrPolygon* polygon, const QVRRawCollint& hole,
