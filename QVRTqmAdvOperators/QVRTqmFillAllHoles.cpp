@@ -476,21 +476,20 @@ int QVRTqmFillAllHoles::FillBand(QVRGeoFactory* factory, QVRFyrPolygon* band, in
 void QVRTqmFillAllHoles::PrefillBands(int begin, int end) {
   EndFillsAhead();
   m_prefillBegin = begin;
-  {
-    std::ostream nowhere(nullptr);
-    SinkOfThread quiet(&nowhere);
-    for (int i = begin; i < end; ++i) {
-      auto fill = std::make_unique<BandFill>();
-      fill->factory = std::make_unique<QVRGeoFactory>(*m_factory->GetToleranceObject());
-      bool inner = false;
-      fill->band = QVRTqmBandAroundLoop(fill->factory.get(), m_workingPolygon, m_holes[i], kFirstBandRings, inner);
-      if (fill->band && (inner || m_fillLargestHole)) PrintOfBand(fill->band, inner, fill->cells, fill->xyz);
-      m_bandFills.push_back(std::move(fill));
-    }
-  }
   m_fillsAhead = std::make_unique<FillsAhead>();
-  for (const std::unique_ptr<BandFill>& fill : m_bandFills)
-    if (!fill->cells.empty()) m_fillsAhead->tasks.Run([this, early = fill.get()] { FillAhead(*early); });
+  std::ostream nowhere(nullptr);
+  SinkOfThread quiet(&nowhere);
+  for (int i = begin; i < end; ++i) {
+    auto fill = std::make_unique<BandFill>();
+    fill->factory = std::make_unique<QVRGeoFactory>(*m_factory->GetToleranceObject());
+    bool inner = false;
+    fill->band = QVRTqmBandAroundLoop(fill->factory.get(), m_workingPolygon, m_holes[i], kFirstBandRings, inner);
+    if (fill->band && (inner || m_fillLargestHole)) PrintOfBand(fill->band, inner, fill->cells, fill->xyz);
+    m_bandFills.push_back(std::move(fill));
+    // A task reaches its own band only, so it may start while the next bands are built.
+    BandFill* early = m_bandFills.back().get();
+    if (!early->cells.empty()) m_fillsAhead->tasks.Run([this, early] { FillAhead(*early); });
+  }
 }
 
 // Fills the band unless another thread has taken it; the results are written to `fill` only.
