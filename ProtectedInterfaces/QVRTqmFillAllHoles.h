@@ -100,6 +100,9 @@ private:
   void PrefillBands(int begin, int end);
   struct BandFill;
   BandFill* PrefilledBand(int i, QVRFyrPolygon* band, bool inner);
+  BandFill* UnchangedBand(int i);
+  BandFill* FinishedFill(BandFill* fill);
+  int WeldPatch(int i, QVRFyrPolygon* patch);
   void FillAhead(BandFill& fill);
   void EndFillsAhead();
   void MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& hole, QVRFyrPolygon* patch);
@@ -130,4 +133,5 @@ private:
   std::vector<std::unique_ptr<BandFill>> m_bandFills;
   struct FillsAhead;
   std::unique_ptr<FillsAhead> m_fillsAhead;
+  std::vector<unsigned char> m_traceMarks;
 };

@@ -78,6 +78,62 @@ void PrintOfBand(QVRFyrPolygon* band, bool inner, std::vector<int>& cells, std::
   }
 }
 
+// Everything the two-ring band of `loop` is built from, read from the polygon in the order the
+// band reads it: each front vertex with its fan (triangle, whether it is one, corners), then the
+// number and point of every band vertex and the points of the loop. Equal traces give the same
+// band. `marks` (one entry per polygon vertex, all zero) is left all zero.
+void TraceOfBand(QVRFyrPolygon* polygon, const QVRRawCollint& loop, std::vector<unsigned char>& marks,
+                 std::vector<int>& ints, std::vector<double>& xyz) {
+  constexpr unsigned char kInFront = 1, kInBand = 2;
+  ints.clear();
+  xyz.clear();
+  std::vector<int> front(loop.Vector().begin(), loop.Vector().end()), next, vertices;
+  auto mark = [&marks](int w, unsigned char bit) {
+    if (w < 0) return false;
+    if (static_cast<std::size_t>(w) >= marks.size()) marks.resize(static_cast<std::size_t>(w) + 1, 0);
+    if (marks[static_cast<std::size_t>(w)] & bit) return false;
+    marks[static_cast<std::size_t>(w)] |= bit;
+    return true;
+  };
+  QVRRawCollint around;
+  for (int ring = 1; ring <= kFirstBandRings; ++ring) {
+    next.clear();
+    for (int v : front) {
+      around.RemoveAll();
+      polygon->GetTrianglesAroundVertex(v, around);
+      ints.insert(ints.end(), {v, around.Size()});
+      for (int t : around.Vector()) {
+        int c[3] = {0, 0, 0};
+        const bool isTriangle = polygon->GetTriangle(t, c);
+        ints.insert(ints.end(), {t, isTriangle ? 1 : 0, c[0], c[1], c[2]});
+        if (!isTriangle) continue;
+        for (int w : c)
+          if (w != v && mark(w, kInFront)) next.push_back(w);
+        for (int w : c)
+          if (mark(w, kInBand)) vertices.push_back(w);
+      }
+    }
+    for (int w : next) marks[static_cast<std::size_t>(w)] &= static_cast<unsigned char>(~kInFront);
+    front.swap(next);
+  }
+  for (int w : vertices) {
+    marks[static_cast<std::size_t>(w)] = 0;
+    double p[3] = {0.0, 0.0, 0.0};
+    polygon->GetVertexCoordinates(w, p);
+    ints.push_back(w);
+    xyz.insert(xyz.end(), p, p + 3);
+  }
+  for (int v : loop.Vector()) {
+    double p[3] = {0.0, 0.0, 0.0};
+    polygon->GetVertexCoordinates(v, p);
+    xyz.insert(xyz.end(), p, p + 3);
+  }
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
 // Sends the calling thread's debug text to a stream while alive.
 class SinkOfThread {
 public:
@@ -108,6 +164,9 @@ struct QVRTqmFillAllHoles::BandFill {
   std::string text;
   std::atomic<bool> claimed{false};
   bool done = false;
+  // The trace of the band's build when the build wrote no text; empty otherwise.
+  std::vector<int> trace;
+  std::vector<double> traceXyz;
 };
 
 // The fills of a batch's bands running on the worker threads while the walk goes on.
@@ -403,30 +462,38 @@ bool QVRTqmFillAllHoles::KeepSoundFill(int i, int triangleBound, int vertexBound
 // hole is given up (no band, no patch, or a band refused as not inner: `refused`).
 int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& failures, bool& refused) {
   refused = false;
-  bool inner = false;
-  QVRFyrPolygon* band = Compute_NRingPolygon(m_workingPolygon, m_holes[i], nRing, inner);
-  if (!band) return -1;
-  if (checkInner && !inner) {
-    QVRTqmServicesAlwaysOut() << " ----- Infos Error in Compute_NRingPolygon : " << i
-                              << "     _LargestBorder.Size()  =" << m_largestBorder.Size()
-                              << "      _InternalBoundaries[ii].Size() = " << m_holes[i].Size() << "\n";
-    ++failures;
-    refused = true;
+  // An early band built from what the polygon still has is the band this turn would build.
+  BandFill* early = nRing == kFirstBandRings ? UnchangedBand(i) : nullptr;
+  if (early && checkInner && early->cells[0] == 0) early = nullptr;
+  if (!early) {
+    bool inner = false;
+    QVRFyrPolygon* band = Compute_NRingPolygon(m_workingPolygon, m_holes[i], nRing, inner);
+    if (!band) return -1;
+    if (checkInner && !inner) {
+      QVRTqmServicesAlwaysOut() << " ----- Infos Error in Compute_NRingPolygon : " << i
+                                << "     _LargestBorder.Size()  =" << m_largestBorder.Size()
+                                << "      _InternalBoundaries[ii].Size() = " << m_holes[i].Size() << "\n";
+      ++failures;
+      refused = true;
+      m_protectedFactory->RemoveObject(band, 0);
+      return -1;
+    }
+    early = nRing == kFirstBandRings ? PrefilledBand(i, band, inner) : nullptr;
+    if (!early) {
+      QVRFyrPolygon* patch = nullptr;
+      const int code = FillBand(m_factory, band, nRing, patch);
+      return code != 0 ? code : WeldPatch(i, patch);
+    }
     m_protectedFactory->RemoveObject(band, 0);
-    return -1;
   }
-  QVRFyrPolygon* patch = nullptr;
-  int code = 0;
-  if (BandFill* early = nRing == kFirstBandRings ? PrefilledBand(i, band, inner) : nullptr) {
-    m_protectedFactory->RemoveObject(band, 0);
-    QVRTqmServicesAlwaysOut() << early->text;
-    code = early->code;
-    patch = early->patch;
-    early->patch = nullptr;
-  } else {
-    code = FillBand(m_factory, band, nRing, patch);
-  }
-  if (code != 0) return code;
+  QVRTqmServicesAlwaysOut() << early->text;
+  QVRFyrPolygon* patch = early->patch;
+  early->patch = nullptr;
+  return early->code != 0 ? early->code : WeldPatch(i, patch);
+}
+
+// Welds hole i's patch into the polygon and drops it; 0.
+int QVRTqmFillAllHoles::WeldPatch(int i, QVRFyrPolygon* patch) {
   MergeMesh(m_workingPolygon, m_holes[i], patch);
   if (QVRGeoFactory* owner = patch->GetFactory()) owner->RemoveObject(patch, 0);
   QVRTqmServicesAlwaysOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << QVRCpuSeconds(kTimer) << "\n";
@@ -477,14 +544,20 @@ void QVRTqmFillAllHoles::PrefillBands(int begin, int end) {
   EndFillsAhead();
   m_prefillBegin = begin;
   m_fillsAhead = std::make_unique<FillsAhead>();
-  std::ostream nowhere(nullptr);
-  SinkOfThread quiet(&nowhere);
   for (int i = begin; i < end; ++i) {
     auto fill = std::make_unique<BandFill>();
     fill->factory = std::make_unique<QVRGeoFactory>(*m_factory->GetToleranceObject());
     bool inner = false;
-    fill->band = QVRTqmBandAroundLoop(fill->factory.get(), m_workingPolygon, m_holes[i], kFirstBandRings, inner);
-    if (fill->band && (inner || m_fillLargestHole)) PrintOfBand(fill->band, inner, fill->cells, fill->xyz);
+    std::ostringstream text;
+    {
+      SinkOfThread gathered(&text);
+      fill->band = QVRTqmBandAroundLoop(fill->factory.get(), m_workingPolygon, m_holes[i], kFirstBandRings, inner);
+    }
+    if (fill->band && (inner || m_fillLargestHole)) {
+      PrintOfBand(fill->band, inner, fill->cells, fill->xyz);
+      // A build that wrote text is done again at the hole's turn for its text.
+      if (text.tellp() == 0) TraceOfBand(m_workingPolygon, m_holes[i], m_traceMarks, fill->trace, fill->traceXyz);
+    }
     m_bandFills.push_back(std::move(fill));
     // A task reaches its own band only, so it may start while the next bands are built.
     BandFill* early = m_bandFills.back().get();
@@ -542,6 +615,25 @@ QVRTqmFillAllHoles::BandFill* QVRTqmFillAllHoles::PrefilledBand(int i, QVRFyrPol
     fill->claimed.exchange(true);
     return nullptr;
   }
+  return FinishedFill(fill);
+}
+
+// The early fill of hole i's two-ring band when what the band would be built from now is the same
+// to the bit as when it was built ahead (so the band need not be built again); null otherwise.
+QVRTqmFillAllHoles::BandFill* QVRTqmFillAllHoles::UnchangedBand(int i) {
+  const int k = i - m_prefillBegin;
+  if (!m_fillsAhead || k < 0 || k >= static_cast<int>(m_bandFills.size())) return nullptr;
+  BandFill* fill = m_bandFills[static_cast<std::size_t>(k)].get();
+  if (!fill || fill->cells.empty() || fill->trace.empty()) return nullptr;
+  std::vector<int> trace;
+  std::vector<double> xyz;
+  TraceOfBand(m_workingPolygon, m_holes[i], m_traceMarks, trace, xyz);
+  if (trace != fill->trace || !SameBits(xyz, fill->traceXyz)) return nullptr;
+  return FinishedFill(fill);
+}
+
+// The fill once it has ended (done here when no worker has started it); null when not filled.
+QVRTqmFillAllHoles::BandFill* QVRTqmFillAllHoles::FinishedFill(BandFill* fill) {
   FillAhead(*fill);
   std::unique_lock<std::mutex> hold(m_fillsAhead->lock);
   m_fillsAhead->ended.wait(hold, [fill] { return fill->done; });
