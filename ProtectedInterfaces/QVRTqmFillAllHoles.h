@@ -104,6 +104,7 @@ private:
   BandFill* FinishedFill(BandFill* fill);
   int WeldPatch(int i, QVRFyrPolygon* patch);
   void FillAhead(BandFill& fill);
+  void FillTaken(BandFill& fill);
   void EndFillsAhead();
   void MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& hole, QVRFyrPolygon* patch);
   void ComputeCharacteristics();

@@ -149,8 +149,9 @@ private:
 }  // namespace
 
 // A two-ring band filled ahead of its hole's turn, on a factory of its own with the tolerance of
-// the run's factory: its print, the fill's code and patch (brought back to the polygon's scale),
-// and the debug text the fill wrote. `code` stays kNotFilled when the band was not filled.
+// the run's factory: its print (taken by the thread that fills it, before the fill), the fill's
+// code and patch (brought back to the polygon's scale), and the debug text the fill wrote. `code`
+// stays kNotFilled when the band was not filled; `wanted` is false for a band not to be filled.
 // The thread that takes `claimed` first fills it, or drops it when its hole no longer needs it;
 // `done` (under the hand-off's lock) tells the walk that the fill's results are written.
 struct QVRTqmFillAllHoles::BandFill {
@@ -158,6 +159,8 @@ struct QVRTqmFillAllHoles::BandFill {
   std::unique_ptr<QVRGeoFactory> factory;
   QVRFyrPolygon* band = nullptr;
   QVRFyrPolygon* patch = nullptr;
+  bool wanted = false;
+  bool inner = false;
   std::vector<int> cells;
   std::vector<double> xyz;
   int code = kNotFilled;
@@ -464,7 +467,7 @@ int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& fai
   refused = false;
   // An early band built from what the polygon still has is the band this turn would build.
   BandFill* early = nRing == kFirstBandRings ? UnchangedBand(i) : nullptr;
-  if (early && checkInner && early->cells[0] == 0) early = nullptr;
+  if (early && checkInner && !early->inner) early = nullptr;
   if (!early) {
     bool inner = false;
     QVRFyrPolygon* band = Compute_NRingPolygon(m_workingPolygon, m_holes[i], nRing, inner);
@@ -538,8 +541,9 @@ int QVRTqmFillAllHoles::FillBand(QVRGeoFactory* factory, QVRFyrPolygon* band, in
 
 // The two-ring bands of holes [begin, end) as the polygon has them now, handed to the worker
 // threads to be filled while the walk goes on. A band the first road would refuse is not filled.
-// The text of building a band is dropped: the band is built again at its hole's turn. A fill that
-// throws is left to that turn too.
+// The text of building a band is dropped: the band is built again at its hole's turn, unless
+// what it is built from is unchanged then and its build wrote no text. A fill that throws is left
+// to that turn too.
 void QVRTqmFillAllHoles::PrefillBands(int begin, int end) {
   EndFillsAhead();
   m_prefillBegin = begin;
@@ -547,33 +551,38 @@ void QVRTqmFillAllHoles::PrefillBands(int begin, int end) {
   for (int i = begin; i < end; ++i) {
     auto fill = std::make_unique<BandFill>();
     fill->factory = std::make_unique<QVRGeoFactory>(*m_factory->GetToleranceObject());
-    bool inner = false;
     std::ostringstream text;
     {
       SinkOfThread gathered(&text);
-      fill->band = QVRTqmBandAroundLoop(fill->factory.get(), m_workingPolygon, m_holes[i], kFirstBandRings, inner);
+      fill->band =
+          QVRTqmBandAroundLoop(fill->factory.get(), m_workingPolygon, m_holes[i], kFirstBandRings, fill->inner);
     }
-    if (fill->band && (inner || m_fillLargestHole)) {
-      PrintOfBand(fill->band, inner, fill->cells, fill->xyz);
+    fill->wanted = fill->band && (fill->inner || m_fillLargestHole);
+    if (fill->wanted) {
       // A build that wrote text is done again at the hole's turn for its text.
       if (text.tellp() == 0) TraceOfBand(m_workingPolygon, m_holes[i], m_traceMarks, fill->trace, fill->traceXyz);
     }
     m_bandFills.push_back(std::move(fill));
     // A task reaches its own band only, so it may start while the next bands are built.
     BandFill* early = m_bandFills.back().get();
-    if (!early->cells.empty()) m_fillsAhead->tasks.Run([this, early] { FillAhead(*early); });
+    if (early->wanted) m_fillsAhead->tasks.Run([this, early] { FillAhead(*early); });
   }
 }
 
 // Fills the band unless another thread has taken it; the results are written to `fill` only.
 void QVRTqmFillAllHoles::FillAhead(BandFill& fill) {
-  if (fill.claimed.exchange(true)) return;
+  if (!fill.claimed.exchange(true)) FillTaken(fill);
+}
+
+// Prints and fills a band taken by the calling thread.
+void QVRTqmFillAllHoles::FillTaken(BandFill& fill) {
   std::ostringstream text;
   int code = BandFill::kNotFilled;
   QVRFyrPolygon* patch = nullptr;
   {
     SinkOfThread gathered(&text);
     try {
+      if (fill.cells.empty()) PrintOfBand(fill.band, fill.inner, fill.cells, fill.xyz);
       code = FillBand(fill.factory.get(), fill.band, kFirstBandRings, patch);
     } catch (...) {
       code = BandFill::kNotFilled;
@@ -599,23 +608,25 @@ void QVRTqmFillAllHoles::EndFillsAhead() {
 }
 
 // The early fill of hole i's two-ring band when `band`, built at the hole's turn, is the same to
-// the bit as the band filled; null otherwise. A fill not started yet is done here, or dropped
-// when the band has changed; one under way is waited for.
+// the bit as the band filled; null otherwise. A fill not started yet is printed here, then done
+// here or dropped when the band has changed; one under way is waited for.
 QVRTqmFillAllHoles::BandFill* QVRTqmFillAllHoles::PrefilledBand(int i, QVRFyrPolygon* band, bool inner) {
   const int k = i - m_prefillBegin;
   if (!m_fillsAhead || k < 0 || k >= static_cast<int>(m_bandFills.size())) return nullptr;
   BandFill* fill = m_bandFills[static_cast<std::size_t>(k)].get();
-  if (!fill || fill->cells.empty()) return nullptr;
+  if (!fill || !fill->wanted) return nullptr;
   std::vector<int> cells;
   std::vector<double> xyz;
   PrintOfBand(band, inner, cells, xyz);
-  const bool same = cells == fill->cells && xyz.size() == fill->xyz.size() &&
-                    (xyz.empty() || std::memcmp(xyz.data(), fill->xyz.data(), xyz.size() * sizeof(double)) == 0);
-  if (!same) {
-    fill->claimed.exchange(true);
-    return nullptr;
+  auto same = [&] { return cells == fill->cells && SameBits(xyz, fill->xyz); };
+  if (!fill->claimed.exchange(true)) {
+    PrintOfBand(fill->band, fill->inner, fill->cells, fill->xyz);
+    if (!same()) return nullptr;
+    FillTaken(*fill);
   }
-  return FinishedFill(fill);
+  std::unique_lock<std::mutex> hold(m_fillsAhead->lock);
+  m_fillsAhead->ended.wait(hold, [fill] { return fill->done; });
+  return fill->code == BandFill::kNotFilled || !same() ? nullptr : fill;
 }
 
 // The early fill of hole i's two-ring band when what the band would be built from now is the same
@@ -624,7 +635,7 @@ QVRTqmFillAllHoles::BandFill* QVRTqmFillAllHoles::UnchangedBand(int i) {
   const int k = i - m_prefillBegin;
   if (!m_fillsAhead || k < 0 || k >= static_cast<int>(m_bandFills.size())) return nullptr;
   BandFill* fill = m_bandFills[static_cast<std::size_t>(k)].get();
-  if (!fill || fill->cells.empty() || fill->trace.empty()) return nullptr;
+  if (!fill || !fill->wanted || fill->trace.empty()) return nullptr;
   std::vector<int> trace;
   std::vector<double> xyz;
   TraceOfBand(m_workingPolygon, m_holes[i], m_traceMarks, trace, xyz);
