@@ -100,6 +100,12 @@ private:
   void PrefillBands(int begin, int end);
   struct BandFill;
   BandFill* PrefilledBand(int i, QVRFyrPolygon* band, bool inner);
+  BandFill* UnchangedBand(int i);
+  BandFill* FinishedFill(BandFill* fill);
+  int WeldPatch(int i, QVRFyrPolygon* patch);
+  void FillAhead(BandFill& fill);
+  void FillTaken(BandFill& fill);
+  void EndFillsAhead();
   void MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& hole, QVRFyrPolygon* patch);
   void ComputeCharacteristics();
 
@@ -126,4 +132,7 @@ private:
   bool m_prefill = true;
   int m_prefillBegin = 0;
   std::vector<std::unique_ptr<BandFill>> m_bandFills;
+  struct FillsAhead;
+  std::unique_ptr<FillsAhead> m_fillsAhead;
+  std::vector<unsigned char> m_traceMarks;
 };

@@ -22,15 +22,18 @@
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
 #include "QVRPWXOutput.h"
-#include "QVRParallelFor.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRSoftwareConfiguration.h"
+#include "QVRTaskGroup.h"
 #include "QVRTimes.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -75,6 +78,62 @@ void PrintOfBand(QVRFyrPolygon* band, bool inner, std::vector<int>& cells, std::
   }
 }
 
+// Everything the two-ring band of `loop` is built from, read from the polygon in the order the
+// band reads it: each front vertex with its fan (triangle, whether it is one, corners), then the
+// number and point of every band vertex and the points of the loop. Equal traces give the same
+// band. `marks` (one entry per polygon vertex, all zero) is left all zero.
+void TraceOfBand(QVRFyrPolygon* polygon, const QVRRawCollint& loop, std::vector<unsigned char>& marks,
+                 std::vector<int>& ints, std::vector<double>& xyz) {
+  constexpr unsigned char kInFront = 1, kInBand = 2;
+  ints.clear();
+  xyz.clear();
+  std::vector<int> front(loop.Vector().begin(), loop.Vector().end()), next, vertices;
+  auto mark = [&marks](int w, unsigned char bit) {
+    if (w < 0) return false;
+    if (static_cast<std::size_t>(w) >= marks.size()) marks.resize(static_cast<std::size_t>(w) + 1, 0);
+    if (marks[static_cast<std::size_t>(w)] & bit) return false;
+    marks[static_cast<std::size_t>(w)] |= bit;
+    return true;
+  };
+  QVRRawCollint around;
+  for (int ring = 1; ring <= kFirstBandRings; ++ring) {
+    next.clear();
+    for (int v : front) {
+      around.RemoveAll();
+      polygon->GetTrianglesAroundVertex(v, around);
+      ints.insert(ints.end(), {v, around.Size()});
+      for (int t : around.Vector()) {
+        int c[3] = {0, 0, 0};
+        const bool isTriangle = polygon->GetTriangle(t, c);
+        ints.insert(ints.end(), {t, isTriangle ? 1 : 0, c[0], c[1], c[2]});
+        if (!isTriangle) continue;
+        for (int w : c)
+          if (w != v && mark(w, kInFront)) next.push_back(w);
+        for (int w : c)
+          if (mark(w, kInBand)) vertices.push_back(w);
+      }
+    }
+    for (int w : next) marks[static_cast<std::size_t>(w)] &= static_cast<unsigned char>(~kInFront);
+    front.swap(next);
+  }
+  for (int w : vertices) {
+    marks[static_cast<std::size_t>(w)] = 0;
+    double p[3] = {0.0, 0.0, 0.0};
+    polygon->GetVertexCoordinates(w, p);
+    ints.push_back(w);
+    xyz.insert(xyz.end(), p, p + 3);
+  }
+  for (int v : loop.Vector()) {
+    double p[3] = {0.0, 0.0, 0.0};
+    polygon->GetVertexCoordinates(v, p);
+    xyz.insert(xyz.end(), p, p + 3);
+  }
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
 // Sends the calling thread's debug text to a stream while alive.
 class SinkOfThread {
 public:
@@ -90,17 +149,34 @@ private:
 }  // namespace
 
 // A two-ring band filled ahead of its hole's turn, on a factory of its own with the tolerance of
-// the run's factory: its print, the fill's code and patch (brought back to the polygon's scale),
-// and the debug text the fill wrote. `code` stays kNotFilled when the band was not filled.
+// the run's factory: its print (taken by the thread that fills it, before the fill), the fill's
+// code and patch (brought back to the polygon's scale), and the debug text the fill wrote. `code`
+// stays kNotFilled when the band was not filled; `wanted` is false for a band not to be filled.
+// The thread that takes `claimed` first fills it, or drops it when its hole no longer needs it;
+// `done` (under the hand-off's lock) tells the walk that the fill's results are written.
 struct QVRTqmFillAllHoles::BandFill {
   static constexpr int kNotFilled = 2;
   std::unique_ptr<QVRGeoFactory> factory;
   QVRFyrPolygon* band = nullptr;
   QVRFyrPolygon* patch = nullptr;
+  bool wanted = false;
+  bool inner = false;
   std::vector<int> cells;
   std::vector<double> xyz;
   int code = kNotFilled;
   std::string text;
+  std::atomic<bool> claimed{false};
+  bool done = false;
+  // The trace of the band's build when the build wrote no text; empty otherwise.
+  std::vector<int> trace;
+  std::vector<double> traceXyz;
+};
+
+// The fills of a batch's bands running on the worker threads while the walk goes on.
+struct QVRTqmFillAllHoles::FillsAhead {
+  std::mutex lock;
+  std::condition_variable ended;
+  QVRTaskGroup tasks;
 };
 
 QVRTqmFillAllHoles::QVRTqmFillAllHoles(QVRGeoFactory* factory, QVRFyrPolygon* polygon)
@@ -124,7 +200,7 @@ QVRTqmFillAllHoles::~QVRTqmFillAllHoles() {
   // The session opened on the working polygon is closed whatever options were used.
   if (m_sessionOpened && m_workingPolygon && m_factory && m_factory->Owns(m_workingPolygon))
     m_workingPolygon->EndSession();
-  m_bandFills.clear();
+  EndFillsAhead();
   m_holes.reset();
   m_holeCount = 0;
   m_largestBorder.RemoveAll();
@@ -213,7 +289,7 @@ int QVRTqmFillAllHoles::Run() {
     if (m_prefill && end - begin > 1) PrefillBands(begin, end);
     for (int i = begin; i < end; ++i)
       if (!FillHole(i, failures) && i == 0 && m_fillLargestHole) largestLeftOpen = true;
-    m_bandFills.clear();
+    EndFillsAhead();
   }
   QVRTqmServicesAlwaysOut() << " Infos Filling Nb KO  = " << failures << "   sur un total de trous interne = "
                             << m_holeCount << "\n";
@@ -389,30 +465,38 @@ bool QVRTqmFillAllHoles::KeepSoundFill(int i, int triangleBound, int vertexBound
 // hole is given up (no band, no patch, or a band refused as not inner: `refused`).
 int QVRTqmFillAllHoles::FillWithBand(int i, int nRing, bool checkInner, int& failures, bool& refused) {
   refused = false;
-  bool inner = false;
-  QVRFyrPolygon* band = Compute_NRingPolygon(m_workingPolygon, m_holes[i], nRing, inner);
-  if (!band) return -1;
-  if (checkInner && !inner) {
-    QVRTqmServicesAlwaysOut() << " ----- Infos Error in Compute_NRingPolygon : " << i
-                              << "     _LargestBorder.Size()  =" << m_largestBorder.Size()
-                              << "      _InternalBoundaries[ii].Size() = " << m_holes[i].Size() << "\n";
-    ++failures;
-    refused = true;
+  // An early band built from what the polygon still has is the band this turn would build.
+  BandFill* early = nRing == kFirstBandRings ? UnchangedBand(i) : nullptr;
+  if (early && checkInner && !early->inner) early = nullptr;
+  if (!early) {
+    bool inner = false;
+    QVRFyrPolygon* band = Compute_NRingPolygon(m_workingPolygon, m_holes[i], nRing, inner);
+    if (!band) return -1;
+    if (checkInner && !inner) {
+      QVRTqmServicesAlwaysOut() << " ----- Infos Error in Compute_NRingPolygon : " << i
+                                << "     _LargestBorder.Size()  =" << m_largestBorder.Size()
+                                << "      _InternalBoundaries[ii].Size() = " << m_holes[i].Size() << "\n";
+      ++failures;
+      refused = true;
+      m_protectedFactory->RemoveObject(band, 0);
+      return -1;
+    }
+    early = nRing == kFirstBandRings ? PrefilledBand(i, band, inner) : nullptr;
+    if (!early) {
+      QVRFyrPolygon* patch = nullptr;
+      const int code = FillBand(m_factory, band, nRing, patch);
+      return code != 0 ? code : WeldPatch(i, patch);
+    }
     m_protectedFactory->RemoveObject(band, 0);
-    return -1;
   }
-  QVRFyrPolygon* patch = nullptr;
-  int code = 0;
-  if (BandFill* early = nRing == kFirstBandRings ? PrefilledBand(i, band, inner) : nullptr) {
-    m_protectedFactory->RemoveObject(band, 0);
-    QVRTqmServicesAlwaysOut() << early->text;
-    code = early->code;
-    patch = early->patch;
-    early->patch = nullptr;
-  } else {
-    code = FillBand(m_factory, band, nRing, patch);
-  }
-  if (code != 0) return code;
+  QVRTqmServicesAlwaysOut() << early->text;
+  QVRFyrPolygon* patch = early->patch;
+  early->patch = nullptr;
+  return early->code != 0 ? early->code : WeldPatch(i, patch);
+}
+
+// Welds hole i's patch into the polygon and drops it; 0.
+int QVRTqmFillAllHoles::WeldPatch(int i, QVRFyrPolygon* patch) {
   MergeMesh(m_workingPolygon, m_holes[i], patch);
   if (QVRGeoFactory* owner = patch->GetFactory()) owner->RemoveObject(patch, 0);
   QVRTqmServicesAlwaysOut() << " Temps Pour Remplir le Bord " << i << "   CPU = " << QVRCpuSeconds(kTimer) << "\n";
@@ -455,59 +539,116 @@ int QVRTqmFillAllHoles::FillBand(QVRGeoFactory* factory, QVRFyrPolygon* band, in
   return 0;
 }
 
-// The two-ring bands of holes [begin, end) as the polygon has them now, filled at once. A band the
-// first road would refuse is not filled. The text of building a band is dropped: the band is built
-// again at its hole's turn. A fill that throws is left to that turn too.
+// The two-ring bands of holes [begin, end) as the polygon has them now, handed to the worker
+// threads to be filled while the walk goes on. A band the first road would refuse is not filled.
+// The text of building a band is dropped: the band is built again at its hole's turn, unless
+// what it is built from is unchanged then and its build wrote no text. A fill that throws is left
+// to that turn too.
 void QVRTqmFillAllHoles::PrefillBands(int begin, int end) {
-  m_bandFills.clear();
+  EndFillsAhead();
   m_prefillBegin = begin;
-  {
-    std::ostream nowhere(nullptr);
-    SinkOfThread quiet(&nowhere);
-    for (int i = begin; i < end; ++i) {
-      auto fill = std::make_unique<BandFill>();
-      fill->factory = std::make_unique<QVRGeoFactory>(*m_factory->GetToleranceObject());
-      bool inner = false;
-      fill->band = QVRTqmBandAroundLoop(fill->factory.get(), m_workingPolygon, m_holes[i], kFirstBandRings, inner);
-      if (fill->band && (inner || m_fillLargestHole)) PrintOfBand(fill->band, inner, fill->cells, fill->xyz);
-      m_bandFills.push_back(std::move(fill));
-    }
-  }
-  QVRParallelFor(0, static_cast<int>(m_bandFills.size()), [this](int k) {
-    BandFill& fill = *m_bandFills[static_cast<std::size_t>(k)];
-    if (fill.cells.empty()) return;
+  m_fillsAhead = std::make_unique<FillsAhead>();
+  for (int i = begin; i < end; ++i) {
+    auto fill = std::make_unique<BandFill>();
+    fill->factory = std::make_unique<QVRGeoFactory>(*m_factory->GetToleranceObject());
     std::ostringstream text;
-    int code = BandFill::kNotFilled;
-    QVRFyrPolygon* patch = nullptr;
     {
       SinkOfThread gathered(&text);
-      try {
-        code = FillBand(fill.factory.get(), fill.band, kFirstBandRings, patch);
-      } catch (...) {
-        code = BandFill::kNotFilled;
-        patch = nullptr;
-      }
+      fill->band =
+          QVRTqmBandAroundLoop(fill->factory.get(), m_workingPolygon, m_holes[i], kFirstBandRings, fill->inner);
     }
+    fill->wanted = fill->band && (fill->inner || m_fillLargestHole);
+    if (fill->wanted) {
+      // A build that wrote text is done again at the hole's turn for its text.
+      if (text.tellp() == 0) TraceOfBand(m_workingPolygon, m_holes[i], m_traceMarks, fill->trace, fill->traceXyz);
+    }
+    m_bandFills.push_back(std::move(fill));
+    // A task reaches its own band only, so it may start while the next bands are built.
+    BandFill* early = m_bandFills.back().get();
+    if (early->wanted) m_fillsAhead->tasks.Run([this, early] { FillAhead(*early); });
+  }
+}
+
+// Fills the band unless another thread has taken it; the results are written to `fill` only.
+void QVRTqmFillAllHoles::FillAhead(BandFill& fill) {
+  if (!fill.claimed.exchange(true)) FillTaken(fill);
+}
+
+// Prints and fills a band taken by the calling thread.
+void QVRTqmFillAllHoles::FillTaken(BandFill& fill) {
+  std::ostringstream text;
+  int code = BandFill::kNotFilled;
+  QVRFyrPolygon* patch = nullptr;
+  {
+    SinkOfThread gathered(&text);
+    try {
+      if (fill.cells.empty()) PrintOfBand(fill.band, fill.inner, fill.cells, fill.xyz);
+      code = FillBand(fill.factory.get(), fill.band, kFirstBandRings, patch);
+    } catch (...) {
+      code = BandFill::kNotFilled;
+      patch = nullptr;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> hold(m_fillsAhead->lock);
     fill.band = nullptr;
     fill.code = code;
     fill.patch = patch;
     fill.text = text.str();
-  });
+    fill.done = true;
+  }
+  m_fillsAhead->ended.notify_all();
+}
+
+// Waits for the fills still running, then drops the batch's bands, patches and factories.
+void QVRTqmFillAllHoles::EndFillsAhead() {
+  if (m_fillsAhead) m_fillsAhead->tasks.Wait();
+  m_fillsAhead.reset();
+  m_bandFills.clear();
 }
 
 // The early fill of hole i's two-ring band when `band`, built at the hole's turn, is the same to
-// the bit as the band filled; null otherwise.
+// the bit as the band filled; null otherwise. A fill not started yet is printed here, then done
+// here or dropped when the band has changed; one under way is waited for.
 QVRTqmFillAllHoles::BandFill* QVRTqmFillAllHoles::PrefilledBand(int i, QVRFyrPolygon* band, bool inner) {
   const int k = i - m_prefillBegin;
-  if (k < 0 || k >= static_cast<int>(m_bandFills.size())) return nullptr;
+  if (!m_fillsAhead || k < 0 || k >= static_cast<int>(m_bandFills.size())) return nullptr;
   BandFill* fill = m_bandFills[static_cast<std::size_t>(k)].get();
-  if (!fill || fill->code == BandFill::kNotFilled || fill->cells.empty()) return nullptr;
+  if (!fill || !fill->wanted) return nullptr;
   std::vector<int> cells;
   std::vector<double> xyz;
   PrintOfBand(band, inner, cells, xyz);
-  if (cells != fill->cells || xyz.size() != fill->xyz.size()) return nullptr;
-  if (!xyz.empty() && std::memcmp(xyz.data(), fill->xyz.data(), xyz.size() * sizeof(double)) != 0) return nullptr;
-  return fill;
+  auto same = [&] { return cells == fill->cells && SameBits(xyz, fill->xyz); };
+  if (!fill->claimed.exchange(true)) {
+    PrintOfBand(fill->band, fill->inner, fill->cells, fill->xyz);
+    if (!same()) return nullptr;
+    FillTaken(*fill);
+  }
+  std::unique_lock<std::mutex> hold(m_fillsAhead->lock);
+  m_fillsAhead->ended.wait(hold, [fill] { return fill->done; });
+  return fill->code == BandFill::kNotFilled || !same() ? nullptr : fill;
+}
+
+// The early fill of hole i's two-ring band when what the band would be built from now is the same
+// to the bit as when it was built ahead (so the band need not be built again); null otherwise.
+QVRTqmFillAllHoles::BandFill* QVRTqmFillAllHoles::UnchangedBand(int i) {
+  const int k = i - m_prefillBegin;
+  if (!m_fillsAhead || k < 0 || k >= static_cast<int>(m_bandFills.size())) return nullptr;
+  BandFill* fill = m_bandFills[static_cast<std::size_t>(k)].get();
+  if (!fill || !fill->wanted || fill->trace.empty()) return nullptr;
+  std::vector<int> trace;
+  std::vector<double> xyz;
+  TraceOfBand(m_workingPolygon, m_holes[i], m_traceMarks, trace, xyz);
+  if (trace != fill->trace || !SameBits(xyz, fill->traceXyz)) return nullptr;
+  return FinishedFill(fill);
+}
+
+// The fill once it has ended (done here when no worker has started it); null when not filled.
+QVRTqmFillAllHoles::BandFill* QVRTqmFillAllHoles::FinishedFill(BandFill* fill) {
+  FillAhead(*fill);
+  std::unique_lock<std::mutex> hold(m_fillsAhead->lock);
+  m_fillsAhead->ended.wait(hold, [fill] { return fill->done; });
+  return fill->code == BandFill::kNotFilled ? nullptr : fill;
 }
 
 QVRFyrPolygon* QVRTqmFillAllHoles::Compute_NRingPolygon(QVRFyrPolygon* polygon, const QVRRawCollint& hole,
