@@ -31,3 +31,12 @@ QVRTQM_API bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound, int pass
 /// move lands on a quadric fitted to the neighbours; three passes. The shape of the triangles
 /// evens out while the surface changes to second order only.
 QVRTQM_API void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound);
+
+/// Merges each vertex numbered above `vertexBound` whose triangles have an angle under 30 degrees
+/// into the neighbour that leaves the largest smallest angle, when that raises it by a degree or
+/// more: never making a side the polygon has already, turning a triangle round or away from the
+/// vertex's fan, leaving the vertex farther than a tenth of its sides from a plane of the merged
+/// triangles, or leaving a triangle of corners numbered up to `vertexBound` that faces away from
+/// the triangles numbered up to `triangleBound` at its corners. Returns the number of merged
+/// vertices (each removed with its triangles on the side merged).
+QVRTQM_API int QVRTqmMergeNarrowFillVertices(QVRFyrPolygon* polygon, int triangleBound, int vertexBound);
