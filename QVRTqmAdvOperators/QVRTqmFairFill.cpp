@@ -379,13 +379,22 @@ bool Folded(const QVRFyrPolygon* polygon, int vertexBound) {
 
 }  // namespace
 
-void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound) {
+void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound, const std::vector<int>* only) {
   if (!polygon) return;
+  std::vector<int> moving;
+  if (only) {
+    for (int v : *only)
+      if (v > vertexBound) moving.push_back(v);
+    std::sort(moving.begin(), moving.end());
+    moving.erase(std::unique(moving.begin(), moving.end()), moving.end());
+  } else {
+    for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v) moving.push_back(v);
+  }
   std::vector<std::array<QVRMathPoint, 3>> fan;
   std::vector<int> at;  // the corner of each fan triangle that is v
   std::vector<QVRMathVector> before;
   for (int pass = 0; pass < kRelaxPasses; ++pass)
-    for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+    for (int v : moving) {
       if (!polygon->IsAVertex(v)) continue;
       QVRRawCollint around;
       polygon->GetTrianglesAroundVertex(v, around);
@@ -563,7 +572,8 @@ bool ClosedFan(const QVRFyrPolygon* polygon, int v, int triangleBound, std::vect
 
 }  // namespace
 
-int QVRTqmMergeNarrowFillVertices(QVRFyrPolygon* polygon, int triangleBound, int vertexBound) {
+int QVRTqmMergeNarrowFillVertices(QVRFyrPolygon* polygon, int triangleBound, int vertexBound,
+                                  std::vector<int>* around) {
   if (!polygon) return 0;
   int merged = 0;
   std::vector<std::array<int, 3>> corners;
@@ -633,6 +643,9 @@ int QVRTqmMergeNarrowFillVertices(QVRFyrPolygon* polygon, int triangleBound, int
       polygon->SetTriangle(slots[f], c);
     }
     polygon->RemovePoint(v);
+    if (around)
+      for (int z : ring)
+        if (z > vertexBound) around->push_back(z);
     ++merged;
   }
   return merged;

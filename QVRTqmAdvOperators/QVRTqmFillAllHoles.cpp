@@ -91,8 +91,8 @@ private:
   std::ostream* m_previous;
 };
 
-// Merges the narrow vertices of a sound fill away where that widens their angles, relaxing and
-// flipping after each round; puts the fill back as it was when the result is not sound.
+// Merges the narrow vertices of a sound fill away where that widens their angles, relaxing their
+// neighbours and flipping after each round; puts the fill back as it was when the result is not sound.
 void WidenSoundFill(QVRFyrPolygon* polygon, const QVRRawCollint& hole, int triangleBound, int vertexBound) {
   std::vector<std::pair<int, std::array<int, 3>>> triangles;
   std::vector<std::pair<int, QVRMathPoint>> points;
@@ -105,11 +105,14 @@ void WidenSoundFill(QVRFyrPolygon* polygon, const QVRRawCollint& hole, int trian
     if (polygon->IsAVertex(v) && polygon->GetVertexCoordinates(v, p)) points.push_back({v, p});
   }
   int round = 0;
-  for (; round < kWideningRounds && QVRTqmMergeNarrowFillVertices(polygon, triangleBound, vertexBound) > 0; ++round) {
-    QVRTqmRelaxFill(polygon, vertexBound);
-    QVRTqmImproveFillAngles(polygon, triangleBound);
+  std::vector<int> around;
+  for (; round < kWideningRounds && QVRTqmMergeNarrowFillVertices(polygon, triangleBound, vertexBound, &around) > 0;
+       ++round) {
+    QVRTqmRelaxFill(polygon, vertexBound, &around);
+    around.clear();
   }
   if (round == 0) return;
+  QVRTqmImproveFillAngles(polygon, triangleBound);
   std::vector<int> newTriangles, newVertices;
   QVRTqmAddedSince(polygon, triangleBound, vertexBound, newTriangles, newVertices);
   if (QVRTqmFilledHoleFailure(polygon, hole, newTriangles, newVertices).empty()) return;

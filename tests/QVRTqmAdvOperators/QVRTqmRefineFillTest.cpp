@@ -234,7 +234,7 @@ TEST_F(QVRTqmRefineFillTest, AVertexByTheBorderIsMergedAway) {
 // A refined, faired fill with one vertex added a fifth of a border side from a border vertex, in
 // the fill's triangle on that side: the narrow vertex is merged away, the fill stays sound with
 // no angle under 20 degrees, the older triangles are kept and the count returned is the number of
-// vertices removed.
+// vertices removed; relaxing the neighbours it lists moves no other vertex.
 TEST_F(QVRTqmRefineFillTest, ANarrowVertexOfASoundFillIsMergedAway) {
   for (const Surface& surface : Surfaces()) {
     SCOPED_TRACE(surface.name);
@@ -266,8 +266,17 @@ TEST_F(QVRTqmRefineFillTest, ANarrowVertexOfASoundFillIsMergedAway) {
       older.push_back({c[0], c[1], c[2]});
     }
     const int live = m_polygon->GetNbPoints(false);
-    const int merged = QVRTqmMergeNarrowFillVertices(m_polygon, m_triangleBound, m_vertexBound);
+    std::vector<int> around;
+    const int merged = QVRTqmMergeNarrowFillVertices(m_polygon, m_triangleBound, m_vertexBound, &around);
     EXPECT_GE(merged, 1);
+    EXPECT_FALSE(around.empty());
+    // Relaxing the merged vertices' neighbours moves no other vertex.
+    std::vector<std::pair<int, QVRMathPoint>> kept;
+    for (int v = 1; v <= m_polygon->GetMaxVertexNumber(); ++v)
+      if (m_polygon->IsAVertex(v) && std::find(around.begin(), around.end(), v) == around.end())
+        kept.push_back({v, Position(v)});
+    QVRTqmRelaxFill(m_polygon, m_vertexBound, &around);
+    for (const auto& [v, p] : kept) EXPECT_EQ(Position(v).DistanceTo(p), 0.0) << "vertex " << v;
     EXPECT_EQ(m_polygon->GetNbPoints(false), live - merged);
     EXPECT_FALSE(m_polygon->IsAVertex(nearby));
     EXPECT_EQ(Failure(), "");
