@@ -537,6 +537,19 @@ QVRMathVector OlderNormalAt(const QVRFyrPolygon* polygon, int v, int triangleBou
   return sum;
 }
 
+// Whether a triangle at v has an angle under the merge's bound.
+bool Narrow(const QVRFyrPolygon* polygon, int v, QVRRawCollint& around) {
+  polygon->GetTrianglesAroundVertex(v, around);
+  for (int t : around.Vector()) {
+    int c[3];
+    if (polygon->GetTriangle(t, c) &&
+        SmallestAngleCosine(PositionOf(polygon, c[0]), PositionOf(polygon, c[1]), PositionOf(polygon, c[2])) >
+            kMergeNarrowCosine)
+      return true;
+  }
+  return false;
+}
+
 // The fan of v in turn: its triangles and, for each, the corner after v; false when the fan is
 // not one closed ring of triangles added by the fill.
 bool ClosedFan(const QVRFyrPolygon* polygon, int v, int triangleBound, std::vector<std::array<int, 3>>& corners,
@@ -578,8 +591,11 @@ int QVRTqmMergeNarrowFillVertices(QVRFyrPolygon* polygon, int triangleBound, int
   int merged = 0;
   std::vector<std::array<int, 3>> corners;
   std::vector<int> slots, ring;
+  QVRRawCollint scratch;
   for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v) {
-    if (!polygon->IsAVertex(v) || !ClosedFan(polygon, v, triangleBound, corners, slots, ring)) continue;
+    if (!polygon->IsAVertex(v) || !Narrow(polygon, v, scratch) ||
+        !ClosedFan(polygon, v, triangleBound, corners, slots, ring))
+      continue;
     const std::size_t n = ring.size();
     const QVRMathPoint pv = PositionOf(polygon, v);
     double worst = -1.0, reach = 0.0;

@@ -92,7 +92,7 @@ private:
 };
 
 // Merges the narrow vertices of a sound fill away where that widens their angles, relaxing their
-// neighbours and flipping after each round; puts the fill back as it was when the result is not sound.
+// neighbours after each round; puts the fill back as it was when the result is not sound.
 void WidenSoundFill(QVRFyrPolygon* polygon, const QVRRawCollint& hole, int triangleBound, int vertexBound) {
   std::vector<std::pair<int, std::array<int, 3>>> triangles;
   std::vector<std::pair<int, QVRMathPoint>> points;
@@ -112,7 +112,6 @@ void WidenSoundFill(QVRFyrPolygon* polygon, const QVRRawCollint& hole, int trian
     around.clear();
   }
   if (round == 0) return;
-  QVRTqmImproveFillAngles(polygon, triangleBound);
   std::vector<int> newTriangles, newVertices;
   QVRTqmAddedSince(polygon, triangleBound, vertexBound, newTriangles, newVertices);
   if (QVRTqmFilledHoleFailure(polygon, hole, newTriangles, newVertices).empty()) return;
