@@ -379,13 +379,22 @@ bool Folded(const QVRFyrPolygon* polygon, int vertexBound) {
 
 }  // namespace
 
-void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound) {
+void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound, const std::vector<int>* only) {
   if (!polygon) return;
+  std::vector<int> moving;
+  if (only) {
+    for (int v : *only)
+      if (v > vertexBound) moving.push_back(v);
+    std::sort(moving.begin(), moving.end());
+    moving.erase(std::unique(moving.begin(), moving.end()), moving.end());
+  } else {
+    for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v) moving.push_back(v);
+  }
   std::vector<std::array<QVRMathPoint, 3>> fan;
   std::vector<int> at;  // the corner of each fan triangle that is v
   std::vector<QVRMathVector> before;
   for (int pass = 0; pass < kRelaxPasses; ++pass)
-    for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+    for (int v : moving) {
       if (!polygon->IsAVertex(v)) continue;
       QVRRawCollint around;
       polygon->GetTrianglesAroundVertex(v, around);
@@ -501,4 +510,159 @@ bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound, int passes, bool cl
       return false;
     }
   return !start.empty();
+}
+
+namespace {
+
+constexpr double kMergeNarrowCosine = 0.8660254037844387;  // cos 30 degrees
+constexpr double kMergeGain = QVRPI / 180.0;
+constexpr double kMergeHeight = 0.1;
+constexpr double kMergeFacing = 0.5;
+
+double SmallestAngleOf(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
+  return std::acos(SmallestAngleCosine(a, b, c));
+}
+
+// The unit normal of the triangles numbered up to `triangleBound` at v, weighed by their areas.
+QVRMathVector OlderNormalAt(const QVRFyrPolygon* polygon, int v, int triangleBound) {
+  QVRRawCollint around;
+  polygon->GetTrianglesAroundVertex(v, around);
+  QVRMathVector sum(0.0, 0.0, 0.0);
+  for (int t : around.Vector()) {
+    int c[3];
+    if (t > triangleBound || !polygon->GetTriangle(t, c)) continue;
+    sum = sum + Normal(PositionOf(polygon, c[0]), PositionOf(polygon, c[1]), PositionOf(polygon, c[2]));
+  }
+  sum.Normalize();
+  return sum;
+}
+
+// Whether a triangle at v has an angle under the merge's bound.
+bool Narrow(const QVRFyrPolygon* polygon, int v, QVRRawCollint& around) {
+  polygon->GetTrianglesAroundVertex(v, around);
+  for (int t : around.Vector()) {
+    int c[3];
+    if (polygon->GetTriangle(t, c) &&
+        SmallestAngleCosine(PositionOf(polygon, c[0]), PositionOf(polygon, c[1]), PositionOf(polygon, c[2])) >
+            kMergeNarrowCosine)
+      return true;
+  }
+  return false;
+}
+
+// The fan of v in turn: its triangles and, for each, the corner after v; false when the fan is
+// not one closed ring of triangles added by the fill.
+bool ClosedFan(const QVRFyrPolygon* polygon, int v, int triangleBound, std::vector<std::array<int, 3>>& corners,
+               std::vector<int>& slots, std::vector<int>& ring) {
+  QVRRawCollint around;
+  polygon->GetTrianglesAroundVertex(v, around);
+  std::map<int, std::pair<int, std::array<int, 3>>> byFirst;  // corner after v -> (triangle, corners from v)
+  for (int t : around.Vector()) {
+    int c[3];
+    if (t <= triangleBound || !polygon->GetTriangle(t, c)) return false;
+    int k = 0;
+    while (k < 3 && c[k] != v) ++k;
+    if (k == 3) return false;
+    if (!byFirst.emplace(c[(k + 1) % 3], std::make_pair(t, std::array<int, 3>{v, c[(k + 1) % 3], c[(k + 2) % 3]}))
+             .second)
+      return false;
+  }
+  corners.clear();
+  slots.clear();
+  ring.clear();
+  if (byFirst.size() < 3) return false;
+  int at = byFirst.begin()->first;
+  for (std::size_t k = 0; k < byFirst.size(); ++k) {
+    const auto found = byFirst.find(at);
+    if (found == byFirst.end()) return false;
+    ring.push_back(at);
+    slots.push_back(found->second.first);
+    corners.push_back(found->second.second);
+    at = found->second.second[2];
+  }
+  return at == ring.front();
+}
+
+}  // namespace
+
+int QVRTqmMergeNarrowFillVertices(QVRFyrPolygon* polygon, int triangleBound, int vertexBound,
+                                  std::vector<int>* around) {
+  if (!polygon) return 0;
+  int merged = 0;
+  std::vector<std::array<int, 3>> corners;
+  std::vector<int> slots, ring;
+  QVRRawCollint scratch;
+  for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+    if (!polygon->IsAVertex(v) || !Narrow(polygon, v, scratch) ||
+        !ClosedFan(polygon, v, triangleBound, corners, slots, ring))
+      continue;
+    const std::size_t n = ring.size();
+    const QVRMathPoint pv = PositionOf(polygon, v);
+    double worst = -1.0, reach = 0.0;
+    QVRMathVector fanNormal(0.0, 0.0, 0.0);
+    for (std::size_t f = 0; f < n; ++f) {
+      const QVRMathPoint pb = PositionOf(polygon, corners[f][1]), pd = PositionOf(polygon, corners[f][2]);
+      worst = std::max(worst, SmallestAngleCosine(pv, pb, pd));
+      fanNormal = fanNormal + Normal(pv, pb, pd);
+      reach += pv.DistanceTo(pb);
+    }
+    if (!(worst > kMergeNarrowCosine) || !(fanNormal.Normalize() > 0.0)) continue;
+    reach /= static_cast<double>(n);
+    const double before = std::acos(worst);
+    int best = -1;
+    double bestAngle = before + kMergeGain;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int w = ring[i];
+      if (n == 3) {
+        // The one triangle left must not lie on the triangle across its far side.
+        int t1 = 0, t2 = 0;
+        if (polygon->GetTrianglesAroundEdge(ring[(i + 1) % n], ring[(i + 2) % n], t1, t2) != 2) continue;
+        const int across = t1 == slots[(i + 1) % n] ? t2 : t1;
+        int c[3];
+        if (!polygon->GetTriangle(across, c) || c[0] == w || c[1] == w || c[2] == w) continue;
+      }
+      bool allowed = true;
+      for (std::size_t k = 2; allowed && k + 1 < n; ++k) {
+        int t1 = 0, t2 = 0;
+        if (polygon->GetTrianglesAroundEdge(w, ring[(i + k) % n], t1, t2) > 0) allowed = false;
+      }
+      const QVRMathPoint pw = PositionOf(polygon, w);
+      double smallest = QVRPI;
+      for (std::size_t f = 0; allowed && f < n; ++f) {
+        if (f == i || (f + 1) % n == i) continue;  // the two triangles on the side v-w
+        const QVRMathPoint pb = PositionOf(polygon, corners[f][1]), pd = PositionOf(polygon, corners[f][2]);
+        const QVRMathVector was = Normal(pv, pb, pd);
+        QVRMathVector now = Normal(pw, pb, pd);
+        if (!(now.Dot(was) > 0.0) || !(now.Normalize() > 0.0) || !(now.Dot(fanNormal) > kMergeFacing) ||
+            std::fabs(now.Dot(pv - pw)) > kMergeHeight * reach) {
+          allowed = false;
+          break;
+        }
+        if (w <= vertexBound && corners[f][1] <= vertexBound && corners[f][2] <= vertexBound)
+          for (int k : {w, corners[f][1], corners[f][2]})
+            if (!(OlderNormalAt(polygon, k, triangleBound).Dot(now) > kMergeFacing)) allowed = false;
+        smallest = std::min(smallest, SmallestAngleOf(pw, pb, pd));
+      }
+      if (allowed && smallest > bestAngle) {
+        bestAngle = smallest;
+        best = static_cast<int>(i);
+      }
+    }
+    if (best < 0) continue;
+    const int w = ring[best];
+    for (std::size_t f = 0; f < n; ++f) {
+      if (f == static_cast<std::size_t>(best) || (f + 1) % n == static_cast<std::size_t>(best)) {
+        polygon->RemoveTriangle(slots[f]);
+        continue;
+      }
+      const int c[3] = {w, corners[f][1], corners[f][2]};
+      polygon->SetTriangle(slots[f], c);
+    }
+    polygon->RemovePoint(v);
+    if (around)
+      for (int z : ring)
+        if (z > vertexBound) around->push_back(z);
+    ++merged;
+  }
+  return merged;
 }

@@ -2,6 +2,8 @@
 
 #include "QVRTqmExport.h"
 
+#include <vector>
+
 class QVRFyrPolygon;
 
 /// Flips the sides shared by two triangles numbered above `triangleBound` (the triangles a fill
@@ -29,5 +31,17 @@ QVRTQM_API bool QVRTqmFairFill(QVRFyrPolygon* polygon, int vertexBound, int pass
 /// triangles still have an angle under 20 degrees then takes short steps about that point in its
 /// tangent plane, each where it widens that angle, within a small share of its sides' length; every
 /// move lands on a quadric fitted to the neighbours; three passes. The shape of the triangles
-/// evens out while the surface changes to second order only.
-QVRTQM_API void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound);
+/// evens out while the surface changes to second order only. With `only`, just the vertices of
+/// that list numbered above `vertexBound` move.
+QVRTQM_API void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound, const std::vector<int>* only = nullptr);
+
+/// Merges each vertex numbered above `vertexBound` whose triangles have an angle under 30 degrees
+/// into the neighbour that leaves the largest smallest angle, when that raises it by a degree or
+/// more: never making a side the polygon has already, turning a triangle round or away from the
+/// vertex's fan, leaving the vertex farther than a tenth of its sides from a plane of the merged
+/// triangles, or leaving a triangle of corners numbered up to `vertexBound` that faces away from
+/// the triangles numbered up to `triangleBound` at its corners. Returns the number of merged
+/// vertices (each removed with its triangles on the side merged); the neighbours of each merged
+/// vertex numbered above `vertexBound` are added to `around` when given.
+QVRTQM_API int QVRTqmMergeNarrowFillVertices(QVRFyrPolygon* polygon, int triangleBound, int vertexBound,
+                                             std::vector<int>* around = nullptr);

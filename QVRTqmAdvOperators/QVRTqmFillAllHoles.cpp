@@ -29,10 +29,12 @@
 #include "QVRTimes.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <sstream>
@@ -47,6 +49,8 @@ constexpr int kTotalTimer = 2;
 constexpr int kFirstBandRings = 2;
 constexpr int kSecondBandRings = 5;
 constexpr int kFairingPasses = 3;
+// Rounds of merging narrow vertices of a sound fill, each followed by relaxation and flips.
+constexpr int kWideningRounds = 3;
 // Holes whose bands are filled at once; it bounds the bands and patches held at a time.
 constexpr int kBandsAtOnce = 64;
 
@@ -145,6 +149,48 @@ public:
 private:
   std::ostream* m_previous;
 };
+
+// Merges the narrow vertices of a sound fill away where that widens their angles, relaxing their
+// neighbours after each round; puts the fill back as it was when the result is not sound.
+void WidenSoundFill(QVRFyrPolygon* polygon, const QVRRawCollint& hole, int triangleBound, int vertexBound) {
+  std::vector<std::pair<int, std::array<int, 3>>> triangles;
+  std::vector<std::pair<int, QVRMathPoint>> points;
+  for (int t = triangleBound + 1; t <= polygon->GetNbTriangles(true); ++t) {
+    std::array<int, 3> c;
+    if (polygon->GetTriangle(t, c.data())) triangles.push_back({t, c});
+  }
+  for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+    QVRMathPoint p;
+    if (polygon->IsAVertex(v) && polygon->GetVertexCoordinates(v, p)) points.push_back({v, p});
+  }
+  int round = 0;
+  std::vector<int> around;
+  for (; round < kWideningRounds && QVRTqmMergeNarrowFillVertices(polygon, triangleBound, vertexBound, &around) > 0;
+       ++round) {
+    QVRTqmRelaxFill(polygon, vertexBound, &around);
+    around.clear();
+  }
+  if (round == 0) return;
+  std::vector<int> newTriangles, newVertices;
+  QVRTqmAddedSince(polygon, triangleBound, vertexBound, newTriangles, newVertices);
+  if (QVRTqmFilledHoleFailure(polygon, hole, newTriangles, newVertices).empty()) return;
+  // Merged vertices come back under new numbers, their triangles too.
+  std::map<int, int> renumbered;
+  for (const auto& [v, p] : points) {
+    if (polygon->IsAVertex(v))
+      polygon->SetVertexCoordinates(v, p);
+    else
+      renumbered[v] = polygon->AddPoint(p);
+  }
+  for (auto [t, c] : triangles) {
+    for (int& k : c)
+      if (const auto found = renumbered.find(k); found != renumbered.end()) k = found->second;
+    if (polygon->IsATriangle(t))
+      polygon->SetTriangle(t, c.data());
+    else
+      polygon->AddTriangle(c[0], c[1], c[2]);
+  }
+}
 
 }  // namespace
 
@@ -435,7 +481,8 @@ bool QVRTqmFillAllHoles::FillHole(int i, int& failures) {
 // Whether what a road added for hole i closes it soundly; if not, it is taken back. The fill is
 // first turned the polygon's way, its slivers flipped away and its triangles refined to the
 // density of the polygon around it; then its new vertices are moved onto the fair surface through
-// the polygon around them, the shapes of its triangles relaxed and its slivers flipped again; a
+// the polygon around them, the shapes of its triangles relaxed and its slivers flipped again (a
+// sound fill then loses the new vertices its narrowest angles meet at, where that is sound); a
 // fill left unsound is faired again from there (the weights taken at a folded lift may keep its
 // fold), a few times, before its vertices go back to where the road and the refinement put them.
 bool QVRTqmFillAllHoles::KeepSoundFill(int i, int triangleBound, int vertexBound) {
@@ -451,7 +498,10 @@ bool QVRTqmFillAllHoles::KeepSoundFill(int i, int triangleBound, int vertexBound
     QVRTqmRelaxFill(m_workingPolygon, vertexBound);
     QVRTqmImproveFillAngles(m_workingPolygon, triangleBound);
     why = QVRTqmFilledHoleFailure(m_workingPolygon, m_holes[i], triangles, vertices);
-    if (why.empty()) return true;
+    if (why.empty()) {
+      WidenSoundFill(m_workingPolygon, m_holes[i], triangleBound, vertexBound);
+      return true;
+    }
   }
   for (std::size_t k = 0; k < vertices.size(); ++k) m_workingPolygon->SetVertexCoordinates(vertices[k], lifted[k]);
   why = QVRTqmFilledHoleFailure(m_workingPolygon, m_holes[i], triangles, vertices);

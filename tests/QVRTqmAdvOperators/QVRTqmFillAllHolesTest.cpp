@@ -177,7 +177,7 @@ TEST_F(QVRTqmFillAllHolesTest, HolesAcrossASlantedGridFollowTheSurface) {
 
 // A hundred holes about four grid sides across cut out of a grid laid on a sphere: the lifted patch
 // of such a hole leaves vertices a tenth of a side from the border, and fills that keep them there
-// have angles of about 10 degrees. Each fill is sound, has no angle under 17 degrees and follows
+// have angles of about 10 degrees. Each fill is sound, has no angle under 29 degrees and follows
 // the removed surface within a two-hundredth of the hole's radius; the older triangles are kept.
 TEST_F(QVRTqmFillAllHolesTest, ManySmallHolesCloseWithoutSlivers) {
   const double radius = 0.06;
@@ -213,7 +213,7 @@ TEST_F(QVRTqmFillAllHolesTest, ManySmallHolesCloseWithoutSlivers) {
   const QVRTestPolygonHoles::NewTriangles measured =
       QVRTestPolygonHoles::MeasureNewTriangles(filled, before, SphereDistance, true);
   EXPECT_LT(measured.farthest, 0.005 * radius);
-  EXPECT_GT(measured.smallestAngle, 17.0);
+  EXPECT_GT(measured.smallestAngle, 29.0);
   m_factory.Remove(filled);
 }
 

@@ -231,6 +231,69 @@ TEST_F(QVRTqmRefineFillTest, AVertexByTheBorderIsMergedAway) {
   }
 }
 
+// A refined, faired fill with one vertex added a fifth of a border side from a border vertex, in
+// the fill's triangle on that side: the narrow vertex is merged away, the fill stays sound with
+// no angle under 20 degrees, the older triangles are kept and the count returned is the number of
+// vertices removed; relaxing the neighbours it lists moves no other vertex.
+TEST_F(QVRTqmRefineFillTest, ANarrowVertexOfASoundFillIsMergedAway) {
+  for (const Surface& surface : Surfaces()) {
+    SCOPED_TRACE(surface.name);
+    Cut(surface);
+    FairFill(true);
+    ASSERT_EQ(Failure(), "");
+    double side = 0.0;
+    for (int k = 1; k < m_hole.Size(); ++k) side += Position(m_hole[k]).DistanceTo(Position(m_hole[k + 1]));
+    side /= m_hole.Size() - 1;
+    int t1 = 0, t2 = 0;
+    m_polygon->GetTrianglesAroundEdge(m_hole[1], m_hole[2], t1, t2);
+    const int fillTriangle = std::max(t1, t2);
+    int c[3];
+    m_polygon->GetTriangle(fillTriangle, c);
+    int k = 0;
+    while (c[k] != m_hole[1] && c[k] != m_hole[2]) ++k;
+    const QVRMathPoint a = Position(c[k]), b = Position(c[(k + 1) % 3]), apex = Position(c[(k + 2) % 3]);
+    const QVRMathVector towards = (apex - a) + (b - a) * 0.5;
+    const int nearby = m_polygon->AddPoint(a + towards * (0.2 * side / towards.Norm()));
+    const int first[3] = {c[k], c[(k + 1) % 3], nearby};
+    m_polygon->SetTriangle(fillTriangle, first);
+    m_polygon->AddTriangle(c[(k + 1) % 3], c[(k + 2) % 3], nearby);
+    m_polygon->AddTriangle(c[(k + 2) % 3], c[k], nearby);
+    ASSERT_EQ(Failure(), "");
+    ASSERT_LT(Quality(surface).angle, 20.0) << "the fixture shows the narrow vertex";
+    std::vector<std::array<int, 3>> older;
+    for (int t = 1; t <= m_triangleBound; ++t) {
+      m_polygon->GetTriangle(t, c);
+      older.push_back({c[0], c[1], c[2]});
+    }
+    const int live = m_polygon->GetNbPoints(false);
+    std::vector<int> around;
+    const int merged = QVRTqmMergeNarrowFillVertices(m_polygon, m_triangleBound, m_vertexBound, &around);
+    EXPECT_GE(merged, 1);
+    EXPECT_FALSE(around.empty());
+    // Relaxing the merged vertices' neighbours moves no other vertex.
+    std::vector<std::pair<int, QVRMathPoint>> kept;
+    for (int v = 1; v <= m_polygon->GetMaxVertexNumber(); ++v)
+      if (m_polygon->IsAVertex(v) && std::find(around.begin(), around.end(), v) == around.end())
+        kept.push_back({v, Position(v)});
+    QVRTqmRelaxFill(m_polygon, m_vertexBound, &around);
+    for (const auto& [v, p] : kept) EXPECT_EQ(Position(v).DistanceTo(p), 0.0) << "vertex " << v;
+    EXPECT_EQ(m_polygon->GetNbPoints(false), live - merged);
+    EXPECT_FALSE(m_polygon->IsAVertex(nearby));
+    EXPECT_EQ(Failure(), "");
+    const FillQuality q = Quality(surface);
+    EXPECT_GT(q.angle, 20.0);
+    EXPECT_LT(q.distance, 0.01);
+    for (int t = 1; t <= m_triangleBound; ++t) {
+      m_polygon->GetTriangle(t, c);
+      EXPECT_EQ((std::array<int, 3>{c[0], c[1], c[2]}), older[t - 1]) << "older triangle " << t;
+    }
+    m_factory.Remove(m_polygon);
+    m_polygon = nullptr;
+    m_hole.RemoveAll();
+  }
+  EXPECT_EQ(QVRTqmMergeNarrowFillVertices(nullptr, 0, 0), 0);
+}
+
 // A refined fill turned inside out (its new vertices mirrored through the hole's middle at half
 // their distance, as a lift gone wrong leaves them): one pass of the fairing lays it back onto the
 // removed surface soundly, within two hundredths of the hole's radius. Weights taken at the
