@@ -6,6 +6,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <array>
@@ -196,17 +197,22 @@ size_t OutputFaces(const QVRFieldRemesherResult& iResult, bool iTriangles) {
 }  // namespace
 
 std::vector<uint8_t> QVRQuadCuts(const QVRFieldRemesherResult& iResult) {
-  std::unordered_set<uint64_t> edges;
+  // The edges as a sorted list of keys: a quarter of the memory of a hash set of them.
   auto key = [](uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); };
-  for (size_t f = 0; f < iResult.NumFaces(); ++f) {
+  std::vector<uint64_t> edges(iResult.FaceStart.back());
+  tbb::parallel_for(size_t(0), iResult.NumFaces(), [&](size_t f) {
     const uint32_t b = iResult.FaceStart[f], e = iResult.FaceStart[f + 1];
-    for (uint32_t k = b; k < e; ++k) edges.insert(key(iResult.FaceCorners[k], iResult.FaceCorners[k + 1 < e ? k + 1 : b]));
-  }
+    for (uint32_t k = b; k < e; ++k) edges[k] = key(iResult.FaceCorners[k], iResult.FaceCorners[k + 1 < e ? k + 1 : b]);
+  });
+  tbb::parallel_sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
   std::vector<uint8_t> cuts(iResult.NumFaces(), 0);
-  for (size_t f = 0; f < iResult.NumFaces(); ++f) {
+  tbb::parallel_for(size_t(0), iResult.NumFaces(), [&](size_t f) {
     const uint32_t* c = iResult.FaceCorners.data() + iResult.FaceStart[f];
-    if (iResult.FaceStart[f + 1] - iResult.FaceStart[f] == 4 && edges.count(key(c[0], c[2]))) cuts[f] = 1;
-  }
+    if (iResult.FaceStart[f + 1] - iResult.FaceStart[f] == 4 &&
+        std::binary_search(edges.begin(), edges.end(), key(c[0], c[2])))
+      cuts[f] = 1;
+  });
   return cuts;
 }
 

@@ -949,91 +949,134 @@ void SplitIntoQuads(const std::vector<std::vector<uint32_t>>& iPolygons, const L
 void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector<uint32_t>& ioHome,
                  QVRFieldRemesherResult& ioResult) {
   const size_t n = ioResult.Points.size(), numFaces = ioResult.NumFaces();
-  // Elements: the polygons, then the two triangles of each quad (a triangle is its own).
-  std::vector<std::array<uint32_t, 4>> elements;
-  std::vector<uint8_t> sizes;
-  std::vector<uint32_t> firstTriangle(numFaces, kNone);
+  // Elements: the polygons, then the two triangles of each quad (a triangle is its own), read from
+  // the result's corners: triangle 2 r and 2 r + 1 past the polygons belong to the quad quadOf[r].
+  std::vector<uint32_t> firstTriangle(numFaces, kNone), quadOf;
+  size_t quads = 0;
+  for (size_t f = 0; f < numFaces; ++f) {
+    const uint32_t d = ioResult.FaceStart[f + 1] - ioResult.FaceStart[f];
+    if (d != 3 && d != 4) return;
+    quads += d == 4;
+  }
+  quadOf.reserve(quads);
+  for (uint32_t f = 0; f < numFaces; ++f)
+    if (ioResult.FaceStart[f + 1] - ioResult.FaceStart[f] == 4) {
+      firstTriangle[f] = uint32_t(numFaces + 2 * quadOf.size());
+      quadOf.push_back(f);
+    }
+  const size_t numQuads = quadOf.size();
   const std::vector<uint8_t> cuts = QVRQuadCuts(ioResult);
-  for (size_t f = 0; f < numFaces; ++f) {
-    const uint32_t b = ioResult.FaceStart[f], e = ioResult.FaceStart[f + 1];
-    if (e - b != 3 && e - b != 4) return;
-    const uint32_t* c = ioResult.FaceCorners.data() + b;
-    elements.push_back({c[0], c[1], c[2], e - b == 4 ? c[3] : kNone});
-    sizes.push_back(uint8_t(e - b));
-  }
-  for (size_t f = 0; f < numFaces; ++f) {
+  auto sizeOf = [&](size_t t) -> uint32_t {
+    return t < numFaces ? ioResult.FaceStart[t + 1] - ioResult.FaceStart[t] : 3;
+  };
+  auto corner = [&](size_t t, uint32_t k) -> uint32_t {
+    if (t < numFaces) return ioResult.FaceCorners[ioResult.FaceStart[t] + k];
+    const uint32_t f = quadOf[(t - numFaces) / 2];
     const uint32_t* c = ioResult.FaceCorners.data() + ioResult.FaceStart[f];
-    if (sizes[f] == 3) continue;
-    const size_t s = cuts[f];
-    firstTriangle[f] = uint32_t(elements.size());
-    elements.push_back({c[s], c[(s + 1) % 4], c[(s + 2) % 4], kNone});
-    elements.push_back({c[s], c[(s + 2) % 4], c[(s + 3) % 4], kNone});
-    sizes.push_back(3);
-    sizes.push_back(3);
-  }
+    const uint32_t from = (t - numFaces) % 2 == 0 || k == 0 ? k : k + 1;
+    return c[(cuts[f] + from) % 4];
+  };
   // The triangle of polygon f on its side k (from corner k to k + 1).
   auto triangleOf = [&](uint32_t f, uint32_t k) {
-    return sizes[f] == 3 ? f : firstTriangle[f] + ((k + 4 - cuts[f]) % 4 < 2 ? 0 : 1);
+    return sizeOf(f) == 3 ? f : firstTriangle[f] + ((k + 4 - cuts[f]) % 4 < 2 ? 0 : 1);
   };
   // Pairs of elements across an edge: polygons, their triangles, and the two triangles of a quad.
   // An edge of one polygon only makes its ends fixed.
   std::vector<std::pair<uint32_t, uint32_t>> pairs, edges;  // edges: those of the polygons, once
   std::vector<char> fixed(n, 0);
-  std::vector<std::pair<uint64_t, uint32_t>> sides;  // edge, polygon * 4 + side
+  // Sides ordered by their edge (lower end, higher end), then by polygon * 4 + side.
+  struct Side {
+    uint32_t Low, High, Which;
+    bool operator<(const Side& o) const {
+      return Low != o.Low ? Low < o.Low : High != o.High ? High < o.High : Which < o.Which;
+    }
+  };
+  std::vector<Side> sides;
+  sides.reserve(ioResult.FaceCorners.size());
   for (uint32_t f = 0; f < numFaces; ++f)
-    for (uint32_t k = 0; k < sizes[f]; ++k) sides.push_back({EdgeKey(elements[f][k], elements[f][(k + 1) % sizes[f]]), 4 * f + k});
+    for (uint32_t k = 0; k < sizeOf(f); ++k) {
+      const uint32_t a = corner(f, k), b = corner(f, (k + 1) % sizeOf(f));
+      sides.push_back({std::min(a, b), std::max(a, b), 4 * f + k});
+    }
   tbb::parallel_sort(sides.begin(), sides.end());
-  for (size_t i = 0; i < sides.size();) {
+  // Each run of sides of one edge: its length, from i (counted first, so that the lists are allocated once).
+  auto runEnd = [&](size_t i) {
     size_t j = i;
-    while (j < sides.size() && sides[j].first == sides[i].first) ++j;
-    const uint32_t a = uint32_t(sides[i].first >> 32), b = uint32_t(sides[i].first);
-    edges.push_back({a, b});
+    while (j < sides.size() && sides[j].Low == sides[i].Low && sides[j].High == sides[i].High) ++j;
+    return j;
+  };
+  size_t numPairs = numQuads;
+  for (size_t i = 0; i < sides.size();) {
+    const size_t j = runEnd(i);
+    if (j - i == 2)
+      numPairs += 1 + (sizeOf(sides[i].Which / 4) == 4 || sizeOf(sides[i + 1].Which / 4) == 4 ? 1 : 0);
+    i = j;
+  }
+  pairs.reserve(numPairs);
+  for (size_t i = 0; i < sides.size();) {
+    const size_t j = runEnd(i);
+    const uint32_t a = sides[i].Low, b = sides[i].High;
     if (j - i == 1) fixed[a] = fixed[b] = 1;
     if (j - i == 2) {
-      const uint32_t fa = sides[i].second / 4, fb = sides[i + 1].second / 4;
-      const uint32_t ta = triangleOf(fa, sides[i].second % 4), tb = triangleOf(fb, sides[i + 1].second % 4);
+      const uint32_t fa = sides[i].Which / 4, fb = sides[i + 1].Which / 4;
+      const uint32_t ta = triangleOf(fa, sides[i].Which % 4), tb = triangleOf(fb, sides[i + 1].Which % 4);
       pairs.push_back({fa, fb});
       if (ta != fa || tb != fb) pairs.push_back({ta, tb});
     }
     i = j;
   }
   for (uint32_t f = 0; f < numFaces; ++f)
-    if (sizes[f] == 4) pairs.push_back({firstTriangle[f], firstTriangle[f] + 1});
-  std::vector<std::pair<uint64_t, uint32_t>>().swap(sides);
+    if (sizeOf(f) == 4) pairs.push_back({firstTriangle[f], firstTriangle[f] + 1});
+  std::vector<Side>().swap(sides);
   for (uint32_t i = 0; i < n; ++i)
     if (L.Kind[ioHome[i]] == kPoint) fixed[i] = 1;
   const double foldCos = std::cos(145.0 * M_PI / 180.0);
-  std::vector<Eigen::Vector3d> normal(elements.size());
-  // Folded pairs at the current points.
-  auto folds = [&]() {
-    tbb::parallel_for(size_t(0), elements.size(), [&](size_t t) {
-      Eigen::Vector3d v = Eigen::Vector3d::Zero();
-      for (uint32_t k = 0; k < sizes[t]; ++k)
-        v += ioResult.Points[elements[t][k]].cast<double>().cross(
-            ioResult.Points[elements[t][(k + 1) % sizes[t]]].cast<double>());
-      const double len = v.norm();
-      normal[t] = len > 0.0 ? Eigen::Vector3d(v / len) : Eigen::Vector3d::Zero();
-    });
-    std::vector<uint32_t> folded;
-    for (uint32_t p = 0; p < pairs.size(); ++p) {
-      const Eigen::Vector3d &na = normal[pairs[p].first], &nb = normal[pairs[p].second];
-      if (na.squaredNorm() == 0.0 || nb.squaredNorm() == 0.0 || na.dot(nb) < foldCos) folded.push_back(p);
-    }
-    return folded;
+  auto normalOf = [&](size_t t) -> Eigen::Vector3d {
+    Eigen::Vector3d v = Eigen::Vector3d::Zero();
+    for (uint32_t k = 0; k < sizeOf(t); ++k)
+      v += ioResult.Points[corner(t, k)].cast<double>().cross(
+          ioResult.Points[corner(t, (k + 1) % sizeOf(t))].cast<double>());
+    const double len = v.norm();
+    return len > 0.0 ? Eigen::Vector3d(v / len) : Eigen::Vector3d::Zero();
   };
-  std::vector<uint32_t> folded = folds();
+  auto isFold = [&](const Eigen::Vector3d& na, const Eigen::Vector3d& nb) {
+    return na.squaredNorm() == 0.0 || nb.squaredNorm() == 0.0 || na.dot(nb) < foldCos;
+  };
+  // Whether each pair is folded at the current points; a round looks again only at the pairs with a
+  // corner it moved.
+  std::vector<uint8_t> isFolded(pairs.size(), 0);
+  tbb::parallel_for(size_t(0), pairs.size(), [&](size_t p) {
+    isFolded[p] = isFold(normalOf(pairs[p].first), normalOf(pairs[p].second));
+  });
+  auto foldedPairs = [&]() {
+    std::vector<uint32_t> found;
+    for (uint32_t p = 0; p < pairs.size(); ++p)
+      if (isFolded[p]) found.push_back(p);
+    return found;
+  };
+  std::vector<uint32_t> folded = foldedPairs();
   if (folded.empty()) return;
+  // The edges of the polygons once each, in order.
+  edges.reserve(ioResult.FaceCorners.size());
+  for (uint32_t f = 0; f < numFaces; ++f)
+    for (uint32_t k = 0; k < sizeOf(f); ++k) {
+      const uint32_t a = corner(f, k), b = corner(f, (k + 1) % sizeOf(f));
+      edges.push_back({std::min(a, b), std::max(a, b)});
+    }
+  tbb::parallel_sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  edges.shrink_to_fit();
   std::vector<uint32_t> faceStart, facesOf;  // the polygons about each point
   QVRSortIntoRows<uint32_t>(
       n, numFaces,
       [&](size_t f, const auto& iSink) {
-        for (uint32_t k = 0; k < sizes[f]; ++k) iSink(elements[f][k], uint32_t(f));
+        for (uint32_t k = 0; k < sizeOf(f); ++k) iSink(corner(f, k), uint32_t(f));
       },
       std::less<uint32_t>(), faceStart, facesOf);
   std::vector<Vec3> best = ioResult.Points;
   std::vector<uint32_t> bestHome = ioHome;
   size_t bestCount = folded.size();
-  std::vector<char> moving(n, 0);
+  std::vector<char> moving(n, 0), moved(n, 0);
   std::vector<Vec3> sum(n);
   std::vector<uint32_t> count(n);
   constexpr int kRounds = 40;
@@ -1042,7 +1085,7 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
     std::fill(moving.begin(), moving.end(), 0);
     for (uint32_t p : folded)
       for (uint32_t t : {pairs[p].first, pairs[p].second})
-        for (uint32_t k = 0; k < sizes[t]; ++k) moving[elements[t][k]] = 1;
+        for (uint32_t k = 0; k < sizeOf(t); ++k) moving[corner(t, k)] = 1;
     for (int ring = 0; ring < round / 5; ++ring) {
       std::vector<char> grown = moving;
       for (const auto& [a, b] : edges)
@@ -1056,8 +1099,10 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
       if (moving[b]) sum[b] += ioResult.Points[a], ++count[b];
     }
     std::vector<Vec3> next = ioResult.Points;
+    std::fill(moved.begin(), moved.end(), 0);
     tbb::parallel_for(size_t(0), n, [&](size_t i) {
       if (!moving[i] || fixed[i] || count[i] == 0) return;
+      moved[i] = 1;
       const uint32_t h = ioHome[i];
       Vec3 step = sum[i] / float(count[i]) - ioResult.Points[i];
       if (L.Kind[h] == kLine) step = L.CDir[h] * L.CDir[h].dot(step);
@@ -1066,8 +1111,8 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
       Vec3 facing = Vec3::Zero();
       for (uint32_t k = faceStart[i]; k < faceStart[i + 1]; ++k) {
         const uint32_t f = facesOf[k];
-        for (uint32_t j = 0; j < sizes[f]; ++j) {
-          const uint32_t a = elements[f][j], b = elements[f][(j + 1) % sizes[f]];
+        for (uint32_t j = 0; j < sizeOf(f); ++j) {
+          const uint32_t a = corner(f, j), b = corner(f, (j + 1) % sizeOf(f));
           facing += (a == i ? target : ioResult.Points[a]).cross(b == i ? target : ioResult.Points[b]);
         }
       }
@@ -1076,7 +1121,15 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
       ioHome[i] = at;
     });
     ioResult.Points.swap(next);
-    folded = folds();
+    tbb::parallel_for(size_t(0), pairs.size(), [&](size_t p) {
+      for (uint32_t t : {pairs[p].first, pairs[p].second})
+        for (uint32_t k = 0; k < sizeOf(t); ++k)
+          if (moved[corner(t, k)]) {
+            isFolded[p] = isFold(normalOf(pairs[p].first), normalOf(pairs[p].second));
+            return;
+          }
+    });
+    folded = foldedPairs();
     if (folded.size() < bestCount) {
       bestCount = folded.size();
       best = ioResult.Points;
@@ -1319,7 +1372,15 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
     }
   }
   projectFrom(numCorners);
+  // From here on only the result, its homes and the projector are read.
   std::vector<Vec3>().swap(normals);
+  G = Graph();
+  F = Faces();
+  std::vector<char>().swap(open);
+  std::vector<uint32_t>().swap(id);
+  std::vector<std::vector<uint32_t>>().swap(polygons);
+  std::vector<uint32_t>().swap(onBorder);
+  std::unordered_set<uint64_t>().swap(edges);
   if (oResult.NumFaces() == 0) return false;
   Relax(iFinest, projector, home, oResult);
   UnfoldFaces(iFinest, projector, home, oResult);
