@@ -98,9 +98,8 @@ protected:
   }
   // The longest side of a new triangle on the hole's border, over the border's mean side.
   double BorderTriangleSpread() const {
-    double border = 0.0, longest = 0.0;
-    for (int k = 1; k < m_hole.Size(); ++k) border += Position(m_hole[k]).DistanceTo(Position(m_hole[k + 1]));
-    border /= m_hole.Size() - 1;
+    const double border = MeanBorderSide();
+    double longest = 0.0;
     for (int k = 1; k < m_hole.Size(); ++k) {
       int t1 = 0, t2 = 0;
       m_polygon->GetTrianglesAroundEdge(m_hole[k], m_hole[k + 1], t1, t2);
@@ -114,6 +113,31 @@ protected:
     QVRMathPoint p;
     m_polygon->GetVertexCoordinates(v, p);
     return p;
+  }
+  // The hole border's mean side.
+  double MeanBorderSide() const {
+    double side = 0.0;
+    for (int k = 1; k < m_hole.Size(); ++k) side += Position(m_hole[k]).DistanceTo(Position(m_hole[k + 1]));
+    return side / (m_hole.Size() - 1);
+  }
+  // Splits the new triangle on the first border side at a point a fifth of `side` from its first
+  // corner; the new vertex.
+  int AddVertexByTheBorder(double side) {
+    int t1 = 0, t2 = 0;
+    m_polygon->GetTrianglesAroundEdge(m_hole[1], m_hole[2], t1, t2);
+    const int split = std::max(t1, t2);
+    int c[3];
+    m_polygon->GetTriangle(split, c);
+    int k = 0;
+    while (c[k] != m_hole[1] && c[k] != m_hole[2]) ++k;
+    const QVRMathPoint a = Position(c[k]), b = Position(c[(k + 1) % 3]), apex = Position(c[(k + 2) % 3]);
+    const QVRMathVector towards = (apex - a) + (b - a) * 0.5;
+    const int nearby = m_polygon->AddPoint(a + towards * (0.2 * side / towards.Norm()));
+    const int first[3] = {c[k], c[(k + 1) % 3], nearby};
+    m_polygon->SetTriangle(split, first);
+    m_polygon->AddTriangle(c[(k + 1) % 3], c[(k + 2) % 3], nearby);
+    m_polygon->AddTriangle(c[(k + 2) % 3], c[k], nearby);
+    return nearby;
   }
 
   static constexpr double kRadius = 0.45;
@@ -188,24 +212,10 @@ TEST_F(QVRTqmRefineFillTest, AVertexByTheBorderIsMergedAway) {
   for (const Surface& surface : Surfaces()) {
     SCOPED_TRACE(surface.name);
     Cut(surface);
-    double side = 0.0;
-    for (int k = 1; k < m_hole.Size(); ++k) side += Position(m_hole[k]).DistanceTo(Position(m_hole[k + 1]));
-    side /= m_hole.Size() - 1;
+    const double side = MeanBorderSide();
     // The fan triangle on the first border side, split at a point by its first corner.
-    int t1 = 0, t2 = 0;
-    m_polygon->GetTrianglesAroundEdge(m_hole[1], m_hole[2], t1, t2);
-    const int fanTriangle = std::max(t1, t2);
+    AddVertexByTheBorder(side);
     int c[3];
-    m_polygon->GetTriangle(fanTriangle, c);
-    int k = 0;
-    while (c[k] != m_hole[1] && c[k] != m_hole[2]) ++k;
-    const QVRMathPoint a = Position(c[k]), b = Position(c[(k + 1) % 3]), apex = Position(c[(k + 2) % 3]);
-    const QVRMathVector towards = (apex - a) + (b - a) * 0.5;
-    const int nearby = m_polygon->AddPoint(a + towards * (0.2 * side / towards.Norm()));
-    const int first[3] = {c[k], c[(k + 1) % 3], nearby};
-    m_polygon->SetTriangle(fanTriangle, first);
-    m_polygon->AddTriangle(c[(k + 1) % 3], c[(k + 2) % 3], nearby);
-    m_polygon->AddTriangle(c[(k + 2) % 3], c[k], nearby);
     ASSERT_EQ(Failure(), "");
     std::vector<std::array<int, 3>> older;
     for (int t = 1; t <= m_triangleBound; ++t) {
@@ -241,23 +251,8 @@ TEST_F(QVRTqmRefineFillTest, ANarrowVertexOfASoundFillIsMergedAway) {
     Cut(surface);
     FairFill(true);
     ASSERT_EQ(Failure(), "");
-    double side = 0.0;
-    for (int k = 1; k < m_hole.Size(); ++k) side += Position(m_hole[k]).DistanceTo(Position(m_hole[k + 1]));
-    side /= m_hole.Size() - 1;
-    int t1 = 0, t2 = 0;
-    m_polygon->GetTrianglesAroundEdge(m_hole[1], m_hole[2], t1, t2);
-    const int fillTriangle = std::max(t1, t2);
+    const int nearby = AddVertexByTheBorder(MeanBorderSide());
     int c[3];
-    m_polygon->GetTriangle(fillTriangle, c);
-    int k = 0;
-    while (c[k] != m_hole[1] && c[k] != m_hole[2]) ++k;
-    const QVRMathPoint a = Position(c[k]), b = Position(c[(k + 1) % 3]), apex = Position(c[(k + 2) % 3]);
-    const QVRMathVector towards = (apex - a) + (b - a) * 0.5;
-    const int nearby = m_polygon->AddPoint(a + towards * (0.2 * side / towards.Norm()));
-    const int first[3] = {c[k], c[(k + 1) % 3], nearby};
-    m_polygon->SetTriangle(fillTriangle, first);
-    m_polygon->AddTriangle(c[(k + 1) % 3], c[(k + 2) % 3], nearby);
-    m_polygon->AddTriangle(c[(k + 2) % 3], c[k], nearby);
     ASSERT_EQ(Failure(), "");
     ASSERT_LT(Quality(surface).angle, 20.0) << "the fixture shows the narrow vertex";
     std::vector<std::array<int, 3>> older;
