@@ -194,6 +194,8 @@ public:
   bool SetNormal(int v, const QVRMathVector& n);
 
 private:
+  /// CountOnEdge, the count stopping once it passes `limit`.
+  int CountOnEdgeUpTo(int a, int b, int& first, int& second, int limit) const;
   void TopologyChanged();
   void GeometryChanged();
   void BuildFans() const;

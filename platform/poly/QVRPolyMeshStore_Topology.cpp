@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <unordered_set>
 
 namespace {
@@ -166,6 +167,11 @@ void QVRPolyMeshStore::EdgeTriangles(int a, int b, std::vector<int>& out) const 
 }
 
 int QVRPolyMeshStore::CountOnEdge(int a, int b, int& first, int& second) const {
+  return CountOnEdgeUpTo(a, b, first, second, std::numeric_limits<int>::max());
+}
+
+// The triangles on the edge from the smaller fan of its ends.
+int QVRPolyMeshStore::CountOnEdgeUpTo(int a, int b, int& first, int& second, int limit) const {
   first = second = 0;
   if (a == b || !IsPoint(a) || !IsPoint(b)) return 0;
   if (!m_fansValid) BuildFans();
@@ -181,7 +187,7 @@ int QVRPolyMeshStore::CountOnEdge(int a, int b, int& first, int& second) const {
       first = t;
     else if (n == 1)
       second = t;
-    ++n;
+    if (++n > limit) break;
   }
   return n;
 }
@@ -190,23 +196,9 @@ int QVRPolyMeshStore::Across(int t, int side) const {
   if (!IsTriangle(t) || side < 0 || side > 2) return 0;
   const std::array<int, 3>& c = m_tri[t - 1];
   const int a = c[side], b = c[(side + 1) % 3];
-  if (a == b || !IsPoint(a) || !IsPoint(b)) return 0;
-  if (!m_fansValid) BuildFans();
-  // The triangles on the edge from the smaller fan of its ends, counted up to three.
-  const FanList& fa = m_fans[a - 1];
-  const FanList& fb = m_fans[b - 1];
-  const bool fromA = fa.size() <= fb.size();
-  const FanList& small = fromA ? fa : fb;
-  const int other = fromA ? b : a;
-  int first = 0, second = 0, n = 0;
-  for (const int u : small) {
-    if (!HasCorner(m_tri[u - 1], other)) continue;
-    if (n == 0)
-      first = u;
-    else if (n == 1)
-      second = u;
-    if (++n > 2) break;
-  }
+  // Counted up to three: two give the other one, more the next in number order.
+  int first = 0, second = 0;
+  const int n = CountOnEdgeUpTo(a, b, first, second, 2);
   if (n < 2) return 0;
   if (n == 2) return first == t ? second : first;
   std::vector<int> on;
