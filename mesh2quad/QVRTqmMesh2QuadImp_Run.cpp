@@ -20,12 +20,11 @@
 #include "QVRPolyGeoUtil.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRPolyTopoUtil.h"
-#include "QVRPolyMeshImpl.h"
 #include "QVRPolyMeshOpenOrCloseChecker.h"
-#include "QVRPolyPointMeshDistanceAccelerator.h"
 #include "QVRPolyMeshRemesherOpe.h"
 #include "QVRPolySmoothMeshByLoopSubdiv.h"
 #include "QVRResult.h"
+#include "QVRSurfaceDistance.h"
 #include "QVRTimes.h"
 #include "QVRTolerance.h"
 
@@ -110,49 +109,6 @@ bool HasSeveralComponents(QVRIPolyMesh* mesh) {
     if (mesh->GetTriangle(t, v) && pieces.Find(v[0]) != pieces.Find(first)) return true;
   }
   return false;
-}
-
-using DistanceTree = QVRTqmRefHolder<QVRPolyPointMeshDistanceAccelerator>;
-
-double DistanceTo(const DistanceTree& tree, const QVRMathPoint& p) {
-  int triangle = 0;
-  QVRMathPoint corners[3], foot;
-  double square = 0.0;
-  return tree->Closest(p, triangle, corners, foot, square) ? std::sqrt(square) : 0.0;
-}
-
-// Largest distance between a piece and the surface it remeshes, from both sides: from the piece's
-// vertices, edge midpoints and face centres to the surface, and from the surface's vertices to the
-// piece's faces cut into fans around their centres. Infinite when it cannot be measured.
-double PieceDistance(QVRDylMesh* piece, QVRIPolyMesh* surface) {
-  const DistanceTree toSurface = DistanceTree::Adopt(QVRPolyPointMeshDistanceAccelerator::New(surface, nullptr));
-  const auto fans = QVRTqmRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, 0, 0));
-  QVRListPtrQVRDylFace* faces = nullptr;
-  if (!toSurface || !fans || piece->GetFaces(faces) < 1 || !faces) return QVRMathInfinite;
-  double largest = 0.0;
-  for (const QVRDylFace* face : faces->Vector()) {
-    if (!face || face->IsRemoved()) continue;
-    const int n = face->GetNbEdges();
-    QVRMathPoint centre(0.0, 0.0, 0.0);
-    std::vector<int> corners;
-    for (int k = 1; k <= n; ++k) {
-      const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
-      const QVRMathPoint& q = face->GetVertex(k % n + 1)->GetPoint();
-      centre += p * (1.0 / n);
-      largest = std::max({largest, DistanceTo(toSurface, p), DistanceTo(toSurface, (p + q) * 0.5)});
-      corners.push_back(fans->AddVertex(p));
-    }
-    largest = std::max(largest, DistanceTo(toSurface, centre));
-    const int middle = fans->AddVertex(centre);
-    for (int k = 0; k < n; ++k) fans->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
-  }
-  const DistanceTree toPiece = DistanceTree::Adopt(QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
-  if (!toPiece || toPiece->GetNbTriangles() < 1) return QVRMathInfinite;
-  for (int v = 1; v <= surface->GetMaxVertexNumber(); ++v) {
-    QVRMathPoint p;
-    if (surface->GetVertexPosition(v, p)) largest = std::max(largest, DistanceTo(toPiece, p));
-  }
-  return largest;
 }
 
 void PrintCpu(const char* step) {
@@ -433,7 +389,9 @@ long QVRTqmMesh2QuadImp::RemeshComponent(const QVRMeshValidity& expected, double
     return QVRFailed(code) ? code : QVR_E_FAIL;
   }
   const QVRMeshValidity report(piece);
-  kept = report.IsValid() && report.SameTopologyAs(expected) && PieceDistance(piece, _working_polymesh) <= reach;
+  // A distance that cannot be measured (-1) keeps nothing.
+  const double distance = QVRSurfaceDistance(_working_polymesh).To(piece);
+  kept = report.IsValid() && report.SameTopologyAs(expected) && distance >= 0.0 && distance <= reach;
   return QVR_S_OK;
 }
 

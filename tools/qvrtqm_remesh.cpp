@@ -33,9 +33,8 @@
 #include "QVRMathBox.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
-#include "QVRPolyMeshImpl.h"
-#include "QVRPolyPointMeshDistanceAccelerator.h"
 #include "QVRRefHolder.h"
+#include "QVRSurfaceDistance.h"
 
 namespace {
 
@@ -139,65 +138,6 @@ int CountFacesOfSides(QVRDylMesh* mesh, int sides) {
 
 using BaseMeshHolder = QVRRefHolder<QVRDylMesh>;
 
-// Largest distance between the two surfaces, approximated from both sides: from the result's
-// vertices, edge midpoints and face centres to the input, and from the input's vertices to the
-// result's triangles. Negative when it cannot be measured.
-class SurfaceDistance {
-public:
-  explicit SurfaceDistance(QVRIPolyMesh* input)
-      : m_input(input), m_accelerator(QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
-                            QVRPolyPointMeshDistanceAccelerator::New(input, nullptr))) {}
-
-  double To(QVRDylMesh* result) const {
-    if (!m_accelerator) return -1.0;
-    double largest = 0.0;
-    QVRListPtrQVRDylFace* faces = nullptr;
-    if (result->GetFaces(faces) < 1 || !faces) return -1.0;
-    const auto triangles = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, false, false));
-    for (const QVRDylFace* face : faces->Vector()) {
-      if (!face || face->IsRemoved()) continue;
-      const int n = face->GetNbEdges();
-      QVRMathPoint centre(0.0, 0.0, 0.0);
-      for (int k = 1; k <= n; ++k) {
-        const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
-        const QVRMathPoint& q = face->GetVertex(k % n + 1)->GetPoint();
-        centre += p * (1.0 / n);
-        largest = std::max({largest, ToInput(p), ToInput((p + q) * 0.5)});
-      }
-      largest = std::max(largest, ToInput(centre));
-      if (triangles) AddFan(*triangles.Get(), *face, centre);
-    }
-    const auto back = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
-        triangles ? QVRPolyPointMeshDistanceAccelerator::New(triangles.Get(), nullptr) : nullptr);
-    if (!back) return -1.0;
-    for (int v = 1; v <= m_input->GetMaxVertexNumber(); ++v) {
-      QVRMathPoint p;
-      if (m_input->GetVertexPosition(v, p)) largest = std::max(largest, Closest(*back.Get(), p));
-    }
-    return largest;
-  }
-
-private:
-  static double Closest(const QVRPolyPointMeshDistanceAccelerator& accelerator, const QVRMathPoint& p) {
-    int triangle = 0;
-    QVRMathPoint corners[3], foot;
-    double square = 0.0;
-    return accelerator.Closest(p, triangle, corners, foot, square) ? std::sqrt(square) : 0.0;
-  }
-  double ToInput(const QVRMathPoint& p) const { return Closest(*m_accelerator.Get(), p); }
-  // The face as a fan of triangles around its centre, for the distance from the input.
-  static void AddFan(QVRIPolyMesh& mesh, const QVRDylFace& face, const QVRMathPoint& centre) {
-    const int n = face.GetNbEdges();
-    const int middle = mesh.AddVertex(centre);
-    std::vector<int> corners;
-    for (int k = 1; k <= n; ++k) corners.push_back(mesh.AddVertex(face.GetVertex(k)->GetPoint()));
-    for (int k = 0; k < n; ++k) mesh.AddTriangle(middle, corners[k], corners[(k + 1) % n]);
-  }
-
-  QVRIPolyMesh* m_input;
-  QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> m_accelerator;
-};
-
 // One remesher run on the input, and how its result compares with the input.
 struct Attempt {
   BaseMeshHolder mesh;
@@ -263,7 +203,7 @@ private:
   QVRIPolyMesh* m_input;
   const RemeshOptions& m_options;
   const QVRMeshValidity m_inputReport;
-  SurfaceDistance m_distance;
+  QVRSurfaceDistance m_distance;
   double m_diagonal = 0.0;
 };
 
