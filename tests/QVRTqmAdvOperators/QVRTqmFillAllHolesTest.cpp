@@ -55,6 +55,14 @@ QVRMathVector SphereNormal(const QVRMathPoint& p) {
   return n;
 }
 
+// A 70 x 70 grid laid on the sphere, with round holes of `radius` about `centres` cut in the grid's
+// plane.
+QVRTestMesh SphereGridWithHoles(const std::vector<QVRMathPoint>& centres, double radius) {
+  QVRTestMesh mesh = Without(Patch(70, [](double u, double v) { return QVRMathPoint(u, v, 0.0); }), Balls(centres, radius));
+  for (QVRMathPoint& p : mesh.points) p = OnSphere(p.x(), p.y());
+  return mesh;
+}
+
 bool Near(const QVRMathPoint& c, double u, double v, double r) { return c.DistanceTo(OnSphere(u, v)) < r; }
 
 class QVRTqmFillAllHolesTest : public testing::Test {
@@ -159,8 +167,7 @@ TEST_F(QVRTqmFillAllHolesTest, HolesAcrossASlantedGridFollowTheSurface) {
   const double radius = 0.15;
   std::vector<QVRMathPoint> centres;
   for (int k = 0; k < 10; ++k) centres.push_back(QVRMathPoint(-0.75 + 0.5 * (k % 4), -0.75 + 0.5 * (k / 4), 0.0));
-  QVRTestMesh mesh = Without(Patch(70, [](double u, double v) { return QVRMathPoint(u, v, 0.0); }), Balls(centres, radius));
-  for (QVRMathPoint& p : mesh.points) p = OnSphere(p.x(), p.y());
+  QVRTestMesh mesh = SphereGridWithHoles(centres, radius);
   Make(mesh);
   const int before = m_polygon->GetNbTriangles(true);
   QVRTestDebugCapture capture;
@@ -183,8 +190,7 @@ TEST_F(QVRTqmFillAllHolesTest, ManySmallHolesCloseWithoutSlivers) {
   const double radius = 0.06;
   std::vector<QVRMathPoint> centres;
   for (int k = 0; k < 100; ++k) centres.push_back(QVRMathPoint(-0.9 + 0.2 * (k % 10), -0.9 + 0.2 * (k / 10), 0.0));
-  QVRTestMesh mesh = Without(Patch(70, [](double u, double v) { return QVRMathPoint(u, v, 0.0); }), Balls(centres, radius));
-  for (QVRMathPoint& p : mesh.points) p = OnSphere(p.x(), p.y());
+  QVRTestMesh mesh = SphereGridWithHoles(centres, radius);
   Make(mesh);
   const QVRMeshValidity input(m_polygon);
   ASSERT_EQ(input.GetNbBorderLoops(), 101);
@@ -635,8 +641,7 @@ TEST_F(QVRTqmFillAllHolesTest, BandsFilledAtOnceGiveTheOneByOneResult) {
     for (int pair = 0; pair < 5; ++pair)
       for (double shift : {0.0, 0.15})
         centres.push_back(QVRMathPoint(-0.88 + 0.4 * pair + shift, -0.875 + 0.25 * row, 0.0));
-  QVRTestMesh mesh = Without(Patch(70, [](double u, double v) { return QVRMathPoint(u, v, 0.0); }), Balls(centres, radius));
-  for (QVRMathPoint& p : mesh.points) p = OnSphere(p.x(), p.y());
+  QVRTestMesh mesh = SphereGridWithHoles(centres, radius);
   Make(mesh);
   ASSERT_EQ(QVRTestPolygonHoles::BorderCount(m_polygon), 81);
   const FillOutcome oneByOne = FillOf(m_factory, m_polygon, false);
