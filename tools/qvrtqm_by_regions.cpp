@@ -6,6 +6,7 @@
 #include "qvrtqm_border_convert.h"
 #include "qvrtqm_commands.h"
 #include "qvrtqm_driver_input.h"
+#include "qvrtqm_follows_input.h"
 #include "qvrtqm_quiet_debug_stream.h"
 #include "qvrtqm_validity.h"
 
@@ -39,6 +40,9 @@ namespace {
 
 constexpr int kInputError = 2;
 constexpr int kConversionError = 3;
+
+// A joined base mesh farther than this share of the input's diagonal from it does not follow it.
+constexpr double kFarShare = 0.05;
 
 // Dihedral angle above which an edge of the base mesh is a crease that the clean-up keeps.
 constexpr double kCreaseDegrees = 30.0;
@@ -165,19 +169,23 @@ void CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
   ioMesh = mesh;
 }
 
-// Converts the segmented polygon; the joined mesh is written when every region succeeded.
+int RegionCount(QVRTqmMeshRegionsConnexity* connexity) {
+  QVRTqmMeshRegion** regions = nullptr;
+  const int n = connexity->GetAllRegions(regions);
+  std::free(regions);
+  return n;
+}
+
+// Converts the segmented polygon; the joined mesh is written when every region succeeded and it
+// follows the input: valid, of the input's topology and within kFarShare of its diagonal. With
+// `last` false a failure is only reported on a line of its own (another segmentation is tried).
 int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
-                     const std::string& output) {
+                     const std::string& output, bool last) {
   QVRTqmAdvP2QMeshGenerator generator(&factory, polygon, connexity);
   generator.WithJoinMode(1);
   const QVRDylDiag diag = generator.Run();
   // After the library's text, so that the report's lines stay together.
-  std::printf("regions: %d\n", [&] {
-    QVRTqmMeshRegion** regions = nullptr;
-    const int n = connexity->GetAllRegions(regions);
-    std::free(regions);
-    return n;
-  }());
+  std::printf("regions: %d\n", RegionCount(connexity));
   QVRRawCollint failed;
   generator.GetRegions_P2QKO(failed);
   if (!failed.IsEmpty()) {
@@ -187,8 +195,8 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
   }
   auto held = QVRRefHolder<QVRDylMesh>::Share(generator.GetBaseMesh());
   if (diag != QVRDylDiag_OK || !held) {
-    std::fprintf(stderr, "qvrtqm: region-by-region conversion failed: %s (%d), %d failed regions\n", ToString(diag),
-                 static_cast<int>(diag), generator.GetNbSubMeshesErrors());
+    std::fprintf(last ? stderr : stdout, "%sregion-by-region conversion failed: %s (%d), %d failed regions\n",
+                 last ? "qvrtqm: " : "", ToString(diag), static_cast<int>(diag), generator.GetNbSubMeshesErrors());
     return kConversionError;
   }
   CleanUpBaseMesh(polygon, held);
@@ -204,7 +212,17 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
   for (const auto& [sides, count] : bySides) std::printf(" %d: %d", sides, count);
   std::printf("\n");
   const QVRMeshValidity validity(mesh);
+  if (!last && !validity.IsValid()) {
+    std::printf("joined base mesh not valid: %s\n", validity.Failure().c_str());
+    return kConversionError;
+  }
   if (!ValidBeforeWriting(validity)) return kConversionError;
+  std::string why;
+  if (!FollowsInput(mesh, polygon, kFarShare, why)) {
+    std::fprintf(last ? stderr : stdout, "%sthe joined base mesh is %s%s\n", last ? "qvrtqm: " : "", why.c_str(),
+                 last ? "; nothing written" : "");
+    return kConversionError;
+  }
   std::string error;
   if (!QVRObjBaseMeshIO::Write(mesh, output, error)) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
@@ -228,8 +246,11 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
   std::printf("mesh: %s (%d vertices, %d triangles)\n", input.Path().c_str(), polygon->GetNbVertices(),
               polygon->GetNbTriangles(false));
   int code = 0;
-  {
+  // When a region does not convert or the join fails, the mesh is segmented again into at most
+  // half as many regions (merged however far apart), down to one region.
+  for (int wanted = 0;;) {
     std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
+    if (wanted > 0) op->SetMaxRegionsAndDistance(wanted, 0.0);
     QVRDylDiag diag = op->Run();
     QVRTqmMeshRegionsConnexity* made = nullptr;
     if (diag == QVRDylDiag_OK) diag = op->GetRegionsConnexity(made);
@@ -237,9 +258,14 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
     if (diag != QVRDylDiag_OK || !connexity) {
       std::fprintf(stderr, "qvrtqm: segmentation failed: %s (%d)\n", ToString(diag), static_cast<int>(diag));
       code = kConversionError;
-    } else {
-      code = ConvertSegmented(factory, polygon, connexity.Get(), output);
+      break;
     }
+    const int regions = RegionCount(connexity.Get());
+    const bool last = regions <= 1 || (wanted > 0 && regions > wanted);
+    code = ConvertSegmented(factory, polygon, connexity.Get(), output, last);
+    if (code != kConversionError || last) break;
+    wanted = regions / 2;
+    std::printf("segmenting again into at most %d regions\n", wanted);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("time: %.3f s\n", seconds);
