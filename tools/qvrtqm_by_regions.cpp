@@ -265,7 +265,7 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
     code = ConvertSegmented(factory, polygon, connexity.Get(), output, last);
     if (code != kConversionError || last) break;
     wanted = regions / 2;
-    std::printf("segmenting again into at most %d regions\n", wanted);
+    std::printf("segmenting again into at most %d region%s\n", wanted, wanted == 1 ? "" : "s");
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("time: %.3f s\n", seconds);
