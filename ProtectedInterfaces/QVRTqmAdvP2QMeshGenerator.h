@@ -80,6 +80,14 @@ public:
   /// borders before it is checked; a region whose extrapolation fails keeps its mesh as it was
   /// and is reported ("PolygonTag With Extrapole KO").
   void WithExtrapoleMode(unsigned char extrapole) { m_extrapoleMode = extrapole != 0; }
+  /// Numbers of gradient and iso flows each region is converted with, before the counts agreed
+  /// along the boundaries (default 25 and 25); a number below 1 keeps the one set before.
+  void SetRegionFlowCounts(int gradient, int iso) {
+    if (gradient > 0) m_regionGradientFlows = gradient;
+    if (iso > 0) m_regionIsoFlows = iso;
+  }
+  int GetRegionGradientFlows() const { return m_regionGradientFlows; }
+  int GetRegionIsoFlows() const { return m_regionIsoFlows; }
   /// From now on every accepted region base mesh is also put into the factory's model as a
   /// subdivision surface (a QVRSubdivMesh the factory owns). It cannot be switched off.
   void SetSaveIntermediateMeshes() { m_saveIntermediateMeshes = true; }
@@ -263,6 +271,8 @@ private:
   bool m_imposedFlows = false;
   bool m_extrapoleMode = false;
   bool m_saveIntermediateMeshes = false;
+  int m_regionGradientFlows = 25;
+  int m_regionIsoFlows = 25;
   // The last run went as far as building region base meshes (the two-pass road may stop before).
   bool m_meshesBuilt = false;
   QVRRefHolder<QVRDylMesh> m_finalMesh;

@@ -355,7 +355,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
   fatal = false;
   constraints.Reset();
   out << "Paramètre de distance estimé : " << polygon->GetBoundingBox().GetDiagonal() / 80.0 << "\n";
-  int nbGradient = 25, nbIso = 25;
+  int nbGradient = m_regionGradientFlows, nbIso = m_regionIsoFlows;
   // Flows start at border points: a region given the counts of its neighbours may need more
   // of them than its border has vertices.
   if (RegionFlowCounts(m_currentRegion, nbGradient, nbIso) && Follows(m_currentRegion))

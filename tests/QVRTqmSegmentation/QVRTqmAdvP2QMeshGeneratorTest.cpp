@@ -124,6 +124,33 @@ TEST(QVRTqmAdvP2QMeshGeneratorTest, OneRegionIsConvertedAlone) {
   EXPECT_EQ(report.GetEulerCharacteristics(), std::vector<int>{2});
 }
 
+// The flow counts a lone region is converted with set its size: half as many again of each type
+// give more faces, a count below 1 keeps the default.
+TEST(QVRTqmAdvP2QMeshGeneratorTest, TheFlowCountsSetTheSizeOfALoneRegion) {
+  QVRTqmSegmentedPolygon s(QVRTestSurfaces::Sphere(48, 24, 1.0));
+  ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+  ASSERT_EQ(s.Regions().size(), 1u);
+  struct Counts {
+    int gradient, iso;
+  };
+  const Counts runs[] = {{0, 0}, {38, 38}, {0, -1}};
+  std::vector<int> faces;
+  for (const Counts& run : runs) {
+    QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+    generator.WithJoinMode(1);
+    generator.SetRegionFlowCounts(run.gradient, run.iso);
+    EXPECT_EQ(generator.GetRegionGradientFlows(), run.gradient > 0 ? run.gradient : 25);
+    EXPECT_EQ(generator.GetRegionIsoFlows(), run.iso > 0 ? run.iso : 25);
+    QVRTestDebugCapture debug;
+    ASSERT_EQ(generator.Run(), QVRDylDiag_OK) << run.gradient << "\n" << debug.Text().substr(0, 4000);
+    ASSERT_NE(generator.GetBaseMesh(), nullptr);
+    EXPECT_TRUE(QVRMeshValidity(generator.GetBaseMesh()).IsValid());
+    faces.push_back(generator.GetBaseMesh()->GetNbFaces());
+  }
+  EXPECT_GT(faces[1], faces[0] * 3 / 2) << faces[0] << " faces with the default counts, " << faces[1] << " with 38";
+  EXPECT_EQ(faces[2], faces[0]);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, QVRTqmAdvP2QMeshGeneratorShapes,
     ::testing::Values(ShapeCase{"cube", [] { return QVRTestSurfaces::Box(6, 1.0); }},
