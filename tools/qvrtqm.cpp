@@ -56,7 +56,7 @@ void PrintUsage(FILE* out) {
   std::fprintf(out,
                "usage: qvrtqm info IN.obj [--quiet]\n"
                "       qvrtqm convert IN.obj OUT.obj [--faces N | --edge-length L] [--quiet]\n"
-               "       qvrtqm convert IN.obj OUT.obj --by-regions\n"
+               "       qvrtqm convert IN.obj OUT.obj --by-regions [--gradient N] [--iso N] [--quiet]\n"
                "       qvrtqm convert IN.obj OUT.obj [--constraints FILE] [--gradient N | --gradient-spacing D]\n"
                "                                     [--iso N | --iso-spacing D] [--mapping FILE] [--quiet]\n"
                "       qvrtqm remesh IN.obj OUT.obj --faces N [--crease DEGREES] [--no-boundary-alignment]\n"
@@ -90,7 +90,10 @@ void PrintUsage(FILE* out) {
                "            lines); by default to the fewest faces, searched from the estimated count, whose\n"
                "            result keeps every component and its topology within 1 %% of the diagonal\n"
                "            --by-regions        segment the mesh into regions of homogeneous curvature, convert\n"
-               "                                each region with constraints of its own and join them\n"
+               "                                each region with constraints of its own and join them;\n"
+               "                                --gradient N, --iso N flows per region, by default the fewest\n"
+               "                                of 25, 38 and 57 each whose result lies within 0.5 %% of the\n"
+               "                                diagonal (else the nearest)\n"
                "  remesh    remesh a triangle mesh into a quad base mesh of about N faces (OBJ) with the\n"
                "            field-aligned remesher, its field aligned to the borders; a result that is not\n"
                "            valid, changes the components, their Euler characteristics or border loops, or\n"
@@ -513,7 +516,14 @@ int RunConvertCommand(int argc, char** argv, DriverInput& input) {
   ConvertOptions options;
   std::string error;
   if (ParseConvertOptions(argc, argv, options, error))
-    return options.byRegions ? RunConvertByRegions(input, options.output, options.quiet) : RunConvert(options, input);
+  {
+    if (!options.byRegions) return RunConvert(options, input);
+    // The region road takes flow counts only; the other options of the explicit road are refused.
+    if (options.constraints.empty() && options.mapping.empty() && options.spacing[0] <= 0.0 &&
+        options.spacing[1] <= 0.0)
+      return RunConvertByRegions(input, options.output, options.quiet, {options.number[0], options.number[1]});
+    error = "--by-regions takes --gradient N and --iso N only";
+  }
   if (!error.empty()) std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
   return -1;
 }

@@ -24,11 +24,13 @@
 #include <vector>
 
 #include "QVRDylFace.h"
+#include "QVRDylVertex.h"
 #include "QVRMeshValidity.h"
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
+#include "QVRMathBox.h"
 #include "QVRObjBaseMeshIO.h"
 #include "QVRObjFile.h"
 #include "QVRPolyPointMeshDistance.h"
@@ -43,6 +45,12 @@ constexpr int kConversionError = 3;
 
 // A joined base mesh farther than this share of the input's diagonal from it does not follow it.
 constexpr double kFarShare = 0.05;
+
+// Default size: the result should lie within this share of the input's diagonal; the flow counts
+// per region grow by kFlowGrowth for each further conversion, up to kSizeConversions in all.
+constexpr double kFitShare = 0.005;
+constexpr double kFlowGrowth = 1.5;
+constexpr int kSizeConversions = 3;
 
 // Dihedral angle above which an edge of the base mesh is a crease that the clean-up keeps.
 constexpr double kCreaseDegrees = 30.0;
@@ -176,13 +184,53 @@ int RegionCount(QVRTqmMeshRegionsConnexity* connexity) {
   return n;
 }
 
-// Converts the segmented polygon; the joined mesh is written when every region succeeded and it
-// follows the input: valid, of the input's topology and within kFarShare of its diagonal. With
-// `last` false a failure is only reported on a line of its own (another segmentation is tried).
+// A joined base mesh that follows the input: its distance to it as a share of the diagonal, its
+// share of quads among the faces and of vertices whose valence is not four.
+struct JoinedMesh {
+  QVRRefHolder<QVRDylMesh> mesh;
+  double share = -1.0;
+  double quads = 0.0;
+  double irregular = 1.0;
+};
+
+void MeasureQuadsAndValences(JoinedMesh& joined) {
+  QVRDylMesh* mesh = joined.mesh.Get();
+  const QVRMeshValidity report(mesh);
+  joined.quads = report.GetNbFaces() > 0 ? double(report.GetNbQuads()) / report.GetNbFaces() : 0.0;
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  int irregular = 0, all = 0;
+  if (mesh->GetVertices(vertices) > 0 && vertices)
+    for (const QVRDylVertex* v : vertices->Vector())
+      if (v) {
+        ++all;
+        irregular += v->GetNbEdges() != 4;
+      }
+  joined.irregular = all > 0 ? double(irregular) / all : 1.0;
+}
+
+// The base mesh's counts and its faces by number of sides, on two lines.
+void PrintBaseMesh(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  std::map<int, int> bySides;
+  for (QVRDylFace* face : faces->Vector())
+    if (face) ++bySides[face->GetNbEdges()];
+  std::printf("base mesh: %d faces, %d edges, %d vertices, %s\n", mesh->GetNbFaces(), mesh->GetNbEdges(),
+              mesh->GetNbVertices(), mesh->IsClosed() ? "closed" : "open");
+  std::printf("faces by sides:");
+  for (const auto& [sides, count] : bySides) std::printf(" %d: %d", sides, count);
+  std::printf("\n");
+}
+
+// Converts the segmented polygon with `flows` gradient and iso flows per region (0: the library's
+// own); the joined mesh goes to `result` when every region succeeded and it follows the input:
+// valid, of the input's topology and within kFarShare of its diagonal. With `last` false a
+// failure is only reported on a line of its own (another segmentation is tried).
 int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
-                     const std::string& output, bool last) {
+                     const RegionFlows& flows, bool last, JoinedMesh& result) {
   QVRTqmAdvP2QMeshGenerator generator(&factory, polygon, connexity);
   generator.WithJoinMode(1);
+  generator.SetRegionFlowCounts(flows.gradient, flows.iso);
   const QVRDylDiag diag = generator.Run();
   // After the library's text, so that the report's lines stay together.
   std::printf("regions: %d\n", RegionCount(connexity));
@@ -201,16 +249,7 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
   }
   CleanUpBaseMesh(polygon, held);
   QVRDylMesh* mesh = held.Get();
-  QVRListPtrQVRDylFace* faces = nullptr;
-  mesh->GetFaces(faces);
-  std::map<int, int> bySides;
-  for (QVRDylFace* face : faces->Vector())
-    if (face) ++bySides[face->GetNbEdges()];
-  std::printf("base mesh: %d faces, %d edges, %d vertices, %s\n", mesh->GetNbFaces(), mesh->GetNbEdges(),
-              mesh->GetNbVertices(), mesh->IsClosed() ? "closed" : "open");
-  std::printf("faces by sides:");
-  for (const auto& [sides, count] : bySides) std::printf(" %d: %d", sides, count);
-  std::printf("\n");
+  PrintBaseMesh(mesh);
   const QVRMeshValidity validity(mesh);
   if (!last && !validity.IsValid()) {
     std::printf("joined base mesh not valid: %s\n", validity.Failure().c_str());
@@ -223,19 +262,65 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
                  last ? "; nothing written" : "");
     return kConversionError;
   }
+  const double diagonal = polygon->GetBoundingBox().GetDiagonal();
+  result.share = diagonal > 0.0 ? SurfaceDistance(mesh, polygon) / diagonal : 0.0;
+  result.mesh = held;
+  MeasureQuadsAndValences(result);
+  return 0;
+}
+
+// Writes the joined mesh and its validity report.
+int WriteJoined(QVRDylMesh* mesh, const std::string& output) {
   std::string error;
   if (!QVRObjBaseMeshIO::Write(mesh, output, error)) {
     std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
     return kInputError;
   }
   std::printf("written: %s\n", output.c_str());
-  ReportValidity(validity, std::cout);
+  ReportValidity(QVRMeshValidity(mesh), std::cout);
   return 0;
+}
+
+// The default size of a segmentation that converts: from the library's flow counts, counts
+// kFlowGrowth times as large, up to kSizeConversions conversions in all, while the kept result
+// lies farther than kFitShare of the diagonal from the input. A finer result is kept when it is
+// nearer, with no smaller share of quads and no larger share of irregular vertices; one within
+// kFitShare that is not ends the search. After a search the kept mesh's counts are printed again.
+void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
+                          JoinedMesh& best) {
+  RegionFlows flows;
+  {
+    QVRTqmAdvP2QMeshGenerator defaults(&factory, polygon, connexity);
+    flows = {defaults.GetRegionGradientFlows(), defaults.GetRegionIsoFlows()};
+  }
+  bool searched = false;
+  for (int conversion = 1; conversion < kSizeConversions && best.share > kFitShare; ++conversion) {
+    searched = true;
+    flows = {static_cast<int>(std::lround(flows.gradient * kFlowGrowth)),
+             static_cast<int>(std::lround(flows.iso * kFlowGrowth))};
+    std::printf("%.2g %% of the diagonal from the input: converting again with %d gradient and %d iso flows per "
+                "region\n",
+                100.0 * best.share, flows.gradient, flows.iso);
+    JoinedMesh finer;
+    if (ConvertSegmented(factory, polygon, connexity, flows, false, finer) != 0) continue;
+    const bool kept = finer.share < best.share && finer.quads >= best.quads && finer.irregular <= best.irregular;
+    std::printf("%d gradient and %d iso flows per region: %.2g %% of the diagonal, %.1f %% quads, %.1f %% irregular "
+                "vertices, %s\n",
+                flows.gradient, flows.iso, 100.0 * finer.share, 100.0 * finer.quads, 100.0 * finer.irregular,
+                kept ? "kept" : "not kept");
+    if (kept) best = finer;
+    // A finer count would not bring back the quads or valences that this one lost.
+    else if (finer.share <= kFitShare) break;
+  }
+  if (searched) {
+    std::printf("kept: ");
+    PrintBaseMesh(best.mesh.Get());
+  }
 }
 
 }  // namespace
 
-int RunConvertByRegions(DriverInput& input, const std::string& output, bool quiet) {
+int RunConvertByRegions(DriverInput& input, const std::string& output, bool quiet, const RegionFlows& given) {
   const auto start = std::chrono::steady_clock::now();
   std::optional<QuietDebugStream> silence;
   if (quiet) silence.emplace();
@@ -262,7 +347,12 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
     }
     const int regions = RegionCount(connexity.Get());
     const bool last = regions <= 1 || (wanted > 0 && regions > wanted);
-    code = ConvertSegmented(factory, polygon, connexity.Get(), output, last);
+    JoinedMesh joined;
+    code = ConvertSegmented(factory, polygon, connexity.Get(), given, last, joined);
+    if (code == 0) {
+      if (given.gradient <= 0 && given.iso <= 0) ConvertFinerWhileFar(factory, polygon, connexity.Get(), joined);
+      code = WriteJoined(joined.mesh.Get(), output);
+    }
     if (code != kConversionError || last) break;
     wanted = regions / 2;
     std::printf("segmenting again into at most %d region%s\n", wanted, wanted == 1 ? "" : "s");

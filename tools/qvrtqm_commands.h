@@ -45,6 +45,13 @@ int RunQuadcoverCommand(int argc, char** argv, DriverInput& input);
 constexpr int kNotTheClosedRoad = -3;
 int RunClosedConvert(int argc, char** argv, DriverInput& input);
 
-/// convert IN.obj OUT.obj --by-regions [--quiet]: segments the mesh, converts it region by region and
-/// writes the joined base mesh; `quiet` hides all of the library's debug text. Returns the exit code.
-int RunConvertByRegions(DriverInput& input, const std::string& output, bool quiet);
+/// Gradient and iso flows per region of the region-by-region road; 0 for the default.
+struct RegionFlows {
+  int gradient = 0;
+  int iso = 0;
+};
+/// convert IN.obj OUT.obj --by-regions [--gradient N] [--iso N] [--quiet]: segments the mesh,
+/// converts it region by region and writes the joined base mesh; `quiet` hides all of the
+/// library's debug text. With no flow count given, the counts grow from the library's while the
+/// result lies farther than 0.5 % of the diagonal from the input. Returns the exit code.
+int RunConvertByRegions(DriverInput& input, const std::string& output, bool quiet, const RegionFlows& given);

@@ -1,5 +1,6 @@
 // The region-by-region road of convert as a user runs it, over generated CAD parts: the joined base
-// mesh is valid and closed, of one component, and its clean-up leaves few irregular vertices.
+// mesh is valid and closed, of one component, and its clean-up leaves few irregular vertices; by
+// default it lies within 0.5 % of the input's diagonal.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "qvrtqm_border_convert.h"
+#include "qvrtqm_driver_input.h"
+
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
+#include "QVRFyrPolygon.h"
+#include "QVRMathBox.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
 
@@ -72,6 +78,50 @@ INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
                          ::testing::Values(Part{"holed-block", 2000, 0.070}, Part{"holed-block", 20000, 0.030},
                                            Part{"sphere", 2000, 0.040}),
                          [](const ::testing::TestParamInfo<Part>& info) {
+                           std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+struct NearPart {
+  const char* shape;
+  int triangles;
+  double share;  // of the input's diagonal, at most
+};
+
+class QVRTqmByRegionsNearTest : public ::testing::TestWithParam<NearPart> {};
+
+TEST_P(QVRTqmByRegionsNearTest, JoinedBaseMeshLiesNearTheInput) {
+  const NearPart& part = GetParam();
+  const std::string stem = Scratch(std::string("near_") + part.shape + "_" + std::to_string(part.triangles));
+  std::string log;
+  ASSERT_EQ(RunCommand(std::string(QVRTQM_MAKE_CAD_PARTS) + " " + part.shape + " " + std::to_string(part.triangles) + " " +
+                           stem + ".obj",
+                       stem + ".make.log", log),
+            0)
+      << log;
+  ASSERT_EQ(RunCommand(std::string(QVRTQM_DRIVER) + " convert " + stem + ".obj " + stem + ".base.obj --by-regions --quiet",
+                       stem + ".convert.log", log),
+            0)
+      << log;
+  std::string error;
+  QVRDylMesh* mesh = QVRObjBaseMeshIO::Read(stem + ".base.obj", error);
+  ASSERT_NE(mesh, nullptr) << error;
+  EXPECT_TRUE(QVRMeshValidity(mesh).IsValid());
+  DriverInput input(stem + ".obj");
+  ASSERT_NE(input.Polygon(), nullptr);
+  const double diagonal = input.Polygon()->GetBoundingBox().GetDiagonal();
+  const double far = SurfaceDistance(mesh, input.Polygon());
+  EXPECT_GE(far, 0.0);
+  EXPECT_LE(far, part.share * diagonal) << 100.0 * far / diagonal << " % of the diagonal\n" << log;
+  mesh->Release();
+}
+
+// With 25 flows of each type per region: 0.61 % and 0.58 %.
+INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsNearTest,
+                         ::testing::Values(NearPart{"torus", 2000, 0.005}, NearPart{"filleted-block", 2000, 0.005}),
+                         [](const ::testing::TestParamInfo<NearPart>& info) {
                            std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
                            for (char& c : name)
                              if (c == '-') c = '_';
