@@ -78,6 +78,8 @@ private:
   int SolvePair(int a, int b, int& vertex);
   int projectPtOnFyrPolyg(const QVRMathPoint& point, double& distance);
   void MakeAutoConstraints();
+  /// Drops the extrema of the field that some vertex near them goes beyond (sign 1 maxima, -1 minima).
+  void KeepDominantExtrema(QVRRawCollint& extrema, double sign) const;
 
   QVRGeoFactory* m_factory;
   QVRFyrPolygon* m_polygon;

@@ -10,6 +10,15 @@
 
 #include <cmath>
 #include <unordered_set>
+#include <vector>
+
+namespace {
+
+// Share of the diagonal of the polygon's box within which an extremum of a closed polygon's field
+// must be the highest (lowest) value to make a constraint.
+constexpr double kExtremumReach = 0.05;
+
+}  // namespace
 
 QVRTqmComputeAutoConstraints::QVRTqmComputeAutoConstraints(QVRGeoFactory* factory, QVRFyrPolygon* polygon)
     : m_factory(factory), m_polygon(polygon), m_field(new QVRTqmCotangentField(polygon, true)) {
@@ -157,6 +166,10 @@ void QVRTqmComputeAutoConstraints::MakeAutoConstraints() {
   m_field->ComputeExtrema(m_field->GetValues(), border, m_maxima, m_minima, m_saddles);
   m_field->RemoveExtremaWithBoundaryRing(m_maxima, border, fixed);
   m_field->RemoveExtremaWithBoundaryRing(m_minima, border, fixed);
+  if (border.empty()) {
+    KeepDominantExtrema(m_maxima, 1.0);
+    KeepDominantExtrema(m_minima, -1.0);
+  }
   QVRRawCollint extrema = m_minima;
   extrema.Append(m_maxima);
   extrema.RemoveDuplicates();
@@ -168,6 +181,37 @@ void QVRTqmComputeAutoConstraints::MakeAutoConstraints() {
     c->SetValue(m_field->GetValue(v));
     m_autoConstraints.Append(c);
   }
+}
+
+// On a closed polygon the field's source is its curvature: scan noise of a fixed amplitude
+// outweighs it on a fine tessellation and leaves extrema a few triangles apart, each of which
+// would be held as a constraint. An extremum is kept only when no vertex within kExtremumReach of
+// the diagonal has a value beyond it (`sign` 1 for maxima, -1 for minima).
+void QVRTqmComputeAutoConstraints::KeepDominantExtrema(QVRRawCollint& extrema, double sign) const {
+  if (extrema.Size() < 2) return;
+  const int count = m_field->GetVertexCount();
+  const int* numbers = m_field->GetVertexNumbers();
+  std::vector<QVRMathPoint> points(static_cast<size_t>(count));
+  QVRMathPoint low(1e300, 1e300, 1e300), high(-1e300, -1e300, -1e300);
+  for (int i = 0; i < count; ++i) {
+    m_polygon->GetVertexCoordinates(numbers[i], points[i]);
+    for (int k = 0; k < 3; ++k) {
+      low[k] = std::fmin(low[k], points[i][k]);
+      high[k] = std::fmax(high[k], points[i][k]);
+    }
+  }
+  const double reach = kExtremumReach * low.DistanceTo(high);
+  QVRRawCollint kept;
+  for (int v : extrema.Vector()) {
+    QVRMathPoint p;
+    m_polygon->GetVertexCoordinates(v, p);
+    const double value = sign * m_field->GetValue(v);
+    bool dominant = true;
+    for (int i = 0; i < count && dominant; ++i)
+      dominant = numbers[i] == v || sign * m_field->GetValue(numbers[i]) <= value || points[i].DistanceTo(p) > reach;
+    if (dominant) kept.Append(v);
+  }
+  extrema = kept;
 }
 
 int QVRTqmComputeAutoConstraints::GetAutoConstraints(QVRListPtrQVRTqmP2QConstraint& constraints) {

@@ -8,8 +8,11 @@
 #include "QVRFyrSetOfScans.h"
 #include "QVRMathConstants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 #include <type_traits>
 
 static_assert(!std::is_copy_constructible_v<QVRTqmComputeAutoConstraints> &&
@@ -134,6 +137,39 @@ TEST(QVRTqmComputeAutoConstraintsTest, ConstrainedExtremumAndSaddlesGiveNoConstr
   EXPECT_GT(found.list[1]->GetValue(), 0.0);
   EXPECT_EQ(found.list[1]->AddRef(), 3) << "one reference for the list, one kept by the operator";
   found.list[1]->Release();
+}
+
+// A lumpy closed surface with scan noise of a fixed amplitude (0.4 % of its radius), coarse and
+// fine: the field's source is its curvature, which the noise outweighs on the fine one.
+QVRTestMesh NoisyLumpySphere(int sectors, int stacks) {
+  QVRTestMesh m = QVRTestSurfaces::Sphere(sectors, stacks, 1.0);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> jitter(-0.004, 0.004);
+  for (QVRMathPoint& p : m.points) {
+    const double a = std::atan2(p.y(), p.x()), b = std::asin(std::clamp(p.z(), -1.0, 1.0));
+    const double r = 1.0 + 0.22 * std::sin(2.0 * a) * std::cos(b) + 0.15 * std::sin(3.0 * b) + jitter(random);
+    p = QVRMathPoint(p.x() * r, p.y() * r, p.z() * r);
+  }
+  return m;
+}
+
+// Noise gives extrema a few triangles apart, which would all be held: the constraints of the fine
+// surface stay as few as those of the coarse one.
+TEST(QVRTqmComputeAutoConstraintsTest, NoiseOnAFineClosedSurfaceGivesNoMoreConstraints) {
+  struct Density {
+    int sectors, stacks;
+  };
+  for (const Density d : {Density{32, 16}, Density{160, 80}}) {
+    SCOPED_TRACE(std::to_string(d.sectors) + " x " + std::to_string(d.stacks));
+    QVRTqmFieldCase c(NoisyLumpySphere(d.sectors, d.stacks));
+    QVRTqmComputeAutoConstraints op(c.Factory(), c.Polygon());
+    QVRTestDebugCapture debug;
+    ASSERT_EQ(op.Run(), 0);
+    AutoConstraints found;
+    const int count = op.GetAutoConstraints(found.list);
+    EXPECT_GE(count, 2);
+    EXPECT_LE(count, 6);
+  }
 }
 
 TEST(QVRTqmComputeAutoConstraintsTest, BorderCarryingAConstraintStaysOpen) {
