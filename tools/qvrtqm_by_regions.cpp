@@ -51,6 +51,9 @@ constexpr double kFarShare = 0.05;
 constexpr double kFitShare = 0.005;
 constexpr double kFlowGrowth = 1.5;
 constexpr int kSizeConversions = 3;
+// A finer result may have fewer quads or more irregular vertices only while it keeps these shares.
+constexpr double kQuadAim = 0.98;
+constexpr double kIrregularAim = 0.02;
 
 // Dihedral angle above which an edge of the base mesh is a crease that the clean-up keeps.
 constexpr double kCreaseDegrees = 30.0;
@@ -284,8 +287,8 @@ int WriteJoined(QVRDylMesh* mesh, const std::string& output) {
 // The default size of a segmentation that converts: from the library's flow counts, counts
 // kFlowGrowth times as large, up to kSizeConversions conversions in all, while the kept result
 // lies farther than kFitShare of the diagonal from the input. A finer result is kept when it is
-// nearer, with no smaller share of quads and no larger share of irregular vertices; one within
-// kFitShare that is not ends the search. After a search the kept mesh's counts are printed again.
+// nearer, with no smaller share of quads (or still kQuadAim) and no larger share of irregular
+// vertices (or still at most kIrregularAim); one within kFitShare that is not ends the search. After a search the kept mesh's counts are printed again.
 void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
                           JoinedMesh& best) {
   RegionFlows flows;
@@ -303,7 +306,8 @@ void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqm
                 100.0 * best.share, flows.gradient, flows.iso);
     JoinedMesh finer;
     if (ConvertSegmented(factory, polygon, connexity, flows, false, finer) != 0) continue;
-    const bool kept = finer.share < best.share && finer.quads >= best.quads && finer.irregular <= best.irregular;
+    const bool kept = finer.share < best.share && (finer.quads >= best.quads || finer.quads >= kQuadAim) &&
+                      (finer.irregular <= best.irregular || finer.irregular <= kIrregularAim);
     std::printf("%d gradient and %d iso flows per region: %.2g %% of the diagonal, %.1f %% quads, %.1f %% irregular "
                 "vertices, %s\n",
                 flows.gradient, flows.iso, 100.0 * finer.share, 100.0 * finer.quads, 100.0 * finer.irregular,
