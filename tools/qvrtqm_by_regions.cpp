@@ -10,6 +10,7 @@
 #include "qvrtqm_validity.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,9 +18,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <queue>
+#include <set>
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "QVRDylFace.h"
@@ -57,6 +61,510 @@ QVRQuadCleanup::Vec3 FaceNormal(const std::vector<double>& xyz, const std::vecto
   return v.norm() > 0.f ? QVRQuadCleanup::Vec3(v.normalized()) : v;
 }
 
+using EdgeKey = uint64_t;
+EdgeKey KeyOf(int a, int b) { return (uint64_t(std::min(a, b)) << 32) | uint32_t(std::max(a, b)); }
+
+// Nearest point of the input surface.
+class InputSurface {
+public:
+  explicit InputSurface(QVRFyrPolygon* polygon) {
+    QVRIPolyMesh* raw = nullptr;
+    const bool viewed = polygon->GetPolyMesh(raw);
+    m_view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
+    if (viewed && m_view)
+      m_accelerator = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+          QVRPolyPointMeshDistanceAccelerator::New(m_view.Get(), nullptr));
+  }
+  bool Ready() const { return bool(m_accelerator); }
+  // The foot of p on the input; p itself when none is found.
+  void Foot(double* p) const {
+    QVRPolyPointMeshDistanceRecord record;
+    if (m_distance.Run(QVRMathPoint(p[0], p[1], p[2]), *m_accelerator.Get(), record) != 0) return;
+    p[0] = record.foot.x();
+    p[1] = record.foot.y();
+    p[2] = record.foot.z();
+  }
+
+private:
+  QVRRefHolder<QVRIPolyMesh> m_view;
+  QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> m_accelerator;
+  QVRPolyPointMeshDistance m_distance{0.0, 0.0};
+};
+
+// A row of quads crossed between two faces of an odd number of corners costs kStraight for each
+// edge crossed, kTurn instead when it leaves a quad by a side next to the one it came in by, and
+// kCrease more for an edge on a crease; longer rows than kLongestRow are not looked for.
+constexpr double kStraight = 1.0;
+constexpr double kTurn = 3.0;
+constexpr double kCrease = 4.0;
+constexpr double kLongestRow = 24.0;
+// Cost of one more irregular vertex where a row ends.
+constexpr double kIrregular = 4.0;
+// A row takes two faces of an odd number of corners away; it may add one irregular vertex at most.
+constexpr int kMoreIrregular = 1;
+// A face a row makes has corners turning by a sine of kFlatSine at least (or as much as the flattest
+// corner of the faces it replaces) and a normal within kTurnedDegrees of the face it comes from.
+constexpr double kFlatSine = 0.1;
+constexpr double kTurnedDegrees = 45.0;
+// Rounds of smoothing of a row's new vertices, each projected onto the input.
+constexpr int kSmoothRounds = 10;
+
+// Joins the faces of an odd number of corners two by two through rows of quads: each edge a row
+// crosses gets a vertex at its middle, so each quad on the way has six corners and is cut into
+// two quads, and each end face gets one corner more and is cut into quads. Cuts are chosen to
+// bring valences towards four. The new vertices are smoothed onto the input (those on a crease
+// stay at its middle); a row whose faces would not be convex or would turn away from the faces
+// they replace is undone.
+class OddFacePairing {
+public:
+  OddFacePairing(QVRObjFile& obj, const InputSurface& surface, std::unordered_set<EdgeKey> creases)
+      : m_obj(obj), m_surface(surface), m_creases(std::move(creases)) {}
+
+  void Run() {
+    m_valence.assign(m_obj.GetNbVertices(), 0);
+    Link();
+    for (const auto& [key, faces] : m_facesOf) {
+      ++m_valence[key >> 32];
+      ++m_valence[key & 0xffffffffu];
+    }
+    m_oddBefore = CountOdd();
+    MergeTriangles();
+    for (bool made = true; made;) {
+      made = false;
+      std::vector<Row> rows;
+      for (int f = 0; f < int(m_obj.faces.size()); ++f) {
+        Row row;
+        if (m_obj.faces[f].size() % 2 == 1 && Nearest(f, row)) rows.push_back(std::move(row));
+      }
+      std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.cost != b.cost ? a.cost < b.cost : a.steps.front().face < b.steps.front().face;
+      });
+      std::unordered_set<int> touched;
+      for (const Row& row : rows) {
+        if (std::any_of(row.steps.begin(), row.steps.end(), [&](const Step& s) { return touched.count(s.face) > 0; }))
+          continue;
+        for (const Step& s : row.steps) touched.insert(s.face);
+        if (Make(row)) {
+          ++m_rows;
+          made = true;
+        } else {
+          ++m_refusedRows;
+          m_refused.insert(std::minmax(row.steps.front().face, row.steps.back().face));
+        }
+      }
+      if (made) Link();
+    }
+    // A triangle merged with its quad that no row reached is put back.
+    for (const Merge& merge : m_merges)
+      if (m_obj.faces[merge.face] == merge.merged) {
+        m_obj.faces[merge.face] = merge.triangle;
+        m_obj.faces[merge.quad] = merge.quadCorners;
+      }
+    m_obj.faces.erase(std::remove_if(m_obj.faces.begin(), m_obj.faces.end(),
+                                     [](const std::vector<int>& c) { return c.empty(); }),
+                      m_obj.faces.end());
+    m_oddAfter = CountOdd();
+  }
+  int OddBefore() const { return m_oddBefore; }
+  int OddAfter() const { return m_oddAfter; }
+  int Rows() const { return m_rows; }
+  int RefusedRows() const { return m_refusedRows; }
+
+private:
+  // A face of a row and the corner where the side it is entered by starts (for the first face,
+  // the side it is left by).
+  struct Step {
+    int face, corner;
+  };
+  struct Row {
+    std::vector<Step> steps;
+    double cost = 0.0;
+  };
+  // A triangle (face) and the quad across one side of it made into one pentagon (merged).
+  struct Merge {
+    int face, quad;
+    std::vector<int> triangle, quadCorners, merged;
+  };
+
+  // A triangle with a corner of five edges and, across the side from it to a corner of four, a
+  // quad, becomes a pentagon with that side taken away: both corners move one edge nearer four,
+  // the pentagon has a corner of three that a row can end across from, and nothing changes in the
+  // count of irregular vertices. Sides on a crease stay.
+  void MergeTriangles() {
+    for (int f = 0; f < int(m_obj.faces.size()); ++f) {
+      if (m_obj.faces[f].size() != 3) continue;
+      const std::vector<int> c = m_obj.faces[f];
+      for (int k = 0; k < 3; ++k) {
+        const int a = c[k], b = c[(k + 1) % 3], x = c[(k + 2) % 3];
+        const bool five = m_valence[a] == 5 && m_valence[b] == 4, other = m_valence[b] == 5 && m_valence[a] == 4;
+        int g, kg;
+        if ((!five && !other) || Crease(f, k) || !Across(f, k, g, kg) || m_obj.faces[g].size() != 4) continue;
+        const std::vector<int> q = m_obj.faces[g];
+        if (q[kg] != b || q[(kg + 1) % 4] != a) continue;
+        const std::vector<int> merged{a, q[(kg + 2) % 4], q[(kg + 3) % 4], b, x};
+        double n[3], nq[3];
+        Normal(c, n);
+        Normal(q, nq);
+        if (LeastTurn(merged) < kFlatSine || n[0] * nq[0] + n[1] * nq[1] + n[2] * nq[2] < std::cos(kTurnedDegrees * M_PI / 180.0))
+          continue;
+        m_merges.push_back({f, g, c, q, merged});
+        m_obj.faces[f] = merged;
+        m_obj.faces[g].clear();
+        --m_valence[a];
+        --m_valence[b];
+        Link();
+        break;
+      }
+    }
+  }
+  // Change in the number of irregular corners when a row ends on side k of the odd face f: the
+  // new vertex there (of three edges with the row's) and the best cut of what the face becomes.
+  int EndChange(int f, int k) const {
+    const std::vector<int>& c = m_obj.faces[f];
+    if (c.size() == 3) return 1;
+    if (c.size() != 5) return 0;
+    std::vector<int> h(c.begin(), c.begin() + k + 1);
+    h.push_back(-1);
+    h.insert(h.end(), c.begin() + k + 1, c.end());
+    int best = 2;
+    for (int d = 0; d < 3; ++d) {
+      int change = 1;  // the new vertex, of three edges unless the cut reaches it
+      for (const int v : {h[d], h[d + 3]})
+        if (v < 0) change -= 1;
+        else change += int(m_valence[v] + 1 != 4) - int(m_valence[v] != 4);
+      best = std::min(best, change);
+    }
+    return best;
+  }
+
+  int CountOdd() const {
+    return int(std::count_if(m_obj.faces.begin(), m_obj.faces.end(),
+                             [](const std::vector<int>& c) { return c.size() % 2 == 1; }));
+  }
+  void Link() {
+    m_facesOf.clear();
+    for (int f = 0; f < int(m_obj.faces.size()); ++f) {
+      const std::vector<int>& c = m_obj.faces[f];
+      for (size_t k = 0; k < c.size(); ++k) m_facesOf[KeyOf(c[k], c[(k + 1) % c.size()])].push_back(f);
+    }
+  }
+  // The face across side k of face f and the corner where that side starts in it.
+  bool Across(int f, int k, int& oFace, int& oCorner) const {
+    const std::vector<int>& c = m_obj.faces[f];
+    const int a = c[k], b = c[(k + 1) % c.size()];
+    const auto it = m_facesOf.find(KeyOf(a, b));
+    if (it == m_facesOf.end() || it->second.size() != 2) return false;
+    oFace = it->second[0] == f ? it->second[1] : it->second[0];
+    if (oFace == f) return false;
+    const std::vector<int>& d = m_obj.faces[oFace];
+    for (size_t i = 0; i < d.size(); ++i) {
+      const int p = d[i], q = d[(i + 1) % d.size()];
+      if ((p == b && q == a) || (p == a && q == b)) {
+        oCorner = int(i);
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Crease(int f, int k) const {
+    const std::vector<int>& c = m_obj.faces[f];
+    return m_creases.count(KeyOf(c[k], c[(k + 1) % c.size()])) > 0;
+  }
+
+  // The cheapest row from the odd face s to another odd face, through quads each crossed once.
+  bool Nearest(int s, Row& oRow) const {
+    using Entry = std::pair<double, int>;  // cost, state: quad * 4 + entry corner
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    std::unordered_map<int, double> cost;
+    std::unordered_map<int, int> from;  // a state's previous state; -1 - k: side k of s
+    double bestCost = kLongestRow + 1.0;
+    int bestFace = -1, bestCorner = 0, bestFrom = 0;
+    auto reach = [&](int g, int kg, double c, int previous) {
+      const size_t n = m_obj.faces[g].size();
+      if (n % 2 == 1) {
+        const double end = c + kIrregular * EndChange(g, kg);
+        if (g != s && end < bestCost && !m_refused.count(std::minmax(s, g))) {
+          bestCost = end;
+          bestFace = g;
+          bestCorner = kg;
+          bestFrom = previous;
+        }
+        return;
+      }
+      if (n != 4 || c > kLongestRow) return;
+      const int state = 4 * g + kg;
+      const auto it = cost.find(state);
+      if (it != cost.end() && it->second <= c) return;
+      cost[state] = c;
+      from[state] = previous;
+      open.emplace(c, state);
+    };
+    const int sides = int(m_obj.faces[s].size());
+    for (int k = 0; k < sides; ++k) {
+      int g, kg;
+      if (Across(s, k, g, kg))
+        reach(g, kg, kStraight + (Crease(s, k) ? kCrease : 0.0) + kIrregular * EndChange(s, k), -1 - k);
+    }
+    while (!open.empty()) {
+      const auto [c, state] = open.top();
+      open.pop();
+      if (c - kIrregular >= bestCost) break;
+      if (cost[state] < c) continue;
+      const int f = state / 4, entry = state % 4;
+      for (int turn = 1; turn <= 3; ++turn) {
+        const int k = (entry + turn) % 4;
+        int g, kg;
+        if (Across(f, k, g, kg))
+          reach(g, kg, c + (turn == 2 ? kStraight : kTurn) + (Crease(f, k) ? kCrease : 0.0), state);
+      }
+    }
+    if (bestFace < 0) return false;
+    std::vector<Step> steps{{bestFace, bestCorner}};
+    int state = bestFrom;
+    for (; state >= 0; state = from.at(state)) steps.push_back({state / 4, state % 4});
+    steps.push_back({s, -1 - state});
+    std::reverse(steps.begin(), steps.end());
+    std::unordered_set<int> faces;
+    for (const Step& step : steps)
+      if (!faces.insert(step.face).second) return false;
+    oRow.steps = std::move(steps);
+    oRow.cost = bestCost;
+    return true;
+  }
+
+  double* Point(int v) { return &m_obj.xyz[3 * v]; }
+  const double* Point(int v) const { return &m_obj.xyz[3 * v]; }
+  // Newell normal, unit length (zero for a degenerate face).
+  void Normal(const std::vector<int>& c, double* n) const {
+    n[0] = n[1] = n[2] = 0.0;
+    for (size_t k = 0; k < c.size(); ++k) {
+      const double* a = Point(c[k]);
+      const double* b = Point(c[(k + 1) % c.size()]);
+      n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+      n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+      n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (l > 0.0)
+      for (int d = 0; d < 3; ++d) n[d] /= l;
+  }
+  // The least turn of the face's corners about its normal, as a sine (negative: a reflex corner).
+  double LeastTurn(const std::vector<int>& c) const {
+    double n[3];
+    Normal(c, n);
+    double least = 1.0;
+    for (size_t k = 0; k < c.size(); ++k) {
+      const double* p = Point(c[(k + c.size() - 1) % c.size()]);
+      const double* q = Point(c[k]);
+      const double* r = Point(c[(k + 1) % c.size()]);
+      const double e[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, g[3] = {r[0] - q[0], r[1] - q[1], r[2] - q[2]};
+      const double x[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2], e[0] * g[1] - e[1] * g[0]};
+      const double le = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+      const double lg = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+      if (le <= 0.0 || lg <= 0.0) return -1.0;
+      least = std::min(least, (x[0] * n[0] + x[1] * n[1] + x[2] * n[2]) / (le * lg));
+    }
+    return least;
+  }
+  // Gain in distance from valence four of the ends of a new edge a-b (new vertices want four).
+  int CutCost(int a, int b) const {
+    auto one = [&](int v) {
+      // A vertex of two edges would be a doublet.
+      return m_valence[v] <= 2 ? -3 : std::abs(m_valence[v] + 1 - 4) - std::abs(m_valence[v] - 4);
+    };
+    return one(a) + one(b);
+  }
+  // Cuts the even face into quads, each cut between two corners that bring valences nearest four
+  // (then the one whose quads turn most); the first quad keeps index f.
+  void CutIntoQuads(int f, std::vector<int>& ioMade) {
+    std::vector<int> c = m_obj.faces[f];
+    while (c.size() > 4) {
+      const int n = int(c.size());
+      const int options = n == 6 ? 3 : n;
+      int best = -1, bestCost = 0;
+      double bestTurn = 0.0;
+      for (int d = 0; d < options; ++d) {
+        const int a = c[d], b = c[(d + 3) % n];
+        const int cut = CutCost(a, b);
+        std::vector<int> quad{a, c[(d + 1) % n], c[(d + 2) % n], b}, rest;
+        for (int k = 3; k <= n; ++k) rest.push_back(c[(d + k) % n]);
+        const double turn = std::min(LeastTurn(quad), n == 6 ? LeastTurn(rest) : 1.0);
+        if (best < 0 || cut < bestCost || (cut == bestCost && turn > bestTurn)) {
+          best = d;
+          bestCost = cut;
+          bestTurn = turn;
+        }
+      }
+      const int a = c[best], b = c[(best + 3) % n];
+      ++m_valence[a];
+      ++m_valence[b];
+      std::vector<int> quad{a, c[(best + 1) % n], c[(best + 2) % n], b}, rest;
+      for (int k = 3; k <= n; ++k) rest.push_back(c[(best + k) % n]);
+      m_obj.faces.push_back(quad);
+      ioMade.push_back(int(m_obj.faces.size()) - 1);
+      c = rest;
+    }
+    m_obj.faces[f] = c;
+  }
+
+  // Makes the row; false, with the mesh as it was, when a face it makes is refused.
+  bool Make(const Row& row) {
+    const size_t nbFaces = m_obj.faces.size(), nbValues = m_obj.xyz.size();
+    const std::vector<int> valence = m_valence;
+    std::vector<std::vector<int>> was;
+    std::vector<std::array<double, 3>> normals;
+    double flattest = kFlatSine;
+    for (const Step& step : row.steps) {
+      was.push_back(m_obj.faces[step.face]);
+      normals.emplace_back();
+      Normal(was.back(), normals.back().data());
+      flattest = std::min(flattest, LeastTurn(was.back()));
+    }
+    const double least = std::max(0.5 * flattest, 1e-3);
+    auto undo = [&] {
+      for (size_t i = 0; i < row.steps.size(); ++i) m_obj.faces[row.steps[i].face] = was[i];
+      m_obj.faces.resize(nbFaces);
+      m_obj.xyz.resize(nbValues);
+      m_valence = valence;
+      return false;
+    };
+    // A vertex in the middle of each side crossed, in both faces of that side.
+    std::vector<int> fresh;
+    std::vector<uint8_t> held;
+    for (size_t i = 1; i < row.steps.size(); ++i) {
+      const std::vector<int>& c = m_obj.faces[row.steps[i].face];
+      const int k = row.steps[i].corner, a = c[k], b = c[(k + 1) % c.size()];
+      const int m = int(m_obj.xyz.size() / 3);
+      for (int d = 0; d < 3; ++d) m_obj.xyz.push_back(0.5 * (Point(a)[d] + Point(b)[d]));
+      m_surface.Foot(Point(m));
+      m_valence.push_back(2);
+      fresh.push_back(m);
+      held.push_back(m_creases.count(KeyOf(a, b)) > 0);
+      for (const int f : {row.steps[i - 1].face, row.steps[i].face}) {
+        std::vector<int>& d = m_obj.faces[f];
+        for (size_t j = 0; j < d.size(); ++j) {
+          const int p = d[j], q = d[(j + 1) % d.size()];
+          if ((p == a && q == b) || (p == b && q == a)) {
+            d.insert(d.begin() + j + 1, m);
+            break;
+          }
+        }
+      }
+    }
+    std::vector<int> corners;
+    for (const std::vector<int>& c : was) corners.insert(corners.end(), c.begin(), c.end());
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    auto irregular = [&] {
+      return int(std::count_if(corners.begin(), corners.end(), [&](int v) { return m_valence[v] != 4; }));
+    };
+    const int irregularBefore = irregular();
+    std::vector<std::pair<int, int>> made;  // face, step it comes from
+    for (size_t i = 0; i < row.steps.size(); ++i) {
+      const int f = row.steps[i].face;
+      if (m_obj.faces[f].size() % 2 == 1) return undo();
+      std::vector<int> added;
+      CutIntoQuads(f, added);
+      made.emplace_back(f, int(i));
+      for (const int g : added) made.emplace_back(g, int(i));
+    }
+    for (const int m : fresh)
+      if (m_valence[m] < 3) return undo();
+    corners.insert(corners.end(), fresh.begin(), fresh.end());
+    if (irregular() > irregularBefore + kMoreIrregular) return undo();
+    // Smoothing of the new vertices over their neighbours in the faces made.
+    std::unordered_map<int, std::vector<int>> around;
+    for (const auto& [f, i] : made) {
+      const std::vector<int>& c = m_obj.faces[f];
+      for (size_t k = 0; k < c.size(); ++k)
+        if (c[k] >= int(nbValues / 3)) {
+          std::vector<int>& near = around[c[k]];
+          for (const int v : {c[(k + 1) % c.size()], c[(k + c.size() - 1) % c.size()]})
+            if (std::find(near.begin(), near.end(), v) == near.end()) near.push_back(v);
+        }
+    }
+    for (int round = 0; round < kSmoothRounds; ++round)
+      for (size_t j = 0; j < fresh.size(); ++j) {
+        if (held[j]) continue;
+        const std::vector<int>& near = around[fresh[j]];
+        double mean[3] = {0.0, 0.0, 0.0};
+        for (const int v : near)
+          for (int d = 0; d < 3; ++d) mean[d] += Point(v)[d] / double(near.size());
+        m_surface.Foot(mean);
+        for (int d = 0; d < 3; ++d) Point(fresh[j])[d] = mean[d];
+      }
+    const double turned = std::cos(kTurnedDegrees * M_PI / 180.0);
+    for (const auto& [f, i] : made) {
+      double n[3];
+      Normal(m_obj.faces[f], n);
+      const double* n0 = normals[i].data();
+      if (LeastTurn(m_obj.faces[f]) < least || n[0] * n0[0] + n[1] * n0[1] + n[2] * n0[2] < turned) return undo();
+    }
+    return true;
+  }
+
+  QVRObjFile& m_obj;
+  const InputSurface& m_surface;
+  const std::unordered_set<EdgeKey> m_creases;
+  std::unordered_map<EdgeKey, std::vector<int>> m_facesOf;
+  std::vector<int> m_valence;
+  std::set<std::pair<int, int>> m_refused;
+  std::vector<Merge> m_merges;
+  int m_oddBefore = 0, m_oddAfter = 0, m_rows = 0, m_refusedRows = 0;
+};
+
+// Edges of the mesh sharper than kCreaseDegrees, or not between exactly two faces.
+std::unordered_set<EdgeKey> CreaseEdges(const QVRObjFile& obj) {
+  std::unordered_map<EdgeKey, std::vector<int>> facesOfEdge;
+  for (int f = 0; f < static_cast<int>(obj.faces.size()); ++f) {
+    const std::vector<int>& c = obj.faces[f];
+    for (size_t k = 0; k < c.size(); ++k) facesOfEdge[KeyOf(c[k], c[(k + 1) % c.size()])].push_back(f);
+  }
+  std::vector<QVRQuadCleanup::Vec3> normals;
+  for (const std::vector<int>& c : obj.faces) normals.push_back(FaceNormal(obj.xyz, c));
+  const float creaseCos = float(std::cos(kCreaseDegrees * M_PI / 180.0));
+  std::unordered_set<EdgeKey> creases;
+  for (const auto& [key, faces] : facesOfEdge)
+    if (faces.size() != 2 || normals[faces[0]].dot(normals[faces[1]]) < creaseCos) creases.insert(key);
+  return creases;
+}
+
+// Joins the faces of an odd number of corners of the joined base mesh two by two through rows of
+// quads (OddFacePairing). The result replaces `ioMesh` only when it is valid, of the same topology
+// and no farther from the polygon; the line says what was kept.
+void PairOddFaces(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
+  QVRObjFile obj;
+  std::string error;
+  if (!QVRObjBaseMeshIO::ToObj(ioMesh.Get(), obj, error) || obj.faces.empty()) return;
+  const InputSurface surface(polygon);
+  if (!surface.Ready()) return;
+  OddFacePairing pairing(obj, surface, CreaseEdges(obj));
+  pairing.Run();
+  std::printf("odd faces: %d -> %d (%d rows of quads cut, %d refused)", pairing.OddBefore(), pairing.OddAfter(),
+              pairing.Rows(), pairing.RefusedRows());
+  if (pairing.Rows() == 0) {
+    std::printf("\n");
+    return;
+  }
+  const auto mesh = QVRRefHolder<QVRDylMesh>::Adopt(QVRObjBaseMeshIO::FromObj(obj, "odd faces paired", error));
+  if (!mesh) {
+    std::printf(", kept the mesh as it was (%s)\n", error.c_str());
+    return;
+  }
+  const QVRMeshValidity was(ioMesh.Get()), is(mesh.Get());
+  if (!is.IsValid() || !is.SameTopologyAs(was)) {
+    std::printf(", kept the mesh as it was (%s)\n", is.IsValid() ? "topology changed" : is.Failure().c_str());
+    return;
+  }
+  const double far = SurfaceDistance(ioMesh.Get(), polygon), farNow = SurfaceDistance(mesh.Get(), polygon);
+  if (farNow > far) {
+    std::printf(", kept the mesh as it was (distance %.4g -> %.4g)\n", far, farNow);
+    return;
+  }
+  std::printf("\n");
+  ioMesh = mesh;
+}
+
 // Local clean-up of the joined base mesh towards regular valences (QVRQuadCleanup: diagonal
 // collapses, doublets, new cuts of two faces into two quads, singular-pair moves). Vertices on a
 // crease stay (those on one crease line kOnLine, those where creases end or meet kOnCorner); a face
@@ -67,27 +575,19 @@ void CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
   std::string error;
   if (!QVRObjBaseMeshIO::ToObj(ioMesh.Get(), obj, error) || obj.faces.empty()) return;
   const int nbPoints = obj.GetNbVertices();
-  // Edges to their faces, and the crease edges at each vertex.
-  std::unordered_map<uint64_t, std::vector<int>> facesOfEdge;
   double length = 0.0;
   size_t sides = 0;
-  for (int f = 0; f < static_cast<int>(obj.faces.size()); ++f) {
-    const std::vector<int>& c = obj.faces[f];
+  for (const std::vector<int>& c : obj.faces)
     for (size_t k = 0; k < c.size(); ++k) {
       const int a = c[k], b = c[(k + 1) % c.size()];
-      facesOfEdge[(uint64_t(std::min(a, b)) << 32) | uint32_t(std::max(a, b))].push_back(f);
       const double dx = obj.xyz[3 * a] - obj.xyz[3 * b], dy = obj.xyz[3 * a + 1] - obj.xyz[3 * b + 1],
                    dz = obj.xyz[3 * a + 2] - obj.xyz[3 * b + 2];
       length += std::sqrt(dx * dx + dy * dy + dz * dz);
       ++sides;
     }
-  }
-  std::vector<QVRQuadCleanup::Vec3> normals;
-  for (const std::vector<int>& c : obj.faces) normals.push_back(FaceNormal(obj.xyz, c));
-  const float creaseCos = float(std::cos(kCreaseDegrees * M_PI / 180.0));
+  // The crease edges at each vertex.
   std::vector<int> creases(nbPoints, 0);
-  for (const auto& [key, faces] : facesOfEdge) {
-    if (faces.size() == 2 && normals[faces[0]].dot(normals[faces[1]]) >= creaseCos) continue;
+  for (const EdgeKey key : CreaseEdges(obj)) {
     ++creases[key >> 32];
     ++creases[key & 0xffffffffu];
   }
@@ -191,6 +691,7 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
                  static_cast<int>(diag), generator.GetNbSubMeshesErrors());
     return kConversionError;
   }
+  PairOddFaces(polygon, held);
   CleanUpBaseMesh(polygon, held);
   QVRDylMesh* mesh = held.Get();
   QVRListPtrQVRDylFace* faces = nullptr;
