@@ -1,5 +1,6 @@
 // The region-by-region road of convert as a user runs it, over generated CAD parts: the joined base
-// mesh is valid and closed, of one component, and its clean-up leaves few irregular vertices.
+// mesh is valid and closed, of one component, mostly quads, and its clean-up leaves few irregular
+// vertices.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@ struct Part {
   int triangles;
   // Inner vertices not of valence 4, at most, as a share of the vertices.
   double irregularShare;
+  // Quads, at least, as a share of the faces.
+  double quadShare;
 };
 
 class QVRTqmByRegionsTest : public ::testing::TestWithParam<Part> {};
@@ -64,13 +67,17 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVertices) {
   if (mesh->GetVertices(vertices) > 0 && vertices)
     for (const QVRDylVertex* v : vertices->Vector()) irregular += v && v->IsInner() && v->GetNbEdges() != 4;
   EXPECT_LE(irregular, part.irregularShare * report.GetNbVertices()) << irregular << " of " << report.GetNbVertices();
+  EXPECT_GE(report.GetNbQuads(), part.quadShare * report.GetNbFaces()) << report.GetNbQuads() << " of " << report.GetNbFaces();
   mesh->Release();
 }
 
-// Without the clean-up: 9.5 %, 4.1 % and 4.4 %.
+// Irregular vertices without the clean-up: 9.5 %, 4.1 % and 4.4 % (holed block 2k: 6.6 % with it,
+// without the odd faces joined). Quads with the odd faces left as the join makes them: 96.6 %,
+// 99.2 %, 98.8 % and 96.8 %.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
-                         ::testing::Values(Part{"holed-block", 2000, 0.070}, Part{"holed-block", 20000, 0.030},
-                                           Part{"sphere", 2000, 0.040}),
+                         ::testing::Values(Part{"holed-block", 2000, 0.063, 0.98}, Part{"holed-block", 20000, 0.030, 0.993},
+                                           Part{"sphere", 2000, 0.040, 0.990},
+                                           Part{"filleted-block", 2000, 0.036, 0.972}),
                          [](const ::testing::TestParamInfo<Part>& info) {
                            std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
                            for (char& c : name)
