@@ -92,14 +92,15 @@ private:
 };
 
 // A row of quads crossed between two faces of an odd number of corners costs kStraight for each
-// edge crossed, kTurn instead when it leaves a quad by a side next to the one it came in by, and
-// kCrease more for an edge on a crease; longer rows than kLongestRow are not looked for.
+// edge crossed, kIrregular for each irregular vertex it leaves where it ends (less for each one it
+// takes away), kTurn instead of kStraight when it leaves a quad by a side next to the one it came in
+// by (the cut of that quad leaves two irregular vertices), and kCrease more for an edge on a
+// crease; longer rows than kLongestRow are not looked for.
 constexpr double kStraight = 1.0;
-constexpr double kTurn = 3.0;
+constexpr double kIrregular = 4.0;
+constexpr double kTurn = kStraight + 2.0 * kIrregular;
 constexpr double kCrease = 4.0;
 constexpr double kLongestRow = 24.0;
-// Cost of one more irregular vertex where a row ends.
-constexpr double kIrregular = 4.0;
 // A row takes two faces of an odd number of corners away; it may add one irregular vertex at most.
 constexpr int kMoreIrregular = 1;
 // A face a row makes has corners turning by a sine of kFlatSine at least (or as much as the flattest
@@ -129,8 +130,10 @@ public:
     }
     m_oddBefore = CountOdd();
     MergeTriangles();
-    for (bool made = true; made;) {
-      made = false;
+    // Rounds until no row is made and none newly refused (a refused pair is not looked for again).
+    for (bool moved = true; moved;) {
+      moved = false;
+      bool made = false;
       std::vector<Row> rows;
       for (int f = 0; f < int(m_obj.faces.size()); ++f) {
         Row row;
@@ -151,6 +154,7 @@ public:
           ++m_refusedRows;
           m_refused.insert(std::minmax(row.steps.front().face, row.steps.back().face));
         }
+        moved = true;
       }
       if (made) Link();
     }
@@ -205,7 +209,10 @@ private:
         double n[3], nq[3];
         Normal(c, n);
         Normal(q, nq);
-        if (LeastTurn(merged) < kFlatSine || n[0] * nq[0] + n[1] * nq[1] + n[2] * nq[2] < std::cos(kTurnedDegrees * M_PI / 180.0))
+        // Corner b lies flat on the side a row's cut will leave from; the others must turn.
+        const double least = std::min({CornerTurn(merged, 0), CornerTurn(merged, 1), CornerTurn(merged, 2),
+                                       CornerTurn(merged, 4)});
+        if (least < kFlatSine || n[0] * nq[0] + n[1] * nq[1] + n[2] * nq[2] < std::cos(kTurnedDegrees * M_PI / 180.0))
           continue;
         m_merges.push_back({f, g, c, q, merged});
         m_obj.faces[f] = merged;
@@ -348,22 +355,24 @@ private:
     if (l > 0.0)
       for (int d = 0; d < 3; ++d) n[d] /= l;
   }
-  // The least turn of the face's corners about its normal, as a sine (negative: a reflex corner).
-  double LeastTurn(const std::vector<int>& c) const {
+  // The turn of corner k of the face about its normal, as a sine (negative: a reflex corner).
+  double CornerTurn(const std::vector<int>& c, size_t k) const {
     double n[3];
     Normal(c, n);
+    const double* p = Point(c[(k + c.size() - 1) % c.size()]);
+    const double* q = Point(c[k]);
+    const double* r = Point(c[(k + 1) % c.size()]);
+    const double e[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, g[3] = {r[0] - q[0], r[1] - q[1], r[2] - q[2]};
+    const double x[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2], e[0] * g[1] - e[1] * g[0]};
+    const double le = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    const double lg = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+    if (le <= 0.0 || lg <= 0.0) return -1.0;
+    return (x[0] * n[0] + x[1] * n[1] + x[2] * n[2]) / (le * lg);
+  }
+  // The least turn of the face's corners.
+  double LeastTurn(const std::vector<int>& c) const {
     double least = 1.0;
-    for (size_t k = 0; k < c.size(); ++k) {
-      const double* p = Point(c[(k + c.size() - 1) % c.size()]);
-      const double* q = Point(c[k]);
-      const double* r = Point(c[(k + 1) % c.size()]);
-      const double e[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, g[3] = {r[0] - q[0], r[1] - q[1], r[2] - q[2]};
-      const double x[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2], e[0] * g[1] - e[1] * g[0]};
-      const double le = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-      const double lg = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
-      if (le <= 0.0 || lg <= 0.0) return -1.0;
-      least = std::min(least, (x[0] * n[0] + x[1] * n[1] + x[2] * n[2]) / (le * lg));
-    }
+    for (size_t k = 0; k < c.size(); ++k) least = std::min(least, CornerTurn(c, k));
     return least;
   }
   // Gain in distance from valence four of the ends of a new edge a-b (new vertices want four).
@@ -418,7 +427,11 @@ private:
       was.push_back(m_obj.faces[step.face]);
       normals.emplace_back();
       Normal(was.back(), normals.back().data());
-      flattest = std::min(flattest, LeastTurn(was.back()));
+      // A merged pentagon: as flat as the triangle and quad it comes from.
+      const auto merge = std::find_if(m_merges.begin(), m_merges.end(),
+                                      [&](const Merge& m) { return m.face == step.face && m.merged == was.back(); });
+      flattest = std::min(flattest, merge == m_merges.end() ? LeastTurn(was.back())
+                                                            : std::min(LeastTurn(merge->triangle), LeastTurn(merge->quadCorners)));
     }
     const double least = std::max(0.5 * flattest, 1e-3);
     auto undo = [&] {
