@@ -101,8 +101,6 @@ constexpr double kIrregular = 4.0;
 constexpr double kTurn = kStraight + 2.0 * kIrregular;
 constexpr double kCrease = 4.0;
 constexpr double kLongestRow = 24.0;
-// A row takes two faces of an odd number of corners away; it may add one irregular vertex at most.
-constexpr int kMoreIrregular = 1;
 // A face a row makes has corners turning by a sine of kFlatSine at least (or as much as the flattest
 // corner of the faces it replaces) and a normal within kTurnedDegrees of the face it comes from.
 constexpr double kFlatSine = 0.1;
@@ -114,8 +112,9 @@ constexpr int kSmoothRounds = 10;
 // crosses gets a vertex at its middle, so each quad on the way has six corners and is cut into
 // two quads, and each end face gets one corner more and is cut into quads. Cuts are chosen to
 // bring valences towards four. The new vertices are smoothed onto the input (those on a crease
-// stay at its middle); a row whose faces would not be convex or would turn away from the faces
-// they replace is undone.
+// stay at its middle). A row is undone when it leaves more irregular vertices among its corners
+// than there were, a new vertex of two edges, or a face that is not convex or turns away from the
+// face it replaces.
 class OddFacePairing {
 public:
   OddFacePairing(QVRObjFile& obj, const InputSurface& surface, std::unordered_set<EdgeKey> creases)
@@ -191,9 +190,9 @@ private:
   };
 
   // A triangle with a corner of five edges and, across the side from it to a corner of four, a
-  // quad, becomes a pentagon with that side taken away: both corners move one edge nearer four,
-  // the pentagon has a corner of three that a row can end across from, and nothing changes in the
-  // count of irregular vertices. Sides on a crease stay.
+  // quad, becomes a pentagon with that side taken away: the corner of five gets four edges, the
+  // other three, which a row ending across from it in the pentagon brings back to four; the count
+  // of irregular vertices does not change. Sides on a crease stay; a merge no row reaches is undone.
   void MergeTriangles() {
     for (int f = 0; f < int(m_obj.faces.size()); ++f) {
       if (m_obj.faces[f].size() != 3) continue;
@@ -484,7 +483,7 @@ private:
     for (const int m : fresh)
       if (m_valence[m] < 3) return undo();
     corners.insert(corners.end(), fresh.begin(), fresh.end());
-    if (irregular() > irregularBefore + kMoreIrregular) return undo();
+    if (irregular() > irregularBefore) return undo();
     // Smoothing of the new vertices over their neighbours in the faces made.
     std::unordered_map<int, std::vector<int>> around;
     for (const auto& [f, i] : made) {
