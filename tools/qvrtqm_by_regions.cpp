@@ -101,8 +101,8 @@ constexpr double kIrregular = 4.0;
 constexpr double kTurn = kStraight + 2.0 * kIrregular;
 constexpr double kCrease = 4.0;
 constexpr double kLongestRow = 24.0;
-// A face a row makes has corners turning by a sine of kFlatSine at least (or as much as the flattest
-// corner of the faces it replaces) and a normal within kTurnedDegrees of the face it comes from.
+// A face a row makes has corners turning by a sine of kFlatSine at least (none flatter than about
+// 174 degrees) and a normal within kTurnedDegrees of the face it comes from.
 constexpr double kFlatSine = 0.1;
 constexpr double kTurnedDegrees = 45.0;
 // Rounds of smoothing of a row's new vertices, each projected onto the input.
@@ -421,18 +421,11 @@ private:
     const std::vector<int> valence = m_valence;
     std::vector<std::vector<int>> was;
     std::vector<std::array<double, 3>> normals;
-    double flattest = kFlatSine;
     for (const Step& step : row.steps) {
       was.push_back(m_obj.faces[step.face]);
       normals.emplace_back();
       Normal(was.back(), normals.back().data());
-      // A merged pentagon: as flat as the triangle and quad it comes from.
-      const auto merge = std::find_if(m_merges.begin(), m_merges.end(),
-                                      [&](const Merge& m) { return m.face == step.face && m.merged == was.back(); });
-      flattest = std::min(flattest, merge == m_merges.end() ? LeastTurn(was.back())
-                                                            : std::min(LeastTurn(merge->triangle), LeastTurn(merge->quadCorners)));
     }
-    const double least = std::max(0.5 * flattest, 1e-3);
     auto undo = [&] {
       for (size_t i = 0; i < row.steps.size(); ++i) m_obj.faces[row.steps[i].face] = was[i];
       m_obj.faces.resize(nbFaces);
@@ -510,7 +503,7 @@ private:
       double n[3];
       Normal(m_obj.faces[f], n);
       const double* n0 = normals[i].data();
-      if (LeastTurn(m_obj.faces[f]) < least || n[0] * n0[0] + n[1] * n0[1] + n[2] * n0[2] < turned) return undo();
+      if (LeastTurn(m_obj.faces[f]) < kFlatSine || n[0] * n0[0] + n[1] * n0[1] + n[2] * n0[2] < turned) return undo();
     }
     return true;
   }
