@@ -208,9 +208,12 @@ private:
         double n[3], nq[3];
         Normal(c, n);
         Normal(q, nq);
-        // Corner b lies flat on the side a row's cut will leave from; the others must turn.
-        const double least = std::min({CornerTurn(merged, 0), CornerTurn(merged, 1), CornerTurn(merged, 2),
-                                       CornerTurn(merged, 4)});
+        // The corner of four edges (a or b) lies flat on the side a row's cut will leave from; the
+        // others must turn.
+        const size_t flat = five ? 3 : 0;
+        double least = 1.0;
+        for (size_t corner = 0; corner < merged.size(); ++corner)
+          if (corner != flat) least = std::min(least, CornerTurn(merged, corner));
         if (least < kFlatSine || n[0] * nq[0] + n[1] * nq[1] + n[2] * nq[2] < std::cos(kTurnedDegrees * M_PI / 180.0))
           continue;
         m_merges.push_back({f, g, c, q, merged});
