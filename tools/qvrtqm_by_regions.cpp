@@ -539,46 +539,49 @@ std::unordered_set<EdgeKey> CreaseEdges(const QVRObjFile& obj) {
 
 // Joins the faces of an odd number of corners of the joined base mesh two by two through rows of
 // quads (OddFacePairing). The result replaces `ioMesh` only when it is valid, of the same topology
-// and no farther from the polygon; the line says what was kept.
-void PairOddFaces(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
+// and no farther from the polygon; the line says what was kept. Returns the distance of the mesh
+// left from the polygon when it was measured, else -1.
+double PairOddFaces(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
   QVRObjFile obj;
   std::string error;
-  if (!QVRObjBaseMeshIO::ToObj(ioMesh.Get(), obj, error) || obj.faces.empty()) return;
+  if (!QVRObjBaseMeshIO::ToObj(ioMesh.Get(), obj, error) || obj.faces.empty()) return -1.0;
   const InputSurface surface(polygon);
-  if (!surface.Ready()) return;
+  if (!surface.Ready()) return -1.0;
   OddFacePairing pairing(obj, surface, CreaseEdges(obj));
   pairing.Run();
   std::printf("odd faces: %d -> %d (%d rows of quads cut, %d refused)", pairing.OddBefore(), pairing.OddAfter(),
               pairing.Rows(), pairing.RefusedRows());
   if (pairing.Rows() == 0) {
     std::printf("\n");
-    return;
+    return -1.0;
   }
   const auto mesh = QVRRefHolder<QVRDylMesh>::Adopt(QVRObjBaseMeshIO::FromObj(obj, "odd faces paired", error));
   if (!mesh) {
     std::printf(", kept the mesh as it was (%s)\n", error.c_str());
-    return;
+    return -1.0;
   }
   const QVRMeshValidity was(ioMesh.Get()), is(mesh.Get());
   if (!is.IsValid() || !is.SameTopologyAs(was)) {
     std::printf(", kept the mesh as it was (%s)\n", is.IsValid() ? "topology changed" : is.Failure().c_str());
-    return;
+    return -1.0;
   }
   const double far = SurfaceDistance(ioMesh.Get(), polygon), farNow = SurfaceDistance(mesh.Get(), polygon);
   if (farNow > far) {
     std::printf(", kept the mesh as it was (distance %.4g -> %.4g)\n", far, farNow);
-    return;
+    return far;
   }
   std::printf("\n");
   ioMesh = mesh;
+  return farNow;
 }
 
 // Local clean-up of the joined base mesh towards regular valences (QVRQuadCleanup: diagonal
 // collapses, doublets, new cuts of two faces into two quads, singular-pair moves). Vertices on a
 // crease stay (those on one crease line kOnLine, those where creases end or meet kOnCorner); a face
 // other than a quad changes only when a cut makes two quads of it and a neighbour. The cleaned mesh replaces `ioMesh` only when it is valid, of the same topology and
-// no farther from the polygon; the line says what was kept.
-void CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
+// no farther from the polygon (`far`: the mesh's distance from it, measured here when negative);
+// the line says what was kept.
+void CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh, double far) {
   QVRObjFile obj;
   std::string error;
   if (!QVRObjBaseMeshIO::ToObj(ioMesh.Get(), obj, error) || obj.faces.empty()) return;
@@ -626,7 +629,7 @@ void CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
   for (const std::vector<int>& c : obj.faces) faces.emplace_back(c.begin(), c.end());
   // A changed face may lie off the input by kOffShare of the spacing given: no more than the mesh
   // already does.
-  const double far = SurfaceDistance(ioMesh.Get(), polygon);
+  if (far < 0.0) far = SurfaceDistance(ioMesh.Get(), polygon);
   double spacing = length / double(sides);
   if (far >= 0.0) spacing = std::min(spacing, far / QVRQuadCleanup::kOffShare);
   QVRQuadCleanup cleanup(points, std::vector<uint32_t>(nbPoints, 0), std::move(feature), std::move(faces),
@@ -699,8 +702,8 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
                  static_cast<int>(diag), generator.GetNbSubMeshesErrors());
     return kConversionError;
   }
-  PairOddFaces(polygon, held);
-  CleanUpBaseMesh(polygon, held);
+  const double far = PairOddFaces(polygon, held);
+  CleanUpBaseMesh(polygon, held, far);
   QVRDylMesh* mesh = held.Get();
   QVRListPtrQVRDylFace* faces = nullptr;
   mesh->GetFaces(faces);
