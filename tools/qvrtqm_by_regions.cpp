@@ -146,7 +146,7 @@ public:
         if (std::any_of(row.steps.begin(), row.steps.end(), [&](const Step& s) { return touched.count(s.face) > 0; }))
           continue;
         for (const Step& s : row.steps) touched.insert(s.face);
-        if (Make(row)) {
+        if (Make(row) || (row.steps.size() == 2 && Join(row))) {
           ++m_rows;
           made = true;
         } else {
@@ -416,6 +416,56 @@ private:
       c = rest;
     }
     m_obj.faces[f] = c;
+  }
+
+  // Two odd faces side by side, not across a crease, become one even face without the side
+  // between them, cut into quads; false, with the mesh as it was, when that leaves more irregular vertices among their
+  // corners, a corner of two edges, or a face that is not convex or turns away from them.
+  bool Join(const Row& row) {
+    const int s = row.steps[0].face, t = row.steps[1].face, k = row.steps[1].corner;
+    const std::vector<int> first = m_obj.faces[s], second = m_obj.faces[t];
+    const int n = int(second.size()), a = second[k], b = second[(k + 1) % n];
+    const auto j = std::find(first.begin(), first.end(), b) - first.begin();
+    const int m = int(first.size());
+    if (j == m || first[(j + 1) % m] != a || m_creases.count(KeyOf(a, b))) return false;
+    std::vector<int> joined;
+    for (int i = 1; i <= n; ++i) joined.push_back(second[(k + i) % n]);      // b ... a
+    for (int i = 2; i < m; ++i) joined.push_back(first[(j + i) % m]);        // after a ... before b
+    const size_t nbFaces = m_obj.faces.size();
+    const std::vector<int> valence = m_valence;
+    std::vector<int> corners = joined;
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    if (corners.size() != joined.size()) return false;
+    auto irregular = [&] {
+      return int(std::count_if(corners.begin(), corners.end(), [&](int v) { return m_valence[v] != 4; }));
+    };
+    const int irregularBefore = irregular();
+    double n0[3], n1[3];
+    Normal(first, n0);
+    Normal(second, n1);
+    auto undo = [&] {
+      m_obj.faces[s] = first;
+      m_obj.faces[t] = second;
+      m_obj.faces.resize(nbFaces);
+      m_valence = valence;
+      return false;
+    };
+    --m_valence[a];
+    --m_valence[b];
+    m_obj.faces[t] = joined;
+    m_obj.faces[s].clear();
+    std::vector<int> made{t};
+    CutIntoQuads(t, made);
+    if (m_valence[a] < 3 || m_valence[b] < 3 || irregular() > irregularBefore) return undo();
+    const double turned = std::cos(kTurnedDegrees * M_PI / 180.0);
+    for (const int f : made) {
+      double nf[3];
+      Normal(m_obj.faces[f], nf);
+      const double along = std::max(nf[0] * n0[0] + nf[1] * n0[1] + nf[2] * n0[2], nf[0] * n1[0] + nf[1] * n1[1] + nf[2] * n1[2]);
+      if (m_obj.faces[f].size() != 4 || LeastTurn(m_obj.faces[f]) < kFlatSine || along < turned) return undo();
+    }
+    return true;
   }
 
   // Makes the row; false, with the mesh as it was, when a face it makes is refused.
