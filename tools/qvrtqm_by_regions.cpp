@@ -587,8 +587,68 @@ std::unordered_set<EdgeKey> CreaseEdges(const QVRObjFile& obj) {
   return creases;
 }
 
-// Joins the faces of an odd number of corners of the joined base mesh two by two through rows of
-// quads (OddFacePairing). The result replaces `ioMesh` only when it is valid, of the same topology
+// Closes the slits the join of the regions can leave: a face whose corners on either side of one
+// corner are two vertices at one point (within 1e-9 of the size of the mesh). The second vertex is
+// renamed to the first everywhere, the face loses the tip and the copy, and the faces on the two
+// lips of the slit meet along one edge. Returns the number of slits closed.
+int CloseSlits(QVRObjFile& obj) {
+  const int nbPoints = obj.GetNbVertices();
+  if (nbPoints == 0) return 0;
+  double low[3], high[3];
+  for (int d = 0; d < 3; ++d) low[d] = high[d] = obj.xyz[d];
+  for (int v = 0; v < nbPoints; ++v)
+    for (int d = 0; d < 3; ++d) {
+      low[d] = std::min(low[d], obj.xyz[3 * v + d]);
+      high[d] = std::max(high[d], obj.xyz[3 * v + d]);
+    }
+  const double size = std::sqrt((high[0] - low[0]) * (high[0] - low[0]) + (high[1] - low[1]) * (high[1] - low[1]) +
+                                (high[2] - low[2]) * (high[2] - low[2]));
+  const double near = 1e-9 * size;
+  auto same = [&](int p, int q) {
+    double d2 = 0.0;
+    for (int d = 0; d < 3; ++d) d2 += (obj.xyz[3 * p + d] - obj.xyz[3 * q + d]) * (obj.xyz[3 * p + d] - obj.xyz[3 * q + d]);
+    return d2 <= near * near;
+  };
+  int closed = 0;
+  for (bool again = true; again;) {
+    again = false;
+    for (std::vector<int>& c : obj.faces) {
+      const size_t n = c.size();
+      if (n < 5) continue;
+      for (size_t k = 0; k < n && !again; ++k) {
+        const int p = c[(k + n - 1) % n], q = c[(k + 1) % n];
+        if (p == q || !same(p, q)) continue;
+        for (std::vector<int>& d : obj.faces)
+          for (int& v : d)
+            if (v == q) v = p;
+        std::vector<int> left;
+        for (size_t i = 0; i < n; ++i)
+          if (i != k && i != (k + 1) % n) left.push_back(c[i]);
+        c = left;
+        ++closed;
+        again = true;
+      }
+      if (again) break;
+    }
+  }
+  if (closed == 0) return 0;
+  // The renamed vertices are left out.
+  std::vector<int> index(nbPoints, -1);
+  std::vector<double> xyz;
+  for (std::vector<int>& c : obj.faces)
+    for (int& v : c) {
+      if (index[v] < 0) {
+        index[v] = int(xyz.size() / 3);
+        xyz.insert(xyz.end(), obj.xyz.begin() + 3 * v, obj.xyz.begin() + 3 * v + 3);
+      }
+      v = index[v];
+    }
+  obj.xyz = std::move(xyz);
+  return closed;
+}
+
+// Closes the slits of the joined base mesh (CloseSlits), then joins the faces of an odd number of
+// corners two by two through rows of quads (OddFacePairing). The result replaces `ioMesh` only when it is valid, of the same topology
 // and no farther from the polygon; the line says what was kept. Returns the distance of the mesh
 // left from the polygon when it was measured, else -1.
 double PairOddFaces(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
@@ -597,11 +657,13 @@ double PairOddFaces(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
   if (!QVRObjBaseMeshIO::ToObj(ioMesh.Get(), obj, error) || obj.faces.empty()) return -1.0;
   const InputSurface surface(polygon);
   if (!surface.Ready()) return -1.0;
+  const int slits = CloseSlits(obj);
+  if (slits > 0) std::printf("slits closed: %d\n", slits);
   OddFacePairing pairing(obj, surface, CreaseEdges(obj));
   pairing.Run();
   std::printf("odd faces: %d -> %d (%d rows of quads cut, %d refused)", pairing.OddBefore(), pairing.OddAfter(),
               pairing.Rows(), pairing.RefusedRows());
-  if (pairing.Rows() == 0) {
+  if (pairing.Rows() == 0 && slits == 0) {
     std::printf("\n");
     return -1.0;
   }

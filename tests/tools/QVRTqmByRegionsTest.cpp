@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "QVRDylFace.h"
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
 #include "QVRMeshValidity.h"
@@ -68,6 +69,16 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVertices) {
     for (const QVRDylVertex* v : vertices->Vector()) irregular += v && v->IsInner() && v->GetNbEdges() != 4;
   EXPECT_LE(irregular, part.irregularShare * report.GetNbVertices()) << irregular << " of " << report.GetNbVertices();
   EXPECT_GE(report.GetNbQuads(), part.quadShare * report.GetNbFaces()) << report.GetNbQuads() << " of " << report.GetNbFaces();
+  // No face has two corners at one point (a slit left open where regions meet).
+  QVRListPtrQVRDylFace* faces = nullptr;
+  if (mesh->GetFaces(faces) > 0 && faces)
+    for (const QVRDylFace* f : faces->Vector()) {
+      if (!f) continue;
+      for (int i = 1; i <= f->GetNbVertices(); ++i)
+        for (int j = i + 1; j <= f->GetNbVertices(); ++j)
+          EXPECT_GT(f->GetVertex(i)->GetPoint().DistanceTo(f->GetVertex(j)->GetPoint()), 1e-9)
+              << "face " << f->GetIdentifier() << " corners " << i << " and " << j;
+    }
   mesh->Release();
 }
 
