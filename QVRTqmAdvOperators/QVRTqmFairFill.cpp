@@ -10,7 +10,6 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -41,16 +40,20 @@ QVRMathPoint PositionOf(const QVRFyrPolygon* polygon, int v) {
 // Cosine of the smallest corner angle of the triangle (a, b, c), that is its largest corner
 // cosine; 1 for a degenerate triangle. The arc cosine falls as the cosine grows, so angles are
 // compared through their cosines and only an angle that is needed is computed.
+// Each side is measured once: the corner at a point sees the side leaving it and the side coming
+// into it turned round (the same lengths; the same products, at most a zero of the other sign).
 double SmallestAngleCosine(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
-  const QVRMathPoint p[3] = {a, b, c};
-  double largestCosine = -1.0;
-  for (int k = 0; k < 3; ++k) {
-    const QVRMathVector u = p[(k + 1) % 3] - p[k], v = p[(k + 2) % 3] - p[k];
-    const double nu = u.Norm(), nv = v.Norm();
-    if (nu == 0.0 || nv == 0.0) return 1.0;
-    largestCosine = std::max(largestCosine, std::clamp(u.Dot(v) / (nu * nv), -1.0, 1.0));
-  }
-  return largestCosine;
+  const QVRMathVector ab = b - a, bc = c - b, ca = a - c;
+  const double lab = ab.Norm();
+  if (lab == 0.0) return 1.0;
+  const double lbc = bc.Norm();
+  if (lbc == 0.0) return 1.0;
+  const double lca = ca.Norm();
+  if (lca == 0.0) return 1.0;
+  const double atA = std::clamp(ab.Dot(-ca) / (lab * lca), -1.0, 1.0);
+  const double atB = std::clamp(bc.Dot(-ab) / (lbc * lab), -1.0, 1.0);
+  const double atC = std::clamp(ca.Dot(-bc) / (lca * lbc), -1.0, 1.0);
+  return std::max(std::max(std::max(-1.0, atA), atB), atC);
 }
 
 QVRMathVector Normal(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
@@ -130,11 +133,17 @@ double MixedArea(const QVRMathPoint& pv, const QVRMathPoint& pb, const QVRMathPo
 // the squared mean curvature integrated over v's area, at any size of the triangles around it.
 // With `clamp` the weights are taken at least 0 (an obtuse pair of angles pushes the vertex away);
 // else they are kept, which the fair surface needs not to lean where the triangles are uneven.
-bool CotangentRow(const QVRFyrPolygon* polygon, int v, Weights weights, Row& row) {
+bool CotangentRow(const QVRFyrPolygon* polygon, int v, Weights weights, QVRRawCollint& around, Row& row) {
   const bool clamp = weights == Weights::kClamped;
-  QVRRawCollint around;
   polygon->GetTrianglesAroundVertex(v, around);
-  std::map<int, double> weight;
+  // The weight of each neighbour is summed in the row, in the order of the triangles.
+  row.clear();
+  auto weight = [&row](int w) -> double& {
+    for (auto& entry : row)
+      if (entry.first == w) return entry.second;
+    row.push_back({w, 0.0});
+    return row.back().second;
+  };
   double area = 0.0;
   for (int t : around.Vector()) {
     int c[3];
@@ -148,13 +157,13 @@ bool CotangentRow(const QVRFyrPolygon* polygon, int v, Weights weights, Row& row
     if (!(twiceArea > 0.0)) continue;
     // cot of the angle at d faces the side v-b; the angle at b faces v-d.
     const double cotD = (pv - pd).Dot(pb - pd) / twiceArea, cotB = (pv - pb).Dot(pd - pb) / twiceArea;
-    weight[b] += 0.5 * cotD;
-    weight[d] += 0.5 * cotB;
+    weight(b) += 0.5 * cotD;
+    weight(d) += 0.5 * cotB;
     area += MixedArea(pv, pb, pd, cotB, cotD, twiceArea);
   }
+  std::sort(row.begin(), row.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   if (weights == Weights::kUniform) {
-    row.clear();
-    for (const auto& entry : weight) row.push_back({entry.first, 1.0});
+    for (auto& entry : row) entry.second = 1.0;
     if (row.empty()) return false;
     row.push_back({v, -static_cast<double>(row.size())});
     return true;
@@ -162,39 +171,51 @@ bool CotangentRow(const QVRFyrPolygon* polygon, int v, Weights weights, Row& row
   if (!(area > 0.0)) return false;
   const double scale = 1.0 / std::sqrt(area);
   double sum = 0.0;
-  row.clear();
-  for (const auto& [w, value] : weight) {
-    const double weighed = (clamp ? std::max(value, 0.0) : value) * scale;
-    row.push_back({w, weighed});
-    sum += weighed;
+  for (auto& entry : row) {
+    entry.second = (clamp ? std::max(entry.second, 0.0) : entry.second) * scale;
+    sum += entry.second;
   }
   if (!(sum > 0.0)) return false;
   row.push_back({v, -sum});
   return true;
 }
 
-// Rows of the Laplacian for every vertex that is a new vertex or a neighbour of one: (vertex,
-// coefficient) pairs.
+// Rows of the Laplacian for every vertex that is a new vertex or a neighbour of one, the new
+// vertices first, then their neighbours in the order met: row r is entries[starts[r] ..
+// starts[r + 1]), (vertex, coefficient) pairs.
+struct LaplacianRows {
+  std::vector<std::pair<int, double>> entries;
+  std::vector<std::size_t> starts;
 
-std::vector<Row> LaplacianRows(const QVRFyrPolygon* polygon, const std::vector<int>& unknowns, Weights weights) {
-  std::vector<int> rowVertices = unknowns;
-  std::unordered_set<int> seen(unknowns.begin(), unknowns.end());
-  for (int v : unknowns) {
-    QVRRawCollint ring;
-    int* starts = nullptr;
-    polygon->GetNeighbourVertices(v, 1, ring, starts);
-    delete[] starts;
-    for (int k = 2; k <= ring.Size(); ++k)
-      if (seen.insert(ring[k]).second) rowVertices.push_back(ring[k]);
-  }
-  std::vector<Row> rows;
-  for (std::size_t k = 0; k < rowVertices.size(); ++k) {
-    const int v = rowVertices[k];
+  LaplacianRows(const QVRFyrPolygon* polygon, const std::vector<int>& unknowns, Weights weights) : starts(1, 0) {
+    std::vector<int> rowVertices = unknowns;
+    std::vector<int> seen = unknowns;  // sorted
+    std::sort(seen.begin(), seen.end());
+    QVRRawCollint around;
+    for (int v : unknowns) {
+      polygon->GetTrianglesAroundVertex(v, around);
+      for (int t : around.Vector()) {
+        int c[3];
+        if (!polygon->GetTriangle(t, c)) continue;
+        const int i = c[0] == v ? 0 : (c[1] == v ? 1 : 2);
+        for (int step : {1, 2}) {
+          const int w = c[(i + step) % 3];
+          const auto at = std::lower_bound(seen.begin(), seen.end(), w);
+          if (at != seen.end() && *at == w) continue;
+          seen.insert(at, w);
+          rowVertices.push_back(w);
+        }
+      }
+    }
     Row row;
-    if (CotangentRow(polygon, v, weights, row)) rows.push_back(row);
+    for (int v : rowVertices)
+      if (CotangentRow(polygon, v, weights, around, row)) {
+        entries.insert(entries.end(), row.begin(), row.end());
+        starts.push_back(entries.size());
+      }
   }
-  return rows;
-}
+  std::size_t Count() const { return starts.size() - 1; }
+};
 
 // The height over the tangent plane at p, z = a x^2 + b xy + c y^2 + d x + e y, fitted in least
 // squares to the other corners of the fan; 0 everywhere when they do not fix it.
@@ -311,13 +332,23 @@ bool FairOnce(QVRFyrPolygon* polygon, int vertexBound, Weights weights) {
   std::vector<int> index(unknowns.back() - vertexBound, -1);
   for (std::size_t k = 0; k < unknowns.size(); ++k) index[unknowns[k] - vertexBound - 1] = static_cast<int>(k);
   const int n = static_cast<int>(unknowns.size());
-  std::vector<std::map<int, double>> matrix(n);  // lower triangle: column <= row
+  // Lower triangle, column <= row; each entry summed in the order of the Laplacian's rows.
+  std::vector<std::vector<std::pair<int, double>>> matrix(n);
+  auto entry = [&matrix](int i, int j) -> double& {
+    for (auto& e : matrix[i])
+      if (e.first == j) return e.second;
+    matrix[i].push_back({j, 0.0});
+    return matrix[i].back().second;
+  };
   std::vector<double> rhs[3] = {std::vector<double>(n, 0.0), std::vector<double>(n, 0.0),
                                 std::vector<double>(n, 0.0)};
-  for (const Row& row : LaplacianRows(polygon, unknowns, weights)) {
+  const LaplacianRows rows(polygon, unknowns, weights);
+  std::vector<std::pair<int, double>> free;
+  for (std::size_t r = 0; r < rows.Count(); ++r) {
     double fixed[3] = {0.0, 0.0, 0.0};
-    std::vector<std::pair<int, double>> free;
-    for (const auto& [v, w] : row) {
+    free.clear();
+    for (std::size_t e = rows.starts[r]; e < rows.starts[r + 1]; ++e) {
+      const auto& [v, w] = rows.entries[e];
       if (v > vertexBound && v - vertexBound <= static_cast<int>(index.size()) && index[v - vertexBound - 1] >= 0) {
         free.push_back({index[v - vertexBound - 1], w});
         continue;
@@ -327,13 +358,15 @@ bool FairOnce(QVRFyrPolygon* polygon, int vertexBound, Weights weights) {
     }
     for (const auto& [i, wi] : free) {
       for (const auto& [j, wj] : free)
-        if (j <= i) matrix[i][j] += wi * wj;
+        if (j <= i) entry(i, j) += wi * wj;
       for (int k = 0; k < 3; ++k) rhs[k][i] -= wi * fixed[k];
     }
   }
   // A new vertex that no row weighs (a fan without area around it) leaves the system singular.
-  for (int i = 0; i < n; ++i)
-    if (!(matrix[i][i] > 0.0)) return false;
+  for (int i = 0; i < n; ++i) {
+    std::sort(matrix[i].begin(), matrix[i].end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    if (matrix[i].empty() || matrix[i].back().first != i || !(matrix[i].back().second > 0.0)) return false;
+  }
   std::vector<int> rowStart(1, 0), columns;
   std::vector<double> values;
   for (int i = 0; i < n; ++i) {

@@ -45,6 +45,66 @@ QVRMathVector Normal(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMath
   return (b - a).Cross(c - a);
 }
 
+// Keys to indices in one array, probed in turn from the slot of a key; an entry taken out has
+// the entries after it moved back over its slot, so no marks are left.
+class IndexMap {
+public:
+  int Find(std::uint64_t key) const {
+    if (m_keys.empty()) return -1;
+    for (std::size_t i = Slot(key);; i = (i + 1) & m_mask) {
+      if (m_keys[i] == key) return m_values[i];
+      if (m_keys[i] == kEmpty) return -1;
+    }
+  }
+  // False, the map unchanged, when the key is there already.
+  bool Insert(std::uint64_t key, int value) {
+    if (2 * (m_count + 1) > m_keys.size()) Grow();
+    std::size_t i = Slot(key);
+    for (; m_keys[i] != kEmpty; i = (i + 1) & m_mask)
+      if (m_keys[i] == key) return false;
+    m_keys[i] = key;
+    m_values[i] = value;
+    ++m_count;
+    return true;
+  }
+  void Erase(std::uint64_t key) {
+    if (m_keys.empty()) return;
+    std::size_t i = Slot(key);
+    for (; m_keys[i] != key; i = (i + 1) & m_mask)
+      if (m_keys[i] == kEmpty) return;
+    for (std::size_t j = (i + 1) & m_mask; m_keys[j] != kEmpty; j = (j + 1) & m_mask) {
+      // An entry whose slot is not between the gap and it moves into the gap.
+      if (((j - Slot(m_keys[j])) & m_mask) >= ((j - i) & m_mask)) {
+        m_keys[i] = m_keys[j];
+        m_values[i] = m_values[j];
+        i = j;
+      }
+    }
+    m_keys[i] = kEmpty;
+    --m_count;
+  }
+
+private:
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  std::size_t Slot(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+  }
+  void Grow() {
+    std::vector<std::uint64_t> keys(std::max<std::size_t>(64, 2 * m_keys.size()), kEmpty);
+    std::vector<int> values(keys.size(), -1);
+    keys.swap(m_keys);
+    values.swap(m_values);
+    m_mask = m_keys.size() - 1;
+    m_count = 0;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+      if (keys[k] != kEmpty) Insert(keys[k], values[k]);
+  }
+
+  std::vector<std::uint64_t> m_keys;
+  std::vector<int> m_values;
+  std::size_t m_mask = 0, m_count = 0;
+};
+
 // The fill apart from the polygon while it is refined: vertices and triangles numbered from 0.
 class LocalFill {
 public:
@@ -64,17 +124,14 @@ private:
   int Local(int number);
   bool Attach(int t);
   void Detach(int t);
-  int Running(int a, int b) const {
-    const auto it = m_side.find(Key(a, b));
-    return it == m_side.end() ? -1 : it->second;
-  }
+  int Running(int a, int b) const { return m_side.Find(Key(a, b)); }
   bool OlderSide(int a, int b) const;
   bool Older(int k) const { return m_number[k] != 0 && m_number[k] <= m_vertexBound; }
   QVRMathVector OlderNormal(int k) const;
   bool SpreadSizes();
   bool Split(int t);
   bool Fan(int v, std::vector<int>& fan) const;
-  double Collapsed(int v, int w, const std::vector<int>& fan) const;
+  double Collapsed(int v, int w, const std::vector<int>& fan, double least);
   bool Collapse(int v);
   void CollapseAll();
   void SplitAll();
@@ -92,19 +149,20 @@ private:
   std::vector<int> m_slot;  // the polygon's triangle
   std::vector<char> m_deadTriangle, m_deadVertex;  // taken out by a collapse
   std::vector<int> m_corner;  // a triangle at each vertex, while collapsing
+  std::vector<int> m_fan, m_ring, m_tried;  // scratch of a collapse
   mutable std::unordered_map<int, QVRMathVector> m_olderNormal;
   std::vector<char> m_changed;
   std::vector<int> m_pending;  // triangles whose sides are to be looked at
   std::vector<char> m_queued;
-  std::unordered_map<int, int> m_local;
-  std::unordered_map<std::uint64_t, int> m_side;  // directed side -> the triangle running it
+  IndexMap m_local;  // the polygon's vertex -> its index here
+  IndexMap m_side;   // directed side -> the triangle running it
 };
 
 int LocalFill::Local(int number) {
-  const auto found = m_local.find(number);
-  if (found != m_local.end()) return found->second;
+  const int found = m_local.Find(static_cast<std::uint32_t>(number));
+  if (found >= 0) return found;
   const int k = static_cast<int>(m_number.size());
-  m_local.emplace(number, k);
+  m_local.Insert(static_cast<std::uint32_t>(number), k);
   m_number.push_back(number);
   QVRMathPoint p;
   m_polygon->GetVertexCoordinates(number, p);
@@ -116,13 +174,13 @@ int LocalFill::Local(int number) {
 bool LocalFill::Attach(int t) {
   const auto& c = m_triangles[t];
   for (int s = 0; s < 3; ++s)
-    if (!m_side.emplace(Key(c[s], c[(s + 1) % 3]), t).second) return false;
+    if (!m_side.Insert(Key(c[s], c[(s + 1) % 3]), t)) return false;
   return true;
 }
 
 void LocalFill::Detach(int t) {
   const auto& c = m_triangles[t];
-  for (int s = 0; s < 3; ++s) m_side.erase(Key(c[s], c[(s + 1) % 3]));
+  for (int s = 0; s < 3; ++s) m_side.Erase(Key(c[s], c[(s + 1) % 3]));
 }
 
 // Whether an older triangle has the side a-b (both vertices older ones).
@@ -284,9 +342,11 @@ bool LocalFill::Fan(int v, std::vector<int>& fan) const {
 
 // The smallest angle of the fan of v once v is merged into its neighbour w; -1 when the merge
 // would make a side the fill or the polygon has already, turn a triangle round or join two
-// sides of the fill's border.
-double LocalFill::Collapsed(int v, int w, const std::vector<int>& fan) const {
-  std::vector<int> ring;
+// sides of the fill's border. A merge whose smallest angle would not exceed `least` is not
+// measured to the end: some value up to `least` is returned.
+double LocalFill::Collapsed(int v, int w, const std::vector<int>& fan, double least) {
+  std::vector<int>& ring = m_ring;
+  ring.clear();
   for (int t : fan) {
     const auto& c = m_triangles[t];
     int k = 0;
@@ -326,6 +386,8 @@ double LocalFill::Collapsed(int v, int w, const std::vector<int>& fan) const {
         if (!(OlderNormal(k == v ? w : k).Dot(n) > kOlderFacing)) return -1.0;
     }
     smallest = std::min(smallest, SmallestAngle(p[0], p[1], p[2]));
+    // The smallest angle only falls from here on.
+    if (smallest <= least) return smallest;
   }
   return smallest;
 }
@@ -333,19 +395,29 @@ double LocalFill::Collapsed(int v, int w, const std::vector<int>& fan) const {
 // Merges a new vertex v into the nearest end of a short side, when that raises the smallest
 // angle of its fan.
 bool LocalFill::Collapse(int v) {
-  std::vector<int> fan;
+  std::vector<int>& fan = m_fan;
   if (m_deadVertex[v] || !Fan(v, fan)) return false;
-  double before = kPi;
-  for (int t : fan) {
-    const auto& c = m_triangles[t];
-    before = std::min(before, SmallestAngle(m_position[c[0]], m_position[c[1]], m_position[c[2]]));
-  }
+  // The smallest angle of the fan is wanted once a neighbour is near enough to be merged into.
+  bool measured = false;
   int best = -1;
-  double bestAngle = before + 1e-9;
+  double bestAngle = 0.0;
+  m_tried.clear();
   for (int t : fan)
     for (int w : m_triangles[t]) {
       if (w == v || m_position[v].DistanceTo(m_position[w]) >= kShortSide * std::min(m_size[v], m_size[w])) continue;
-      const double angle = Collapsed(v, w, fan);
+      // A neighbour met again in the next triangle gives the same angle, which cannot beat itself.
+      if (std::find(m_tried.begin(), m_tried.end(), w) != m_tried.end()) continue;
+      m_tried.push_back(w);
+      if (!measured) {
+        double before = kPi;
+        for (int f : fan) {
+          const auto& c = m_triangles[f];
+          before = std::min(before, SmallestAngle(m_position[c[0]], m_position[c[1]], m_position[c[2]]));
+        }
+        bestAngle = before + 1e-9;
+        measured = true;
+      }
+      const double angle = Collapsed(v, w, fan, bestAngle);
       if (angle > bestAngle) {
         bestAngle = angle;
         best = w;
