@@ -1,5 +1,7 @@
 #include "QVRTqmFairFill.h"
 
+#include "QVRTqmIndexMap.h"
+
 #include "QVRFyrPolygon.h"
 #include "QVRMathConstants.h"
 #include "QVRMathPoint.h"
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -60,7 +63,9 @@ QVRMathVector Normal(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMath
   return (b - a).Cross(c - a);
 }
 
-enum class FlipOutcome { kFlipped, kRefused, kShapeRefused };
+// A flip refused for its shape is refused by its angles (which the pair decides the same way seen
+// from either triangle) or by the way a new triangle faces.
+enum class FlipOutcome { kFlipped, kRefused, kAnglesRefused, kFacingRefused };
 
 // The smallest-angle cosine of each new triangle, kept with the version of the triangle it was
 // measured at (0: never). A triangle's cosine does not depend on where its corner list starts nor
@@ -82,12 +87,53 @@ struct CornerCosines {
   }
 };
 
+// The triangles on the sides met, as the polygon counts them (their number, and the first two),
+// kept until a flip changes the triangles at the side's ends.
+class SideCounts {
+public:
+  // `triangles`: about how many triangles the sides are met in.
+  SideCounts(const QVRFyrPolygon* polygon, int triangles) : m_polygon(polygon) {
+    m_index.Reserve(2 * static_cast<std::size_t>(triangles));
+    m_entries.reserve(2 * static_cast<std::size_t>(triangles));
+  }
+
+  int Count(int a, int b, int& t1, int& t2) {
+    const std::uint64_t key = Key(a, b);
+    int k = m_index.Find(key);
+    if (k < 0) {
+      k = static_cast<int>(m_entries.size());
+      const int n = m_polygon->GetTrianglesAroundEdge(a, b, t1, t2);
+      m_entries.push_back({n, t1, t2});
+      m_index.Insert(key, k);
+    }
+    t1 = m_entries[k][1];
+    t2 = m_entries[k][2];
+    return m_entries[k][0];
+  }
+
+  // The sides between the corners of two triangles rewritten by a flip.
+  void Forget(const std::array<int, 4>& corners) {
+    for (int i = 0; i < 4; ++i)
+      for (int j = i + 1; j < 4; ++j) m_index.Erase(Key(corners[i], corners[j]));
+  }
+
+private:
+  static std::uint64_t Key(int a, int b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
+  }
+
+  const QVRFyrPolygon* m_polygon;
+  QVRTqmIndexMap m_index;
+  std::vector<std::array<int, 3>> m_entries;
+};
+
 // The flip of the side a-b between t = (a, b, c) and u = (b, a, d) into (c, a, d) and (c, d, b),
 // when it raises the smaller smallest angle and keeps both triangles facing the pair's way.
-// `shapeRefused`: the same two triangles were refused for their shape already, which their
-// unmoved corners decide again the same way.
-FlipOutcome FlipIfBetter(QVRFyrPolygon* polygon, int t, int u, int a, int b, int c, bool shapeRefused,
-                         CornerCosines& cosines) {
+// `known`: the refusal already found for the shape of the same two triangles, which their unmoved
+// corners decide again the same way (kFlipped when there is none).
+FlipOutcome FlipIfBetter(QVRFyrPolygon* polygon, int t, int u, int a, int b, int c, FlipOutcome known,
+                         CornerCosines& cosines, SideCounts& sides) {
   int e[3];
   polygon->GetTriangle(u, e);
   int d = 0;
@@ -95,27 +141,29 @@ FlipOutcome FlipIfBetter(QVRFyrPolygon* polygon, int t, int u, int a, int b, int
     if (w != a && w != b) d = w;
   if (d == 0 || d == c) return FlipOutcome::kRefused;
   int t1 = 0, t2 = 0;
-  if (polygon->GetTrianglesAroundEdge(c, d, t1, t2) > 0) return FlipOutcome::kRefused;
-  if (shapeRefused) return FlipOutcome::kShapeRefused;
+  if (sides.Count(c, d, t1, t2) > 0) return FlipOutcome::kRefused;
+  if (known != FlipOutcome::kFlipped) return known;
   const QVRMathPoint pa = PositionOf(polygon, a), pb = PositionOf(polygon, b), pc = PositionOf(polygon, c),
                      pd = PositionOf(polygon, d);
   // The smaller of two smallest angles is the angle of the larger of their cosines.
   const double before = std::max(cosines.Of(t, pa, pb, pc), cosines.Of(u, pb, pa, pd));
   const double after = std::max(SmallestAngleCosine(pc, pa, pd), SmallestAngleCosine(pc, pd, pb));
-  if (!(after < before)) return FlipOutcome::kShapeRefused;
-  if (!(std::acos(after) > std::acos(before) + 1e-9)) return FlipOutcome::kShapeRefused;
+  if (!(after < before)) return FlipOutcome::kAnglesRefused;
+  if (!(std::acos(after) > std::acos(before) + 1e-9)) return FlipOutcome::kAnglesRefused;
   const QVRMathVector pair = Normal(pa, pb, pc) + Normal(pb, pa, pd);
-  if (Normal(pc, pa, pd).Dot(pair) <= 0.0 || Normal(pc, pd, pb).Dot(pair) <= 0.0) return FlipOutcome::kShapeRefused;
+  if (Normal(pc, pa, pd).Dot(pair) <= 0.0 || Normal(pc, pd, pb).Dot(pair) <= 0.0) return FlipOutcome::kFacingRefused;
   const int first[3] = {c, a, d}, second[3] = {c, d, b};
   polygon->SetTriangle(t, first);
   polygon->SetTriangle(u, second);
+  sides.Forget({a, b, c, d});
   return FlipOutcome::kFlipped;
 }
 
-// A side refused for the shape of its pair: the triangle across and the versions of both.
+// A side refused for the shape of its pair: the triangle across, the versions of both and why.
 struct ShapeRefusal {
   int across = 0;
   unsigned version = 0, acrossVersion = 0;
+  FlipOutcome why = FlipOutcome::kFlipped;
 };
 
 // The share of v in the triangle (v, b, d) of the mixed area: its Voronoi part (from the
@@ -284,12 +332,14 @@ private:
 void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBound) {
   if (!polygon) return;
   // Flips only rewrite new triangles, each flip bumping the versions of its two: a side whose
-  // pair keeps its versions is refused for its shape again without its angles being measured.
+  // pair keeps its versions is refused for its shape again without its angles being measured, and
+  // for its angles when it was refused for them from the triangle across.
   const int count = std::max(polygon->GetNbTriangles(true) - triangleBound, 0);
   std::vector<unsigned> version(count, 1);
   std::vector<ShapeRefusal> refusals(3 * static_cast<std::size_t>(count));
   CornerCosines cosines{triangleBound, &version, std::vector<double>(count, 0.0), std::vector<unsigned>(count, 0)};
   auto slot = [&](int t) { return t - triangleBound - 1; };
+  SideCounts sides(polygon, count);
   for (int pass = 0; pass < kFlipPasses; ++pass) {
     bool flipped = false;
     for (int t = triangleBound + 1; t <= polygon->GetNbTriangles(true); ++t) {
@@ -298,15 +348,26 @@ void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBound) {
       for (int s = 0; s < 3; ++s) {
         const int a = c[s], b = c[(s + 1) % 3];
         int t1 = 0, t2 = 0;
-        if (polygon->GetTrianglesAroundEdge(a, b, t1, t2) != 2) continue;
+        if (sides.Count(a, b, t1, t2) != 2) continue;
         const int u = t1 == t ? t2 : t1;
         if (u <= triangleBound) continue;
         const bool known = slot(t) < count && slot(u) < count;
         ShapeRefusal* refusal = known ? &refusals[3 * static_cast<std::size_t>(slot(t)) + s] : nullptr;
-        const bool refused = refusal && refusal->across == u && refusal->version == version[slot(t)] &&
-                             refusal->acrossVersion == version[slot(u)];
-        const FlipOutcome outcome = FlipIfBetter(polygon, t, u, a, b, c[(s + 2) % 3], refused, cosines);
-        if (outcome == FlipOutcome::kShapeRefused && refusal) *refusal = {u, version[slot(t)], version[slot(u)]};
+        FlipOutcome refused = FlipOutcome::kFlipped;
+        if (refusal) {
+          if (refusal->across == u && refusal->version == version[slot(t)] &&
+              refusal->acrossVersion == version[slot(u)])
+            refused = refusal->why;
+          for (int k = 0; k < 3 && refused == FlipOutcome::kFlipped; ++k) {
+            const ShapeRefusal& other = refusals[3 * static_cast<std::size_t>(slot(u)) + k];
+            if (other.across == t && other.version == version[slot(u)] && other.acrossVersion == version[slot(t)] &&
+                other.why == FlipOutcome::kAnglesRefused)
+              refused = FlipOutcome::kAnglesRefused;
+          }
+        }
+        const FlipOutcome outcome = FlipIfBetter(polygon, t, u, a, b, c[(s + 2) % 3], refused, cosines, sides);
+        if ((outcome == FlipOutcome::kAnglesRefused || outcome == FlipOutcome::kFacingRefused) && refusal)
+          *refusal = {u, version[slot(t)], version[slot(u)], outcome};
         if (outcome == FlipOutcome::kFlipped) {
           for (int w : {t, u})
             if (slot(w) < count) ++version[slot(w)];
@@ -426,10 +487,10 @@ void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound, const std::vector<
   std::vector<std::array<QVRMathPoint, 3>> fan;
   std::vector<int> at;  // the corner of each fan triangle that is v
   std::vector<QVRMathVector> before;
+  QVRRawCollint around;
   for (int pass = 0; pass < kRelaxPasses; ++pass)
     for (int v : moving) {
       if (!polygon->IsAVertex(v)) continue;
-      QVRRawCollint around;
       polygon->GetTrianglesAroundVertex(v, around);
       fan.clear();
       at.clear();
@@ -462,16 +523,19 @@ void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound, const std::vector<
       QVRMathVector move = target * (1.0 / area);
       move = move - normal * move.Dot(normal);
       const Quadric height(p, normal, fan, at);
+      auto landed = [&](const QVRMathVector& shift) { return p + shift + normal * height.At(shift); };
       // The largest corner cosine of the fan with v moved by `shift` in the tangent plane; 2 for a
-      // move that turns a triangle round.
-      auto cosineAfter = [&](const QVRMathVector& shift, QVRMathPoint& q) {
-        q = p + shift + normal * height.At(shift);
+      // move that turns a triangle round, or as soon as the cosine so far is not one `wanted`
+      // (the cosine only grows over the fan).
+      auto cosineAfter = [&](const QVRMathVector& shift, QVRMathPoint& q, auto wanted) {
+        q = landed(shift);
         double after = -1.0;
         for (std::size_t f = 0; f < fan.size(); ++f) {
           std::array<QVRMathPoint, 3> x = fan[f];
           x[at[f]] = q;
           if (!(Normal(x[0], x[1], x[2]).Dot(before[f]) > 0.0)) return 2.0;
           after = std::max(after, SmallestAngleCosine(x[0], x[1], x[2]));
+          if (!wanted(after)) return 2.0;
         }
         return after;
       };
@@ -480,7 +544,7 @@ void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound, const std::vector<
       QVRMathPoint q;
       for (int step = 0; step < kRelaxHalvings; ++step, move = move * 0.5) {
         // A move that turns a triangle round or makes the fan's smallest angle smaller is left out.
-        const double after = cosineAfter(move, q);
+        const double after = cosineAfter(move, q, [worst](double c) { return c <= worst; });
         if (after <= worst) {
           taken = move;
           best = after;
@@ -507,7 +571,7 @@ void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound, const std::vector<
             const double turn = d * QVRPI / 4.0;
             const QVRMathVector shift = taken + (u * std::cos(turn) + w * std::sin(turn)) * reach;
             if ((shift - from).Norm() > farthest) continue;
-            const double after = cosineAfter(shift, q);
+            const double after = cosineAfter(shift, q, [best](double c) { return c < best - 1e-12; });
             if (after < best - 1e-12) {
               best = after;
               found = shift;
@@ -521,10 +585,7 @@ void QVRTqmRelaxFill(QVRFyrPolygon* polygon, int vertexBound, const std::vector<
           }
         }
       }
-      if (best <= worst && taken.Norm() > 0.0) {
-        cosineAfter(taken, q);
-        polygon->SetVertexCoordinates(v, q);
-      }
+      if (best <= worst && taken.Norm() > 0.0) polygon->SetVertexCoordinates(v, landed(taken));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "QVRTqmRefineFill.h"
 
+#include "QVRTqmIndexMap.h"
+
 #include "QVRFyrPolygon.h"
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
@@ -44,66 +46,6 @@ double SmallestAngle(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMath
 QVRMathVector Normal(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
   return (b - a).Cross(c - a);
 }
-
-// Keys to indices in one array, probed in turn from the slot of a key; an entry taken out has
-// the entries after it moved back over its slot, so no marks are left.
-class IndexMap {
-public:
-  int Find(std::uint64_t key) const {
-    if (m_keys.empty()) return -1;
-    for (std::size_t i = Slot(key);; i = (i + 1) & m_mask) {
-      if (m_keys[i] == key) return m_values[i];
-      if (m_keys[i] == kEmpty) return -1;
-    }
-  }
-  // False, the map unchanged, when the key is there already.
-  bool Insert(std::uint64_t key, int value) {
-    if (2 * (m_count + 1) > m_keys.size()) Grow();
-    std::size_t i = Slot(key);
-    for (; m_keys[i] != kEmpty; i = (i + 1) & m_mask)
-      if (m_keys[i] == key) return false;
-    m_keys[i] = key;
-    m_values[i] = value;
-    ++m_count;
-    return true;
-  }
-  void Erase(std::uint64_t key) {
-    if (m_keys.empty()) return;
-    std::size_t i = Slot(key);
-    for (; m_keys[i] != key; i = (i + 1) & m_mask)
-      if (m_keys[i] == kEmpty) return;
-    for (std::size_t j = (i + 1) & m_mask; m_keys[j] != kEmpty; j = (j + 1) & m_mask) {
-      // An entry whose slot is not between the gap and it moves into the gap.
-      if (((j - Slot(m_keys[j])) & m_mask) >= ((j - i) & m_mask)) {
-        m_keys[i] = m_keys[j];
-        m_values[i] = m_values[j];
-        i = j;
-      }
-    }
-    m_keys[i] = kEmpty;
-    --m_count;
-  }
-
-private:
-  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-  std::size_t Slot(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
-  }
-  void Grow() {
-    std::vector<std::uint64_t> keys(std::max<std::size_t>(64, 2 * m_keys.size()), kEmpty);
-    std::vector<int> values(keys.size(), -1);
-    keys.swap(m_keys);
-    values.swap(m_values);
-    m_mask = m_keys.size() - 1;
-    m_count = 0;
-    for (std::size_t k = 0; k < keys.size(); ++k)
-      if (keys[k] != kEmpty) Insert(keys[k], values[k]);
-  }
-
-  std::vector<std::uint64_t> m_keys;
-  std::vector<int> m_values;
-  std::size_t m_mask = 0, m_count = 0;
-};
 
 // The fill apart from the polygon while it is refined: vertices and triangles numbered from 0.
 class LocalFill {
@@ -154,8 +96,8 @@ private:
   std::vector<char> m_changed;
   std::vector<int> m_pending;  // triangles whose sides are to be looked at
   std::vector<char> m_queued;
-  IndexMap m_local;  // the polygon's vertex -> its index here
-  IndexMap m_side;   // directed side -> the triangle running it
+  QVRTqmIndexMap m_local;  // the polygon's vertex -> its index here
+  QVRTqmIndexMap m_side;   // directed side -> the triangle running it
 };
 
 int LocalFill::Local(int number) {
@@ -218,6 +160,10 @@ QVRMathVector LocalFill::OlderNormal(int k) const {
 }
 
 bool LocalFill::Read() {
+  // Room for the sides of the fill refined to a few times its triangles.
+  const std::size_t count = static_cast<std::size_t>(std::max(m_polygon->GetNbTriangles(true) - m_triangleBound, 0));
+  m_side.Reserve(12 * count);
+  m_local.Reserve(2 * count);
   for (int t = m_triangleBound + 1; t <= m_polygon->GetNbTriangles(true); ++t) {
     int c[3];
     if (!m_polygon->GetTriangle(t, c)) continue;
