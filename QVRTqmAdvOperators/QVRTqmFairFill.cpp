@@ -284,11 +284,14 @@ public:
         if (j != (at[f] + 1) % 3) continue;
         const QVRMathVector d = fan[f][j] - p;
         const double x = d.Dot(m_u), y = d.Dot(m_v), row[6] = {x * x, x * y, y * y, x, y, d.Dot(normal)};
+        // The products of two terms commute: the lower triangle is the upper one mirrored.
         for (int r = 0; r < 5; ++r)
-          for (int c = 0; c < 6; ++c) m[r][c] += row[r] * row[c];
+          for (int c = r; c < 6; ++c) m[r][c] += row[r] * row[c];
         ++count;
       }
     if (count < 5) return;
+    for (int r = 1; r < 5; ++r)
+      for (int c = 0; c < r; ++c) m[r][c] = m[c][r];
     // Gaussian elimination with partial pivoting; a near-singular system leaves the plane.
     double scale = 0.0;
     for (int r = 0; r < 5; ++r) scale = std::max(scale, std::fabs(m[r][r]));
