@@ -37,10 +37,47 @@ constexpr double kShortSide = 0.5;
 // older triangles at its corners.
 constexpr double kOlderFacing = 0.5;
 
-double Angle(const QVRMathVector& u, const QVRMathVector& v) { return std::atan2(u.Cross(v).Norm(), u.Dot(v)); }
+// The corner between u and v as the arc tangent takes it: |u x v| and u . v.
+struct Corner {
+  double sine, cosine;
+};
 
+Corner CornerOf(const QVRMathVector& u, const QVRMathVector& v) { return {u.Cross(v).Norm(), u.Dot(v)}; }
+
+double AngleOf(const Corner& k) { return std::atan2(k.sine, k.cosine); }
+
+// A stand-in for the angle of a corner without its arc: it falls from 1 to -1 as the angle grows
+// from 0 to a half turn, with a slope between a half and 1, and is within a few rounding errors
+// of the exact value whatever the lengths. Stand-ins further apart than kApart come from angles
+// whose arc tangents are in the same order.
+double Openness(const Corner& k) { return k.cosine / (k.sine + std::fabs(k.cosine)); }
+constexpr double kApart = 1e-12;
+
+// The smallest angle of the triangle; the arc tangent of the corner clearly narrowest only, else
+// of all three.
 double SmallestAngle(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
-  return std::min({Angle(b - a, c - a), Angle(c - b, a - b), Angle(a - c, b - c)});
+  const Corner k[3] = {CornerOf(b - a, c - a), CornerOf(c - b, a - b), CornerOf(a - c, b - c)};
+  const double open[3] = {Openness(k[0]), Openness(k[1]), Openness(k[2])};
+  const int m = open[0] >= open[1] ? (open[0] >= open[2] ? 0 : 2) : (open[1] >= open[2] ? 1 : 2);
+  bool apart = true;
+  for (int i = 0; i < 3; ++i)
+    if (i != m && !(open[m] - open[i] > kApart)) apart = false;
+  if (apart) return AngleOf(k[m]);
+  return std::min({AngleOf(k[0]), AngleOf(k[1]), AngleOf(k[2])});
+}
+
+// Whether the angles at c and at d facing the side a-b sum above a half turn (and 1e-9). The sine
+// and cosine of the sum, scaled by the sides, decide it when it is clearly between a quarter and
+// three quarters of a turn and clearly away from a half turn; else the arc tangents do.
+bool OppositeAnglesWide(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c, const QVRMathPoint& d) {
+  const Corner x = CornerOf(a - c, b - c), y = CornerOf(a - d, b - d);
+  const double sine = x.sine * y.cosine + x.cosine * y.sine, cosine = x.cosine * y.cosine - x.sine * y.sine;
+  const double margin = 1e-6 * (x.sine + std::fabs(x.cosine)) * (y.sine + std::fabs(y.cosine));
+  if (cosine < -margin) {
+    if (sine < -margin) return true;
+    if (sine > margin) return false;
+  }
+  return AngleOf(x) + AngleOf(y) > kPi + 1e-9;
 }
 
 QVRMathVector Normal(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
@@ -162,8 +199,8 @@ QVRMathVector LocalFill::OlderNormal(int k) const {
 bool LocalFill::Read() {
   // Room for the sides of the fill refined to a few times its triangles.
   const std::size_t count = static_cast<std::size_t>(std::max(m_polygon->GetNbTriangles(true) - m_triangleBound, 0));
-  m_side.Reserve(12 * count);
-  m_local.Reserve(2 * count);
+  m_side.Reserve(4 * count);
+  m_local.Reserve(count);
   for (int t = m_triangleBound + 1; t <= m_polygon->GetNbTriangles(true); ++t) {
     int c[3];
     if (!m_polygon->GetTriangle(t, c)) continue;
@@ -411,7 +448,7 @@ bool LocalFill::Flip(int t, int s) {
     if (w != a && w != b) d = w;
   if (d < 0 || d == c || Running(c, d) >= 0 || Running(d, c) >= 0) return false;
   const QVRMathPoint &pa = m_position[a], &pb = m_position[b], &pc = m_position[c], &pd = m_position[d];
-  if (!(Angle(pa - pc, pb - pc) + Angle(pa - pd, pb - pd) > kPi + 1e-9)) return false;
+  if (!OppositeAnglesWide(pa, pb, pc, pd)) return false;
   const double before = std::min(SmallestAngle(pa, pb, pc), SmallestAngle(pb, pa, pd));
   const double after = std::min(SmallestAngle(pc, pa, pd), SmallestAngle(pc, pd, pb));
   if (!(after > before + 1e-9)) return false;
