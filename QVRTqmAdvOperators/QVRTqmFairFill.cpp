@@ -343,11 +343,18 @@ void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBound) {
   CornerCosines cosines{triangleBound, &version, std::vector<double>(count, 0.0), std::vector<unsigned>(count, 0)};
   auto slot = [&](int t) { return t - triangleBound - 1; };
   SideCounts sides(polygon, count);
+  // A triangle looked at without a flip since the last flip anywhere would be looked at in the
+  // same polygon again: the number of flips made when it was is kept.
+  unsigned flips = 0;
+  std::vector<unsigned> quietAt(count, ~0u);
   for (int pass = 0; pass < kFlipPasses; ++pass) {
     bool flipped = false;
     for (int t = triangleBound + 1; t <= polygon->GetNbTriangles(true); ++t) {
+      const bool tracked = slot(t) < count;
+      if (tracked && quietAt[slot(t)] == flips) continue;
       int c[3];
       if (!polygon->GetTriangle(t, c)) continue;
+      const unsigned before = flips;
       for (int s = 0; s < 3; ++s) {
         const int a = c[s], b = c[(s + 1) % 3];
         int t1 = 0, t2 = 0;
@@ -374,10 +381,12 @@ void QVRTqmImproveFillAngles(QVRFyrPolygon* polygon, int triangleBound) {
         if (outcome == FlipOutcome::kFlipped) {
           for (int w : {t, u})
             if (slot(w) < count) ++version[slot(w)];
+          ++flips;
           flipped = true;
           break;
         }
       }
+      if (tracked && flips == before) quietAt[slot(t)] = flips;
     }
     if (!flipped) break;
   }

@@ -66,17 +66,16 @@ double SmallestAngle(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMath
   return std::min({AngleOf(k[0]), AngleOf(k[1]), AngleOf(k[2])});
 }
 
-// Whether the angles at c and at d facing the side a-b sum above a half turn (and 1e-9). The sine
-// and cosine of the sum, scaled by the sides, decide it when it is clearly between a quarter and
-// three quarters of a turn and clearly away from a half turn; else the arc tangents do.
+// Whether the angles at c and at d facing the side a-b sum above a half turn (and 1e-9). The sum
+// lies between 0 and a whole turn: the sine of the sum, scaled by the sides, decides it when it
+// is clearly away from 0 (the sum clearly away from 0, a half and a whole turn); else the arc
+// tangents do.
 bool OppositeAnglesWide(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c, const QVRMathPoint& d) {
   const Corner x = CornerOf(a - c, b - c), y = CornerOf(a - d, b - d);
-  const double sine = x.sine * y.cosine + x.cosine * y.sine, cosine = x.cosine * y.cosine - x.sine * y.sine;
+  const double sine = x.sine * y.cosine + x.cosine * y.sine;
   const double margin = 1e-6 * (x.sine + std::fabs(x.cosine)) * (y.sine + std::fabs(y.cosine));
-  if (cosine < -margin) {
-    if (sine < -margin) return true;
-    if (sine > margin) return false;
-  }
+  if (sine < -margin) return true;
+  if (sine > margin) return false;
   return AngleOf(x) + AngleOf(y) > kPi + 1e-9;
 }
 
