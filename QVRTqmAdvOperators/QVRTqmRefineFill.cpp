@@ -109,7 +109,9 @@ private:
   bool SpreadSizes();
   bool Split(int t);
   bool Fan(int v, std::vector<int>& fan) const;
-  double Collapsed(int v, int w, const std::vector<int>& fan, double least);
+  void Ring(int v, const std::vector<int>& fan, std::vector<int>& ring) const;
+  bool Mergeable(int w, const std::vector<int>& ring) const;
+  double Collapsed(int v, int w, const std::vector<int>& fan, double least) const;
   bool Collapse(int v);
   void CollapseAll();
   void SplitAll();
@@ -322,12 +324,8 @@ bool LocalFill::Fan(int v, std::vector<int>& fan) const {
   return true;
 }
 
-// The smallest angle of the fan of v once v is merged into its neighbour w; -1 when the merge
-// would make a side the fill or the polygon has already, turn a triangle round or join two
-// sides of the fill's border. A merge whose smallest angle would not exceed `least` is not
-// measured to the end: some value up to `least` is returned.
-double LocalFill::Collapsed(int v, int w, const std::vector<int>& fan, double least) {
-  std::vector<int>& ring = m_ring;
+// The vertices after v in the triangles of its fan, in turn.
+void LocalFill::Ring(int v, const std::vector<int>& fan, std::vector<int>& ring) const {
   ring.clear();
   for (int t : fan) {
     const auto& c = m_triangles[t];
@@ -335,21 +333,33 @@ double LocalFill::Collapsed(int v, int w, const std::vector<int>& fan, double le
     while (c[k] != v) ++k;
     ring.push_back(c[(k + 1) % 3]);
   }
+}
+
+// Whether v may be merged into its neighbour w on its ring: not when the merge would make a side
+// the fill or the polygon has already, or join two sides of the fill's border.
+bool LocalFill::Mergeable(int w, const std::vector<int>& ring) const {
   const auto at = std::find(ring.begin(), ring.end(), w);
-  if (at == ring.end() || ring.size() < 3) return -1.0;
+  if (at == ring.end() || ring.size() < 3) return false;
   const std::size_t n = ring.size(), i = static_cast<std::size_t>(at - ring.begin());
   if (n == 3) {
     // The one triangle left must not lie on the triangle across its far side.
     const int across = Running(ring[(i + 2) % n], ring[(i + 1) % n]);
-    if (across < 0) return -1.0;
+    if (across < 0) return false;
     for (int z : m_triangles[across])
-      if (z == w) return -1.0;
+      if (z == w) return false;
   }
   // The ring but w and its two neighbours on it: each becomes a neighbour of w.
   for (std::size_t k = 2; k + 1 < n; ++k) {
     const int z = ring[(i + k) % n];
-    if (z == w || Running(w, z) >= 0 || Running(z, w) >= 0 || OlderSide(w, z)) return -1.0;
+    if (z == w || Running(w, z) >= 0 || Running(z, w) >= 0 || OlderSide(w, z)) return false;
   }
+  return true;
+}
+
+// The smallest angle of the fan of v once v is merged into its neighbour w (Mergeable); -1 when
+// the merge would turn a triangle round. A merge whose smallest angle would not exceed `least` is
+// not measured to the end: some value up to `least` is returned.
+double LocalFill::Collapsed(int v, int w, const std::vector<int>& fan, double least) const {
   double smallest = kPi;
   for (int t : fan) {
     const auto& c = m_triangles[t];
@@ -390,6 +400,8 @@ bool LocalFill::Collapse(int v) {
       // A neighbour met again in the next triangle gives the same angle, which cannot beat itself.
       if (std::find(m_tried.begin(), m_tried.end(), w) != m_tried.end()) continue;
       m_tried.push_back(w);
+      if (m_tried.size() == 1) Ring(v, fan, m_ring);
+      if (!Mergeable(w, m_ring)) continue;
       if (!measured) {
         double before = kPi;
         for (int f : fan) {
