@@ -464,19 +464,23 @@ bool FairOnce(QVRFyrPolygon* polygon, int vertexBound, Weights weights) {
 // Whether two triangles at a vertex numbered above `vertexBound` meet at a side with their normals
 // more than a quarter turn apart.
 bool Folded(const QVRFyrPolygon* polygon, int vertexBound) {
+  QVRRawCollint around;
+  std::vector<std::pair<int, QVRMathVector>> bySide;  // other end of a side through v -> the first normal
   for (int v = vertexBound + 1; v <= polygon->GetMaxVertexNumber(); ++v) {
     if (!polygon->IsAVertex(v)) continue;
-    QVRRawCollint around;
     polygon->GetTrianglesAroundVertex(v, around);
-    std::map<int, QVRMathVector> bySide;  // other end of a side through v -> a normal
+    bySide.clear();
     for (int t : around.Vector()) {
       int c[3];
       if (!polygon->GetTriangle(t, c)) continue;
       const QVRMathVector n = Normal(PositionOf(polygon, c[0]), PositionOf(polygon, c[1]), PositionOf(polygon, c[2]));
       for (int w : c) {
         if (w == v) continue;
-        const auto [at, first] = bySide.emplace(w, n);
-        if (!first && at->second.Dot(n) < 0.0) return true;
+        const auto at = std::find_if(bySide.begin(), bySide.end(), [w](const auto& e) { return e.first == w; });
+        if (at == bySide.end())
+          bySide.push_back({w, n});
+        else if (at->second.Dot(n) < 0.0)
+          return true;
       }
     }
   }

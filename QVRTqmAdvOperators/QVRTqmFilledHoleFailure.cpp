@@ -33,7 +33,7 @@ QVRMathVector NormalOf(const QVRFyrPolygon* polygon, int t) {
 // Scratch lists of FanCount, kept over the vertices of one check.
 struct FanScratch {
   QVRRawCollint around;
-  std::vector<std::pair<int, int>> ends;  // (other end of a side through v, triangle's index)
+  std::vector<std::uint64_t> ends;  // other end of a side through v (high half), triangle's index
   QVRDisjointSets sets;
 };
 
@@ -52,14 +52,19 @@ int FanCount(const QVRFyrPolygon* polygon, int v, FanScratch& scratch, const std
     int c[3];
     polygon->GetTriangle(list[k], c);
     for (int w : c)
-      if (w != v) scratch.ends.push_back({w, k});
+      if (w != v)
+        scratch.ends.push_back((static_cast<std::uint64_t>(static_cast<std::uint32_t>(w)) << 32) |
+                               static_cast<std::uint32_t>(k));
   }
   std::sort(scratch.ends.begin(), scratch.ends.end());
   QVRDisjointSets& sets = scratch.sets;
   sets.Clear();
   for (int k = 0; k < n; ++k) sets.Add();
+  auto end = [](std::uint64_t e) { return static_cast<std::uint32_t>(e >> 32); };
+  auto triangle = [](std::uint64_t e) { return static_cast<int>(static_cast<std::uint32_t>(e)); };
   for (std::size_t k = 1; k < scratch.ends.size(); ++k)
-    if (scratch.ends[k].first == scratch.ends[k - 1].first) sets.Join(scratch.ends[k - 1].second, scratch.ends[k].second);
+    if (end(scratch.ends[k]) == end(scratch.ends[k - 1]))
+      sets.Join(triangle(scratch.ends[k - 1]), triangle(scratch.ends[k]));
   int fans = 0;
   for (int k = 0; k < n; ++k) fans += sets.Find(k) == k ? 1 : 0;
   return fans;
