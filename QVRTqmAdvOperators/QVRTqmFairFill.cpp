@@ -276,23 +276,30 @@ public:
     m_u = m_u - normal * m_u.Dot(normal);
     m_u.Normalize();
     m_v = normal.Cross(m_u);
-    double m[5][6] = {};
+    // The sums of products of the terms of the neighbours' rows, the upper triangle and the height
+    // column: products of two terms commute, so the lower triangle is the upper one mirrored.
+    double s[20] = {};
     int count = 0;
-    for (std::size_t f = 0; f < fan.size(); ++f)
-      for (int j = 0; j < 3; ++j) {
-        // Each neighbour is met in two triangles of the fan: taken in the one it follows v in.
-        if (j != (at[f] + 1) % 3) continue;
-        const QVRMathVector d = fan[f][j] - p;
-        const double x = d.Dot(m_u), y = d.Dot(m_v), row[6] = {x * x, x * y, y * y, x, y, d.Dot(normal)};
-        // The products of two terms commute: the lower triangle is the upper one mirrored.
-        for (int r = 0; r < 5; ++r)
-          for (int c = r; c < 6; ++c) m[r][c] += row[r] * row[c];
-        ++count;
-      }
+    for (std::size_t f = 0; f < fan.size(); ++f) {
+      // Each neighbour is met in two triangles of the fan: taken in the one it follows v in.
+      const QVRMathVector d = fan[f][(at[f] + 1) % 3] - p;
+      const double x = d.Dot(m_u), y = d.Dot(m_v), z = d.Dot(normal);
+      const double r0 = x * x, r1 = x * y, r2 = y * y, r3 = x, r4 = y, r5 = z;
+      s[0] += r0 * r0, s[1] += r0 * r1, s[2] += r0 * r2, s[3] += r0 * r3, s[4] += r0 * r4, s[5] += r0 * r5;
+      s[6] += r1 * r1, s[7] += r1 * r2, s[8] += r1 * r3, s[9] += r1 * r4, s[10] += r1 * r5;
+      s[11] += r2 * r2, s[12] += r2 * r3, s[13] += r2 * r4, s[14] += r2 * r5;
+      s[15] += r3 * r3, s[16] += r3 * r4, s[17] += r3 * r5;
+      s[18] += r4 * r4, s[19] += r4 * r5;
+      ++count;
+    }
     if (count < 5) return;
+    double m[5][6];
+    for (int r = 0, k = 0; r < 5; ++r)
+      for (int c = r; c < 6; ++c) m[r][c] = s[k++];
     for (int r = 1; r < 5; ++r)
       for (int c = 0; c < r; ++c) m[r][c] = m[c][r];
-    // Gaussian elimination with partial pivoting; a near-singular system leaves the plane.
+    // Gaussian elimination with partial pivoting; a near-singular system leaves the plane. The
+    // columns left of the pivot are not read again.
     double scale = 0.0;
     for (int r = 0; r < 5; ++r) scale = std::max(scale, std::fabs(m[r][r]));
     for (int c = 0; c < 5; ++c) {
@@ -300,10 +307,11 @@ public:
       for (int r = c + 1; r < 5; ++r)
         if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) pivot = r;
       if (!(std::fabs(m[pivot][c]) > 1e-12 * scale)) return;
-      for (int k = 0; k < 6; ++k) std::swap(m[c][k], m[pivot][k]);
+      if (pivot != c)
+        for (int k = c; k < 6; ++k) std::swap(m[c][k], m[pivot][k]);
       for (int r = c + 1; r < 5; ++r) {
         const double factor = m[r][c] / m[c][c];
-        for (int k = c; k < 6; ++k) m[r][k] -= factor * m[c][k];
+        for (int k = c + 1; k < 6; ++k) m[r][k] -= factor * m[c][k];
       }
     }
     for (int r = 4; r >= 0; --r) {
