@@ -381,18 +381,24 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
   // Where the input is far from the result (a part lost or cut off: a leg, an ear, a tip), the
   // spacing shrinks around it, the rest grows so that the lattice keeps its number of squares, and
   // the count is met again; the result nearer to the input at a count as near wins.
-  if (!byLength && best.Error >= 0.0) {
+  if (!byLength && best.Error >= 0.0) QVRFieldCore::SetScales(levels, thickness, float(best.Spacing));
+  if (!byLength && best.Error >= 0.0 && QVRFieldCore::AwayFromResultPoints(levels.front(), best.Result, float(best.Spacing))) {
     std::vector<float> refine;
     const size_t components = Components(F, size_t(V.cols()));
     std::vector<float> distance = QVRFieldCore::DistanceToResult(levels.front().V, best.Result, components);
-    // Two-sided: the farthest input vertex from the result, the farthest point of the result from the input.
-    float farthest = std::max(*std::max_element(distance.begin(), distance.end()),
-                              QVRFieldCore::DistanceFromResult(F, V, best.Result));
-    size_t folds = FoldedEdges(best.Result);
+    // Two-sided, measured once a vertex is far: the farthest input vertex from the result, the
+    // farthest point of the result from the input.
+    float farthest = 0.f;
+    size_t folds = 0;
     for (int round = 0; round < kRefineRounds; ++round) {
       QVRFieldCore::SetScales(levels, thickness, float(best.Spacing), refine.empty() ? nullptr : &refine);
       const double before = QVRFieldCore::LatticeSquares(levels.front());
       if (!QVRFieldCore::RefineWhereFar(levels.front(), distance, refine)) break;
+      if (round == 0) {
+        farthest = std::max(*std::max_element(distance.begin(), distance.end()),
+                            QVRFieldCore::DistanceFromResult(F, V, best.Result));
+        folds = FoldedEdges(best.Result);
+      }
       QVRFieldCore::SetScales(levels, thickness, float(best.Spacing), &refine);
       const double after = QVRFieldCore::LatticeSquares(levels.front());
       Fit refined = fit(best.Spacing * std::sqrt(after / before), &refine);

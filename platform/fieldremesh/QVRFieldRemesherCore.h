@@ -84,6 +84,9 @@ constexpr float kFarPerMean = 4.f;
 /// Reach of a far vertex, times its distance, and the smallest factor of the spacing.
 constexpr float kFarReach = 2.f;
 constexpr float kLeastRefine = 0.6f;
+/// True when some vertex of the finest level has no point of a result within kFarShare times its
+/// spacing (at most iSpacing): a cheap test that it may be far from the result's faces.
+bool AwayFromResultPoints(const Level& iFinest, const QVRFieldRemesherResult& iResult, float iSpacing);
 /// Multiplies the spacing factors ioRefine (one per finest vertex, 1 when empty) around the far
 /// vertices by the share of their distance that would be near, at least kLeastRefine in all.
 /// False, and ioRefine unchanged, when no vertex is far.

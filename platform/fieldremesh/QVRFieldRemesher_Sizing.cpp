@@ -5,6 +5,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -84,8 +85,11 @@ public:
           best = std::min(best, (p - q).squaredNorm());
         }
       } else if (top + 2 <= 64) {
-        stack[top++] = node.First;
-        stack[top++] = node.First + 1;
+        // The nearer child on top: its triangles bound the search of the other.
+        const Node &a = m_nodes[node.First], &b = m_nodes[node.First + 1];
+        const bool firstNearer = (p - p.cwiseMax(a.Lo).cwiseMin(a.Hi)).squaredNorm() <= (p - p.cwiseMax(b.Lo).cwiseMin(b.Hi)).squaredNorm();
+        stack[top++] = firstNearer ? node.First + 1 : node.First;
+        stack[top++] = firstNearer ? node.First : node.First + 1;
       }
     }
     return best;
@@ -252,6 +256,40 @@ double LatticeSquares(const Level& iFinest) {
   double squares = 0.0;
   for (size_t i = 0; i < iFinest.Size(); ++i) squares += double(iFinest.A[i]) / (double(iFinest.S[i]) * iFinest.S[i]);
   return squares;
+}
+
+bool AwayFromResultPoints(const Level& iFinest, const QVRFieldRemesherResult& iResult, float iSpacing) {
+  if (iResult.Points.empty()) return iFinest.Size() > 0;
+  // The points in cells of the largest reach, each vertex looking into the 27 cells around its own.
+  const float cell = kFarShare * iSpacing;
+  if (!(cell > 0.f)) return false;
+  auto cellOf = [&](const Vec3& p) {
+    return Eigen::Vector3i(int(std::floor(p.x() / cell)), int(std::floor(p.y() / cell)), int(std::floor(p.z() / cell)));
+  };
+  auto key = [](const Eigen::Vector3i& c) {
+    return (uint64_t(uint32_t(c.x()) & 0x1FFFFFu) << 42) | (uint64_t(uint32_t(c.y()) & 0x1FFFFFu) << 21) |
+           uint64_t(uint32_t(c.z()) & 0x1FFFFFu);
+  };
+  std::vector<std::pair<uint64_t, uint32_t>> cells(iResult.Points.size());
+  for (uint32_t i = 0; i < cells.size(); ++i) cells[i] = {key(cellOf(iResult.Points[i])), i};
+  std::sort(cells.begin(), cells.end());
+  std::atomic<bool> away{false};
+  tbb::parallel_for(size_t(0), iFinest.Size(), [&](size_t v) {
+    if (away) return;
+    const Vec3& p = iFinest.V[v];
+    const float reach = kFarShare * iFinest.S[v];
+    const Eigen::Vector3i c = cellOf(p);
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz) {
+          const uint64_t k = key(c + Eigen::Vector3i(dx, dy, dz));
+          for (auto it = std::lower_bound(cells.begin(), cells.end(), std::make_pair(k, 0u));
+               it != cells.end() && it->first == k; ++it)
+            if ((iResult.Points[it->second] - p).squaredNorm() <= reach * reach) return;
+        }
+    away = true;
+  });
+  return away;
 }
 
 std::vector<float> DistanceToResult(const std::vector<Vec3>& iPoints, const QVRFieldRemesherResult& iResult,

@@ -134,6 +134,27 @@ TEST(QVRFieldRemesherSizingTest, SpacingShrinksAroundTheVerticesFarFromTheResult
   EXPECT_TRUE(none.empty());
 }
 
+// The cheap test before the distances: every vertex with a point of the result within half its
+// spacing is near; a vertex without one may be far.
+TEST(QVRFieldRemesherSizingTest, VerticesWithoutAResultPointNearbyAreAway) {
+  Level level = Grid();
+  auto pointsWhere = [&](float iXBelow) {
+    QVRFieldRemesherResult r;
+    for (const Vec3& v : level.V)
+      if (v.x() < iXBelow) r.Points.push_back(v + Vec3(0.f, 0.f, 0.05f));
+    return r;
+  };
+  EXPECT_FALSE(QVRFieldCore::AwayFromResultPoints(level, pointsWhere(10.f), 0.2f));
+  EXPECT_TRUE(QVRFieldCore::AwayFromResultPoints(level, pointsWhere(1.5f), 0.2f));
+  EXPECT_TRUE(QVRFieldCore::AwayFromResultPoints(level, QVRFieldRemesherResult(), 0.2f));
+  // Only the grid's own points, lifted by 0.15: beyond half of a spacing of 0.2, within half of 0.4.
+  QVRFieldRemesherResult lifted;
+  for (const Vec3& v : level.V) lifted.Points.push_back(v + Vec3(0.f, 0.f, 0.15f));
+  EXPECT_TRUE(QVRFieldCore::AwayFromResultPoints(level, lifted, 0.2f));
+  level.S.assign(level.Size(), 0.4f);
+  EXPECT_FALSE(QVRFieldCore::AwayFromResultPoints(level, lifted, 0.4f));
+}
+
 // The factors of the finest vertices multiply their spacing, graded along the edges by
 // kScaleGradient; without factors and thin parts every vertex keeps the spacing asked.
 TEST(QVRFieldRemesherSizingTest, SpacingFactorsAreGradedAlongTheEdges) {
