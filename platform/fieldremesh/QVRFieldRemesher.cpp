@@ -64,10 +64,12 @@ float LongestEdge(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV
       [](float a, float b) { return std::max(a, b); });
 }
 
-// Rounds of refinement where the input is far from the result, and the count error a refined
-// result may have (when the first result's is smaller).
+// Rounds of refinement where the input is far from the result, the count error a refined result
+// may have (when the first result's is smaller), and the irregular vertices it may add: a share of
+// the first result's and of its faces.
 constexpr int kRefineRounds = 2;
 constexpr double kRefinedCountError = 0.05;
+constexpr double kRefinedIrregularGrowth = 0.5, kRefinedIrregularPerFace = 0.01;
 
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
 
@@ -212,31 +214,40 @@ size_t Components(const QVRRemeshFaceMatrix& iF, size_t iVertices) {
   return n;
 }
 
-// Edges between two polygons whose normals (Newell's) are more than 150 degrees apart.
-size_t FoldedEdges(const QVRFieldRemesherResult& iResult) {
+// Folds (edges between two polygons whose normals, Newell's, are more than 150 degrees apart) and
+// irregular vertices (inner vertices of other than 4 polygons, border vertices of other than 2).
+struct Defects {
+  size_t Folds = 0, Irregular = 0;
+};
+Defects DefectsOf(const QVRFieldRemesherResult& iResult) {
   const size_t faces = iResult.NumFaces();
   std::vector<Eigen::Vector3f> normal(faces, Eigen::Vector3f::Zero());
   std::vector<std::pair<uint64_t, uint32_t>> sides;
   sides.reserve(iResult.FaceCorners.size());
+  std::vector<uint32_t> valence(iResult.Points.size(), 0);
   for (size_t f = 0; f < faces; ++f) {
     const uint32_t b = iResult.FaceStart[f], e = iResult.FaceStart[f + 1];
     for (uint32_t k = b; k < e; ++k) {
       const uint32_t p = iResult.FaceCorners[k], q = iResult.FaceCorners[k + 1 < e ? k + 1 : b];
       normal[f] += iResult.Points[p].cross(iResult.Points[q]);
+      ++valence[p];
       if (p != q) sides.push_back({EdgeKey(p, q), uint32_t(f)});
     }
     normal[f].normalize();
   }
   std::sort(sides.begin(), sides.end());
   const float foldCos = std::cos(150.f * float(M_PI) / 180.f);
-  size_t folds = 0;
+  Defects d;
+  std::vector<char> border(iResult.Points.size(), 0);
   for (size_t i = 0; i < sides.size();) {
     size_t j = i;
     while (j < sides.size() && sides[j].first == sides[i].first) ++j;
-    if (j - i == 2 && normal[sides[i].second].dot(normal[sides[i + 1].second]) < foldCos) ++folds;
+    if (j - i == 2 && normal[sides[i].second].dot(normal[sides[i + 1].second]) < foldCos) ++d.Folds;
+    if (j - i == 1) border[sides[i].first >> 32] = border[sides[i].first & 0xFFFFFFFFu] = 1;
     i = j;
   }
-  return folds;
+  for (size_t v = 0; v < valence.size(); ++v) d.Irregular += valence[v] > 0 && valence[v] != (border[v] ? 2u : 4u);
+  return d;
 }
 
 // Faces of the polygon mesh when it is subdivided into quads (pure quad) or kept.
@@ -389,7 +400,7 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
     // Two-sided, measured once a vertex is far: the farthest input vertex from the result, the
     // farthest point of the result from the input.
     float farthest = 0.f;
-    size_t folds = 0;
+    Defects defects;
     for (int round = 0; round < kRefineRounds; ++round) {
       QVRFieldCore::SetScales(levels, thickness, float(best.Spacing), refine.empty() ? nullptr : &refine);
       const double before = QVRFieldCore::LatticeSquares(levels.front());
@@ -397,7 +408,7 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
       if (round == 0) {
         farthest = std::max(*std::max_element(distance.begin(), distance.end()),
                             QVRFieldCore::DistanceFromResult(F, V, best.Result));
-        folds = FoldedEdges(best.Result);
+        defects = DefectsOf(best.Result);
       }
       QVRFieldCore::SetScales(levels, thickness, float(best.Spacing), &refine);
       const double after = QVRFieldCore::LatticeSquares(levels.front());
@@ -406,11 +417,14 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
       distance = QVRFieldCore::DistanceToResult(levels.front().V, refined.Result, components);
       const float nearest = std::max(*std::max_element(distance.begin(), distance.end()),
                                      QVRFieldCore::DistanceFromResult(F, V, refined.Result));
-      const size_t refinedFolds = FoldedEdges(refined.Result);
-      if (!(nearest < farthest) || refinedFolds > folds) break;
+      const Defects refinedDefects = DefectsOf(refined.Result);
+      const double irregular = (1.0 + kRefinedIrregularGrowth) * double(defects.Irregular) +
+                               kRefinedIrregularPerFace * double(refined.Result.NumFaces());
+      if (!(nearest < farthest) || refinedDefects.Folds > defects.Folds || double(refinedDefects.Irregular) > irregular)
+        break;
       best = std::move(refined);
       farthest = nearest;
-      folds = refinedFolds;
+      defects = refinedDefects;
     }
   }
   if (best.Error < 0.0) return kNoMesh;
