@@ -70,6 +70,8 @@ float LongestEdge(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV
 constexpr int kRefineRounds = 2;
 constexpr double kRefinedCountError = 0.05;
 constexpr double kRefinedIrregularGrowth = 0.5, kRefinedIrregularPerFace = 0.01;
+// A refined result counts only when its distance is at most this share of the one it replaces.
+constexpr float kRefinedGain = 0.95f;
 
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
 
@@ -392,8 +394,10 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
   // Where the input is far from the result (a part lost or cut off: a leg, an ear, a tip), the
   // spacing shrinks around it, the rest grows so that the lattice keeps its number of squares, and
   // the count is met again; the result nearer to the input at a count as near wins.
-  if (!byLength && best.Error >= 0.0) QVRFieldCore::SetScales(levels, thickness, float(best.Spacing));
-  if (!byLength && best.Error >= 0.0 && QVRFieldCore::AwayFromResultPoints(levels.front(), best.Result, float(best.Spacing))) {
+  if (!byLength && !hasBorders && best.Error >= 0.0) QVRFieldCore::SetScales(levels, thickness, float(best.Spacing));
+  // Open patches are left as fitted: there the refined lattice met its borders with more irregular
+  // vertices and came no nearer to the input.
+  if (!byLength && !hasBorders && best.Error >= 0.0 && QVRFieldCore::AwayFromResultPoints(levels.front(), best.Result, float(best.Spacing))) {
     std::vector<float> refine;
     const size_t components = Components(F, size_t(V.cols()));
     std::vector<float> distance = QVRFieldCore::DistanceToResult(levels.front().V, best.Result, components);
@@ -420,7 +424,7 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
       const Defects refinedDefects = DefectsOf(refined.Result);
       const double irregular = (1.0 + kRefinedIrregularGrowth) * double(defects.Irregular) +
                                kRefinedIrregularPerFace * double(refined.Result.NumFaces());
-      if (!(nearest < farthest) || refinedDefects.Folds > defects.Folds || double(refinedDefects.Irregular) > irregular)
+      if (!(nearest < kRefinedGain * farthest) || refinedDefects.Folds > defects.Folds || double(refinedDefects.Irregular) > irregular)
         break;
       best = std::move(refined);
       farthest = nearest;
