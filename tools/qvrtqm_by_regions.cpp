@@ -55,9 +55,6 @@ constexpr double kFarShare = 0.05;
 constexpr double kFitShare = 0.005;
 constexpr double kFlowGrowth = 1.5;
 constexpr int kSizeConversions = 3;
-// A finer result may have fewer quads or more irregular vertices only while it keeps these shares.
-constexpr double kQuadAim = 0.98;
-constexpr double kIrregularAim = 0.02;
 
 // Dihedral angle above which an edge of the base mesh is a crease that the clean-up keeps.
 constexpr double kCreaseDegrees = 30.0;
@@ -911,9 +908,8 @@ int WriteJoined(QVRDylMesh* mesh, const std::string& output) {
 // The default size of a segmentation that converts: from the library's flow counts, counts
 // kFlowGrowth times as large, up to kSizeConversions conversions in all, while the kept result
 // lies farther than kFitShare of the diagonal from the input. A finer result is kept when it is
-// nearer, with no smaller share of quads (or still kQuadAim) and no larger share of irregular
-// vertices (or still at most kIrregularAim); one within kFitShare that is not ends the search.
-// After a search the kept mesh's counts are printed again.
+// nearer than the one kept, with no smaller share of quads and no larger share of irregular
+// vertices than the first. After a search the kept mesh's counts are printed again.
 void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
                           JoinedMesh& best) {
   RegionFlows flows;
@@ -921,6 +917,7 @@ void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqm
     QVRTqmAdvP2QMeshGenerator defaults(&factory, polygon, connexity);
     flows = {defaults.GetRegionGradientFlows(), defaults.GetRegionIsoFlows()};
   }
+  const double quads = best.quads, irregular = best.irregular;
   bool searched = false;
   for (int conversion = 1; conversion < kSizeConversions && best.share > kFitShare; ++conversion) {
     searched = true;
@@ -931,15 +928,12 @@ void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqm
                 100.0 * best.share, flows.gradient, flows.iso);
     JoinedMesh finer;
     if (ConvertSegmented(factory, polygon, connexity, flows, false, finer) != 0) continue;
-    const bool kept = finer.share < best.share && (finer.quads >= best.quads || finer.quads >= kQuadAim) &&
-                      (finer.irregular <= best.irregular || finer.irregular <= kIrregularAim);
+    const bool kept = finer.share < best.share && finer.quads >= quads && finer.irregular <= irregular;
     std::printf("%d gradient and %d iso flows per region: %.2g %% of the diagonal, %.1f %% quads, %.1f %% irregular "
                 "vertices, %s\n",
                 flows.gradient, flows.iso, 100.0 * finer.share, 100.0 * finer.quads, 100.0 * finer.irregular,
                 kept ? "kept" : "not kept");
     if (kept) best = finer;
-    // A finer count would not bring back the quads or valences that this one lost.
-    else if (finer.share <= kFitShare) break;
   }
   if (searched) {
     std::printf("kept: ");
