@@ -55,6 +55,8 @@ constexpr double kFarShare = 0.05;
 constexpr double kFitShare = 0.005;
 constexpr double kFlowGrowth = 1.5;
 constexpr int kSizeConversions = 3;
+// The aims a result is measured by besides the distance: its shares of quads and irregular vertices.
+constexpr double kQuadsAim = 0.98, kIrregularAim = 0.02;
 
 // Dihedral angle above which an edge of the base mesh is a crease that the clean-up keeps.
 constexpr double kCreaseDegrees = 30.0;
@@ -907,9 +909,14 @@ int WriteJoined(QVRDylMesh* mesh, const std::string& output) {
 
 // The default size of a segmentation that converts: from the library's flow counts, counts
 // kFlowGrowth times as large, up to kSizeConversions conversions in all, while the kept result
-// lies farther than kFitShare of the diagonal from the input. A finer result is kept when it is
-// nearer than the one kept, with no smaller share of quads and no larger share of irregular
-// vertices than the first. After a search the kept mesh's counts are printed again.
+// lies farther than kFitShare of the diagonal from the input. A finer result is kept when it meets
+// more of the aims (that distance, kQuadsAim, kIrregularAim) than the one kept, or as many and is
+// nearer, with no smaller share of quads and no larger share of irregular vertices than the first.
+// After a search the kept mesh's counts are printed again.
+int AimsMet(const JoinedMesh& iMesh) {
+  return int(iMesh.share <= kFitShare) + int(iMesh.quads >= kQuadsAim) + int(iMesh.irregular <= kIrregularAim);
+}
+
 void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
                           JoinedMesh& best) {
   RegionFlows flows;
@@ -928,7 +935,9 @@ void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqm
                 100.0 * best.share, flows.gradient, flows.iso);
     JoinedMesh finer;
     if (ConvertSegmented(factory, polygon, connexity, flows, false, finer) != 0) continue;
-    const bool kept = finer.share < best.share && finer.quads >= quads && finer.irregular <= irregular;
+    const int aims = AimsMet(finer), aimsKept = AimsMet(best);
+    const bool kept = aims > aimsKept ||
+                      (aims == aimsKept && finer.share < best.share && finer.quads >= quads && finer.irregular <= irregular);
     std::printf("%d gradient and %d iso flows per region: %.2g %% of the diagonal, %.1f %% quads, %.1f %% irregular "
                 "vertices, %s\n",
                 flows.gradient, flows.iso, 100.0 * finer.share, 100.0 * finer.quads, 100.0 * finer.irregular,

@@ -89,9 +89,10 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVertices) {
 
 // Irregular vertices without the clean-up: 9.5 %, 4.1 % and 4.4 %; with it but the odd faces left
 // as the join makes them, 6.6 % on the holed block of 2000, 3.5 % on the filleted block and 4.8 %
-// on the torus. Quads with the odd faces left: 96.6 %, 99.2 %, 98.8 %, 96.8 % and 96.8 %.
+// on the torus. Quads with the odd faces left: 96.6 %, 99.2 %, 98.8 %, 96.8 % and 96.8 %; the holed
+// block of 20000 is converted with 38 flows per region (99.0 % quads), nearer the input.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
-                         ::testing::Values(Part{"holed-block", 2000, 0.060, 0.98}, Part{"holed-block", 20000, 0.030, 0.992},
+                         ::testing::Values(Part{"holed-block", 2000, 0.060, 0.98}, Part{"holed-block", 20000, 0.030, 0.99},
                                            Part{"sphere", 2000, 0.040, 0.990},
                                            Part{"filleted-block", 2000, 0.033, 0.98}, Part{"torus", 2000, 0.02, 0.99}),
                          [](const ::testing::TestParamInfo<Part>& info) {
@@ -135,9 +136,11 @@ TEST_P(QVRTqmByRegionsNearTest, JoinedBaseMeshLiesNearTheInput) {
   mesh->Release();
 }
 
-// With 25 flows of each type per region: 0.61 % and 0.58 %.
+// With 25 flows of each type per region: 0.61 %, 0.58 % and 0.62 %; the holed block's finer result
+// is kept though it has more irregular vertices, since it meets more aims.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsNearTest,
-                         ::testing::Values(NearPart{"torus", 2000, 0.005}, NearPart{"filleted-block", 2000, 0.005}),
+                         ::testing::Values(NearPart{"torus", 2000, 0.005}, NearPart{"filleted-block", 2000, 0.005},
+                                           NearPart{"holed-block", 20000, 0.005}),
                          [](const ::testing::TestParamInfo<NearPart>& info) {
                            std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
                            for (char& c : name)
