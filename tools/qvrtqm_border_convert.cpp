@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -39,6 +40,7 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
+#include "QVRObjFile.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
@@ -65,6 +67,9 @@ constexpr double kIrregularShare = 0.05;
 constexpr int kSamples = 4;
 // The default size keeps the base mesh within this share of the bounding-box diagonal.
 constexpr double kDefaultDeviation = 0.01;
+// Of the base meshes within the face count, one farther from the surface than the nearest by more
+// than this share of the bounding-box diagonal is not chosen for its other aims.
+constexpr double kDistanceSlack = 0.005;
 
 constexpr const char* kExplicitRoad = "every border a constraint";
 constexpr const char* kBorderRoad = "border-driven";
@@ -616,16 +621,74 @@ struct Candidate {
   bool quads = false;     // whether its mesh is quads or nearly, once judged
 };
 
-// The mesh through the local clean-up of valences (CleanUpBaseMesh: border vertices stay, each
-// held to the valence of its corner's turn), kept when it stays acceptable and meets as many aims.
+// A triangle whose corner between two border sides opens this flat (the corner's distance to the
+// third side over that side's length at most this) is cut off with its corner.
+constexpr double kFlatEar = 0.2;
+
+// The mesh without its flat border ears: a triangle of two border sides whose corner between them
+// belongs to no other face and lies within kFlatEar of the third side, an inner edge, goes with
+// that corner; the third side becomes border. Null when there is none (or the mesh is not read
+// back).
+MeshHolder WithoutFlatEars(QVRDylMesh* mesh) {
+  QVRObjFile obj;
+  std::string error;
+  if (!QVRObjBaseMeshIO::ToObj(mesh, obj, error)) return MeshHolder();
+  const auto key = [](int a, int b) { return (uint64_t(std::min(a, b)) << 32) | uint32_t(std::max(a, b)); };
+  std::map<uint64_t, int> sides;
+  std::vector<int> facesOf(obj.GetNbVertices(), 0);
+  for (const std::vector<int>& c : obj.faces)
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      ++sides[key(c[k], c[(k + 1) % c.size()])];
+      ++facesOf[c[k]];
+    }
+  const auto point = [&](int v) { return QVRMathPoint(obj.xyz[3 * v], obj.xyz[3 * v + 1], obj.xyz[3 * v + 2]); };
+  std::vector<std::vector<int>> kept;
+  std::vector<char> gone(obj.GetNbVertices(), 0);
+  for (const std::vector<int>& c : obj.faces) {
+    bool ear = false;
+    for (std::size_t k = 0; c.size() == 3 && k < 3 && !ear; ++k) {
+      const int before = c[(k + 2) % 3], corner = c[k], after = c[(k + 1) % 3];
+      if (facesOf[corner] != 1 || sides[key(before, after)] != 2 || gone[before] || gone[after]) continue;
+      const Segment third{point(before), point(after)};
+      const double length = third.first.DistanceTo(third.second);
+      ear = length > 0.0 && std::sqrt(SquaredDistanceToSegment(point(corner), third)) <= kFlatEar * length;
+      if (ear) gone[corner] = 1;
+    }
+    if (!ear) kept.push_back(c);
+  }
+  if (kept.size() == obj.faces.size()) return MeshHolder();
+  // The corners cut off leave the vertex list; the others keep their order.
+  std::vector<int> index(obj.GetNbVertices(), -1);
+  QVRObjFile cut;
+  for (int v = 0; v < obj.GetNbVertices(); ++v)
+    if (!gone[v]) {
+      index[v] = cut.GetNbVertices();
+      cut.xyz.insert(cut.xyz.end(), obj.xyz.begin() + 3 * v, obj.xyz.begin() + 3 * v + 3);
+    }
+  for (std::vector<int>& c : kept) {
+    for (int& v : c) v = index[v];
+    cut.faces.push_back(std::move(c));
+  }
+  return MeshHolder::Adopt(QVRObjBaseMeshIO::FromObj(cut, "without ears", error));
+}
+
+// The mesh without its flat border ears, kept when no farther from the surface, then through the
+// local clean-up of valences (CleanUpBaseMesh: border vertices stay, each held to the valence of
+// its corner's turn); each step kept when the mesh stays acceptable and meets as many aims.
 void CleanUp(MeshHolder& ioMesh, QVRFyrPolygon* polygon, const OpenInput& input, int faces) {
   if (!ioMesh) return;
+  const auto aims = AimsFor(polygon, faces);
+  const auto keepIfBetter = [&](MeshHolder& cleaned) {
+    std::string why;
+    if (cleaned && cleaned.Get() != ioMesh.Get() && Acceptable(cleaned.Get(), input, why) &&
+        aims(cleaned.Get()) >= aims(ioMesh.Get()))
+      ioMesh = std::move(cleaned);
+  };
+  MeshHolder earless = WithoutFlatEars(ioMesh.Get());
+  if (earless && SurfaceDistance(earless.Get(), polygon) <= SurfaceDistance(ioMesh.Get(), polygon)) keepIfBetter(earless);
   MeshHolder cleaned = ioMesh;
   CleanUpBaseMesh(polygon, cleaned);
-  std::string why;
-  const auto aims = AimsFor(polygon, faces);
-  if (cleaned.Get() != ioMesh.Get() && Acceptable(cleaned.Get(), input, why) && aims(cleaned.Get()) >= aims(ioMesh.Get()))
-    ioMesh = std::move(cleaned);
+  keepIfBetter(cleaned);
 }
 
 // The best acceptable base mesh with every border a constraint, the spacing adjusted to the count.
@@ -700,13 +763,24 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   } else {
     candidates.back().why = "the mesh could not be copied for the remesher";
   }
-  // The face count asked comes first, then the number of aims met, then quads (a base mesh to
-  // subdivide), then the distance.
+  // The face count asked comes first; of the meshes within it, those farther from the surface than
+  // the nearest one by more than kDistanceSlack of the diagonal drop out (no other aim is worth
+  // that distance); then the number of aims met, then quads (a base mesh to subdivide), then the
+  // distance.
+  const auto withinCount = [&](const Candidate& candidate) {
+    return std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces;
+  };
+  double nearest = -1.0;
+  for (const Candidate& candidate : candidates)
+    if (candidate.mesh && withinCount(candidate) && (nearest < 0.0 || candidate.distance < nearest))
+      nearest = candidate.distance;
+  const double farthest = nearest + kDistanceSlack * polygon->GetBoundingBox().GetDiagonal();
   Candidate* chosen = nullptr;
   bool chosenCount = false;
   for (Candidate& candidate : candidates) {
     if (!candidate.mesh) continue;
-    const bool count = std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces;
+    const bool count = withinCount(candidate);
+    if (count && candidate.distance > farthest) continue;
     if (!chosen || count > chosenCount ||
         (count == chosenCount &&
          (candidate.aims > chosen->aims ||

@@ -79,9 +79,10 @@ class QVRTqmBorderConvertTest : public testing::TestWithParam<OpenMeshCase> {};
 // At 300, 600 and 2000 faces: a valid base mesh with the mesh's components, Euler characteristic
 // and border loops, each border within one border edge of where it was, and the face count within
 // 10 % of the count asked; near the surface, mostly quads and of few irregular vertices as far as
-// each mesh allows (the noisy patches with one and three holes came out with 5.3 to 5.5 % at 300
-// or 600 faces before the remesher's and the every-border road's results were cleaned up and each
-// road tried settings on for the aims it missed).
+// each mesh allows. Before the remesher's and the every-border road's results were cleaned up (flat
+// border ears cut off, valences) and each road tried settings on for the aims it missed, the noisy
+// patches with one, three and five holes came out with 5.3 to 7.1 % irregular vertices at 300 or
+// 600 faces, the one with seven holes with 91 % quads at 600.
 TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
   const OpenMeshes::Mesh made = GetParam().make();
   for (const int faces : {300, 600, 2000}) {
@@ -132,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertTest,
                                          OpenMeshCase{"NoisyOneHole", NoisyOneHole, 0.012, 0.95, 0.05},
                                          OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles, 0.015, 0.95, 0.05},
                                          OpenMeshCase{"NoisyFourHoles", NoisyFourHoles, 0.015, 0.95},
-                                         OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles, 0.03, 0.95},
-                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.033, 0.9},
+                                         OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles, 0.03, 0.95, 0.05},
+                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.033, 0.95},
                                          OpenMeshCase{"Terrain", Terrain, 0.012, 0.95, 0.05}),
                          [](const testing::TestParamInfo<OpenMeshCase>& info) { return info.param.name; });
 
