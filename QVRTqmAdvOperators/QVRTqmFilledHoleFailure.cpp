@@ -1,5 +1,7 @@
 #include "QVRTqmFilledHoleFailure.h"
 
+#include "QVRTqmIndexMap.h"
+
 #include "QVRDisjointSets.h"
 #include "QVRFyrPolygon.h"
 #include "QVRMathBox.h"
@@ -7,7 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -31,7 +33,7 @@ QVRMathVector NormalOf(const QVRFyrPolygon* polygon, int t) {
 // Scratch lists of FanCount, kept over the vertices of one check.
 struct FanScratch {
   QVRRawCollint around;
-  std::vector<std::pair<int, int>> ends;  // (other end of a side through v, triangle's index)
+  std::vector<std::uint64_t> ends;  // other end of a side through v (high half), triangle's index
   QVRDisjointSets sets;
 };
 
@@ -50,14 +52,19 @@ int FanCount(const QVRFyrPolygon* polygon, int v, FanScratch& scratch, const std
     int c[3];
     polygon->GetTriangle(list[k], c);
     for (int w : c)
-      if (w != v) scratch.ends.push_back({w, k});
+      if (w != v)
+        scratch.ends.push_back((static_cast<std::uint64_t>(static_cast<std::uint32_t>(w)) << 32) |
+                               static_cast<std::uint32_t>(k));
   }
   std::sort(scratch.ends.begin(), scratch.ends.end());
   QVRDisjointSets& sets = scratch.sets;
   sets.Clear();
   for (int k = 0; k < n; ++k) sets.Add();
+  auto end = [](std::uint64_t e) { return static_cast<std::uint32_t>(e >> 32); };
+  auto triangle = [](std::uint64_t e) { return static_cast<int>(static_cast<std::uint32_t>(e)); };
   for (std::size_t k = 1; k < scratch.ends.size(); ++k)
-    if (scratch.ends[k].first == scratch.ends[k - 1].first) sets.Join(scratch.ends[k - 1].second, scratch.ends[k].second);
+    if (end(scratch.ends[k]) == end(scratch.ends[k - 1]))
+      sets.Join(triangle(scratch.ends[k - 1]), triangle(scratch.ends[k]));
   int fans = 0;
   for (int k = 0; k < n; ++k) fans += sets.Find(k) == k ? 1 : 0;
   return fans;
@@ -90,11 +97,21 @@ std::string QVRTqmFilledHoleFailure(const QVRFyrPolygon* polygon, const QVRRawCo
                                     const std::vector<int>& newTriangles, const std::vector<int>& newVertices) {
   if (!polygon) return "no polygon";
   if (newTriangles.empty()) return "no triangle added";
-  std::set<std::pair<int, int>> sides;
+  // The hole's sides in increasing order, then each side of a new triangle met first.
+  std::vector<std::pair<int, int>> holeSides;
   for (int k = 1; k < hole.Size(); ++k)
-    if (hole[k] != hole[k + 1]) sides.insert(std::minmax(hole[k], hole[k + 1]));
-  if (hole.Size() > 2 && hole[1] != hole[hole.Size()]) sides.insert(std::minmax(hole[1], hole[hole.Size()]));
-  for (const auto& side : sides) {
+    if (hole[k] != hole[k + 1]) holeSides.push_back(std::minmax(hole[k], hole[k + 1]));
+  if (hole.Size() > 2 && hole[1] != hole[hole.Size()]) holeSides.push_back(std::minmax(hole[1], hole[hole.Size()]));
+  std::sort(holeSides.begin(), holeSides.end());
+  holeSides.erase(std::unique(holeSides.begin(), holeSides.end()), holeSides.end());
+  QVRTqmIndexMap sides;
+  sides.Reserve(holeSides.size() + 2 * newTriangles.size());
+  auto key = [](const std::pair<int, int>& side) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(side.first)) << 32) |
+           static_cast<std::uint32_t>(side.second);
+  };
+  for (const auto& side : holeSides) {
+    sides.Insert(key(side), 0);
     const std::string why = SideFailure(polygon, side.first, side.second, true);
     if (!why.empty()) return why;
   }
@@ -108,7 +125,7 @@ std::string QVRTqmFilledHoleFailure(const QVRFyrPolygon* polygon, const QVRRawCo
     if (!(NormalOf(polygon, t).Norm() > kNoArea * longest)) return "a triangle without area";
     for (int s = 0; s < 3; ++s) {
       const auto side = std::minmax(c[s], c[(s + 1) % 3]);
-      if (!sides.insert(side).second) continue;
+      if (!sides.Insert(key(side), 0)) continue;
       const std::string why = SideFailure(polygon, side.first, side.second, false);
       if (!why.empty()) return why;
     }

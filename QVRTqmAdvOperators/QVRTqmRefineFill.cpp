@@ -1,5 +1,7 @@
 #include "QVRTqmRefineFill.h"
 
+#include "QVRTqmIndexMap.h"
+
 #include "QVRFyrPolygon.h"
 #include "QVRMathPoint.h"
 #include "QVRMathVector.h"
@@ -35,10 +37,46 @@ constexpr double kShortSide = 0.5;
 // older triangles at its corners.
 constexpr double kOlderFacing = 0.5;
 
-double Angle(const QVRMathVector& u, const QVRMathVector& v) { return std::atan2(u.Cross(v).Norm(), u.Dot(v)); }
+// The corner between u and v as the arc tangent takes it: |u x v| and u . v.
+struct Corner {
+  double sine, cosine;
+};
 
+Corner CornerOf(const QVRMathVector& u, const QVRMathVector& v) { return {u.Cross(v).Norm(), u.Dot(v)}; }
+
+double AngleOf(const Corner& k) { return std::atan2(k.sine, k.cosine); }
+
+// A stand-in for the angle of a corner without its arc: it falls from 1 to -1 as the angle grows
+// from 0 to a half turn, with a slope between a half and 1, and is within a few rounding errors
+// of the exact value whatever the lengths. Stand-ins further apart than kApart come from angles
+// whose arc tangents are in the same order.
+double Openness(const Corner& k) { return k.cosine / (k.sine + std::fabs(k.cosine)); }
+constexpr double kApart = 1e-12;
+
+// The smallest angle of the triangle; the arc tangent of the corner clearly narrowest only, else
+// of all three.
 double SmallestAngle(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
-  return std::min({Angle(b - a, c - a), Angle(c - b, a - b), Angle(a - c, b - c)});
+  const Corner k[3] = {CornerOf(b - a, c - a), CornerOf(c - b, a - b), CornerOf(a - c, b - c)};
+  const double open[3] = {Openness(k[0]), Openness(k[1]), Openness(k[2])};
+  const int m = open[0] >= open[1] ? (open[0] >= open[2] ? 0 : 2) : (open[1] >= open[2] ? 1 : 2);
+  bool apart = true;
+  for (int i = 0; i < 3; ++i)
+    if (i != m && !(open[m] - open[i] > kApart)) apart = false;
+  if (apart) return AngleOf(k[m]);
+  return std::min({AngleOf(k[0]), AngleOf(k[1]), AngleOf(k[2])});
+}
+
+// Whether the angles at c and at d facing the side a-b sum above a half turn (and 1e-9). The sum
+// lies between 0 and a whole turn: the sine of the sum, scaled by the sides, decides it when it
+// is clearly away from 0 (the sum clearly away from 0, a half and a whole turn); else the arc
+// tangents do.
+bool OppositeAnglesWide(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c, const QVRMathPoint& d) {
+  const Corner x = CornerOf(a - c, b - c), y = CornerOf(a - d, b - d);
+  const double sine = x.sine * y.cosine + x.cosine * y.sine;
+  const double margin = 1e-6 * (x.sine + std::fabs(x.cosine)) * (y.sine + std::fabs(y.cosine));
+  if (sine < -margin) return true;
+  if (sine > margin) return false;
+  return AngleOf(x) + AngleOf(y) > kPi + 1e-9;
 }
 
 QVRMathVector Normal(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
@@ -64,17 +102,16 @@ private:
   int Local(int number);
   bool Attach(int t);
   void Detach(int t);
-  int Running(int a, int b) const {
-    const auto it = m_side.find(Key(a, b));
-    return it == m_side.end() ? -1 : it->second;
-  }
+  int Running(int a, int b) const { return m_side.Find(Key(a, b)); }
   bool OlderSide(int a, int b) const;
   bool Older(int k) const { return m_number[k] != 0 && m_number[k] <= m_vertexBound; }
   QVRMathVector OlderNormal(int k) const;
   bool SpreadSizes();
   bool Split(int t);
   bool Fan(int v, std::vector<int>& fan) const;
-  double Collapsed(int v, int w, const std::vector<int>& fan) const;
+  void Ring(int v, const std::vector<int>& fan, std::vector<int>& ring) const;
+  bool Mergeable(int w, const std::vector<int>& ring) const;
+  double Collapsed(int v, int w, const std::vector<int>& fan, double least) const;
   bool Collapse(int v);
   void CollapseAll();
   void SplitAll();
@@ -92,19 +129,20 @@ private:
   std::vector<int> m_slot;  // the polygon's triangle
   std::vector<char> m_deadTriangle, m_deadVertex;  // taken out by a collapse
   std::vector<int> m_corner;  // a triangle at each vertex, while collapsing
+  std::vector<int> m_fan, m_ring, m_tried;  // scratch of a collapse
   mutable std::unordered_map<int, QVRMathVector> m_olderNormal;
   std::vector<char> m_changed;
   std::vector<int> m_pending;  // triangles whose sides are to be looked at
   std::vector<char> m_queued;
-  std::unordered_map<int, int> m_local;
-  std::unordered_map<std::uint64_t, int> m_side;  // directed side -> the triangle running it
+  QVRTqmIndexMap m_local;  // the polygon's vertex -> its index here
+  QVRTqmIndexMap m_side;   // directed side -> the triangle running it
 };
 
 int LocalFill::Local(int number) {
-  const auto found = m_local.find(number);
-  if (found != m_local.end()) return found->second;
+  const int found = m_local.Find(static_cast<std::uint32_t>(number));
+  if (found >= 0) return found;
   const int k = static_cast<int>(m_number.size());
-  m_local.emplace(number, k);
+  m_local.Insert(static_cast<std::uint32_t>(number), k);
   m_number.push_back(number);
   QVRMathPoint p;
   m_polygon->GetVertexCoordinates(number, p);
@@ -116,13 +154,13 @@ int LocalFill::Local(int number) {
 bool LocalFill::Attach(int t) {
   const auto& c = m_triangles[t];
   for (int s = 0; s < 3; ++s)
-    if (!m_side.emplace(Key(c[s], c[(s + 1) % 3]), t).second) return false;
+    if (!m_side.Insert(Key(c[s], c[(s + 1) % 3]), t)) return false;
   return true;
 }
 
 void LocalFill::Detach(int t) {
   const auto& c = m_triangles[t];
-  for (int s = 0; s < 3; ++s) m_side.erase(Key(c[s], c[(s + 1) % 3]));
+  for (int s = 0; s < 3; ++s) m_side.Erase(Key(c[s], c[(s + 1) % 3]));
 }
 
 // Whether an older triangle has the side a-b (both vertices older ones).
@@ -160,6 +198,10 @@ QVRMathVector LocalFill::OlderNormal(int k) const {
 }
 
 bool LocalFill::Read() {
+  // Room for the sides of the fill refined to a few times its triangles.
+  const std::size_t count = static_cast<std::size_t>(std::max(m_polygon->GetNbTriangles(true) - m_triangleBound, 0));
+  m_side.Reserve(4 * count);
+  m_local.Reserve(count);
   for (int t = m_triangleBound + 1; t <= m_polygon->GetNbTriangles(true); ++t) {
     int c[3];
     if (!m_polygon->GetTriangle(t, c)) continue;
@@ -282,32 +324,42 @@ bool LocalFill::Fan(int v, std::vector<int>& fan) const {
   return true;
 }
 
-// The smallest angle of the fan of v once v is merged into its neighbour w; -1 when the merge
-// would make a side the fill or the polygon has already, turn a triangle round or join two
-// sides of the fill's border.
-double LocalFill::Collapsed(int v, int w, const std::vector<int>& fan) const {
-  std::vector<int> ring;
+// The vertices after v in the triangles of its fan, in turn.
+void LocalFill::Ring(int v, const std::vector<int>& fan, std::vector<int>& ring) const {
+  ring.clear();
   for (int t : fan) {
     const auto& c = m_triangles[t];
     int k = 0;
     while (c[k] != v) ++k;
     ring.push_back(c[(k + 1) % 3]);
   }
+}
+
+// Whether v may be merged into its neighbour w on its ring: not when the merge would make a side
+// the fill or the polygon has already, or join two sides of the fill's border.
+bool LocalFill::Mergeable(int w, const std::vector<int>& ring) const {
   const auto at = std::find(ring.begin(), ring.end(), w);
-  if (at == ring.end() || ring.size() < 3) return -1.0;
+  if (at == ring.end() || ring.size() < 3) return false;
   const std::size_t n = ring.size(), i = static_cast<std::size_t>(at - ring.begin());
   if (n == 3) {
     // The one triangle left must not lie on the triangle across its far side.
     const int across = Running(ring[(i + 2) % n], ring[(i + 1) % n]);
-    if (across < 0) return -1.0;
+    if (across < 0) return false;
     for (int z : m_triangles[across])
-      if (z == w) return -1.0;
+      if (z == w) return false;
   }
   // The ring but w and its two neighbours on it: each becomes a neighbour of w.
   for (std::size_t k = 2; k + 1 < n; ++k) {
     const int z = ring[(i + k) % n];
-    if (z == w || Running(w, z) >= 0 || Running(z, w) >= 0 || OlderSide(w, z)) return -1.0;
+    if (z == w || Running(w, z) >= 0 || Running(z, w) >= 0 || OlderSide(w, z)) return false;
   }
+  return true;
+}
+
+// The smallest angle of the fan of v once v is merged into its neighbour w (Mergeable); -1 when
+// the merge would turn a triangle round. A merge whose smallest angle would not exceed `least` is
+// not measured to the end: some value up to `least` is returned.
+double LocalFill::Collapsed(int v, int w, const std::vector<int>& fan, double least) const {
   double smallest = kPi;
   for (int t : fan) {
     const auto& c = m_triangles[t];
@@ -326,6 +378,8 @@ double LocalFill::Collapsed(int v, int w, const std::vector<int>& fan) const {
         if (!(OlderNormal(k == v ? w : k).Dot(n) > kOlderFacing)) return -1.0;
     }
     smallest = std::min(smallest, SmallestAngle(p[0], p[1], p[2]));
+    // The smallest angle only falls from here on.
+    if (smallest <= least) return smallest;
   }
   return smallest;
 }
@@ -333,19 +387,31 @@ double LocalFill::Collapsed(int v, int w, const std::vector<int>& fan) const {
 // Merges a new vertex v into the nearest end of a short side, when that raises the smallest
 // angle of its fan.
 bool LocalFill::Collapse(int v) {
-  std::vector<int> fan;
+  std::vector<int>& fan = m_fan;
   if (m_deadVertex[v] || !Fan(v, fan)) return false;
-  double before = kPi;
-  for (int t : fan) {
-    const auto& c = m_triangles[t];
-    before = std::min(before, SmallestAngle(m_position[c[0]], m_position[c[1]], m_position[c[2]]));
-  }
+  // The smallest angle of the fan is wanted once a neighbour is near enough to be merged into.
+  bool measured = false;
   int best = -1;
-  double bestAngle = before + 1e-9;
+  double bestAngle = 0.0;
+  m_tried.clear();
   for (int t : fan)
     for (int w : m_triangles[t]) {
       if (w == v || m_position[v].DistanceTo(m_position[w]) >= kShortSide * std::min(m_size[v], m_size[w])) continue;
-      const double angle = Collapsed(v, w, fan);
+      // A neighbour met again in the next triangle gives the same angle, which cannot beat itself.
+      if (std::find(m_tried.begin(), m_tried.end(), w) != m_tried.end()) continue;
+      m_tried.push_back(w);
+      if (m_tried.size() == 1) Ring(v, fan, m_ring);
+      if (!Mergeable(w, m_ring)) continue;
+      if (!measured) {
+        double before = kPi;
+        for (int f : fan) {
+          const auto& c = m_triangles[f];
+          before = std::min(before, SmallestAngle(m_position[c[0]], m_position[c[1]], m_position[c[2]]));
+        }
+        bestAngle = before + 1e-9;
+        measured = true;
+      }
+      const double angle = Collapsed(v, w, fan, bestAngle);
       if (angle > bestAngle) {
         bestAngle = angle;
         best = w;
@@ -393,7 +459,7 @@ bool LocalFill::Flip(int t, int s) {
     if (w != a && w != b) d = w;
   if (d < 0 || d == c || Running(c, d) >= 0 || Running(d, c) >= 0) return false;
   const QVRMathPoint &pa = m_position[a], &pb = m_position[b], &pc = m_position[c], &pd = m_position[d];
-  if (!(Angle(pa - pc, pb - pc) + Angle(pa - pd, pb - pd) > kPi + 1e-9)) return false;
+  if (!OppositeAnglesWide(pa, pb, pc, pd)) return false;
   const double before = std::min(SmallestAngle(pa, pb, pc), SmallestAngle(pb, pa, pd));
   const double after = std::min(SmallestAngle(pc, pa, pd), SmallestAngle(pc, pd, pb));
   if (!(after > before + 1e-9)) return false;

@@ -141,6 +141,10 @@ private:
   QVRDylDiag RunRegionMergingStep() { return RunRegionMerging(m_regions, false); }
   QVRDylDiag RunRegionMerging(QVRRawCollPV& regions, bool artefactMode);
   QVRDylDiag RunExtractBoundaryEdges();
+  /// Moves each triangle with two sides on one other region, across edges that are not sharp,
+  /// into that region: the boundary no longer zigzags through a row of triangles. Returns the
+  /// count moved.
+  int StraightenRegionBorders();
   QVRDylDiag RunBoundariesStep();
   QVRDylDiag RunContourTracking();
   QVRDylDiag RunComputeRegionBoundaries();

@@ -10,8 +10,10 @@
 
 #include "QVRMathVector.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -247,10 +249,62 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunRegionMerging(QVRRawCollPV& re
   return QVRDylDiag_OK;
 }
 
+int QVRTqmMeshSegmentationOperatorImpl::StraightenRegionBorders() {
+  // The records follow each move at once, so that the next triangles see it; the regions' lists
+  // lose the moved triangles at the end.
+  std::vector<unsigned char> moved(static_cast<size_t>(TriangleBound()) + 1, 0);
+  std::unordered_map<const QVRTqmMeshRegionImpl*, int> left;
+  for (void* p : m_regions.Vector())
+    if (p) left[static_cast<QVRTqmMeshRegionImpl*>(p)] = static_cast<int>(static_cast<QVRTqmMeshRegionImpl*>(p)->GetSize());
+  int count = 0;
+  for (int t = 1; t <= TriangleBound(); ++t) {
+    int v[3], n[3];
+    if (!IsTriangle(t) || !TriangleNeighbours(t, v, n)) continue;
+    QVRTqmMeshTriangleAttribute* record = RecordOf(t);
+    QVRTqmMeshRegionImpl* own = RegionOf(record);
+    // A region keeps at least one triangle.
+    if (!own || left[own] < 2) continue;
+    QVRTqmMeshRegionImpl* across[3] = {nullptr, nullptr, nullptr};
+    for (int s = 0; s < 3; ++s) across[s] = n[s] > 0 ? RegionOf(RecordOf(n[s])) : nullptr;
+    QVRTqmMeshRegionImpl* other = nullptr;
+    for (int s = 0; s < 3 && !other; ++s)
+      if (across[s] && across[s] != own && across[s] == across[(s + 1) % 3]) other = across[s];
+    if (!other) continue;
+    double normal[3];
+    UnitNormal(t, normal);
+    bool sharp = false;
+    for (int s = 0; s < 3; ++s) {
+      if (across[s] != other) continue;
+      double m[3];
+      UnitNormal(n[s], m);
+      sharp = sharp || normal[0] * m[0] + normal[1] * m[1] + normal[2] * m[2] < m_sharpCosine;
+    }
+    if (sharp) continue;
+    moved[static_cast<size_t>(t)] = 1;
+    --left[own];
+    ++left[other];
+    other->AppendTriangle(t);
+    record->SetContainingRegion(other);
+    ++count;
+  }
+  if (count == 0) return 0;
+  for (void* p : m_regions.Vector()) {
+    auto* region = static_cast<QVRTqmMeshRegionImpl*>(p);
+    QVRRawCollint* triangles = nullptr;
+    if (!region || (region->GetAllTriangles(triangles), !triangles)) continue;
+    std::vector<int>& list = triangles->Vector();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](int t) { return moved[static_cast<size_t>(t)] && RegionOf(RecordOf(t)) != region; }),
+               list.end());
+  }
+  return count;
+}
+
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::RunExtractBoundaryEdges() {
   if (!HasMesh()) return QVRDylDiag_NoMemory;
   QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   out << "\n-----> Création de la liste des edges frontière\n";
+  out << "Triangles passés dans la région voisine: " << StraightenRegionBorders() << "\n";
   for (void* p : m_regions.Vector()) {
     if (!p) return QVRDylDiag_NoMemory;
     if (QVRDylDiag diag = static_cast<QVRTqmMeshRegionImpl*>(p)->ExtractBoundaryEdges(&m_boundaryEdges)) return diag;

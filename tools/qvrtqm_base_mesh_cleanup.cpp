@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -17,21 +16,11 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
-#include "QVRObjFile.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
 #include "QVRQuadCleanup.h"
 
 namespace {
-
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  return text;
-}
 
 // Dihedral angle above which an edge of the base mesh is a crease that the clean-up keeps.
 constexpr double kCreaseDegrees = 30.0;
@@ -50,34 +39,51 @@ QVRQuadCleanup::Vec3 FaceNormal(const std::vector<double>& xyz, const std::vecto
   return v.norm() > 0.f ? QVRQuadCleanup::Vec3(v.normalized()) : v;
 }
 
+std::string Format(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  return text;
+}
+
 }  // namespace
 
-std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
+// Edges of the mesh sharper than kCreaseDegrees, or not between exactly two faces.
+std::unordered_set<uint64_t> CreaseEdges(const QVRObjFile& obj) {
+  std::unordered_map<uint64_t, std::vector<int>> facesOfEdge;
+  for (int f = 0; f < static_cast<int>(obj.faces.size()); ++f) {
+    const std::vector<int>& c = obj.faces[f];
+    for (size_t k = 0; k < c.size(); ++k) facesOfEdge[EdgeKeyOf(c[k], c[(k + 1) % c.size()])].push_back(f);
+  }
+  std::vector<QVRQuadCleanup::Vec3> normals;
+  for (const std::vector<int>& c : obj.faces) normals.push_back(FaceNormal(obj.xyz, c));
+  const float creaseCos = float(std::cos(kCreaseDegrees * M_PI / 180.0));
+  std::unordered_set<uint64_t> creases;
+  for (const auto& [key, faces] : facesOfEdge)
+    if (faces.size() != 2 || normals[faces[0]].dot(normals[faces[1]]) < creaseCos) creases.insert(key);
+  return creases;
+}
+
+std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh, double far) {
   QVRObjFile obj;
   std::string error;
   if (!QVRObjBaseMeshIO::ToObj(ioMesh.Get(), obj, error) || obj.faces.empty()) return {};
   const int nbPoints = obj.GetNbVertices();
-  // Edges to their faces, and the crease edges at each vertex.
-  std::unordered_map<uint64_t, std::vector<int>> facesOfEdge;
   double length = 0.0;
   size_t sides = 0;
-  for (int f = 0; f < static_cast<int>(obj.faces.size()); ++f) {
-    const std::vector<int>& c = obj.faces[f];
+  for (const std::vector<int>& c : obj.faces)
     for (size_t k = 0; k < c.size(); ++k) {
       const int a = c[k], b = c[(k + 1) % c.size()];
-      facesOfEdge[(uint64_t(std::min(a, b)) << 32) | uint32_t(std::max(a, b))].push_back(f);
       const double dx = obj.xyz[3 * a] - obj.xyz[3 * b], dy = obj.xyz[3 * a + 1] - obj.xyz[3 * b + 1],
                    dz = obj.xyz[3 * a + 2] - obj.xyz[3 * b + 2];
       length += std::sqrt(dx * dx + dy * dy + dz * dz);
       ++sides;
     }
-  }
-  std::vector<QVRQuadCleanup::Vec3> normals;
-  for (const std::vector<int>& c : obj.faces) normals.push_back(FaceNormal(obj.xyz, c));
-  const float creaseCos = float(std::cos(kCreaseDegrees * M_PI / 180.0));
+  // The crease edges at each vertex.
   std::vector<int> creases(nbPoints, 0);
-  for (const auto& [key, faces] : facesOfEdge) {
-    if (faces.size() == 2 && normals[faces[0]].dot(normals[faces[1]]) >= creaseCos) continue;
+  for (const uint64_t key : CreaseEdges(obj)) {
     ++creases[key >> 32];
     ++creases[key & 0xffffffffu];
   }
@@ -108,7 +114,7 @@ std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& io
   for (const std::vector<int>& c : obj.faces) faces.emplace_back(c.begin(), c.end());
   // A changed face may lie off the input by kOffShare of the spacing given: no more than the mesh
   // already does.
-  const double far = SurfaceDistance(ioMesh.Get(), polygon);
+  if (far < 0.0) far = SurfaceDistance(ioMesh.Get(), polygon);
   double spacing = length / double(sides);
   if (far >= 0.0) spacing = std::min(spacing, far / QVRQuadCleanup::kOffShare);
   QVRQuadCleanup cleanup(points, std::vector<uint32_t>(nbPoints, 0), std::move(feature), std::move(faces),

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -62,6 +63,15 @@ float LongestEdge(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV
       },
       [](float a, float b) { return std::max(a, b); });
 }
+
+// Rounds of refinement where the input is far from the result, the count error a refined result
+// may have (when the first result's is smaller), and the irregular vertices it may add: a share of
+// the first result's and of its faces.
+constexpr int kRefineRounds = 2;
+constexpr double kRefinedCountError = 0.05;
+constexpr double kRefinedIrregularGrowth = 0.5, kRefinedIrregularPerFace = 0.01;
+// A refined result counts only when its distance is at most this share of the one it replaces.
+constexpr float kRefinedGain = 0.95f;
 
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
 
@@ -186,6 +196,62 @@ void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimi
     for (int k = 0; k < 3; ++k) ioF(k, Eigen::Index(t)) = triangles[t][size_t(k)];
 }
 
+// Components of a triangle mesh, joined through the corners of its triangles.
+size_t Components(const QVRRemeshFaceMatrix& iF, size_t iVertices) {
+  std::vector<uint32_t> root(iVertices);
+  std::iota(root.begin(), root.end(), 0u);
+  auto find = [&](uint32_t x) {
+    while (root[x] != x) x = root[x] = root[root[x]];
+    return x;
+  };
+  std::vector<char> used(iVertices, 0);
+  for (Eigen::Index f = 0; f < iF.cols(); ++f)
+    for (int k = 0; k < 3; ++k) {
+      used[iF(k, f)] = 1;
+      const uint32_t a = find(iF(0, f)), b = find(iF(k, f));
+      if (a != b) root[std::max(a, b)] = std::min(a, b);
+    }
+  size_t n = 0;
+  for (uint32_t v = 0; v < iVertices; ++v) n += used[v] && find(v) == v;
+  return n;
+}
+
+// Folds (edges between two polygons whose normals, Newell's, are more than 150 degrees apart) and
+// irregular vertices (inner vertices of other than 4 polygons, border vertices of other than 2).
+struct Defects {
+  size_t Folds = 0, Irregular = 0;
+};
+Defects DefectsOf(const QVRFieldRemesherResult& iResult) {
+  const size_t faces = iResult.NumFaces();
+  std::vector<Eigen::Vector3f> normal(faces, Eigen::Vector3f::Zero());
+  std::vector<std::pair<uint64_t, uint32_t>> sides;
+  sides.reserve(iResult.FaceCorners.size());
+  std::vector<uint32_t> valence(iResult.Points.size(), 0);
+  for (size_t f = 0; f < faces; ++f) {
+    const uint32_t b = iResult.FaceStart[f], e = iResult.FaceStart[f + 1];
+    for (uint32_t k = b; k < e; ++k) {
+      const uint32_t p = iResult.FaceCorners[k], q = iResult.FaceCorners[k + 1 < e ? k + 1 : b];
+      normal[f] += iResult.Points[p].cross(iResult.Points[q]);
+      ++valence[p];
+      if (p != q) sides.push_back({EdgeKey(p, q), uint32_t(f)});
+    }
+    normal[f].normalize();
+  }
+  std::sort(sides.begin(), sides.end());
+  const float foldCos = std::cos(150.f * float(M_PI) / 180.f);
+  Defects d;
+  std::vector<char> border(iResult.Points.size(), 0);
+  for (size_t i = 0; i < sides.size();) {
+    size_t j = i;
+    while (j < sides.size() && sides[j].first == sides[i].first) ++j;
+    if (j - i == 2 && normal[sides[i].second].dot(normal[sides[i + 1].second]) < foldCos) ++d.Folds;
+    if (j - i == 1) border[sides[i].first >> 32] = border[sides[i].first & 0xFFFFFFFFu] = 1;
+    i = j;
+  }
+  for (size_t v = 0; v < valence.size(); ++v) d.Irregular += valence[v] > 0 && valence[v] != (border[v] ? 2u : 4u);
+  return d;
+}
+
 // Faces of the polygon mesh when it is subdivided into quads (pure quad) or kept.
 size_t OutputFaces(const QVRFieldRemesherResult& iResult, bool iTriangles) {
   if (!iTriangles) return iResult.NumFaces();
@@ -289,35 +355,84 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
   // A face count is met by correcting the spacing from each count. The count goes about as the
   // inverse square of the spacing; from the second try on, the slope measured between the last two
   // tries replaces that guess (creases and thin parts bend it), within bounds.
-  QVRFieldRemesherResult best;
-  double bestError = -1.0;
-  double lastLogSpacing = 0.0, lastLogCount = 0.0;
-  for (int attempt = 0; attempt < 6; ++attempt) {
-    QVRFieldCore::SetScales(levels, thickness, float(spacing));
-    QVRFieldCore::SolvePositions(levels, o.Extrinsic, positionSweeps);
-    QVRFieldRemesherResult result;
-    if (!QVRFieldCore::Extract(F, V, levels.front(), float(spacing), hasBorders, pureQuad, result)) {
-      if (attempt == 0 || byLength) break;
-      spacing *= 0.8;  // too coarse a lattice for the shape: a finer one
-      continue;
+  struct Fit {
+    QVRFieldRemesherResult Result;
+    double Error = -1.0;  // of the count
+    double Spacing = 0.0;
+  };
+  auto fit = [&](double iSpacing, const std::vector<float>* iRefine) {
+    Fit best;
+    double spacing = iSpacing, lastLogSpacing = 0.0, lastLogCount = 0.0;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+      QVRFieldCore::SetScales(levels, thickness, float(spacing), iRefine);
+      QVRFieldCore::SolvePositions(levels, o.Extrinsic, positionSweeps);
+      QVRFieldRemesherResult result;
+      if (!QVRFieldCore::Extract(F, V, levels.front(), float(spacing), hasBorders, pureQuad, result)) {
+        if (attempt == 0 || byLength) break;
+        spacing *= 0.8;  // too coarse a lattice for the shape: a finer one
+        continue;
+      }
+      const double count = double(OutputFaces(result, o.Triangles));
+      const double error = std::abs(count / double(faces) - 1.0);
+      if (best.Error < 0.0 || error < best.Error) {
+        best.Result = std::move(result);
+        best.Error = error;
+        best.Spacing = spacing;
+      }
+      if (byLength || error < 0.03 || count < 1.0) break;
+      const double logSpacing = std::log(spacing), logCount = std::log(count);
+      double slope = -2.0;
+      if (attempt > 0 && std::abs(logSpacing - lastLogSpacing) > 1e-6)
+        slope = std::clamp((logCount - lastLogCount) / (logSpacing - lastLogSpacing), -4.0, -1.0);
+      lastLogSpacing = logSpacing;
+      lastLogCount = logCount;
+      spacing *= std::exp(std::clamp((std::log(double(faces)) - logCount) / slope, -0.7, 0.7));
     }
-    const double count = double(OutputFaces(result, o.Triangles));
-    const double error = std::abs(count / double(faces) - 1.0);
-    if (bestError < 0.0 || error < bestError) {
-      best = std::move(result);
-      bestError = error;
-      m_scale = pureQuad ? 0.5 * spacing : spacing;
+    return best;
+  };
+  Fit best = fit(spacing, nullptr);
+  // Where the input is far from the result (a part lost or cut off: a leg, an ear, a tip), the
+  // spacing shrinks around it, the rest grows so that the lattice keeps its number of squares, and
+  // the count is met again; the result nearer to the input at a count as near wins.
+  if (!byLength && !hasBorders && best.Error >= 0.0) QVRFieldCore::SetScales(levels, thickness, float(best.Spacing));
+  // Open patches are left as fitted: there the refined lattice met its borders with more irregular
+  // vertices and came no nearer to the input.
+  if (!byLength && !hasBorders && best.Error >= 0.0 && QVRFieldCore::AwayFromResultPoints(levels.front(), best.Result, float(best.Spacing))) {
+    std::vector<float> refine;
+    const size_t components = Components(F, size_t(V.cols()));
+    std::vector<float> distance = QVRFieldCore::DistanceToResult(levels.front().V, best.Result, components);
+    // Two-sided, measured once a vertex is far: the farthest input vertex from the result, the
+    // farthest point of the result from the input.
+    float farthest = 0.f;
+    Defects defects;
+    for (int round = 0; round < kRefineRounds; ++round) {
+      QVRFieldCore::SetScales(levels, thickness, float(best.Spacing), refine.empty() ? nullptr : &refine);
+      const double before = QVRFieldCore::LatticeSquares(levels.front());
+      if (!QVRFieldCore::RefineWhereFar(levels.front(), distance, refine)) break;
+      if (round == 0) {
+        farthest = std::max(*std::max_element(distance.begin(), distance.end()),
+                            QVRFieldCore::DistanceFromResult(F, V, best.Result));
+        defects = DefectsOf(best.Result);
+      }
+      QVRFieldCore::SetScales(levels, thickness, float(best.Spacing), &refine);
+      const double after = QVRFieldCore::LatticeSquares(levels.front());
+      Fit refined = fit(best.Spacing * std::sqrt(after / before), &refine);
+      if (refined.Error < 0.0 || refined.Error > std::max(best.Error, kRefinedCountError)) break;
+      distance = QVRFieldCore::DistanceToResult(levels.front().V, refined.Result, components);
+      const float nearest = std::max(*std::max_element(distance.begin(), distance.end()),
+                                     QVRFieldCore::DistanceFromResult(F, V, refined.Result));
+      const Defects refinedDefects = DefectsOf(refined.Result);
+      const double irregular = (1.0 + kRefinedIrregularGrowth) * double(defects.Irregular) +
+                               kRefinedIrregularPerFace * double(refined.Result.NumFaces());
+      if (!(nearest < kRefinedGain * farthest) || refinedDefects.Folds > defects.Folds || double(refinedDefects.Irregular) > irregular)
+        break;
+      best = std::move(refined);
+      farthest = nearest;
+      defects = refinedDefects;
     }
-    if (byLength || error < 0.03 || count < 1.0) break;
-    const double logSpacing = std::log(spacing), logCount = std::log(count);
-    double slope = -2.0;
-    if (attempt > 0 && std::abs(logSpacing - lastLogSpacing) > 1e-6)
-      slope = std::clamp((logCount - lastLogCount) / (logSpacing - lastLogSpacing), -4.0, -1.0);
-    lastLogSpacing = logSpacing;
-    lastLogCount = logCount;
-    spacing *= std::exp(std::clamp((std::log(double(faces)) - logCount) / slope, -0.7, 0.7));
   }
-  if (bestError < 0.0) return kNoMesh;
-  m_result = std::move(best);
+  if (best.Error < 0.0) return kNoMesh;
+  m_scale = pureQuad ? 0.5 * best.Spacing : best.Spacing;
+  m_result = std::move(best.Result);
   return kOk;
 }

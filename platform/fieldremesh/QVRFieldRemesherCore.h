@@ -61,9 +61,36 @@ constexpr float kScaleGradient = 0.5f;
 /// infinity when the far side is not within iReach.
 std::vector<float> LocalThickness(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV, float iReach);
 /// Lattice spacing of every vertex of every level: on the finest, iSpacing, or the local spacing of
-/// the thickness of the vertex (iThickness; empty: none is thin) where it is thin, graded along the
-/// edges; coarser levels take the mean over the area of their clusters.
-void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThickness, float iSpacing);
+/// the thickness of the vertex (iThickness; empty: none is thin) where it is thin, times the factor
+/// of the vertex in iRefine when given, graded along the edges; coarser levels take the mean over
+/// the area of their clusters.
+void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThickness, float iSpacing,
+               const std::vector<float>* iRefine = nullptr);
+/// Number of lattice squares of the spacings of the finest level: the sum of area over spacing squared.
+double LatticeSquares(const Level& iFinest);
+/// Distance of each point to the nearest face (each polygon cut in a fan) of the iComponents largest
+/// components of a result: a part of the result cut off from the rest counts as lost. Infinity when
+/// the result has no face.
+std::vector<float> DistanceToResult(const std::vector<Vec3>& iPoints, const QVRFieldRemesherResult& iResult,
+                                    size_t iComponents);
+/// Largest distance to the triangles iF, iV of the points, edge midpoints and polygon centres of a
+/// result: where the result strays from the surface.
+float DistanceFromResult(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV,
+                         const QVRFieldRemesherResult& iResult);
+/// A vertex of the finest level is far from a result when its distance (iDistance) is above
+/// kFarShare times its spacing and kFarPerMean times the mean distance over the area.
+constexpr float kFarShare = 0.5f;
+constexpr float kFarPerMean = 4.f;
+/// Reach of a far vertex, times its distance, and the smallest factor of the spacing.
+constexpr float kFarReach = 2.f;
+constexpr float kLeastRefine = 0.6f;
+/// True when some vertex of the finest level has no point of a result within kFarShare times its
+/// spacing (at most iSpacing): a cheap test that it may be far from the result's faces.
+bool AwayFromResultPoints(const Level& iFinest, const QVRFieldRemesherResult& iResult, float iSpacing);
+/// Multiplies the spacing factors ioRefine (one per finest vertex, 1 when empty) around the far
+/// vertices by the share of their distance that would be near, at least kLeastRefine in all.
+/// False, and ioRefine unchanged, when no vertex is far.
+bool RefineWhereFar(const Level& iFinest, const std::vector<float>& iDistance, std::vector<float>& ioRefine);
 /// 4-PoSy position field of the lattice spacings of the levels, coarse to fine (orientations and
 /// scales set first).
 void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps);

@@ -1,8 +1,11 @@
 #include "QVRFieldRemesherCore.h"
 
+#include "QVRFieldRemesher.h"
+
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -66,8 +69,56 @@ public:
     return hit ? best : kInf;
   }
 
+  /// Squared distance from p to the nearest triangle, at most iBound (squared).
+  float NearestSquared(const Vec3& p, float iBound) const {
+    float best = iBound;
+    uint32_t stack[64];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+      const Node& node = m_nodes[stack[--top]];
+      if ((p - p.cwiseMax(node.Lo).cwiseMin(node.Hi)).squaredNorm() >= best) continue;
+      if (node.Count > 0) {
+        for (uint32_t k = node.First; k < node.First + node.Count; ++k) {
+          const uint32_t f = m_order[k];
+          const Vec3 q = NearestOnTriangle(p, m_V.col(m_F(0, f)), m_V.col(m_F(1, f)), m_V.col(m_F(2, f)));
+          best = std::min(best, (p - q).squaredNorm());
+        }
+      } else if (top + 2 <= 64) {
+        // The nearer child on top: its triangles bound the search of the other.
+        const Node &a = m_nodes[node.First], &b = m_nodes[node.First + 1];
+        const bool firstNearer = (p - p.cwiseMax(a.Lo).cwiseMin(a.Hi)).squaredNorm() <= (p - p.cwiseMax(b.Lo).cwiseMin(b.Hi)).squaredNorm();
+        stack[top++] = firstNearer ? node.First + 1 : node.First;
+        stack[top++] = firstNearer ? node.First : node.First + 1;
+      }
+    }
+    return best;
+  }
+
 private:
   static constexpr uint32_t kLeaf = 8;
+
+  // Nearest point of the triangle abc to p, by the region of p among the corners, edges and face.
+  static Vec3 NearestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
+    const Vec3 ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0.f && d2 <= 0.f) return a;
+    const Vec3 bp = p - b;
+    const float d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0.f && d4 <= d3) return b;
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.f && d1 >= 0.f && d3 <= 0.f) return a + (d1 / (d1 - d3)) * ab;
+    const Vec3 cp = p - c;
+    const float d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0.f && d5 <= d6) return c;
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.f && d2 >= 0.f && d6 <= 0.f) return a + (d2 / (d2 - d6)) * ac;
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0.f && d4 - d3 >= 0.f && d5 - d6 >= 0.f) return b + ((d4 - d3) / ((d4 - d3) + (d5 - d6))) * (c - b);
+    const float sum = va + vb + vc;
+    if (!(sum > 0.f)) return a;
+    return a + (vb / sum) * ab + (vc / sum) * ac;
+  }
   struct Node {
     Vec3 Lo, Hi;
     uint32_t First = 0, Count = 0;  // leaf: triangles [First, First + Count); inner: children First, First + 1
@@ -147,22 +198,30 @@ std::vector<float> LocalThickness(const QVRRemeshFaceMatrix& iF, const QVRRemesh
   return thickness;
 }
 
-void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThickness, float iSpacing) {
+void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThickness, float iSpacing,
+               const std::vector<float>* iRefine) {
   Level& L = ioLevels.front();
   const uint32_t n = uint32_t(L.Size());
   for (Level& level : ioLevels) level.S.assign(level.Size(), iSpacing);
+  const bool byThickness = iThickness.size() == n, refine = iRefine && iRefine->size() == n;
   bool thin = false;
-  if (iThickness.size() == n) {
+  if (byThickness || refine) {
     using Item = std::pair<float, uint32_t>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
     // A shape thin everywhere keeps the spacing asked where it is thickest.
     float thickest = 0.f;
-    for (uint32_t i = 0; i < n; ++i) thickest = std::max(thickest, std::min(kSpacingPerThickness * iThickness[i], iSpacing));
+    for (uint32_t i = 0; byThickness && i < n; ++i)
+      thickest = std::max(thickest, std::min(kSpacingPerThickness * iThickness[i], iSpacing));
     const float stretch = thickest > 0.f ? iSpacing / thickest : 1.f;
     for (uint32_t i = 0; i < n; ++i) {
-      const float s = stretch * kSpacingPerThickness * iThickness[i];
-      if (s >= kThinShare * iSpacing) continue;
-      L.S[i] = std::max(s, kSmallestScale * iSpacing);
+      float s = iSpacing;
+      if (byThickness) {
+        const float t = stretch * kSpacingPerThickness * iThickness[i];
+        if (t < kThinShare * iSpacing) s = std::max(t, kSmallestScale * iSpacing);
+      }
+      if (refine) s *= std::min((*iRefine)[i], 1.f);
+      if (!(s < iSpacing)) continue;
+      L.S[i] = s;
       queue.push({L.S[i], i});
       thin = true;
     }
@@ -191,6 +250,153 @@ void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThicknes
     }
     for (size_t p = 0; p < C.Size(); ++p) C.S[p] = area[p] > 0.f ? C.S[p] / area[p] : iSpacing;
   }
+}
+
+double LatticeSquares(const Level& iFinest) {
+  double squares = 0.0;
+  for (size_t i = 0; i < iFinest.Size(); ++i) squares += double(iFinest.A[i]) / (double(iFinest.S[i]) * iFinest.S[i]);
+  return squares;
+}
+
+bool AwayFromResultPoints(const Level& iFinest, const QVRFieldRemesherResult& iResult, float iSpacing) {
+  if (iResult.Points.empty()) return iFinest.Size() > 0;
+  // The points in cells of the largest reach, each vertex looking into the 27 cells around its own.
+  const float cell = kFarShare * iSpacing;
+  if (!(cell > 0.f)) return false;
+  auto cellOf = [&](const Vec3& p) {
+    return Eigen::Vector3i(int(std::floor(p.x() / cell)), int(std::floor(p.y() / cell)), int(std::floor(p.z() / cell)));
+  };
+  auto key = [](const Eigen::Vector3i& c) {
+    return (uint64_t(uint32_t(c.x()) & 0x1FFFFFu) << 42) | (uint64_t(uint32_t(c.y()) & 0x1FFFFFu) << 21) |
+           uint64_t(uint32_t(c.z()) & 0x1FFFFFu);
+  };
+  std::vector<std::pair<uint64_t, uint32_t>> cells(iResult.Points.size());
+  for (uint32_t i = 0; i < cells.size(); ++i) cells[i] = {key(cellOf(iResult.Points[i])), i};
+  std::sort(cells.begin(), cells.end());
+  std::atomic<bool> away{false};
+  tbb::parallel_for(size_t(0), iFinest.Size(), [&](size_t v) {
+    if (away) return;
+    const Vec3& p = iFinest.V[v];
+    const float reach = kFarShare * iFinest.S[v];
+    const Eigen::Vector3i c = cellOf(p);
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz) {
+          const uint64_t k = key(c + Eigen::Vector3i(dx, dy, dz));
+          for (auto it = std::lower_bound(cells.begin(), cells.end(), std::make_pair(k, 0u));
+               it != cells.end() && it->first == k; ++it)
+            if ((iResult.Points[it->second] - p).squaredNorm() <= reach * reach) return;
+        }
+    away = true;
+  });
+  return away;
+}
+
+std::vector<float> DistanceToResult(const std::vector<Vec3>& iPoints, const QVRFieldRemesherResult& iResult,
+                                    size_t iComponents) {
+  // Components of the polygons, joined through their corners; the largest iComponents are kept.
+  const size_t faces = iResult.NumFaces();
+  std::vector<uint32_t> root(iResult.Points.size());
+  std::iota(root.begin(), root.end(), 0u);
+  auto find = [&](uint32_t x) {
+    while (root[x] != x) x = root[x] = root[root[x]];
+    return x;
+  };
+  for (size_t f = 0; f < faces; ++f)
+    for (uint32_t k = iResult.FaceStart[f] + 1; k < iResult.FaceStart[f + 1]; ++k) {
+      const uint32_t a = find(iResult.FaceCorners[iResult.FaceStart[f]]), b = find(iResult.FaceCorners[k]);
+      if (a != b) root[std::max(a, b)] = std::min(a, b);
+    }
+  std::vector<uint32_t> size(root.size(), 0);
+  for (size_t f = 0; f < faces; ++f)
+    if (iResult.FaceStart[f + 1] > iResult.FaceStart[f]) ++size[find(iResult.FaceCorners[iResult.FaceStart[f]])];
+  std::vector<uint32_t> order;
+  for (uint32_t r = 0; r < root.size(); ++r)
+    if (size[r] > 0) order.push_back(r);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return size[a] > size[b]; });
+  std::vector<char> kept(root.size(), 0);
+  for (size_t k = 0; k < order.size() && k < iComponents; ++k) kept[order[k]] = 1;
+  auto keptFace = [&](size_t f) {
+    return iResult.FaceStart[f + 1] - iResult.FaceStart[f] >= 3 && kept[find(iResult.FaceCorners[iResult.FaceStart[f]])];
+  };
+  size_t triangles = 0;
+  for (size_t f = 0; f < faces; ++f)
+    if (keptFace(f)) triangles += iResult.FaceStart[f + 1] - iResult.FaceStart[f] - 2;
+  std::vector<float> distance(iPoints.size(), kInf);
+  if (triangles == 0) return distance;
+  QVRRemeshFaceMatrix F(3, Eigen::Index(triangles));
+  Eigen::Index t = 0;
+  for (size_t f = 0; f < faces; ++f)
+    for (uint32_t k = iResult.FaceStart[f] + 1; keptFace(f) && k + 1 < iResult.FaceStart[f + 1]; ++k, ++t) {
+      F(0, t) = iResult.FaceCorners[iResult.FaceStart[f]];
+      F(1, t) = iResult.FaceCorners[k];
+      F(2, t) = iResult.FaceCorners[k + 1];
+    }
+  QVRRemeshVertexMatrix V(3, Eigen::Index(iResult.Points.size()));
+  for (size_t p = 0; p < iResult.Points.size(); ++p) V.col(Eigen::Index(p)) = iResult.Points[p];
+  const TriangleTree tree(F, V);
+  tbb::parallel_for(size_t(0), iPoints.size(),
+                    [&](size_t i) { distance[i] = std::sqrt(tree.NearestSquared(iPoints[i], kInf)); });
+  return distance;
+}
+
+float DistanceFromResult(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV,
+                         const QVRFieldRemesherResult& iResult) {
+  std::vector<Vec3> points = iResult.Points;
+  for (size_t f = 0; f < iResult.NumFaces(); ++f) {
+    const uint32_t b = iResult.FaceStart[f], e = iResult.FaceStart[f + 1];
+    if (e == b) continue;
+    Vec3 centre = Vec3::Zero();
+    for (uint32_t k = b; k < e; ++k) {
+      const Vec3 &p = iResult.Points[iResult.FaceCorners[k]], &q = iResult.Points[iResult.FaceCorners[k + 1 < e ? k + 1 : b]];
+      centre += p;
+      points.push_back(0.5f * (p + q));
+    }
+    points.push_back(centre / float(e - b));
+  }
+  if (iF.cols() == 0) return points.empty() ? 0.f : kInf;
+  const TriangleTree tree(iF, iV);
+  std::vector<float> distance(points.size(), 0.f);
+  tbb::parallel_for(size_t(0), points.size(), [&](size_t i) { distance[i] = tree.NearestSquared(points[i], kInf); });
+  return std::sqrt(distance.empty() ? 0.f : *std::max_element(distance.begin(), distance.end()));
+}
+
+bool RefineWhereFar(const Level& iFinest, const std::vector<float>& iDistance, std::vector<float>& ioRefine) {
+  const size_t n = iFinest.Size();
+  if (iDistance.size() != n) return false;
+  double area = 0.0, sum = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(iDistance[i])) return false;
+    area += iFinest.A[i];
+    sum += double(iFinest.A[i]) * iDistance[i];
+  }
+  const float mean = area > 0.0 ? float(sum / area) : 0.f;
+  // A far vertex shrinks the spacing, by the share of its distance that a lattice of its spacing
+  // would leave, over the part around it as wide as its distance: the part that is missing.
+  using Item = std::pair<float, uint32_t>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+  std::vector<float> key(n, kInf), factor(n, 1.f);
+  for (uint32_t i = 0; i < n; ++i) {
+    const float far = std::max(kFarShare * iFinest.S[i], kFarPerMean * mean);
+    if (!(iDistance[i] > far)) continue;
+    key[i] = -kFarReach * iDistance[i];
+    factor[i] = std::max(far / iDistance[i], kLeastRefine);
+    queue.push({key[i], i});
+  }
+  if (queue.empty()) return false;
+  while (!queue.empty()) {
+    const auto [d, i] = queue.top();
+    queue.pop();
+    if (d > key[i]) continue;
+    for (uint32_t k = iFinest.AdjStart[i]; k < iFinest.AdjStart[i + 1]; ++k) {
+      const uint32_t j = iFinest.AdjIdx[k];
+      const float e = d + (iFinest.V[j] - iFinest.V[i]).norm();
+      if (e < 0.f && e < key[j]) key[j] = e, factor[j] = std::min(factor[j], factor[i]), queue.push({e, j});
+    }
+  }
+  if (ioRefine.size() != n) ioRefine.assign(n, 1.f);
+  for (size_t i = 0; i < n; ++i) ioRefine[i] = std::max(ioRefine[i] * factor[i], kLeastRefine);
+  return true;
 }
 
 }  // namespace QVRFieldCore

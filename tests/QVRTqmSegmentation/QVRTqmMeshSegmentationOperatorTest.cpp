@@ -295,6 +295,38 @@ TEST_P(QVRTqmMeshSegmentationOperatorTest, OneShapeGivesItsFacesAtEveryDensity) 
   }
 }
 
+TEST_P(QVRTqmMeshSegmentationOperatorTest, BandBoundariesDoNotZigzagThroughARowOfTriangles) {
+  // The curvature bands of a torus end between two rings of vertices. A boundary that zigzags
+  // through the row of triangles between them leaves every other triangle of the row with two
+  // sides on the band across (all three corners on the boundary); no region keeps such a triangle
+  // where the edges are not sharp.
+  for (const auto& [sectors, tube] : {std::pair{96, 48}, std::pair{183, 55}}) {
+    SCOPED_TRACE(sectors);
+    Segmented s(QVRTestSurfaces::Torus(sectors, tube, 2.0, 0.6), GetParam());
+    ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+    ExpectPartition(s);
+    const std::vector<QVRTqmMeshRegion*> regions = s.FinalRegions();
+    EXPECT_GT(regions.size(), 1u);
+    const QVRTestMesh& mesh = s.Source();
+    std::vector<QVRTqmMeshRegion*> owner(mesh.triangles.size() + 1, nullptr);
+    for (QVRTqmMeshRegion* region : regions) {
+      QVRRawCollint* triangles = nullptr;
+      region->GetAllTriangles(triangles);
+      for (int t : triangles->Vector()) owner[t] = region;
+    }
+    const auto edges = EdgeTriangles(s);
+    int teeth = 0;
+    for (size_t t = 1; t < owner.size(); ++t) {
+      std::map<QVRTqmMeshRegion*, int> sides;
+      for (int k = 0; k < 3; ++k)
+        for (int u : edges.at(Key(mesh.triangles[t - 1][k], mesh.triangles[t - 1][(k + 1) % 3])))
+          if (u != static_cast<int>(t) && owner[u] != owner[t]) ++sides[owner[u]];
+      for (const auto& [region, count] : sides) teeth += count >= 2 ? 1 : 0;
+    }
+    EXPECT_EQ(teeth, 0);
+  }
+}
+
 TEST_P(QVRTqmMeshSegmentationOperatorTest, CurvatureFilterMarksTheFewMostCurvedVertices) {
   // A torus of radii 2 and 1 (k1^2 + k2^2 at most 2, on its inner equator) and, beside it, a
   // sphere of radius 0.35 holding under 1 % of the vertices (k1^2 + k2^2 about 16): above 1.1

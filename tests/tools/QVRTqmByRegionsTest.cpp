@@ -1,5 +1,6 @@
 // The region-by-region road of convert as a user runs it, over generated CAD parts: the joined base
-// mesh is valid and closed, of one component, and its clean-up leaves few irregular vertices.
+// mesh is valid and closed, of one component, mostly quads, and its clean-up leaves few irregular
+// vertices.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "QVRDylFace.h"
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
 #include "QVRMeshValidity.h"
@@ -34,6 +36,8 @@ struct Part {
   int triangles;
   // Inner vertices not of valence 4, at most, as a share of the vertices.
   double irregularShare;
+  // Quads, at least, as a share of the faces.
+  double quadShare;
 };
 
 class QVRTqmByRegionsTest : public ::testing::TestWithParam<Part> {};
@@ -64,13 +68,27 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVertices) {
   if (mesh->GetVertices(vertices) > 0 && vertices)
     for (const QVRDylVertex* v : vertices->Vector()) irregular += v && v->IsInner() && v->GetNbEdges() != 4;
   EXPECT_LE(irregular, part.irregularShare * report.GetNbVertices()) << irregular << " of " << report.GetNbVertices();
+  EXPECT_GE(report.GetNbQuads(), part.quadShare * report.GetNbFaces()) << report.GetNbQuads() << " of " << report.GetNbFaces();
+  // No face has two corners at one point (a slit left open where regions meet).
+  QVRListPtrQVRDylFace* faces = nullptr;
+  if (mesh->GetFaces(faces) > 0 && faces)
+    for (const QVRDylFace* f : faces->Vector()) {
+      if (!f) continue;
+      for (int i = 1; i <= f->GetNbVertices(); ++i)
+        for (int j = i + 1; j <= f->GetNbVertices(); ++j)
+          EXPECT_GT(f->GetVertex(i)->GetPoint().DistanceTo(f->GetVertex(j)->GetPoint()), 1e-9)
+              << "face " << f->GetIdentifier() << " corners " << i << " and " << j;
+    }
   mesh->Release();
 }
 
-// Without the clean-up: 9.5 %, 4.1 % and 4.4 %.
+// Irregular vertices without the clean-up: 9.5 %, 4.1 % and 4.4 %; with it but the odd faces left
+// as the join makes them, 6.6 % on the holed block of 2000, 3.5 % on the filleted block and 4.8 %
+// on the torus. Quads with the odd faces left: 96.6 %, 99.2 %, 98.8 %, 96.8 % and 96.8 %.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
-                         ::testing::Values(Part{"holed-block", 2000, 0.070}, Part{"holed-block", 20000, 0.030},
-                                           Part{"sphere", 2000, 0.040}),
+                         ::testing::Values(Part{"holed-block", 2000, 0.060, 0.98}, Part{"holed-block", 20000, 0.030, 0.992},
+                                           Part{"sphere", 2000, 0.040, 0.990},
+                                           Part{"filleted-block", 2000, 0.033, 0.98}, Part{"torus", 2000, 0.02, 0.99}),
                          [](const ::testing::TestParamInfo<Part>& info) {
                            std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
                            for (char& c : name)

@@ -180,6 +180,8 @@ TEST(QVRTqmClosedRoadTest, EveryResultKeepsTheShapesTopologyAndCount) {
       {"knot", ClosedMeshes::KnotTube, 0.6, 2000, 0.3, 1},   {"bones", ClosedMeshes::Bones, 0.8, 600, 0.5, 26},
       // Small pieces at their share of the count fold or lose parts: each is tried near its share.
       {"bones", ClosedMeshes::Bones, 0.8, 2000, 0.5, 26, true},
+      // A thin part lost by the lattice of the count (a leg, an antler, an ear) is kept at that count.
+      {"deer", ClosedMeshes::Deer, 1.0, 1800, 0.3, 1, true},     {"dog", ClosedMeshes::Dog, 1.0, 1800, 0.3, 1, true},
       {"bracket", ClosedMeshes::Bracket, 0.8, 600, 0.3, 1},  {"bracket", ClosedMeshes::Bracket, 0.8, 2000, 0.3, 1},
       {"scan", ClosedMeshes::NoisyScan, 1.0, 600, 0.3, 1},   {"disc-holes", OpenMeshes::DiscWithHoles, 0.5, 100, 0.5, 1},
       {"part-holes", OpenMeshes::PartWithHoles, 0.5, 100, 0.5, 1},

@@ -1,0 +1,187 @@
+#include "QVRFieldRemesher.h"
+#include "QVRFieldRemesherCore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "QVRTestSurfaces.h"
+
+namespace {
+
+using QVRFieldCore::Level;
+using QVRFieldCore::Vec3;
+
+Level FinestLevel(const QVRTestMesh& iMesh) {
+  QVRRemeshVertexMatrix V(3, Eigen::Index(iMesh.points.size()));
+  for (size_t i = 0; i < iMesh.points.size(); ++i)
+    for (int k = 0; k < 3; ++k) V(k, Eigen::Index(i)) = float(iMesh.points[i][k]);
+  QVRRemeshFaceMatrix F(3, Eigen::Index(iMesh.triangles.size()));
+  for (size_t t = 0; t < iMesh.triangles.size(); ++t)
+    for (int k = 0; k < 3; ++k) F(k, Eigen::Index(t)) = uint32_t(iMesh.triangles[t][k] - 1);
+  Level level;
+  QVRFieldCore::BuildFinestLevel(F, V, 1, level);
+  return level;
+}
+
+// Two unit squares side by side in z = 0 (one piece of two quads), and a small square of side 0.2
+// at x = 5 (a piece of its own).
+QVRFieldRemesherResult TwoPieces() {
+  QVRFieldRemesherResult r;
+  r.Points = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0},
+              {5, 0, 0}, {5.2f, 0, 0}, {5.2f, 0.2f, 0}, {5, 0.2f, 0}};
+  r.FaceCorners = {0, 1, 4, 3, 1, 2, 5, 4, 6, 7, 8, 9};
+  r.FaceStart = {0, 4, 8, 12};
+  return r;
+}
+
+// The distance of a point to a result is the one to its nearest face, among the faces of its
+// largest pieces only: a piece cut off from the rest does not hold the input it lies on.
+TEST(QVRFieldRemesherSizingTest, DistanceToResultIsToTheNearestFaceOfTheLargestPieces) {
+  struct Case {
+    const char* name;
+    Vec3 point;
+    size_t pieces;
+    float distance;
+  };
+  const Case cases[] = {
+      {"on a face", {0.5f, 0.5f, 0.f}, 1, 0.f},
+      {"above a face", {1.5f, 0.25f, 0.3f}, 1, 0.3f},
+      {"beside an edge", {2.4f, 0.5f, 0.f}, 1, 0.4f},
+      {"beside a corner", {-0.3f, -0.4f, 0.f}, 1, 0.5f},
+      {"on the cut-off piece, one piece kept", {5.1f, 0.1f, 0.f}, 1, std::hypot(3.1f, 0.f)},
+      {"on the cut-off piece, both kept", {5.1f, 0.1f, 0.f}, 2, 0.f},
+      {"above the cut-off piece, both kept", {5.1f, 0.1f, -0.2f}, 2, 0.2f},
+  };
+  const QVRFieldRemesherResult result = TwoPieces();
+  std::vector<Vec3> points;
+  for (const Case& c : cases) points.push_back(c.point);
+  for (size_t pieces : {size_t(1), size_t(2)}) {
+    const std::vector<float> distance = QVRFieldCore::DistanceToResult(points, result, pieces);
+    ASSERT_EQ(distance.size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      if (cases[i].pieces != pieces) continue;
+      SCOPED_TRACE(cases[i].name);
+      EXPECT_NEAR(distance[i], cases[i].distance, 1e-5f);
+    }
+  }
+  const std::vector<float> none = QVRFieldCore::DistanceToResult(points, QVRFieldRemesherResult(), 1);
+  for (float d : none) EXPECT_TRUE(std::isinf(d));
+}
+
+// A 2 x 2 grid of 40 x 40 cells, spacing 0.2 everywhere.
+Level Grid() {
+  Level level = FinestLevel(QVRTestSurfaces::Rectangle(40, 40, 2.0, 2.0));
+  level.S.assign(level.Size(), 0.2f);
+  return level;
+}
+
+uint32_t Nearest(const Level& iLevel, const Vec3& p) {
+  uint32_t best = 0;
+  for (uint32_t i = 1; i < iLevel.Size(); ++i)
+    if ((iLevel.V[i] - p).squaredNorm() < (iLevel.V[best] - p).squaredNorm()) best = i;
+  return best;
+}
+
+// Far vertices (here a patch of radius 0.15 around (0.5, 0.5), 0.15 from the result) shrink the
+// spacing around them as far as their distance reaches, never below the smallest factor; the rest
+// keeps its spacing. A result near everywhere changes nothing.
+TEST(QVRFieldRemesherSizingTest, SpacingShrinksAroundTheVerticesFarFromTheResult) {
+  const Level level = Grid();
+  const Vec3 centre(0.5f, 0.5f, 0.f);
+  const float far = 0.15f;
+  std::vector<float> distance(level.Size(), 0.01f);
+  for (uint32_t i = 0; i < level.Size(); ++i)
+    if ((level.V[i] - centre).norm() <= 0.15f) distance[i] = far;
+
+  std::vector<float> refine;
+  ASSERT_TRUE(QVRFieldCore::RefineWhereFar(level, distance, refine));
+  ASSERT_EQ(refine.size(), level.Size());
+  for (uint32_t i = 0; i < level.Size(); ++i) {
+    SCOPED_TRACE("vertex " + std::to_string(i));
+    EXPECT_GE(refine[i], QVRFieldCore::kLeastRefine);
+    EXPECT_LE(refine[i], 1.f);
+    const float fromCentre = (level.V[i] - centre).norm();
+    if (fromCentre <= 0.15f) {
+      EXPECT_LT(refine[i], 1.f);
+    }
+    // Reach: the distance of a far vertex, along the edges (at most sqrt 2 times the straight line).
+    if (fromCentre > 0.15f + 1.5f * QVRFieldCore::kFarReach * far) {
+      EXPECT_EQ(refine[i], 1.f);
+    }
+  }
+  // The spacing's share that a far vertex keeps: its lattice would leave half a spacing, 0.1 of 0.15.
+  const float first = std::max(0.1f / far, QVRFieldCore::kLeastRefine);
+  EXPECT_NEAR(refine[Nearest(level, centre)], first, 1e-6f);
+
+  // A second round multiplies the factors, down to the smallest.
+  std::vector<float> again = refine;
+  ASSERT_TRUE(QVRFieldCore::RefineWhereFar(level, distance, again));
+  EXPECT_NEAR(again[Nearest(level, centre)], std::max(first * first, QVRFieldCore::kLeastRefine), 1e-6f);
+  EXPECT_LT(again[Nearest(level, centre)], first);
+
+  std::vector<float> near(level.Size(), 0.05f), unchanged = refine;
+  EXPECT_FALSE(QVRFieldCore::RefineWhereFar(level, near, unchanged));
+  EXPECT_EQ(unchanged, refine);
+  // Far from the result but not from the mean distance: a result uniformly off is no lost part.
+  std::vector<float> uniform(level.Size(), far);
+  std::vector<float> none;
+  EXPECT_FALSE(QVRFieldCore::RefineWhereFar(level, uniform, none));
+  EXPECT_TRUE(none.empty());
+}
+
+// The cheap test before the distances: every vertex with a point of the result within half its
+// spacing is near; a vertex without one may be far.
+TEST(QVRFieldRemesherSizingTest, VerticesWithoutAResultPointNearbyAreAway) {
+  Level level = Grid();
+  auto pointsWhere = [&](float iXBelow) {
+    QVRFieldRemesherResult r;
+    for (const Vec3& v : level.V)
+      if (v.x() < iXBelow) r.Points.push_back(v + Vec3(0.f, 0.f, 0.05f));
+    return r;
+  };
+  EXPECT_FALSE(QVRFieldCore::AwayFromResultPoints(level, pointsWhere(10.f), 0.2f));
+  EXPECT_TRUE(QVRFieldCore::AwayFromResultPoints(level, pointsWhere(1.5f), 0.2f));
+  EXPECT_TRUE(QVRFieldCore::AwayFromResultPoints(level, QVRFieldRemesherResult(), 0.2f));
+  // Only the grid's own points, lifted by 0.15: beyond half of a spacing of 0.2, within half of 0.4.
+  QVRFieldRemesherResult lifted;
+  for (const Vec3& v : level.V) lifted.Points.push_back(v + Vec3(0.f, 0.f, 0.15f));
+  EXPECT_TRUE(QVRFieldCore::AwayFromResultPoints(level, lifted, 0.2f));
+  level.S.assign(level.Size(), 0.4f);
+  EXPECT_FALSE(QVRFieldCore::AwayFromResultPoints(level, lifted, 0.4f));
+}
+
+// The factors of the finest vertices multiply their spacing, graded along the edges by
+// kScaleGradient; without factors and thin parts every vertex keeps the spacing asked.
+TEST(QVRFieldRemesherSizingTest, SpacingFactorsAreGradedAlongTheEdges) {
+  std::vector<Level> levels(1, Grid());
+  QVRFieldCore::BuildHierarchy(levels);
+  const Level& L = levels.front();
+  const uint32_t centre = Nearest(L, Vec3(1.f, 1.f, 0.f));
+  std::vector<float> refine(L.Size(), 1.f);
+  refine[centre] = 0.5f;
+  QVRFieldCore::SetScales(levels, {}, 0.2f, &refine);
+  EXPECT_FLOAT_EQ(L.S[centre], 0.1f);
+  for (uint32_t i = 0; i < L.Size(); ++i) {
+    SCOPED_TRACE("vertex " + std::to_string(i));
+    EXPECT_LE(L.S[i], 0.2f);
+    EXPECT_GE(L.S[i], 0.1f);
+    for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
+      const uint32_t j = L.AdjIdx[k];
+      EXPECT_LE(std::abs(L.S[j] - L.S[i]), QVRFieldCore::kScaleGradient * (L.V[j] - L.V[i]).norm() + 1e-6f);
+    }
+  }
+  EXPECT_FLOAT_EQ(L.S[Nearest(L, Vec3(0.f, 0.f, 0.f))], 0.2f);
+  // Coarser levels: the mean of their clusters, so below the spacing asked somewhere.
+  EXPECT_LT(*std::min_element(levels[1].S.begin(), levels[1].S.end()), 0.2f);
+
+  QVRFieldCore::SetScales(levels, {}, 0.2f);
+  for (const Level& level : levels)
+    for (float s : level.S) EXPECT_EQ(s, 0.2f);
+}
+
+}  // namespace
