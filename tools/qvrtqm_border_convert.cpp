@@ -677,18 +677,25 @@ MeshHolder WithoutFlatEars(QVRDylMesh* mesh) {
 // its corner's turn); each step kept when the mesh stays acceptable and meets as many aims.
 void CleanUp(MeshHolder& ioMesh, QVRFyrPolygon* polygon, const OpenInput& input, int faces) {
   if (!ioMesh) return;
-  const auto aims = AimsFor(polygon, faces);
-  const auto keepIfBetter = [&](MeshHolder& cleaned) {
+  double distance = 0.0;
+  bool quads = false;
+  int met = AimsMet(ioMesh.Get(), polygon, faces, distance, quads);
+  // `cleaned` replaces the mesh when acceptable, of as many aims and, with `nearer`, no farther.
+  const auto keepIfBetter = [&](MeshHolder& cleaned, bool nearer) {
     std::string why;
-    if (cleaned && cleaned.Get() != ioMesh.Get() && Acceptable(cleaned.Get(), input, why) &&
-        aims(cleaned.Get()) >= aims(ioMesh.Get()))
-      ioMesh = std::move(cleaned);
+    if (!cleaned || cleaned.Get() == ioMesh.Get() || !Acceptable(cleaned.Get(), input, why)) return;
+    double cleanedDistance = 0.0;
+    const int cleanedMet = AimsMet(cleaned.Get(), polygon, faces, cleanedDistance, quads);
+    if (cleanedMet < met || (nearer && cleanedDistance > distance)) return;
+    ioMesh = std::move(cleaned);
+    met = cleanedMet;
+    distance = cleanedDistance;
   };
   MeshHolder earless = WithoutFlatEars(ioMesh.Get());
-  if (earless && SurfaceDistance(earless.Get(), polygon) <= SurfaceDistance(ioMesh.Get(), polygon)) keepIfBetter(earless);
+  keepIfBetter(earless, true);
   MeshHolder cleaned = ioMesh;
-  CleanUpBaseMesh(polygon, cleaned);
-  keepIfBetter(cleaned);
+  CleanUpBaseMesh(polygon, cleaned, distance);
+  keepIfBetter(cleaned, false);
 }
 
 // The best acceptable base mesh with every border a constraint, the spacing adjusted to the count.
