@@ -8,6 +8,7 @@
 #include "QVRTqmMesh2Quad.h"
 #include "QVRTqmP2QFlowInsertionPoint.h"
 #include "QVRTqmPolygonToBaseMesh.h"
+#include "qvrtqm_base_mesh_cleanup.h"
 #include "qvrtqm_commands.h"
 #include "qvrtqm_driver_input.h"
 #include "qvrtqm_quiet_debug_stream.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -38,6 +40,7 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
+#include "QVRObjFile.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
@@ -64,6 +67,9 @@ constexpr double kIrregularShare = 0.05;
 constexpr int kSamples = 4;
 // The default size keeps the base mesh within this share of the bounding-box diagonal.
 constexpr double kDefaultDeviation = 0.01;
+// Of the base meshes within the face count, one farther from the surface than the nearest by more
+// than this share of the bounding-box diagonal is not chosen for its other aims.
+constexpr double kDistanceSlack = 0.005;
 
 constexpr const char* kExplicitRoad = "every border a constraint";
 constexpr const char* kBorderRoad = "border-driven";
@@ -522,40 +528,6 @@ MeshHolder RemeshRun(QVRGeoFactory& factory, QVRIPolyMesh* input, int faces, std
   return mesh;
 }
 
-// The best acceptable base mesh of one road for `faces` faces. `size` is the road's size setting
-// (a spacing or a number of flows) and `scale(size, ratio)` the setting for `ratio` times as many
-// faces. Every base mesh made, acceptable or not, tells the setting expected to give `faces`; a
-// refused or failed run is retried a little off that setting, since the layout of the flows, and
-// with it the faults of a base mesh, changes with the setting.
-template <typename Run, typename Scale>
-MeshHolder BestOfRoad(const OpenInput& input, int faces, double size, Run run, Scale scale, std::string& why,
-                      int attempts = kAttempts) {
-  static const double kNudges[] = {1.0, 0.96, 1.04, 0.92, 1.08, 0.88, 1.12, 0.84, 1.16};
-  constexpr int kNbNudges = sizeof(kNudges) / sizeof(kNudges[0]);
-  MeshHolder best;
-  double bestGap = 0.0, expected = size;
-  int nudge = 0;
-  for (int attempt = 0; attempt < attempts; ++attempt) {
-    MeshHolder mesh = run(size, why);
-    ++nudge;
-    if (mesh) {
-      const double ratio = static_cast<double>(faces) / std::max(1, mesh->GetNbFaces());
-      expected = scale(size, ratio);
-      if (Acceptable(mesh.Get(), input, why)) {
-        const double gap = std::fabs(1.0 / ratio - 1.0);
-        if (!best || gap < bestGap) {
-          best = std::move(mesh);
-          bestGap = gap;
-        }
-        if (bestGap <= 0.5 * kFaceTolerance) break;
-        nudge = 0;
-      }
-    }
-    size = scale(expected, kNudges[nudge % kNbNudges]);
-  }
-  return best;
-}
-
 constexpr int kAllAims = 4;
 
 // How many of the kAllAims aims a base mesh meets for `faces` faces on the polygon: the face count
@@ -577,6 +549,68 @@ int AimsMet(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double& distanc
          (irregular <= kIrregularShare * vertices->Size());
 }
 
+// The aims a base mesh meets for `faces` faces on the polygon, as a function of the mesh.
+auto AimsFor(QVRFyrPolygon* polygon, int faces) {
+  return [polygon, faces](QVRDylMesh* mesh) {
+    double distance = 0.0;
+    bool quads = false;
+    return AimsMet(mesh, polygon, faces, distance, quads);
+  };
+}
+
+// The best acceptable base mesh of one road for `faces` faces. `size` is the road's size setting
+// (a spacing or a number of flows) and `scale(size, ratio)` the setting for `ratio` times as many
+// faces; `aims(mesh)` counts the aims the mesh meets and `polish(mesh)` may replace an acceptable
+// mesh within the count's tolerance by a better one (the settings follow the mesh as made). Every base mesh made, acceptable or
+// not, tells the setting expected to give `faces`; a refused or failed run is retried a little off
+// that setting, since the layout of the flows, and with it the faults of a base mesh, changes with
+// the setting. So is a run near the count that misses another aim: the valences and the share of
+// quads change from one setting to the next as well. A setting already tried is passed over (the
+// runs are deterministic). The mesh within the face count's tolerance comes first, as in the
+// choice between roads, then the one meeting more aims, of equals the first near the count (else
+// the nearer); the runs end once the best is near and meets all.
+template <typename Run, typename Scale, typename Aims, typename Polish>
+MeshHolder BestOfRoad(const OpenInput& input, int faces, double size, Run run, Scale scale, Aims aims, Polish polish,
+                      std::string& why, int attempts = kAttempts) {
+  static const double kNudges[] = {1.0, 0.96, 1.04, 0.92, 1.08, 0.88, 1.12, 0.84, 1.16};
+  constexpr int kNbNudges = sizeof(kNudges) / sizeof(kNudges[0]);
+  constexpr double kNear = 0.5 * kFaceTolerance;
+  MeshHolder best;
+  double bestGap = 0.0, expected = size;
+  int bestAims = -1;
+  int nudge = 0;
+  std::vector<double> tried;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (std::find(tried.begin(), tried.end(), size) != tried.end()) {
+      size = scale(expected, kNudges[++nudge % kNbNudges]);
+      continue;
+    }
+    tried.push_back(size);
+    MeshHolder mesh = run(size, why);
+    ++nudge;
+    if (mesh) {
+      const double ratio = static_cast<double>(faces) / std::max(1, mesh->GetNbFaces());
+      expected = scale(size, ratio);
+      if (Acceptable(mesh.Get(), input, why)) {
+        if (std::abs(mesh->GetNbFaces() - faces) <= kFaceTolerance * faces) polish(mesh);
+        const double gap = std::fabs(static_cast<double>(mesh->GetNbFaces()) / faces - 1.0);
+        const int met = aims(mesh.Get());
+        const bool count = gap <= kFaceTolerance, bestCount = best && bestGap <= kFaceTolerance;
+        if (!best || count > bestCount ||
+            (count == bestCount && (met > bestAims || (met == bestAims && bestGap > kNear && gap < bestGap)))) {
+          best = std::move(mesh);
+          bestGap = gap;
+          bestAims = met;
+        }
+        if (bestGap <= kNear && bestAims == kAllAims) break;
+        if (gap > kNear) nudge = 0;
+      }
+    }
+    size = scale(expected, kNudges[nudge % kNbNudges]);
+  }
+  return best;
+}
+
 // A candidate of one road: its best acceptable base mesh, or why there is none.
 struct Candidate {
   const char* road;
@@ -587,9 +621,87 @@ struct Candidate {
   bool quads = false;     // whether its mesh is quads or nearly, once judged
 };
 
+// A triangle whose corner between two border sides opens this flat (the corner's distance to the
+// third side over that side's length at most this) is cut off with its corner.
+constexpr double kFlatEar = 0.2;
+
+// The mesh without its flat border ears: a triangle of two border sides whose corner between them
+// belongs to no other face and lies within kFlatEar of the third side, an inner edge, goes with
+// that corner; the third side becomes border. Null when there is none (or the mesh is not read
+// back).
+MeshHolder WithoutFlatEars(QVRDylMesh* mesh) {
+  QVRObjFile obj;
+  std::string error;
+  if (!QVRObjBaseMeshIO::ToObj(mesh, obj, error)) return MeshHolder();
+  const auto key = [](int a, int b) { return (uint64_t(std::min(a, b)) << 32) | uint32_t(std::max(a, b)); };
+  std::map<uint64_t, int> sides;
+  std::vector<int> facesOf(obj.GetNbVertices(), 0);
+  for (const std::vector<int>& c : obj.faces)
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      ++sides[key(c[k], c[(k + 1) % c.size()])];
+      ++facesOf[c[k]];
+    }
+  const auto point = [&](int v) { return QVRMathPoint(obj.xyz[3 * v], obj.xyz[3 * v + 1], obj.xyz[3 * v + 2]); };
+  std::vector<std::vector<int>> kept;
+  std::vector<char> gone(obj.GetNbVertices(), 0);
+  for (const std::vector<int>& c : obj.faces) {
+    bool ear = false;
+    for (std::size_t k = 0; c.size() == 3 && k < 3 && !ear; ++k) {
+      const int before = c[(k + 2) % 3], corner = c[k], after = c[(k + 1) % 3];
+      if (facesOf[corner] != 1 || sides[key(before, after)] != 2 || gone[before] || gone[after]) continue;
+      const Segment third{point(before), point(after)};
+      const double length = third.first.DistanceTo(third.second);
+      ear = length > 0.0 && std::sqrt(SquaredDistanceToSegment(point(corner), third)) <= kFlatEar * length;
+      if (ear) gone[corner] = 1;
+    }
+    if (!ear) kept.push_back(c);
+  }
+  if (kept.size() == obj.faces.size()) return MeshHolder();
+  // The corners cut off leave the vertex list; the others keep their order.
+  std::vector<int> index(obj.GetNbVertices(), -1);
+  QVRObjFile cut;
+  for (int v = 0; v < obj.GetNbVertices(); ++v)
+    if (!gone[v]) {
+      index[v] = cut.GetNbVertices();
+      cut.xyz.insert(cut.xyz.end(), obj.xyz.begin() + 3 * v, obj.xyz.begin() + 3 * v + 3);
+    }
+  for (std::vector<int>& c : kept) {
+    for (int& v : c) v = index[v];
+    cut.faces.push_back(std::move(c));
+  }
+  return MeshHolder::Adopt(QVRObjBaseMeshIO::FromObj(cut, "without ears", error));
+}
+
+// The mesh without its flat border ears, kept when no farther from the surface, then through the
+// local clean-up of valences (CleanUpBaseMesh: border vertices stay, each held to the valence of
+// its corner's turn); each step kept when the mesh stays acceptable and meets as many aims.
+void CleanUp(MeshHolder& ioMesh, QVRFyrPolygon* polygon, const OpenInput& input, int faces) {
+  if (!ioMesh) return;
+  double distance = 0.0;
+  bool quads = false;
+  int met = AimsMet(ioMesh.Get(), polygon, faces, distance, quads);
+  // `cleaned` replaces the mesh when acceptable, of as many aims and, with `nearer`, no farther.
+  const auto keepIfBetter = [&](MeshHolder& cleaned, bool nearer) {
+    std::string why;
+    if (!cleaned || cleaned.Get() == ioMesh.Get() || !Acceptable(cleaned.Get(), input, why)) return;
+    double cleanedDistance = 0.0;
+    const int cleanedMet = AimsMet(cleaned.Get(), polygon, faces, cleanedDistance, quads);
+    if (cleanedMet < met || (nearer && cleanedDistance > distance)) return;
+    ioMesh = std::move(cleaned);
+    met = cleanedMet;
+    distance = cleanedDistance;
+  };
+  MeshHolder earless = WithoutFlatEars(ioMesh.Get());
+  keepIfBetter(earless, true);
+  MeshHolder cleaned = ioMesh;
+  CleanUpBaseMesh(polygon, cleaned, distance);
+  keepIfBetter(cleaned, false);
+}
+
 // The best acceptable base mesh with every border a constraint, the spacing adjusted to the count.
 MeshHolder EveryBorderRoad(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const OpenInput& input, int faces,
                            std::string& why) {
+  const auto aims = AimsFor(polygon, faces);
   return BestOfRoad(
       input, faces, std::sqrt(Area(polygon) / faces),
       [&](double s, std::string& failed) {
@@ -597,7 +709,8 @@ MeshHolder EveryBorderRoad(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const
         FitToSurface(mesh.Get(), polygon, input, false);
         return mesh;
       },
-      [](double s, double ratio) { return s / std::sqrt(ratio); }, why);
+      [](double s, double ratio) { return s / std::sqrt(ratio); }, aims,
+      [&](MeshHolder& mesh) { CleanUp(mesh, polygon, input, faces); }, why);
 }
 
 // Every road, and the base mesh that meets more aims (the nearer to the surface of equals): every
@@ -622,7 +735,7 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
           return mesh;
         },
         [](double flows, double ratio) { return std::max(2.0, std::round((flows - 1.0) * std::sqrt(ratio)) + 1.0); },
-        candidates.back().why);
+        AimsFor(polygon, faces), [](MeshHolder&) {}, candidates.back().why);
   } else {
     candidates.back().why = "the border-driven conversion closes the inner borders of a mesh with more than two";
   }
@@ -648,22 +761,33 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
         [&](double asked, std::string& why) {
           MeshHolder mesh = RemeshRun(factory, triangles.Get(), static_cast<int>(asked), why);
           FitToSurface(mesh.Get(), polygon, input, true);
-          return mesh;
+            return mesh;
         },
-        [](double asked, double ratio) { return std::max(1.0, std::round(asked * ratio)); }, candidates.back().why,
-        kRemeshAttempts);
-    judge(candidates.back());
+        [](double asked, double ratio) { return std::max(1.0, std::round(asked * ratio)); }, AimsFor(polygon, faces),
+        [&](MeshHolder& mesh) { CleanUp(mesh, polygon, input, faces); }, candidates.back().why, kRemeshAttempts);
+      judge(candidates.back());
     triangles.Reset();
   } else {
     candidates.back().why = "the mesh could not be copied for the remesher";
   }
-  // The face count asked comes first, then the number of aims met, then quads (a base mesh to
-  // subdivide), then the distance.
+  // The face count asked comes first; of the meshes within it, those farther from the surface than
+  // the nearest one by more than kDistanceSlack of the diagonal drop out (no other aim is worth
+  // that distance); then the number of aims met, then quads (a base mesh to subdivide), then the
+  // distance.
+  const auto withinCount = [&](const Candidate& candidate) {
+    return std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces;
+  };
+  double nearest = -1.0;
+  for (const Candidate& candidate : candidates)
+    if (candidate.mesh && withinCount(candidate) && (nearest < 0.0 || candidate.distance < nearest))
+      nearest = candidate.distance;
+  const double farthest = nearest + kDistanceSlack * polygon->GetBoundingBox().GetDiagonal();
   Candidate* chosen = nullptr;
   bool chosenCount = false;
   for (Candidate& candidate : candidates) {
     if (!candidate.mesh) continue;
-    const bool count = std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces;
+    const bool count = withinCount(candidate);
+    if (count && candidate.distance > farthest) continue;
     if (!chosen || count > chosenCount ||
         (count == chosenCount &&
          (candidate.aims > chosen->aims ||

@@ -33,9 +33,17 @@ struct OpenConversion {
 /// the surface and the borders and projected onto them, kept so only when that makes the result
 /// valid and nearer to the surface (always for the remesher, whose border vertices lie off the
 /// border). A result counts only when its border vertices lie within one border edge of the
-/// polygon's border. Of the acceptable base meshes those within 10 % of the face count come first,
+/// polygon's border. The results of the first and the third road within 10 % of the face count
+/// lose their flat border ears (a triangle of two border sides whose corner between them lies
+/// within a fifth of the third side from it is cut off with that corner, when that brings the
+/// mesh no farther from the surface) and go through the local clean-up of valences
+/// (CleanUpBaseMesh, border vertices in place), each step kept when the mesh stays acceptable and
+/// meets as many aims. Of the acceptable base meshes those within 10 % of the face count come
+/// first, and of them those no farther from the surface than the nearest by 0.5 % of the diagonal;
 /// then the one that meets more aims (face count within 10 %, within 1 % of the diagonal, 95 %
-/// quads, at most 5 % irregular inner vertices), the nearer to the surface of equals.
+/// quads, at most 5 % irregular inner vertices), then quads or nearly, the nearer to the surface of
+/// equals. Each road tries settings about the count until one is within 5 % of it and meets every
+/// aim, or its attempts are spent.
 /// The polygon is not changed: the conversions run on a copy in a factory of their own, whose
 /// resolution follows the size of the polygon.
 OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces);

@@ -3,6 +3,7 @@
 #include "QVRTqmAdvP2QMeshGenerator.h"
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshSegmentationOperator.h"
+#include "qvrtqm_base_mesh_cleanup.h"
 #include "qvrtqm_border_convert.h"
 #include "qvrtqm_commands.h"
 #include "qvrtqm_driver_input.h"
@@ -39,7 +40,6 @@
 #include "QVRObjFile.h"
 #include "QVRPolyPointMeshDistance.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
-#include "QVRQuadCleanup.h"
 #include "QVRRefHolder.h"
 
 namespace {
@@ -58,25 +58,8 @@ constexpr int kSizeConversions = 3;
 // The aims a result is measured by besides the distance: its shares of quads and irregular vertices.
 constexpr double kQuadsAim = 0.98, kIrregularAim = 0.02;
 
-// Dihedral angle above which an edge of the base mesh is a crease that the clean-up keeps.
-constexpr double kCreaseDegrees = 30.0;
-
-// Normal of a face of corners `c` over the points xyz (three per point), by Newell's rule.
-QVRQuadCleanup::Vec3 FaceNormal(const std::vector<double>& xyz, const std::vector<int>& c) {
-  double sum[3] = {0.0, 0.0, 0.0};
-  for (size_t k = 0; k < c.size(); ++k) {
-    const double* a = &xyz[3 * c[k]];
-    const double* b = &xyz[3 * c[(k + 1) % c.size()]];
-    sum[0] += (a[1] - b[1]) * (a[2] + b[2]);
-    sum[1] += (a[2] - b[2]) * (a[0] + b[0]);
-    sum[2] += (a[0] - b[0]) * (a[1] + b[1]);
-  }
-  const QVRQuadCleanup::Vec3 v(static_cast<float>(sum[0]), static_cast<float>(sum[1]), static_cast<float>(sum[2]));
-  return v.norm() > 0.f ? QVRQuadCleanup::Vec3(v.normalized()) : v;
-}
-
 using EdgeKey = uint64_t;
-EdgeKey KeyOf(int a, int b) { return (uint64_t(std::min(a, b)) << 32) | uint32_t(std::max(a, b)); }
+EdgeKey KeyOf(int a, int b) { return EdgeKeyOf(a, b); }
 
 // Nearest point of the input surface.
 class InputSurface {
@@ -585,22 +568,6 @@ private:
   int m_oddBefore = 0, m_oddAfter = 0, m_rows = 0, m_refusedRows = 0;
 };
 
-// Edges of the mesh sharper than kCreaseDegrees, or not between exactly two faces.
-std::unordered_set<EdgeKey> CreaseEdges(const QVRObjFile& obj) {
-  std::unordered_map<EdgeKey, std::vector<int>> facesOfEdge;
-  for (int f = 0; f < static_cast<int>(obj.faces.size()); ++f) {
-    const std::vector<int>& c = obj.faces[f];
-    for (size_t k = 0; k < c.size(); ++k) facesOfEdge[KeyOf(c[k], c[(k + 1) % c.size()])].push_back(f);
-  }
-  std::vector<QVRQuadCleanup::Vec3> normals;
-  for (const std::vector<int>& c : obj.faces) normals.push_back(FaceNormal(obj.xyz, c));
-  const float creaseCos = float(std::cos(kCreaseDegrees * M_PI / 180.0));
-  std::unordered_set<EdgeKey> creases;
-  for (const auto& [key, faces] : facesOfEdge)
-    if (faces.size() != 2 || normals[faces[0]].dot(normals[faces[1]]) < creaseCos) creases.insert(key);
-  return creases;
-}
-
 // Closes the slits the join of the regions can leave: a face whose corners on either side of one
 // corner are two vertices at one point (within 1e-9 of the size of the mesh). The second vertex is
 // renamed to the first everywhere, the face loses the tip and the copy, and the faces on the two
@@ -701,107 +668,6 @@ double PairOddFaces(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
   return farNow;
 }
 
-// Local clean-up of the joined base mesh towards regular valences (QVRQuadCleanup: diagonal
-// collapses, doublets, new cuts of two faces into two quads, singular-pair moves). Vertices on a
-// crease stay (those on one crease line kOnLine, those where creases end or meet kOnCorner); a face
-// other than a quad changes only when a cut makes two quads of it and a neighbour. The cleaned mesh replaces `ioMesh` only when it is valid, of the same topology and
-// no farther from the polygon (`far`: the mesh's distance from it, measured here when negative);
-// the line says what was kept.
-void CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh, double far) {
-  QVRObjFile obj;
-  std::string error;
-  if (!QVRObjBaseMeshIO::ToObj(ioMesh.Get(), obj, error) || obj.faces.empty()) return;
-  const int nbPoints = obj.GetNbVertices();
-  double length = 0.0;
-  size_t sides = 0;
-  for (const std::vector<int>& c : obj.faces)
-    for (size_t k = 0; k < c.size(); ++k) {
-      const int a = c[k], b = c[(k + 1) % c.size()];
-      const double dx = obj.xyz[3 * a] - obj.xyz[3 * b], dy = obj.xyz[3 * a + 1] - obj.xyz[3 * b + 1],
-                   dz = obj.xyz[3 * a + 2] - obj.xyz[3 * b + 2];
-      length += std::sqrt(dx * dx + dy * dy + dz * dz);
-      ++sides;
-    }
-  // The crease edges at each vertex.
-  std::vector<int> creases(nbPoints, 0);
-  for (const EdgeKey key : CreaseEdges(obj)) {
-    ++creases[key >> 32];
-    ++creases[key & 0xffffffffu];
-  }
-  std::vector<uint8_t> feature(nbPoints, QVRQuadCleanup::kFree);
-  for (int v = 0; v < nbPoints; ++v)
-    if (creases[v] == 2) feature[v] = QVRQuadCleanup::kOnLine;
-    else if (creases[v] > 0) feature[v] = QVRQuadCleanup::kOnCorner;
-
-  QVRIPolyMesh* raw = nullptr;
-  const bool viewed = polygon->GetPolyMesh(raw);
-  const auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
-  if (!viewed || !view) return;
-  const auto accelerator =
-      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(view.Get(), nullptr));
-  if (!accelerator) return;
-  const QVRPolyPointMeshDistance distance(0.0, 0.0);
-  const QVRQuadCleanup::Projection project = [&](const QVRQuadCleanup::Vec3& p, uint32_t&,
-                                                 const QVRQuadCleanup::Vec3&) {
-    QVRPolyPointMeshDistanceRecord record;
-    if (distance.Run(QVRMathPoint(p.x(), p.y(), p.z()), *accelerator.Get(), record) != 0) return p;
-    return QVRQuadCleanup::Vec3(float(record.foot.x()), float(record.foot.y()), float(record.foot.z()));
-  };
-
-  std::vector<QVRQuadCleanup::Vec3> points(nbPoints);
-  for (int v = 0; v < nbPoints; ++v)
-    points[v] = QVRQuadCleanup::Vec3(float(obj.xyz[3 * v]), float(obj.xyz[3 * v + 1]), float(obj.xyz[3 * v + 2]));
-  std::vector<QVRQuadCleanup::Face> faces;
-  for (const std::vector<int>& c : obj.faces) faces.emplace_back(c.begin(), c.end());
-  // A changed face may lie off the input by kOffShare of the spacing given: no more than the mesh
-  // already does.
-  if (far < 0.0) far = SurfaceDistance(ioMesh.Get(), polygon);
-  double spacing = length / double(sides);
-  if (far >= 0.0) spacing = std::min(spacing, far / QVRQuadCleanup::kOffShare);
-  QVRQuadCleanup cleanup(points, std::vector<uint32_t>(nbPoints, 0), std::move(feature), std::move(faces),
-                         static_cast<float>(spacing), false, project);
-  const int before = cleanup.Irregularity();
-  const QVRQuadCleanup::Counts counts = cleanup.Run();
-  const int after = cleanup.Irregularity();
-  std::vector<uint32_t> home, old;
-  std::vector<QVRQuadCleanup::Face> made;
-  cleanup.Result(points, home, old, made);
-  // Pair moves count the changes that follow their cut as theirs.
-  std::printf("clean-up: valence deviation %d -> %d, faces %zu -> %zu (%zu collapses, %zu doublets, %zu cuts, %zu pair "
-              "moves)",
-              before, after, obj.faces.size(), made.size(), counts.Collapses, counts.Doublets, counts.Cuts,
-              counts.PairMoves);
-  if (after >= before) {
-    std::printf(", kept the mesh as it was\n");
-    return;
-  }
-  // Points that did not move keep their coordinates exactly.
-  QVRObjFile cleaned;
-  for (size_t v = 0; v < points.size(); ++v)
-    for (int d = 0; d < 3; ++d) {
-      const double given = obj.xyz[3 * old[v] + d];
-      cleaned.xyz.push_back(points[v][d] == float(given) ? given : double(points[v][d]));
-    }
-  for (const QVRQuadCleanup::Face& c : made) cleaned.faces.emplace_back(c.begin(), c.end());
-  const auto mesh = QVRRefHolder<QVRDylMesh>::Adopt(QVRObjBaseMeshIO::FromObj(cleaned, "clean-up", error));
-  if (!mesh) {
-    std::printf(", kept the mesh as it was (%s)\n", error.c_str());
-    return;
-  }
-  const QVRMeshValidity was(ioMesh.Get()), is(mesh.Get());
-  if (!is.IsValid() || !is.SameTopologyAs(was)) {
-    std::printf(", kept the mesh as it was (%s)\n", is.IsValid() ? "topology changed" : is.Failure().c_str());
-    return;
-  }
-  const double farNow = SurfaceDistance(mesh.Get(), polygon);
-  if (farNow > far) {
-    std::printf(", kept the mesh as it was (distance %.4g -> %.4g)\n", far, farNow);
-    return;
-  }
-  std::printf("\n");
-  ioMesh = mesh;
-}
-
 int RegionCount(QVRTqmMeshRegionsConnexity* connexity) {
   QVRTqmMeshRegion** regions = nullptr;
   const int n = connexity->GetAllRegions(regions);
@@ -873,7 +739,7 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
     return kConversionError;
   }
   const double far = PairOddFaces(polygon, held);
-  CleanUpBaseMesh(polygon, held, far);
+  std::fputs(CleanUpBaseMesh(polygon, held, far).c_str(), stdout);
   QVRDylMesh* mesh = held.Get();
   PrintBaseMesh(mesh);
   const QVRMeshValidity validity(mesh);

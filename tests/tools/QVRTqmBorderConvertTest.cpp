@@ -52,10 +52,25 @@ struct OpenMeshCase {
   const char* name;
   OpenMeshes::Mesh (*make)();
   // What the base mesh reaches at every size: its largest distance to the surface, as a share of
-  // the bounding-box diagonal, and its least share of quads.
+  // the bounding-box diagonal, its least share of quads, and its largest share of irregular inner
+  // vertices (of a valence other than 4) among the vertices.
   double within = 1.0;
   double quads = 0.0;
+  double irregular = 1.0;
 };
+
+/// Inner vertices whose valence is not 4, over all vertices.
+double IrregularShare(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  int irregular = 0, all = 0;
+  for (QVRDylVertex* v : vertices->Vector()) {
+    if (!v) continue;
+    ++all;
+    if (!v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
+  }
+  return all ? static_cast<double>(irregular) / all : 0.0;
+}
 
 void PrintTo(const OpenMeshCase& c, std::ostream* out) { *out << c.name; }
 
@@ -63,7 +78,11 @@ class QVRTqmBorderConvertTest : public testing::TestWithParam<OpenMeshCase> {};
 
 // At 300, 600 and 2000 faces: a valid base mesh with the mesh's components, Euler characteristic
 // and border loops, each border within one border edge of where it was, and the face count within
-// 10 % of the count asked; near the surface and mostly quads as far as each mesh allows.
+// 10 % of the count asked; near the surface, mostly quads and of few irregular vertices as far as
+// each mesh allows. Before the remesher's and the every-border road's results were cleaned up (flat
+// border ears cut off, valences) and each road tried settings on for the aims it missed, the noisy
+// patches with one, three and five holes came out with 5.3 to 7.1 % irregular vertices at 300 or
+// 600 faces, the one with seven holes with 91 % quads at 600.
 TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
   const OpenMeshes::Mesh made = GetParam().make();
   for (const int faces : {300, 600, 2000}) {
@@ -88,6 +107,7 @@ TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
     EXPECT_LE(distance, GetParam().within) << conversion.road;
     EXPECT_GE(static_cast<double>(report.GetNbQuads()) / mesh->GetNbFaces(), GetParam().quads)
         << conversion.road;
+    EXPECT_LE(IrregularShare(mesh), GetParam().irregular) << conversion.road;
     factory.Remove(polygon);
   }
 }
@@ -105,17 +125,17 @@ OpenMeshes::Mesh PartWithHoles() { return OpenMeshes::PartWithHoles(); }
 OpenMeshes::Mesh Terrain() { return OpenMeshes::Terrain(); }
 
 INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertTest,
-                         testing::Values(OpenMeshCase{"Cup", Cup, 0.015, 0.95},
-                                         OpenMeshCase{"DiscWithHoles", DiscWithHoles, 0.01, 0.95},
-                                         OpenMeshCase{"TwistedStrip", TwistedStrip, 0.01, 0.95},
-                                         OpenMeshCase{"Face", Face, 0.02, 0.95},
-                                         OpenMeshCase{"PartWithHoles", PartWithHoles, 0.012, 0.95},
-                                         OpenMeshCase{"NoisyOneHole", NoisyOneHole, 0.012, 0.95},
-                                         OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles, 0.015, 0.95},
+                         testing::Values(OpenMeshCase{"Cup", Cup, 0.015, 0.95, 0.05},
+                                         OpenMeshCase{"DiscWithHoles", DiscWithHoles, 0.01, 0.95, 0.05},
+                                         OpenMeshCase{"TwistedStrip", TwistedStrip, 0.01, 0.95, 0.05},
+                                         OpenMeshCase{"Face", Face, 0.02, 0.95, 0.05},
+                                         OpenMeshCase{"PartWithHoles", PartWithHoles, 0.012, 0.95, 0.05},
+                                         OpenMeshCase{"NoisyOneHole", NoisyOneHole, 0.012, 0.95, 0.05},
+                                         OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles, 0.015, 0.95, 0.05},
                                          OpenMeshCase{"NoisyFourHoles", NoisyFourHoles, 0.015, 0.95},
-                                         OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles, 0.03, 0.95},
-                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.033, 0.9},
-                                         OpenMeshCase{"Terrain", Terrain, 0.012, 0.95}),
+                                         OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles, 0.03, 0.95, 0.05},
+                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.033, 0.95},
+                                         OpenMeshCase{"Terrain", Terrain, 0.012, 0.95, 0.05}),
                          [](const testing::TestParamInfo<OpenMeshCase>& info) { return info.param.name; });
 
 // Without a size, the base mesh keeps within 1 % of the diagonal of the surface.

@@ -1,0 +1,125 @@
+// The local clean-up of a base mesh towards regular valences over the polygon it stands for: a quad
+// grid with one edge rotated the wrong way comes back to the grid, its border vertices in place.
+
+#include "qvrtqm_base_mesh_cleanup.h"
+
+#include "open_mesh_polygons.h"
+
+#include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
+#include "QVRFyrPolygon.h"
+#include "QVRGeoFactory.h"
+#include "QVRMeshValidity.h"
+#include "QVRObjBaseMeshIO.h"
+#include "QVRObjFile.h"
+#include "QVRRefHolder.h"
+#include "QVRTestDebugCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 4;  // quads a side of the grid
+
+int Point(int i, int j) { return i + (kSide + 1) * j; }
+
+// The square [0, kSide]^2 in the plane z = 0 as a polygon of two triangles per half unit square.
+QVRFyrPolygon* Square(QVRGeoFactory& factory) {
+  OpenMeshes::Mesh mesh;
+  const int n = 2 * kSide;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) mesh.points.push_back({0.5 * i, 0.5 * j, 0.0});
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int a = i + (n + 1) * j, b = a + 1, c = a + n + 2, d = a + n + 1;
+      mesh.triangles.push_back({a, b, c});
+      mesh.triangles.push_back({a, c, d});
+    }
+  return OpenMeshes::ToPolygon(factory, mesh);
+}
+
+// The unit quad grid over the square, with the edge between the quads of corners (i, j) and
+// (i + 1, j) rotated one step: its ends lose an edge, the far corners of the two quads gain one.
+QVRRefHolder<QVRDylMesh> GridWithRotatedEdge(int i, int j) {
+  QVRObjFile obj;
+  for (int y = 0; y <= kSide; ++y)
+    for (int x = 0; x <= kSide; ++x) obj.xyz.insert(obj.xyz.end(), {double(x), double(y), 0.0});
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      if (y == j && (x == i || x == i + 1)) continue;
+      obj.faces.push_back({Point(x, y), Point(x + 1, y), Point(x + 1, y + 1), Point(x, y + 1)});
+    }
+  obj.faces.push_back({Point(i, j), Point(i + 1, j), Point(i + 2, j), Point(i + 2, j + 1)});
+  obj.faces.push_back({Point(i + 2, j + 1), Point(i + 1, j + 1), Point(i, j + 1), Point(i, j)});
+  std::string error;
+  auto mesh = QVRRefHolder<QVRDylMesh>::Adopt(QVRObjBaseMeshIO::FromObj(obj, "grid", error));
+  EXPECT_TRUE(mesh) << error;
+  return mesh;
+}
+
+// Inner vertices not of valence 4.
+int IrregularInner(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  int irregular = 0;
+  for (QVRDylVertex* v : vertices->Vector())
+    if (v && !v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
+  return irregular;
+}
+
+// The positions of the border vertices, sorted.
+std::vector<std::array<double, 3>> BorderPoints(QVRDylMesh* mesh) {
+  std::vector<std::array<double, 3>> points;
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  for (QVRDylVertex* v : vertices->Vector())
+    if (v && v->IsOnBorder()) points.push_back({v->GetPoint().x(), v->GetPoint().y(), v->GetPoint().z()});
+  std::sort(points.begin(), points.end());
+  return points;
+}
+
+struct RotatedEdge {
+  const char* name;
+  int i, j;  // the quads of corners (i, j) and (i + 1, j)
+  int irregularInner;  // inner vertices not of valence 4 with the edge rotated
+};
+
+void PrintTo(const RotatedEdge& c, std::ostream* out) { *out << c.name; }
+
+class QVRTqmBaseMeshCleanupTest : public testing::TestWithParam<RotatedEdge> {};
+
+// The rotation costs four of valence deviation (inside: two vertices of three edges, two of five;
+// from the border: a border vertex of two edges and one of four on the straight side, each held
+// to three, an inner vertex of three and one of five); one cut takes it back.
+TEST_P(QVRTqmBaseMeshCleanupTest, TurnsARotatedEdgeBack) {
+  QVRGeoFactory factory;
+  QVRTestDebugCapture quiet;
+  QVRFyrPolygon* polygon = Square(factory);
+  QVRRefHolder<QVRDylMesh> mesh = GridWithRotatedEdge(GetParam().i, GetParam().j);
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(IrregularInner(mesh.Get()), GetParam().irregularInner);
+  const auto border = BorderPoints(mesh.Get());
+  const QVRMeshValidity before(mesh.Get());
+  QVRDylMesh* given = mesh.Get();
+  const std::string line = CleanUpBaseMesh(polygon, mesh);
+  EXPECT_EQ(line.rfind("clean-up: valence deviation 4 -> 0, faces 16 -> 16", 0), 0u) << line;
+  EXPECT_NE(mesh.Get(), given);
+  EXPECT_EQ(IrregularInner(mesh.Get()), 0);
+  EXPECT_EQ(mesh->GetNbFaces(), kSide * kSide);
+  EXPECT_EQ(BorderPoints(mesh.Get()), border);
+  const QVRMeshValidity after(mesh.Get());
+  EXPECT_TRUE(after.IsValid()) << after.Failure();
+  EXPECT_TRUE(after.SameTopologyAs(before));
+  factory.Remove(polygon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, QVRTqmBaseMeshCleanupTest,
+                         testing::Values(RotatedEdge{"Inside", 1, 1, 4}, RotatedEdge{"FromTheBorder", 1, 0, 2}),
+                         [](const testing::TestParamInfo<RotatedEdge>& info) { return info.param.name; });
+
+}  // namespace

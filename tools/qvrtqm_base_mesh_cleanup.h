@@ -1,0 +1,31 @@
+#pragma once
+
+// Local clean-up of a base mesh towards regular valences, as `convert --by-regions` and the road of
+// meshes with borders run it.
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "QVRDylMesh.h"
+#include "QVRObjFile.h"
+#include "QVRRefHolder.h"
+
+class QVRFyrPolygon;
+
+/// The key of the edge between corners a and b in CreaseEdges: the lower index in the upper half.
+inline uint64_t EdgeKeyOf(int a, int b) { return (uint64_t(a < b ? a : b) << 32) | uint32_t(a < b ? b : a); }
+
+/// Edges of the mesh whose faces meet at more than 30 degrees, or that do not lie between exactly
+/// two faces (borders among them).
+std::unordered_set<uint64_t> CreaseEdges(const QVRObjFile& obj);
+
+/// Local clean-up of the base mesh towards regular valences (QVRQuadCleanup: diagonal collapses,
+/// doublets, new cuts of two faces into two quads, singular-pair moves). Vertices on a crease or a
+/// border stay (those on one crease line or border kOnLine, those where creases end or meet
+/// kOnCorner); the valence a border vertex is held to follows the turn of its corner. A face other
+/// than a quad changes only when a cut makes two quads of it and a neighbour. The cleaned mesh
+/// replaces `ioMesh` only when it is valid, of the same topology and no farther from the polygon
+/// (`far`: the mesh's distance from it, measured here when negative). Returns the line that says
+/// what was kept (empty when the mesh could not be read).
+std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh, double far = -1.0);
