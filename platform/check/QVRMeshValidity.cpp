@@ -18,6 +18,8 @@
 namespace {
 
 constexpr double kZeroAreaRatio = 1e-10;
+// Two corners closer than this share of the bounding-box diagonal lie at one point.
+constexpr double kCoincidentRatio = 1e-9;
 
 // One side of a face on the edge of its two corners, with the corner slots of its lower and
 // higher vertex.
@@ -59,6 +61,29 @@ FaceGeometry Geometry(const std::vector<QVRMathPoint>& points, const int* corner
   g.zeroArea = false;
   for (int c = 0; c < 3; ++c) g.normal[c] = n[c] / doubleArea;
   return g;
+}
+
+// Diagonal of the box of the finite points used by faces within range; 0 when there are none.
+double UsedBoxDiagonal(const std::vector<QVRMathPoint>& points, const std::vector<int>& corners,
+                       const std::vector<int>& offsets, const std::vector<bool>& inRange) {
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  bool any = false;
+  for (std::size_t f = 0; f + 1 < offsets.size(); ++f) {
+    if (!inRange[f]) continue;
+    for (int i = offsets[f]; i < offsets[f + 1]; ++i) {
+      const QVRMathPoint& p = points[corners[i]];
+      const double c[3] = {p.x(), p.y(), p.z()};
+      if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
+      any = true;
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], c[a]);
+        hi[a] = std::max(hi[a], c[a]);
+      }
+    }
+  }
+  if (!any) return 0.0;
+  return std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                   (hi[2] - lo[2]) * (hi[2] - lo[2]));
 }
 
 // Sides in (edge, face) order: bucketed by their lower vertex, each bucket (a vertex's few edges)
@@ -172,24 +197,31 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const Fac
   std::vector<int> slot(faces.corners.size(), -1);
   std::vector<bool> inRange(nbFaces, true);
   std::vector<bool> used(points.size(), false);
+  for (int f = 0; f < nbFaces; ++f)
+    for (int i = faces.offsets[f]; i < faces.offsets[f + 1] && inRange[f]; ++i)
+      inRange[f] = corners[i] >= 0 && corners[i] < nbPoints;
+  const double coincident = kCoincidentRatio * UsedBoxDiagonal(points, faces.corners, faces.offsets, inRange);
+  const double coincidentSquared = coincident * coincident;
   for (int f = 0; f < nbFaces; ++f) {
     const int first = faces.offsets[f], last = faces.offsets[f + 1], k = last - first;
     if (k == 3) ++m_nbTriangles;
     if (k == 4) ++m_nbQuads;
     bool repeated = k < 3;
-    for (int i = first; i < last && inRange[f]; ++i) inRange[f] = corners[i] >= 0 && corners[i] < nbPoints;
     if (!inRange[f]) {
       ++m_nbRepeatedCornerFaces;
       continue;
     }
+    // Two corners at one vertex share a slot; two vertices at one point also repeat a corner.
     for (int i = first; i < last; ++i) {
       slot[i] = i;
-      for (int j = first; j < i; ++j)
+      for (int j = first; j < i; ++j) {
         if (corners[j] == corners[i]) {
           slot[i] = slot[j];
           repeated = true;
           break;
         }
+        if (points[corners[j]].SquareDistanceTo(points[corners[i]]) <= coincidentSquared) repeated = true;
+      }
       used[corners[i]] = true;
     }
     if (repeated) ++m_nbRepeatedCornerFaces;

@@ -21,6 +21,9 @@ class QVRIPolyMesh;
 ///   than two face sides lie on it, a border edge when exactly one does;
 /// - a vertex is pinched when the faces around it fall into more than one fan, fans being joined
 ///   across the edges at the vertex;
+/// - a face has a repeated corner when it has fewer than three corners, two corners at one vertex,
+///   or two corners at one point (closer than 1e-9 of the diagonal of the used points' box, so a
+///   slit left open counts whatever the mesh's scale);
 /// - a face has no area when its vector area is below 1e-10 of the square of its longest side;
 /// - two faces across a two-sided edge are folded when their normals are more than 150 degrees
 ///   apart (faces without area are left out);

@@ -174,4 +174,82 @@ TEST(QVRMeshValidityTest, PolygonsAndPolyMeshesWithNumberingGaps) {
   pinched->Release();
 }
 
+// Faces with two distinct vertices at one point, planted on each mesh kind the report reads and at
+// three scales: the count must not depend on the mesh's size.
+struct CoincidentCase {
+  const char* name;
+  std::vector<QVRMathPoint> points;
+  Faces faces;  // 0-based
+  int repeated;
+  int zeroArea;
+};
+
+std::vector<CoincidentCase> CoincidentCases(double scale) {
+  const auto at = [scale](double x, double y) { return QVRMathPoint(scale * x, scale * y, 0.0); };
+  // A big triangle beside a small one: sides 1e-6 of the mesh's size are still apart.
+  const std::vector<QVRMathPoint> bigAndSmall = {at(0, 0), at(1, 0), at(0, 1), at(2, 0), at(2 + 1e-6, 0),
+                                                 at(2, 1e-6)};
+  return {
+      {"triangle of distinct points", {at(0, 0), at(1, 0), at(0, 1)}, {{0, 1, 2}}, 0, 0},
+      {"big and small triangles", bigAndSmall, {{0, 1, 2}, {3, 4, 5}}, 0, 0},
+      {"quad with two corners at one point", {at(0, 0), at(1, 0), at(1, 0), at(0, 1)}, {{0, 1, 2, 3}}, 1, 0},
+      {"quad with two corners 1e-12 apart",
+       {at(0, 0), at(1, 0), at(1 + 1e-12, 0), at(0, 1)},
+       {{0, 1, 2, 3}},
+       1,
+       0},
+      // A square whose side runs in to the centre and back out: corners 2 and 4 at one point.
+      {"hexagon slit", {at(0, 0), at(2, 0), at(2, 2), at(1, 1), at(2, 2), at(0, 2)}, {{0, 1, 2, 3, 4, 5}}, 1, 0},
+      {"triangle with two corners at one point",
+       {at(0, 0), at(1, 0), at(0, 1), at(1, 0)},
+       {{0, 1, 2}, {1, 3, 2}},
+       1,
+       1},
+  };
+}
+
+QVRTestMesh ToTriangleMesh(const CoincidentCase& c) {
+  QVRTestMesh mesh;
+  mesh.points = c.points;
+  for (const auto& f : c.faces) mesh.triangles.push_back({f[0] + 1, f[1] + 1, f[2] + 1});
+  return mesh;
+}
+
+TEST(QVRMeshValidityTest, TwoCornersAtOnePointRepeatACornerOnEveryMeshKind) {
+  QVRGeoFactory factory(1e-3);
+  for (const double scale : {1.0, 1e-3, 1e3}) {
+    for (const CoincidentCase& c : CoincidentCases(scale)) {
+      SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+      const auto check = [&c](const QVRMeshValidity& report, const char* kind) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(report.GetNbRepeatedCornerFaces(), c.repeated) << report.Summary();
+        EXPECT_EQ(report.GetNbZeroAreaFaces(), c.zeroArea) << report.Summary();
+        EXPECT_EQ(report.IsValid(), c.repeated == 0 && c.zeroArea == 0) << report.Summary();
+        EXPECT_EQ(report.GetNbPinchedVertices(), 0);
+        EXPECT_EQ(report.GetNbNonManifoldEdges(), 0);
+      };
+      check(QVRMeshValidity(c.points, c.faces), "corner lists");
+
+      QVRTestFaceMesh faceMesh{c.name, c.points, {}};
+      for (const auto& f : c.faces) {
+        faceMesh.faces.emplace_back();
+        for (int v : f) faceMesh.faces.back().push_back(v + 1);
+      }
+      QVRDylMesh* base = QVRTestBaseMeshes::ToBaseMesh(faceMesh);
+      check(QVRMeshValidity(base), "base mesh");
+      base->Release();
+
+      bool triangles = true;
+      for (const auto& f : c.faces) triangles = triangles && f.size() == 3;
+      if (!triangles) continue;
+      QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, ToTriangleMesh(c));
+      check(QVRMeshValidity(polygon), "polygon");
+      factory.Remove(polygon);
+      QVRIPolyMesh* poly = QVRTestMeshes::ToPolyMesh(ToTriangleMesh(c));
+      check(QVRMeshValidity(poly), "poly mesh");
+      poly->Release();
+    }
+  }
+}
+
 }  // namespace
