@@ -66,22 +66,18 @@ FaceGeometry Geometry(const std::vector<QVRMathPoint>& points, const int* corner
   return g;
 }
 
-// Diagonal of the box of the finite points used by faces within range; 0 when there are none.
-double UsedBoxDiagonal(const std::vector<QVRMathPoint>& points, const std::vector<int>& corners,
-                       const std::vector<int>& offsets, const std::vector<bool>& inRange) {
+// Diagonal of the box of the finite points marked used; 0 when there are none.
+double UsedBoxDiagonal(const std::vector<QVRMathPoint>& points, const std::vector<bool>& used) {
   double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   bool any = false;
-  for (std::size_t f = 0; f + 1 < offsets.size(); ++f) {
-    if (!inRange[f]) continue;
-    for (int i = offsets[f]; i < offsets[f + 1]; ++i) {
-      const QVRMathPoint& p = points[corners[i]];
-      const double c[3] = {p.x(), p.y(), p.z()};
-      if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
-      any = true;
-      for (int a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], c[a]);
-        hi[a] = std::max(hi[a], c[a]);
-      }
+  for (std::size_t v = 0; v < points.size(); ++v) {
+    if (!used[v]) continue;
+    const double c[3] = {points[v].x(), points[v].y(), points[v].z()};
+    if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
+    any = true;
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], c[a]);
+      hi[a] = std::max(hi[a], c[a]);
     }
   }
   if (!any) return 0.0;
@@ -268,10 +264,13 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const Fac
   std::vector<int> slot(faces.corners.size(), -1);
   std::vector<bool> inRange(nbFaces, true);
   std::vector<bool> used(points.size(), false);
-  for (int f = 0; f < nbFaces; ++f)
+  for (int f = 0; f < nbFaces; ++f) {
     for (int i = faces.offsets[f]; i < faces.offsets[f + 1] && inRange[f]; ++i)
       inRange[f] = corners[i] >= 0 && corners[i] < nbPoints;
-  const double coincident = kCoincidentRatio * UsedBoxDiagonal(points, faces.corners, faces.offsets, inRange);
+    if (inRange[f])
+      for (int i = faces.offsets[f]; i < faces.offsets[f + 1]; ++i) used[corners[i]] = true;
+  }
+  const double coincident = kCoincidentRatio * UsedBoxDiagonal(points, used);
   const double coincidentSquared = coincident * coincident;
   for (int f = 0; f < nbFaces; ++f) {
     const int first = faces.offsets[f], last = faces.offsets[f + 1], k = last - first;
@@ -293,7 +292,6 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const Fac
         }
         if (points[corners[j]].SquareDistanceTo(points[corners[i]]) <= coincidentSquared) repeated = true;
       }
-      used[corners[i]] = true;
     }
     if (repeated) ++m_nbRepeatedCornerFaces;
   }
