@@ -20,12 +20,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -501,16 +503,28 @@ void QVRTqmFillOneHole::MergeMesh(QVRFyrPolygon* piece) {
   if (!_FyrPolygon1 || !piece) return;
   QVRTqmPolygonSession s1(_FyrPolygon1), s2(piece);
   // A border vertex takes one piece vertex at most: two piece vertices welded onto one would
-  // collapse the triangles between them. A piece vertex whose nearest border vertex is taken goes
-  // to the nearest free one within the resolution, or is added.
+  // collapse the triangles between them. The piece vertices nearest to their border vertex choose
+  // first, so that the one at the border vertex's place takes it and none is added there. A piece
+  // vertex whose nearest border vertex is taken goes to the nearest free one within the
+  // resolution, or is added.
   std::vector<int> image(piece->GetMaxVertexNumber() + 1, 0);
-  std::set<int> taken;
-  const double r = _Factory->GetResolution(0);
+  std::vector<int> nearest(piece->GetMaxVertexNumber() + 1, -1);
+  std::vector<std::pair<double, int>> order;
   for (int v = 1; v <= piece->GetMaxVertexNumber(); ++v) {
     if (!piece->IsAVertex(v)) continue;
     const QVRMathPoint x = PositionOf(piece, v);
     int w = -1;
     if (!InResolution(_FyrPolygon1, _Border1, x, w)) w = -1;
+    nearest[v] = w;
+    order.emplace_back(w > 0 ? PositionOf(_FyrPolygon1, w).SquareDistanceTo(x) : HUGE_VAL, v);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const std::pair<double, int>& a, const std::pair<double, int>& b) { return a.first < b.first; });
+  std::set<int> taken;
+  const double r = _Factory->GetResolution(0);
+  for (const auto& [distance, v] : order) {
+    const QVRMathPoint x = PositionOf(piece, v);
+    int w = nearest[v];
     if (w > 0 && taken.count(w) > 0) {
       w = -1;
       double best = r * r;

@@ -207,6 +207,9 @@ constexpr int kFitRounds = 40;
 // The fitted mesh is measured every this many rounds.
 constexpr int kFitCheck = 20;
 
+// Two places of a loop closer than this share of its length are one.
+constexpr double kTiedShare = 1e-9;
+
 // A point of a border loop: the loop and the arc length from its first point.
 struct LoopPlace {
   int loop = -1;
@@ -363,6 +366,28 @@ Positions PositionsOf(const std::vector<QVRDylVertex*>& vertices) {
   return positions;
 }
 
+// Two border neighbours nearest to one place of a loop (both beyond a convex corner of it) would
+// be put at one point, their edge and the face on it collapsed: the first of them goes half-way to
+// its other border neighbour's place.
+void SeparateTiedPlaces(const BorderLoops& loops, const std::vector<std::vector<std::size_t>>& neighbours,
+                        std::vector<LoopPlace>& places) {
+  const auto offset = [](double from, double to, double length) {
+    return BorderLoops::Wrap(to - from + 0.5 * length, length) - 0.5 * length;
+  };
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    if (places[k].loop < 0 || neighbours[k].size() != 2) continue;
+    const double length = loops.Length(places[k].loop);
+    for (int side = 0; side < 2; ++side) {
+      const LoopPlace& tied = places[neighbours[k][side]];
+      const LoopPlace& other = places[neighbours[k][1 - side]];
+      if (tied.loop != places[k].loop || other.loop != places[k].loop) continue;
+      if (std::fabs(offset(places[k].at, tied.at, length)) > kTiedShare * length) continue;
+      places[k].at = BorderLoops::Wrap(places[k].at + 0.5 * offset(places[k].at, other.at, length), length);
+      break;
+    }
+  }
+}
+
 // The base mesh's vertices fitted to the surface it stands for: each round moves every vertex
 // half-way to the mean of its neighbours, a border vertex along the mesh's border between its
 // two border neighbours, an inner vertex onto the surface: border vertices that a road laid
@@ -403,6 +428,7 @@ void FitToSurface(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& inp
     }
     if (border) places[k] = loops.Nearest(vertices[k]->GetPoint());
   }
+  SeparateTiedPlaces(loops, neighbours, places);
   Positions best = PositionsOf(vertices);
   double bestDistance = snap ? -1.0 : SurfaceDistance(mesh, polygon);
   const Positions start = best;

@@ -3,10 +3,13 @@
 #include "QVRMeshValidity.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
 #include "QVRDisjointSets.h"
@@ -18,6 +21,8 @@
 namespace {
 
 constexpr double kZeroAreaRatio = 1e-10;
+// Two corners closer than this share of the bounding-box diagonal lie at one point.
+constexpr double kCoincidentRatio = 1e-9;
 
 // One side of a face on the edge of its two corners, with the corner slots of its lower and
 // higher vertex.
@@ -61,6 +66,25 @@ FaceGeometry Geometry(const std::vector<QVRMathPoint>& points, const int* corner
   return g;
 }
 
+// Diagonal of the box of the finite points marked used; 0 when there are none.
+double UsedBoxDiagonal(const std::vector<QVRMathPoint>& points, const std::vector<bool>& used) {
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  bool any = false;
+  for (std::size_t v = 0; v < points.size(); ++v) {
+    if (!used[v]) continue;
+    const double c[3] = {points[v].x(), points[v].y(), points[v].z()};
+    if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
+    any = true;
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], c[a]);
+      hi[a] = std::max(hi[a], c[a]);
+    }
+  }
+  if (!any) return 0.0;
+  return std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                   (hi[2] - lo[2]) * (hi[2] - lo[2]));
+}
+
 // Sides in (edge, face) order: bucketed by their lower vertex, each bucket (a vertex's few edges)
 // sorted on its own.
 void SortSides(std::vector<Side>& sides, int nbPoints) {
@@ -73,6 +97,74 @@ void SortSides(std::vector<Side>& sides, int nbPoints) {
   const auto before = [](const Side& a, const Side& b) { return a.key != b.key ? a.key < b.key : a.face < b.face; };
   for (int v = 0; v < nbPoints; ++v) std::sort(sorted.begin() + start[v], sorted.begin() + start[v + 1], before);
   sides.swap(sorted);
+}
+
+// Border vertices at the point of another border vertex where none of their border edges lies on
+// another border edge: two border loops, or one loop, touching at a point (an unwelded seam).
+// Border edges lying pairwise on each other, as along the seams of a mesh cut open, are left alone.
+void MarkTouchingBorderVertices(const std::vector<QVRMathPoint>& points, std::vector<std::pair<int, int>> borderEdges,
+                                double coincident, std::vector<bool>& pinched) {
+  struct CellHash {
+    std::size_t operator()(const std::array<long long, 3>& c) const {
+      return std::hash<long long>()(c[0] * 73856093LL ^ c[1] * 19349663LL ^ c[2] * 83492791LL);
+    }
+  };
+  const auto cellOf = [coincident](const QVRMathPoint& p) {
+    if (!(coincident > 0.0)) return std::array<long long, 3>{0, 0, 0};
+    return std::array<long long, 3>{static_cast<long long>(std::floor(p.x() / coincident)),
+                                    static_cast<long long>(std::floor(p.y() / coincident)),
+                                    static_cast<long long>(std::floor(p.z() / coincident))};
+  };
+  const auto finite = [&points](int v) {
+    return std::isfinite(points[v].x()) && std::isfinite(points[v].y()) && std::isfinite(points[v].z());
+  };
+  // Border neighbours of each border vertex: the edges both ways, sorted by their first vertex.
+  const std::size_t nbEdges = borderEdges.size();
+  for (std::size_t e = 0; e < nbEdges; ++e) borderEdges.emplace_back(borderEdges[e].second, borderEdges[e].first);
+  std::sort(borderEdges.begin(), borderEdges.end());
+  std::unordered_map<std::array<long long, 3>, std::vector<int>, CellHash> cells;
+  for (std::size_t e = 0; e < borderEdges.size(); ++e)
+    if ((e == 0 || borderEdges[e - 1].first != borderEdges[e].first) && finite(borderEdges[e].first))
+      cells[cellOf(points[borderEdges[e].first])].push_back(borderEdges[e].first);
+  const double square = coincident * coincident;
+  std::unordered_map<int, std::vector<int>> partners;
+  for (const auto& [cell, vertices] : cells)
+    for (int v : vertices)
+      for (long long dx = -1; dx <= 1; ++dx)
+        for (long long dy = -1; dy <= 1; ++dy)
+          for (long long dz = -1; dz <= 1; ++dz) {
+            const auto near = cells.find({cell[0] + dx, cell[1] + dy, cell[2] + dz});
+            if (near == cells.end()) continue;
+            for (int w : near->second)
+              if (w != v && points[w].SquareDistanceTo(points[v]) <= square) partners[v].push_back(w);
+          }
+  const auto neighbours = [&borderEdges](int v) {
+    const auto first = std::lower_bound(borderEdges.begin(), borderEdges.end(), std::make_pair(v, INT_MIN));
+    auto last = first;
+    while (last != borderEdges.end() && last->first == v) ++last;
+    return std::make_pair(first, last);
+  };
+  const auto atPointOf = [&partners](int v, int w) {
+    if (v == w) return true;
+    const auto it = partners.find(w);
+    return it != partners.end() && std::find(it->second.begin(), it->second.end(), v) != it->second.end();
+  };
+  for (const auto& [v, others] : partners) {
+    bool seam = false;
+    const auto [first, last] = neighbours(v);
+    for (auto e = first; e != last && !seam; ++e) {
+      const int b = e->second;
+      // Another border edge from v's point to b's point.
+      std::vector<int> starts(others);
+      starts.push_back(v);
+      for (int c : starts) {
+        const auto [from, to] = neighbours(c);
+        for (auto f = from; f != to && !seam; ++f)
+          if (atPointOf(f->second, b) && !(c == v && f->second == b) && !(c == b && f->second == v)) seam = true;
+      }
+    }
+    if (!seam) pinched[v] = true;
+  }
 }
 
 void AppendFault(std::ostringstream& out, int count, const char* one, const char* many) {
@@ -173,24 +265,33 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const Fac
   std::vector<bool> inRange(nbFaces, true);
   std::vector<bool> used(points.size(), false);
   for (int f = 0; f < nbFaces; ++f) {
+    for (int i = faces.offsets[f]; i < faces.offsets[f + 1] && inRange[f]; ++i)
+      inRange[f] = corners[i] >= 0 && corners[i] < nbPoints;
+    if (inRange[f])
+      for (int i = faces.offsets[f]; i < faces.offsets[f + 1]; ++i) used[corners[i]] = true;
+  }
+  const double coincident = kCoincidentRatio * UsedBoxDiagonal(points, used);
+  const double coincidentSquared = coincident * coincident;
+  for (int f = 0; f < nbFaces; ++f) {
     const int first = faces.offsets[f], last = faces.offsets[f + 1], k = last - first;
     if (k == 3) ++m_nbTriangles;
     if (k == 4) ++m_nbQuads;
     bool repeated = k < 3;
-    for (int i = first; i < last && inRange[f]; ++i) inRange[f] = corners[i] >= 0 && corners[i] < nbPoints;
     if (!inRange[f]) {
       ++m_nbRepeatedCornerFaces;
       continue;
     }
+    // Two corners at one vertex share a slot; two vertices at one point also repeat a corner.
     for (int i = first; i < last; ++i) {
       slot[i] = i;
-      for (int j = first; j < i; ++j)
+      for (int j = first; j < i; ++j) {
         if (corners[j] == corners[i]) {
           slot[i] = slot[j];
           repeated = true;
           break;
         }
-      used[corners[i]] = true;
+        if (points[corners[j]].SquareDistanceTo(points[corners[i]]) <= coincidentSquared) repeated = true;
+      }
     }
     if (repeated) ++m_nbRepeatedCornerFaces;
   }
@@ -218,6 +319,7 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const Fac
   QVRDisjointSets pieces(nbPoints);
   QVRDisjointSets borders(nbPoints);
   std::vector<bool> onBorder(points.size(), false);
+  std::vector<std::pair<int, int>> borderEdges;
   std::vector<std::uint64_t> edgeKeys;
   edgeKeys.reserve(sides.size() / 2 + 1);
 
@@ -233,6 +335,7 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const Fac
     if (count == 1) {
       borders.Join(a, b);
       onBorder[a] = onBorder[b] = true;
+      borderEdges.emplace_back(a, b);
     }
     // Faces across an edge belong to one fan at each of its ends.
     for (std::size_t s = i + 1; s < j; ++s) {
@@ -260,6 +363,7 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const Fac
     if (fanAt[v] < 0) fanAt[v] = fan;
     else if (fanAt[v] != fan) pinched[v] = true;
   }
+  MarkTouchingBorderVertices(points, std::move(borderEdges), coincident, pinched);
   m_nbPinchedVertices = static_cast<int>(std::count(pinched.begin(), pinched.end(), true));
 
   for (int f = 0; f < nbFaces; ++f) {

@@ -20,7 +20,13 @@ class QVRIPolyMesh;
 /// - an edge is a pair of distinct corners consecutive in a face; it is non-manifold when more
 ///   than two face sides lie on it, a border edge when exactly one does;
 /// - a vertex is pinched when the faces around it fall into more than one fan, fans being joined
-///   across the edges at the vertex;
+///   across the edges at the vertex; a border vertex is pinched too when another border vertex lies
+///   at its point (as coincident corners below) and none of its border edges lies on another
+///   border edge: two border loops, or one, touching at a point without a shared vertex (border
+///   edges lying pairwise on each other are the seams of a mesh cut open, and are left alone);
+/// - a face has a repeated corner when it has fewer than three corners, two corners at one vertex,
+///   or two corners at one point (closer than 1e-9 of the diagonal of the used points' box, so a
+///   slit left open counts whatever the mesh's scale);
 /// - a face has no area when its vector area is below 1e-10 of the square of its longest side;
 /// - two faces across a two-sided edge are folded when their normals are more than 150 degrees
 ///   apart (faces without area are left out);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QVRDylMesh.h"
@@ -172,6 +174,157 @@ TEST(QVRMeshValidityTest, PolygonsAndPolyMeshesWithNumberingGaps) {
   EXPECT_FALSE(report.IsValid());
   EXPECT_EQ(report.Failure(), "1 pinched vertex");
   pinched->Release();
+}
+
+// Faces with two distinct vertices at one point, planted on each mesh kind the report reads and at
+// three scales: the count must not depend on the mesh's size.
+struct CoincidentCase {
+  const char* name;
+  std::vector<QVRMathPoint> points;
+  Faces faces;  // 0-based
+  int repeated;
+  int zeroArea;
+  int pinched;  // border vertices at one point without border edges on each other
+};
+
+std::vector<CoincidentCase> CoincidentCases(double scale) {
+  const auto at = [scale](double x, double y) { return QVRMathPoint(scale * x, scale * y, 0.0); };
+  // A big triangle beside a small one: sides 1e-6 of the mesh's size are still apart.
+  const std::vector<QVRMathPoint> bigAndSmall = {at(0, 0), at(1, 0), at(0, 1), at(2, 0), at(2 + 1e-6, 0),
+                                                 at(2, 1e-6)};
+  return {
+      {"triangle of distinct points", {at(0, 0), at(1, 0), at(0, 1)}, {{0, 1, 2}}, 0, 0, 0},
+      {"big and small triangles", bigAndSmall, {{0, 1, 2}, {3, 4, 5}}, 0, 0, 0},
+      {"quad with two corners at one point", {at(0, 0), at(1, 0), at(1, 0), at(0, 1)}, {{0, 1, 2, 3}}, 1, 0, 2},
+      {"quad with two corners 1e-12 apart",
+       {at(0, 0), at(1, 0), at(1 + 1e-12, 0), at(0, 1)},
+       {{0, 1, 2, 3}},
+       1,
+       0,
+       2},
+      // A square whose side runs in to the centre and back out: corners 2 and 4 at one point, the
+      // slit's two sides on each other.
+      {"hexagon slit", {at(0, 0), at(2, 0), at(2, 2), at(1, 1), at(2, 2), at(0, 2)}, {{0, 1, 2, 3, 4, 5}}, 1, 0, 0},
+      {"triangle with two corners at one point",
+       {at(0, 0), at(1, 0), at(0, 1), at(1, 0)},
+       {{0, 1, 2}, {1, 3, 2}},
+       1,
+       1,
+       2},
+  };
+}
+
+QVRTestMesh ToTriangleMesh(const CoincidentCase& c) {
+  QVRTestMesh mesh;
+  mesh.points = c.points;
+  for (const auto& f : c.faces) mesh.triangles.push_back({f[0] + 1, f[1] + 1, f[2] + 1});
+  return mesh;
+}
+
+TEST(QVRMeshValidityTest, TwoCornersAtOnePointRepeatACornerOnEveryMeshKind) {
+  QVRGeoFactory factory(1e-3);
+  for (const double scale : {1.0, 1e-3, 1e3}) {
+    for (const CoincidentCase& c : CoincidentCases(scale)) {
+      SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+      const auto check = [&c](const QVRMeshValidity& report, const char* kind) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(report.GetNbRepeatedCornerFaces(), c.repeated) << report.Summary();
+        EXPECT_EQ(report.GetNbZeroAreaFaces(), c.zeroArea) << report.Summary();
+        EXPECT_EQ(report.IsValid(), c.repeated == 0 && c.zeroArea == 0) << report.Summary();
+        EXPECT_EQ(report.GetNbPinchedVertices(), c.pinched);
+        EXPECT_EQ(report.GetNbNonManifoldEdges(), 0);
+      };
+      check(QVRMeshValidity(c.points, c.faces), "corner lists");
+
+      QVRTestFaceMesh faceMesh{c.name, c.points, {}};
+      for (const auto& f : c.faces) {
+        faceMesh.faces.emplace_back();
+        for (int v : f) faceMesh.faces.back().push_back(v + 1);
+      }
+      QVRDylMesh* base = QVRTestBaseMeshes::ToBaseMesh(faceMesh);
+      check(QVRMeshValidity(base), "base mesh");
+      base->Release();
+
+      bool triangles = true;
+      for (const auto& f : c.faces) triangles = triangles && f.size() == 3;
+      if (!triangles) continue;
+      QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, ToTriangleMesh(c));
+      check(QVRMeshValidity(polygon), "polygon");
+      factory.Remove(polygon);
+      QVRIPolyMesh* poly = QVRTestMeshes::ToPolyMesh(ToTriangleMesh(c));
+      check(QVRMeshValidity(poly), "poly mesh");
+      poly->Release();
+    }
+  }
+}
+
+// Unit squares of the 3 x 3 grid on [0, 3]^2 by their (i, j); squares share the vertices at their
+// common corners unless told to keep their own.
+struct Squares {
+  std::vector<QVRMathPoint> points;
+  Faces faces;
+  int Add(double x, double y) {
+    points.emplace_back(x, y, 0.0);
+    return static_cast<int>(points.size()) - 1;
+  }
+  // The square's corners; a corner already made at that place by an earlier square is reused
+  // unless its place is listed in `apart`.
+  void Square(int i, int j, const std::vector<std::pair<int, int>>& apart = {}) {
+    std::vector<int> face;
+    const int corners[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+    for (const auto& c : corners) {
+      int found = -1;
+      const bool separate = std::find(apart.begin(), apart.end(), std::make_pair(c[0], c[1])) != apart.end();
+      for (std::size_t p = 0; p < points.size() && !separate && found < 0; ++p)
+        if (points[p].x() == c[0] && points[p].y() == c[1]) found = static_cast<int>(p);
+      face.push_back(found >= 0 ? found : Add(c[0], c[1]));
+    }
+    faces.push_back(face);
+  }
+};
+
+TEST(QVRMeshValidityTest, BorderVerticesAtOnePointArePinchedUnlessTheirEdgesLieOnEachOther) {
+  struct Case {
+    const char* name;
+    Squares mesh;
+    int pinched, components, borders;
+  };
+  std::vector<Case> cases;
+  {
+    Squares s;  // two squares meeting at a corner, one vertex there for each
+    s.Square(0, 0);
+    s.Square(1, 1, {{1, 1}});
+    cases.push_back({"two loops touching at a point", s, 2, 2, 2});
+  }
+  {
+    Squares s;  // the ring round the centre without its corner square: its ends meet at (1, 1)
+    for (const auto& [i, j] : std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}})
+      s.Square(i, j, i == 0 && j == 1 ? std::vector<std::pair<int, int>>{{1, 1}} : std::vector<std::pair<int, int>>{});
+    cases.push_back({"one loop touching itself at a point", s, 2, 1, 1});
+    Squares welded;
+    for (const auto& [i, j] : std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}})
+      welded.Square(i, j);
+    cases.push_back({"the same welded at the point", welded, 1, 1, 1});
+  }
+  {
+    Squares s;  // the ring round the centre cut open across the edge from (1, 0) to (1, 1)
+    for (const auto& [i, j] :
+         std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}, {1, 0}})
+      s.Square(i, j, i == 1 && j == 0 ? std::vector<std::pair<int, int>>{{1, 0}, {1, 1}} : std::vector<std::pair<int, int>>{});
+    cases.push_back({"ring cut open along a seam", s, 0, 1, 1});
+  }
+  for (const double scale : {1.0, 1e-3, 1e3}) {
+    for (Case c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+      for (QVRMathPoint& p : c.mesh.points) p = QVRMathPoint(scale * p.x(), scale * p.y(), 0.0);
+      const QVRMeshValidity report(c.mesh.points, c.mesh.faces);
+      EXPECT_EQ(report.GetNbPinchedVertices(), c.pinched) << report.Summary();
+      EXPECT_EQ(report.IsValid(), c.pinched == 0) << report.Summary();
+      EXPECT_EQ(report.GetNbComponents(), c.components);
+      EXPECT_EQ(report.GetNbBorderLoops(), c.borders);
+      EXPECT_EQ(report.GetNbRepeatedCornerFaces(), 0);
+    }
+  }
 }
 
 }  // namespace
