@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
+#include <utility>
 
+#include "QVRDisjointSets.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
@@ -274,26 +275,34 @@ bool QVRPolyCurveCutter::Walk(int from, int to, int curve) {
   return false;
 }
 
+// Triangles sharing a side that is on no curve are in one domain, whatever the number of
+// triangles on that side. The sides are gathered once and sorted, instead of asking the mesh for
+// each triangle's neighbours.
 void QVRPolyCurveCutter::ComputeDomains() {
   const int triangles = m_mesh->GetMaxTriangleNumber();
   m_domainOf.assign(triangles, 0);
   m_domainCount = 0;
-  std::deque<int> queue;
-  for (int seed = 1; seed <= triangles; ++seed) {
-    if (!m_mesh->IsATriangle(seed) || m_domainOf[seed - 1]) continue;
-    m_domainOf[seed - 1] = ++m_domainCount;
-    queue.push_back(seed);
-    while (!queue.empty()) {
-      const int t = queue.front();
-      queue.pop_front();
-      int v[3], n[3];
-      m_mesh->GetTriangleNeighbours(t, v, n);
-      for (int k = 0; k < 3; ++k) {
-        if (n[k] == 0 || m_domainOf[n[k] - 1] || EdgeCurves(v[k], v[(k + 1) % 3])) continue;
-        m_domainOf[n[k] - 1] = m_domainCount;
-        queue.push_back(n[k]);
-      }
+  std::vector<std::pair<std::uint64_t, int>> onSide;
+  onSide.reserve(3 * static_cast<std::size_t>(triangles));
+  for (int t = 1; t <= triangles; ++t) {
+    if (!m_mesh->IsATriangle(t)) continue;
+    int v[3];
+    m_mesh->GetTriangle(t, v);
+    for (int k = 0; k < 3; ++k) {
+      const int a = v[k], b = v[(k + 1) % 3];
+      if (a == b || EdgeCurves(a, b)) continue;
+      onSide.emplace_back(Key(a, b), t);
     }
+  }
+  std::sort(onSide.begin(), onSide.end());
+  QVRDisjointSets sets(triangles);
+  for (std::size_t i = 1; i < onSide.size(); ++i)
+    if (onSide[i].first == onSide[i - 1].first) sets.Join(onSide[i - 1].second - 1, onSide[i].second - 1);
+  // Each set is named by its lowest triangle, met first in increasing order.
+  for (int t = 0; t < triangles; ++t) {
+    if (!m_mesh->IsATriangle(t + 1)) continue;
+    const int r = sets.Find(t);
+    m_domainOf[t] = r == t ? ++m_domainCount : m_domainOf[r];
   }
 }
 
