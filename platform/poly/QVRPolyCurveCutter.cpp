@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 
 #include "QVRDisjointSets.h"
 #include "QVRIPolyMesh.h"
@@ -276,28 +275,41 @@ bool QVRPolyCurveCutter::Walk(int from, int to, int curve) {
 }
 
 // Triangles sharing a side that is on no curve are in one domain, whatever the number of
-// triangles on that side. The sides are gathered once and sorted, instead of asking the mesh for
-// each triangle's neighbours.
+// triangles on that side. The sides are bucketed once by their lower end, instead of asking the
+// mesh for each triangle's neighbours.
 void QVRPolyCurveCutter::ComputeDomains() {
   const int triangles = m_mesh->GetMaxTriangleNumber();
+  const int vertices = m_mesh->GetMaxVertexNumber();
   m_domainOf.assign(triangles, 0);
   m_domainCount = 0;
-  std::vector<std::pair<std::uint64_t, int>> onSide;
-  onSide.reserve(3 * static_cast<std::size_t>(triangles));
-  for (int t = 1; t <= triangles; ++t) {
-    if (!m_mesh->IsATriangle(t)) continue;
-    int v[3];
-    m_mesh->GetTriangle(t, v);
-    for (int k = 0; k < 3; ++k) {
-      const int a = v[k], b = v[(k + 1) % 3];
-      if (a == b || EdgeCurves(a, b)) continue;
-      onSide.emplace_back(Key(a, b), t);
+  std::vector<int> start(static_cast<std::size_t>(vertices) + 2, 0);
+  auto eachSide = [this, triangles](auto&& use) {
+    for (int t = 1; t <= triangles; ++t) {
+      if (!m_mesh->IsATriangle(t)) continue;
+      int v[3];
+      m_mesh->GetTriangle(t, v);
+      for (int k = 0; k < 3; ++k) {
+        const int a = v[k], b = v[(k + 1) % 3];
+        if (a != b) use(a < b ? a : b, a < b ? b : a, t);
+      }
     }
-  }
-  std::sort(onSide.begin(), onSide.end());
+  };
+  eachSide([&start](int lo, int, int) { ++start[lo + 1]; });
+  for (int v = 1; v <= vertices + 1; ++v) start[v] += start[v - 1];
+  std::vector<int> fill(start.begin(), start.end() - 1);
+  std::vector<int> higher(start[vertices + 1]), triangle(start[vertices + 1]);
+  eachSide([&](int lo, int hi, int t) {
+    higher[fill[lo]] = hi;
+    triangle[fill[lo]++] = t;
+  });
   QVRDisjointSets sets(triangles);
-  for (std::size_t i = 1; i < onSide.size(); ++i)
-    if (onSide[i].first == onSide[i - 1].first) sets.Join(onSide[i - 1].second - 1, onSide[i].second - 1);
+  for (int lo = 1; lo <= vertices; ++lo)
+    for (int i = start[lo] + 1; i < start[lo + 1]; ++i)
+      for (int j = start[lo]; j < i; ++j)
+        if (higher[j] == higher[i]) {
+          if (!EdgeCurves(lo, higher[i])) sets.Join(triangle[j] - 1, triangle[i] - 1);
+          break;
+        }
   // Each set is named by its lowest triangle, met first in increasing order.
   for (int t = 0; t < triangles; ++t) {
     if (!m_mesh->IsATriangle(t + 1)) continue;
