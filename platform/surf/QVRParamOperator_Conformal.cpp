@@ -2,6 +2,7 @@
 
 #include "QVRDisjointSets.h"
 #include "QVRMathPoint.h"
+#include "QVRParamEdgeUses.h"
 
 #include <Eigen/Sparse>
 #include <Eigen/SparseCholesky>
@@ -9,67 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <numeric>
 #include <utility>
 
 namespace {
-
-// The triangles on each edge, with the direction in which each runs it (true: from the smaller
-// vertex to the larger).
-struct EdgeUse {
-  int count = 0;
-  std::array<int, 2> triangle{-1, -1};
-  std::array<bool, 2> forward{false, false};
-};
-
-// The uses of every edge of a triangle list, bucketed by the edge's lower vertex.
-class EdgeUses {
-public:
-  EdgeUses(const std::vector<int>& triangles, int vertexCount) : m_start(static_cast<std::size_t>(vertexCount) + 1, 0) {
-    const int sides = static_cast<int>(triangles.size() / 3) * 3;
-    for (int i = 0; i < sides; ++i) ++m_start[std::min(triangles[i], triangles[Next(i)]) + 1];
-    for (int v = 1; v <= vertexCount; ++v) m_start[v] += m_start[v - 1];
-    m_end.assign(m_start.begin(), m_start.end() - 1);
-    m_higher.resize(sides);
-    m_uses.resize(sides);
-    for (int i = 0; i < sides; ++i) {
-      const int a = triangles[i], b = triangles[Next(i)];
-      const int lo = std::min(a, b), hi = std::max(a, b);
-      int slot = Find(lo, hi);
-      if (slot < 0) {
-        slot = m_end[lo]++;
-        m_higher[slot] = hi;
-      }
-      EdgeUse& use = m_uses[slot];
-      if (use.count < 2) {
-        use.triangle[use.count] = i / 3;
-        use.forward[use.count] = a < b;
-      }
-      ++use.count;
-    }
-  }
-
-  /// The uses of an edge of the list.
-  const EdgeUse& At(int a, int b) const { return m_uses[Find(std::min(a, b), std::max(a, b))]; }
-
-  template <class Visit>
-  void ForEach(Visit visit) const {
-    for (std::size_t lo = 0; lo < m_end.size(); ++lo)
-      for (int slot = m_start[lo]; slot < m_end[lo]; ++slot) visit(m_uses[slot]);
-  }
-
-private:
-  static int Next(int i) { return i % 3 == 2 ? i - 2 : i + 1; }
-  int Find(int lo, int hi) const {
-    for (int slot = m_start[lo]; slot < m_end[lo]; ++slot)
-      if (m_higher[slot] == hi) return slot;
-    return -1;
-  }
-
-  std::vector<int> m_start, m_end, m_higher;
-  std::vector<EdgeUse> m_uses;
-};
 
 // The two rows of the weighted conformality residual of a triangle, row[2 j] multiplying u_j and
 // row[2 j + 1] v_j; false for a triangle without area.
@@ -94,7 +38,7 @@ bool ConformalRows(const QVRMathPoint p[3], double rows[2][6]) {
 // Propagates one corner order across every edge of two triangles: a neighbour that runs the shared
 // edge in the same direction is turned. Each piece then keeps the order most of its triangles had.
 int QVRParamOperator::OrientTriangles() {
-  const EdgeUses uses(m_triangles, m_vertexCount);
+  const QVRParamEdgeUses uses(m_triangles, m_vertexCount);
   std::vector<signed char> turn(m_triangleCount, -1);  // -1 not reached, 0 kept, 1 turned
   std::vector<int> piece;
   for (int seed = 0; seed < m_triangleCount; ++seed) {
@@ -105,7 +49,7 @@ int QVRParamOperator::OrientTriangles() {
       const int t = piece[next];
       for (int k = 0; k < 3; ++k) {
         const int a = m_triangles[3 * t + k], b = m_triangles[3 * t + (k + 1) % 3];
-        const EdgeUse& use = uses.At(a, b);
+        const QVRParamEdgeUses::Use& use = uses.At(a, b);
         if (use.count > 2) return 2;
         if (use.count < 2 || use.triangle[0] == use.triangle[1]) continue;
         const int side = use.triangle[0] == t ? 0 : 1;
@@ -131,7 +75,7 @@ int QVRParamOperator::OrientTriangles() {
 // Pieces joined through edges (not through single vertices).
 bool QVRParamOperator::IsConnected() const {
   QVRDisjointSets pieces(m_triangleCount);
-  EdgeUses(m_triangles, m_vertexCount).ForEach([&pieces](const EdgeUse& use) {
+  QVRParamEdgeUses(m_triangles, m_vertexCount).ForEach([&pieces](const QVRParamEdgeUses::Use& use) {
     if (use.count >= 2) pieces.Join(use.triangle[0], use.triangle[1]);
   });
   for (int t = 1; t < m_triangleCount; ++t)
