@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 
+#include "QVRDisjointSets.h"
 #include "QVRIPolyMesh.h"
 #include "QVRPolyAttributeDomains.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
@@ -274,26 +274,47 @@ bool QVRPolyCurveCutter::Walk(int from, int to, int curve) {
   return false;
 }
 
+// Triangles sharing a side that is on no curve are in one domain, whatever the number of
+// triangles on that side. The sides are bucketed once by their lower end, instead of asking the
+// mesh for each triangle's neighbours.
 void QVRPolyCurveCutter::ComputeDomains() {
   const int triangles = m_mesh->GetMaxTriangleNumber();
+  const int vertices = m_mesh->GetMaxVertexNumber();
   m_domainOf.assign(triangles, 0);
   m_domainCount = 0;
-  std::deque<int> queue;
-  for (int seed = 1; seed <= triangles; ++seed) {
-    if (!m_mesh->IsATriangle(seed) || m_domainOf[seed - 1]) continue;
-    m_domainOf[seed - 1] = ++m_domainCount;
-    queue.push_back(seed);
-    while (!queue.empty()) {
-      const int t = queue.front();
-      queue.pop_front();
-      int v[3], n[3];
-      m_mesh->GetTriangleNeighbours(t, v, n);
+  std::vector<int> start(static_cast<std::size_t>(vertices) + 2, 0);
+  auto eachSide = [this, triangles](auto&& use) {
+    for (int t = 1; t <= triangles; ++t) {
+      if (!m_mesh->IsATriangle(t)) continue;
+      int v[3];
+      m_mesh->GetTriangle(t, v);
       for (int k = 0; k < 3; ++k) {
-        if (n[k] == 0 || m_domainOf[n[k] - 1] || EdgeCurves(v[k], v[(k + 1) % 3])) continue;
-        m_domainOf[n[k] - 1] = m_domainCount;
-        queue.push_back(n[k]);
+        const int a = v[k], b = v[(k + 1) % 3];
+        if (a != b) use(a < b ? a : b, a < b ? b : a, t);
       }
     }
+  };
+  eachSide([&start](int lo, int, int) { ++start[lo + 1]; });
+  for (int v = 1; v <= vertices + 1; ++v) start[v] += start[v - 1];
+  std::vector<int> fill(start.begin(), start.end() - 1);
+  std::vector<int> higher(start[vertices + 1]), triangle(start[vertices + 1]);
+  eachSide([&](int lo, int hi, int t) {
+    higher[fill[lo]] = hi;
+    triangle[fill[lo]++] = t;
+  });
+  QVRDisjointSets sets(triangles);
+  for (int lo = 1; lo <= vertices; ++lo)
+    for (int i = start[lo] + 1; i < start[lo + 1]; ++i)
+      for (int j = start[lo]; j < i; ++j)
+        if (higher[j] == higher[i]) {
+          if (!EdgeCurves(lo, higher[i])) sets.Join(triangle[j] - 1, triangle[i] - 1);
+          break;
+        }
+  // Each set is named by its lowest triangle, met first in increasing order.
+  for (int t = 0; t < triangles; ++t) {
+    if (!m_mesh->IsATriangle(t + 1)) continue;
+    const int r = sets.Find(t);
+    m_domainOf[t] = r == t ? ++m_domainCount : m_domainOf[r];
   }
 }
 

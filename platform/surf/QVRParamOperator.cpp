@@ -2,19 +2,14 @@
 
 #include "QVRMathPoint.h"
 #include "QVRMathSparseNxNMatrix.h"
+#include "QVRParamEdgeUses.h"
 
 #include <cmath>
-#include <cstdint>
-#include <unordered_map>
 #include <utility>
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-std::int64_t EdgeKey(int a, int b, int n) {
-  return a < b ? static_cast<std::int64_t>(a) * n + b : static_cast<std::int64_t>(b) * n + a;
-}
 
 }  // namespace
 
@@ -61,17 +56,15 @@ int QVRParamOperator::GetUVforVertex(int vertex, double& u, double& v) const {
 // chain into loops that run with the interior on their left.
 int QVRParamOperator::BuildBorder(std::vector<int>& outerLoop, int& loopCount) const {
   loopCount = 0;
-  std::unordered_map<std::int64_t, int> sideCount;
-  for (int t = 0; t < m_triangleCount; ++t)
-    for (int k = 0; k < 3; ++k) {
-      const int a = m_triangles[3 * t + k], b = m_triangles[3 * t + (k + 1) % 3];
-      if (++sideCount[EdgeKey(a, b, m_vertexCount)] > 2) return 2;
-    }
+  const QVRParamEdgeUses uses(m_triangles, m_vertexCount);
+  bool manifold = true;
+  uses.ForEach([&manifold](const QVRParamEdgeUses::Use& use) { manifold = manifold && use.count <= 2; });
+  if (!manifold) return 2;
   std::vector<int> next(m_vertexCount, -1);
   for (int t = 0; t < m_triangleCount; ++t)
     for (int k = 0; k < 3; ++k) {
       const int a = m_triangles[3 * t + k], b = m_triangles[3 * t + (k + 1) % 3];
-      if (sideCount[EdgeKey(a, b, m_vertexCount)] != 1) continue;
+      if (uses.At(a, b).count != 1) continue;
       if (next[a] >= 0) return 2;
       next[a] = b;
     }

@@ -2,6 +2,7 @@
 
 #include "QVRDisjointSets.h"
 #include "QVRMathPoint.h"
+#include "QVRParamEdgeUses.h"
 
 #include <Eigen/Sparse>
 #include <Eigen/SparseCholesky>
@@ -9,41 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <numeric>
-#include <unordered_map>
 #include <utility>
 
 namespace {
-
-std::int64_t EdgeKey(int a, int b, int n) {
-  return a < b ? static_cast<std::int64_t>(a) * n + b : static_cast<std::int64_t>(b) * n + a;
-}
-
-// The triangles on each edge, with the direction in which each runs it (true: from the smaller
-// vertex to the larger).
-struct EdgeUse {
-  int count = 0;
-  std::array<int, 2> triangle{-1, -1};
-  std::array<bool, 2> forward{false, false};
-};
-
-std::unordered_map<std::int64_t, EdgeUse> EdgeUses(const std::vector<int>& triangles, int vertexCount) {
-  std::unordered_map<std::int64_t, EdgeUse> uses;
-  uses.reserve(triangles.size());
-  const int triangleCount = static_cast<int>(triangles.size() / 3);
-  for (int t = 0; t < triangleCount; ++t)
-    for (int k = 0; k < 3; ++k) {
-      const int a = triangles[3 * t + k], b = triangles[3 * t + (k + 1) % 3];
-      EdgeUse& use = uses[EdgeKey(a, b, vertexCount)];
-      if (use.count < 2) {
-        use.triangle[use.count] = t;
-        use.forward[use.count] = a < b;
-      }
-      ++use.count;
-    }
-  return uses;
-}
 
 // The two rows of the weighted conformality residual of a triangle, row[2 j] multiplying u_j and
 // row[2 j + 1] v_j; false for a triangle without area.
@@ -68,7 +38,7 @@ bool ConformalRows(const QVRMathPoint p[3], double rows[2][6]) {
 // Propagates one corner order across every edge of two triangles: a neighbour that runs the shared
 // edge in the same direction is turned. Each piece then keeps the order most of its triangles had.
 int QVRParamOperator::OrientTriangles() {
-  const auto uses = EdgeUses(m_triangles, m_vertexCount);
+  const QVRParamEdgeUses uses(m_triangles, m_vertexCount);
   std::vector<signed char> turn(m_triangleCount, -1);  // -1 not reached, 0 kept, 1 turned
   std::vector<int> piece;
   for (int seed = 0; seed < m_triangleCount; ++seed) {
@@ -79,7 +49,7 @@ int QVRParamOperator::OrientTriangles() {
       const int t = piece[next];
       for (int k = 0; k < 3; ++k) {
         const int a = m_triangles[3 * t + k], b = m_triangles[3 * t + (k + 1) % 3];
-        const EdgeUse& use = uses.at(EdgeKey(a, b, m_vertexCount));
+        const QVRParamEdgeUses::Use& use = uses.At(a, b);
         if (use.count > 2) return 2;
         if (use.count < 2 || use.triangle[0] == use.triangle[1]) continue;
         const int side = use.triangle[0] == t ? 0 : 1;
@@ -105,10 +75,9 @@ int QVRParamOperator::OrientTriangles() {
 // Pieces joined through edges (not through single vertices).
 bool QVRParamOperator::IsConnected() const {
   QVRDisjointSets pieces(m_triangleCount);
-  for (const auto& entry : EdgeUses(m_triangles, m_vertexCount)) {
-    const EdgeUse& use = entry.second;
+  QVRParamEdgeUses(m_triangles, m_vertexCount).ForEach([&pieces](const QVRParamEdgeUses::Use& use) {
     if (use.count >= 2) pieces.Join(use.triangle[0], use.triangle[1]);
-  }
+  });
   for (int t = 1; t < m_triangleCount; ++t)
     if (pieces.Find(t) != 0) return false;
   return true;
