@@ -99,6 +99,7 @@ private:
   int FillBand(QVRGeoFactory* factory, QVRFyrPolygon* band, int nRing, QVRFyrPolygon*& patch);
   void PrefillBands(int begin, int end);
   struct BandFill;
+  void BuildAhead(BandFill& fill, int i);
   BandFill* PrefilledBand(int i, QVRFyrPolygon* band, bool inner);
   BandFill* UnchangedBand(int i);
   BandFill* FinishedFill(BandFill* fill);

@@ -22,6 +22,7 @@
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
 #include "QVRPWXOutput.h"
+#include "QVRParallelFor.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRSoftwareConfiguration.h"
@@ -40,6 +41,7 @@
 #include <sstream>
 #include <string>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -82,21 +84,45 @@ void PrintOfBand(QVRFyrPolygon* band, bool inner, std::vector<int>& cells, std::
   }
 }
 
+// Marks of polygon vertices in a table indexed by vertex number, kept all zero between uses.
+class TableOfMarks {
+public:
+  explicit TableOfMarks(std::vector<unsigned char>& table) : m_table(table) {}
+  unsigned char& operator[](int w) {
+    const auto k = static_cast<std::size_t>(w);
+    if (k >= m_table.size()) m_table.resize(k + 1, 0);
+    return m_table[k];
+  }
+
+private:
+  std::vector<unsigned char>& m_table;
+};
+
+// Marks of the few polygon vertices one band reaches, for a trace taken on a worker thread.
+class FewMarks {
+public:
+  unsigned char& operator[](int w) { return m_marks[w]; }
+
+private:
+  std::unordered_map<int, unsigned char> m_marks;
+};
+
 // Everything the two-ring band of `loop` is built from, read from the polygon in the order the
 // band reads it: each front vertex with its fan (triangle, whether it is one, corners), then the
 // number and point of every band vertex and the points of the loop. Equal traces give the same
-// band. `marks` (one entry per polygon vertex, all zero) is left all zero.
-void TraceOfBand(QVRFyrPolygon* polygon, const QVRRawCollint& loop, std::vector<unsigned char>& marks,
-                 std::vector<int>& ints, std::vector<double>& xyz) {
+// band. The marks (all zero) are left all zero.
+template <class Marks>
+void TraceOfBand(const QVRFyrPolygon* polygon, const QVRRawCollint& loop, Marks&& marks, std::vector<int>& ints,
+                 std::vector<double>& xyz) {
   constexpr unsigned char kInFront = 1, kInBand = 2;
   ints.clear();
   xyz.clear();
   std::vector<int> front(loop.Vector().begin(), loop.Vector().end()), next, vertices;
   auto mark = [&marks](int w, unsigned char bit) {
     if (w < 0) return false;
-    if (static_cast<std::size_t>(w) >= marks.size()) marks.resize(static_cast<std::size_t>(w) + 1, 0);
-    if (marks[static_cast<std::size_t>(w)] & bit) return false;
-    marks[static_cast<std::size_t>(w)] |= bit;
+    unsigned char& m = marks[w];
+    if (m & bit) return false;
+    m |= bit;
     return true;
   };
   QVRRawCollint around;
@@ -117,11 +143,11 @@ void TraceOfBand(QVRFyrPolygon* polygon, const QVRRawCollint& loop, std::vector<
           if (mark(w, kInBand)) vertices.push_back(w);
       }
     }
-    for (int w : next) marks[static_cast<std::size_t>(w)] &= static_cast<unsigned char>(~kInFront);
+    for (int w : next) marks[w] &= static_cast<unsigned char>(~kInFront);
     front.swap(next);
   }
   for (int w : vertices) {
-    marks[static_cast<std::size_t>(w)] = 0;
+    marks[w] = 0;
     double p[3] = {0.0, 0.0, 0.0};
     polygon->GetVertexCoordinates(w, p);
     ints.push_back(w);
@@ -589,34 +615,42 @@ int QVRTqmFillAllHoles::FillBand(QVRGeoFactory* factory, QVRFyrPolygon* band, in
   return 0;
 }
 
-// The two-ring bands of holes [begin, end) as the polygon has them now, handed to the worker
-// threads to be filled while the walk goes on. A band the first road would refuse is not filled.
-// The text of building a band is dropped: the band is built again at its hole's turn, unless
-// what it is built from is unchanged then and its build wrote no text. A fill that throws is left
-// to that turn too.
+// The two-ring bands of holes [begin, end) as the polygon has them now, built at once on the
+// worker threads and then handed to them to be filled while the walk goes on. A band the first
+// road would refuse is not filled. The text of building a band is dropped: the band is built again
+// at its hole's turn, unless what it is built from is unchanged then and its build wrote no text.
+// A build or fill that throws is left to that turn too.
 void QVRTqmFillAllHoles::PrefillBands(int begin, int end) {
   EndFillsAhead();
   m_prefillBegin = begin;
   m_fillsAhead = std::make_unique<FillsAhead>();
   for (int i = begin; i < end; ++i) {
-    auto fill = std::make_unique<BandFill>();
-    fill->factory = std::make_unique<QVRGeoFactory>(*m_factory->GetToleranceObject());
-    std::ostringstream text;
-    {
-      SinkOfThread gathered(&text);
-      fill->band =
-          QVRTqmBandAroundLoop(fill->factory.get(), m_workingPolygon, m_holes[i], kFirstBandRings, fill->inner);
-    }
-    fill->wanted = fill->band && (fill->inner || m_fillLargestHole);
-    if (fill->wanted) {
-      // A build that wrote text is done again at the hole's turn for its text.
-      if (text.tellp() == 0) TraceOfBand(m_workingPolygon, m_holes[i], m_traceMarks, fill->trace, fill->traceXyz);
-    }
-    m_bandFills.push_back(std::move(fill));
-    // A task reaches its own band only, so it may start while the next bands are built.
-    BandFill* early = m_bandFills.back().get();
+    m_bandFills.push_back(std::make_unique<BandFill>());
+    m_bandFills.back()->factory = std::make_unique<QVRGeoFactory>(*m_factory->GetToleranceObject());
+  }
+  // The builds only read the polygon once its fans are built; nothing writes it until they end.
+  m_workingPolygon->Refresh();
+  QVRParallelFor(begin, end, [this, begin](int i) { BuildAhead(*m_bandFills[static_cast<std::size_t>(i - begin)], i); });
+  // A task reaches its own band only, so it may run while the walk writes the polygon.
+  for (const auto& fill : m_bandFills) {
+    BandFill* early = fill.get();
     if (early->wanted) m_fillsAhead->tasks.Run([this, early] { FillAhead(*early); });
   }
+}
+
+// Builds hole i's two-ring band on the fill's own factory from the polygon, which it only reads,
+// with the trace of what the band is built from when the build wrote no text.
+void QVRTqmFillAllHoles::BuildAhead(BandFill& fill, int i) {
+  std::ostringstream text;
+  try {
+    SinkOfThread gathered(&text);
+    fill.band = QVRTqmBandAroundLoop(fill.factory.get(), m_workingPolygon, m_holes[i], kFirstBandRings, fill.inner);
+  } catch (...) {
+    fill.band = nullptr;
+  }
+  fill.wanted = fill.band && (fill.inner || m_fillLargestHole);
+  // A build that wrote text is done again at the hole's turn for its text.
+  if (fill.wanted && text.tellp() == 0) TraceOfBand(m_workingPolygon, m_holes[i], FewMarks(), fill.trace, fill.traceXyz);
 }
 
 // Fills the band unless another thread has taken it; the results are written to `fill` only.
@@ -688,7 +722,7 @@ QVRTqmFillAllHoles::BandFill* QVRTqmFillAllHoles::UnchangedBand(int i) {
   if (!fill || !fill->wanted || fill->trace.empty()) return nullptr;
   std::vector<int> trace;
   std::vector<double> xyz;
-  TraceOfBand(m_workingPolygon, m_holes[i], m_traceMarks, trace, xyz);
+  TraceOfBand(m_workingPolygon, m_holes[i], TableOfMarks(m_traceMarks), trace, xyz);
   if (trace != fill->trace || !SameBits(xyz, fill->traceXyz)) return nullptr;
   return FinishedFill(fill);
 }
