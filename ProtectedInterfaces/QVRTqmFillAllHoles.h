@@ -100,12 +100,14 @@ private:
   void PrefillBands(int begin, int end);
   struct BandFill;
   void BuildAhead(BandFill& fill, int i);
+  bool UnchangedSinceBuilt(const BandFill& fill, int i) const;
   BandFill* PrefilledBand(int i, QVRFyrPolygon* band, bool inner);
   BandFill* UnchangedBand(int i);
   BandFill* FinishedFill(BandFill* fill);
   int WeldPatch(int i, QVRFyrPolygon* patch);
   void FillAhead(BandFill& fill);
   void FillTaken(BandFill& fill);
+  void EndBatch();
   void EndFillsAhead();
   void MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& hole, QVRFyrPolygon* patch);
   void ComputeCharacteristics();

@@ -53,7 +53,8 @@ constexpr int kSecondBandRings = 5;
 constexpr int kFairingPasses = 3;
 // Rounds of merging narrow vertices of a sound fill, each followed by relaxation and flips.
 constexpr int kWideningRounds = 3;
-// Holes whose bands are filled at once; it bounds the bands and patches held at a time.
+// Holes of a batch, whose bands are filled at once; the bands and patches of two batches at most
+// are held at a time.
 constexpr int kBandsAtOnce = 64;
 
 void Show(QVRFyrPolygon* polygon) {
@@ -244,11 +245,16 @@ struct QVRTqmFillAllHoles::BandFill {
   std::vector<double> traceXyz;
 };
 
-// The fills of a batch's bands running on the worker threads while the walk goes on.
+// The fills running on the worker threads while the walk goes on: those of the batch walked
+// (`tasks`) and those of the next batch (`nextTasks`, `next`, from hole `nextBegin` on), built
+// ahead from the polygon as the batch walked found it. `dropped` keeps the fills of the batch
+// walked given up at its start until `tasks` has ended.
 struct QVRTqmFillAllHoles::FillsAhead {
   std::mutex lock;
   std::condition_variable ended;
-  QVRTaskGroup tasks;
+  std::unique_ptr<QVRTaskGroup> tasks, nextTasks;
+  int nextBegin = 0;
+  std::vector<std::unique_ptr<BandFill>> next, dropped;
 };
 
 QVRTqmFillAllHoles::QVRTqmFillAllHoles(QVRGeoFactory* factory, QVRFyrPolygon* polygon)
@@ -334,6 +340,13 @@ int QVRTqmFillAllHoles::Run() {
     if (const int code = ExtrudePolygon()) return code;
   m_protectedFactory = QVRGeoFactoryProtected::GetFactoryProtectedInterface(m_factory);
   if (!m_protectedFactory) return kRunFailed;
+  // The worker threads wake up while the copy is made and its holes listed.
+  if (m_prefill) {
+    EndFillsAhead();
+    m_fillsAhead = std::make_unique<FillsAhead>();
+    m_fillsAhead->tasks = std::make_unique<QVRTaskGroup>();
+    m_fillsAhead->tasks->Run([] {});
+  }
   if (CopyFyrPolygon_(m_factory, m_polygon, m_workingPolygon, 1) != 0 || !m_workingPolygon) {
     if (m_workingPolygon) m_protectedFactory->RemoveObject(m_workingPolygon, 0);
     m_workingPolygon = nullptr;
@@ -361,8 +374,9 @@ int QVRTqmFillAllHoles::Run() {
     if (m_prefill && end - begin > 1) PrefillBands(begin, end);
     for (int i = begin; i < end; ++i)
       if (!FillHole(i, failures) && i == 0 && m_fillLargestHole) largestLeftOpen = true;
-    EndFillsAhead();
+    EndBatch();
   }
+  EndFillsAhead();
   QVRTqmServicesAlwaysOut() << " Infos Filling Nb KO  = " << failures << "   sur un total de trous interne = "
                             << m_holeCount << "\n";
   QVRTqmServicesAlwaysOut() << " Temps Pour Fill les bords Internes = " << QVRCpuSeconds(kTotalTimer) << "\n";
@@ -615,26 +629,63 @@ int QVRTqmFillAllHoles::FillBand(QVRGeoFactory* factory, QVRFyrPolygon* band, in
   return 0;
 }
 
-// The two-ring bands of holes [begin, end) as the polygon has them now, built at once on the
-// worker threads and then handed to them to be filled while the walk goes on. A band the first
-// road would refuse is not filled. The text of building a band is dropped: the band is built again
-// at its hole's turn, unless what it is built from is unchanged then and its build wrote no text.
-// A build or fill that throws is left to that turn too.
+// The two-ring bands of holes [begin, end) as the polygon has them now, handed to the worker
+// threads to be filled while the walk goes on, and those of the next batch, built ahead from the
+// polygon as it is now. A band built ahead at the previous batch's start is kept, its fill maybe
+// under way or ended, when what it is built from is unchanged; otherwise it is built again. The
+// bands are built at once on the worker threads while nothing writes the polygon. A band the
+// first road would refuse is not filled. The text of building a band is dropped: the band is
+// built again at its hole's turn, unless what it is built from is unchanged then and its build
+// wrote no text. A build or fill that throws is left to that turn too.
 void QVRTqmFillAllHoles::PrefillBands(int begin, int end) {
-  EndFillsAhead();
+  if (!m_fillsAhead) m_fillsAhead = std::make_unique<FillsAhead>();
+  FillsAhead& ahead = *m_fillsAhead;
+  if (!ahead.tasks) ahead.tasks = std::make_unique<QVRTaskGroup>();
+  const std::size_t count = static_cast<std::size_t>(end - begin);
   m_prefillBegin = begin;
-  m_fillsAhead = std::make_unique<FillsAhead>();
-  for (int i = begin; i < end; ++i) {
-    m_bandFills.push_back(std::make_unique<BandFill>());
-    m_bandFills.back()->factory = std::make_unique<QVRGeoFactory>(*m_factory->GetToleranceObject());
-  }
-  // The builds only read the polygon once its fans are built; nothing writes it until they end.
+  m_bandFills.clear();
+  if (ahead.nextBegin == begin && ahead.next.size() == count) m_bandFills.swap(ahead.next);
+  ahead.next.clear();
+  // The builds and traces only read the polygon once its fans are built.
   m_workingPolygon->Refresh();
-  QVRParallelFor(begin, end, [this, begin](int i) { BuildAhead(*m_bandFills[static_cast<std::size_t>(i - begin)], i); });
+  std::vector<unsigned char> kept(count, 0);
+  if (!m_bandFills.empty()) {
+    QVRParallelFor(0, static_cast<int>(count), [this, begin, &kept](int k) {
+      kept[static_cast<std::size_t>(k)] = UnchangedSinceBuilt(*m_bandFills[static_cast<std::size_t>(k)], begin + k);
+    });
+  }
+  m_bandFills.resize(count);
+  std::vector<std::pair<BandFill*, int>> builds;
+  auto fresh = [this, &builds](std::unique_ptr<BandFill>& fill, int i) {
+    fill = std::make_unique<BandFill>();
+    fill->factory = std::make_unique<QVRGeoFactory>(*m_factory->GetToleranceObject());
+    builds.push_back({fill.get(), i});
+  };
+  for (std::size_t k = 0; k < count; ++k) {
+    if (kept[k]) continue;
+    if (std::unique_ptr<BandFill>& old = m_bandFills[k]) {
+      // Not filled when no worker has taken it yet; freed once the tasks that may hold it end.
+      old->claimed.exchange(true);
+      ahead.dropped.push_back(std::move(old));
+    }
+    fresh(m_bandFills[k], begin + static_cast<int>(k));
+  }
+  const std::size_t current = builds.size();
+  const int nextEnd = std::min(m_holeCount, end + kBandsAtOnce);
+  ahead.nextBegin = end;
+  // As for the walk, a lone hole of the next batch is filled at its turn.
+  if (nextEnd - end > 1) {
+    ahead.next.resize(static_cast<std::size_t>(nextEnd - end));
+    for (int i = end; i < nextEnd; ++i) fresh(ahead.next[static_cast<std::size_t>(i - end)], i);
+    if (!ahead.nextTasks) ahead.nextTasks = std::make_unique<QVRTaskGroup>();
+  }
+  QVRParallelFor(0, static_cast<int>(builds.size()), [this, &builds](int k) {
+    BuildAhead(*builds[static_cast<std::size_t>(k)].first, builds[static_cast<std::size_t>(k)].second);
+  });
   // A task reaches its own band only, so it may run while the walk writes the polygon.
-  for (const auto& fill : m_bandFills) {
-    BandFill* early = fill.get();
-    if (early->wanted) m_fillsAhead->tasks.Run([this, early] { FillAhead(*early); });
+  for (std::size_t k = 0; k < builds.size(); ++k) {
+    BandFill* early = builds[k].first;
+    if (early->wanted) (k < current ? ahead.tasks : ahead.nextTasks)->Run([this, early] { FillAhead(*early); });
   }
 }
 
@@ -651,6 +702,16 @@ void QVRTqmFillAllHoles::BuildAhead(BandFill& fill, int i) {
   fill.wanted = fill.band && (fill.inner || m_fillLargestHole);
   // A build that wrote text is done again at the hole's turn for its text.
   if (fill.wanted && text.tellp() == 0) TraceOfBand(m_workingPolygon, m_holes[i], FewMarks(), fill.trace, fill.traceXyz);
+}
+
+// Whether hole i's band built ahead into `fill` is still what the polygon gives: its build left
+// a trace and the trace taken now is the same to the bit. Reads the polygon only.
+bool QVRTqmFillAllHoles::UnchangedSinceBuilt(const BandFill& fill, int i) const {
+  if (fill.trace.empty()) return false;
+  std::vector<int> trace;
+  std::vector<double> xyz;
+  TraceOfBand(m_workingPolygon, m_holes[i], FewMarks(), trace, xyz);
+  return trace == fill.trace && SameBits(xyz, fill.traceXyz);
 }
 
 // Fills the band unless another thread has taken it; the results are written to `fill` only.
@@ -684,9 +745,20 @@ void QVRTqmFillAllHoles::FillTaken(BandFill& fill) {
   m_fillsAhead->ended.notify_all();
 }
 
-// Waits for the fills still running, then drops the batch's bands, patches and factories.
+// Waits for the fills of the batch walked, then drops its bands, patches and factories; the
+// fills of the next batch go on.
+void QVRTqmFillAllHoles::EndBatch() {
+  if (!m_fillsAhead) return;
+  if (m_fillsAhead->tasks) m_fillsAhead->tasks->Wait();
+  m_bandFills.clear();
+  m_fillsAhead->dropped.clear();
+  if (m_fillsAhead->nextTasks) m_fillsAhead->tasks = std::move(m_fillsAhead->nextTasks);
+}
+
+// Waits for every fill still running, then drops all bands, patches and factories.
 void QVRTqmFillAllHoles::EndFillsAhead() {
-  if (m_fillsAhead) m_fillsAhead->tasks.Wait();
+  if (m_fillsAhead && m_fillsAhead->tasks) m_fillsAhead->tasks->Wait();
+  if (m_fillsAhead && m_fillsAhead->nextTasks) m_fillsAhead->nextTasks->Wait();
   m_fillsAhead.reset();
   m_bandFills.clear();
 }
