@@ -25,9 +25,10 @@ class QVRSoftwareConfiguration;
 ///   if (fill.Run() == 0) { QVRFyrPolygon* filled = fill.GetPolygon(); ... factory->Remove(filled); }
 /// Progress lines (counts of holes given up, CPU times, area) go to the platform's debug stream
 /// whatever the debug switches.
-/// The two-ring bands of a run of holes are filled at once on the platform's worker threads, each
-/// on a factory of its own; a hole takes its early patch only when its band, built again when its
-/// turn comes, is the same to the bit, so the result and the text are those of a one-by-one walk.
+/// The two-ring bands of a run of holes, and of the next run, are built and filled at once on the
+/// platform's worker threads, each on a factory of its own; a hole takes its early patch only when
+/// what its band is built from is unchanged at its turn, or its band, built again then, is the same
+/// to the bit, so the result and the text are those of a one-by-one walk.
 class QVRTQM_API QVRTqmFillAllHoles {
 public:
   /// Keeps the factory and the polygon (neither owned). A default configuration is made and owned

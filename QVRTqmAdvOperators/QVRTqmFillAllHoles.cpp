@@ -679,14 +679,22 @@ void QVRTqmFillAllHoles::PrefillBands(int begin, int end) {
     for (int i = end; i < nextEnd; ++i) fresh(ahead.next[static_cast<std::size_t>(i - end)], i);
     if (!ahead.nextTasks) ahead.nextTasks = std::make_unique<QVRTaskGroup>();
   }
-  QVRParallelFor(0, static_cast<int>(builds.size()), [this, &builds](int k) {
-    BuildAhead(*builds[static_cast<std::size_t>(k)].first, builds[static_cast<std::size_t>(k)].second);
-  });
-  // A task reaches its own band only, so it may run while the walk writes the polygon.
-  for (std::size_t k = 0; k < builds.size(); ++k) {
+  // A task reaches its own band only, so it may run while the other bands are built and while
+  // the walk writes the polygon.
+  auto handOut = [this, &ahead, &builds, current](std::size_t k) {
     BandFill* early = builds[k].first;
     if (early->wanted) (k < current ? ahead.tasks : ahead.nextTasks)->Run([this, early] { FillAhead(*early); });
+  };
+  // The first band the walk will wait for is filled while the others are built.
+  const std::size_t first = current > 0 && builds[0].second == begin ? 1 : 0;
+  if (first) {
+    BuildAhead(*builds[0].first, begin);
+    handOut(0);
   }
+  QVRParallelFor(static_cast<int>(first), static_cast<int>(builds.size()), [this, &builds](int k) {
+    BuildAhead(*builds[static_cast<std::size_t>(k)].first, builds[static_cast<std::size_t>(k)].second);
+  });
+  for (std::size_t k = first; k < builds.size(); ++k) handOut(k);
 }
 
 // Builds hole i's two-ring band on the fill's own factory from the polygon, which it only reads,
