@@ -132,11 +132,16 @@ void TraceOfBand(const QVRFyrPolygon* polygon, const QVRRawCollint& loop, Marks&
     for (int v : front) {
       around.RemoveAll();
       polygon->GetTrianglesAroundVertex(v, around);
-      ints.insert(ints.end(), {v, around.Size()});
+      ints.push_back(v);
+      ints.push_back(around.Size());
       for (int t : around.Vector()) {
         int c[3] = {0, 0, 0};
         const bool isTriangle = polygon->GetTriangle(t, c);
-        ints.insert(ints.end(), {t, isTriangle ? 1 : 0, c[0], c[1], c[2]});
+        ints.push_back(t);
+        ints.push_back(isTriangle ? 1 : 0);
+        ints.push_back(c[0]);
+        ints.push_back(c[1]);
+        ints.push_back(c[2]);
         if (!isTriangle) continue;
         for (int w : c)
           if (w != v && mark(w, kInFront)) next.push_back(w);
@@ -718,6 +723,8 @@ bool QVRTqmFillAllHoles::UnchangedSinceBuilt(const BandFill& fill, int i) const 
   if (fill.trace.empty()) return false;
   std::vector<int> trace;
   std::vector<double> xyz;
+  trace.reserve(fill.trace.size());
+  xyz.reserve(fill.traceXyz.size());
   TraceOfBand(m_workingPolygon, m_holes[i], FewMarks(), trace, xyz);
   return trace == fill.trace && SameBits(xyz, fill.traceXyz);
 }
@@ -802,6 +809,8 @@ QVRTqmFillAllHoles::BandFill* QVRTqmFillAllHoles::UnchangedBand(int i) {
   if (!fill || !fill->wanted || fill->trace.empty()) return nullptr;
   std::vector<int> trace;
   std::vector<double> xyz;
+  trace.reserve(fill->trace.size());
+  xyz.reserve(fill->traceXyz.size());
   TraceOfBand(m_workingPolygon, m_holes[i], TableOfMarks(m_traceMarks), trace, xyz);
   if (trace != fill->trace || !SameBits(xyz, fill->traceXyz)) return nullptr;
   return FinishedFill(fill);
