@@ -25,9 +25,10 @@ class QVRSoftwareConfiguration;
 ///   if (fill.Run() == 0) { QVRFyrPolygon* filled = fill.GetPolygon(); ... factory->Remove(filled); }
 /// Progress lines (counts of holes given up, CPU times, area) go to the platform's debug stream
 /// whatever the debug switches.
-/// The two-ring bands of a run of holes are filled at once on the platform's worker threads, each
-/// on a factory of its own; a hole takes its early patch only when its band, built again when its
-/// turn comes, is the same to the bit, so the result and the text are those of a one-by-one walk.
+/// The two-ring bands of a run of holes, and of the next run, are built and filled at once on the
+/// platform's worker threads, each on a factory of its own; a hole takes its early patch only when
+/// what its band is built from is unchanged at its turn, or its band, built again then, is the same
+/// to the bit, so the result and the text are those of a one-by-one walk.
 class QVRTQM_API QVRTqmFillAllHoles {
 public:
   /// Keeps the factory and the polygon (neither owned). A default configuration is made and owned
@@ -99,12 +100,15 @@ private:
   int FillBand(QVRGeoFactory* factory, QVRFyrPolygon* band, int nRing, QVRFyrPolygon*& patch);
   void PrefillBands(int begin, int end);
   struct BandFill;
+  void BuildAhead(BandFill& fill, int i);
+  bool UnchangedSinceBuilt(const BandFill& fill, int i) const;
   BandFill* PrefilledBand(int i, QVRFyrPolygon* band, bool inner);
   BandFill* UnchangedBand(int i);
   BandFill* FinishedFill(BandFill* fill);
   int WeldPatch(int i, QVRFyrPolygon* patch);
   void FillAhead(BandFill& fill);
   void FillTaken(BandFill& fill);
+  void EndBatch();
   void EndFillsAhead();
   void MergeMesh(QVRFyrPolygon* polygon, const QVRRawCollint& hole, QVRFyrPolygon* patch);
   void ComputeCharacteristics();

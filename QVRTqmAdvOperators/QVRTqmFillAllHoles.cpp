@@ -22,6 +22,7 @@
 #include "QVRIPolyMesh.h"
 #include "QVRPWXDebug.h"
 #include "QVRPWXOutput.h"
+#include "QVRParallelFor.h"
 #include "QVRPolyFillHoleOper.h"
 #include "QVRPolyGetHolesOper.h"
 #include "QVRSoftwareConfiguration.h"
@@ -40,6 +41,7 @@
 #include <sstream>
 #include <string>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -51,7 +53,8 @@ constexpr int kSecondBandRings = 5;
 constexpr int kFairingPasses = 3;
 // Rounds of merging narrow vertices of a sound fill, each followed by relaxation and flips.
 constexpr int kWideningRounds = 3;
-// Holes whose bands are filled at once; it bounds the bands and patches held at a time.
+// Holes of a batch, whose bands are filled at once; the bands and patches of two batches at most
+// are held at a time.
 constexpr int kBandsAtOnce = 64;
 
 void Show(QVRFyrPolygon* polygon) {
@@ -82,21 +85,45 @@ void PrintOfBand(QVRFyrPolygon* band, bool inner, std::vector<int>& cells, std::
   }
 }
 
+// Marks of polygon vertices in a table indexed by vertex number, kept all zero between uses.
+class TableOfMarks {
+public:
+  explicit TableOfMarks(std::vector<unsigned char>& table) : m_table(table) {}
+  unsigned char& operator[](int w) {
+    const auto k = static_cast<std::size_t>(w);
+    if (k >= m_table.size()) m_table.resize(k + 1, 0);
+    return m_table[k];
+  }
+
+private:
+  std::vector<unsigned char>& m_table;
+};
+
+// Marks of the few polygon vertices one band reaches, for a trace taken on a worker thread.
+class FewMarks {
+public:
+  unsigned char& operator[](int w) { return m_marks[w]; }
+
+private:
+  std::unordered_map<int, unsigned char> m_marks;
+};
+
 // Everything the two-ring band of `loop` is built from, read from the polygon in the order the
 // band reads it: each front vertex with its fan (triangle, whether it is one, corners), then the
 // number and point of every band vertex and the points of the loop. Equal traces give the same
-// band. `marks` (one entry per polygon vertex, all zero) is left all zero.
-void TraceOfBand(QVRFyrPolygon* polygon, const QVRRawCollint& loop, std::vector<unsigned char>& marks,
-                 std::vector<int>& ints, std::vector<double>& xyz) {
+// band. The marks (all zero) are left all zero.
+template <class Marks>
+void TraceOfBand(const QVRFyrPolygon* polygon, const QVRRawCollint& loop, Marks&& marks, std::vector<int>& ints,
+                 std::vector<double>& xyz) {
   constexpr unsigned char kInFront = 1, kInBand = 2;
   ints.clear();
   xyz.clear();
   std::vector<int> front(loop.Vector().begin(), loop.Vector().end()), next, vertices;
   auto mark = [&marks](int w, unsigned char bit) {
     if (w < 0) return false;
-    if (static_cast<std::size_t>(w) >= marks.size()) marks.resize(static_cast<std::size_t>(w) + 1, 0);
-    if (marks[static_cast<std::size_t>(w)] & bit) return false;
-    marks[static_cast<std::size_t>(w)] |= bit;
+    unsigned char& m = marks[w];
+    if (m & bit) return false;
+    m |= bit;
     return true;
   };
   QVRRawCollint around;
@@ -105,11 +132,16 @@ void TraceOfBand(QVRFyrPolygon* polygon, const QVRRawCollint& loop, std::vector<
     for (int v : front) {
       around.RemoveAll();
       polygon->GetTrianglesAroundVertex(v, around);
-      ints.insert(ints.end(), {v, around.Size()});
+      ints.push_back(v);
+      ints.push_back(around.Size());
       for (int t : around.Vector()) {
         int c[3] = {0, 0, 0};
         const bool isTriangle = polygon->GetTriangle(t, c);
-        ints.insert(ints.end(), {t, isTriangle ? 1 : 0, c[0], c[1], c[2]});
+        ints.push_back(t);
+        ints.push_back(isTriangle ? 1 : 0);
+        ints.push_back(c[0]);
+        ints.push_back(c[1]);
+        ints.push_back(c[2]);
         if (!isTriangle) continue;
         for (int w : c)
           if (w != v && mark(w, kInFront)) next.push_back(w);
@@ -117,11 +149,11 @@ void TraceOfBand(QVRFyrPolygon* polygon, const QVRRawCollint& loop, std::vector<
           if (mark(w, kInBand)) vertices.push_back(w);
       }
     }
-    for (int w : next) marks[static_cast<std::size_t>(w)] &= static_cast<unsigned char>(~kInFront);
+    for (int w : next) marks[w] &= static_cast<unsigned char>(~kInFront);
     front.swap(next);
   }
   for (int w : vertices) {
-    marks[static_cast<std::size_t>(w)] = 0;
+    marks[w] = 0;
     double p[3] = {0.0, 0.0, 0.0};
     polygon->GetVertexCoordinates(w, p);
     ints.push_back(w);
@@ -218,11 +250,16 @@ struct QVRTqmFillAllHoles::BandFill {
   std::vector<double> traceXyz;
 };
 
-// The fills of a batch's bands running on the worker threads while the walk goes on.
+// The fills running on the worker threads while the walk goes on: those of the batch walked
+// (`tasks`) and those of the next batch (`nextTasks`, `next`, from hole `nextBegin` on), built
+// ahead from the polygon as the batch walked found it. `dropped` keeps the fills of the batch
+// walked given up at its start until `tasks` has ended.
 struct QVRTqmFillAllHoles::FillsAhead {
   std::mutex lock;
   std::condition_variable ended;
-  QVRTaskGroup tasks;
+  std::unique_ptr<QVRTaskGroup> tasks, nextTasks;
+  int nextBegin = 0;
+  std::vector<std::unique_ptr<BandFill>> next, dropped;
 };
 
 QVRTqmFillAllHoles::QVRTqmFillAllHoles(QVRGeoFactory* factory, QVRFyrPolygon* polygon)
@@ -308,6 +345,13 @@ int QVRTqmFillAllHoles::Run() {
     if (const int code = ExtrudePolygon()) return code;
   m_protectedFactory = QVRGeoFactoryProtected::GetFactoryProtectedInterface(m_factory);
   if (!m_protectedFactory) return kRunFailed;
+  // The worker threads wake up while the copy is made and its holes listed.
+  if (m_prefill) {
+    EndFillsAhead();
+    m_fillsAhead = std::make_unique<FillsAhead>();
+    m_fillsAhead->tasks = std::make_unique<QVRTaskGroup>();
+    m_fillsAhead->tasks->Run([] {});
+  }
   if (CopyFyrPolygon_(m_factory, m_polygon, m_workingPolygon, 1) != 0 || !m_workingPolygon) {
     if (m_workingPolygon) m_protectedFactory->RemoveObject(m_workingPolygon, 0);
     m_workingPolygon = nullptr;
@@ -335,8 +379,9 @@ int QVRTqmFillAllHoles::Run() {
     if (m_prefill && end - begin > 1) PrefillBands(begin, end);
     for (int i = begin; i < end; ++i)
       if (!FillHole(i, failures) && i == 0 && m_fillLargestHole) largestLeftOpen = true;
-    EndFillsAhead();
+    EndBatch();
   }
+  EndFillsAhead();
   QVRTqmServicesAlwaysOut() << " Infos Filling Nb KO  = " << failures << "   sur un total de trous interne = "
                             << m_holeCount << "\n";
   QVRTqmServicesAlwaysOut() << " Temps Pour Fill les bords Internes = " << QVRCpuSeconds(kTotalTimer) << "\n";
@@ -590,33 +635,98 @@ int QVRTqmFillAllHoles::FillBand(QVRGeoFactory* factory, QVRFyrPolygon* band, in
 }
 
 // The two-ring bands of holes [begin, end) as the polygon has them now, handed to the worker
-// threads to be filled while the walk goes on. A band the first road would refuse is not filled.
-// The text of building a band is dropped: the band is built again at its hole's turn, unless
-// what it is built from is unchanged then and its build wrote no text. A fill that throws is left
-// to that turn too.
+// threads to be filled while the walk goes on, and those of the next batch, built ahead from the
+// polygon as it is now. A band built ahead at the previous batch's start is kept, its fill maybe
+// under way or ended, when what it is built from is unchanged; otherwise it is built again. The
+// bands are built at once on the worker threads while nothing writes the polygon. A band the
+// first road would refuse is not filled. The text of building a band is dropped: the band is
+// built again at its hole's turn, unless what it is built from is unchanged then and its build
+// wrote no text. A build or fill that throws is left to that turn too.
 void QVRTqmFillAllHoles::PrefillBands(int begin, int end) {
-  EndFillsAhead();
+  if (!m_fillsAhead) m_fillsAhead = std::make_unique<FillsAhead>();
+  FillsAhead& ahead = *m_fillsAhead;
+  if (!ahead.tasks) ahead.tasks = std::make_unique<QVRTaskGroup>();
+  const std::size_t count = static_cast<std::size_t>(end - begin);
   m_prefillBegin = begin;
-  m_fillsAhead = std::make_unique<FillsAhead>();
-  for (int i = begin; i < end; ++i) {
-    auto fill = std::make_unique<BandFill>();
-    fill->factory = std::make_unique<QVRGeoFactory>(*m_factory->GetToleranceObject());
-    std::ostringstream text;
-    {
-      SinkOfThread gathered(&text);
-      fill->band =
-          QVRTqmBandAroundLoop(fill->factory.get(), m_workingPolygon, m_holes[i], kFirstBandRings, fill->inner);
-    }
-    fill->wanted = fill->band && (fill->inner || m_fillLargestHole);
-    if (fill->wanted) {
-      // A build that wrote text is done again at the hole's turn for its text.
-      if (text.tellp() == 0) TraceOfBand(m_workingPolygon, m_holes[i], m_traceMarks, fill->trace, fill->traceXyz);
-    }
-    m_bandFills.push_back(std::move(fill));
-    // A task reaches its own band only, so it may start while the next bands are built.
-    BandFill* early = m_bandFills.back().get();
-    if (early->wanted) m_fillsAhead->tasks.Run([this, early] { FillAhead(*early); });
+  m_bandFills.clear();
+  if (ahead.nextBegin == begin && ahead.next.size() == count) m_bandFills.swap(ahead.next);
+  ahead.next.clear();
+  // The builds and traces only read the polygon once its fans are built.
+  m_workingPolygon->Refresh();
+  std::vector<unsigned char> kept(count, 0);
+  if (!m_bandFills.empty()) {
+    QVRParallelFor(0, static_cast<int>(count), [this, begin, &kept](int k) {
+      kept[static_cast<std::size_t>(k)] = UnchangedSinceBuilt(*m_bandFills[static_cast<std::size_t>(k)], begin + k);
+    });
   }
+  m_bandFills.resize(count);
+  std::vector<std::pair<BandFill*, int>> builds;
+  auto fresh = [this, &builds](std::unique_ptr<BandFill>& fill, int i) {
+    fill = std::make_unique<BandFill>();
+    fill->factory = std::make_unique<QVRGeoFactory>(*m_factory->GetToleranceObject());
+    builds.push_back({fill.get(), i});
+  };
+  for (std::size_t k = 0; k < count; ++k) {
+    if (kept[k]) continue;
+    if (std::unique_ptr<BandFill>& old = m_bandFills[k]) {
+      // Not filled when no worker has taken it yet; freed once the tasks that may hold it end.
+      old->claimed.exchange(true);
+      ahead.dropped.push_back(std::move(old));
+    }
+    fresh(m_bandFills[k], begin + static_cast<int>(k));
+  }
+  const std::size_t current = builds.size();
+  const int nextEnd = std::min(m_holeCount, end + kBandsAtOnce);
+  ahead.nextBegin = end;
+  // As for the walk, a lone hole of the next batch is filled at its turn.
+  if (nextEnd - end > 1) {
+    ahead.next.resize(static_cast<std::size_t>(nextEnd - end));
+    for (int i = end; i < nextEnd; ++i) fresh(ahead.next[static_cast<std::size_t>(i - end)], i);
+    if (!ahead.nextTasks) ahead.nextTasks = std::make_unique<QVRTaskGroup>();
+  }
+  // A task reaches its own band only, so it may run while the other bands are built and while
+  // the walk writes the polygon.
+  auto handOut = [this, &ahead, &builds, current](std::size_t k) {
+    BandFill* early = builds[k].first;
+    if (early->wanted) (k < current ? ahead.tasks : ahead.nextTasks)->Run([this, early] { FillAhead(*early); });
+  };
+  // The first band the walk will wait for is filled while the others are built.
+  const std::size_t first = current > 0 && builds[0].second == begin ? 1 : 0;
+  if (first) {
+    BuildAhead(*builds[0].first, begin);
+    handOut(0);
+  }
+  QVRParallelFor(static_cast<int>(first), static_cast<int>(builds.size()), [this, &builds](int k) {
+    BuildAhead(*builds[static_cast<std::size_t>(k)].first, builds[static_cast<std::size_t>(k)].second);
+  });
+  for (std::size_t k = first; k < builds.size(); ++k) handOut(k);
+}
+
+// Builds hole i's two-ring band on the fill's own factory from the polygon, which it only reads,
+// with the trace of what the band is built from when the build wrote no text.
+void QVRTqmFillAllHoles::BuildAhead(BandFill& fill, int i) {
+  std::ostringstream text;
+  try {
+    SinkOfThread gathered(&text);
+    fill.band = QVRTqmBandAroundLoop(fill.factory.get(), m_workingPolygon, m_holes[i], kFirstBandRings, fill.inner);
+  } catch (...) {
+    fill.band = nullptr;
+  }
+  fill.wanted = fill.band && (fill.inner || m_fillLargestHole);
+  // A build that wrote text is done again at the hole's turn for its text.
+  if (fill.wanted && text.tellp() == 0) TraceOfBand(m_workingPolygon, m_holes[i], FewMarks(), fill.trace, fill.traceXyz);
+}
+
+// Whether hole i's band built ahead into `fill` is still what the polygon gives: its build left
+// a trace and the trace taken now is the same to the bit. Reads the polygon only.
+bool QVRTqmFillAllHoles::UnchangedSinceBuilt(const BandFill& fill, int i) const {
+  if (fill.trace.empty()) return false;
+  std::vector<int> trace;
+  std::vector<double> xyz;
+  trace.reserve(fill.trace.size());
+  xyz.reserve(fill.traceXyz.size());
+  TraceOfBand(m_workingPolygon, m_holes[i], FewMarks(), trace, xyz);
+  return trace == fill.trace && SameBits(xyz, fill.traceXyz);
 }
 
 // Fills the band unless another thread has taken it; the results are written to `fill` only.
@@ -650,9 +760,20 @@ void QVRTqmFillAllHoles::FillTaken(BandFill& fill) {
   m_fillsAhead->ended.notify_all();
 }
 
-// Waits for the fills still running, then drops the batch's bands, patches and factories.
+// Waits for the fills of the batch walked, then drops its bands, patches and factories; the
+// fills of the next batch go on.
+void QVRTqmFillAllHoles::EndBatch() {
+  if (!m_fillsAhead) return;
+  if (m_fillsAhead->tasks) m_fillsAhead->tasks->Wait();
+  m_bandFills.clear();
+  m_fillsAhead->dropped.clear();
+  if (m_fillsAhead->nextTasks) m_fillsAhead->tasks = std::move(m_fillsAhead->nextTasks);
+}
+
+// Waits for every fill still running, then drops all bands, patches and factories.
 void QVRTqmFillAllHoles::EndFillsAhead() {
-  if (m_fillsAhead) m_fillsAhead->tasks.Wait();
+  if (m_fillsAhead && m_fillsAhead->tasks) m_fillsAhead->tasks->Wait();
+  if (m_fillsAhead && m_fillsAhead->nextTasks) m_fillsAhead->nextTasks->Wait();
   m_fillsAhead.reset();
   m_bandFills.clear();
 }
@@ -688,7 +809,9 @@ QVRTqmFillAllHoles::BandFill* QVRTqmFillAllHoles::UnchangedBand(int i) {
   if (!fill || !fill->wanted || fill->trace.empty()) return nullptr;
   std::vector<int> trace;
   std::vector<double> xyz;
-  TraceOfBand(m_workingPolygon, m_holes[i], m_traceMarks, trace, xyz);
+  trace.reserve(fill->trace.size());
+  xyz.reserve(fill->traceXyz.size());
+  TraceOfBand(m_workingPolygon, m_holes[i], TableOfMarks(m_traceMarks), trace, xyz);
   if (trace != fill->trace || !SameBits(xyz, fill->traceXyz)) return nullptr;
   return FinishedFill(fill);
 }

@@ -628,6 +628,23 @@ FillOutcome FillOf(QVRGeoFactory& factory, QVRFyrPolygon* polygon, bool atOnce) 
   return o;
 }
 
+// Bands filled at once and bands filled one by one give the same polygon to the bit and the same
+// text, and every hole is filled.
+void ExpectTheOneByOneResult(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
+  const FillOutcome oneByOne = FillOf(factory, polygon, false);
+  const FillOutcome atOnce = FillOf(factory, polygon, true);
+  ASSERT_EQ(oneByOne.code, 0);
+  EXPECT_EQ(oneByOne.leftOpen, 0);
+  EXPECT_EQ(atOnce.code, oneByOne.code);
+  EXPECT_EQ(atOnce.leftOpen, oneByOne.leftOpen);
+  EXPECT_EQ(atOnce.triangles, oneByOne.triangles);
+  ASSERT_EQ(atOnce.xyz.size(), oneByOne.xyz.size());
+  EXPECT_TRUE(std::equal(atOnce.xyz.begin(), atOnce.xyz.end(), oneByOne.xyz.begin(),
+                         [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
+      << "vertex positions to the bit";
+  EXPECT_EQ(atOnce.text, oneByOne.text);
+}
+
 }  // namespace
 
 // Eighty holes in pairs a side or two apart, the pairs further apart: the band of the second hole
@@ -644,16 +661,35 @@ TEST_F(QVRTqmFillAllHolesTest, BandsFilledAtOnceGiveTheOneByOneResult) {
   QVRTestMesh mesh = SphereGridWithHoles(centres, radius);
   Make(mesh);
   ASSERT_EQ(QVRTestPolygonHoles::BorderCount(m_polygon), 81);
-  const FillOutcome oneByOne = FillOf(m_factory, m_polygon, false);
-  const FillOutcome atOnce = FillOf(m_factory, m_polygon, true);
-  ASSERT_EQ(oneByOne.code, 0);
-  EXPECT_EQ(oneByOne.leftOpen, 0);
-  EXPECT_EQ(atOnce.code, oneByOne.code);
-  EXPECT_EQ(atOnce.leftOpen, oneByOne.leftOpen);
-  EXPECT_EQ(atOnce.triangles, oneByOne.triangles);
-  ASSERT_EQ(atOnce.xyz.size(), oneByOne.xyz.size());
-  EXPECT_TRUE(std::equal(atOnce.xyz.begin(), atOnce.xyz.end(), oneByOne.xyz.begin(),
-                         [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
-      << "vertex positions to the bit";
-  EXPECT_EQ(atOnce.text, oneByOne.text);
+  ExpectTheOneByOneResult(m_factory, m_polygon);
+}
+
+// Rows of close pairs of holes, each row ended by a hole alone, so that a pair straddles the
+// first hole of a batch of bands; two or three batches. A band built ahead of its batch, while
+// the batch before is filled, is kept when its batch comes only if the holes filled before left
+// what it is built from as it was, and it is then taken only if its hole's turn finds it so.
+TEST_F(QVRTqmFillAllHolesTest, BandsBuiltAheadOfTheirBatchGiveTheOneByOneResult) {
+  struct Layout {
+    const char* name;
+    int rows, pairs;
+    double radius, pairStep, shift, rowStep, loneU;
+  };
+  const Layout layouts[] = {
+      {"72 holes, two batches", 8, 4, 0.06, 0.4, 0.15, 0.25, 0.72},
+      {"132 holes, three batches", 12, 5, 0.04, 0.3, 0.12, 0.16, 0.75},
+  };
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    std::vector<QVRMathPoint> centres;
+    for (int row = 0; row < l.rows; ++row) {
+      const double v = -0.875 + l.rowStep * row;
+      for (int pair = 0; pair < l.pairs; ++pair)
+        for (double shift : {0.0, l.shift}) centres.push_back(QVRMathPoint(-0.88 + l.pairStep * pair + shift, v, 0.0));
+      centres.push_back(QVRMathPoint(l.loneU, v, 0.0));
+    }
+    if (m_polygon) m_factory.Remove(m_polygon);
+    Make(SphereGridWithHoles(centres, l.radius));
+    ASSERT_EQ(QVRTestPolygonHoles::BorderCount(m_polygon), static_cast<int>(centres.size()) + 1);
+    ExpectTheOneByOneResult(m_factory, m_polygon);
+  }
 }
