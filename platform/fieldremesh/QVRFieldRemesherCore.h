@@ -57,6 +57,9 @@ constexpr float kThinShare = 0.75f;
 constexpr float kSmallestScale = 0.35f;
 /// Growth of the local spacing per unit of length away from a thin part.
 constexpr float kScaleGradient = 0.5f;
+/// Nearest point of the triangle abc to p, by the region of p among the corners, edges and face
+/// (a, for a triangle without area).
+Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c);
 /// Thickness of a closed surface at each vertex: distance along the inward normal to the far side,
 /// infinity when the far side is not within iReach.
 std::vector<float> LocalThickness(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV, float iReach);

@@ -81,7 +81,7 @@ public:
       if (node.Count > 0) {
         for (uint32_t k = node.First; k < node.First + node.Count; ++k) {
           const uint32_t f = m_order[k];
-          const Vec3 q = NearestOnTriangle(p, m_V.col(m_F(0, f)), m_V.col(m_F(1, f)), m_V.col(m_F(2, f)));
+          const Vec3 q = ClosestOnTriangle(p, m_V.col(m_F(0, f)), m_V.col(m_F(1, f)), m_V.col(m_F(2, f)));
           best = std::min(best, (p - q).squaredNorm());
         }
       } else if (top + 2 <= 64) {
@@ -98,27 +98,6 @@ public:
 private:
   static constexpr uint32_t kLeaf = 8;
 
-  // Nearest point of the triangle abc to p, by the region of p among the corners, edges and face.
-  static Vec3 NearestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
-    const Vec3 ab = b - a, ac = c - a, ap = p - a;
-    const float d1 = ab.dot(ap), d2 = ac.dot(ap);
-    if (d1 <= 0.f && d2 <= 0.f) return a;
-    const Vec3 bp = p - b;
-    const float d3 = ab.dot(bp), d4 = ac.dot(bp);
-    if (d3 >= 0.f && d4 <= d3) return b;
-    const float vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.f && d1 >= 0.f && d3 <= 0.f) return a + (d1 / (d1 - d3)) * ab;
-    const Vec3 cp = p - c;
-    const float d5 = ab.dot(cp), d6 = ac.dot(cp);
-    if (d6 >= 0.f && d5 <= d6) return c;
-    const float vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.f && d2 >= 0.f && d6 <= 0.f) return a + (d2 / (d2 - d6)) * ac;
-    const float va = d3 * d6 - d5 * d4;
-    if (va <= 0.f && d4 - d3 >= 0.f && d5 - d6 >= 0.f) return b + ((d4 - d3) / ((d4 - d3) + (d5 - d6))) * (c - b);
-    const float sum = va + vb + vc;
-    if (!(sum > 0.f)) return a;
-    return a + (vb / sum) * ab + (vc / sum) * ac;
-  }
   struct Node {
     Vec3 Lo, Hi;
     uint32_t First = 0, Count = 0;  // leaf: triangles [First, First + Count); inner: children First, First + 1
