@@ -36,15 +36,6 @@ const ClosedKind kClosedKinds[] = {{"dog", ClosedMeshes::Dog},         {"deer", 
                                    {"knot", ClosedMeshes::KnotTube},   {"bones", ClosedMeshes::Bones},
                                    {"bracket", ClosedMeshes::Bracket}, {"scan", ClosedMeshes::NoisyScan}};
 
-int IrregularVertices(QVRDylMesh* mesh) {
-  QVRListPtrQVRDylVertex* vertices = nullptr;
-  mesh->GetVertices(vertices);
-  int irregular = 0;
-  for (QVRDylVertex* v : vertices->Vector())
-    if (v && !v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
-  return irregular;
-}
-
 void BM_RemeshClosedShape(benchmark::State& state) {
   const ClosedKind& kind = kClosedKinds[state.range(0)];
   const int faces = static_cast<int>(state.range(1));
@@ -67,7 +58,7 @@ void BM_RemeshClosedShape(benchmark::State& state) {
   state.counters["faces"] = result ? result->GetNbFaces() : 0;
   if (result) {
     const QVRMeshValidity report(result);
-    const int irregular = IrregularVertices(result);
+    const int irregular = QVRMeshValidity(result).GetNbIrregularInnerVertices();
     state.counters["irregular"] = irregular;
     state.counters["irregular_share"] = static_cast<double>(irregular) / std::max(1, result->GetNbVertices());
     state.counters["hausdorff"] = SurfaceDistance(result, polygon) / polygon->GetBoundingBox().GetDiagonal();

@@ -688,15 +688,8 @@ void MeasureQuadsAndValences(JoinedMesh& joined) {
   QVRDylMesh* mesh = joined.mesh.Get();
   const QVRMeshValidity report(mesh);
   joined.quads = report.GetNbFaces() > 0 ? double(report.GetNbQuads()) / report.GetNbFaces() : 0.0;
-  QVRListPtrQVRDylVertex* vertices = nullptr;
-  int irregular = 0, all = 0;
-  if (mesh->GetVertices(vertices) > 0 && vertices)
-    for (const QVRDylVertex* v : vertices->Vector())
-      if (v) {
-        ++all;
-        irregular += v->GetNbEdges() != 4;
-      }
-  joined.irregular = all > 0 ? double(irregular) / all : 1.0;
+  joined.irregular =
+      report.GetNbVertices() > 0 ? double(report.GetNbIrregularInnerVertices()) / report.GetNbVertices() : 1.0;
 }
 
 // The base mesh's counts and its faces by number of sides, on two lines.

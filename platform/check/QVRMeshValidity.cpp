@@ -322,6 +322,7 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const Fac
   std::vector<std::pair<int, int>> borderEdges;
   std::vector<std::uint64_t> edgeKeys;
   edgeKeys.reserve(sides.size() / 2 + 1);
+  std::vector<int> valence(points.size(), 0);
 
   const double foldCos = std::cos(kFoldAngleDegrees * QVRPI / 180.0);
   for (std::size_t i = 0; i < sides.size();) {
@@ -330,6 +331,8 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const Fac
     const int a = KeyStart(sides[i].key);
     const int b = KeyEnd(sides[i].key);
     edgeKeys.push_back(sides[i].key);
+    ++valence[a];
+    ++valence[b];
     const std::size_t count = j - i;
     if (count > 2) ++m_nbNonManifoldEdges;
     if (count == 1) {
@@ -351,6 +354,8 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const Fac
     i = j;
   }
   m_nbEdges = static_cast<int>(edgeKeys.size());
+  for (std::size_t v = 0; v < valence.size(); ++v)
+    m_nbIrregularInnerVertices += valence[v] > 0 && !onBorder[v] && valence[v] != 4;
 
   // Pinched vertices: the fans of a vertex's slots differ. The first fan seen at each vertex is
   // kept in `fanAt`.

@@ -56,6 +56,8 @@ public:
   int GetNbFaces() const { return m_nbFaces; }
   int GetNbTriangles() const { return m_nbTriangles; }
   int GetNbQuads() const { return m_nbQuads; }
+  /// Used vertices on no border edge with other than four edges.
+  int GetNbIrregularInnerVertices() const { return m_nbIrregularInnerVertices; }
   /// Vertices used by a face.
   int GetNbVertices() const { return m_nbVertices; }
   /// Points of the mesh that no face uses.
@@ -99,6 +101,7 @@ private:
   int m_nbFaces = 0;
   int m_nbTriangles = 0;
   int m_nbQuads = 0;
+  int m_nbIrregularInnerVertices = 0;
   int m_nbVertices = 0;
   int m_nbUnusedVertices = 0;
   int m_nbEdges = 0;

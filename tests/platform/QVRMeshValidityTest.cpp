@@ -101,12 +101,14 @@ TEST(QVRMeshValidityTest, EulerCharacteristicAndBordersPerComponent) {
   EXPECT_EQ(torusAndTetra.GetBorderLoopsPerComponent(), (std::vector<int>{0, 0}));
   EXPECT_EQ(torusAndTetra.GetNbQuads(), 72);
   EXPECT_EQ(torusAndTetra.GetNbTriangles(), 4);
+  EXPECT_EQ(torusAndTetra.GetNbIrregularInnerVertices(), 4);  // the tetrahedron's corners
 
   const QVRMeshValidity annulus(bandPoints, band);
   EXPECT_TRUE(annulus.IsValid()) << annulus.Failure();
   EXPECT_EQ(annulus.GetEulerCharacteristics(), (std::vector<int>{0}));
   EXPECT_EQ(annulus.GetNbBorderLoops(), 2);
   EXPECT_EQ(annulus.GetNbUnusedVertices(), 24);
+  EXPECT_EQ(annulus.GetNbIrregularInnerVertices(), 0);  // its border vertices have three edges
 
   std::string why;
   EXPECT_FALSE(annulus.SameTopologyAs(torusAndTetra, &why));

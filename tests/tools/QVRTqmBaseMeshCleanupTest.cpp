@@ -62,16 +62,6 @@ QVRRefHolder<QVRDylMesh> GridWithRotatedEdge(int i, int j) {
   return mesh;
 }
 
-// Inner vertices not of valence 4.
-int IrregularInner(QVRDylMesh* mesh) {
-  QVRListPtrQVRDylVertex* vertices = nullptr;
-  mesh->GetVertices(vertices);
-  int irregular = 0;
-  for (QVRDylVertex* v : vertices->Vector())
-    if (v && !v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
-  return irregular;
-}
-
 // The positions of the border vertices, sorted.
 std::vector<std::array<double, 3>> BorderPoints(QVRDylMesh* mesh) {
   std::vector<std::array<double, 3>> points;
@@ -102,14 +92,14 @@ TEST_P(QVRTqmBaseMeshCleanupTest, TurnsARotatedEdgeBack) {
   QVRFyrPolygon* polygon = Square(factory);
   QVRRefHolder<QVRDylMesh> mesh = GridWithRotatedEdge(GetParam().i, GetParam().j);
   ASSERT_TRUE(mesh);
-  EXPECT_EQ(IrregularInner(mesh.Get()), GetParam().irregularInner);
+  EXPECT_EQ(QVRMeshValidity(mesh.Get()).GetNbIrregularInnerVertices(), GetParam().irregularInner);
   const auto border = BorderPoints(mesh.Get());
   const QVRMeshValidity before(mesh.Get());
   QVRDylMesh* given = mesh.Get();
   const std::string line = CleanUpBaseMesh(polygon, mesh);
   EXPECT_EQ(line.rfind("clean-up: valence deviation 4 -> 0, faces 16 -> 16", 0), 0u) << line;
   EXPECT_NE(mesh.Get(), given);
-  EXPECT_EQ(IrregularInner(mesh.Get()), 0);
+  EXPECT_EQ(QVRMeshValidity(mesh.Get()).GetNbIrregularInnerVertices(), 0);
   EXPECT_EQ(mesh->GetNbFaces(), kSide * kSide);
   EXPECT_EQ(BorderPoints(mesh.Get()), border);
   const QVRMeshValidity after(mesh.Get());

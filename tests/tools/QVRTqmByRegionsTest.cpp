@@ -68,10 +68,7 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVertices) {
   EXPECT_TRUE(report.IsValid()) << report.Failure();
   EXPECT_EQ(report.GetNbComponents(), 1);
   EXPECT_EQ(report.GetNbBorderLoops(), 0);
-  int irregular = 0;
-  QVRListPtrQVRDylVertex* vertices = nullptr;
-  if (mesh->GetVertices(vertices) > 0 && vertices)
-    for (const QVRDylVertex* v : vertices->Vector()) irregular += v && v->IsInner() && v->GetNbEdges() != 4;
+  const int irregular = report.GetNbIrregularInnerVertices();
   EXPECT_LE(irregular, part.irregularShare * report.GetNbVertices()) << irregular << " of " << report.GetNbVertices();
   EXPECT_GE(report.GetNbQuads(), part.quadShare * report.GetNbFaces()) << report.GetNbQuads() << " of " << report.GetNbFaces();
   // No face has two corners at one point (a slit left open where regions meet).

@@ -57,14 +57,6 @@ QVRMeshValidity ReportOf(const Mesh& mesh) {
   return QVRMeshValidity(points, faces);
 }
 
-int InnerVerticesNotOfValence4(QVRDylMesh* mesh) {
-  QVRListPtrQVRDylVertex* vertices = nullptr;
-  int count = 0;
-  if (mesh->GetVertices(vertices) > 0 && vertices)
-    for (const QVRDylVertex* v : vertices->Vector()) count += v && v->IsInner() && v->GetNbEdges() != 4;
-  return count;
-}
-
 // Largest distance from the result's vertices to the input, as a share of the input's diagonal.
 double VertexDistance(const Mesh& input, QVRDylMesh* result) {
   QVRIPolyMesh* poly = QVRPolyMeshImpl::New(1, false, false);
@@ -144,7 +136,7 @@ Written CheckResult(const Mesh& input, const std::string& path) {
   written.faces = report.GetNbFaces();
   written.triangles = report.GetNbTriangles();
   written.vertices = report.GetNbVertices();
-  written.irregular = InnerVerticesNotOfValence4(mesh);
+  written.irregular = QVRMeshValidity(mesh).GetNbIrregularInnerVertices();
   written.distance = VertexDistance(input, mesh);
   written.inputDistance = InputDistance(input, mesh);
   mesh->Release();
