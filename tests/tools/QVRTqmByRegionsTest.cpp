@@ -43,11 +43,13 @@ struct Part {
   double irregularShare;
   // Quads, at least, as a share of the faces.
   double quadShare;
+  // Largest distance to the input, both ways, as a share of its diagonal.
+  double near = 0.005;
 };
 
 class QVRTqmByRegionsTest : public ::testing::TestWithParam<Part> {};
 
-TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVertices) {
+TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearTheInput) {
   const Part& part = GetParam();
   const std::string stem = Scratch(std::string("cleanup_") + part.shape + "_" + std::to_string(part.triangles));
   std::string log;
@@ -81,64 +83,26 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVertices) {
           EXPECT_GT(f->GetVertex(i)->GetPoint().DistanceTo(f->GetVertex(j)->GetPoint()), 1e-9)
               << "face " << f->GetIdentifier() << " corners " << i << " and " << j;
     }
+  DriverInput input(stem + ".obj");
+  ASSERT_NE(input.Polygon(), nullptr);
+  const double diagonal = input.Polygon()->GetBoundingBox().GetDiagonal();
+  const double far = SurfaceDistance(mesh, input.Polygon());
+  EXPECT_GE(far, 0.0);
+  EXPECT_LE(far, part.near * diagonal) << 100.0 * far / diagonal << " % of the diagonal\n" << log;
   mesh->Release();
 }
 
 // Irregular vertices without the clean-up: 9.5 %, 4.1 % and 4.4 %; with it but the odd faces left
 // as the join makes them, 6.6 % on the holed block of 2000, 3.5 % on the filleted block and 4.8 %
 // on the torus. Quads with the odd faces left: 96.6 %, 99.2 %, 98.8 %, 96.8 % and 96.8 %; the holed
-// block of 20000 is converted with 38 flows per region (99.0 % quads), nearer the input.
+// block of 20000 is converted with 38 flows per region (99.0 % quads), nearer the input. Distance
+// with 25 flows of each type per region and no finer try: torus 0.61 %, filleted block 0.58 %,
+// holed block of 20000 0.62 %.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
                          ::testing::Values(Part{"holed-block", 2000, 0.060, 0.98}, Part{"holed-block", 20000, 0.030, 0.99},
                                            Part{"sphere", 2000, 0.040, 0.990},
                                            Part{"filleted-block", 2000, 0.033, 0.98}, Part{"torus", 2000, 0.02, 0.99}),
                          [](const ::testing::TestParamInfo<Part>& info) {
-                           std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
-
-struct NearPart {
-  const char* shape;
-  int triangles;
-  double share;  // of the input's diagonal, at most
-};
-
-class QVRTqmByRegionsNearTest : public ::testing::TestWithParam<NearPart> {};
-
-TEST_P(QVRTqmByRegionsNearTest, JoinedBaseMeshLiesNearTheInput) {
-  const NearPart& part = GetParam();
-  const std::string stem = Scratch(std::string("near_") + part.shape + "_" + std::to_string(part.triangles));
-  std::string log;
-  ASSERT_EQ(RunCommand(std::string(QVRTQM_MAKE_CAD_PARTS) + " " + part.shape + " " + std::to_string(part.triangles) + " " +
-                           stem + ".obj",
-                       stem + ".make.log", log),
-            0)
-      << log;
-  ASSERT_EQ(RunCommand(std::string(QVRTQM_DRIVER) + " convert " + stem + ".obj " + stem + ".base.obj --by-regions --quiet",
-                       stem + ".convert.log", log),
-            0)
-      << log;
-  std::string error;
-  QVRDylMesh* mesh = QVRObjBaseMeshIO::Read(stem + ".base.obj", error);
-  ASSERT_NE(mesh, nullptr) << error;
-  EXPECT_TRUE(QVRMeshValidity(mesh).IsValid());
-  DriverInput input(stem + ".obj");
-  ASSERT_NE(input.Polygon(), nullptr);
-  const double diagonal = input.Polygon()->GetBoundingBox().GetDiagonal();
-  const double far = SurfaceDistance(mesh, input.Polygon());
-  EXPECT_GE(far, 0.0);
-  EXPECT_LE(far, part.share * diagonal) << 100.0 * far / diagonal << " % of the diagonal\n" << log;
-  mesh->Release();
-}
-
-// With 25 flows of each type per region: 0.61 %, 0.58 % and 0.62 %; the holed block's finer result
-// is kept though it has more irregular vertices, since it meets more aims.
-INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsNearTest,
-                         ::testing::Values(NearPart{"torus", 2000, 0.005}, NearPart{"filleted-block", 2000, 0.005},
-                                           NearPart{"holed-block", 20000, 0.005}),
-                         [](const ::testing::TestParamInfo<NearPart>& info) {
                            std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
                            for (char& c : name)
                              if (c == '-') c = '_';
