@@ -348,6 +348,85 @@ void AddInnerBorderFlows(QVRTqmPolygonToBaseMesh& conversion, const OpenInput& i
   for (const QVRMathPoint& p : added) InsertFlow(conversion, p, QVRTqmGradientFlow);
 }
 
+// The farthest of some samples from a mesh: its distance (negative when none was measured), the
+// sample, and its foot on the mesh.
+struct Farthest {
+  double distance = -1.0;
+  QVRMathPoint at, foot;
+};
+
+Farthest FarthestSample(const QVRPolyPointMeshDistanceAccelerator& tree, const std::vector<QVRMathPoint>& samples) {
+  const QVRPolyPointMeshDistance distance(0.0, 0.0);
+  Farthest farthest;
+  for (const QVRMathPoint& p : samples) {
+    QVRPolyPointMeshDistanceRecord record;
+    if (distance.Run(p, tree, record) == 0 && record.distance > farthest.distance) farthest = {record.distance, p, record.foot};
+  }
+  return farthest;
+}
+
+// The faces of a base mesh as fans of triangles round their centres, added to `fans`, and points on
+// a grid of kSamples steps a side over each of those triangles.
+void FansAndSamples(QVRDylMesh* mesh, QVRIPolyMesh* fans, std::vector<QVRMathPoint>& samples) {
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  for (QVRDylFace* face : faces->Vector()) {
+    const int n = face->GetNbEdges();
+    std::vector<int> corners;
+    QVRMathPoint centre(0.0, 0.0, 0.0);
+    for (int k = 1; k <= n; ++k) {
+      const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
+      corners.push_back(fans->AddVertex(p));
+      centre = QVRMathPoint(centre.x() + p.x() / n, centre.y() + p.y() / n, centre.z() + p.z() / n);
+    }
+    // A fan from the centre follows a non-planar face better than one from a corner.
+    const int middle = fans->AddVertex(centre);
+    for (int k = 0; k < n; ++k) {
+      fans->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
+      const QVRMathPoint& a = face->GetVertex(k + 1)->GetPoint();
+      const QVRMathPoint& b = face->GetVertex((k + 1) % n + 1)->GetPoint();
+      for (int i = 0; i <= kSamples; ++i)
+        for (int j = 0; i + j <= kSamples; ++j) {
+          const double u = static_cast<double>(i) / kSamples, v = static_cast<double>(j) / kSamples, w = 1.0 - u - v;
+          samples.push_back(QVRMathPoint(w * centre.x() + u * a.x() + v * b.x(), w * centre.y() + u * a.y() + v * b.y(),
+                                         w * centre.z() + u * a.z() + v * b.z()));
+        }
+    }
+  }
+}
+
+// The vertices of the polygon.
+std::vector<QVRMathPoint> PolygonVertices(QVRFyrPolygon* polygon) {
+  std::vector<QVRMathPoint> vertices;
+  for (int v = 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+    QVRMathPoint p;
+    if (polygon->IsAVertex(v) && polygon->GetVertexCoordinates(v, p)) vertices.push_back(p);
+  }
+  return vertices;
+}
+
+// Both sides of the distance between a base mesh and the surface: from the samples of its faces to
+// the surface (`there`), from the surface's vertices to its faces (`back`).
+struct TwoSided {
+  Farthest there, back;
+  bool Measured() const { return there.distance >= 0.0 && back.distance >= 0.0; }
+  double Largest() const { return Measured() ? std::max(there.distance, back.distance) : -1.0; }
+};
+
+TwoSided Distances(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& surface,
+                   const std::vector<QVRMathPoint>& surfaceVertices) {
+  TwoSided sides;
+  const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
+  std::vector<QVRMathPoint> samples;
+  FansAndSamples(mesh, fans.Get(), samples);
+  const auto tree =
+      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
+  if (!tree) return sides;
+  sides.there = FarthestSample(surface, samples);
+  sides.back = FarthestSample(*tree.Get(), surfaceVertices);
+  return sides;
+}
+
 // Positions of a base mesh's vertices, to restore.
 using Positions = std::vector<std::pair<QVRDylVertex*, QVRMathPoint>>;
 
@@ -452,6 +531,120 @@ void FitToSurface(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& inp
   rounds(true);
   if (snap) rounds(false);
   for (auto& [v, p] : best) v->SetPoint(p);
+}
+
+// Moves a pull tries on each farthest point, from the nearest vertex on, and moves kept at most.
+constexpr int kPullTries = 8;
+constexpr int kPullMoves = 60;
+// A mesh farther than the aim is pulled until it is within this share of it, or no move helps.
+constexpr double kPullMargin = 0.9;
+// A face around a moved vertex may turn by less than this angle (its cosine).
+constexpr double kPullTurn = 0.5;
+// Shares of the way to the farthest point a move tries, the whole way first.
+constexpr double kPullShares[] = {1.0, 0.5};
+
+// The vector area of a face.
+QVRMathVector AreaVector(const QVRDylFace* face) {
+  const int n = face->GetNbEdges();
+  QVRMathVector area(0.0, 0.0, 0.0);
+  const QVRMathPoint& first = face->GetVertex(1)->GetPoint();
+  for (int k = 2; k < n; ++k) area += (face->GetVertex(k)->GetPoint() - first) ^ (face->GetVertex(k + 1)->GetPoint() - first);
+  return area;
+}
+
+// Moves `v` to `to` and keeps it there when no face round it turns by kPullTurn or more, the mesh
+// stays valid and `better()` says so; else puts it back.
+template <typename Better>
+bool TryMove(QVRDylVertex* v, const QVRMathPoint& to, QVRDylMesh* mesh, Better better) {
+  QVRListPtrQVRDylFace* around = nullptr;
+  v->GetIncidentFaces(around);
+  std::vector<QVRMathVector> before;
+  for (const QVRDylFace* face : around->Vector()) before.push_back(AreaVector(face));
+  const QVRMathPoint was = v->GetPoint();
+  v->SetPoint(to);
+  bool turned = false;
+  for (std::size_t f = 0; f < before.size() && !turned; ++f) {
+    const QVRMathVector after = AreaVector(around->Vector()[f]);
+    const double norms = before[f].Norm() * after.Norm();
+    turned = norms <= 0.0 || before[f] * after < kPullTurn * norms;
+  }
+  if (!turned && QVRMeshValidity(mesh).IsValid() && better()) return true;
+  v->SetPoint(was);
+  return false;
+}
+
+// The base mesh's vertices pulled, one at a time, onto the farthest point of its distance to the
+// surface while it is farther than `aim`: where the mesh misses a part of the surface (a tip
+// between its vertices, a jag of the border between its border vertices) the nearest vertex moves
+// onto that surface point; where a face leaves the surface, the nearest vertex moves onto the
+// surface point nearest to it. A border vertex moves only along its border, an inner vertex only
+// to an inner point. A move is kept when no face round the vertex turns much, the mesh stays valid
+// and its distance falls. Returns the number of moves kept.
+int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& input, double aim) {
+  if (!mesh || input.loops.empty()) return 0;
+  const QVRMeshValidity report(mesh);
+  if (!report.IsValid() || !report.SameTopologyAs(input.validity)) return 0;
+  QVRIPolyMesh* raw = nullptr;
+  if (!polygon->GetPolyMesh(raw) || !raw) return 0;
+  auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
+  const auto surface = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+      QVRPolyPointMeshDistanceAccelerator::New(view.Get(), nullptr));
+  if (!surface) return 0;
+  const std::vector<QVRMathPoint> surfaceVertices = PolygonVertices(polygon);
+  const BorderLoops loops(input.loops);
+  // A point of the surface within this of a border loop lies on it.
+  const double onBorder = 1.0e-9 * polygon->GetBoundingBox().GetDiagonal();
+  QVRListPtrQVRDylVertex* list = nullptr;
+  mesh->GetVertices(list);
+  std::vector<QVRDylVertex*> vertices;
+  for (QVRDylVertex* v : list->Vector())
+    if (v) vertices.push_back(v);
+  TwoSided sides = Distances(mesh, *surface.Get(), surfaceVertices);
+  int moves = 0;
+  if (!sides.Measured() || sides.Largest() <= aim) return moves;
+  for (; moves < kPullMoves && sides.Largest() > kPullMargin * aim; ++moves) {
+    const bool missed = sides.back.distance >= sides.there.distance;
+    // The point of the mesh at the farthest place, and the surface point it should reach.
+    const QVRMathPoint& from = missed ? sides.back.foot : sides.there.at;
+    const QVRMathPoint& target = missed ? sides.back.at : sides.there.foot;
+    const LoopPlace place = loops.Nearest(target);
+    const bool targetOnBorder = loops.At(place).DistanceTo(target) <= onBorder;
+    std::vector<std::pair<double, QVRDylVertex*>> nearest;
+    for (QVRDylVertex* v : vertices)
+      if (!targetOnBorder || v->IsOnBorder()) nearest.push_back({v->GetPoint().SquareDistanceTo(from), v});
+    const std::size_t tries = std::min<std::size_t>(kPullTries, nearest.size());
+    std::partial_sort(nearest.begin(), nearest.begin() + tries, nearest.end());
+    bool moved = false;
+    for (std::size_t t = 0; t < tries && !moved; ++t) {
+      QVRDylVertex* v = nearest[t].second;
+      // A border vertex moves along its loop towards the place nearest to the target.
+      const LoopPlace own = v->IsOnBorder() ? loops.Nearest(v->GetPoint()) : LoopPlace();
+      if (v->IsOnBorder() && own.loop != place.loop) continue;
+      for (const double share : kPullShares) {
+        QVRMathPoint to = target;
+        if (v->IsOnBorder()) {
+          const double length = loops.Length(place.loop);
+          const double shift = BorderLoops::Wrap(place.at - own.at + 0.5 * length, length) - 0.5 * length;
+          to = loops.At({place.loop, own.at + share * shift});
+        } else if (share < 1.0) {
+          int triangle = 0;
+          QVRMathPoint corners[3], foot;
+          double square = 0.0;
+          const QVRMathPoint between = v->GetPoint() + (target - v->GetPoint()) * share;
+          to = surface->Closest(between, triangle, corners, foot, square) ? foot : between;
+        }
+        moved = TryMove(v, to, mesh, [&] {
+          const TwoSided next = Distances(mesh, *surface.Get(), surfaceVertices);
+          if (!next.Measured() || next.Largest() >= sides.Largest()) return false;
+          sides = next;
+          return true;
+        });
+        if (moved) break;
+      }
+    }
+    if (!moved) break;
+  }
+  return moves;
 }
 
 // A base mesh that a conversion may hand out: no fault, the mesh's topology, and its borders
@@ -626,10 +819,14 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   } else {
     candidates.back().why = "the border-driven conversion closes the inner borders of a mesh with more than two";
   }
-  // Each mesh is judged once; the remesher's many attempts are spent only when neither road above
-  // meets every aim.
+  // Each mesh is pulled onto the surface where it is farther than the deviation aimed at, then
+  // judged once; the remesher's many attempts are spent only when neither road above meets every
+  // aim.
+  const double aim = kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal();
   auto judge = [&](Candidate& candidate) {
-    if (candidate.mesh) candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance, candidate.quads);
+    if (!candidate.mesh) return;
+    PullToFarthest(candidate.mesh.Get(), polygon, input, aim);
+    candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance, candidate.quads);
   };
   bool allAimsMet = false;
   for (Candidate& candidate : candidates) {
@@ -720,20 +917,6 @@ OpenConversion ConvertToDefaultSize(QVRGeoFactory& factory, QVRFyrPolygon* polyg
   return result;
 }
 
-// The largest distance from the samples to the mesh, or a negative value without triangle.
-double LargestDistance(QVRIPolyMesh* mesh, const std::vector<QVRMathPoint>& samples) {
-  const auto accelerator =
-      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(mesh, nullptr));
-  if (!accelerator) return -1.0;
-  const QVRPolyPointMeshDistance distance(0.0, 0.0);
-  double largest = -1.0;
-  for (const QVRMathPoint& p : samples) {
-    QVRPolyPointMeshDistanceRecord record;
-    if (distance.Run(p, *accelerator.Get(), record) == 0) largest = std::max(largest, record.distance);
-  }
-  return largest;
-}
-
 void Report(QVRDylMesh* mesh, const char* road) {
   QVRListPtrQVRDylFace* faces = nullptr;
   mesh->GetFaces(faces);
@@ -815,47 +998,14 @@ OpenConversion ConvertOpenPolygonEveryBorder(QVRFyrPolygon* polygon, int faces) 
 }
 
 double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
-  const auto base = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
-  std::vector<QVRMathPoint> baseSamples;
-  QVRListPtrQVRDylFace* faces = nullptr;
-  mesh->GetFaces(faces);
-  for (QVRDylFace* face : faces->Vector()) {
-    const int n = face->GetNbEdges();
-    std::vector<int> corners;
-    QVRMathPoint centre(0.0, 0.0, 0.0);
-    for (int k = 1; k <= n; ++k) {
-      const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
-      corners.push_back(base->AddVertex(p));
-      centre = QVRMathPoint(centre.x() + p.x() / n, centre.y() + p.y() / n, centre.z() + p.z() / n);
-    }
-    // A fan from the centre follows a non-planar face better than one from a corner; each of its
-    // triangles is sampled on a grid of kSamples steps a side.
-    const int middle = base->AddVertex(centre);
-    for (int k = 0; k < n; ++k) {
-      base->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
-      const QVRMathPoint& a = face->GetVertex(k + 1)->GetPoint();
-      const QVRMathPoint& b = face->GetVertex((k + 1) % n + 1)->GetPoint();
-      for (int i = 0; i <= kSamples; ++i)
-        for (int j = 0; i + j <= kSamples; ++j) {
-          const double u = static_cast<double>(i) / kSamples, v = static_cast<double>(j) / kSamples, w = 1.0 - u - v;
-          baseSamples.push_back(QVRMathPoint(w * centre.x() + u * a.x() + v * b.x(), w * centre.y() + u * a.y() + v * b.y(),
-                                             w * centre.z() + u * a.z() + v * b.z()));
-        }
-    }
-  }
-  std::vector<QVRMathPoint> polygonSamples;
-  for (int v = 1; v <= polygon->GetMaxVertexNumber(); ++v) {
-    QVRMathPoint p;
-    if (polygon->IsAVertex(v) && polygon->GetVertexCoordinates(v, p)) polygonSamples.push_back(p);
-  }
   QVRIPolyMesh* raw = nullptr;
-  double largest = -1.0;
   const bool viewed = polygon->GetPolyMesh(raw);
-  if (const auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw); viewed && view) {
-    const double there = LargestDistance(view.Get(), baseSamples), back = LargestDistance(base.Get(), polygonSamples);
-    if (there >= 0.0 && back >= 0.0) largest = std::max(there, back);
-  }
-  return largest;
+  const auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
+  if (!viewed || !view) return -1.0;
+  const auto surface =
+      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(view.Get(), nullptr));
+  if (!surface) return -1.0;
+  return Distances(mesh, *surface.Get(), PolygonVertices(polygon)).Largest();
 }
 
 int RunBorderConvert(int argc, char** argv, DriverInput& input) {
