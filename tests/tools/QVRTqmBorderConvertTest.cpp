@@ -105,17 +105,17 @@ OpenMeshes::Mesh PartWithHoles() { return OpenMeshes::PartWithHoles(); }
 OpenMeshes::Mesh Terrain() { return OpenMeshes::Terrain(); }
 
 INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertTest,
-                         testing::Values(OpenMeshCase{"Cup", Cup, 0.015, 0.95},
+                         testing::Values(OpenMeshCase{"Cup", Cup, 0.01, 0.95},
                                          OpenMeshCase{"DiscWithHoles", DiscWithHoles, 0.01, 0.95},
                                          OpenMeshCase{"TwistedStrip", TwistedStrip, 0.01, 0.95},
-                                         OpenMeshCase{"Face", Face, 0.02, 0.95},
-                                         OpenMeshCase{"PartWithHoles", PartWithHoles, 0.012, 0.95},
-                                         OpenMeshCase{"NoisyOneHole", NoisyOneHole, 0.012, 0.95},
-                                         OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles, 0.015, 0.95},
-                                         OpenMeshCase{"NoisyFourHoles", NoisyFourHoles, 0.015, 0.95},
-                                         OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles, 0.03, 0.95},
-                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.033, 0.9},
-                                         OpenMeshCase{"Terrain", Terrain, 0.012, 0.95}),
+                                         OpenMeshCase{"Face", Face, 0.01, 0.95},
+                                         OpenMeshCase{"PartWithHoles", PartWithHoles, 0.01, 0.95},
+                                         OpenMeshCase{"NoisyOneHole", NoisyOneHole, 0.01, 0.95},
+                                         OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles, 0.01, 0.95},
+                                         OpenMeshCase{"NoisyFourHoles", NoisyFourHoles, 0.01, 0.95},
+                                         OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles, 0.01, 0.95},
+                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.01, 0.9},
+                                         OpenMeshCase{"Terrain", Terrain, 0.01, 0.95}),
                          [](const testing::TestParamInfo<OpenMeshCase>& info) { return info.param.name; });
 
 // Without a size, the base mesh keeps within 1 % of the diagonal of the surface.
