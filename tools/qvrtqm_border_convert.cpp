@@ -365,33 +365,53 @@ Farthest FarthestSample(const QVRPolyPointMeshDistanceAccelerator& tree, const s
   return farthest;
 }
 
-// The faces of a base mesh as fans of triangles round their centres, added to `fans`, and points on
-// a grid of kSamples steps a side over each of those triangles.
-void FansAndSamples(QVRDylMesh* mesh, QVRIPolyMesh* fans, std::vector<QVRMathPoint>& samples) {
+// Points on a grid of kSamples steps a side over the triangle abc.
+void SampleTriangle(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c, std::vector<QVRMathPoint>& samples) {
+  for (int i = 0; i <= kSamples; ++i)
+    for (int j = 0; i + j <= kSamples; ++j) {
+      const double u = static_cast<double>(i) / kSamples, v = static_cast<double>(j) / kSamples, w = 1.0 - u - v;
+      samples.push_back(QVRMathPoint(w * a.x() + u * b.x() + v * c.x(), w * a.y() + u * b.y() + v * c.y(),
+                                     w * a.z() + u * b.z() + v * c.z()));
+    }
+}
+
+// The mean of a face's corners.
+QVRMathPoint Centre(const QVRDylFace* face) {
+  const int n = face->GetNbEdges();
+  QVRMathPoint centre(0.0, 0.0, 0.0);
+  for (int k = 1; k <= n; ++k) {
+    const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
+    centre = QVRMathPoint(centre.x() + p.x() / n, centre.y() + p.y() / n, centre.z() + p.z() / n);
+  }
+  return centre;
+}
+
+// Samples of a face as a fan of triangles round its centre (a fan from the centre follows a
+// non-planar face better than one from a corner); with `splits` also of both splits of a quad
+// into two triangles.
+void SampleFace(const QVRDylFace* face, std::vector<QVRMathPoint>& samples, bool splits) {
+  const int n = face->GetNbEdges();
+  const QVRMathPoint centre = Centre(face);
+  for (int k = 0; k < n; ++k)
+    SampleTriangle(centre, face->GetVertex(k + 1)->GetPoint(), face->GetVertex((k + 1) % n + 1)->GetPoint(), samples);
+  if (splits && n == 4)
+    for (int k = 1; k <= 4; ++k)
+      SampleTriangle(face->GetVertex(k)->GetPoint(), face->GetVertex(k % 4 + 1)->GetPoint(),
+                     face->GetVertex((k + 1) % 4 + 1)->GetPoint(), samples);
+}
+
+// The faces of a base mesh as fans of triangles round their centres, added to `fans`, and their
+// samples (SampleFace).
+void FansAndSamples(QVRDylMesh* mesh, QVRIPolyMesh* fans, std::vector<QVRMathPoint>& samples, bool splits) {
   QVRListPtrQVRDylFace* faces = nullptr;
   mesh->GetFaces(faces);
   for (QVRDylFace* face : faces->Vector()) {
     const int n = face->GetNbEdges();
     std::vector<int> corners;
-    QVRMathPoint centre(0.0, 0.0, 0.0);
-    for (int k = 1; k <= n; ++k) {
-      const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
-      corners.push_back(fans->AddVertex(p));
-      centre = QVRMathPoint(centre.x() + p.x() / n, centre.y() + p.y() / n, centre.z() + p.z() / n);
-    }
-    // A fan from the centre follows a non-planar face better than one from a corner.
-    const int middle = fans->AddVertex(centre);
-    for (int k = 0; k < n; ++k) {
-      fans->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
-      const QVRMathPoint& a = face->GetVertex(k + 1)->GetPoint();
-      const QVRMathPoint& b = face->GetVertex((k + 1) % n + 1)->GetPoint();
-      for (int i = 0; i <= kSamples; ++i)
-        for (int j = 0; i + j <= kSamples; ++j) {
-          const double u = static_cast<double>(i) / kSamples, v = static_cast<double>(j) / kSamples, w = 1.0 - u - v;
-          samples.push_back(QVRMathPoint(w * centre.x() + u * a.x() + v * b.x(), w * centre.y() + u * a.y() + v * b.y(),
-                                         w * centre.z() + u * a.z() + v * b.z()));
-        }
-    }
+    for (int k = 1; k <= n; ++k) corners.push_back(fans->AddVertex(face->GetVertex(k)->GetPoint()));
+    const int middle = fans->AddVertex(Centre(face));
+    for (int k = 0; k < n; ++k) fans->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
+    SampleFace(face, samples, splits);
   }
 }
 
@@ -406,7 +426,8 @@ std::vector<QVRMathPoint> PolygonVertices(QVRFyrPolygon* polygon) {
 }
 
 // Both sides of the distance between a base mesh and the surface: from the samples of its faces to
-// the surface (`there`), from the surface's vertices to its faces (`back`).
+// the surface (`there`; with `splits` also those of the splits of its quads), from the surface's
+// vertices to its faces (`back`).
 struct TwoSided {
   Farthest there, back;
   bool Measured() const { return there.distance >= 0.0 && back.distance >= 0.0; }
@@ -414,11 +435,11 @@ struct TwoSided {
 };
 
 TwoSided Distances(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& surface,
-                   const std::vector<QVRMathPoint>& surfaceVertices) {
+                   const std::vector<QVRMathPoint>& surfaceVertices, bool splits = false) {
   TwoSided sides;
   const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
   std::vector<QVRMathPoint> samples;
-  FansAndSamples(mesh, fans.Get(), samples);
+  FansAndSamples(mesh, fans.Get(), samples, splits);
   const auto tree =
       QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
   if (!tree) return sides;
@@ -533,7 +554,7 @@ void FitToSurface(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& inp
   for (auto& [v, p] : best) v->SetPoint(p);
 }
 
-// Moves a pull tries on each farthest point, from the nearest vertex on, and moves kept at most.
+// Vertices a pull tries on each farthest point, the nearest first, and moves it keeps at most.
 constexpr int kPullTries = 8;
 constexpr int kPullMoves = 60;
 // A mesh farther than the aim is pulled until it is within this share of it, or no move helps.
@@ -541,7 +562,7 @@ constexpr double kPullMargin = 0.9;
 // A face around a moved vertex may turn by less than this angle (its cosine).
 constexpr double kPullTurn = 0.5;
 // Shares of the way to the farthest point a move tries, the whole way first.
-constexpr double kPullShares[] = {1.0, 0.5};
+constexpr double kPullShares[] = {1.0, 0.5, 0.25};
 
 // The vector area of a face.
 QVRMathVector AreaVector(const QVRDylFace* face) {
@@ -550,6 +571,16 @@ QVRMathVector AreaVector(const QVRDylFace* face) {
   const QVRMathPoint& first = face->GetVertex(1)->GetPoint();
   for (int k = 2; k < n; ++k) area += (face->GetVertex(k)->GetPoint() - first) ^ (face->GetVertex(k + 1)->GetPoint() - first);
   return area;
+}
+
+// The largest distance to the surface of the samples of the faces round `v` and of the splits of
+// its quads.
+double FarthestAround(const QVRDylVertex* v, const QVRPolyPointMeshDistanceAccelerator& surface) {
+  QVRListPtrQVRDylFace* around = nullptr;
+  v->GetIncidentFaces(around);
+  std::vector<QVRMathPoint> samples;
+  for (const QVRDylFace* face : around->Vector()) SampleFace(face, samples, true);
+  return FarthestSample(surface, samples).distance;
 }
 
 // Moves `v` to `to` and keeps it there when no face round it turns by kPullTurn or more, the mesh
@@ -574,12 +605,15 @@ bool TryMove(QVRDylVertex* v, const QVRMathPoint& to, QVRDylMesh* mesh, Better b
 }
 
 // The base mesh's vertices pulled, one at a time, onto the farthest point of its distance to the
-// surface while it is farther than `aim`: where the mesh misses a part of the surface (a tip
-// between its vertices, a jag of the border between its border vertices) the nearest vertex moves
-// onto that surface point; where a face leaves the surface, the nearest vertex moves onto the
-// surface point nearest to it. A border vertex moves only along its border, an inner vertex only
-// to an inner point. A move is kept when no face round the vertex turns much, the mesh stays valid
-// and its distance falls. Returns the number of moves kept.
+// surface when it is farther than `aim`, until it is within kPullMargin of it: where the mesh
+// misses a part of the surface (a tip between its vertices, a jag of the border between its
+// border vertices) one of the nearest vertices moves onto that surface point or part of the way;
+// where a face leaves the surface (across a hole, over a hollow), one moves towards the surface
+// point nearest to it. A border vertex moves only along its own border loop, an inner vertex only
+// to inner points. A move is kept when no face round the vertex turns by kPullTurn or more, the
+// mesh stays valid and its distance falls, measured on the splits of its quads into triangles too
+// (a vertex pulled onto a tip warps its quads: each split must keep near the surface, not only
+// the fan that SurfaceDistance measures). Returns the number of moves kept.
 int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& input, double aim) {
   if (!mesh || input.loops.empty()) return 0;
   const QVRMeshValidity report(mesh);
@@ -599,9 +633,11 @@ int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& in
   std::vector<QVRDylVertex*> vertices;
   for (QVRDylVertex* v : list->Vector())
     if (v) vertices.push_back(v);
-  TwoSided sides = Distances(mesh, *surface.Get(), surfaceVertices);
   int moves = 0;
-  if (!sides.Measured() || sides.Largest() <= aim) return moves;
+  const TwoSided start = Distances(mesh, *surface.Get(), surfaceVertices);
+  if (!start.Measured() || start.Largest() <= aim) return moves;
+  // The pulled mesh is held to the splits of its quads too: a vertex pulled onto a tip warps them.
+  TwoSided sides = Distances(mesh, *surface.Get(), surfaceVertices, true);
   for (; moves < kPullMoves && sides.Largest() > kPullMargin * aim; ++moves) {
     const bool missed = sides.back.distance >= sides.there.distance;
     // The point of the mesh at the farthest place, and the surface point it should reach.
@@ -609,14 +645,15 @@ int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& in
     const QVRMathPoint& target = missed ? sides.back.at : sides.there.foot;
     const LoopPlace place = loops.Nearest(target);
     const bool targetOnBorder = loops.At(place).DistanceTo(target) <= onBorder;
-    std::vector<std::pair<double, QVRDylVertex*>> nearest;
-    for (QVRDylVertex* v : vertices)
-      if (!targetOnBorder || v->IsOnBorder()) nearest.push_back({v->GetPoint().SquareDistanceTo(from), v});
+    // Vertices by distance, then by their order in the mesh (vertices may share a place).
+    std::vector<std::pair<double, std::size_t>> nearest;
+    for (std::size_t k = 0; k < vertices.size(); ++k)
+      if (!targetOnBorder || vertices[k]->IsOnBorder()) nearest.push_back({vertices[k]->GetPoint().SquareDistanceTo(from), k});
     const std::size_t tries = std::min<std::size_t>(kPullTries, nearest.size());
     std::partial_sort(nearest.begin(), nearest.begin() + tries, nearest.end());
     bool moved = false;
     for (std::size_t t = 0; t < tries && !moved; ++t) {
-      QVRDylVertex* v = nearest[t].second;
+      QVRDylVertex* v = vertices[nearest[t].second];
       // A border vertex moves along its loop towards the place nearest to the target.
       const LoopPlace own = v->IsOnBorder() ? loops.Nearest(v->GetPoint()) : LoopPlace();
       if (v->IsOnBorder() && own.loop != place.loop) continue;
@@ -634,7 +671,9 @@ int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& in
           to = surface->Closest(between, triangle, corners, foot, square) ? foot : between;
         }
         moved = TryMove(v, to, mesh, [&] {
-          const TwoSided next = Distances(mesh, *surface.Get(), surfaceVertices);
+          // The faces round the vertex first: the only samples of the mesh that moved.
+          if (FarthestAround(v, *surface.Get()) >= sides.Largest()) return false;
+          const TwoSided next = Distances(mesh, *surface.Get(), surfaceVertices, true);
           if (!next.Measured() || next.Largest() >= sides.Largest()) return false;
           sides = next;
           return true;
