@@ -33,7 +33,11 @@ struct OpenConversion {
 /// the surface and the borders and projected onto them, kept so only when that makes the result
 /// valid and nearer to the surface (always for the remesher, whose border vertices lie off the
 /// border). A result counts only when its border vertices lie within one border edge of the
-/// polygon's border. Of the acceptable base meshes those within 10 % of the face count come first,
+/// polygon's border. A road's result farther from the surface than 1 % of the diagonal then has
+/// single vertices pulled onto the farthest points of the surface it misses or towards the surface
+/// where it strays (border vertices along the borders), each move kept only when the result stays
+/// valid and nearer, its quads' splits into triangles included, until it is within 0.9 % or no
+/// move helps. Of the acceptable base meshes those within 10 % of the face count come first,
 /// then the one that meets more aims (face count within 10 %, within 1 % of the diagonal, 95 %
 /// quads, at most 5 % irregular inner vertices), the nearer to the surface of equals.
 /// The polygon is not changed: the conversions run on a copy in a factory of their own, whose
@@ -41,7 +45,7 @@ struct OpenConversion {
 OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces);
 
 /// The road of ConvertOpenPolygon with every border a constraint alone, for `faces` faces: its best
-/// acceptable base mesh, or none with the reason.
+/// acceptable base mesh (its vertices not pulled onto the surface), or none with the reason.
 OpenConversion ConvertOpenPolygonEveryBorder(QVRFyrPolygon* polygon, int faces);
 
 /// Largest distance between the base mesh and the polygon, sampled both ways (points on a grid
