@@ -6,6 +6,7 @@
 #include "open_mesh_polygons.h"
 
 #include "QVRDylEdge.h"
+#include "QVRDylFace.h"
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
@@ -48,6 +49,26 @@ double LongestEdge(const std::vector<Segment>& border) {
   return longest;
 }
 
+/// The largest angle by which a corner of a quad of the base mesh differs from a right angle, in
+/// degrees; 90 for a corner on a side of no length.
+double LargestCornerSkew(QVRDylMesh* mesh) {
+  double largest = 0.0;
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  for (QVRDylFace* face : faces->Vector()) {
+    if (!face || face->GetNbEdges() != 4) continue;
+    for (int k = 0; k < 4; ++k) {
+      const QVRMathPoint& p = face->GetVertex(k + 1)->GetPoint();
+      const QVRMathVector a = face->GetVertex((k + 3) % 4 + 1)->GetPoint() - p;
+      const QVRMathVector b = face->GetVertex((k + 1) % 4 + 1)->GetPoint() - p;
+      const double norms = a.Norm() * b.Norm();
+      const double angle = norms > 0.0 ? std::acos(std::clamp(a * b / norms, -1.0, 1.0)) * 180.0 / M_PI : 0.0;
+      largest = std::max(largest, std::abs(angle - 90.0));
+    }
+  }
+  return largest;
+}
+
 struct OpenMeshCase {
   const char* name;
   OpenMeshes::Mesh (*make)();
@@ -55,6 +76,10 @@ struct OpenMeshCase {
   // the bounding-box diagonal, and its least share of quads.
   double within = 1.0;
   double quads = 0.0;
+  // The largest skew of a quad corner (LargestCornerSkew) at 300, 600 and 2000 faces: where the
+  // road's own quads keep their corners within 30 to 150 degrees (cup at 300 faces), the mesh
+  // pulled onto the surface keeps them so; elsewhere no more than the road's own quads have.
+  double skew[3] = {90.0, 90.0, 90.0};
 };
 
 void PrintTo(const OpenMeshCase& c, std::ostream* out) { *out << c.name; }
@@ -63,10 +88,13 @@ class QVRTqmBorderConvertTest : public testing::TestWithParam<OpenMeshCase> {};
 
 // At 300, 600 and 2000 faces: a valid base mesh with the mesh's components, Euler characteristic
 // and border loops, each border within one border edge of where it was, and the face count within
-// 10 % of the count asked; near the surface and mostly quads as far as each mesh allows.
+// 10 % of the count asked; near the surface and mostly quads as far as each mesh allows, its quad
+// corners no more skewed than the road lays them.
 TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
   const OpenMeshes::Mesh made = GetParam().make();
-  for (const int faces : {300, 600, 2000}) {
+  const int sizes[] = {300, 600, 2000};
+  for (int size = 0; size < 3; ++size) {
+    const int faces = sizes[size];
     SCOPED_TRACE(std::to_string(faces) + " faces");
     QVRGeoFactory factory;
     QVRTestDebugCapture quiet;
@@ -88,6 +116,7 @@ TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
     EXPECT_LE(distance, GetParam().within) << conversion.road;
     EXPECT_GE(static_cast<double>(report.GetNbQuads()) / mesh->GetNbFaces(), GetParam().quads)
         << conversion.road;
+    EXPECT_LE(LargestCornerSkew(mesh), GetParam().skew[size]) << conversion.road;
     factory.Remove(polygon);
   }
 }
@@ -105,17 +134,17 @@ OpenMeshes::Mesh PartWithHoles() { return OpenMeshes::PartWithHoles(); }
 OpenMeshes::Mesh Terrain() { return OpenMeshes::Terrain(); }
 
 INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertTest,
-                         testing::Values(OpenMeshCase{"Cup", Cup, 0.01, 0.95},
+                         testing::Values(OpenMeshCase{"Cup", Cup, 0.01, 0.95, {60.0, 85.0, 90.0}},
                                          OpenMeshCase{"DiscWithHoles", DiscWithHoles, 0.01, 0.95},
-                                         OpenMeshCase{"TwistedStrip", TwistedStrip, 0.01, 0.95},
-                                         OpenMeshCase{"Face", Face, 0.01, 0.95},
+                                         OpenMeshCase{"TwistedStrip", TwistedStrip, 0.01, 0.95, {1.0, 1.0, 1.0}},
+                                         OpenMeshCase{"Face", Face, 0.01, 0.95, {78.0, 83.0, 88.0}},
                                          OpenMeshCase{"PartWithHoles", PartWithHoles, 0.01, 0.95},
                                          OpenMeshCase{"NoisyOneHole", NoisyOneHole, 0.01, 0.95},
                                          OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles, 0.01, 0.95},
                                          OpenMeshCase{"NoisyFourHoles", NoisyFourHoles, 0.01, 0.95},
                                          OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles, 0.01, 0.95},
                                          OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.01, 0.9},
-                                         OpenMeshCase{"Terrain", Terrain, 0.01, 0.95}),
+                                         OpenMeshCase{"Terrain", Terrain, 0.01, 0.95, {20.0, 20.0, 20.0}}),
                          [](const testing::TestParamInfo<OpenMeshCase>& info) { return info.param.name; });
 
 // Without a size, the base mesh keeps within 1 % of the diagonal of the surface.
