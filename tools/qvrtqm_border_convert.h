@@ -35,9 +35,11 @@ struct OpenConversion {
 /// border). A result counts only when its border vertices lie within one border edge of the
 /// polygon's border. A road's result farther from the surface than 1 % of the diagonal then has
 /// single vertices pulled onto the farthest points of the surface it misses or towards the surface
-/// where it strays (border vertices along the borders), each move kept only when the result stays
-/// valid and nearer, its quads' splits into triangles included, until it is within 0.9 % or no
-/// move helps. Of the acceptable base meshes those within 10 % of the face count come first,
+/// where it strays (border vertices along the borders, their neighbours dragged along or relaxed),
+/// each move kept only when the result stays valid and nearer, its quads' splits into triangles
+/// included, and no corner of the faces moved leaves 30 to 150 degrees or goes farther outside,
+/// until it is within 0.9 % or no move helps; when no road's result is within 1 % so, each is
+/// pulled further with that bound widened in steps, until it is within 1 %. Of the acceptable base meshes those within 10 % of the face count come first,
 /// then the one that meets more aims (face count within 10 %, within 1 % of the diagonal, 95 %
 /// quads, at most 5 % irregular inner vertices), the nearer to the surface of equals.
 /// The polygon is not changed: the conversions run on a copy in a factory of their own, whose
