@@ -62,6 +62,9 @@ constexpr double kQuadShare = 0.95;
 constexpr double kIrregularShare = 0.05;
 // Steps a side of the grid of samples on each triangle of a base-mesh face.
 constexpr int kSamples = 4;
+// Steps of that grid in the measure of the pull, finer: a coarse grid holds the faces round a
+// pulled vertex near the surface only at its points.
+constexpr int kPullSamples = 8;
 // The default size keeps the base mesh within this share of the bounding-box diagonal.
 constexpr double kDefaultDeviation = 0.01;
 
@@ -366,10 +369,11 @@ Farthest FarthestSample(const QVRPolyPointMeshDistanceAccelerator& tree, const s
 }
 
 // Points on a grid of kSamples steps a side over the triangle abc.
-void SampleTriangle(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c, std::vector<QVRMathPoint>& samples) {
-  for (int i = 0; i <= kSamples; ++i)
-    for (int j = 0; i + j <= kSamples; ++j) {
-      const double u = static_cast<double>(i) / kSamples, v = static_cast<double>(j) / kSamples, w = 1.0 - u - v;
+void SampleTriangle(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c, std::vector<QVRMathPoint>& samples,
+                    int steps = kSamples) {
+  for (int i = 0; i <= steps; ++i)
+    for (int j = 0; i + j <= steps; ++j) {
+      const double u = static_cast<double>(i) / steps, v = static_cast<double>(j) / steps, w = 1.0 - u - v;
       samples.push_back(QVRMathPoint(w * a.x() + u * b.x() + v * c.x(), w * a.y() + u * b.y() + v * c.y(),
                                      w * a.z() + u * b.z() + v * c.z()));
     }
@@ -387,17 +391,18 @@ QVRMathPoint Centre(const QVRDylFace* face) {
 }
 
 // Samples of a face as a fan of triangles round its centre (a fan from the centre follows a
-// non-planar face better than one from a corner); with `splits` also of both splits of a quad
-// into two triangles.
+// non-planar face better than one from a corner); with `splits` (the pull's measure) on the finer
+// grid, and also of both splits of a quad into two triangles.
 void SampleFace(const QVRDylFace* face, std::vector<QVRMathPoint>& samples, bool splits) {
   const int n = face->GetNbEdges();
   const QVRMathPoint centre = Centre(face);
   for (int k = 0; k < n; ++k)
-    SampleTriangle(centre, face->GetVertex(k + 1)->GetPoint(), face->GetVertex((k + 1) % n + 1)->GetPoint(), samples);
+    SampleTriangle(centre, face->GetVertex(k + 1)->GetPoint(), face->GetVertex((k + 1) % n + 1)->GetPoint(), samples,
+                   splits ? kPullSamples : kSamples);
   if (splits && n == 4)
     for (int k = 1; k <= 4; ++k)
       SampleTriangle(face->GetVertex(k)->GetPoint(), face->GetVertex(k % 4 + 1)->GetPoint(),
-                     face->GetVertex((k + 1) % 4 + 1)->GetPoint(), samples);
+                     face->GetVertex((k + 1) % 4 + 1)->GetPoint(), samples, kPullSamples);
 }
 
 // The faces of a base mesh as fans of triangles round their centres, added to `fans`, and their
