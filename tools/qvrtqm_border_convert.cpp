@@ -643,18 +643,156 @@ std::vector<QVRDylFace*> FacesAround(const std::vector<QVRDylVertex*>& vertices)
   return faces;
 }
 
-// The largest distance to the surface of the samples of some faces and of the splits of their
-// quads.
-double FarthestOf(const std::vector<QVRDylFace*>& faces, const QVRPolyPointMeshDistanceAccelerator& surface) {
+// The pull's measure of a base mesh's distance to the surface (that of Distances with the splits of
+// its quads), kept per face and per surface vertex, so that a trial move is measured on the faces
+// it changes and the surface vertices near them.
+class PullMeasure {
+ public:
+  PullMeasure(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& surface,
+              const std::vector<QVRMathPoint>& surfaceVertices)
+      : m_mesh(mesh), m_surface(surface), m_points(surfaceVertices) {
+    Measure();
+  }
+
+  const TwoSided& Sides() const { return m_sides; }
+
+  // False when the mesh, `changed` (the faces round the vertices moved) at their new places, is
+  // surely no nearer than measured; true when it is nearer by the faces changed, their
+  // neighbours and the measures kept of the others (the surface vertices nearest to a face changed
+  // measured to those faces only, so a move may be refused that the whole measure would take).
+  bool MayBeNearer(const std::vector<QVRDylFace*>& changed) const;
+
+ private:
+  void Measure();
+
+  QVRDylMesh* m_mesh;
+  const QVRPolyPointMeshDistanceAccelerator& m_surface;
+  const std::vector<QVRMathPoint>& m_points;
+  std::map<const QVRDylFace*, std::size_t> m_index;  // of each face, in the mesh's order
+  std::vector<Farthest> m_faceFarthest;              // the farthest sample of each face
+  std::vector<double> m_pointDistance;               // of each surface vertex to the mesh, or -1
+  std::vector<int> m_pointFace;                      // the face nearest to it, or -1
+  TwoSided m_sides;
+};
+
+void PullMeasure::Measure() {
+  QVRListPtrQVRDylFace* faces = nullptr;
+  m_mesh->GetFaces(faces);
+  const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
+  std::vector<int> triangleFace;
   std::vector<QVRMathPoint> samples;
-  for (const QVRDylFace* face : faces) SampleFace(face, samples, true);
-  return FarthestSample(surface, samples).distance;
+  for (QVRDylFace* face : faces->Vector()) {
+    if (!face) continue;
+    const int index = static_cast<int>(m_faceFarthest.size());
+    m_index[face] = index;
+    const int n = face->GetNbEdges();
+    std::vector<int> corners;
+    for (int k = 1; k <= n; ++k) corners.push_back(fans->AddVertex(face->GetVertex(k)->GetPoint()));
+    const int middle = fans->AddVertex(Centre(face));
+    for (int k = 0; k < n; ++k) {
+      const int t = fans->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
+      if (t >= static_cast<int>(triangleFace.size())) triangleFace.resize(t + 1, -1);
+      if (t > 0) triangleFace[t] = index;
+    }
+    samples.clear();
+    SampleFace(face, samples, true);
+    m_faceFarthest.push_back(FarthestSample(m_surface, samples));
+  }
+  for (const Farthest& f : m_faceFarthest)
+    if (f.distance > m_sides.there.distance) m_sides.there = f;
+  const auto tree =
+      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
+  if (!tree) {
+    m_sides = TwoSided();
+    return;
+  }
+  const QVRPolyPointMeshDistance distance(0.0, 0.0);
+  m_pointDistance.assign(m_points.size(), -1.0);
+  m_pointFace.assign(m_points.size(), -1);
+  for (std::size_t i = 0; i < m_points.size(); ++i) {
+    QVRPolyPointMeshDistanceRecord record;
+    if (distance.Run(m_points[i], *tree.Get(), record) != 0) continue;
+    m_pointDistance[i] = record.distance;
+    if (record.triangle > 0 && record.triangle < static_cast<int>(triangleFace.size()))
+      m_pointFace[i] = triangleFace[record.triangle];
+    if (record.distance > m_sides.back.distance) m_sides.back = {record.distance, m_points[i], record.foot};
+  }
+}
+
+bool PullMeasure::MayBeNearer(const std::vector<QVRDylFace*>& changed) const {
+  const double largest = m_sides.Largest();
+  if (largest < 0.0) return false;
+  // The mesh to the surface: the faces changed anew, the others as measured.
+  std::vector<char> isChanged(m_faceFarthest.size(), 0);
+  std::vector<QVRMathPoint> samples;
+  for (const QVRDylFace* face : changed) {
+    const auto at = m_index.find(face);
+    if (at == m_index.end()) return false;
+    isChanged[at->second] = 1;
+    SampleFace(face, samples, true);
+  }
+  if (FarthestSample(m_surface, samples).distance >= largest) return false;
+  for (std::size_t f = 0; f < m_faceFarthest.size(); ++f)
+    if (!isChanged[f] && m_faceFarthest[f].distance >= largest) return false;
+  // The surface to the mesh: a surface vertex nearest to a face changed, or as far as the largest
+  // and within its distance of the faces changed, measured to those faces and their neighbours;
+  // the others keep their distance or come nearer.
+  std::vector<QVRDylVertex*> corners;
+  double low[3] = {0.0, 0.0, 0.0}, high[3] = {0.0, 0.0, 0.0};
+  for (const QVRDylFace* face : changed)
+    for (int k = 1; k <= face->GetNbEdges(); ++k) {
+      QVRDylVertex* v = face->GetVertex(k);
+      if (std::find(corners.begin(), corners.end(), v) != corners.end()) continue;
+      const QVRMathPoint& p = v->GetPoint();
+      const double xyz[3] = {p.x(), p.y(), p.z()};
+      for (int c = 0; c < 3; ++c) {
+        low[c] = corners.empty() ? xyz[c] : std::min(low[c], xyz[c]);
+        high[c] = corners.empty() ? xyz[c] : std::max(high[c], xyz[c]);
+      }
+      corners.push_back(v);
+    }
+  const auto toBox = [&](const QVRMathPoint& p) {
+    const double xyz[3] = {p.x(), p.y(), p.z()};
+    double square = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      const double out = std::max({0.0, low[c] - xyz[c], xyz[c] - high[c]});
+      square += out * out;
+    }
+    return std::sqrt(square);
+  };
+  QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> local;
+  const QVRPolyPointMeshDistance distance(0.0, 0.0);
+  for (std::size_t i = 0; i < m_points.size(); ++i) {
+    const double was = m_pointDistance[i];
+    if (was < 0.0) continue;
+    const bool nearestChanged = m_pointFace[i] >= 0 && isChanged[m_pointFace[i]];
+    if (!nearestChanged && was < largest) continue;
+    if (!nearestChanged && toBox(m_points[i]) >= was) return false;
+    if (!local) {
+      const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
+      for (const QVRDylFace* face : FacesAround(corners)) {
+        const int n = face->GetNbEdges();
+        std::vector<int> ids;
+        for (int k = 1; k <= n; ++k) ids.push_back(fans->AddVertex(face->GetVertex(k)->GetPoint()));
+        const int middle = fans->AddVertex(Centre(face));
+        for (int k = 0; k < n; ++k) fans->AddTriangle(middle, ids[k], ids[(k + 1) % n]);
+      }
+      local = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+          QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
+      if (!local) return false;
+    }
+    QVRPolyPointMeshDistanceRecord record;
+    if (distance.Run(m_points[i], *local.Get(), record) != 0) return false;
+    const double now = nearestChanged ? record.distance : std::min(was, record.distance);
+    if (now >= largest) return false;
+  }
+  return true;
 }
 
 // Moves vertices to new places and keeps them there when no face round them turns by kPullTurn
 // or more, no corner of those faces leaves `least`..180 - `least` degrees or goes farther
-// outside, the mesh stays valid and `better(faces)` (the faces round them) says so; else puts
-// them back.
+// outside, `better(faces, false)` (the faces round them, a quick measure) lets it be, the mesh
+// stays valid and `better(faces, true)` keeps it; else puts them back.
 // New places of some vertices.
 using Moves = std::vector<std::pair<QVRDylVertex*, QVRMathPoint>>;
 
@@ -683,7 +821,7 @@ bool TryMove(const Moves& moves, double least, QVRDylMesh* mesh,
     for (const QVRDylFace* face : faces) CornersOutside(face, least, outsideAfter);
     for (std::size_t c = 0; c < outsideAfter.size() && !refused; ++c) refused = outsideAfter[c] > outsideBefore[c];
   }
-  if (!refused && QVRMeshValidity(mesh).IsValid() && better(faces)) return true;
+  if (!refused && better(faces, false) && QVRMeshValidity(mesh).IsValid() && better(faces, true)) return true;
   for (const auto& [v, p] : was) v->SetPoint(p);
   return false;
 }
@@ -751,13 +889,16 @@ int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& in
   const TwoSided start = Distances(mesh, *surface.Get(), surfaceVertices);
   if (!start.Measured() || start.Largest() <= aim) return moves;
   // The pulled mesh is held to the splits of its quads too: a vertex pulled onto a tip warps them.
-  TwoSided sides = Distances(mesh, *surface.Get(), surfaceVertices, true);
-  auto better = [&](const std::vector<QVRDylFace*>& faces) {
-    // The faces round the moved vertices first: the only samples of the mesh that moved.
-    if (FarthestOf(faces, *surface.Get()) >= sides.Largest()) return false;
-    const TwoSided next = Distances(mesh, *surface.Get(), surfaceVertices, true);
-    if (!next.Measured() || next.Largest() >= sides.Largest()) return false;
-    sides = next;
+  // A trial is measured on the faces round the moved vertices and the surface near them; a move
+  // kept, on the whole mesh.
+  auto measure = std::make_unique<PullMeasure>(mesh, *surface.Get(), surfaceVertices);
+  TwoSided sides = measure->Sides();
+  auto better = [&](const std::vector<QVRDylFace*>& faces, bool keep) {
+    if (!keep) return measure->MayBeNearer(faces);
+    auto next = std::make_unique<PullMeasure>(mesh, *surface.Get(), surfaceVertices);
+    if (!next->Sides().Measured() || next->Sides().Largest() >= measure->Sides().Largest()) return false;
+    measure = std::move(next);
+    sides = measure->Sides();
     return true;
   };
   // Without `bend` the first bound of the corners, to within kPullMargin of the aim; with it the
