@@ -644,148 +644,225 @@ std::vector<QVRDylFace*> FacesAround(const std::vector<QVRDylVertex*>& vertices)
 }
 
 // The pull's measure of a base mesh's distance to the surface (that of Distances with the splits of
-// its quads), kept per face and per surface vertex, so that a trial move is measured on the faces
-// it changes and the surface vertices near them.
+// its quads), kept per face and per surface vertex, so that a move is measured on the faces it
+// changes and the surface vertices near them.
 class PullMeasure {
  public:
   PullMeasure(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& surface,
-              const std::vector<QVRMathPoint>& surfaceVertices)
-      : m_mesh(mesh), m_surface(surface), m_points(surfaceVertices) {
-    Measure();
-  }
+              const std::vector<QVRMathPoint>& surfaceVertices);
 
   const TwoSided& Sides() const { return m_sides; }
 
   // False when the mesh, `changed` (the faces round the vertices moved) at their new places, is
-  // surely no nearer than measured; true when it is nearer by the faces changed, their
-  // neighbours and the measures kept of the others (the surface vertices nearest to a face changed
-  // measured to those faces only, so a move may be refused that the whole measure would take).
+  // surely no nearer than measured; true when it is nearer by the faces changed, their neighbours
+  // and the measures kept of the others (a surface vertex nearest to a face changed is measured to
+  // those faces only, so a move that the whole measure would take may be refused).
   bool MayBeNearer(const std::vector<QVRDylFace*>& changed) const;
 
+  // The measure after `changed` moved: those faces sampled anew, and the surface vertices nearest
+  // to them or within their distance of them measured to the whole mesh again; the same as
+  // measuring the whole mesh. False (the measure unchanged) when a face is unknown.
+  bool Update(const std::vector<QVRDylFace*>& changed);
+
  private:
-  void Measure();
+  // Faces of the mesh as fans round their centres, and the tree over them.
+  void Fans();
+  // Measures surface vertex i to the fans.
+  void MeasurePoint(std::size_t i);
+  // The farthest on each side from the measures kept.
+  void Gather();
+  // Marks the faces changed; false when one is unknown. Gives the box of their corners.
+  bool Mark(const std::vector<QVRDylFace*>& changed, std::vector<char>& isChanged, double low[3],
+            double high[3]) const;
+  // Whether surface vertex i may be nearer or farther once the faces marked moved: its nearest
+  // face is one of them, or they come within its distance (their box closer than that).
+  bool Affected(std::size_t i, const std::vector<char>& isChanged, const double low[3], const double high[3]) const;
 
   QVRDylMesh* m_mesh;
-  const QVRPolyPointMeshDistanceAccelerator& m_surface;
-  const std::vector<QVRMathPoint>& m_points;
-  std::map<const QVRDylFace*, std::size_t> m_index;  // of each face, in the mesh's order
+  const QVRPolyPointMeshDistanceAccelerator* m_surface;
+  const std::vector<QVRMathPoint>* m_points;
+  std::vector<const QVRDylFace*> m_faces;            // in the mesh's order
+  std::map<const QVRDylFace*, std::size_t> m_index;  // of each face in m_faces
   std::vector<Farthest> m_faceFarthest;              // the farthest sample of each face
   std::vector<double> m_pointDistance;               // of each surface vertex to the mesh, or -1
+  std::vector<QVRMathPoint> m_pointFoot;             // its foot on the mesh
   std::vector<int> m_pointFace;                      // the face nearest to it, or -1
+  std::vector<int> m_triangleFace;                   // the face of each fan triangle
+  QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> m_tree;
   TwoSided m_sides;
 };
 
-void PullMeasure::Measure() {
+PullMeasure::PullMeasure(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& surface,
+                         const std::vector<QVRMathPoint>& surfaceVertices)
+    : m_mesh(mesh), m_surface(&surface), m_points(&surfaceVertices) {
   QVRListPtrQVRDylFace* faces = nullptr;
   m_mesh->GetFaces(faces);
-  const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
-  std::vector<int> triangleFace;
   std::vector<QVRMathPoint> samples;
   for (QVRDylFace* face : faces->Vector()) {
     if (!face) continue;
-    const int index = static_cast<int>(m_faceFarthest.size());
-    m_index[face] = index;
+    m_index[face] = m_faces.size();
+    m_faces.push_back(face);
+    samples.clear();
+    SampleFace(face, samples, true);
+    m_faceFarthest.push_back(FarthestSample(*m_surface, samples));
+  }
+  Fans();
+  m_pointDistance.assign(m_points->size(), -1.0);
+  m_pointFoot.assign(m_points->size(), QVRMathPoint());
+  m_pointFace.assign(m_points->size(), -1);
+  if (m_tree)
+    for (std::size_t i = 0; i < m_points->size(); ++i) MeasurePoint(i);
+  Gather();
+}
+
+void PullMeasure::Fans() {
+  const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
+  m_triangleFace.clear();
+  for (std::size_t f = 0; f < m_faces.size(); ++f) {
+    const QVRDylFace* face = m_faces[f];
     const int n = face->GetNbEdges();
     std::vector<int> corners;
     for (int k = 1; k <= n; ++k) corners.push_back(fans->AddVertex(face->GetVertex(k)->GetPoint()));
     const int middle = fans->AddVertex(Centre(face));
     for (int k = 0; k < n; ++k) {
       const int t = fans->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
-      if (t >= static_cast<int>(triangleFace.size())) triangleFace.resize(t + 1, -1);
-      if (t > 0) triangleFace[t] = index;
+      if (t >= static_cast<int>(m_triangleFace.size())) m_triangleFace.resize(t + 1, -1);
+      if (t > 0) m_triangleFace[t] = static_cast<int>(f);
     }
-    samples.clear();
-    SampleFace(face, samples, true);
-    m_faceFarthest.push_back(FarthestSample(m_surface, samples));
   }
-  for (const Farthest& f : m_faceFarthest)
-    if (f.distance > m_sides.there.distance) m_sides.there = f;
-  const auto tree =
-      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
-  if (!tree) {
-    m_sides = TwoSided();
-    return;
-  }
-  const QVRPolyPointMeshDistance distance(0.0, 0.0);
-  m_pointDistance.assign(m_points.size(), -1.0);
-  m_pointFace.assign(m_points.size(), -1);
-  for (std::size_t i = 0; i < m_points.size(); ++i) {
-    QVRPolyPointMeshDistanceRecord record;
-    if (distance.Run(m_points[i], *tree.Get(), record) != 0) continue;
-    m_pointDistance[i] = record.distance;
-    if (record.triangle > 0 && record.triangle < static_cast<int>(triangleFace.size()))
-      m_pointFace[i] = triangleFace[record.triangle];
-    if (record.distance > m_sides.back.distance) m_sides.back = {record.distance, m_points[i], record.foot};
-  }
+  m_tree = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+      QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
 }
 
-bool PullMeasure::MayBeNearer(const std::vector<QVRDylFace*>& changed) const {
-  const double largest = m_sides.Largest();
-  if (largest < 0.0) return false;
-  // The mesh to the surface: the faces changed anew, the others as measured.
-  std::vector<char> isChanged(m_faceFarthest.size(), 0);
-  std::vector<QVRMathPoint> samples;
+void PullMeasure::MeasurePoint(std::size_t i) {
+  const QVRPolyPointMeshDistance distance(0.0, 0.0);
+  QVRPolyPointMeshDistanceRecord record;
+  m_pointDistance[i] = -1.0;
+  m_pointFace[i] = -1;
+  if (distance.Run((*m_points)[i], *m_tree.Get(), record) != 0) return;
+  m_pointDistance[i] = record.distance;
+  m_pointFoot[i] = record.foot;
+  if (record.triangle > 0 && record.triangle < static_cast<int>(m_triangleFace.size()))
+    m_pointFace[i] = m_triangleFace[record.triangle];
+}
+
+void PullMeasure::Gather() {
+  m_sides = TwoSided();
+  if (!m_tree) return;
+  for (const Farthest& f : m_faceFarthest)
+    if (f.distance > m_sides.there.distance) m_sides.there = f;
+  for (std::size_t i = 0; i < m_points->size(); ++i)
+    if (m_pointDistance[i] > m_sides.back.distance) m_sides.back = {m_pointDistance[i], (*m_points)[i], m_pointFoot[i]};
+}
+
+bool PullMeasure::Mark(const std::vector<QVRDylFace*>& changed, std::vector<char>& isChanged, double low[3],
+                       double high[3]) const {
+  isChanged.assign(m_faces.size(), 0);
+  bool first = true;
   for (const QVRDylFace* face : changed) {
     const auto at = m_index.find(face);
     if (at == m_index.end()) return false;
     isChanged[at->second] = 1;
-    SampleFace(face, samples, true);
-  }
-  if (FarthestSample(m_surface, samples).distance >= largest) return false;
-  for (std::size_t f = 0; f < m_faceFarthest.size(); ++f)
-    if (!isChanged[f] && m_faceFarthest[f].distance >= largest) return false;
-  // The surface to the mesh: a surface vertex nearest to a face changed, or as far as the largest
-  // and within its distance of the faces changed, measured to those faces and their neighbours;
-  // the others keep their distance or come nearer.
-  std::vector<QVRDylVertex*> corners;
-  double low[3] = {0.0, 0.0, 0.0}, high[3] = {0.0, 0.0, 0.0};
-  for (const QVRDylFace* face : changed)
     for (int k = 1; k <= face->GetNbEdges(); ++k) {
-      QVRDylVertex* v = face->GetVertex(k);
-      if (std::find(corners.begin(), corners.end(), v) != corners.end()) continue;
-      const QVRMathPoint& p = v->GetPoint();
+      const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
       const double xyz[3] = {p.x(), p.y(), p.z()};
       for (int c = 0; c < 3; ++c) {
-        low[c] = corners.empty() ? xyz[c] : std::min(low[c], xyz[c]);
-        high[c] = corners.empty() ? xyz[c] : std::max(high[c], xyz[c]);
+        low[c] = first ? xyz[c] : std::min(low[c], xyz[c]);
+        high[c] = first ? xyz[c] : std::max(high[c], xyz[c]);
       }
-      corners.push_back(v);
+      first = false;
     }
-  const auto toBox = [&](const QVRMathPoint& p) {
-    const double xyz[3] = {p.x(), p.y(), p.z()};
-    double square = 0.0;
-    for (int c = 0; c < 3; ++c) {
-      const double out = std::max({0.0, low[c] - xyz[c], xyz[c] - high[c]});
-      square += out * out;
-    }
-    return std::sqrt(square);
-  };
-  QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> local;
-  const QVRPolyPointMeshDistance distance(0.0, 0.0);
-  for (std::size_t i = 0; i < m_points.size(); ++i) {
-    const double was = m_pointDistance[i];
-    if (was < 0.0) continue;
-    const bool nearestChanged = m_pointFace[i] >= 0 && isChanged[m_pointFace[i]];
-    if (!nearestChanged && was < largest) continue;
-    if (!nearestChanged && toBox(m_points[i]) >= was) return false;
-    if (!local) {
-      const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
-      for (const QVRDylFace* face : FacesAround(corners)) {
-        const int n = face->GetNbEdges();
-        std::vector<int> ids;
-        for (int k = 1; k <= n; ++k) ids.push_back(fans->AddVertex(face->GetVertex(k)->GetPoint()));
-        const int middle = fans->AddVertex(Centre(face));
-        for (int k = 0; k < n; ++k) fans->AddTriangle(middle, ids[k], ids[(k + 1) % n]);
-      }
-      local = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
-          QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
-      if (!local) return false;
-    }
-    QVRPolyPointMeshDistanceRecord record;
-    if (distance.Run(m_points[i], *local.Get(), record) != 0) return false;
-    const double now = nearestChanged ? record.distance : std::min(was, record.distance);
-    if (now >= largest) return false;
   }
+  return !first;
+}
+
+bool PullMeasure::Affected(std::size_t i, const std::vector<char>& isChanged, const double low[3],
+                           const double high[3]) const {
+  const double was = m_pointDistance[i];
+  if (was < 0.0) return false;
+  if (m_pointFace[i] >= 0 && isChanged[m_pointFace[i]]) return true;
+  const QVRMathPoint& p = (*m_points)[i];
+  const double xyz[3] = {p.x(), p.y(), p.z()};
+  double square = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    const double out = std::max({0.0, low[c] - xyz[c], xyz[c] - high[c]});
+    square += out * out;
+  }
+  return square < was * was;
+}
+
+bool PullMeasure::MayBeNearer(const std::vector<QVRDylFace*>& changed) const {
+  const double largest = m_sides.Largest();
+  std::vector<char> isChanged;
+  double low[3], high[3];
+  if (largest < 0.0 || !Mark(changed, isChanged, low, high)) return false;
+  // The mesh to the surface: the faces not changed as measured, the others anew.
+  for (std::size_t f = 0; f < m_faces.size(); ++f)
+    if (!isChanged[f] && m_faceFarthest[f].distance >= largest) return false;
+  // The surface to the mesh: a surface vertex as far as the largest that the faces changed cannot
+  // come nearer stays so.
+  std::vector<std::size_t> near;
+  for (std::size_t i = 0; i < m_points->size(); ++i) {
+    const bool affected = Affected(i, isChanged, low, high);
+    if (!affected && m_pointDistance[i] >= largest) return false;
+    if (affected) near.push_back(i);
+  }
+  const QVRPolyPointMeshDistance distance(0.0, 0.0);
+  std::vector<QVRMathPoint> samples;
+  for (const QVRDylFace* face : changed) {
+    samples.clear();
+    SampleFace(face, samples, true);
+    for (const QVRMathPoint& p : samples) {
+      QVRPolyPointMeshDistanceRecord record;
+      if (distance.Run(p, *m_surface, record) == 0 && record.distance >= largest) return false;
+    }
+  }
+  // Those the faces changed may reach, measured to them and their neighbours.
+  if (near.empty()) return true;
+  std::vector<QVRDylVertex*> corners;
+  for (const QVRDylFace* face : changed)
+    for (int k = 1; k <= face->GetNbEdges(); ++k)
+      if (std::find(corners.begin(), corners.end(), face->GetVertex(k)) == corners.end())
+        corners.push_back(face->GetVertex(k));
+  const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
+  for (const QVRDylFace* face : FacesAround(corners)) {
+    const int n = face->GetNbEdges();
+    std::vector<int> ids;
+    for (int k = 1; k <= n; ++k) ids.push_back(fans->AddVertex(face->GetVertex(k)->GetPoint()));
+    const int middle = fans->AddVertex(Centre(face));
+    for (int k = 0; k < n; ++k) fans->AddTriangle(middle, ids[k], ids[(k + 1) % n]);
+  }
+  const auto local = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+      QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
+  if (!local) return false;
+  for (std::size_t i : near) {
+    QVRPolyPointMeshDistanceRecord record;
+    if (distance.Run((*m_points)[i], *local.Get(), record) != 0) return false;
+    const bool nearestChanged = m_pointFace[i] >= 0 && isChanged[m_pointFace[i]];
+    if ((nearestChanged ? record.distance : std::min(m_pointDistance[i], record.distance)) >= largest) return false;
+  }
+  return true;
+}
+
+bool PullMeasure::Update(const std::vector<QVRDylFace*>& changed) {
+  std::vector<char> isChanged;
+  double low[3], high[3];
+  if (!Mark(changed, isChanged, low, high)) return false;
+  std::vector<QVRMathPoint> samples;
+  for (std::size_t f = 0; f < m_faces.size(); ++f)
+    if (isChanged[f]) {
+      samples.clear();
+      SampleFace(m_faces[f], samples, true);
+      m_faceFarthest[f] = FarthestSample(*m_surface, samples);
+    }
+  // The surface vertices to measure again, chosen before the measures change.
+  std::vector<std::size_t> again;
+  for (std::size_t i = 0; i < m_points->size(); ++i)
+    if (Affected(i, isChanged, low, high)) again.push_back(i);
+  Fans();
+  if (m_tree)
+    for (std::size_t i : again) MeasurePoint(i);
+  Gather();
   return true;
 }
 
@@ -895,9 +972,9 @@ int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& in
   TwoSided sides = measure->Sides();
   auto better = [&](const std::vector<QVRDylFace*>& faces, bool keep) {
     if (!keep) return measure->MayBeNearer(faces);
-    auto next = std::make_unique<PullMeasure>(mesh, *surface.Get(), surfaceVertices);
-    if (!next->Sides().Measured() || next->Sides().Largest() >= measure->Sides().Largest()) return false;
-    measure = std::move(next);
+    PullMeasure next = *measure;
+    if (!next.Update(faces) || !next.Sides().Measured() || next.Sides().Largest() >= sides.Largest()) return false;
+    *measure = std::move(next);
     sides = measure->Sides();
     return true;
   };
