@@ -1363,9 +1363,10 @@ MeshHolder EveryBorderRoad(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const
 // Every road, and the base mesh that meets more aims (the nearer to the surface of equals): every
 // border a constraint keeps the inner borders of a patch as they are, the border-driven
 // conversion lays a more regular grid on a patch with one border, the field-aligned remesher
-// follows a curved or noisy surface with few irregular vertices.
+// follows a curved or noisy surface with few irregular vertices. Without `pull` each road's layout
+// is judged as it comes (the default size: the count is searched instead).
 OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const OpenInput& input,
-                              int faces) {
+                              int faces, bool pull = true) {
   OpenConversion result;
   std::vector<Candidate> candidates;
   candidates.push_back({kExplicitRoad, MeshHolder(), {}});
@@ -1392,7 +1393,7 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   const double aim = kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal();
   auto judge = [&](Candidate& candidate, bool bend) {
     if (!candidate.mesh) return;
-    if (PullToFarthest(candidate.mesh.Get(), polygon, input, aim, bend) && candidate.road != kBorderRoad &&
+    if (pull && PullToFarthest(candidate.mesh.Get(), polygon, input, aim, bend) && candidate.road != kBorderRoad &&
         std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces)
       CleanUp(candidate.mesh, polygon, input, faces, aim);
     candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance, candidate.quads);
@@ -1424,8 +1425,8 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
     candidates.back().why = "the mesh could not be copied for the remesher";
   }
   // When none is within the aim with its corners kept, each is pulled further, its corners bent.
-  if (std::none_of(candidates.begin(), candidates.end(),
-                   [&](const Candidate& c) { return c.mesh && c.distance <= aim; }))
+  if (pull && std::none_of(candidates.begin(), candidates.end(),
+                           [&](const Candidate& c) { return c.mesh && c.distance <= aim; }))
     for (Candidate& candidate : candidates) judge(candidate, true);
   // The face count asked comes first; of the meshes within it, those farther from the surface than
   // the nearest one by more than kDistanceSlack of the diagonal drop out (no other aim is worth
@@ -1485,16 +1486,17 @@ QVRFyrPolygon* CopyInto(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
 
 // The default size: from faces of a sixteenth of the diagonal a side, twice as many faces at a
 // time until the base mesh keeps within the deviation of the surface or the faces would be
-// smaller than the polygon's triangles.
+// smaller than the polygon's triangles. The layouts are not pulled onto the surface: a coarse
+// layout pulled within the deviation keeps skewed faces.
 OpenConversion ConvertToDefaultSize(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const OpenInput& input) {
   const double diagonal = polygon->GetBoundingBox().GetDiagonal();
   const double area = Area(polygon);
   const int most = std::max(1, polygon->GetNbTriangles(false) / 2);
   int faces = std::clamp(static_cast<int>(area / (diagonal * diagonal / 256.0)), 1, most);
-  OpenConversion result = ConvertToFaces(factory, polygon, input, faces);
+  OpenConversion result = ConvertToFaces(factory, polygon, input, faces, false);
   while (result.mesh && faces < most && SurfaceDistance(result.mesh.Get(), polygon) > kDefaultDeviation * diagonal) {
     faces = std::min(most, 2 * faces);
-    OpenConversion finer = ConvertToFaces(factory, polygon, input, faces);
+    OpenConversion finer = ConvertToFaces(factory, polygon, input, faces, false);
     if (!finer.mesh) break;
     result = std::move(finer);
   }
