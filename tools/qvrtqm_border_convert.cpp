@@ -65,6 +65,9 @@ constexpr double kQuadShare = 0.95;
 constexpr double kIrregularShare = 0.05;
 // Steps a side of the grid of samples on each triangle of a base-mesh face.
 constexpr int kSamples = 4;
+// Steps of that grid in the measure of the pull, finer: a coarse grid holds the faces round a
+// pulled vertex near the surface only at its points.
+constexpr int kPullSamples = 8;
 // The default size keeps the base mesh within this share of the bounding-box diagonal.
 constexpr double kDefaultDeviation = 0.01;
 // Of the base meshes within the face count, one farther from the surface than the nearest by more
@@ -357,6 +360,108 @@ void AddInnerBorderFlows(QVRTqmPolygonToBaseMesh& conversion, const OpenInput& i
   for (const QVRMathPoint& p : added) InsertFlow(conversion, p, QVRTqmGradientFlow);
 }
 
+// The farthest of some samples from a mesh: its distance (negative when none was measured), the
+// sample, and its foot on the mesh.
+struct Farthest {
+  double distance = -1.0;
+  QVRMathPoint at, foot;
+};
+
+Farthest FarthestSample(const QVRPolyPointMeshDistanceAccelerator& tree, const std::vector<QVRMathPoint>& samples) {
+  const QVRPolyPointMeshDistance distance(0.0, 0.0);
+  Farthest farthest;
+  for (const QVRMathPoint& p : samples) {
+    QVRPolyPointMeshDistanceRecord record;
+    if (distance.Run(p, tree, record) == 0 && record.distance > farthest.distance) farthest = {record.distance, p, record.foot};
+  }
+  return farthest;
+}
+
+// Points on a grid of kSamples steps a side over the triangle abc.
+void SampleTriangle(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c, std::vector<QVRMathPoint>& samples,
+                    int steps = kSamples) {
+  for (int i = 0; i <= steps; ++i)
+    for (int j = 0; i + j <= steps; ++j) {
+      const double u = static_cast<double>(i) / steps, v = static_cast<double>(j) / steps, w = 1.0 - u - v;
+      samples.push_back(QVRMathPoint(w * a.x() + u * b.x() + v * c.x(), w * a.y() + u * b.y() + v * c.y(),
+                                     w * a.z() + u * b.z() + v * c.z()));
+    }
+}
+
+// The mean of a face's corners.
+QVRMathPoint Centre(const QVRDylFace* face) {
+  const int n = face->GetNbEdges();
+  QVRMathPoint centre(0.0, 0.0, 0.0);
+  for (int k = 1; k <= n; ++k) {
+    const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
+    centre = QVRMathPoint(centre.x() + p.x() / n, centre.y() + p.y() / n, centre.z() + p.z() / n);
+  }
+  return centre;
+}
+
+// Samples of a face as a fan of triangles round its centre (a fan from the centre follows a
+// non-planar face better than one from a corner); with `splits` (the pull's measure) on the finer
+// grid, and also of both splits of a quad into two triangles.
+void SampleFace(const QVRDylFace* face, std::vector<QVRMathPoint>& samples, bool splits) {
+  const int n = face->GetNbEdges();
+  const QVRMathPoint centre = Centre(face);
+  for (int k = 0; k < n; ++k)
+    SampleTriangle(centre, face->GetVertex(k + 1)->GetPoint(), face->GetVertex((k + 1) % n + 1)->GetPoint(), samples,
+                   splits ? kPullSamples : kSamples);
+  if (splits && n == 4)
+    for (int k = 1; k <= 4; ++k)
+      SampleTriangle(face->GetVertex(k)->GetPoint(), face->GetVertex(k % 4 + 1)->GetPoint(),
+                     face->GetVertex((k + 1) % 4 + 1)->GetPoint(), samples, kPullSamples);
+}
+
+// The faces of a base mesh as fans of triangles round their centres, added to `fans`, and their
+// samples (SampleFace).
+void FansAndSamples(QVRDylMesh* mesh, QVRIPolyMesh* fans, std::vector<QVRMathPoint>& samples, bool splits) {
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  for (QVRDylFace* face : faces->Vector()) {
+    const int n = face->GetNbEdges();
+    std::vector<int> corners;
+    for (int k = 1; k <= n; ++k) corners.push_back(fans->AddVertex(face->GetVertex(k)->GetPoint()));
+    const int middle = fans->AddVertex(Centre(face));
+    for (int k = 0; k < n; ++k) fans->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
+    SampleFace(face, samples, splits);
+  }
+}
+
+// The vertices of the polygon.
+std::vector<QVRMathPoint> PolygonVertices(QVRFyrPolygon* polygon) {
+  std::vector<QVRMathPoint> vertices;
+  for (int v = 1; v <= polygon->GetMaxVertexNumber(); ++v) {
+    QVRMathPoint p;
+    if (polygon->IsAVertex(v) && polygon->GetVertexCoordinates(v, p)) vertices.push_back(p);
+  }
+  return vertices;
+}
+
+// Both sides of the distance between a base mesh and the surface: from the samples of its faces to
+// the surface (`there`; with `splits` also those of the splits of its quads), from the surface's
+// vertices to its faces (`back`).
+struct TwoSided {
+  Farthest there, back;
+  bool Measured() const { return there.distance >= 0.0 && back.distance >= 0.0; }
+  double Largest() const { return Measured() ? std::max(there.distance, back.distance) : -1.0; }
+};
+
+TwoSided Distances(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& surface,
+                   const std::vector<QVRMathPoint>& surfaceVertices, bool splits = false) {
+  TwoSided sides;
+  const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
+  std::vector<QVRMathPoint> samples;
+  FansAndSamples(mesh, fans.Get(), samples, splits);
+  const auto tree =
+      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
+  if (!tree) return sides;
+  sides.there = FarthestSample(surface, samples);
+  sides.back = FarthestSample(*tree.Get(), surfaceVertices);
+  return sides;
+}
+
 // Positions of a base mesh's vertices, to restore.
 using Positions = std::vector<std::pair<QVRDylVertex*, QVRMathPoint>>;
 
@@ -484,6 +589,519 @@ void FitToSurface(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& inp
   rounds(true);
   if (snap) rounds(false);
   for (auto& [v, p] : best) v->SetPoint(p);
+}
+
+// Vertices a pull tries on each farthest point, the nearest first, and moves it keeps at most.
+constexpr int kPullTries = 8;
+constexpr int kPullMoves = 60;
+// A mesh farther than the aim is pulled until it is within this share of it, or no move helps.
+constexpr double kPullMargin = 0.9;
+// A face around a moved vertex may turn by less than this angle (its cosine).
+constexpr double kPullTurn = 0.5;
+// Shares of the way to the farthest point a move tries, the whole way first.
+constexpr double kPullShares[] = {1.0, 0.5, 0.25, 0.125};
+// A move keeps every corner of the faces it changes within `least` and 180 - `least` degrees, or
+// no farther outside them than it was: 30 degrees first; where the mesh still misses the aim, each
+// smaller bound in turn, until it is within the aim.
+constexpr double kPullCorners[] = {30.0, 25.0, 20.0, 15.0, 10.0, 5.0, 0.0};
+// Share of a moved vertex's own move that its inner neighbours follow when they are dragged along.
+constexpr double kPullDrag = 0.5;
+
+// The vector area of a face.
+QVRMathVector AreaVector(const QVRDylFace* face) {
+  const int n = face->GetNbEdges();
+  QVRMathVector area(0.0, 0.0, 0.0);
+  const QVRMathPoint& first = face->GetVertex(1)->GetPoint();
+  for (int k = 2; k < n; ++k) area += (face->GetVertex(k)->GetPoint() - first) ^ (face->GetVertex(k + 1)->GetPoint() - first);
+  return area;
+}
+
+// How far (degrees) each corner of a face lies outside `least`..180 - `least` degrees, in the
+// face's order; a corner at a vertex repeated or on a zero-length side counts as 0 degrees.
+void CornersOutside(const QVRDylFace* face, double least, std::vector<double>& outside) {
+  const int n = face->GetNbEdges();
+  constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+  for (int k = 0; k < n; ++k) {
+    const QVRMathPoint& p = face->GetVertex(k + 1)->GetPoint();
+    const QVRMathVector a = face->GetVertex((k + n - 1) % n + 1)->GetPoint() - p;
+    const QVRMathVector b = face->GetVertex((k + 1) % n + 1)->GetPoint() - p;
+    const double norms = a.Norm() * b.Norm();
+    const double angle = norms > 0.0 ? kDegrees * std::acos(std::clamp(a * b / norms, -1.0, 1.0)) : 0.0;
+    outside.push_back(std::max({0.0, least - angle, angle - (180.0 - least)}));
+  }
+}
+
+// The faces round some vertices, each once, in the order met.
+std::vector<QVRDylFace*> FacesAround(const std::vector<QVRDylVertex*>& vertices) {
+  std::vector<QVRDylFace*> faces;
+  for (const QVRDylVertex* v : vertices) {
+    QVRListPtrQVRDylFace* around = nullptr;
+    v->GetIncidentFaces(around);
+    for (QVRDylFace* face : around->Vector())
+      if (face && std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
+  }
+  return faces;
+}
+
+// The pull's measure of a base mesh's distance to the surface (that of Distances with the splits of
+// its quads), kept per face and per surface vertex, so that a move is measured on the faces it
+// changes and the surface vertices near them.
+class PullMeasure {
+ public:
+  PullMeasure(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& surface,
+              const std::vector<QVRMathPoint>& surfaceVertices);
+
+  const TwoSided& Sides() const { return m_sides; }
+
+  // False when the mesh, `changed` (the faces round the vertices moved) at their new places, is
+  // surely no nearer than measured; true when it is nearer by the faces changed, their neighbours
+  // and the measures kept of the others (a surface vertex nearest to a face changed is measured to
+  // those faces only, so a move that the whole measure would take may be refused).
+  bool MayBeNearer(const std::vector<QVRDylFace*>& changed) const;
+
+  // The measure after `changed` moved: those faces sampled anew, and the surface vertices nearest
+  // to them or within their distance of them measured to the whole mesh again; the same as
+  // measuring the whole mesh. False (the measure unchanged) when a face is unknown.
+  bool Update(const std::vector<QVRDylFace*>& changed);
+
+ private:
+  // Faces of the mesh as fans round their centres, and the tree over them.
+  void Fans();
+  // Measures surface vertex i to the fans.
+  void MeasurePoint(std::size_t i);
+  // The farthest on each side from the measures kept.
+  void Gather();
+  // Marks the faces changed; false when one is unknown. Gives the box of their corners.
+  bool Mark(const std::vector<QVRDylFace*>& changed, std::vector<char>& isChanged, double low[3],
+            double high[3]) const;
+  // Whether surface vertex i may be nearer or farther once the faces marked moved: its nearest
+  // face is one of them, or they come within its distance (their box closer than that).
+  bool Affected(std::size_t i, const std::vector<char>& isChanged, const double low[3], const double high[3]) const;
+
+  QVRDylMesh* m_mesh;
+  const QVRPolyPointMeshDistanceAccelerator* m_surface;
+  const std::vector<QVRMathPoint>* m_points;
+  std::vector<const QVRDylFace*> m_faces;            // in the mesh's order
+  std::map<const QVRDylFace*, std::size_t> m_index;  // of each face in m_faces
+  std::vector<Farthest> m_faceFarthest;              // the farthest sample of each face
+  std::vector<double> m_pointDistance;               // of each surface vertex to the mesh, or -1
+  std::vector<QVRMathPoint> m_pointFoot;             // its foot on the mesh
+  std::vector<int> m_pointFace;                      // the face nearest to it, or -1
+  std::vector<int> m_triangleFace;                   // the face of each fan triangle
+  QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> m_tree;
+  TwoSided m_sides;
+};
+
+PullMeasure::PullMeasure(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& surface,
+                         const std::vector<QVRMathPoint>& surfaceVertices)
+    : m_mesh(mesh), m_surface(&surface), m_points(&surfaceVertices) {
+  QVRListPtrQVRDylFace* faces = nullptr;
+  m_mesh->GetFaces(faces);
+  std::vector<QVRMathPoint> samples;
+  for (QVRDylFace* face : faces->Vector()) {
+    if (!face) continue;
+    m_index[face] = m_faces.size();
+    m_faces.push_back(face);
+    samples.clear();
+    SampleFace(face, samples, true);
+    m_faceFarthest.push_back(FarthestSample(*m_surface, samples));
+  }
+  Fans();
+  m_pointDistance.assign(m_points->size(), -1.0);
+  m_pointFoot.assign(m_points->size(), QVRMathPoint());
+  m_pointFace.assign(m_points->size(), -1);
+  if (m_tree)
+    for (std::size_t i = 0; i < m_points->size(); ++i) MeasurePoint(i);
+  Gather();
+}
+
+void PullMeasure::Fans() {
+  const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
+  m_triangleFace.clear();
+  for (std::size_t f = 0; f < m_faces.size(); ++f) {
+    const QVRDylFace* face = m_faces[f];
+    const int n = face->GetNbEdges();
+    std::vector<int> corners;
+    for (int k = 1; k <= n; ++k) corners.push_back(fans->AddVertex(face->GetVertex(k)->GetPoint()));
+    const int middle = fans->AddVertex(Centre(face));
+    for (int k = 0; k < n; ++k) {
+      const int t = fans->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
+      if (t >= static_cast<int>(m_triangleFace.size())) m_triangleFace.resize(t + 1, -1);
+      if (t > 0) m_triangleFace[t] = static_cast<int>(f);
+    }
+  }
+  m_tree = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+      QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
+}
+
+void PullMeasure::MeasurePoint(std::size_t i) {
+  const QVRPolyPointMeshDistance distance(0.0, 0.0);
+  QVRPolyPointMeshDistanceRecord record;
+  m_pointDistance[i] = -1.0;
+  m_pointFace[i] = -1;
+  if (distance.Run((*m_points)[i], *m_tree.Get(), record) != 0) return;
+  m_pointDistance[i] = record.distance;
+  m_pointFoot[i] = record.foot;
+  if (record.triangle > 0 && record.triangle < static_cast<int>(m_triangleFace.size()))
+    m_pointFace[i] = m_triangleFace[record.triangle];
+}
+
+void PullMeasure::Gather() {
+  m_sides = TwoSided();
+  if (!m_tree) return;
+  for (const Farthest& f : m_faceFarthest)
+    if (f.distance > m_sides.there.distance) m_sides.there = f;
+  for (std::size_t i = 0; i < m_points->size(); ++i)
+    if (m_pointDistance[i] > m_sides.back.distance) m_sides.back = {m_pointDistance[i], (*m_points)[i], m_pointFoot[i]};
+}
+
+bool PullMeasure::Mark(const std::vector<QVRDylFace*>& changed, std::vector<char>& isChanged, double low[3],
+                       double high[3]) const {
+  isChanged.assign(m_faces.size(), 0);
+  bool first = true;
+  for (const QVRDylFace* face : changed) {
+    const auto at = m_index.find(face);
+    if (at == m_index.end()) return false;
+    isChanged[at->second] = 1;
+    for (int k = 1; k <= face->GetNbEdges(); ++k) {
+      const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
+      const double xyz[3] = {p.x(), p.y(), p.z()};
+      for (int c = 0; c < 3; ++c) {
+        low[c] = first ? xyz[c] : std::min(low[c], xyz[c]);
+        high[c] = first ? xyz[c] : std::max(high[c], xyz[c]);
+      }
+      first = false;
+    }
+  }
+  return !first;
+}
+
+bool PullMeasure::Affected(std::size_t i, const std::vector<char>& isChanged, const double low[3],
+                           const double high[3]) const {
+  const double was = m_pointDistance[i];
+  if (was < 0.0) return false;
+  if (m_pointFace[i] >= 0 && isChanged[m_pointFace[i]]) return true;
+  const QVRMathPoint& p = (*m_points)[i];
+  const double xyz[3] = {p.x(), p.y(), p.z()};
+  double square = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    const double out = std::max({0.0, low[c] - xyz[c], xyz[c] - high[c]});
+    square += out * out;
+  }
+  return square < was * was;
+}
+
+bool PullMeasure::MayBeNearer(const std::vector<QVRDylFace*>& changed) const {
+  const double largest = m_sides.Largest();
+  std::vector<char> isChanged;
+  double low[3], high[3];
+  if (largest < 0.0 || !Mark(changed, isChanged, low, high)) return false;
+  // The mesh to the surface: the faces not changed as measured, the others anew.
+  for (std::size_t f = 0; f < m_faces.size(); ++f)
+    if (!isChanged[f] && m_faceFarthest[f].distance >= largest) return false;
+  // The surface to the mesh: a surface vertex as far as the largest that the faces changed cannot
+  // come nearer stays so.
+  std::vector<std::size_t> near;
+  for (std::size_t i = 0; i < m_points->size(); ++i) {
+    const bool affected = Affected(i, isChanged, low, high);
+    if (!affected && m_pointDistance[i] >= largest) return false;
+    if (affected) near.push_back(i);
+  }
+  const QVRPolyPointMeshDistance distance(0.0, 0.0);
+  std::vector<QVRMathPoint> samples;
+  for (const QVRDylFace* face : changed) {
+    samples.clear();
+    SampleFace(face, samples, true);
+    for (const QVRMathPoint& p : samples) {
+      QVRPolyPointMeshDistanceRecord record;
+      if (distance.Run(p, *m_surface, record) == 0 && record.distance >= largest) return false;
+    }
+  }
+  // Those the faces changed may reach, measured to them and their neighbours.
+  if (near.empty()) return true;
+  std::vector<QVRDylVertex*> corners;
+  for (const QVRDylFace* face : changed)
+    for (int k = 1; k <= face->GetNbEdges(); ++k)
+      if (std::find(corners.begin(), corners.end(), face->GetVertex(k)) == corners.end())
+        corners.push_back(face->GetVertex(k));
+  const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
+  for (const QVRDylFace* face : FacesAround(corners)) {
+    const int n = face->GetNbEdges();
+    std::vector<int> ids;
+    for (int k = 1; k <= n; ++k) ids.push_back(fans->AddVertex(face->GetVertex(k)->GetPoint()));
+    const int middle = fans->AddVertex(Centre(face));
+    for (int k = 0; k < n; ++k) fans->AddTriangle(middle, ids[k], ids[(k + 1) % n]);
+  }
+  const auto local = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+      QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
+  if (!local) return false;
+  for (std::size_t i : near) {
+    QVRPolyPointMeshDistanceRecord record;
+    if (distance.Run((*m_points)[i], *local.Get(), record) != 0) return false;
+    const bool nearestChanged = m_pointFace[i] >= 0 && isChanged[m_pointFace[i]];
+    if ((nearestChanged ? record.distance : std::min(m_pointDistance[i], record.distance)) >= largest) return false;
+  }
+  return true;
+}
+
+bool PullMeasure::Update(const std::vector<QVRDylFace*>& changed) {
+  std::vector<char> isChanged;
+  double low[3], high[3];
+  if (!Mark(changed, isChanged, low, high)) return false;
+  std::vector<QVRMathPoint> samples;
+  for (std::size_t f = 0; f < m_faces.size(); ++f)
+    if (isChanged[f]) {
+      samples.clear();
+      SampleFace(m_faces[f], samples, true);
+      m_faceFarthest[f] = FarthestSample(*m_surface, samples);
+    }
+  // The surface vertices to measure again, chosen before the measures change.
+  std::vector<std::size_t> again;
+  for (std::size_t i = 0; i < m_points->size(); ++i)
+    if (Affected(i, isChanged, low, high)) again.push_back(i);
+  Fans();
+  if (m_tree)
+    for (std::size_t i : again) MeasurePoint(i);
+  Gather();
+  return true;
+}
+
+// Moves vertices to new places and keeps them there when no face round them turns by kPullTurn
+// or more, no corner of those faces leaves `least`..180 - `least` degrees or goes farther
+// outside, `better(faces, false)` (the faces round them, a quick measure) lets it be, the mesh
+// stays valid and `better(faces, true)` keeps it; else puts them back.
+// New places of some vertices.
+using Moves = std::vector<std::pair<QVRDylVertex*, QVRMathPoint>>;
+
+template <typename Better>
+bool TryMove(const Moves& moves, double least, QVRDylMesh* mesh,
+             Better better) {
+  std::vector<QVRDylVertex*> moved;
+  for (const auto& move : moves) moved.push_back(move.first);
+  const std::vector<QVRDylFace*> faces = FacesAround(moved);
+  std::vector<QVRMathVector> before;
+  std::vector<double> outsideBefore;
+  for (const QVRDylFace* face : faces) {
+    before.push_back(AreaVector(face));
+    CornersOutside(face, least, outsideBefore);
+  }
+  const Positions was = PositionsOf(moved);
+  for (const auto& [v, to] : moves) v->SetPoint(to);
+  bool refused = false;
+  for (std::size_t f = 0; f < faces.size() && !refused; ++f) {
+    const QVRMathVector after = AreaVector(faces[f]);
+    const double norms = before[f].Norm() * after.Norm();
+    refused = norms <= 0.0 || before[f] * after < kPullTurn * norms;
+  }
+  if (!refused) {
+    std::vector<double> outsideAfter;
+    for (const QVRDylFace* face : faces) CornersOutside(face, least, outsideAfter);
+    for (std::size_t c = 0; c < outsideAfter.size() && !refused; ++c) refused = outsideAfter[c] > outsideBefore[c];
+  }
+  if (!refused && better(faces, false) && QVRMeshValidity(mesh).IsValid() && better(faces, true)) return true;
+  for (const auto& [v, p] : was) v->SetPoint(p);
+  return false;
+}
+
+// The base mesh's vertices pulled, one at a time, onto the farthest point of its distance to the
+// surface when it is farther than `aim`, until it is within kPullMargin of it: where the mesh
+// misses a part of the surface (a tip between its vertices, a jag of the border between its
+// border vertices) one of the nearest vertices moves onto that surface point or part of the way;
+// where a face leaves the surface (across a hole, over a hollow), one moves towards the surface
+// point nearest to it. A border vertex moves only along its own border loop, an inner vertex only
+// to inner points. Where the vertex alone would bend a corner of its faces too far, its
+// neighbours (and theirs) are dragged along part of its way, or its inner neighbours relaxed to
+// the middle of their own, onto the surface; where no vertex can move towards the target, the
+// nearest inner ones try to move by the way from the farthest point to it. A move is kept when no
+// face round the moved vertices turns by kPullTurn or more, no corner of those faces leaves 30..150
+// degrees (or goes farther outside), the mesh stays valid and its distance falls, measured on the
+// splits of its quads into triangles too (a vertex pulled onto a tip warps its quads: each split
+// must keep near the surface, not only the fan that SurfaceDistance measures). With `bend` (a
+// mesh already pulled so, still farther than the aim) the corner bound widens in steps
+// (kPullCorners) until the mesh is within the aim. Returns the number of moves kept.
+int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& input, double aim, bool bend) {
+  if (!mesh || input.loops.empty()) return 0;
+  const QVRMeshValidity report(mesh);
+  if (!report.IsValid() || !report.SameTopologyAs(input.validity)) return 0;
+  QVRIPolyMesh* raw = nullptr;
+  if (!polygon->GetPolyMesh(raw) || !raw) return 0;
+  auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
+  const auto surface = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+      QVRPolyPointMeshDistanceAccelerator::New(view.Get(), nullptr));
+  if (!surface) return 0;
+  const std::vector<QVRMathPoint> surfaceVertices = PolygonVertices(polygon);
+  const BorderLoops loops(input.loops);
+  // A point of the surface within this of a border loop lies on it.
+  const double onBorder = 1.0e-9 * polygon->GetBoundingBox().GetDiagonal();
+  QVRListPtrQVRDylVertex* list = nullptr;
+  mesh->GetVertices(list);
+  std::vector<QVRDylVertex*> vertices;
+  for (QVRDylVertex* v : list->Vector())
+    if (v) vertices.push_back(v);
+  auto onSurface = [&](const QVRMathPoint& p) {
+    int triangle = 0;
+    QVRMathPoint corners[3], foot;
+    double square = 0.0;
+    return surface->Closest(p, triangle, corners, foot, square) ? foot : p;
+  };
+  // The neighbours of some vertices that are none of them and none of `besides`, in the order of
+  // their edges.
+  auto neighboursOf = [](const std::vector<QVRDylVertex*>& of, const std::vector<QVRDylVertex*>& besides) {
+    std::vector<QVRDylVertex*> ring;
+    for (QVRDylVertex* v : of) {
+      QVRListPtrQVRDylEdge* edges = nullptr;
+      v->GetEdges(edges);
+      for (QVRDylEdge* e : edges->Vector()) {
+        if (!e) continue;
+        QVRDylVertex* other = e->GetStartVertex() == v ? e->GetEndVertex() : e->GetStartVertex();
+        if (std::find(ring.begin(), ring.end(), other) == ring.end() &&
+            std::find(of.begin(), of.end(), other) == of.end() &&
+            std::find(besides.begin(), besides.end(), other) == besides.end())
+          ring.push_back(other);
+      }
+    }
+    return ring;
+  };
+  int moves = 0;
+  const TwoSided start = Distances(mesh, *surface.Get(), surfaceVertices);
+  if (!start.Measured() || start.Largest() <= aim) return moves;
+  // The pulled mesh is held to the splits of its quads too: a vertex pulled onto a tip warps them.
+  // A trial is measured on the faces round the moved vertices and the surface near them; a move
+  // kept, on the whole mesh.
+  auto measure = std::make_unique<PullMeasure>(mesh, *surface.Get(), surfaceVertices);
+  TwoSided sides = measure->Sides();
+  auto better = [&](const std::vector<QVRDylFace*>& faces, bool keep) {
+    if (!keep) return measure->MayBeNearer(faces);
+    PullMeasure next = *measure;
+    if (!next.Update(faces) || !next.Sides().Measured() || next.Sides().Largest() >= sides.Largest()) return false;
+    *measure = std::move(next);
+    sides = measure->Sides();
+    return true;
+  };
+  // Without `bend` the first bound of the corners, to within kPullMargin of the aim; with it the
+  // others in turn, each only to within the aim.
+  for (const double least : kPullCorners) {
+    if (bend == (least == kPullCorners[0])) continue;
+    const double goal = bend ? aim : kPullMargin * aim;
+    for (int kept = 0; kept < kPullMoves && sides.Largest() > goal; ++kept, ++moves) {
+      const bool missed = sides.back.distance >= sides.there.distance;
+      // The point of the mesh at the farthest place, and the surface point it should reach.
+      const QVRMathPoint& from = missed ? sides.back.foot : sides.there.at;
+      const QVRMathPoint& target = missed ? sides.back.at : sides.there.foot;
+      const LoopPlace place = loops.Nearest(target);
+      const bool targetOnBorder = loops.At(place).DistanceTo(target) <= onBorder;
+      // Vertices by distance, then by their order in the mesh (vertices may share a place).
+      std::vector<std::pair<double, std::size_t>> nearest;
+      for (std::size_t k = 0; k < vertices.size(); ++k)
+        if (!targetOnBorder || vertices[k]->IsOnBorder()) nearest.push_back({vertices[k]->GetPoint().SquareDistanceTo(from), k});
+      const std::size_t tries = std::min<std::size_t>(kPullTries, nearest.size());
+      std::partial_sort(nearest.begin(), nearest.begin() + tries, nearest.end());
+      bool moved = false;
+      // When no vertex can move towards the target, the nearest inner vertices try to move by the
+      // way from the farthest point to the target, onto the surface (a face beside the surface
+      // rather than short of a part of it).
+      std::vector<std::pair<double, std::size_t>> nearestInner;
+      for (std::size_t k = 0; k < vertices.size(); ++k)
+        if (!targetOnBorder && !vertices[k]->IsOnBorder())
+          nearestInner.push_back({vertices[k]->GetPoint().SquareDistanceTo(from), k});
+      const std::size_t innerTries = std::min<std::size_t>(kPullTries, nearestInner.size());
+      std::partial_sort(nearestInner.begin(), nearestInner.begin() + innerTries, nearestInner.end());
+      for (std::size_t t = 0; t < tries + innerTries && !moved; ++t) {
+        const bool by = t >= tries;
+        QVRDylVertex* v = vertices[by ? nearestInner[t - tries].second : nearest[t].second];
+        // A border vertex moves along its loop towards the place nearest to the target.
+        const LoopPlace own = v->IsOnBorder() ? loops.Nearest(v->GetPoint()) : LoopPlace();
+        if (v->IsOnBorder() && own.loop != place.loop) continue;
+        // Its neighbours, and theirs, dragged along a smaller share of its way.
+        const std::vector<QVRDylVertex*> ring = neighboursOf({v}, {});
+        const std::vector<QVRDylVertex*> outer = neighboursOf(ring, {v});
+        std::vector<QVRDylVertex*> inside = ring;
+        inside.push_back(v);
+        const std::vector<QVRDylVertex*> third = neighboursOf(outer, inside);
+        for (const double share : kPullShares) {
+          QVRMathPoint to = target;
+          double shift = 0.0;  // along the loop, for a border vertex
+          if (v->IsOnBorder()) {
+            const double length = loops.Length(place.loop);
+            shift = share * (BorderLoops::Wrap(place.at - own.at + 0.5 * length, length) - 0.5 * length);
+            to = loops.At({place.loop, own.at + shift});
+          } else if (by) {
+            to = onSurface(v->GetPoint() + (target - from) * share);
+          } else if (share < 1.0) {
+            to = onSurface(v->GetPoint() + (target - v->GetPoint()) * share);
+          }
+          const QVRMathVector way = to - v->GetPoint();
+          // Inner vertices of `group` follow `part` of the way onto the surface; with `along`,
+          // border vertices of the moved one's loop follow that part of its shift along the loop;
+          // the others stay.
+          auto drag = [&](const std::vector<QVRDylVertex*>& group, double part, bool along, Moves& set) {
+            for (QVRDylVertex* u : group) {
+              if (!u->IsOnBorder()) {
+                set.push_back({u, onSurface(u->GetPoint() + way * part)});
+              } else if (along && v->IsOnBorder()) {
+                const LoopPlace at = loops.Nearest(u->GetPoint());
+                if (at.loop == place.loop) set.push_back({u, loops.At({at.loop, at.at + part * shift})});
+              }
+            }
+          };
+          // Inner vertices of `group` relaxed `rounds` times towards the middle of their
+          // neighbours, onto the surface, the moved vertex at its new place.
+          auto relax = [&](const std::vector<QVRDylVertex*>& group, int rounds, Moves& set) {
+            const Positions was = PositionsOf(group);
+            const QVRMathPoint at = v->GetPoint();
+            v->SetPoint(to);
+            for (int round = 0; round < rounds; ++round) {
+              std::vector<QVRMathPoint> next;
+              for (QVRDylVertex* u : group) {
+                QVRListPtrQVRDylEdge* edges = nullptr;
+                u->GetEdges(edges);
+                QVRMathVector mean(0.0, 0.0, 0.0);
+                int count = 0;
+                for (QVRDylEdge* e : edges->Vector()) {
+                  if (!e) continue;
+                  const QVRDylVertex* other = e->GetStartVertex() == u ? e->GetEndVertex() : e->GetStartVertex();
+                  mean = mean + (other->GetPoint() - u->GetPoint());
+                  ++count;
+                }
+                next.push_back(u->IsOnBorder() || !count ? u->GetPoint() : onSurface(u->GetPoint() + mean * (1.0 / count)));
+              }
+              for (std::size_t k = 0; k < group.size(); ++k) group[k]->SetPoint(next[k]);
+            }
+            for (QVRDylVertex* u : group)
+              if (!u->IsOnBorder()) set.push_back({u, u->GetPoint()});
+            for (const auto& [u, p] : was) u->SetPoint(p);
+            v->SetPoint(at);
+          };
+          // The vertex alone (0); its inner neighbours dragged half its way (1); its border
+          // neighbours too (2); theirs a quarter (3); its inner neighbours relaxed once (4); three
+          // rings dragged, the nearer the farther (5, 6); two rings relaxed thrice (7). The first
+          // set kept wins; a set that moves no vertex more than the one it adds to is not tried.
+          std::vector<Moves> sets(8, Moves{{v, to}});
+          drag(ring, kPullDrag, false, sets[1]);
+          drag(ring, kPullDrag, true, sets[2]);
+          sets[3] = sets[2];
+          drag(outer, kPullDrag * kPullDrag, true, sets[3]);
+          relax(ring, 1, sets[4]);
+          drag(ring, 0.75, true, sets[5]);
+          drag(outer, 0.5, true, sets[5]);
+          drag(third, 0.25, true, sets[5]);
+          drag(ring, 1.0, true, sets[6]);
+          drag(outer, 2.0 / 3.0, true, sets[6]);
+          drag(third, 1.0 / 3.0, true, sets[6]);
+          std::vector<QVRDylVertex*> rings = ring;
+          rings.insert(rings.end(), outer.begin(), outer.end());
+          relax(rings, 3, sets[7]);
+          for (std::size_t k = 0; k < sets.size() && !moved; ++k)
+            if (k == 0 || sets[k].size() > sets[k == 2 || k == 3 ? k - 1 : 0].size())
+              moved = TryMove(sets[k], least, mesh, better);
+          if (moved) break;
+        }
+      }
+      if (!moved) break;
+    }
+    if (sides.Largest() <= aim) break;
+  }
+  return moves;
 }
 
 // A base mesh that a conversion may hand out: no fault, the mesh's topology, and its borders
@@ -700,8 +1318,10 @@ MeshHolder WithoutFlatEars(QVRDylMesh* mesh) {
 
 // The mesh without its flat border ears, kept when no farther from the surface, then through the
 // local clean-up of valences (CleanUpBaseMesh: border vertices stay, each held to the valence of
-// its corner's turn); each step kept when the mesh stays acceptable and meets as many aims.
-void CleanUp(MeshHolder& ioMesh, QVRFyrPolygon* polygon, const OpenInput& input, int faces) {
+// its corner's turn); each step kept when the mesh stays acceptable and meets as many aims. With
+// `within` not negative (a pulled mesh) each step is also kept only when the mesh is then no
+// farther than `within` or than it was.
+void CleanUp(MeshHolder& ioMesh, QVRFyrPolygon* polygon, const OpenInput& input, int faces, double within = -1.0) {
   if (!ioMesh) return;
   double distance = 0.0;
   bool quads = false;
@@ -713,6 +1333,7 @@ void CleanUp(MeshHolder& ioMesh, QVRFyrPolygon* polygon, const OpenInput& input,
     double cleanedDistance = 0.0;
     const int cleanedMet = AimsMet(cleaned.Get(), polygon, faces, cleanedDistance, quads);
     if (cleanedMet < met || (nearer && cleanedDistance > distance)) return;
+    if (within >= 0.0 && cleanedDistance > std::max(within, distance)) return;
     ioMesh = std::move(cleaned);
     met = cleanedMet;
     distance = cleanedDistance;
@@ -765,14 +1386,20 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   } else {
     candidates.back().why = "the border-driven conversion closes the inner borders of a mesh with more than two";
   }
-  // Each mesh is judged once; the remesher's many attempts are spent only when neither road above
-  // meets every aim.
-  auto judge = [&](Candidate& candidate) {
-    if (candidate.mesh) candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance, candidate.quads);
+  // Each mesh is pulled onto the surface where it is farther than the deviation aimed at, then
+  // judged once; the remesher's many attempts are spent only when neither road above meets every
+  // aim.
+  const double aim = kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal();
+  auto judge = [&](Candidate& candidate, bool bend) {
+    if (!candidate.mesh) return;
+    if (PullToFarthest(candidate.mesh.Get(), polygon, input, aim, bend) && candidate.road != kBorderRoad &&
+        std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces)
+      CleanUp(candidate.mesh, polygon, input, faces, aim);
+    candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance, candidate.quads);
   };
   bool allAimsMet = false;
   for (Candidate& candidate : candidates) {
-    judge(candidate);
+    judge(candidate, false);
     if (candidate.aims == kAllAims) allAimsMet = true;
   }
   QVRIPolyMesh* copy = nullptr;
@@ -787,15 +1414,19 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
         [&](double asked, std::string& why) {
           MeshHolder mesh = RemeshRun(factory, triangles.Get(), static_cast<int>(asked), why);
           FitToSurface(mesh.Get(), polygon, input, true);
-            return mesh;
+          return mesh;
         },
         [](double asked, double ratio) { return std::max(1.0, std::round(asked * ratio)); }, AimsFor(polygon, faces),
         [&](MeshHolder& mesh) { CleanUp(mesh, polygon, input, faces); }, candidates.back().why, kRemeshAttempts);
-      judge(candidates.back());
+    judge(candidates.back(), false);
     triangles.Reset();
   } else {
     candidates.back().why = "the mesh could not be copied for the remesher";
   }
+  // When none is within the aim with its corners kept, each is pulled further, its corners bent.
+  if (std::none_of(candidates.begin(), candidates.end(),
+                   [&](const Candidate& c) { return c.mesh && c.distance <= aim; }))
+    for (Candidate& candidate : candidates) judge(candidate, true);
   // The face count asked comes first; of the meshes within it, those farther from the surface than
   // the nearest one by more than kDistanceSlack of the diagonal drop out (no other aim is worth
   // that distance); then the number of aims met, then quads (a base mesh to subdivide), then the
@@ -868,20 +1499,6 @@ OpenConversion ConvertToDefaultSize(QVRGeoFactory& factory, QVRFyrPolygon* polyg
     result = std::move(finer);
   }
   return result;
-}
-
-// The largest distance from the samples to the mesh, or a negative value without triangle.
-double LargestDistance(QVRIPolyMesh* mesh, const std::vector<QVRMathPoint>& samples) {
-  const auto accelerator =
-      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(mesh, nullptr));
-  if (!accelerator) return -1.0;
-  const QVRPolyPointMeshDistance distance(0.0, 0.0);
-  double largest = -1.0;
-  for (const QVRMathPoint& p : samples) {
-    QVRPolyPointMeshDistanceRecord record;
-    if (distance.Run(p, *accelerator.Get(), record) == 0) largest = std::max(largest, record.distance);
-  }
-  return largest;
 }
 
 void Report(QVRDylMesh* mesh, const char* road) {
@@ -965,47 +1582,14 @@ OpenConversion ConvertOpenPolygonEveryBorder(QVRFyrPolygon* polygon, int faces) 
 }
 
 double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
-  const auto base = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
-  std::vector<QVRMathPoint> baseSamples;
-  QVRListPtrQVRDylFace* faces = nullptr;
-  mesh->GetFaces(faces);
-  for (QVRDylFace* face : faces->Vector()) {
-    const int n = face->GetNbEdges();
-    std::vector<int> corners;
-    QVRMathPoint centre(0.0, 0.0, 0.0);
-    for (int k = 1; k <= n; ++k) {
-      const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
-      corners.push_back(base->AddVertex(p));
-      centre = QVRMathPoint(centre.x() + p.x() / n, centre.y() + p.y() / n, centre.z() + p.z() / n);
-    }
-    // A fan from the centre follows a non-planar face better than one from a corner; each of its
-    // triangles is sampled on a grid of kSamples steps a side.
-    const int middle = base->AddVertex(centre);
-    for (int k = 0; k < n; ++k) {
-      base->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
-      const QVRMathPoint& a = face->GetVertex(k + 1)->GetPoint();
-      const QVRMathPoint& b = face->GetVertex((k + 1) % n + 1)->GetPoint();
-      for (int i = 0; i <= kSamples; ++i)
-        for (int j = 0; i + j <= kSamples; ++j) {
-          const double u = static_cast<double>(i) / kSamples, v = static_cast<double>(j) / kSamples, w = 1.0 - u - v;
-          baseSamples.push_back(QVRMathPoint(w * centre.x() + u * a.x() + v * b.x(), w * centre.y() + u * a.y() + v * b.y(),
-                                             w * centre.z() + u * a.z() + v * b.z()));
-        }
-    }
-  }
-  std::vector<QVRMathPoint> polygonSamples;
-  for (int v = 1; v <= polygon->GetMaxVertexNumber(); ++v) {
-    QVRMathPoint p;
-    if (polygon->IsAVertex(v) && polygon->GetVertexCoordinates(v, p)) polygonSamples.push_back(p);
-  }
   QVRIPolyMesh* raw = nullptr;
-  double largest = -1.0;
   const bool viewed = polygon->GetPolyMesh(raw);
-  if (const auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw); viewed && view) {
-    const double there = LargestDistance(view.Get(), baseSamples), back = LargestDistance(base.Get(), polygonSamples);
-    if (there >= 0.0 && back >= 0.0) largest = std::max(there, back);
-  }
-  return largest;
+  const auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
+  if (!viewed || !view) return -1.0;
+  const auto surface =
+      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(view.Get(), nullptr));
+  if (!surface) return -1.0;
+  return Distances(mesh, *surface.Get(), PolygonVertices(polygon)).Largest();
 }
 
 int RunBorderConvert(int argc, char** argv, DriverInput& input) {

@@ -38,8 +38,18 @@ struct OpenConversion {
 /// within a fifth of the third side from it is cut off with that corner, when that brings the
 /// mesh no farther from the surface) and go through the local clean-up of valences
 /// (CleanUpBaseMesh, border vertices in place), each step kept when the mesh stays acceptable and
-/// meets as many aims. Of the acceptable base meshes those within 10 % of the face count come
-/// first, and of them those no farther from the surface than the nearest by 0.5 % of the diagonal;
+/// meets as many aims. A road's kept result farther from the surface than 1 % of the diagonal
+/// then has single vertices pulled onto the farthest points of the surface it misses or towards
+/// the surface where it strays (border vertices along the borders, their neighbours dragged along
+/// or relaxed), each move kept only when the result stays valid and nearer, its quads' splits into
+/// triangles included, and no corner of the faces moved leaves 30 to 150 degrees or goes farther
+/// outside, until it is within 0.9 % or no move helps; when no road's result is within 1 % so,
+/// each is pulled further with that bound widened in steps, until it is within 1 %. The pull moves
+/// vertices only, so the valences stay; a pulled result of the first or the third road goes through
+/// the clean-up once more, each step kept only when it also stays within 1 % of the diagonal (or no
+/// farther, when it was not). Of the acceptable base meshes those within 10 % of the face count
+/// come first, and of them those no farther from the surface than the nearest by 0.5 % of the
+/// diagonal;
 /// then the one that meets more aims (face count within 10 %, within 1 % of the diagonal, 95 %
 /// quads, at most 5 % irregular inner vertices), then quads or nearly, the nearer to the surface of
 /// equals. Each road tries settings about the count until one is within 5 % of it and meets every
@@ -49,7 +59,7 @@ struct OpenConversion {
 OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces);
 
 /// The road of ConvertOpenPolygon with every border a constraint alone, for `faces` faces: its best
-/// acceptable base mesh, or none with the reason.
+/// acceptable base mesh (its vertices not pulled onto the surface), or none with the reason.
 OpenConversion ConvertOpenPolygonEveryBorder(QVRFyrPolygon* polygon, int faces);
 
 /// Largest distance between the base mesh and the polygon, sampled both ways (points on a grid

@@ -6,6 +6,7 @@
 #include "open_mesh_polygons.h"
 
 #include "QVRDylEdge.h"
+#include "QVRDylFace.h"
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
@@ -48,6 +49,26 @@ double LongestEdge(const std::vector<Segment>& border) {
   return longest;
 }
 
+/// The largest angle by which a corner of a quad of the base mesh differs from a right angle, in
+/// degrees; 90 for a corner on a side of no length.
+double LargestCornerSkew(QVRDylMesh* mesh) {
+  double largest = 0.0;
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  for (QVRDylFace* face : faces->Vector()) {
+    if (!face || face->GetNbEdges() != 4) continue;
+    for (int k = 0; k < 4; ++k) {
+      const QVRMathPoint& p = face->GetVertex(k + 1)->GetPoint();
+      const QVRMathVector a = face->GetVertex((k + 3) % 4 + 1)->GetPoint() - p;
+      const QVRMathVector b = face->GetVertex((k + 1) % 4 + 1)->GetPoint() - p;
+      const double norms = a.Norm() * b.Norm();
+      const double angle = norms > 0.0 ? std::acos(std::clamp(a * b / norms, -1.0, 1.0)) * 180.0 / M_PI : 0.0;
+      largest = std::max(largest, std::abs(angle - 90.0));
+    }
+  }
+  return largest;
+}
+
 struct OpenMeshCase {
   const char* name;
   OpenMeshes::Mesh (*make)();
@@ -57,6 +78,11 @@ struct OpenMeshCase {
   double within = 1.0;
   double quads = 0.0;
   double irregular = 1.0;
+  // The largest skew of a quad corner (LargestCornerSkew) at 300, 600 and 2000 faces: where the
+  // road's own quads keep their corners within 30 to 150 degrees (the terrain), the mesh pulled
+  // onto the surface keeps them so; elsewhere no more than the road's own quads have (a pull that
+  // bent corners freely left 84 degrees on the cup and 86 on the face at 300 faces).
+  double skew[3] = {90.0, 90.0, 90.0};
 };
 
 /// Inner vertices whose valence is not 4, over all vertices.
@@ -79,13 +105,16 @@ class QVRTqmBorderConvertTest : public testing::TestWithParam<OpenMeshCase> {};
 // At 300, 600 and 2000 faces: a valid base mesh with the mesh's components, Euler characteristic
 // and border loops, each border within one border edge of where it was, and the face count within
 // 10 % of the count asked; near the surface, mostly quads and of few irregular vertices as far as
-// each mesh allows. Before the remesher's and the every-border road's results were cleaned up (flat
-// border ears cut off, valences) and each road tried settings on for the aims it missed, the noisy
-// patches with one, three and five holes came out with 5.3 to 7.1 % irregular vertices at 300 or
-// 600 faces, the one with seven holes with 91 % quads at 600.
+// each mesh allows, its quad corners no more skewed than the road lays them. Before the remesher's
+// and the every-border road's results were cleaned up (flat border ears cut off, valences) and each
+// road tried settings on for the aims it missed, the noisy patches with one, three and five holes
+// came out with 5.3 to 7.1 % irregular vertices at 300 or 600 faces, the one with seven holes with
+// 91 % quads at 600.
 TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
   const OpenMeshes::Mesh made = GetParam().make();
-  for (const int faces : {300, 600, 2000}) {
+  const int sizes[] = {300, 600, 2000};
+  for (int size = 0; size < 3; ++size) {
+    const int faces = sizes[size];
     SCOPED_TRACE(std::to_string(faces) + " faces");
     QVRGeoFactory factory;
     QVRTestDebugCapture quiet;
@@ -108,6 +137,7 @@ TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
     EXPECT_GE(static_cast<double>(report.GetNbQuads()) / mesh->GetNbFaces(), GetParam().quads)
         << conversion.road;
     EXPECT_LE(IrregularShare(mesh), GetParam().irregular) << conversion.road;
+    EXPECT_LE(LargestCornerSkew(mesh), GetParam().skew[size]) << conversion.road;
     factory.Remove(polygon);
   }
 }
@@ -125,17 +155,17 @@ OpenMeshes::Mesh PartWithHoles() { return OpenMeshes::PartWithHoles(); }
 OpenMeshes::Mesh Terrain() { return OpenMeshes::Terrain(); }
 
 INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertTest,
-                         testing::Values(OpenMeshCase{"Cup", Cup, 0.015, 0.95, 0.05},
+                         testing::Values(OpenMeshCase{"Cup", Cup, 0.01, 0.95, 0.05, {80.0, 85.0, 90.0}},
                                          OpenMeshCase{"DiscWithHoles", DiscWithHoles, 0.01, 0.95, 0.05},
-                                         OpenMeshCase{"TwistedStrip", TwistedStrip, 0.01, 0.95, 0.05},
-                                         OpenMeshCase{"Face", Face, 0.02, 0.95, 0.05},
-                                         OpenMeshCase{"PartWithHoles", PartWithHoles, 0.012, 0.95, 0.05},
-                                         OpenMeshCase{"NoisyOneHole", NoisyOneHole, 0.012, 0.95, 0.05},
-                                         OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles, 0.015, 0.95, 0.05},
-                                         OpenMeshCase{"NoisyFourHoles", NoisyFourHoles, 0.015, 0.95},
-                                         OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles, 0.03, 0.95, 0.05},
-                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.033, 0.95},
-                                         OpenMeshCase{"Terrain", Terrain, 0.012, 0.95, 0.05}),
+                                         OpenMeshCase{"TwistedStrip", TwistedStrip, 0.01, 0.95, 0.05, {1.0, 1.0, 1.0}},
+                                         OpenMeshCase{"Face", Face, 0.01, 0.95, 0.05, {78.0, 83.0, 88.0}},
+                                         OpenMeshCase{"PartWithHoles", PartWithHoles, 0.01, 0.95, 0.05},
+                                         OpenMeshCase{"NoisyOneHole", NoisyOneHole, 0.01, 0.95, 0.05},
+                                         OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles, 0.01, 0.95, 0.05},
+                                         OpenMeshCase{"NoisyFourHoles", NoisyFourHoles, 0.01, 0.95},
+                                         OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles, 0.01, 0.95, 0.05},
+                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.01, 0.95},
+                                         OpenMeshCase{"Terrain", Terrain, 0.01, 0.95, 0.05, {20.0, 20.0, 20.0}}),
                          [](const testing::TestParamInfo<OpenMeshCase>& info) { return info.param.name; });
 
 // Without a size, the base mesh keeps within 1 % of the diagonal of the surface.
