@@ -66,7 +66,7 @@ std::unordered_set<uint64_t> CreaseEdges(const QVRObjFile& obj) {
   return creases;
 }
 
-std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh, double far) {
+std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh, double far, int pairDepth) {
   QVRObjFile obj;
   std::string error;
   if (!QVRObjBaseMeshIO::ToObj(ioMesh.Get(), obj, error) || obj.faces.empty()) return {};
@@ -119,6 +119,7 @@ std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& io
   if (far >= 0.0) spacing = std::min(spacing, far / QVRQuadCleanup::kOffShare);
   QVRQuadCleanup cleanup(points, std::vector<uint32_t>(nbPoints, 0), std::move(feature), std::move(faces),
                          static_cast<float>(spacing), false, project);
+  if (pairDepth > 0) cleanup.SetPairDepth(pairDepth);
   const int before = cleanup.Irregularity();
   const QVRQuadCleanup::Counts counts = cleanup.Run();
   const int after = cleanup.Irregularity();

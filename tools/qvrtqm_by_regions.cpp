@@ -57,6 +57,9 @@ constexpr double kFlowGrowth = 1.5;
 constexpr int kSizeConversions = 3;
 // The aims a result is measured by besides the distance: its shares of quads and irregular vertices.
 constexpr double kQuadsAim = 0.98, kIrregularAim = 0.02;
+// Changes of no gain a pair move of the clean-up may chain: the 3-5 pairs the join leaves beside
+// the region boundaries need one more than the clean-up's own.
+constexpr int kPairDepth = 3;
 
 using EdgeKey = uint64_t;
 EdgeKey KeyOf(int a, int b) { return EdgeKeyOf(a, b); }
@@ -732,7 +735,7 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
     return kConversionError;
   }
   const double far = PairOddFaces(polygon, held);
-  std::fputs(CleanUpBaseMesh(polygon, held, far).c_str(), stdout);
+  std::fputs(CleanUpBaseMesh(polygon, held, far, kPairDepth).c_str(), stdout);
   QVRDylMesh* mesh = held.Get();
   PrintBaseMesh(mesh);
   const QVRMeshValidity validity(mesh);

@@ -552,7 +552,7 @@ void QVRQuadCleanup::Keep(Undo& ioUndo) {
   ioUndo.Clear();
 }
 
-// The vertices and faces within kReach rings of the vertices a kept change (its journal) touched.
+// The vertices and faces within kReach rings (more for deeper pair moves) of the vertices a kept change (its journal) touched.
 void QVRQuadCleanup::Near(const Undo& iChange, std::vector<uint32_t>& oVertices, std::vector<uint32_t>& oFaces) {
   oVertices.clear();
   oFaces.clear();
@@ -568,7 +568,8 @@ void QVRQuadCleanup::Near(const Undo& iChange, std::vector<uint32_t>& oVertices,
       for (uint32_t v : m_faces[e.Id]) see(v);
     }
   }
-  for (size_t begin = 0, step = 0; step < size_t(kReach); ++step) {
+  const size_t reach = size_t(kReach + kReachPerDepth * std::max(0, m_pairDepth - kPairDepth));
+  for (size_t begin = 0, step = 0; step < reach; ++step) {
     const size_t end = oVertices.size();
     for (size_t i = begin; i < end; ++i)
       for (uint32_t f : m_facesOf[oVertices[i]])
@@ -621,7 +622,7 @@ QVRQuadCleanup::Counts QVRQuadCleanup::Run() {
     for (uint32_t f = 0; f < m_faces.size(); ++f)
       if (faceDue[3][f]) {
         faceDue[3][f] = 0;
-        for (size_t k = 0; k < m_faces[f].size(); ++k) changed |= kept(PairMove(f, int(k), kPairDepth));
+        for (size_t k = 0; k < m_faces[f].size(); ++k) changed |= kept(PairMove(f, int(k), m_pairDepth));
       }
     if (!changed) break;
   }

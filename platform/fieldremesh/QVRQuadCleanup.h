@@ -2,6 +2,7 @@
 
 #include <Eigen/Core>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,6 +47,8 @@ public:
   /// Keeps the number of edges, and so the number of quads of a split: cuts and their pair moves
   /// only, no collapse or doublet removal.
   void SetKeepCount(bool iKeep) { m_keepCount = iKeep; }
+  /// Changes of no gain that may lead to one of gain, at most (default kPairDepth; below 1: 1).
+  void SetPairDepth(int iDepth) { m_pairDepth = std::max(1, iDepth); }
   /// Faces that no change may alter (1 per face given; empty: none).
   void SetFixed(std::vector<uint8_t> iFixed) { m_fixed = std::move(iFixed); }
   /// Applies the changes until none lowers the irregularity.
@@ -64,6 +67,8 @@ public:
   /// Rings about a change within which a try may turn out otherwise (a pair move of depth 2 looks
   /// about six rings out).
   static constexpr int kReach = 8;
+  /// Further rings per pair move of depth above kPairDepth.
+  static constexpr int kReachPerDepth = 3;
 
 private:
   struct Undo;
@@ -108,6 +113,7 @@ private:
   float m_spacing;
   bool m_split;
   bool m_keepCount = false;
+  int m_pairDepth = kPairDepth;
   std::vector<uint8_t> m_fixed;
   Projection m_project;
   Counts m_counts;

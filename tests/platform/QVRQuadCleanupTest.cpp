@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -77,12 +78,14 @@ struct Cleaned {
 };
 
 Cleaned Clean(const Grid& g, bool iSplit, const QVRQuadCleanup::Projection& iProject = Plane(),
-              std::vector<uint8_t> iFeature = {}, bool iKeepCount = false, std::vector<uint8_t> iFixed = {}) {
+              std::vector<uint8_t> iFeature = {}, bool iKeepCount = false, std::vector<uint8_t> iFixed = {},
+              int iPairDepth = 0) {
   if (iFeature.empty()) iFeature.assign(g.points.size(), QVRQuadCleanup::kFree);
   QVRQuadCleanup cleanup(g.points, std::vector<uint32_t>(g.points.size(), 0), iFeature, g.faces, 1.f, iSplit,
                          iProject);
   cleanup.SetKeepCount(iKeepCount);
   cleanup.SetFixed(std::move(iFixed));
+  if (iPairDepth > 0) cleanup.SetPairDepth(iPairDepth);
   Cleaned r;
   r.before = cleanup.Irregularity();
   r.counts = cleanup.Run();
@@ -262,6 +265,48 @@ TEST(QVRQuadCleanupTest, BorderStays) {
     for (size_t k = 0; k < c.size(); ++k) ++directed[{c[k], c[(k + 1) % c.size()]}];
   for (const auto& [edge, count] : directed) borderEdges += !directed.count({edge.second, edge.first});
   EXPECT_EQ(borderEdges, size_t(4 * g.n));
+}
+
+// Face f and its neighbour across side k (of corners u, v) cut again across their hexagon, the
+// common edge turned one step (iOther: the other way), the points left where they are.
+void TurnEdge(Grid& g, size_t f, int k, bool iOther) {
+  const Face c = g.faces[f];
+  const uint32_t u = c[size_t(k)], v = c[(size_t(k) + 1) % 4];
+  for (size_t h = 0; h < g.faces.size(); ++h) {
+    const Face d = g.faces[h];
+    for (size_t m = 0; h != f && m < 4; ++m)
+      if (d[m] == v && d[(m + 1) % 4] == u) {
+        const uint32_t hex[6] = {v, c[(size_t(k) + 2) % 4], c[(size_t(k) + 3) % 4], u, d[(m + 2) % 4], d[(m + 3) % 4]};
+        const size_t s = iOther ? 1 : 5;
+        g.faces[f] = {hex[s % 6], hex[(s + 1) % 6], hex[(s + 2) % 6], hex[(s + 3) % 6]};
+        g.faces[h] = {hex[(s + 3) % 6], hex[(s + 4) % 6], hex[(s + 5) % 6], hex[s % 6]};
+        return;
+      }
+  }
+  ADD_FAILURE() << "no face across side " << k << " of face " << f;
+}
+
+// Four turned edges in a 12 x 12 grid, keeping the count: one pair move of two steps mends what
+// changes of gain alone leave, so a clean-up of pair moves of one step leaves it irregular, and
+// deeper pair moves mend it as well.
+TEST(QVRQuadCleanupTest, PairMovesOfTheDepthSetMendTurnedEdges) {
+  Grid g = MakeGrid(12);
+  for (const auto& [f, k, other] : std::vector<std::tuple<size_t, int, bool>>{{53, 1, true}, {65, 2, true}, {78, 2, true}, {52, 2, true}})
+    TurnEdge(g, f, k, other);
+  struct DepthCase {
+    int depth, after;
+  };
+  for (const DepthCase& c : {DepthCase{1, 4}, DepthCase{QVRQuadCleanup::kPairDepth, 0}, DepthCase{3, 0}, DepthCase{4, 0}}) {
+    SCOPED_TRACE(c.depth);
+    const Cleaned r = Clean(g, false, Plane(), {}, true, {}, c.depth);
+    EXPECT_EQ(r.before, 8);
+    EXPECT_EQ(r.after, c.after);
+    EXPECT_EQ(r.faces.size(), g.faces.size());
+    if (c.after == 0) {
+      EXPECT_GE(r.counts.PairMoves, 1u);
+    }
+    ExpectManifold(r);
+  }
 }
 
 }  // namespace
