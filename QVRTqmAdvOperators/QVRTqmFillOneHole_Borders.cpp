@@ -392,8 +392,10 @@ int QVRTqmFillOneHole::RemoveOneRingOfPolygon2() {
   _FyrPolygon2->Refresh();
   _FyrPolygon2->Compact();
   // Slivers that the cut and the shrinking left apart from the grid piece would float in the
-  // hole, out of reach of the lifting: only the largest part stays.
+  // hole, out of reach of the lifting: only the largest part stays. The split gives the polygon
+  // back for a new one of that part: the session follows it.
   SplitDistinct(_FyrPolygon2);
+  gridSession.Follow(_FyrPolygon2);
   Display(_FyrPolygon2);
   return 0;
 }

@@ -106,7 +106,9 @@ void MarkTouchingBorderVertices(const std::vector<QVRMathPoint>& points, std::ve
                                 double coincident, std::vector<bool>& pinched) {
   struct CellHash {
     std::size_t operator()(const std::array<long long, 3>& c) const {
-      return std::hash<long long>()(c[0] * 73856093LL ^ c[1] * 19349663LL ^ c[2] * 83492791LL);
+      // Unsigned products: a cell number far from the origin must wrap, not overflow.
+      const auto u = [](long long x) { return static_cast<unsigned long long>(x); };
+      return std::hash<unsigned long long>()(u(c[0]) * 73856093ULL ^ u(c[1]) * 19349663ULL ^ u(c[2]) * 83492791ULL);
     }
   };
   const auto cellOf = [coincident](const QVRMathPoint& p) {

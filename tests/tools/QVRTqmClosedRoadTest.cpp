@@ -165,48 +165,57 @@ void ExpectSuccessAt(const Shape& shape, const Mesh& input, const std::string& o
   EXPECT_LE(w.inputDistance, 0.1);
 }
 
-TEST(QVRTqmClosedRoadTest, EveryResultKeepsTheShapesTopologyAndCount) {
-  const Shape shapes[] = {
-      {"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1},          {"dog", ClosedMeshes::Dog, 1.0, 2000, 0.3, 1},
-      {"deer", ClosedMeshes::Deer, 1.0, 600, 0.3, 1},        {"knot", ClosedMeshes::KnotTube, 0.6, 600, 0.3, 1},
-      {"knot", ClosedMeshes::KnotTube, 0.6, 2000, 0.3, 1},   {"bones", ClosedMeshes::Bones, 0.8, 600, 0.5, 26},
-      // Small pieces at their share of the count fold or lose parts: each is tried near its share.
-      {"bones", ClosedMeshes::Bones, 0.8, 2000, 0.5, 26, true},
-      // A thin part lost by the lattice of the count (a leg, an antler, an ear) is kept at that count.
-      {"deer", ClosedMeshes::Deer, 1.0, 1800, 0.3, 1, true},     {"dog", ClosedMeshes::Dog, 1.0, 1800, 0.3, 1, true},
-      {"bracket", ClosedMeshes::Bracket, 0.8, 600, 0.3, 1},  {"bracket", ClosedMeshes::Bracket, 0.8, 2000, 0.3, 1},
-      {"scan", ClosedMeshes::NoisyScan, 1.0, 600, 0.3, 1},   {"disc-holes", OpenMeshes::DiscWithHoles, 0.5, 100, 0.5, 1},
-      {"part-holes", OpenMeshes::PartWithHoles, 0.5, 100, 0.5, 1},
-  };
+class QVRTqmClosedRoadTableTest : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(QVRTqmClosedRoadTableTest, EveryResultKeepsTheShapesTopologyAndCount) {
+  const Shape& shape = GetParam();
   const std::string named = "the smallest count that keeps them is about ";
-  for (const Shape& shape : shapes) {
-    SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(shape.faces));
-    const Mesh input = shape.make(shape.density);
-    ASSERT_EQ(ReportOf(input).GetNbComponents(), shape.components);
-    const std::string in = Scratch(std::string(shape.name) + ".obj"), out = Scratch(std::string(shape.name) + ".quads.obj");
-    ASSERT_TRUE(OpenMeshes::WriteObj(input, shape.name, in.c_str()));
-    std::remove(out.c_str());
-    const DriverRun run = Driver("remesh " + in + " " + out + " --faces " + std::to_string(shape.faces) + " --quiet",
-                           Scratch("remesh.log"));
-    if (run.code == 0) {
-      ExpectSuccessAt(shape, input, out, shape.faces);
-      continue;
-    }
-    EXPECT_FALSE(shape.written) << run.log;
-    // Not a success: nothing written, and the count named gives one.
-    EXPECT_EQ(run.code, 3) << run.log;
-    EXPECT_FALSE(std::ifstream(out).good());
-    const size_t at = run.log.find(named);
-    ASSERT_NE(at, std::string::npos) << run.log;
-    const int count = std::atoi(run.log.c_str() + at + named.size());
-    EXPECT_NE(run.log.find("(--faces " + std::to_string(count) + ")", at), std::string::npos) << run.log;
-    EXPECT_GT(count, shape.faces);
-    const DriverRun again = Driver("remesh " + in + " " + out + " --faces " + std::to_string(count) + " --quiet",
-                             Scratch("remesh.log"));
-    ASSERT_EQ(again.code, 0) << again.log;
-    ExpectSuccessAt(shape, input, out, count);
+  SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(shape.faces));
+  const Mesh input = shape.make(shape.density);
+  ASSERT_EQ(ReportOf(input).GetNbComponents(), shape.components);
+  const std::string stem = std::string(shape.name) + "_" + std::to_string(shape.faces);
+  const std::string in = Scratch(stem + ".obj"), out = Scratch(stem + ".quads.obj");
+  ASSERT_TRUE(OpenMeshes::WriteObj(input, shape.name, in.c_str()));
+  std::remove(out.c_str());
+  const DriverRun run = Driver("remesh " + in + " " + out + " --faces " + std::to_string(shape.faces) + " --quiet",
+                         Scratch(stem + ".remesh.log"));
+  if (run.code == 0) {
+    ExpectSuccessAt(shape, input, out, shape.faces);
+    return;
   }
+  EXPECT_FALSE(shape.written) << run.log;
+  // Not a success: nothing written, and the count named gives one.
+  EXPECT_EQ(run.code, 3) << run.log;
+  EXPECT_FALSE(std::ifstream(out).good());
+  const size_t at = run.log.find(named);
+  ASSERT_NE(at, std::string::npos) << run.log;
+  const int count = std::atoi(run.log.c_str() + at + named.size());
+  EXPECT_NE(run.log.find("(--faces " + std::to_string(count) + ")", at), std::string::npos) << run.log;
+  EXPECT_GT(count, shape.faces);
+  const DriverRun again = Driver("remesh " + in + " " + out + " --faces " + std::to_string(count) + " --quiet",
+                           Scratch(stem + ".remesh.log"));
+  ASSERT_EQ(again.code, 0) << again.log;
+  ExpectSuccessAt(shape, input, out, count);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
+                         ::testing::Values(
+      Shape{"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1},          Shape{"dog", ClosedMeshes::Dog, 1.0, 2000, 0.3, 1},
+      Shape{"deer", ClosedMeshes::Deer, 1.0, 600, 0.3, 1},        Shape{"knot", ClosedMeshes::KnotTube, 0.6, 600, 0.3, 1},
+      Shape{"knot", ClosedMeshes::KnotTube, 0.6, 2000, 0.3, 1},   Shape{"bones", ClosedMeshes::Bones, 0.8, 600, 0.5, 26},
+      // Small pieces at their share of the count fold or lose parts: each is tried near its share.
+      Shape{"bones", ClosedMeshes::Bones, 0.8, 2000, 0.5, 26, true},
+      // A thin part lost by the lattice of the count (a leg, an antler, an ear) is kept at that count.
+      Shape{"deer", ClosedMeshes::Deer, 1.0, 1800, 0.3, 1, true},     Shape{"dog", ClosedMeshes::Dog, 1.0, 1800, 0.3, 1, true},
+      Shape{"bracket", ClosedMeshes::Bracket, 0.8, 600, 0.3, 1},  Shape{"bracket", ClosedMeshes::Bracket, 0.8, 2000, 0.3, 1},
+      Shape{"scan", ClosedMeshes::NoisyScan, 1.0, 600, 0.3, 1},   Shape{"disc-holes", OpenMeshes::DiscWithHoles, 0.5, 100, 0.5, 1},
+      Shape{"part-holes", OpenMeshes::PartWithHoles, 0.5, 100, 0.5, 1}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                           std::string name = std::string(info.param.name) + "_" + std::to_string(info.param.faces);
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 // Without a count, convert finds the fewest faces that keep the topology within 1 % of the
 // diagonal; a scan and an organic shape get a field free of creases, a box follows its edges.
