@@ -34,15 +34,8 @@ double Density(int triangles) { return std::sqrt(triangles / 16000.0); }
 
 // Inner vertices whose valence is not 4, over all vertices.
 double IrregularShare(QVRDylMesh* mesh) {
-  QVRListPtrQVRDylVertex* vertices = nullptr;
-  mesh->GetVertices(vertices);
-  int irregular = 0, all = 0;
-  for (QVRDylVertex* v : vertices->Vector()) {
-    if (!v) continue;
-    ++all;
-    if (!v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
-  }
-  return all ? static_cast<double>(irregular) / all : 0.0;
+  const QVRMeshValidity report(mesh);
+  return report.GetNbVertices() > 0 ? static_cast<double>(report.GetNbIrregularInnerVertices()) / report.GetNbVertices() : 0.0;
 }
 
 struct OpenKind {
