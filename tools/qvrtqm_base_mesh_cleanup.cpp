@@ -3,6 +3,7 @@
 #include "qvrtqm_base_mesh_cleanup.h"
 
 #include "qvrtqm_border_convert.h"
+#include "qvrtqm_input_surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +14,8 @@
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
-#include "QVRIPolyMesh.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
-#include "QVRPolyPointMeshDistance.h"
-#include "QVRPolyPointMeshDistanceAccelerator.h"
 #include "QVRQuadCleanup.h"
 
 namespace {
@@ -92,19 +90,13 @@ std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& io
     if (creases[v] == 2) feature[v] = QVRQuadCleanup::kOnLine;
     else if (creases[v] > 0) feature[v] = QVRQuadCleanup::kOnCorner;
 
-  QVRIPolyMesh* raw = nullptr;
-  const bool viewed = polygon->GetPolyMesh(raw);
-  const auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
-  if (!viewed || !view) return {};
-  const auto accelerator =
-      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(view.Get(), nullptr));
-  if (!accelerator) return {};
-  const QVRPolyPointMeshDistance distance(0.0, 0.0);
+  const InputSurface surface(polygon);
+  if (!surface.Ready()) return {};
   const QVRQuadCleanup::Projection project = [&](const QVRQuadCleanup::Vec3& p, uint32_t&,
                                                  const QVRQuadCleanup::Vec3&) {
-    QVRPolyPointMeshDistanceRecord record;
-    if (distance.Run(QVRMathPoint(p.x(), p.y(), p.z()), *accelerator.Get(), record) != 0) return p;
-    return QVRQuadCleanup::Vec3(float(record.foot.x()), float(record.foot.y()), float(record.foot.z()));
+    double at[3] = {p.x(), p.y(), p.z()};
+    surface.Foot(at);
+    return QVRQuadCleanup::Vec3(float(at[0]), float(at[1]), float(at[2]));
   };
 
   std::vector<QVRQuadCleanup::Vec3> points(nbPoints);

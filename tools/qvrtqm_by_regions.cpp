@@ -8,6 +8,7 @@
 #include "qvrtqm_commands.h"
 #include "qvrtqm_driver_input.h"
 #include "qvrtqm_follows_input.h"
+#include "qvrtqm_input_surface.h"
 #include "qvrtqm_quiet_debug_stream.h"
 #include "qvrtqm_validity.h"
 
@@ -34,12 +35,9 @@
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
-#include "QVRIPolyMesh.h"
 #include "QVRMathBox.h"
 #include "QVRObjBaseMeshIO.h"
 #include "QVRObjFile.h"
-#include "QVRPolyPointMeshDistance.h"
-#include "QVRPolyPointMeshDistanceAccelerator.h"
 #include "QVRRefHolder.h"
 
 namespace {
@@ -63,33 +61,6 @@ constexpr int kPairDepth = 3;
 
 using EdgeKey = uint64_t;
 EdgeKey KeyOf(int a, int b) { return EdgeKeyOf(a, b); }
-
-// Nearest point of the input surface.
-class InputSurface {
-public:
-  explicit InputSurface(QVRFyrPolygon* polygon) {
-    QVRIPolyMesh* raw = nullptr;
-    const bool viewed = polygon->GetPolyMesh(raw);
-    m_view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
-    if (viewed && m_view)
-      m_accelerator = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
-          QVRPolyPointMeshDistanceAccelerator::New(m_view.Get(), nullptr));
-  }
-  bool Ready() const { return bool(m_accelerator); }
-  // The foot of p on the input; p itself when none is found.
-  void Foot(double* p) const {
-    QVRPolyPointMeshDistanceRecord record;
-    if (m_distance.Run(QVRMathPoint(p[0], p[1], p[2]), *m_accelerator.Get(), record) != 0) return;
-    p[0] = record.foot.x();
-    p[1] = record.foot.y();
-    p[2] = record.foot.z();
-  }
-
-private:
-  QVRRefHolder<QVRIPolyMesh> m_view;
-  QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> m_accelerator;
-  QVRPolyPointMeshDistance m_distance{0.0, 0.0};
-};
 
 // A row of quads crossed between two faces of an odd number of corners costs kStraight for each
 // edge crossed, kIrregular for each irregular vertex it leaves where it ends (less for each one it

@@ -552,7 +552,8 @@ void QVRQuadCleanup::Keep(Undo& ioUndo) {
   ioUndo.Clear();
 }
 
-// The vertices and faces within kReach rings (more for deeper pair moves) of the vertices a kept change (its journal) touched.
+// The vertices and faces within kReach rings (more for deeper pair moves) of the vertices a kept
+// change (its journal) touched.
 void QVRQuadCleanup::Near(const Undo& iChange, std::vector<uint32_t>& oVertices, std::vector<uint32_t>& oFaces) {
   oVertices.clear();
   oFaces.clear();
