@@ -64,6 +64,8 @@ public:
   static constexpr float kOffShare = 0.2f;
   /// Changes of no gain that may lead to one of gain, at most.
   static constexpr int kPairDepth = 2;
+  /// Largest difference from a right angle of a corner of the faces a moved triangle leaves.
+  static constexpr double kSquareDegrees = 60.0;
   /// Rings about a change within which a try may turn out otherwise (a pair move of depth 2 looks
   /// about six rings out).
   static constexpr int kReach = 8;
@@ -80,6 +82,7 @@ private:
   bool Linked(uint32_t a, uint32_t b) const;
   float Off(const std::vector<uint32_t>& iFaces) const;
   bool Sound(const std::vector<uint32_t>& iFaces) const;
+  bool Square(const Face& iCorners) const;
   bool Fixed(uint32_t f) const { return f < m_fixed.size() && m_fixed[f]; }
   bool SizeAllowed(size_t n) const { return m_split ? n >= 3 && n <= 5 : n == 4; }
   bool Accept(const std::vector<uint32_t>& iFaces, float iOffBefore) const;
