@@ -12,9 +12,10 @@
 /// centres of its faces, towards regular valences: diagonal collapse of a quad whose opposite
 /// corners are inner vertices of three edges, removal of an inner vertex of two faces (doublet),
 /// new cut of the polygon of two faces across their common edge (the rotation of an edge inside
-/// the hexagon of two quads; a triangle and a pentagon becoming two quads), and the move of a
-/// singular vertex by a cut that changes nothing in itself but lets another change next to it
-/// lower the total.
+/// the hexagon of two quads; a triangle and a pentagon becoming two quads; in a mesh of quads, a
+/// triangle moved across a quad, no corner of the faces made farther than kSquareDegrees from a
+/// right angle), and the move of a singular vertex by a cut that changes nothing in itself but lets
+/// another change next to it lower the total.
 ///
 /// The irregularity is the sum over the vertices of |edges - ideal| (4 inside; on a border one more
 /// than the quarter turns of its corner: 3 along a straight border, 2 at a right-angled corner; its
