@@ -74,6 +74,11 @@ public:
   virtual void GetExtraRecords(std::vector<InstantMeshesRecord>& oRecords) = 0;
   /// Edge length used by the last Run (0 before any run).
   virtual double GetScale() = 0;
+  /// On a closed input, a piece that the lattice cuts off at a neck narrower than its step is
+  /// joined back to the rest by a tube of quads (default true); false leaves it cut off.
+  virtual void SetJoinCutPieces(bool iJoin) = 0;
+  /// Pieces of the last result joined back so.
+  virtual int GetJoinedPieces() = 0;
 
 protected:
   ~InstantMeshes() = default;

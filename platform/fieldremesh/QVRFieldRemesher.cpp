@@ -367,7 +367,7 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
       QVRFieldCore::SetScales(levels, thickness, float(spacing), iRefine);
       QVRFieldCore::SolvePositions(levels, o.Extrinsic, positionSweeps);
       QVRFieldRemesherResult result;
-      if (!QVRFieldCore::Extract(F, V, levels.front(), float(spacing), hasBorders, pureQuad, result)) {
+      if (!QVRFieldCore::Extract(F, V, levels.front(), float(spacing), hasBorders, pureQuad, o.JoinCutPieces, result)) {
         if (attempt == 0 || byLength) break;
         spacing *= 0.8;  // too coarse a lattice for the shape: a finer one
         continue;

@@ -441,12 +441,11 @@ constexpr size_t kTubeCorners = 8;
 // than a lattice step) may cut the result in two. Each such split that leaves the original and its
 // copy in different pieces, both homed on one piece of the input, is mended by a tube: a polygon
 // about the original and one about the copy are replaced by a ring of quads (and triangles where
-// their sizes differ) between their loops, from the original and its copy on.
-
-void JoinSplitPieces(const QVRRemeshFaceMatrix& iF, size_t iInputVertices, const std::vector<uint32_t>& iHome,
+// their sizes differ) between their loops, from the original and its copy on. Returns the tubes made.
+size_t JoinSplitPieces(const QVRRemeshFaceMatrix& iF, size_t iInputVertices, const std::vector<uint32_t>& iHome,
                      const std::vector<std::pair<uint32_t, uint32_t>>& iSplits,
                      std::vector<std::vector<uint32_t>>& ioPolygons) {
-  if (iSplits.empty()) return;
+  if (iSplits.empty()) return 0;
   const uint32_t numPoints = uint32_t(iHome.size());
   std::vector<uint32_t> piece(numPoints);
   std::iota(piece.begin(), piece.end(), 0u);
@@ -456,7 +455,7 @@ void JoinSplitPieces(const QVRRemeshFaceMatrix& iF, size_t iInputVertices, const
   bool apart = false;
   for (const auto& [original, copy] : iSplits)
     apart |= original < numPoints && copy < numPoints && Find(piece, original) != Find(piece, copy);
-  if (!apart) return;
+  if (!apart) return 0;
   std::vector<uint32_t> input(iInputVertices);
   std::iota(input.begin(), input.end(), 0u);
   for (Eigen::Index f = 0; f < iF.cols(); ++f)
@@ -484,6 +483,7 @@ void JoinSplitPieces(const QVRRemeshFaceMatrix& iF, size_t iInputVertices, const
     return best;
   };
   std::vector<std::vector<uint32_t>> tubes;
+  size_t made = 0;
   for (const auto& [original, copy] : iSplits) {
     if (original >= numPoints || copy >= numPoints) continue;
     const uint32_t pa = Find(piece, original), pb = Find(piece, copy);
@@ -492,6 +492,7 @@ void JoinSplitPieces(const QVRRemeshFaceMatrix& iF, size_t iInputVertices, const
     if (fa == kNone || fb == kNone) continue;
     used[fa] = used[fb] = 1;
     piece[pb] = pa;
+    ++made;
     // Both loops from the split point; the tube takes the first forward, the second backward.
     std::vector<uint32_t> a = ioPolygons[fa], b = ioPolygons[fb];
     std::rotate(a.begin(), std::find(a.begin(), a.end(), original), a.end());
@@ -509,7 +510,7 @@ void JoinSplitPieces(const QVRRemeshFaceMatrix& iF, size_t iInputVertices, const
       j += stepB;
     }
   }
-  if (tubes.empty()) return;
+  if (tubes.empty()) return 0;
   size_t kept = 0;
   for (size_t f = 0; f < ioPolygons.size(); ++f)
     if (!used[f]) {
@@ -518,6 +519,7 @@ void JoinSplitPieces(const QVRRemeshFaceMatrix& iF, size_t iInputVertices, const
     }
   ioPolygons.resize(kept);
   for (auto& t : tubes) ioPolygons.push_back(std::move(t));
+  return made;
 }
 
 // Edges shared by two triangles and longest in both are diagonals of a lattice square: the graph
@@ -1376,7 +1378,7 @@ Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& 
 }
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
-             float iScale, bool iHasBorders, bool iPureQuad, QVRFieldRemesherResult& oResult) {
+             float iScale, bool iHasBorders, bool iPureQuad, bool iJoinPieces, QVRFieldRemesherResult& oResult) {
   oResult = QVRFieldRemesherResult();
   Graph G;
   CollapseGraph(iFinest, G);
@@ -1425,13 +1427,13 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
   }
   projectFrom(0);
   size_t numCorners = oResult.Points.size();
-  {
+  if (iJoinPieces && !iHasBorders) {
     std::vector<std::pair<uint32_t, uint32_t>> splits;
     for (size_t k = 0; k < F.Copies.size(); ++k) {
       const uint32_t original = id[F.Copies[k]], copy = id[G.P.size() + k];
       if (original != kNone && copy != kNone) splits.emplace_back(original, copy);
     }
-    if (!iHasBorders) JoinSplitPieces(iF, size_t(iFinest.Size()), home, splits, polygons);
+    oResult.JoinedPieces = JoinSplitPieces(iF, size_t(iFinest.Size()), home, splits, polygons);
   }
   MergeSlivers(oResult.Points, iScale, polygons);
   DissolveValenceTwo(oResult.Points.size(), onBorder, polygons);
