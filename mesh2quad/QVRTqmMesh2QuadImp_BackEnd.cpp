@@ -187,7 +187,7 @@ long QVRTqmMesh2QuadImp::RunDefaultBackEnd(QVRRemeshFaceMatrix& inFaces, QVRReme
   std::vector<InstantMeshesRecord> records;
   Remesher->GetExtraRecords(records);
   SizeParamFromInstantMesh = Remesher->GetScale();
-  m_piecesJoined = Remesher->GetJoinedPieces() > 0;
+  m_piecesJoined = Remesher->GetJoiningExtractions() > 0;
   return result == 0 ? QVR_S_OK : QVR_E_FAIL;
 }
 

@@ -55,7 +55,7 @@ public:
   void GetExtraRecords(std::vector<InstantMeshesRecord>& oRecords) override { oRecords = m_records; }
   double GetScale() override { return m_remesher.Scale(); }
   void SetJoinCutPieces(bool iJoin) override { Opt().JoinCutPieces = iJoin; }
-  int GetJoinedPieces() override { return int(m_remesher.Result().JoinedPieces); }
+  int GetJoiningExtractions() override { return int(m_remesher.JoiningExtractions()); }
 
 private:
   QVRFieldRemesherOptions& Opt() { return m_remesher.Options(); }

@@ -59,6 +59,9 @@ public:
   const QVRFieldRemesherResult& Result() const { return m_result; }
   /// Edge length of the last run.
   double Scale() const { return m_scale; }
+  /// Extractions of the last run (the face-count loop makes several) that joined back a cut-off
+  /// piece (JoinCutPieces); 0 when the run went as it would without joining.
+  size_t JoiningExtractions() const { return m_joiningExtractions; }
 
 private:
   struct Impl;
@@ -67,4 +70,5 @@ private:
   QVRFieldRemesherOptions m_options;
   QVRFieldRemesherResult m_result;
   double m_scale = 0.0;
+  size_t m_joiningExtractions = 0;
 };

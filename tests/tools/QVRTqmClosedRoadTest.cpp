@@ -201,7 +201,11 @@ TEST_P(QVRTqmClosedRoadTableTest, EveryResultKeepsTheShapesTopologyAndCount) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
                          ::testing::Values(
-      Shape{"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1},          Shape{"dog", ClosedMeshes::Dog, 1.0, 2000, 0.3, 1},
+      Shape{"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1},
+      // The tip of an ear past a neck of the input narrower than a lattice step stays joined on; where
+      // the join leaves the result invalid, the count is remeshed without it.
+      Shape{"dog", ClosedMeshes::Dog, 1.0, 2000, 0.3, 1, true, 0.02},
+      Shape{"dog", ClosedMeshes::Dog, 1.0, 3000, 0.3, 1, true},   Shape{"dog", ClosedMeshes::Dog, 1.0, 4000, 0.3, 1, true},
       Shape{"deer", ClosedMeshes::Deer, 1.0, 600, 0.3, 1},        Shape{"knot", ClosedMeshes::KnotTube, 0.6, 600, 0.3, 1},
       Shape{"knot", ClosedMeshes::KnotTube, 0.6, 2000, 0.3, 1},   Shape{"bones", ClosedMeshes::Bones, 0.8, 600, 0.5, 26},
       // Small pieces at their share of the count fold or lose parts: each is tried near its share.
