@@ -534,13 +534,14 @@ long QVRTqmMesh2QuadImp::RemeshMatricesInto(QVRRemeshFaceMatrix& inFaces, QVRRem
   if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, mesh);
   PrintCpu("matricesToMesh : ");
   // A tube across a neck that the repairs fold or break: the piece is left cut off instead, and
-  // the repairs drop it as they did before the join.
+  // the repairs drop it.
   if (QVRSucceeded(code) && m_piecesJoined && !QVRMeshValidity(mesh).IsValid()) {
     QVRTqmMesh2QuadAlwaysOut() << " QVRTqmMesh2Quad : the joined pieces leave the result invalid; again without\n";
+    const bool join = m_joinCutPieces;
     m_joinCutPieces = false;
     code = run(inFaces, inVertices, outFaces, outVertices);
     if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, mesh);
-    m_joinCutPieces = true;
+    m_joinCutPieces = join;
     PrintCpu("run() and matricesToMesh without joins : ");
   }
   return code;
