@@ -533,10 +533,13 @@ long QVRTqmMesh2QuadImp::RemeshMatricesInto(QVRRemeshFaceMatrix& inFaces, QVRRem
   PrintCpu("run() : ");
   if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, mesh);
   PrintCpu("matricesToMesh : ");
-  // A tube across a neck that the repairs fold or break: the piece is left cut off instead, and
-  // the repairs drop it.
-  if (QVRSucceeded(code) && m_piecesJoined && !QVRMeshValidity(mesh).IsValid()) {
-    QVRTqmMesh2QuadAlwaysOut() << " QVRTqmMesh2Quad : the joined pieces leave the result invalid; again without\n";
+  // A tube across a neck that the repairs fold or break, or that leaves the working mesh's
+  // topology: the piece is left cut off instead, and the repairs drop it.
+  if (QVRSucceeded(code) && m_piecesJoined && _working_polymesh) {
+    const QVRMeshValidity report(mesh);
+    if (report.IsValid() && report.SameTopologyAs(QVRMeshValidity(_working_polymesh))) return code;
+    QVRTqmMesh2QuadAlwaysOut() << " QVRTqmMesh2Quad : the joined pieces leave the result invalid or of another "
+                                  "topology; again without\n";
     const bool join = m_joinCutPieces;
     m_joinCutPieces = false;
     code = run(inFaces, inVertices, outFaces, outVertices);
