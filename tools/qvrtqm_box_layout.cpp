@@ -49,8 +49,10 @@ BoxLayout::BoxLayout(QVRFyrPolygon* polygon) : m_polygon(polygon) {
 
 bool BoxLayout::Closed() const {
   if (!m_polygon) return false;
+  // Folds of the input do not matter here: its triangles are placed again on the box.
   const QVRMeshValidity report(m_polygon);
-  return report.IsValid() && report.GetNbComponents() == 1 && report.GetNbBorderLoops() == 0 &&
+  return report.GetNbNonManifoldEdges() == 0 && report.GetNbPinchedVertices() == 0 &&
+         report.GetNbRepeatedCornerFaces() == 0 && report.GetNbComponents() == 1 && report.GetNbBorderLoops() == 0 &&
          report.GetEulerCharacteristics() == std::vector<int>{2};
 }
 

@@ -98,10 +98,14 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
 // block of 20000 is converted with 38 flows per region (99.0 % quads), nearer the input. Distance
 // with 25 flows of each type per region and no finer try: torus 0.61 %, filleted block 0.58 %,
 // holed block of 20000 0.62 %. With the clean-up's pair moves of two steps only (not three): 5.9 %
-// and 2.8 % (306 of 10818) irregular on the holed blocks.
+// and 2.8 % (306 of 10818) irregular on the holed blocks. The sphere and the blob segment into one
+// region; converted as one, the sphere has a pole of valence 11 and 13 vertices of valence 3 (3.6 %
+// and 3.8 % irregular) and the blob lies 2.5 % (2000) and 2.4 % (5000) of the diagonal off with
+// 3.2 % and 2.5 % irregular vertices; on the six patches of a box the sphere has its eight corners.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
                          ::testing::Values(Part{"holed-block", 2000, 0.055, 0.98}, Part{"holed-block", 20000, 0.028, 0.99},
-                                           Part{"sphere", 2000, 0.040, 0.990},
+                                           Part{"sphere", 2000, 0.02, 0.99}, Part{"sphere", 20000, 0.02, 0.99},
+                                           Part{"blob", 2000, 0.02, 0.99, 0.01}, Part{"blob", 5000, 0.02, 0.99, 0.015},
                                            Part{"filleted-block", 2000, 0.033, 0.98}, Part{"torus", 2000, 0.02, 0.99}),
                          [](const ::testing::TestParamInfo<Part>& info) {
                            std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
