@@ -28,6 +28,10 @@ constexpr int kTidyRounds = 20;
 constexpr double kFacing = 1e-3;
 // A triangle on its face keeps at least this share of the face's area scale (twice its area).
 constexpr double kLeastArea = 1e-9;
+// Untangling of folded triangles on the box: rounds (round r moves the vertices within r edges of
+// them) and sweeps of each round.
+constexpr int kUntangleRounds = 8;
+constexpr int kUntangleSweeps = 20;
 
 int AxisOf(int face) { return face / 2; }
 double SideOf(int face) { return face % 2 == 0 ? 1.0 : -1.0; }
@@ -179,7 +183,8 @@ bool BoxLayout::Tidy() {
 // The place of every vertex on the box, in the frame of its axes: a vertex of one patch is
 // projected from the centre onto that patch's face, one between two patches onto the edge the two
 // faces share and one among three onto their corner; no other meeting is taken. Every triangle
-// must then keep its area and its turn on its face (Keeps).
+// must then keep its area and its turn on its face, where need be once the places round those
+// that do not are untangled (Untangle).
 bool BoxLayout::Place(std::vector<std::array<double, 3>>& local) const {
   const int nbVertices = int(m_original.size()) - 1;
   std::vector<std::set<int>> faces(nbVertices + 1);
@@ -209,11 +214,11 @@ bool BoxLayout::Place(std::vector<std::array<double, 3>>& local) const {
     for (int k = 0; k < 3; ++k)
       if (!fixed[k]) local[v][k] = std::clamp(q[k] * scale, -m_half[k], m_half[k]);
   }
-  return Keeps(local);
+  return Folded(local).empty() || Untangle(faces, local);
 }
 
 // Whether every triangle lies on its face with the turn of the surface and some area.
-bool BoxLayout::Keeps(const std::vector<std::array<double, 3>>& local) const {
+std::vector<int> BoxLayout::Folded(const std::vector<std::array<double, 3>>& local) const {
   // The turn of the triangles: that of the surface, read from its volume.
   double volume = 0.0;
   for (size_t t = 1; t < m_corners.size(); ++t) {
@@ -224,6 +229,7 @@ bool BoxLayout::Keeps(const std::vector<std::array<double, 3>>& local) const {
     volume += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
   }
   const double turn = volume < 0.0 ? -1.0 : 1.0;
+  std::vector<int> folded;
   for (size_t t = 1; t < m_corners.size(); ++t) {
     if (m_face[t] < 0) continue;
     const int k = AxisOf(m_face[t]), i = (k + 1) % 3, j = (k + 2) % 3;
@@ -231,9 +237,59 @@ bool BoxLayout::Keeps(const std::vector<std::array<double, 3>>& local) const {
     const auto& b = local[m_corners[t][1]];
     const auto& c = local[m_corners[t][2]];
     const double twice = (b[i] - a[i]) * (c[j] - a[j]) - (b[j] - a[j]) * (c[i] - a[i]);
-    if (turn * SideOf(m_face[t]) * twice <= kLeastArea * m_half[i] * m_half[j]) return false;
+    if (turn * SideOf(m_face[t]) * twice <= kLeastArea * m_half[i] * m_half[j]) folded.push_back(int(t));
   }
-  return true;
+  return folded;
+}
+
+// Round r moves the vertices within r edges of the corners of the folded triangles, kUntangleSweeps
+// times each, to the middle of their neighbours: a vertex of one patch to the middle of all of
+// them, one between two patches to the middle of those along the same cut; corners stay. Each
+// stays on its face or edge. True once no triangle is folded.
+bool BoxLayout::Untangle(const std::vector<std::set<int>>& faces, std::vector<std::array<double, 3>>& local) const {
+  const int nbVertices = int(m_original.size()) - 1;
+  std::vector<std::vector<int>> around(nbVertices + 1), next(nbVertices + 1);
+  for (size_t t = 1; t < m_corners.size(); ++t) {
+    if (m_face[t] < 0) continue;
+    for (int i = 0; i < 3; ++i) {
+      const int a = m_corners[t][i], b = m_corners[t][(i + 1) % 3], n = m_across[t][i];
+      if (a > b || n <= 0) continue;  // each side once
+      next[a].push_back(b);
+      next[b].push_back(a);
+      const std::set<int> sides{m_face[t], m_face[n]};
+      for (const auto& [v, u] : {std::pair<int, int>{a, b}, std::pair<int, int>{b, a}}) {
+        const size_t meeting = faces[v].size();
+        if ((meeting == 1 && sides.size() == 1) || (meeting == 2 && sides == faces[v])) around[v].push_back(u);
+      }
+    }
+  }
+  for (int round = 1; round <= kUntangleRounds; ++round) {
+    const std::vector<int> folded = Folded(local);
+    if (folded.empty()) return true;
+    std::vector<int> depth(nbVertices + 1, -1), moved;
+    for (int t : folded)
+      for (int v : m_corners[t])
+        if (depth[v] < 0) {
+          depth[v] = 0;
+          moved.push_back(v);
+        }
+    for (size_t i = 0; i < moved.size(); ++i)
+      if (depth[moved[i]] < round)
+        for (int u : next[moved[i]])
+          if (depth[u] < 0) {
+            depth[u] = depth[moved[i]] + 1;
+            moved.push_back(u);
+          }
+    for (int sweep = 0; sweep < kUntangleSweeps; ++sweep)
+      for (int v : moved) {
+        if (faces[v].size() > 2 || around[v].empty()) continue;
+        std::array<double, 3> middle{0.0, 0.0, 0.0};
+        for (int u : around[v])
+          for (int k = 0; k < 3; ++k) middle[k] += local[u][k] / double(around[v].size());
+        local[v] = middle;
+      }
+  }
+  return Folded(local).empty();
 }
 
 bool BoxLayout::MoveOntoBox() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <vector>
 
 class QVRDylMesh;
@@ -42,7 +43,9 @@ private:
   /// patch is then one piece.
   bool Tidy();
   bool Place(std::vector<std::array<double, 3>>& local) const;
-  bool Keeps(const std::vector<std::array<double, 3>>& local) const;
+  /// The triangles that lose their area or turn over on their faces at those places.
+  std::vector<int> Folded(const std::vector<std::array<double, 3>>& local) const;
+  bool Untangle(const std::vector<std::set<int>>& faces, std::vector<std::array<double, 3>>& local) const;
 
   QVRFyrPolygon* m_polygon;
   std::vector<std::array<double, 3>> m_original;  // by vertex number, 1-based

@@ -663,6 +663,7 @@ struct JoinedMesh {
   double share = -1.0;
   double quads = 0.0;
   double irregular = 1.0;
+  int irregularVertices = 0;
   // Faces of an odd number of corners the join left, before they were paired.
   int oddFaces = -1;
 };
@@ -671,8 +672,8 @@ void MeasureQuadsAndValences(JoinedMesh& joined) {
   QVRDylMesh* mesh = joined.mesh.Get();
   const QVRMeshValidity report(mesh);
   joined.quads = report.GetNbFaces() > 0 ? double(report.GetNbQuads()) / report.GetNbFaces() : 0.0;
-  joined.irregular =
-      report.GetNbVertices() > 0 ? double(report.GetNbIrregularInnerVertices()) / report.GetNbVertices() : 1.0;
+  joined.irregularVertices = report.GetNbIrregularInnerVertices();
+  joined.irregular = report.GetNbVertices() > 0 ? double(joined.irregularVertices) / report.GetNbVertices() : 1.0;
 }
 
 // The base mesh's counts and its faces by number of sides, on two lines.
@@ -815,12 +816,13 @@ QVRRefHolder<QVRTqmMeshRegionsConnexity> Segment(QVRTqmMeshSegmentationOperator*
 }
 
 // Whether `a` does better than `b`: it meets more of the aims, or as many and, when both lie
-// within kFitShare of the diagonal, has a smaller share of irregular vertices (or as small and is
-// nearer), else is nearer.
+// within kFitShare of the diagonal, has fewer irregular vertices (or as many and is nearer), else
+// is nearer.
 bool Better(const JoinedMesh& a, const JoinedMesh& b) {
   const int aimsA = AimsMet(a), aimsB = AimsMet(b);
   if (aimsA != aimsB) return aimsA > aimsB;
-  if (a.share <= kFitShare && b.share <= kFitShare && a.irregular != b.irregular) return a.irregular < b.irregular;
+  if (a.share <= kFitShare && b.share <= kFitShare && a.irregularVertices != b.irregularVertices)
+    return a.irregularVertices < b.irregularVertices;
   return a.share < b.share;
 }
 

@@ -102,6 +102,37 @@ TEST(QVRTqmBoxLayoutTest, SphereLiesOnSixFlatPatchesAndComesBackExactly) {
   }
 }
 
+// A vertex moved past its neighbour along its circle folds its triangles over on the surface and,
+// projected from the centre, on the box; the places round it are untangled, so that every
+// triangle lies flat on its face with the turn of the surface again.
+TEST(QVRTqmBoxLayoutTest, FoldedTrianglesAreUntangledOnTheBox) {
+  QVRGeoFactory factory;
+  QVRTestMesh sphere = QVRTestSurfaces::Sphere(32, 16, 1.0);
+  // Point (ring 5, sector 3), 56 degrees from the north pole, goes 1.3 sectors on.
+  const double polar = M_PI * 5.0 / 16.0, turned = 2.0 * M_PI * (3.0 + 1.3) / 32.0;
+  sphere.points[1 + 4 * 32 + 3] = QVRMathPoint(std::sin(polar) * std::cos(turned), std::sin(polar) * std::sin(turned),
+                                               std::cos(polar));
+  QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, sphere);
+  ASSERT_NE(polygon, nullptr);
+  BoxLayout box(polygon);
+  ASSERT_TRUE(box.MoveOntoBox());
+  const std::vector<int>& faces = box.Faces();
+  EXPECT_EQ(PiecesPerFace(polygon, faces), std::vector<int>(6, 1));
+  std::vector<QVRMathVector> normal(6);
+  std::vector<bool> known(6, false);
+  int folded = 0;
+  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t) {
+    QVRMathVector n;
+    if (!polygon->IsATriangle(t) || !polygon->GetTriangleNormal(t, n)) continue;
+    if (!known[faces[t]]) {
+      normal[faces[t]] = n;
+      known[faces[t]] = true;
+    }
+    if (n * normal[faces[t]] < 1.0 - 1e-9) ++folded;
+  }
+  EXPECT_EQ(folded, 0);
+}
+
 // On the box the segmentation finds the six patches, one region each; put back, the regions'
 // sub-polygons lie on the surface again.
 TEST(QVRTqmBoxLayoutTest, SegmentationOnTheBoxFindsThePatches) {
