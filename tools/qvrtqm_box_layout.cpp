@@ -211,8 +211,11 @@ bool BoxLayout::Place(std::vector<std::array<double, 3>>& local) const {
       if (facing > kFacing * m_half[k]) scale = scale < 0.0 ? m_half[k] / facing : std::min(scale, m_half[k] / facing);
     }
     if (scale < 0.0) return false;
+    // Along the face, equal angles seen from the centre take equal steps (the projection's
+    // steps would shrink towards the face's edges by the square of the cosine of the angle).
     for (int k = 0; k < 3; ++k)
-      if (!fixed[k]) local[v][k] = std::clamp(q[k] * scale, -m_half[k], m_half[k]);
+      if (!fixed[k])
+        local[v][k] = m_half[k] * 4.0 / M_PI * std::atan(std::clamp(q[k] * scale / m_half[k], -1.0, 1.0));
   }
   return Folded(local).empty() || Untangle(faces, local);
 }
