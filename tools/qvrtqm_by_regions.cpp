@@ -690,6 +690,57 @@ void PrintBaseMesh(QVRDylMesh* mesh) {
   std::printf("\n");
 }
 
+// Rounds of smoothing of a mesh taken back from a box layout, and the share of the way to the
+// middle of its neighbours a vertex moves in each.
+constexpr int kBoxSmoothRounds = 10;
+constexpr double kBoxSmoothStep = 0.5;
+
+// A mesh taken back from a box layout has the box's corners where the cuts meet at the angles the
+// mesh's edges give them: each vertex moves towards the middle of the vertices it shares an edge
+// with and onto the input, kBoxSmoothRounds times. The result replaces `ioMesh` when it is valid,
+// of the same topology and no farther from the polygon; the line says what was kept.
+void SmoothFromBox(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
+  QVRObjFile obj;
+  std::string error;
+  if (!QVRObjBaseMeshIO::ToObj(ioMesh.Get(), obj, error) || obj.faces.empty()) return;
+  const InputSurface surface(polygon);
+  if (!surface.Ready()) return;
+  const int n = obj.GetNbVertices();
+  std::vector<std::set<int>> around(n);
+  for (const std::vector<int>& face : obj.faces)
+    for (size_t k = 0; k < face.size(); ++k) {
+      const int a = face[k], b = face[(k + 1) % face.size()];
+      around[a].insert(b);
+      around[b].insert(a);
+    }
+  for (int round = 0; round < kBoxSmoothRounds; ++round) {
+    std::vector<double> next = obj.xyz;
+    for (int v = 0; v < n; ++v) {
+      if (around[v].empty()) continue;
+      double middle[3] = {0.0, 0.0, 0.0};
+      for (int u : around[v])
+        for (int d = 0; d < 3; ++d) middle[d] += obj.xyz[3 * u + d] / double(around[v].size());
+      double* p = &next[3 * size_t(v)];
+      for (int d = 0; d < 3; ++d) p[d] += kBoxSmoothStep * (middle[d] - p[d]);
+      surface.Foot(p);
+    }
+    obj.xyz = std::move(next);
+  }
+  const auto mesh = QVRRefHolder<QVRDylMesh>::Adopt(QVRObjBaseMeshIO::FromObj(obj, "smoothed", error));
+  if (!mesh) return;
+  const QVRMeshValidity was(ioMesh.Get()), is(mesh.Get());
+  if (!is.IsValid() || !is.SameTopologyAs(was)) {
+    std::printf("box layout: smoothing not kept (%s)\n", is.IsValid() ? "topology changed" : is.Failure().c_str());
+    return;
+  }
+  const double far = SurfaceDistance(ioMesh.Get(), polygon), farNow = SurfaceDistance(mesh.Get(), polygon);
+  if (farNow > far) {
+    std::printf("box layout: smoothing not kept (distance %.4g -> %.4g)\n", far, farNow);
+    return;
+  }
+  ioMesh = mesh;
+}
+
 // Converts the segmented polygon with `flows` gradient and iso flows per region (0: the library's
 // own); the joined mesh goes to `result` when every region succeeded and it follows the input:
 // valid, of the input's topology and within kFarShare of its diagonal. With `last` false a
@@ -717,6 +768,7 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
     box->Show(true, nullptr);
     held = QVRRefHolder<QVRDylMesh>::Adopt(box->ToSurface(held.Get()));
     box->Show(false, nullptr);
+    if (held) SmoothFromBox(polygon, held);
   }
   if (diag != QVRDylDiag_OK || !held) {
     std::fprintf(last ? stderr : stdout, "%sregion-by-region conversion failed: %s (%d), %d failed regions\n",
