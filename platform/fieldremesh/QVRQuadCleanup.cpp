@@ -634,14 +634,12 @@ bool QVRQuadCleanup::Glide(std::vector<uint32_t> iVertices, std::vector<uint32_t
             const size_t s1 = j - i + 1, s2 = m - (j - i) + 1;
             if ((i == 0 && j == nf - 1) || !SizeAllowed(s1) || !SizeAllowed(s2)) continue;
             ++ordinal;
-            const int gain = CutGain(u, v, poly, i, j, nf, ng);
-            if (gain < 0) continue;
             const uint32_t ends[4] = {u, v, poly[i], poly[j]};
             bool touches = in(f, iFaces) || in(g, iFaces);
             for (uint32_t w : ends) touches |= in(w, iVertices);
-            if (!touches || Linked(poly[i], poly[j])) continue;
-            if ((m_points[poly[i]] - m_points[poly[j]]).norm() > kGlideEdge * m_spacing) continue;
-            if (!WideCorners(poly, i, j, kGlideCorner)) continue;
+            if (!touches || (m_points[poly[i]] - m_points[poly[j]]).norm() > kGlideEdge * m_spacing) continue;
+            const int gain = CutGain(u, v, poly, i, j, nf, ng);
+            if (gain < 0 || Linked(poly[i], poly[j]) || !WideCorners(poly, i, j, kGlideCorner)) continue;
             float score = -1.f;
             if (gain == 0) {
               // The pair after the cut: the elements not touched as they are, the touched ones anew.
