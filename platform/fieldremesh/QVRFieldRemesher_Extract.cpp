@@ -1210,6 +1210,8 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
 
 // Polygons up to this many are cleaned up in one piece; more in cells of a grid, in parallel.
 constexpr size_t kCleanUpInOneUpTo = 8192;
+// Cuts of no gain a glide of a pair of singular elements may make in the clean-up done in one.
+constexpr int kGlideSteps = 12;
 // Edge of a cell of the clean-up's grid, in spacings, and rings of faces kept fixed along its sides
 // (a change reads the faces one ring about those it alters).
 constexpr float kCleanUpCell = 24.f;
@@ -1344,6 +1346,7 @@ void CleanUpPolygons(const Level& L, const SurfaceProjector& iProjector, float i
   }
   QVRQuadCleanup cleanup(ioPoints, ioHome, std::move(feature), std::move(faces), iScale, true, project);
   cleanup.SetKeepCount(true);
+  cleanup.SetGlideSteps(kGlideSteps);
   cleanup.Run();
   std::vector<uint32_t> old;
   cleanup.Result(ioPoints, ioHome, old, ioPolygons);

@@ -422,7 +422,7 @@ bool QVRQuadCleanup::Doublet(uint32_t v, int iGainAtLeast, std::vector<uint32_t>
 // The edge from corner k of face f to the next goes; the polygon of the two faces about it is cut
 // along another diagonal into two faces: for two quads the rotation of the edge one step either way.
 // The best cut is taken (ties: the first in the order of the polygon's corners).
-bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32_t>* oTouched, int iOnly) {
+bool QVRQuadCleanup::TwoFaces(uint32_t f, int k, uint32_t& oG, Face& oPoly) const {
   const size_t nf = m_faces[f].size();
   if (nf == 0 || Fixed(f)) return false;
   const uint32_t u = m_faces[f][size_t(k)], v = m_faces[f][(size_t(k) + 1) % nf];
@@ -431,19 +431,48 @@ bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32
   if (g == kNone || g == f || Fixed(g)) return false;
   const Face &F = m_faces[f], &G = m_faces[g];
   const size_t ng = G.size(), jg = IndexOf(G, u);
+  // v .. u along f, then the corners of g strictly between u and v.
+  oPoly.clear();
+  for (size_t i = 0; i < nf; ++i) oPoly.push_back(F[(size_t(k) + 1 + i) % nf]);
+  for (size_t i = 1; i + 1 < ng; ++i) oPoly.push_back(G[(jg + i) % ng]);
+  const size_t m = oPoly.size();
+  for (size_t i = 0; i < m; ++i)
+    for (size_t j = i + 1; j < m; ++j)
+      if (oPoly[i] == oPoly[j]) return false;
+  oG = g;
+  return true;
+}
+
+int QVRQuadCleanup::CutGain(uint32_t u, uint32_t v, const Face& iPoly, size_t i, size_t j, size_t nf, size_t ng) const {
+  // u and v lose an edge, the ends of the cut gain one.
+  const uint32_t touched[4] = {u, v, iPoly[i], iPoly[j]};
+  const int change[4] = {-1, -1, 1, 1};
+  int gain = 0;
+  for (int t = 0; t < 4; ++t) {
+    if (std::find(touched, touched + t, touched[t]) != touched + t) continue;
+    int delta = 0;
+    for (int r = 0; r < 4; ++r) delta += touched[r] == touched[t] ? change[r] : 0;
+    const uint32_t w = touched[t];
+    gain += std::abs(Valence(w) - m_ideal[w]) - std::abs(Valence(w) + delta - m_ideal[w]);
+  }
+  if (m_split) {
+    const size_t m = iPoly.size(), s1 = j - i + 1, s2 = m - (j - i) + 1;
+    gain += std::abs(int(nf) - 4) + std::abs(int(ng) - 4) - std::abs(int(s1) - 4) - std::abs(int(s2) - 4);
+  }
+  return gain;
+}
+
+bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32_t>* oTouched, int iOnly) {
+  uint32_t g = kNone;
+  Face& poly = m_poly;
+  if (!TwoFaces(f, k, g, poly)) return false;
+  const size_t nf = m_faces[f].size(), ng = m_faces[g].size();
+  const uint32_t u = m_faces[f][size_t(k)], v = m_faces[f][(size_t(k) + 1) % nf];
   // At most: u and v one better each when above their ideal (else one worse, unless an end of the
   // cut, which then gains nothing), the ends one better each, and the sizes all made good.
   const int sizes = m_split ? std::abs(int(nf) - 4) + std::abs(int(ng) - 4) : 0;
   if (sizes + 2 + (Valence(u) > m_ideal[u] ? 1 : -1) + (Valence(v) > m_ideal[v] ? 1 : -1) < iGainAtLeast) return false;
-  // The polygon: v .. u along f, then the corners of g strictly between u and v.
-  Face& poly = m_poly;
-  poly.clear();
-  for (size_t i = 0; i < nf; ++i) poly.push_back(F[(size_t(k) + 1 + i) % nf]);
-  for (size_t i = 1; i + 1 < ng; ++i) poly.push_back(G[(jg + i) % ng]);
   const size_t m = poly.size();
-  for (size_t i = 0; i < m; ++i)
-    for (size_t j = i + 1; j < m; ++j)
-      if (poly[i] == poly[j]) return false;
   const std::vector<uint32_t> region{f, g};
   // A triangle and a quad of a mesh of quads: the triangle moves across the quad, its faces of
   // square enough corners only.
@@ -459,19 +488,8 @@ bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32
       if ((i == 0 && j == nf - 1) || !(walk ? s1 == 3 || s2 == 3 : SizeAllowed(s1) && SizeAllowed(s2))) continue;
       ++ordinal;
       if (iOnly >= 0 && ordinal != iOnly) continue;
-      // The gain from the valences and sizes: u and v lose an edge, the ends of the cut gain one.
       const uint32_t touched[4] = {u, v, poly[i], poly[j]};
-      const int change[4] = {-1, -1, 1, 1};
-      int gain = 0;
-      for (int t = 0; t < 4; ++t) {
-        if (std::find(touched, touched + t, touched[t]) != touched + t) continue;
-        int delta = 0;
-        for (int r = 0; r < 4; ++r) delta += touched[r] == touched[t] ? change[r] : 0;
-        const uint32_t w = touched[t];
-        gain += std::abs(Valence(w) - m_ideal[w]) - std::abs(Valence(w) + delta - m_ideal[w]);
-      }
-      if (m_split)
-        gain += std::abs(int(nf) - 4) + std::abs(int(ng) - 4) - std::abs(int(s1) - 4) - std::abs(int(s2) - 4);
+      const int gain = CutGain(u, v, poly, i, j, nf, ng);
       if (gain <= bestGain || Linked(poly[i], poly[j])) continue;
       Face A(poly.begin() + long(i), poly.begin() + long(j) + 1), B;
       for (size_t t = j; t != i; t = (t + 1) % m) B.push_back(poly[t]);
@@ -556,6 +574,216 @@ bool QVRQuadCleanup::PairMove(uint32_t f, int k, int iDepth) {
   return false;
 }
 
+// The corners of both faces of the cut of iPoly from corner i to corner j at least iDegrees wide.
+bool QVRQuadCleanup::WideCorners(const Face& iPoly, size_t i, size_t j, float iDegrees) const {
+  const float most = std::cos(iDegrees * float(M_PI) / 180.f);
+  const size_t m = iPoly.size();
+  for (const auto& [from, to] : {std::pair<size_t, size_t>{i, j + 1}, std::pair<size_t, size_t>{j, i + m + 1}}) {
+    const size_t s = to - from;
+    for (size_t t = 0; t < s; ++t) {
+      const Vec3& p = m_points[iPoly[(from + t) % m]];
+      const Vec3 a = m_points[iPoly[(from + (t + s - 1) % s) % m]] - p, b = m_points[iPoly[(from + (t + 1) % s) % m]] - p;
+      const float l = a.norm() * b.norm();
+      if (!(l > 0.f) || a.dot(b) / l > most) return false;
+    }
+  }
+  return true;
+}
+
+QVRQuadCleanup::Vec3 QVRQuadCleanup::Centre(uint32_t f) const {
+  Vec3 c = Vec3::Zero();
+  for (uint32_t v : m_faces[f]) c += m_points[v];
+  return m_faces[f].empty() ? c : Vec3(c / float(m_faces[f].size()));
+}
+
+// Cuts of no gain, one after the other, each about the singular elements the last one left (first
+// the ones given: a pair of both senses) and each bringing those of too many edges or corners
+// nearer iToFew and those of too few nearer iToMany, until the total goes down: by a cut on the
+// way or by a change of gain about the last cut. Else all is taken back.
+bool QVRQuadCleanup::Glide(std::vector<uint32_t> iVertices, std::vector<uint32_t> iFaces, const Vec3* iToFew,
+                           const Vec3* iToMany) {
+  const float inf = std::numeric_limits<float>::infinity();
+  // Distance of the elements moved: of each sense with a target, the element nearest it.
+  struct Near2 {
+    float many = std::numeric_limits<float>::infinity(), few = std::numeric_limits<float>::infinity();
+    void Add(int iSense, const Vec3& p, const Vec3* iFew, const Vec3* iMany) {
+      if (iSense > 0 && iFew) many = std::min(many, (p - *iFew).norm());
+      if (iSense < 0 && iMany) few = std::min(few, (p - *iMany).norm());
+    }
+    float Sum(const Vec3* iFew, const Vec3* iMany) const { return (iFew ? many : 0.f) + (iMany ? few : 0.f); }
+  };
+  Near2 start;
+  for (uint32_t v : iVertices) start.Add(Sense(Valence(v) - m_ideal[v]), m_points[v], iToFew, iToMany);
+  for (uint32_t f : iFaces) start.Add(Sense(int(m_faces[f].size()) - 4), Centre(f), iToFew, iToMany);
+  float best = start.Sum(iToFew, iToMany);
+  const Counts counts = m_counts;
+  Undo* outer = m_keep;
+  Undo chain;
+  m_keep = &chain;
+  struct Option {
+    float score;
+    uint32_t f;
+    int k, ordinal;
+  };
+  std::vector<Option> options;
+  std::vector<uint32_t> faces;
+  Face poly;
+  bool gained = false;
+  const auto in = [](uint32_t w, const std::vector<uint32_t>& iSet) {
+    return std::find(iSet.begin(), iSet.end(), w) != iSet.end();
+  };
+  for (int step = 0; step < m_glideSteps && !gained && best < inf; ++step) {
+    faces = iFaces;
+    for (uint32_t v : iVertices) faces.insert(faces.end(), m_facesOf[v].begin(), m_facesOf[v].end());
+    std::sort(faces.begin(), faces.end());
+    faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+    options.clear();
+    for (uint32_t f : faces)
+      for (size_t k = 0, nf = m_faces[f].size(); k < nf; ++k) {
+        uint32_t g = kNone;
+        if (!TwoFaces(f, int(k), g, poly)) continue;
+        const uint32_t u = m_faces[f][k], v = m_faces[f][(k + 1) % nf];
+        const size_t ng = m_faces[g].size(), m = poly.size();
+        int ordinal = -1;
+        for (size_t i = 0; i < m; ++i)
+          for (size_t j = i + 2; j < m; ++j) {
+            const size_t s1 = j - i + 1, s2 = m - (j - i) + 1;
+            if ((i == 0 && j == nf - 1) || !SizeAllowed(s1) || !SizeAllowed(s2)) continue;
+            ++ordinal;
+            const uint32_t ends[4] = {u, v, poly[i], poly[j]};
+            bool touches = in(f, iFaces) || in(g, iFaces);
+            for (uint32_t w : ends) touches |= in(w, iVertices);
+            if (!touches || (m_points[poly[i]] - m_points[poly[j]]).norm() > kGlideEdge * m_spacing) continue;
+            const int gain = CutGain(u, v, poly, i, j, nf, ng);
+            if (gain < 0 || Linked(poly[i], poly[j]) || !WideCorners(poly, i, j, kGlideCorner)) continue;
+            float score = -1.f;
+            if (gain == 0) {
+              // The pair after the cut: the elements not touched as they are, the touched ones anew.
+              Near2 after;
+              for (uint32_t w : iVertices)
+                if (std::find(ends, ends + 4, w) == ends + 4)
+                  after.Add(Sense(Valence(w) - m_ideal[w]), m_points[w], iToFew, iToMany);
+              for (uint32_t h : iFaces)
+                if (h != f && h != g) after.Add(Sense(int(m_faces[h].size()) - 4), Centre(h), iToFew, iToMany);
+              for (int t = 0; t < 4; ++t) {
+                const uint32_t w = ends[t];
+                if (std::find(ends, ends + t, w) != ends + t) continue;
+                const int delta = (w == poly[i]) + (w == poly[j]) - (w == u) - (w == v);
+                after.Add(Sense(Valence(w) + delta - m_ideal[w]), m_points[w], iToFew, iToMany);
+              }
+              if (m_split)
+                for (const auto& [from, to] : {std::pair<size_t, size_t>{i, j + 1}, std::pair<size_t, size_t>{j, i + m + 1}}) {
+                  Vec3 c = Vec3::Zero();
+                  for (size_t t = from; t < to; ++t) c += m_points[poly[t % m]];
+                  after.Add(Sense(int(to - from) - 4), c / float(to - from), iToFew, iToMany);
+                }
+              score = after.Sum(iToFew, iToMany);
+            }
+            if (score < best) options.push_back({score, f, int(k), ordinal});
+          }
+      }
+    std::stable_sort(options.begin(), options.end(), [](const Option& a, const Option& b) { return a.score < b.score; });
+    std::vector<uint32_t> touched;
+    bool moved = false;
+    for (const Option& o : options) {
+      const uint32_t g = FaceOf(m_faces[o.f][(size_t(o.k) + 1) % m_faces[o.f].size()], m_faces[o.f][size_t(o.k)]);
+      if (!Cut(o.f, o.k, 0, &touched, o.ordinal)) continue;
+      moved = true;
+      gained = o.score < 0.f;
+      best = o.score;
+      std::vector<uint32_t> vertices;
+      for (uint32_t w : iVertices)
+        if (Singular(w) && !in(w, touched)) vertices.push_back(w);
+      for (uint32_t w : touched)
+        if (Singular(w) && !in(w, vertices)) vertices.push_back(w);
+      iVertices.swap(vertices);
+      std::vector<uint32_t> odd;
+      for (uint32_t h : iFaces)
+        if (OddFace(h) && h != o.f && h != g) odd.push_back(h);
+      for (uint32_t h : {o.f, g})
+        if (OddFace(h)) odd.push_back(h);
+      iFaces.swap(odd);
+      break;
+    }
+    if (!moved) break;
+    gained = gained || AnyAbout(touched, 1);
+  }
+  m_keep = outer;
+  m_counts = counts;
+  if (!gained) {
+    Revert(chain);
+    return false;
+  }
+  Keep(chain);
+  ++m_counts.Glides;
+  return true;
+}
+
+// The singular elements, vertices first, each with its sense and place.
+void QVRQuadCleanup::SingularElements(std::vector<Element>& oElements) const {
+  oElements.clear();
+  for (uint32_t v = 0; v < m_points.size(); ++v)
+    if (Singular(v)) oElements.push_back({v, kNone, Sense(Valence(v) - m_ideal[v]), m_points[v]});
+  for (uint32_t f = 0; f < m_faces.size(); ++f)
+    if (OddFace(f)) oElements.push_back({kNone, f, Sense(int(m_faces[f].size()) - 4), Centre(f)});
+}
+
+// Glides of the pair of singular vertex iVertex (iFace kNone) or face iFace and the element of the
+// other sense nearest it, within kGlidePair spacings, towards the kGlideTargets pairs of the
+// opposite sense nearest it within kGlideReach spacings.
+bool QVRQuadCleanup::GlideFrom(uint32_t iVertex, uint32_t iFace) {
+  if (iFace == kNone ? !Singular(iVertex) || m_border[iVertex] || m_feature[iVertex] != kFree
+                     : !OddFace(iFace) || Fixed(iFace))
+    return false;
+  std::vector<Element> all;
+  SingularElements(all);
+  const auto self = std::find_if(all.begin(), all.end(), [&](const Element& e) { return e.Vertex == iVertex && e.Face == iFace; });
+  if (self == all.end()) return false;
+  const Element s = *self;
+  // The nearest element of the given sense, other than those given, within iReach of p.
+  const auto nearest = [&](const Vec3& p, int iSense, float iReach, const Element* iBut1, const Element* iBut2) {
+    const Element* found = nullptr;
+    float d = iReach;
+    for (const Element& e : all) {
+      if (e.Sense != iSense || &e == iBut1 || &e == iBut2) continue;
+      const float de = (e.At - p).norm();
+      if (de <= d) d = de, found = &e;
+    }
+    return found;
+  };
+  const Element* partner = nearest(s.At, -s.Sense, kGlidePair * m_spacing, &*self, nullptr);
+  if (!partner) return false;
+  // Ahead: each element within reach, the nearest first, with its own nearest partner when one is
+  // of the other sense (the pair's element of too many heads for the target's of too few, and the
+  // other way round), else alone (the pair's element of the other sense heads for it).
+  struct Target {
+    float d;
+    const Element *e, *other;
+  };
+  std::vector<Target> targets;
+  for (const Element& e : all) {
+    if (&e == &*self || &e == partner) continue;
+    const float d = (e.At - s.At).norm();
+    if (d > kGlideReach * m_spacing) continue;
+    targets.push_back({d, &e, nearest(e.At, -e.Sense, kGlidePair * m_spacing, &*self, partner)});
+  }
+  std::stable_sort(targets.begin(), targets.end(), [](const Target& a, const Target& b) { return a.d < b.d; });
+  if (targets.size() > size_t(kGlideTargets)) targets.resize(size_t(kGlideTargets));
+  std::vector<uint32_t> vertices, faces;
+  for (const Element* e : {&s, partner}) {
+    if (e->Vertex != kNone) vertices.push_back(e->Vertex);
+    else faces.push_back(e->Face);
+  }
+  for (const Target& t : targets) {
+    const Vec3* few = nullptr;
+    const Vec3* many = nullptr;
+    for (const Element* e : {t.e, t.other})
+      if (e) (e->Sense < 0 ? few : many) = &e->At;
+    if (Glide(vertices, faces, few, many)) return true;
+  }
+  return false;
+}
+
 void QVRQuadCleanup::Keep(Undo& ioUndo) {
   if (m_keep) {
     const uint32_t shift = uint32_t(m_keep->Lists.size());
@@ -604,15 +832,16 @@ void QVRQuadCleanup::Near(const Undo& iChange, std::vector<uint32_t>& oVertices,
 // near it since its last try: the others would fail as before, so the result is that of full passes.
 QVRQuadCleanup::Counts QVRQuadCleanup::Run() {
   m_counts = Counts();
-  // Per kind of try (doublet, collapse, cut, pair move): 1 to be tried.
-  std::vector<uint8_t> vertexDue[4], faceDue[4];
-  for (int t = 0; t < 4; ++t) vertexDue[t].assign(m_points.size(), 1), faceDue[t].assign(m_faces.size(), 1);
+  // Per kind of try (doublet, collapse, cut, pair move, glide): 1 to be tried.
+  constexpr int kKinds = 5;
+  std::vector<uint8_t> vertexDue[kKinds], faceDue[kKinds];
+  for (int t = 0; t < kKinds; ++t) vertexDue[t].assign(m_points.size(), 1), faceDue[t].assign(m_faces.size(), 1);
   Undo change;
   std::vector<uint32_t> nearVertices, nearFaces;
   auto kept = [&](bool iMade) {
     if (!iMade) return false;
     Near(change, nearVertices, nearFaces);
-    for (int t = 0; t < 4; ++t) {
+    for (int t = 0; t < kKinds; ++t) {
       faceDue[t].resize(m_faces.size(), 1);
       for (uint32_t v : nearVertices) vertexDue[t][v] = 1;
       for (uint32_t f : nearFaces) faceDue[t][f] = 1;
@@ -641,6 +870,13 @@ QVRQuadCleanup::Counts QVRQuadCleanup::Run() {
         faceDue[3][f] = 0;
         for (size_t k = 0; k < m_faces[f].size(); ++k) changed |= kept(PairMove(f, int(k), m_pairDepth));
       }
+    if (changed) continue;
+    if (m_glideSteps > 0) {
+      for (uint32_t v = 0; v < m_points.size(); ++v)
+        if (vertexDue[4][v]) vertexDue[4][v] = 0, changed |= kept(GlideFrom(v, kNone));
+      for (uint32_t f = 0; f < m_faces.size(); ++f)
+        if (faceDue[4][f]) faceDue[4][f] = 0, changed |= kept(GlideFrom(kNone, f));
+    }
     if (!changed) break;
   }
   m_keep = nullptr;

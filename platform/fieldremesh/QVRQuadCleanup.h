@@ -15,7 +15,9 @@
 /// the hexagon of two quads; a triangle and a pentagon becoming two quads; in a mesh of quads, a
 /// triangle moved across a quad, no corner of the faces made farther than kSquareDegrees from a
 /// right angle), and the move of a singular vertex by a cut that changes nothing in itself but lets
-/// another change next to it lower the total.
+/// another change next to it lower the total, or by a chain of such cuts (a glide) that brings a
+/// pair of singular elements of opposite sense to another singular element or pair until a change
+/// about them lowers it.
 ///
 /// The irregularity is the sum over the vertices of |edges - ideal| (4 inside; on a border one more
 /// than the quarter turns of its corner: 3 along a straight border, 2 at a right-angled corner; its
@@ -36,7 +38,7 @@ public:
   using Projection = std::function<Vec3(const Vec3& p, uint32_t& ioHome, const Vec3& iNormal)>;
   enum Feature : uint8_t { kFree = 0, kOnLine = 1, kOnCorner = 2 };
   struct Counts {
-    size_t Collapses = 0, Doublets = 0, Cuts = 0, PairMoves = 0;
+    size_t Collapses = 0, Doublets = 0, Cuts = 0, PairMoves = 0, Glides = 0;
   };
 
   /// Faces of corners in counter-clockwise order over the points (quads unless iSplit); iHome and
@@ -50,6 +52,10 @@ public:
   void SetKeepCount(bool iKeep) { m_keepCount = iKeep; }
   /// Changes of no gain that may lead to one of gain, at most (default kPairDepth; below 1: 1).
   void SetPairDepth(int iDepth) { m_pairDepth = std::max(1, iDepth); }
+  /// Once no other change is left: a pair of singular elements of opposite sense side by side (a
+  /// dislocation) moved by up to iSteps cuts of no gain, each bringing it nearer another singular
+  /// element or pair, until a change of gain is found about it (0, the default: none).
+  void SetGlideSteps(int iSteps) { m_glideSteps = std::max(0, iSteps); }
   /// Faces that no change may alter (1 per face given; empty: none).
   void SetFixed(std::vector<uint8_t> iFixed) { m_fixed = std::move(iFixed); }
   /// Applies the changes until none lowers the irregularity.
@@ -72,6 +78,14 @@ public:
   static constexpr int kReach = 8;
   /// Further rings per pair move of depth above kPairDepth.
   static constexpr int kReachPerDepth = 3;
+  /// Singular elements a glide heads for, the nearest first, how far they may lie, how far apart the
+  /// two of a pair, and the longest edge a glide's cut makes, in spacings; the narrowest corner of
+  /// the faces a glide's cut makes, in degrees (sharper ones fold once split and projected).
+  static constexpr int kGlideTargets = 8;
+  static constexpr float kGlideReach = 10.f;
+  static constexpr float kGlidePair = 1.5f;
+  static constexpr float kGlideEdge = 1.6f;
+  static constexpr float kGlideCorner = 40.f;
 
 private:
   struct Undo;
@@ -104,6 +118,30 @@ private:
   bool Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32_t>* oTouched, int iOnly = -1);
   bool AnyAbout(const std::vector<uint32_t>& iVertices, int iDepth);
   bool PairMove(uint32_t f, int k, int iDepth);
+  /// The polygon of face f and the face across its side k (oG), as Cut cuts it; false when there is
+  /// none or a corner repeats.
+  bool TwoFaces(uint32_t f, int k, uint32_t& oG, Face& oPoly) const;
+  /// The gain of the cut of that polygon (of the faces of nf and ng corners about u -> v) from its
+  /// corner i to its corner j.
+  int CutGain(uint32_t u, uint32_t v, const Face& iPoly, size_t i, size_t j, size_t nf, size_t ng) const;
+  bool Singular(uint32_t v) const { return m_alive[v] && !m_facesOf[v].empty() && Valence(v) != m_ideal[v]; }
+  bool OddFace(uint32_t f) const { return m_split && !m_faces[f].empty() && m_faces[f].size() != 4; }
+  Vec3 Centre(uint32_t f) const;
+  /// The corners of both faces of the cut of iPoly from its corner i to its corner j at least
+  /// iDegrees wide.
+  bool WideCorners(const Face& iPoly, size_t i, size_t j, float iDegrees) const;
+  /// Glides of the pair of singular vertex iVertex, or with iFace of that singular face, towards the
+  /// nearest pairs of the opposite sense: true when one ended in a change of gain (then kept).
+  bool GlideFrom(uint32_t iVertex, uint32_t iFace);
+  bool Glide(std::vector<uint32_t> iVertices, std::vector<uint32_t> iFaces, const Vec3* iToFew, const Vec3* iToMany);
+  /// A singular vertex (Face kNone) or face (Vertex kNone); Sense +1: too many edges or corners.
+  struct Element {
+    uint32_t Vertex, Face;
+    int Sense;
+    Vec3 At;
+  };
+  void SingularElements(std::vector<Element>& oElements) const;
+  static int Sense(int iExcess) { return (iExcess > 0) - (iExcess < 0); }
 
   std::vector<Vec3> m_points;
   std::vector<uint32_t> m_home;
@@ -118,6 +156,7 @@ private:
   bool m_split;
   bool m_keepCount = false;
   int m_pairDepth = kPairDepth;
+  int m_glideSteps = 0;
   std::vector<uint8_t> m_fixed;
   Projection m_project;
   Counts m_counts;

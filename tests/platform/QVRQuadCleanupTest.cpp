@@ -401,3 +401,91 @@ TEST(QVRQuadCleanupTest, PairMovesOfTheDepthSetMendTurnedEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Row j of an n x n grid sheared from column a to column b: its vertical sides there run from the
+// bottom corner i to the top corner i + 1, so a pentagon beside a vertex of three edges starts the
+// shear and a triangle beside a vertex of five edges ends it, b - a apart. All faces stay convex.
+Grid ShearedRow(int n, int j, int a, int b) {
+  Grid g = MakeGrid(n);
+  auto bottom = [&](int i) { return g.At(i, j); };
+  auto top = [&](int i) { return g.At(i, j + 1); };
+  for (int i = a - 1; i <= b; ++i) {
+    Face& f = g.faces[size_t(j * n + i)];
+    if (i == a - 1) f = {bottom(i), bottom(i + 1), top(i + 2), top(i + 1), top(i)};
+    else if (i == b) f = {bottom(i), bottom(i + 1), top(i + 1)};
+    else f = {bottom(i), bottom(i + 1), top(i + 2), top(i + 1)};
+  }
+  return g;
+}
+
+// Two dislocations of opposite sense along a sheared row, kept count, to be split: pair moves mend
+// them only a cut or two apart; a glide brings them together from farther, within its cuts, not
+// across a fixed face, not by edges longer than kGlideEdge spacings nor by corners sharper than
+// kGlideCorner (rows of half height: the triangle on the way has a corner of 27 degrees).
+struct GlideCase {
+  const char* name;
+  int apart, glideSteps;
+  float spacing, height;
+  bool fixMiddle;
+  int after;
+};
+
+void PrintTo(const GlideCase& c, std::ostream* os) { *os << c.name; }
+
+class QVRQuadCleanupGlideTest : public ::testing::TestWithParam<GlideCase> {};
+
+TEST_P(QVRQuadCleanupGlideTest, DislocationsAlongARowMeetWithinReach) {
+  const GlideCase& c = GetParam();
+  constexpr int n = 16, row = 7, from = 4;
+  Grid g = ShearedRow(n, row, from, from + c.apart);
+  for (Vec3& p : g.points) p.y() *= c.height;
+  QVRQuadCleanup cleanup(g.points, std::vector<uint32_t>(g.points.size(), 0),
+                         std::vector<uint8_t>(g.points.size(), QVRQuadCleanup::kFree), g.faces, c.spacing, true, Plane());
+  cleanup.SetKeepCount(true);
+  cleanup.SetGlideSteps(c.glideSteps);
+  if (c.fixMiddle) {
+    std::vector<uint8_t> fixed(g.faces.size(), 0);
+    fixed[size_t(row * n + from + c.apart / 2)] = 1;
+    cleanup.SetFixed(fixed);
+  }
+  EXPECT_EQ(cleanup.Irregularity(), 4);
+  const QVRQuadCleanup::Counts counts = cleanup.Run();
+  EXPECT_EQ(cleanup.Irregularity(), c.after);
+  EXPECT_EQ(counts.Collapses + counts.Doublets, 0u);
+  if (c.after == 0 && c.apart > 2) {
+    EXPECT_EQ(counts.Glides, 1u);
+  }
+  if (c.glideSteps == 0) {
+    EXPECT_EQ(counts.Glides, 0u);
+  }
+  Cleaned r;
+  std::vector<uint32_t> home, old;
+  cleanup.Result(r.points, home, old, r.faces);
+  EXPECT_EQ(r.faces.size(), g.faces.size());
+  EXPECT_EQ(r.points, g.points);  // cuts only
+  size_t corners = 0;
+  for (const Face& f : r.faces) corners += f.size();
+  EXPECT_EQ(corners, 4 * g.faces.size());
+  ExpectManifold(r);
+  if (c.after == 0) {
+    for (const Face& f : r.faces) EXPECT_EQ(f.size(), 4u);
+  }
+}
+
+const GlideCase GlideCases[] = {
+    {"two_apart_by_pair_moves", 2, 0, 1.f, 1.f, false, 0},
+    {"four_apart_without_glides", 4, 0, 1.f, 1.f, false, 4},
+    {"four_apart", 4, 12, 1.f, 1.f, false, 0},
+    {"eight_apart", 8, 12, 1.f, 1.f, false, 0},
+    {"eight_apart_in_too_few_cuts", 8, 4, 1.f, 1.f, false, 4},
+    {"across_a_fixed_face", 6, 12, 1.f, 1.f, true, 4},
+    {"by_edges_too_long", 4, 12, 0.5f, 1.f, false, 4},
+    {"by_corners_too_sharp", 4, 12, 1.f, 0.5f, false, 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, QVRQuadCleanupGlideTest, ::testing::ValuesIn(GlideCases),
+                         [](const ::testing::TestParamInfo<GlideCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -213,7 +213,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
       // A thin part lost by the lattice of the count (a leg, an antler, an ear) is kept at that count.
       Shape{"deer", ClosedMeshes::Deer, 1.0, 1800, 0.3, 1, true},     Shape{"dog", ClosedMeshes::Dog, 1.0, 1800, 0.3, 1, true},
       Shape{"bracket", ClosedMeshes::Bracket, 0.8, 600, 0.3, 1},  Shape{"bracket", ClosedMeshes::Bracket, 0.8, 2000, 0.3, 1},
-      Shape{"scan", ClosedMeshes::NoisyScan, 1.0, 600, 0.3, 1},   Shape{"disc-holes", OpenMeshes::DiscWithHoles, 0.5, 100, 0.5, 1},
+      Shape{"scan", ClosedMeshes::NoisyScan, 1.0, 600, 0.3, 1},
+      // Dislocation pairs a few cuts apart glide together: 60 irregular vertices of 2 005 (66 when not).
+      Shape{"scan", ClosedMeshes::NoisyScan, 1.0, 2000, 0.031, 1, true},
+      Shape{"disc-holes", OpenMeshes::DiscWithHoles, 0.5, 100, 0.5, 1},
       Shape{"part-holes", OpenMeshes::PartWithHoles, 0.5, 100, 0.5, 1}),
                          [](const ::testing::TestParamInfo<Shape>& info) {
                            std::string name = std::string(info.param.name) + "_" + std::to_string(info.param.faces);
