@@ -1174,6 +1174,17 @@ MeshHolder RemeshRun(QVRGeoFactory& factory, QVRIPolyMesh* input, int faces, std
 
 constexpr int kAllAims = 4;
 
+// Whether no more than kIrregularShare of the base mesh's vertices are inner ones of a valence
+// other than 4.
+bool FewIrregular(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  int irregular = 0;
+  for (QVRDylVertex* v : vertices->Vector())
+    if (v && !v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
+  return irregular <= kIrregularShare * vertices->Size();
+}
+
 // How many of the kAllAims aims a base mesh meets for `faces` faces on the polygon: the face count
 // within its tolerance, the surface within the default deviation, quads only or nearly, and few
 // irregular inner vertices; the distance to the surface and whether it is quads or nearly come
@@ -1181,16 +1192,10 @@ constexpr int kAllAims = 4;
 int AimsMet(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double& distance, bool& quads) {
   const QVRMeshValidity report(mesh);
   distance = SurfaceDistance(mesh, polygon);
-  QVRListPtrQVRDylVertex* vertices = nullptr;
-  mesh->GetVertices(vertices);
-  int irregular = 0;
-  for (QVRDylVertex* v : vertices->Vector())
-    if (v && !v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
   const int count = mesh->GetNbFaces();
   quads = report.GetNbQuads() >= kQuadShare * count;
   return (std::abs(count - faces) <= kFaceTolerance * faces) +
-         (distance <= kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal()) + quads +
-         (irregular <= kIrregularShare * vertices->Size());
+         (distance <= kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal()) + quads + FewIrregular(mesh);
 }
 
 // The aims a base mesh meets for `faces` faces on the polygon, as a function of the mesh.
@@ -1320,7 +1325,8 @@ MeshHolder WithoutFlatEars(QVRDylMesh* mesh) {
 // local clean-up of valences (CleanUpBaseMesh: border vertices stay, each held to the valence of
 // its corner's turn); each step kept when the mesh stays acceptable and meets as many aims. With
 // `within` not negative (a pulled mesh) each step is also kept only when the mesh is then no
-// farther than `within` or than it was.
+// farther than `within` or than it was, and a mesh still of too many irregular vertices has its
+// triangles moved (MoveTriangles, no farther than the deviation aimed at or than it was).
 void CleanUp(MeshHolder& ioMesh, QVRFyrPolygon* polygon, const OpenInput& input, int faces, double within = -1.0) {
   if (!ioMesh) return;
   double distance = 0.0;
@@ -1343,6 +1349,10 @@ void CleanUp(MeshHolder& ioMesh, QVRFyrPolygon* polygon, const OpenInput& input,
   MeshHolder cleaned = ioMesh;
   CleanUpBaseMesh(polygon, cleaned, distance);
   keepIfBetter(cleaned, false);
+  if (within < 0.0 || FewIrregular(ioMesh.Get())) return;
+  MeshHolder moved = ioMesh;
+  MoveTriangles(polygon, moved, std::max(distance, kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal()));
+  keepIfBetter(moved, false);
 }
 
 // The best acceptable base mesh with every border a constraint, the spacing adjusted to the count.
