@@ -17,6 +17,7 @@
 
 #include "QVRDylMesh.h"
 #include "QVRFyrPolygon.h"
+#include "QVRMathVector.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
 #include "QVRQuadCleanup.h"
@@ -157,21 +158,28 @@ std::pair<int, int> Irregular(const Faces& faces, const std::vector<int>& held) 
   return {irregular, deviation};
 }
 
-using Point = QVRQuadCleanup::Vec3;
+QVRMathVector At(const std::vector<double>& xyz, int v) { return QVRMathVector(&xyz[3 * v]); }
 
-Point At(const std::vector<double>& xyz, int v) {
-  return Point(float(xyz[3 * v]), float(xyz[3 * v + 1]), float(xyz[3 * v + 2]));
+// The unit normal of a face by Newell's rule; zero for a face of no area.
+QVRMathVector Normal(const std::vector<double>& xyz, const Corners& c) {
+  QVRMathVector sum;
+  for (size_t k = 0; k < c.size(); ++k) sum += At(xyz, c[k]) ^ At(xyz, c[(k + 1) % c.size()]);
+  const double norm = sum.Norm();
+  return norm > 0.0 ? sum / norm : sum;
 }
 
-// Corner angles of a face, in degrees.
+// Corner angles of a face, in degrees; a corner turning against the face's normal opens more than
+// 180 degrees.
 std::vector<double> CornerAngles(const std::vector<double>& xyz, const Corners& c) {
   std::vector<double> angles;
+  const QVRMathVector normal = Normal(xyz, c);
   const size_t n = c.size();
   for (size_t k = 0; k < n; ++k) {
-    const Point p = At(xyz, c[k]);
-    const Point a = At(xyz, c[(k + n - 1) % n]) - p, b = At(xyz, c[(k + 1) % n]) - p;
-    const double norms = double(a.norm()) * double(b.norm());
-    angles.push_back(norms > 0.0 ? std::acos(std::clamp(double(a.dot(b)) / norms, -1.0, 1.0)) * 180.0 / M_PI : 0.0);
+    const QVRMathVector p = At(xyz, c[k]);
+    const QVRMathVector a = At(xyz, c[(k + n - 1) % n]) - p, b = At(xyz, c[(k + 1) % n]) - p;
+    const double norms = a.Norm() * b.Norm();
+    const double angle = norms > 0.0 ? std::acos(std::clamp(a * b / norms, -1.0, 1.0)) * 180.0 / M_PI : 0.0;
+    angles.push_back(((b ^ a) * normal) < 0.0 ? 360.0 - angle : angle);
   }
   return angles;
 }
@@ -190,20 +198,19 @@ double Outside(const std::vector<double>& xyz, const Corners& c) {
 bool CornersKept(const std::vector<double>& before, const std::vector<double>& after, const Layout& layout,
                  const std::vector<char>& around) {
   double replaced = 0.0;
-  Point normal(0.f, 0.f, 0.f);
+  QVRMathVector normal;
   for (const Corners& c : layout.replaced) {
     replaced = std::max(replaced, Outside(before, c));
-    normal += FaceNormal(before, c);
+    normal += Normal(before, c);
   }
-  if (normal.norm() <= 0.f) return false;
-  normal.normalize();
-  const float turn = float(std::cos(kMostTurn * M_PI / 180.0));
+  if (normal.Normalize() <= 0.0) return false;
+  const double turn = std::cos(kMostTurn * M_PI / 180.0);
   for (size_t f = 0; f < layout.faces.size(); ++f) {
     const Corners& c = layout.faces[f];
     if (std::none_of(c.begin(), c.end(), [&](int v) { return around[v] != 0; })) continue;
-    const Point n = FaceNormal(after, c);
+    const QVRMathVector n = Normal(after, c);
     const double limit = layout.made[f] ? replaced : Outside(before, c);
-    if (n.norm() <= 0.f || n.dot(normal) < turn || Outside(after, c) > limit) return false;
+    if (n * normal < turn || Outside(after, c) > limit) return false;
   }
   return true;
 }
