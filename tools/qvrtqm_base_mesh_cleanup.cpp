@@ -57,6 +57,10 @@ constexpr double kLeastCorner = 30.0;
 constexpr double kMostTurn = 60.0;
 // Sweeps of the relaxation of the inner vertices a triangle move changes.
 constexpr int kRelaxSweeps = 3;
+// Rings of inner vertices round a triangle move relaxed at most.
+constexpr int kRelaxRings = 2;
+// Shares of the way to the mean of its neighbours a relaxed vertex tries.
+constexpr double kRelaxShares[] = {1.0, 0.5, 0.25};
 // Triangle moves kept at most, and moves measured on the whole mesh per step at most.
 constexpr int kMostMoves = 40;
 constexpr int kMostTrials = 24;
@@ -141,21 +145,34 @@ std::vector<Layout> TriangleMovesOf(const Layout& layout, bool throughMade) {
   return moves;
 }
 
-// The irregular inner vertices of the faces and their valence deviation, border vertices held to
-// `held`.
-std::pair<int, int> Irregular(const Faces& faces, const std::vector<int>& held) {
+// The valences of a layout: its irregular inner vertices, their deviation (border vertices held
+// to `held`), and its excess: the deviation beyond one edge per vertex.
+struct Valences {
+  int irregular = 0, deviation = 0, excess = 0;
+  // Fewer irregular inner vertices than `was`, or as many and less deviation; no more deviation or
+  // excess.
+  bool Better(const Valences& was) const {
+    return (irregular < was.irregular || (irregular == was.irregular && deviation < was.deviation)) &&
+           deviation <= was.deviation && excess <= was.excess;
+  }
+  bool operator<(const Valences& o) const { return std::tie(irregular, deviation) < std::tie(o.irregular, o.deviation); }
+};
+
+Valences Irregular(const Faces& faces, const std::vector<int>& held) {
   std::vector<int> valence(held.size(), 0);
   for (const auto& [key, around] : FacesOfEdges(faces)) {
     ++valence[key >> 32];
     ++valence[key & 0xffffffffu];
   }
-  int irregular = 0, deviation = 0;
+  Valences out;
   for (size_t v = 0; v < held.size(); ++v) {
     if (valence[v] == 0) continue;
-    if (held[v] == 0 && valence[v] != 4) ++irregular;
-    deviation += std::abs(valence[v] - (held[v] == 0 ? 4 : held[v]));
+    const int off = std::abs(valence[v] - (held[v] == 0 ? 4 : held[v]));
+    out.irregular += held[v] == 0 && off != 0;
+    out.deviation += off;
+    out.excess += std::max(0, off - 1);
   }
-  return {irregular, deviation};
+  return out;
 }
 
 QVRMathVector At(const std::vector<double>& xyz, int v) { return QVRMathVector(&xyz[3 * v]); }
@@ -184,33 +201,42 @@ std::vector<double> CornerAngles(const std::vector<double>& xyz, const Corners& 
   return angles;
 }
 
+// How far a corner of `angle` degrees lies outside kLeastCorner..180 - kLeastCorner degrees.
+double Outside(double angle) { return std::max({0.0, kLeastCorner - angle, angle - (180.0 - kLeastCorner)}); }
+
 // How far the corners of a face leave kLeastCorner..180 - kLeastCorner degrees at most.
 double Outside(const std::vector<double>& xyz, const Corners& c) {
   double outside = 0.0;
-  for (const double angle : CornerAngles(xyz, c))
-    outside = std::max({outside, kLeastCorner - angle, angle - (180.0 - kLeastCorner)});
+  for (const double angle : CornerAngles(xyz, c)) outside = std::max(outside, Outside(angle));
   return outside;
 }
 
-// Whether the faces of the layout round the vertices `around`, at `after`, keep their corners
-// within the bound or no farther outside than before (a face the moves made: than the faces they
-// replaced), and turn less than kMostTurn from the faces replaced.
-bool CornersKept(const std::vector<double>& before, const std::vector<double>& after, const Layout& layout,
-                 const std::vector<char>& around) {
+// Whether the faces of the layout round the vertices `around`, at `after`, keep each corner within
+// the bound or no farther outside than before (a corner of a face the moves made: than the farthest
+// corner of the faces they replaced and of the faces `was` round those vertices), and turn less
+// than kMostTurn from where they were (a face made: from the faces replaced).
+bool CornersKept(const std::vector<double>& before, const Faces& was, const std::vector<double>& after,
+                 const Layout& layout, const std::vector<char>& around) {
+  const auto touches = [&](const Corners& c) {
+    return std::any_of(c.begin(), c.end(), [&](int v) { return around[v] != 0; });
+  };
   double replaced = 0.0;
   QVRMathVector normal;
   for (const Corners& c : layout.replaced) {
     replaced = std::max(replaced, Outside(before, c));
     normal += Normal(before, c);
   }
+  for (const Corners& c : was)
+    if (touches(c)) replaced = std::max(replaced, Outside(before, c));
   if (normal.Normalize() <= 0.0) return false;
   const double turn = std::cos(kMostTurn * M_PI / 180.0);
   for (size_t f = 0; f < layout.faces.size(); ++f) {
     const Corners& c = layout.faces[f];
-    if (std::none_of(c.begin(), c.end(), [&](int v) { return around[v] != 0; })) continue;
-    const QVRMathVector n = Normal(after, c);
-    const double limit = layout.made[f] ? replaced : Outside(before, c);
-    if (n * normal < turn || Outside(after, c) > limit) return false;
+    if (!touches(c)) continue;
+    if (Normal(after, c) * (layout.made[f] ? normal : Normal(before, c)) < turn) return false;
+    const std::vector<double> then = CornerAngles(before, c), is = CornerAngles(after, c);
+    for (size_t k = 0; k < c.size(); ++k)
+      if (Outside(is[k]) > (layout.made[f] ? replaced : Outside(then[k]))) return false;
   }
   return true;
 }
@@ -343,8 +369,8 @@ std::string MoveTriangles(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMe
 
   const QVRMeshValidity given(ioMesh.Get());
   Layout layout{obj.faces, std::vector<char>(obj.faces.size(), 0), {}};
-  std::pair<int, int> score = Irregular(layout.faces, held);
-  const int before = score.first;
+  Valences score = Irregular(layout.faces, held);
+  const int before = score.irregular;
   std::vector<double> xyz = obj.xyz;
   QVRRefHolder<QVRDylMesh> kept;
   int moves = 0;
@@ -356,25 +382,61 @@ std::string MoveTriangles(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMe
       if (move.made[f])
         for (const int v : move.faces[f]) around[v] = 1;
     at = xyz;
-    if (CornersKept(xyz, at, move, around)) return true;
-    std::vector<std::vector<int>> neighbours(nbPoints);
+    if (CornersKept(xyz, layout.faces, at, move, around)) return true;
+    std::vector<std::vector<int>> neighbours(nbPoints), facesOf(nbPoints);
+    for (int f = 0; f < static_cast<int>(move.faces.size()); ++f)
+      for (const int v : move.faces[f]) facesOf[v].push_back(f);
     for (const auto& [key, faces] : FacesOfEdges(move.faces)) {
       const int a = int(key >> 32), b = int(key & 0xffffffffu);
       neighbours[a].push_back(b);
       neighbours[b].push_back(a);
     }
-    bool relaxed = false;
-    for (int sweep = 0; sweep < kRelaxSweeps; ++sweep)
-      for (int v = 0; v < nbPoints; ++v) {
-        if (!around[v] || fixed[v] || held[v] || neighbours[v].empty()) continue;
-        double p[3] = {0.0, 0.0, 0.0};
-        for (const int u : neighbours[v])
-          for (int d = 0; d < 3; ++d) p[d] += at[3 * u + d] / double(neighbours[v].size());
-        surface.Foot(p);
-        for (int d = 0; d < 3; ++d) at[3 * v + d] = p[d];
-        relaxed = true;
+    // The move's own inner vertices relaxed first, then their inner neighbours with them.
+    std::vector<char> moving(nbPoints, 0);
+    for (int v = 0; v < nbPoints; ++v) moving[v] = around[v] && !fixed[v] && !held[v] && !neighbours[v].empty();
+    for (int ring = 0; ring < kRelaxRings; ++ring) {
+      if (ring > 0) {
+        std::vector<char> grown = moving;
+        for (int v = 0; v < nbPoints; ++v)
+          if (moving[v])
+            for (const int u : neighbours[v]) grown[u] = !fixed[u] && !held[u];
+        moving = std::move(grown);
       }
-    return relaxed && CornersKept(xyz, at, move, around);
+      if (std::none_of(moving.begin(), moving.end(), [](char m) { return m != 0; })) return false;
+      at = xyz;
+      for (int sweep = 0; sweep < kRelaxSweeps; ++sweep)
+        for (int v = 0; v < nbPoints; ++v) {
+          if (!moving[v]) continue;
+          // Toward the mean of its neighbours, the share of the way that leaves its faces' corners
+          // least outside the bound; none when no share does better than where it is.
+          const auto outside = [&]() {
+            double worst = 0.0;
+            for (const int f : facesOf[v]) worst = std::max(worst, Outside(at, move.faces[f]));
+            return worst;
+          };
+          double mean[3] = {0.0, 0.0, 0.0};
+          for (const int u : neighbours[v])
+            for (int d = 0; d < 3; ++d) mean[d] += at[3 * u + d] / double(neighbours[v].size());
+          const double from[3] = {at[3 * v], at[3 * v + 1], at[3 * v + 2]};
+          double best[3] = {from[0], from[1], from[2]}, least = outside();
+          for (const double share : kRelaxShares) {
+            double p[3];
+            for (int d = 0; d < 3; ++d) p[d] = from[d] + share * (mean[d] - from[d]);
+            surface.Foot(p);
+            for (int d = 0; d < 3; ++d) at[3 * v + d] = p[d];
+            const double worst = outside();
+            if (worst < least) {
+              least = worst;
+              for (int d = 0; d < 3; ++d) best[d] = p[d];
+            }
+          }
+          for (int d = 0; d < 3; ++d) at[3 * v + d] = best[d];
+        }
+      std::vector<char> changed = around;
+      for (int v = 0; v < nbPoints; ++v) changed[v] = changed[v] || moving[v];
+      if (CornersKept(xyz, layout.faces, at, move, changed)) return true;
+    }
+    return false;
   };
   // The move as a valid mesh of the same topology within `far`, or null.
   const auto measure = [&](const Layout& move, const std::vector<double>& at) {
@@ -396,7 +458,7 @@ std::string MoveTriangles(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMe
   // Of the moves and pairs of moves that gain, the fewest irregular inner vertices come first,
   // then the least deviation, the fewest triangles and the single move.
   struct Gain {
-    std::pair<int, int> score;
+    Valences score;
     int triangles, depth;
     Layout layout;
   };
@@ -406,8 +468,8 @@ std::string MoveTriangles(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMe
   while (moves < kMostMoves) {
     std::vector<Gain> gains;
     const auto consider = [&](Layout& move, int depth) {
-      const std::pair<int, int> s = Irregular(move.faces, held);
-      if (s.first < score.first && s.second <= score.second)
+      const Valences s = Irregular(move.faces, held);
+      if (s.Better(score))
         gains.push_back(Gain{s, triangles(move.faces), depth, std::move(move)});
     };
     for (Layout& first : TriangleMovesOf(layout, false)) {
@@ -436,7 +498,7 @@ std::string MoveTriangles(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMe
     }
     if (!moved) break;
   }
-  std::string line = Format("triangle moves: irregular inner vertices %d -> %d, %d moves", before, score.first, moves);
+  std::string line = Format("triangle moves: irregular inner vertices %d -> %d, %d moves", before, score.irregular, moves);
   if (!kept) return line + ", kept the mesh as it was\n";
   ioMesh = kept;
   return line + "\n";

@@ -1325,8 +1325,7 @@ MeshHolder WithoutFlatEars(QVRDylMesh* mesh) {
 // local clean-up of valences (CleanUpBaseMesh: border vertices stay, each held to the valence of
 // its corner's turn); each step kept when the mesh stays acceptable and meets as many aims. With
 // `within` not negative (a pulled mesh) each step is also kept only when the mesh is then no
-// farther than `within` or than it was, and a mesh still of too many irregular vertices has its
-// triangles moved (MoveTriangles, no farther than the deviation aimed at or than it was).
+// farther than `within` or than it was.
 void CleanUp(MeshHolder& ioMesh, QVRFyrPolygon* polygon, const OpenInput& input, int faces, double within = -1.0) {
   if (!ioMesh) return;
   double distance = 0.0;
@@ -1349,10 +1348,6 @@ void CleanUp(MeshHolder& ioMesh, QVRFyrPolygon* polygon, const OpenInput& input,
   MeshHolder cleaned = ioMesh;
   CleanUpBaseMesh(polygon, cleaned, distance);
   keepIfBetter(cleaned, false);
-  if (within < 0.0 || FewIrregular(ioMesh.Get())) return;
-  MeshHolder moved = ioMesh;
-  MoveTriangles(polygon, moved, std::max(distance, kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal()));
-  keepIfBetter(moved, false);
 }
 
 // The best acceptable base mesh with every border a constraint, the spacing adjusted to the count.
@@ -1438,6 +1433,27 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   if (pull && std::none_of(candidates.begin(), candidates.end(),
                            [&](const Candidate& c) { return c.mesh && c.distance <= aim; }))
     for (Candidate& candidate : candidates) judge(candidate, true);
+  // When none meets every aim, a result within the count of too many irregular inner vertices has
+  // its triangles moved (no farther than the aim or than it was), kept when it stays acceptable and
+  // meets as many aims.
+  if (pull && std::none_of(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.aims == kAllAims; }))
+    for (Candidate& candidate : candidates) {
+      if (!candidate.mesh || std::abs(candidate.mesh->GetNbFaces() - faces) > kFaceTolerance * faces ||
+          FewIrregular(candidate.mesh.Get()))
+        continue;
+      MeshHolder moved = candidate.mesh;
+      MoveTriangles(polygon, moved, std::max(candidate.distance, aim));
+      std::string why;
+      double distance = 0.0;
+      bool quads = false;
+      if (moved.Get() == candidate.mesh.Get() || !Acceptable(moved.Get(), input, why)) continue;
+      const int met = AimsMet(moved.Get(), polygon, faces, distance, quads);
+      if (met < candidate.aims) continue;
+      candidate.mesh = std::move(moved);
+      candidate.aims = met;
+      candidate.distance = distance;
+      candidate.quads = quads;
+    }
   // The face count asked comes first; of the meshes within it, those farther from the surface than
   // the nearest one by more than kDistanceSlack of the diagonal drop out (no other aim is worth
   // that distance); then the number of aims met, then quads (a base mesh to subdivide), then the
