@@ -213,10 +213,10 @@ double Outside(const std::vector<double>& xyz, const Corners& c) {
 
 // Whether the faces of the layout round the vertices `around`, at `after`, keep each corner within
 // the bound or no farther outside than before (a corner of a face the moves made: than the farthest
-// corner of the faces they replaced and of the faces `was` round those vertices), and turn less
-// than kMostTurn from where they were (a face made: from the faces replaced).
-bool CornersKept(const std::vector<double>& before, const Faces& was, const std::vector<double>& after,
-                 const Layout& layout, const std::vector<char>& around) {
+// corner of the faces they replaced), and turn less than kMostTurn from where they were (a face
+// made: from the faces replaced).
+bool CornersKept(const std::vector<double>& before, const std::vector<double>& after, const Layout& layout,
+                 const std::vector<char>& around) {
   const auto touches = [&](const Corners& c) {
     return std::any_of(c.begin(), c.end(), [&](int v) { return around[v] != 0; });
   };
@@ -226,8 +226,6 @@ bool CornersKept(const std::vector<double>& before, const Faces& was, const std:
     replaced = std::max(replaced, Outside(before, c));
     normal += Normal(before, c);
   }
-  for (const Corners& c : was)
-    if (touches(c)) replaced = std::max(replaced, Outside(before, c));
   if (normal.Normalize() <= 0.0) return false;
   const double turn = std::cos(kMostTurn * M_PI / 180.0);
   for (size_t f = 0; f < layout.faces.size(); ++f) {
@@ -382,7 +380,7 @@ std::string MoveTriangles(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMe
       if (move.made[f])
         for (const int v : move.faces[f]) around[v] = 1;
     at = xyz;
-    if (CornersKept(xyz, layout.faces, at, move, around)) return true;
+    if (CornersKept(xyz, at, move, around)) return true;
     std::vector<std::vector<int>> neighbours(nbPoints), facesOf(nbPoints);
     for (int f = 0; f < static_cast<int>(move.faces.size()); ++f)
       for (const int v : move.faces[f]) facesOf[v].push_back(f);
@@ -434,7 +432,7 @@ std::string MoveTriangles(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMe
         }
       std::vector<char> changed = around;
       for (int v = 0; v < nbPoints; ++v) changed[v] = changed[v] || moving[v];
-      if (CornersKept(xyz, layout.faces, at, move, changed)) return true;
+      if (CornersKept(xyz, at, move, changed)) return true;
     }
     return false;
   };
