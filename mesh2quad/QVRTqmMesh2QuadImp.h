@@ -116,6 +116,12 @@ public:
   /// E_FAIL; the outputs are not to be used after a failure.
   long run(QVRRemeshFaceMatrix& inFaces, QVRRemeshVertexMatrix& inVertices, QVRRemeshFaceMatrix& outFaces,
            QVRRemeshVertexMatrix& outVertices);
+  /// run() and matricesToMesh() into `mesh` (a QVRDylMesh or a QVRIPolyMesh), as they would one
+  /// after the other. When the remesher joined back a piece that its lattice cut off at a thin neck
+  /// (in its result or in a try of its face-count search) and the repaired mesh fails the validity
+  /// report, both run again at the same count without joining, and that result replaces it.
+  template <class Mesh>
+  long RemeshMatricesInto(QVRRemeshFaceMatrix& inFaces, QVRRemeshVertexMatrix& inVertices, Mesh*& mesh);
   /// The imposed alignment as 0-based columns of the last meshToMatrices, the only numbering the
   /// remesher knows: vertex numbers without a column are dropped.
   std::vector<int> ImposedAlignmentColumns() const;
@@ -331,6 +337,10 @@ private:
   bool m_baseMeshHandedOut = false;
   bool m_polyMeshHandedOut = false;
   std::vector<int> m_columnOfVertexNum;
+  // Whether the default back end joins back the pieces its lattice cuts off, and whether some
+  // extraction of its last run did.
+  bool m_joinCutPieces = true;
+  bool m_piecesJoined = false;
   // The imposed alignment as the caller gave it, in input numbers; each run starts from it and
   // carries ImposedAlignToBoundaries over to its working mesh.
   std::vector<int> m_callerAlignToBoundaries;

@@ -118,6 +118,7 @@ void QVRTqmMesh2QuadImp::DeleteRemesher() {
 long QVRTqmMesh2QuadImp::run(QVRRemeshFaceMatrix& inFaces, QVRRemeshVertexMatrix& inVertices,
                              QVRRemeshFaceMatrix& outFaces, QVRRemeshVertexMatrix& outVertices) {
   UseRawMeshBackEnd = USE_Ylm_INSTANTMESHES != nullptr;
+  m_piecesJoined = false;
   DeleteRemesher();
   if (!TargetWithinLimits(inFaces.cols(), MatrixArea(inFaces, inVertices))) {
     QVRTqmMesh2QuadAlwaysOut() << "Error in QVRTqmMesh2QuadImp::run : the target size or face count exceeds what the "
@@ -176,6 +177,7 @@ long QVRTqmMesh2QuadImp::RunDefaultBackEnd(QVRRemeshFaceMatrix& inFaces, QVRReme
   else
     Remesher->SetTargetFaceCount(EffectiveTargetFaces(inFaces.cols()));
   Remesher->SetDoNotSubdivide(DoNotSubdivideMesh);
+  Remesher->SetJoinCutPieces(m_joinCutPieces);
   Remesher->SetBoundaryAlignmentLevel(alignLevel);
   Remesher->SetSingularityReductionLevel(reductionLevel);
   if (reductionLevel >= 1) Remesher->SetDeterministic(true);
@@ -185,6 +187,7 @@ long QVRTqmMesh2QuadImp::RunDefaultBackEnd(QVRRemeshFaceMatrix& inFaces, QVRReme
   std::vector<InstantMeshesRecord> records;
   Remesher->GetExtraRecords(records);
   SizeParamFromInstantMesh = Remesher->GetScale();
+  m_piecesJoined = Remesher->GetJoiningExtractions() > 0;
   return result == 0 ? QVR_S_OK : QVR_E_FAIL;
 }
 

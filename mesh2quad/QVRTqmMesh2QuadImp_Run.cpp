@@ -524,24 +524,46 @@ long QVRTqmMesh2QuadImp::RemeshComponentsToBaseMesh(const std::vector<QVRIPolyMe
   return code;
 }
 
-long QVRTqmMesh2QuadImp::RemeshOneToBaseMesh(QVRDylMesh*& mesh) {
-  QVRRemeshFaceMatrix faces, outFaces;
-  QVRRemeshVertexMatrix vertices, outVertices;
-  long code = meshToMatrices(_working_polymesh, faces, vertices);
-  PrintCpu("meshToMatrices : ");
-  if (QVRSucceeded(code)) code = run(faces, vertices, outFaces, outVertices);
+template <class Mesh>
+long QVRTqmMesh2QuadImp::RemeshMatricesInto(QVRRemeshFaceMatrix& inFaces, QVRRemeshVertexMatrix& inVertices,
+                                            Mesh*& mesh) {
+  QVRRemeshFaceMatrix outFaces;
+  QVRRemeshVertexMatrix outVertices;
+  long code = run(inFaces, inVertices, outFaces, outVertices);
   PrintCpu("run() : ");
   if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, mesh);
   PrintCpu("matricesToMesh : ");
+  // A tube across a neck that the repairs fold or break, or that leaves the working mesh's
+  // topology: the piece is left cut off instead, and the repairs drop it.
+  if (QVRSucceeded(code) && m_piecesJoined && _working_polymesh) {
+    const QVRMeshValidity report(mesh);
+    if (report.IsValid() && report.SameTopologyAs(QVRMeshValidity(_working_polymesh))) return code;
+    QVRTqmMesh2QuadAlwaysOut() << " QVRTqmMesh2Quad : the joined pieces leave the result invalid or of another "
+                                  "topology; again without\n";
+    const bool join = m_joinCutPieces;
+    m_joinCutPieces = false;
+    code = run(inFaces, inVertices, outFaces, outVertices);
+    if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, mesh);
+    m_joinCutPieces = join;
+    PrintCpu("run() and matricesToMesh without joins : ");
+  }
+  return code;
+}
+
+long QVRTqmMesh2QuadImp::RemeshOneToBaseMesh(QVRDylMesh*& mesh) {
+  QVRRemeshFaceMatrix faces;
+  QVRRemeshVertexMatrix vertices;
+  long code = meshToMatrices(_working_polymesh, faces, vertices);
+  PrintCpu("meshToMatrices : ");
+  if (QVRSucceeded(code)) code = RemeshMatricesInto(faces, vertices, mesh);
   return code;
 }
 
 long QVRTqmMesh2QuadImp::RemeshToPolyMesh() {
-  QVRRemeshFaceMatrix faces, outFaces;
-  QVRRemeshVertexMatrix vertices, outVertices;
+  QVRRemeshFaceMatrix faces;
+  QVRRemeshVertexMatrix vertices;
   long code = meshToMatrices(_working_polymesh, faces, vertices);
-  if (QVRSucceeded(code)) code = run(faces, vertices, outFaces, outVertices);
-  if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, PolyMesh);
+  if (QVRSucceeded(code)) code = RemeshMatricesInto(faces, vertices, PolyMesh);
   PrintCpu("generatePolyMesh : ");
   return code;
 }
@@ -664,11 +686,10 @@ namespace {
 template <class Result>
 long RemeshInto(QVRTqmMesh2QuadImp& op, QVRIPolyMesh* mesh, Result*& result, const char* step) {
   const WorkingMeshScope scope(op._working_polymesh, op.OwnsWorkingMesh, mesh);
-  QVRRemeshFaceMatrix faces, outFaces;
-  QVRRemeshVertexMatrix vertices, outVertices;
+  QVRRemeshFaceMatrix faces;
+  QVRRemeshVertexMatrix vertices;
   long code = op.meshToMatrices(mesh, faces, vertices);
-  if (QVRSucceeded(code)) code = op.run(faces, vertices, outFaces, outVertices);
-  if (QVRSucceeded(code)) code = op.matricesToMesh(outFaces, outVertices, result);
+  if (QVRSucceeded(code)) code = op.RemeshMatricesInto(faces, vertices, result);
   PrintCpu(step);
   if (QVRFailed(code) && result) {
     result->Release();

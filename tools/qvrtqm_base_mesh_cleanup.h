@@ -24,7 +24,8 @@ std::unordered_set<uint64_t> CreaseEdges(const QVRObjFile& obj);
 /// doublets, new cuts of two faces into two quads, singular-pair moves). Vertices on a crease or a
 /// border stay (those on one crease line or border kOnLine, those where creases end or meet
 /// kOnCorner); the valence a border vertex is held to follows the turn of its corner. A face other
-/// than a quad changes only when a cut makes two quads of it and a neighbour. The cleaned mesh
+/// than a quad changes only when a cut makes two quads of it and a neighbour, or, a triangle, when
+/// it moves across a neighbouring quad (corners within 30 to 150 degrees). The cleaned mesh
 /// replaces `ioMesh` only when it is valid, of the same topology and no farther from the polygon
 /// (`far`: the mesh's distance from it, measured here when negative). `pairDepth`: how many changes
 /// of no gain a pair move may chain (0: the clean-up's own). Returns the line that says what was

@@ -4,6 +4,7 @@
 #include "QVRTqmMeshRegionsConnexity.h"
 #include "QVRTqmMeshSegmentationOperator.h"
 #include "qvrtqm_base_mesh_cleanup.h"
+#include "qvrtqm_box_layout.h"
 #include "qvrtqm_border_convert.h"
 #include "qvrtqm_commands.h"
 #include "qvrtqm_driver_input.h"
@@ -53,6 +54,9 @@ constexpr double kFarShare = 0.05;
 constexpr double kFitShare = 0.005;
 constexpr double kFlowGrowth = 1.5;
 constexpr int kSizeConversions = 3;
+// Conversions of a box layout with fewer flows while its regions' counts disagree, the first
+// included.
+constexpr int kBoxFewerConversions = 3;
 // The aims a result is measured by besides the distance: its shares of quads and irregular vertices.
 constexpr double kQuadsAim = 0.98, kIrregularAim = 0.02;
 // Changes of no gain a pair move of the clean-up may chain: the 3-5 pairs the join leaves beside
@@ -605,8 +609,10 @@ int CloseSlits(QVRObjFile& obj) {
 // Closes the slits of the joined base mesh (CloseSlits), then joins the faces of an odd number of
 // corners two by two through rows of quads (OddFacePairing). The result replaces `ioMesh` only when it is valid, of the same topology
 // and no farther from the polygon; the line says what was kept. Returns the distance of the mesh
-// left from the polygon when it was measured, else -1.
-double PairOddFaces(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
+// left from the polygon when it was measured, else -1; `oddFaces` is the number of faces of an odd
+// number of corners the join left (-1 when the mesh could not be read).
+double PairOddFaces(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh, int& oddFaces) {
+  oddFaces = -1;
   QVRObjFile obj;
   std::string error;
   if (!QVRObjBaseMeshIO::ToObj(ioMesh.Get(), obj, error) || obj.faces.empty()) return -1.0;
@@ -616,6 +622,7 @@ double PairOddFaces(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
   if (slits > 0) std::printf("slits closed: %d\n", slits);
   OddFacePairing pairing(obj, surface, CreaseEdges(obj));
   pairing.Run();
+  oddFaces = pairing.OddBefore();
   std::printf("odd faces: %d -> %d (%d rows of quads cut, %d refused)", pairing.OddBefore(), pairing.OddAfter(),
               pairing.Rows(), pairing.RefusedRows());
   if (pairing.Rows() == 0 && slits == 0) {
@@ -656,14 +663,17 @@ struct JoinedMesh {
   double share = -1.0;
   double quads = 0.0;
   double irregular = 1.0;
+  int irregularVertices = 0;
+  // Faces of an odd number of corners the join left, before they were paired.
+  int oddFaces = -1;
 };
 
 void MeasureQuadsAndValences(JoinedMesh& joined) {
   QVRDylMesh* mesh = joined.mesh.Get();
   const QVRMeshValidity report(mesh);
   joined.quads = report.GetNbFaces() > 0 ? double(report.GetNbQuads()) / report.GetNbFaces() : 0.0;
-  joined.irregular =
-      report.GetNbVertices() > 0 ? double(report.GetNbIrregularInnerVertices()) / report.GetNbVertices() : 1.0;
+  joined.irregularVertices = report.GetNbIrregularInnerVertices();
+  joined.irregular = report.GetNbVertices() > 0 ? double(joined.irregularVertices) / report.GetNbVertices() : 1.0;
 }
 
 // The base mesh's counts and its faces by number of sides, on two lines.
@@ -680,16 +690,69 @@ void PrintBaseMesh(QVRDylMesh* mesh) {
   std::printf("\n");
 }
 
+// Rounds of smoothing of a mesh taken back from a box layout, and the share of the way to the
+// middle of its neighbours a vertex moves in each.
+constexpr int kBoxSmoothRounds = 10;
+constexpr double kBoxSmoothStep = 0.5;
+
+// A mesh taken back from a box layout has the box's corners where the cuts meet at the angles the
+// mesh's edges give them: each vertex moves towards the middle of the vertices it shares an edge
+// with and onto the input, kBoxSmoothRounds times. The result replaces `ioMesh` when it is valid,
+// of the same topology and no farther from the polygon; the line says what was kept.
+void SmoothFromBox(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
+  QVRObjFile obj;
+  std::string error;
+  if (!QVRObjBaseMeshIO::ToObj(ioMesh.Get(), obj, error) || obj.faces.empty()) return;
+  const InputSurface surface(polygon);
+  if (!surface.Ready()) return;
+  const int n = obj.GetNbVertices();
+  std::vector<std::set<int>> around(n);
+  for (const std::vector<int>& face : obj.faces)
+    for (size_t k = 0; k < face.size(); ++k) {
+      const int a = face[k], b = face[(k + 1) % face.size()];
+      around[a].insert(b);
+      around[b].insert(a);
+    }
+  for (int round = 0; round < kBoxSmoothRounds; ++round) {
+    std::vector<double> next = obj.xyz;
+    for (int v = 0; v < n; ++v) {
+      if (around[v].empty()) continue;
+      double middle[3] = {0.0, 0.0, 0.0};
+      for (int u : around[v])
+        for (int d = 0; d < 3; ++d) middle[d] += obj.xyz[3 * u + d] / double(around[v].size());
+      double* p = &next[3 * size_t(v)];
+      for (int d = 0; d < 3; ++d) p[d] += kBoxSmoothStep * (middle[d] - p[d]);
+      surface.Foot(p);
+    }
+    obj.xyz = std::move(next);
+  }
+  const auto mesh = QVRRefHolder<QVRDylMesh>::Adopt(QVRObjBaseMeshIO::FromObj(obj, "smoothed", error));
+  if (!mesh) return;
+  const QVRMeshValidity was(ioMesh.Get()), is(mesh.Get());
+  if (!is.IsValid() || !is.SameTopologyAs(was)) {
+    std::printf("box layout: smoothing not kept (%s)\n", is.IsValid() ? "topology changed" : is.Failure().c_str());
+    return;
+  }
+  const double far = SurfaceDistance(ioMesh.Get(), polygon), farNow = SurfaceDistance(mesh.Get(), polygon);
+  if (farNow > far) {
+    std::printf("box layout: smoothing not kept (distance %.4g -> %.4g)\n", far, farNow);
+    return;
+  }
+  ioMesh = mesh;
+}
+
 // Converts the segmented polygon with `flows` gradient and iso flows per region (0: the library's
 // own); the joined mesh goes to `result` when every region succeeded and it follows the input:
 // valid, of the input's topology and within kFarShare of its diagonal. With `last` false a
 // failure is only reported on a line of its own (another segmentation is tried).
 int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
-                     const RegionFlows& flows, bool last, JoinedMesh& result) {
+                     const RegionFlows& flows, bool last, JoinedMesh& result, BoxLayout* box = nullptr) {
   QVRTqmAdvP2QMeshGenerator generator(&factory, polygon, connexity);
   generator.WithJoinMode(1);
   generator.SetRegionFlowCounts(flows.gradient, flows.iso);
+  if (box) box->Show(true, connexity);
   const QVRDylDiag diag = generator.Run();
+  if (box) box->Show(false, connexity);
   // After the library's text, so that the report's lines stay together.
   std::printf("regions: %d\n", RegionCount(connexity));
   QVRRawCollint failed;
@@ -700,12 +763,19 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
     std::printf("\n");
   }
   auto held = QVRRefHolder<QVRDylMesh>::Share(generator.GetBaseMesh());
+  if (box && held) {
+    // The joined mesh was made on the box: the polygon is on it again while the mesh is located.
+    box->Show(true, nullptr);
+    held = QVRRefHolder<QVRDylMesh>::Adopt(box->ToSurface(held.Get()));
+    box->Show(false, nullptr);
+    if (held) SmoothFromBox(polygon, held);
+  }
   if (diag != QVRDylDiag_OK || !held) {
     std::fprintf(last ? stderr : stdout, "%sregion-by-region conversion failed: %s (%d), %d failed regions\n",
                  last ? "qvrtqm: " : "", ToString(diag), static_cast<int>(diag), generator.GetNbSubMeshesErrors());
     return kConversionError;
   }
-  const double far = PairOddFaces(polygon, held);
+  const double far = PairOddFaces(polygon, held, result.oddFaces);
   std::fputs(CleanUpBaseMesh(polygon, held, far, kPairDepth).c_str(), stdout);
   QVRDylMesh* mesh = held.Get();
   PrintBaseMesh(mesh);
@@ -751,7 +821,7 @@ int AimsMet(const JoinedMesh& iMesh) {
 }
 
 void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
-                          JoinedMesh& best) {
+                          JoinedMesh& best, BoxLayout* box = nullptr) {
   RegionFlows flows;
   {
     QVRTqmAdvP2QMeshGenerator defaults(&factory, polygon, connexity);
@@ -767,7 +837,7 @@ void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqm
                 "region\n",
                 100.0 * best.share, flows.gradient, flows.iso);
     JoinedMesh finer;
-    if (ConvertSegmented(factory, polygon, connexity, flows, false, finer) != 0) continue;
+    if (ConvertSegmented(factory, polygon, connexity, flows, false, finer, box) != 0) continue;
     const int aims = AimsMet(finer), aimsKept = AimsMet(best);
     const bool kept = aims > aimsKept ||
                       (aims == aimsKept && finer.share < best.share && finer.quads >= quads && finer.irregular <= irregular);
@@ -781,6 +851,102 @@ void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqm
     std::printf("kept: ");
     PrintBaseMesh(best.mesh.Get());
   }
+}
+
+// Segments the polygon. The connexity, or null with the failure printed.
+QVRRefHolder<QVRTqmMeshRegionsConnexity> Segment(QVRTqmMeshSegmentationOperator* op, int wanted) {
+  if (wanted > 0) op->SetMaxRegionsAndDistance(wanted, 0.0);
+  QVRDylDiag diag = op->Run();
+  QVRTqmMeshRegionsConnexity* made = nullptr;
+  if (diag == QVRDylDiag_OK) diag = op->GetRegionsConnexity(made);
+  auto connexity = QVRRefHolder<QVRTqmMeshRegionsConnexity>::Adopt(made);
+  if (diag != QVRDylDiag_OK || !connexity) {
+    std::fprintf(stderr, "qvrtqm: segmentation failed: %s (%d)\n", ToString(diag), static_cast<int>(diag));
+    return {};
+  }
+  return connexity;
+}
+
+// Whether `a` does better than `b`: it meets more of the aims, or as many and, when both lie
+// within kFitShare of the diagonal, has fewer irregular vertices (or as many and is nearer), else
+// is nearer.
+bool Better(const JoinedMesh& a, const JoinedMesh& b) {
+  const int aimsA = AimsMet(a), aimsB = AimsMet(b);
+  if (aimsA != aimsB) return aimsA > aimsB;
+  if (a.share <= kFitShare && b.share <= kFitShare && a.irregularVertices != b.irregularVertices)
+    return a.irregularVertices < b.irregularVertices;
+  return a.share < b.share;
+}
+
+// A closed surface of genus 0 that segments into one region gets poles where its field has
+// extrema. Cut into the six patches of a box (BoxLayout) instead, it is segmented along them and
+// its regions are converted on the box, as flat four-sided regions whose flow counts the join
+// agrees, and the joined mesh is taken back onto the surface. A region keeps fewer flows than it
+// is asked for where its sides have few vertices; the counts then disagree and the join leaves
+// faces of an odd number of corners. By default the regions are converted with the library's flow
+// counts, then with kFlowGrowth times fewer while the join leaves such faces (up to
+// kBoxFewerConversions conversions), then with kFlowGrowth times more than the first while the
+// best lies farther than kFitShare (up to kSizeConversions in all with the first); the best of them
+// (Better) is kept. False when there is no such layout or no conversion succeeds (printed on lines
+// of their own).
+bool ConvertOnBox(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const RegionFlows& given, JoinedMesh& result) {
+  BoxLayout box(polygon);
+  if (!box.MoveOntoBox()) {
+    std::printf("box layout: none\n");
+    return false;
+  }
+  QVRRefHolder<QVRTqmMeshRegionsConnexity> connexity;
+  {
+    std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
+    connexity = Segment(op.get(), 0);
+    box.Show(false, connexity.Get());
+  }
+  if (!connexity) return false;
+  const int regions = RegionCount(connexity.Get());
+  std::printf("box layout: %d regions\n", regions);
+  if (regions < 2) return false;
+  bool made = false;
+  // A conversion: the faces of an odd number of corners its join left, -1 when it failed.
+  auto convert = [&](const RegionFlows& flows) {
+    JoinedMesh joined;
+    if (ConvertSegmented(factory, polygon, connexity.Get(), flows, false, joined, &box) != 0) return -1;
+    if (!made || Better(joined, result)) result = joined;
+    made = true;
+    return joined.oddFaces;
+  };
+  if (given.gradient > 0 || given.iso > 0) return convert(given) >= 0;
+  RegionFlows first;
+  {
+    QVRTqmAdvP2QMeshGenerator defaults(&factory, polygon, connexity.Get());
+    first = {defaults.GetRegionGradientFlows(), defaults.GetRegionIsoFlows()};
+  }
+  auto scaled = [](const RegionFlows& flows, double factor) {
+    return RegionFlows{std::max(2, static_cast<int>(std::lround(flows.gradient * factor))),
+                       std::max(2, static_cast<int>(std::lround(flows.iso * factor)))};
+  };
+  RegionFlows flows = first;
+  for (int conversion = 0; conversion < kBoxFewerConversions; ++conversion) {
+    if (conversion > 0) {
+      flows = scaled(flows, 1.0 / kFlowGrowth);
+      std::printf("box layout: faces of an odd number of corners left, converting again with %d gradient and %d iso "
+                  "flows per region\n",
+                  flows.gradient, flows.iso);
+    }
+    if (convert(flows) == 0) break;
+  }
+  flows = first;
+  for (int conversion = 1; conversion < kSizeConversions && made && result.share > kFitShare; ++conversion) {
+    flows = scaled(flows, kFlowGrowth);
+    std::printf("box layout: %.2g %% of the diagonal from the input, converting again with %d gradient and %d iso "
+                "flows per region\n",
+                100.0 * result.share, flows.gradient, flows.iso);
+    convert(flows);
+  }
+  if (made) {
+    std::printf("box layout kept: ");
+    PrintBaseMesh(result.mesh.Get());
+  }
+  return made;
 }
 
 }  // namespace
@@ -800,24 +966,34 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
   // half as many regions (merged however far apart), down to one region.
   for (int wanted = 0;;) {
     std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
-    if (wanted > 0) op->SetMaxRegionsAndDistance(wanted, 0.0);
-    QVRDylDiag diag = op->Run();
-    QVRTqmMeshRegionsConnexity* made = nullptr;
-    if (diag == QVRDylDiag_OK) diag = op->GetRegionsConnexity(made);
-    const auto connexity = QVRRefHolder<QVRTqmMeshRegionsConnexity>::Adopt(made);
-    if (diag != QVRDylDiag_OK || !connexity) {
-      std::fprintf(stderr, "qvrtqm: segmentation failed: %s (%d)\n", ToString(diag), static_cast<int>(diag));
+    const auto connexity = Segment(op.get(), wanted);
+    if (!connexity) {
       code = kConversionError;
       break;
     }
     const int regions = RegionCount(connexity.Get());
     const bool last = regions <= 1 || (wanted > 0 && regions > wanted);
-    JoinedMesh joined;
-    code = ConvertSegmented(factory, polygon, connexity.Get(), given, last, joined);
-    if (code == 0) {
-      if (given.gradient <= 0 && given.iso <= 0) ConvertFinerWhileFar(factory, polygon, connexity.Get(), joined);
-      code = WriteJoined(joined.mesh.Get(), output);
+    JoinedMesh onBox;
+    bool boxed = false;
+    if (regions == 1) {
+      op.reset();
+      boxed = ConvertOnBox(factory, polygon, given, onBox);
     }
+    JoinedMesh joined;
+    code = ConvertSegmented(factory, polygon, connexity.Get(), given, last && !boxed, joined);
+    if (code == 0 && given.gradient <= 0 && given.iso <= 0)
+      ConvertFinerWhileFar(factory, polygon, connexity.Get(), joined);
+    if (boxed) {
+      // The box layout's result is kept when it does better and lies no farther from the input.
+      const bool better = code != 0 || (onBox.share <= std::max(joined.share, kFitShare) && Better(onBox, joined));
+      std::printf("box layout: %.2g %% of the diagonal, %.1f %% quads, %.1f %% irregular vertices, %s\n",
+                  100.0 * onBox.share, 100.0 * onBox.quads, 100.0 * onBox.irregular, better ? "kept" : "not kept");
+      if (better) {
+        joined = onBox;
+        code = 0;
+      }
+    }
+    if (code == 0) code = WriteJoined(joined.mesh.Get(), output);
     if (code != kConversionError || last) break;
     wanted = regions / 2;
     std::printf("segmenting again into at most %d region%s\n", wanted, wanted == 1 ? "" : "s");

@@ -53,5 +53,7 @@ struct RegionFlows {
 /// convert IN.obj OUT.obj --by-regions [--gradient N] [--iso N] [--quiet]: segments the mesh,
 /// converts it region by region and writes the joined base mesh; `quiet` hides all of the
 /// library's debug text. With no flow count given, the counts grow from the library's while the
-/// result lies farther than 0.5 % of the diagonal from the input. Returns the exit code.
+/// result lies farther than 0.5 % of the diagonal from the input. A closed surface of genus 0 that
+/// segments into one region is also converted on the six patches of a box around it, and the better
+/// of the two is written. Returns the exit code.
 int RunConvertByRegions(DriverInput& input, const std::string& output, bool quiet, const RegionFlows& given);

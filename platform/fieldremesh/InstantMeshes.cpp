@@ -54,6 +54,8 @@ public:
   }
   void GetExtraRecords(std::vector<InstantMeshesRecord>& oRecords) override { oRecords = m_records; }
   double GetScale() override { return m_remesher.Scale(); }
+  void SetJoinCutPieces(bool iJoin) override { Opt().JoinCutPieces = iJoin; }
+  int GetJoiningExtractions() override { return int(m_remesher.JoiningExtractions()); }
 
 private:
   QVRFieldRemesherOptions& Opt() { return m_remesher.Options(); }

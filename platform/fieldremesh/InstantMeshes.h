@@ -74,6 +74,12 @@ public:
   virtual void GetExtraRecords(std::vector<InstantMeshesRecord>& oRecords) = 0;
   /// Edge length used by the last Run (0 before any run).
   virtual double GetScale() = 0;
+  /// On a closed input, a piece that the lattice cuts off at a neck narrower than its step is
+  /// joined back to the rest by a tube of quads (default true); false leaves it cut off.
+  virtual void SetJoinCutPieces(bool iJoin) = 0;
+  /// Extractions of the last Run (its face-count search makes several) that joined back such a
+  /// piece; 0 when the run went as it would have without joining.
+  virtual int GetJoiningExtractions() = 0;
 
 protected:
   ~InstantMeshes() = default;

@@ -285,6 +285,7 @@ std::vector<uint8_t> QVRQuadCuts(const QVRFieldRemesherResult& iResult) {
 QVRFieldRemesher::Status QVRFieldRemesher::Run() {
   m_result = QVRFieldRemesherResult();
   m_scale = 0.0;
+  m_joiningExtractions = 0;
   if (!InputIsValid(m_faces, m_vertices)) return kBadInput;
   const QVRFieldRemesherOptions& o = m_options;
   const double area = SurfaceArea(m_faces, m_vertices);
@@ -367,11 +368,12 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
       QVRFieldCore::SetScales(levels, thickness, float(spacing), iRefine);
       QVRFieldCore::SolvePositions(levels, o.Extrinsic, positionSweeps);
       QVRFieldRemesherResult result;
-      if (!QVRFieldCore::Extract(F, V, levels.front(), float(spacing), hasBorders, pureQuad, result)) {
+      if (!QVRFieldCore::Extract(F, V, levels.front(), float(spacing), hasBorders, pureQuad, o.JoinCutPieces, result)) {
         if (attempt == 0 || byLength) break;
         spacing *= 0.8;  // too coarse a lattice for the shape: a finer one
         continue;
       }
+      m_joiningExtractions += result.JoinedPieces > 0;
       const double count = double(OutputFaces(result, o.Triangles));
       const double error = std::abs(count / double(faces) - 1.0);
       if (best.Error < 0.0 || error < best.Error) {

@@ -20,6 +20,9 @@ struct QVRFieldRemesherOptions {
   unsigned SmoothIterations = 2;  ///< 4 field sweeps each (4 more per singularity level), at most kMaxSweeps in all
   bool PureQuad = true;
   bool Triangles = false;  ///< triangle output
+  /// On closed inputs, a piece the lattice cut off at a neck narrower than its step is joined back
+  /// to the rest by a tube of quads.
+  bool JoinCutPieces = true;
   bool DoNotSubdivide = false;
   bool Deterministic = false;
   int BoundaryLevel = 0;
@@ -31,6 +34,7 @@ struct QVRFieldRemesherResult {
   std::vector<Eigen::Vector3f> Points;
   std::vector<uint32_t> FaceStart{0};
   std::vector<uint32_t> FaceCorners;
+  size_t JoinedPieces = 0;  ///< pieces cut off by the lattice and joined back by a tube
   size_t NumFaces() const { return FaceStart.size() - 1; }
 };
 
@@ -55,6 +59,9 @@ public:
   const QVRFieldRemesherResult& Result() const { return m_result; }
   /// Edge length of the last run.
   double Scale() const { return m_scale; }
+  /// Extractions of the last run (the face-count loop makes several) that joined back a cut-off
+  /// piece (JoinCutPieces); 0 when the run went as it would without joining.
+  size_t JoiningExtractions() const { return m_joiningExtractions; }
 
 private:
   struct Impl;
@@ -63,4 +70,5 @@ private:
   QVRFieldRemesherOptions m_options;
   QVRFieldRemesherResult m_result;
   double m_scale = 0.0;
+  size_t m_joiningExtractions = 0;
 };

@@ -102,10 +102,11 @@ void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps);
 /// that share a lattice point, faces of the graph of unit lattice edges, and projection of the
 /// points on the input. Closed inputs give closed results; no vertex is non-manifold. Pure quads
 /// split every face into quads, after a local clean-up of the polygons that lowers the irregular
-/// vertices of the split without changing its count (QVRQuadCleanup). False when nothing could be
-/// extracted.
+/// vertices of the split without changing its count (QVRQuadCleanup). With iJoinPieces, on a closed
+/// input a piece cut off where the lattice pinched a thin neck is joined back by a tube of quads
+/// (counted in oResult.JoinedPieces). False when nothing could be extracted.
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV, const Level& iFinest,
-             float iScale, bool iHasBorders, bool iPureQuad, QVRFieldRemesherResult& oResult);
+             float iScale, bool iHasBorders, bool iPureQuad, bool iJoinPieces, QVRFieldRemesherResult& oResult);
 
 /// Colours of a graph for parallel Gauss-Seidel sweeps.
 void ColourLevel(Level& ioLevel);

@@ -433,6 +433,95 @@ void TraceFaces(const Graph& G, Faces& oFaces) {
   for (size_t k = 0; k < faceSlots.size(); ++k) oFaces.Corners[k] = cornerVertex[faceSlots[k]];
 }
 
+// Corners of the polygons a tube replaces, at most (JoinSplitPieces): a larger one stands for a part
+// of the surface of its own.
+constexpr size_t kTubeCorners = 8;
+
+// A vertex split by TraceFaces where the lattice pinched a thin part of the input (a neck narrower
+// than a lattice step) may cut the result in two. Each such split that leaves the original and its
+// copy in different pieces, both homed on one piece of the input, is mended by a tube: a polygon
+// about the original and one about the copy are replaced by a ring of quads (and triangles where
+// their sizes differ) between their loops, from the original and its copy on. Returns the tubes made.
+size_t JoinSplitPieces(const QVRRemeshFaceMatrix& iF, size_t iInputVertices, const std::vector<uint32_t>& iHome,
+                     const std::vector<std::pair<uint32_t, uint32_t>>& iSplits,
+                     std::vector<std::vector<uint32_t>>& ioPolygons) {
+  if (iSplits.empty()) return 0;
+  const uint32_t numPoints = uint32_t(iHome.size());
+  std::vector<uint32_t> piece(numPoints);
+  std::iota(piece.begin(), piece.end(), 0u);
+  for (const auto& c : ioPolygons)
+    for (size_t k = 1; k < c.size(); ++k) piece[Find(piece, c[k])] = Find(piece, c[0]);
+  // Mostly every split stays within one piece: then nothing more is read.
+  bool apart = false;
+  for (const auto& [original, copy] : iSplits)
+    apart |= original < numPoints && copy < numPoints && Find(piece, original) != Find(piece, copy);
+  if (!apart) return 0;
+  std::vector<uint32_t> input(iInputVertices);
+  std::iota(input.begin(), input.end(), 0u);
+  for (Eigen::Index f = 0; f < iF.cols(); ++f)
+    for (int k = 1; k < 3; ++k) input[Find(input, iF(k, f))] = Find(input, iF(0, f));
+  // Polygons about each point, in order.
+  std::vector<uint32_t> start(numPoints + 1, 0), about;
+  for (const auto& c : ioPolygons)
+    for (uint32_t v : c) ++start[v + 1];
+  for (uint32_t v = 0; v < numPoints; ++v) start[v + 1] += start[v];
+  about.resize(start.back());
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (uint32_t f = 0; f < uint32_t(ioPolygons.size()); ++f)
+      for (uint32_t v : ioPolygons[f]) about[fill[v]++] = f;
+  }
+  std::vector<char> used(ioPolygons.size(), 0);
+  // The smallest polygon about a point not yet replaced, of at most kTubeCorners corners.
+  auto freeAbout = [&](uint32_t v) {
+    uint32_t best = kNone;
+    for (uint32_t k = start[v]; k < start[v + 1]; ++k) {
+      const uint32_t f = about[k];
+      if (!used[f] && ioPolygons[f].size() <= kTubeCorners && (best == kNone || ioPolygons[f].size() < ioPolygons[best].size()))
+        best = f;
+    }
+    return best;
+  };
+  std::vector<std::vector<uint32_t>> tubes;
+  size_t made = 0;
+  for (const auto& [original, copy] : iSplits) {
+    if (original >= numPoints || copy >= numPoints) continue;
+    const uint32_t pa = Find(piece, original), pb = Find(piece, copy);
+    if (pa == pb || Find(input, iHome[original]) != Find(input, iHome[copy])) continue;
+    const uint32_t fa = freeAbout(original), fb = freeAbout(copy);
+    if (fa == kNone || fb == kNone) continue;
+    used[fa] = used[fb] = 1;
+    piece[pb] = pa;
+    ++made;
+    // Both loops from the split point; the tube takes the first forward, the second backward.
+    std::vector<uint32_t> a = ioPolygons[fa], b = ioPolygons[fb];
+    std::rotate(a.begin(), std::find(a.begin(), a.end(), original), a.end());
+    std::rotate(b.begin(), std::find(b.begin(), b.end(), copy), b.end());
+    const size_t p = a.size(), q = b.size(), steps = std::max(p, q);
+    size_t i = 0, j = 0;
+    for (size_t t = 0; t < steps; ++t) {
+      const bool stepA = (t + 1) * p / steps > t * p / steps, stepB = (t + 1) * q / steps > t * q / steps;
+      const uint32_t ai = a[i % p], bc = b[(q - j % q) % q];
+      const uint32_t an = a[(i + 1) % p], bn = b[(2 * q - j - 1) % q];
+      if (stepA && stepB) tubes.push_back({ai, an, bn, bc});
+      else if (stepA) tubes.push_back({ai, an, bc});
+      else tubes.push_back({ai, bn, bc});
+      i += stepA;
+      j += stepB;
+    }
+  }
+  if (tubes.empty()) return 0;
+  size_t kept = 0;
+  for (size_t f = 0; f < ioPolygons.size(); ++f)
+    if (!used[f]) {
+      if (kept != f) ioPolygons[kept] = std::move(ioPolygons[f]);
+      ++kept;
+    }
+  ioPolygons.resize(kept);
+  for (auto& t : tubes) ioPolygons.push_back(std::move(t));
+  return made;
+}
+
 // Edges shared by two triangles and longest in both are diagonals of a lattice square: the graph
 // without them. Returns false when there is none.
 bool WithoutDiagonals(Graph& ioG, const Faces& F) {
@@ -1289,7 +1378,7 @@ Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& 
 }
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
-             float iScale, bool iHasBorders, bool iPureQuad, QVRFieldRemesherResult& oResult) {
+             float iScale, bool iHasBorders, bool iPureQuad, bool iJoinPieces, QVRFieldRemesherResult& oResult) {
   oResult = QVRFieldRemesherResult();
   Graph G;
   CollapseGraph(iFinest, G);
@@ -1338,6 +1427,14 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const 
   }
   projectFrom(0);
   size_t numCorners = oResult.Points.size();
+  if (iJoinPieces && !iHasBorders) {
+    std::vector<std::pair<uint32_t, uint32_t>> splits;
+    for (size_t k = 0; k < F.Copies.size(); ++k) {
+      const uint32_t original = id[F.Copies[k]], copy = id[G.P.size() + k];
+      if (original != kNone && copy != kNone) splits.emplace_back(original, copy);
+    }
+    oResult.JoinedPieces = JoinSplitPieces(iF, size_t(iFinest.Size()), home, splits, polygons);
+  }
   MergeSlivers(oResult.Points, iScale, polygons);
   DissolveValenceTwo(oResult.Points.size(), onBorder, polygons);
   if (iPureQuad) {

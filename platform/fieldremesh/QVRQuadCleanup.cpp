@@ -226,6 +226,18 @@ bool QVRQuadCleanup::Sound(const std::vector<uint32_t>& iFaces) const {
   return true;
 }
 
+// Every corner of the face within kSquareDegrees of a right angle.
+bool QVRQuadCleanup::Square(const Face& iCorners) const {
+  const float bound = float(std::cos((90.0 - kSquareDegrees) * M_PI / 180.0));
+  for (size_t k = 0, s = iCorners.size(); k < s; ++k) {
+    const Vec3 e1 = m_points[iCorners[(k + s - 1) % s]] - m_points[iCorners[k]];
+    const Vec3 e2 = m_points[iCorners[(k + 1) % s]] - m_points[iCorners[k]];
+    const float l = e1.norm() * e2.norm();
+    if (!(l > 0.f) || std::abs(e1.dot(e2)) > bound * l) return false;
+  }
+  return true;
+}
+
 bool QVRQuadCleanup::Accept(const std::vector<uint32_t>& iFaces, float iOffBefore) const {
   return Sound(iFaces) && Off(iFaces) <= std::max(iOffBefore, kOffShare * m_spacing);
 }
@@ -433,6 +445,9 @@ bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32
     for (size_t j = i + 1; j < m; ++j)
       if (poly[i] == poly[j]) return false;
   const std::vector<uint32_t> region{f, g};
+  // A triangle and a quad of a mesh of quads: the triangle moves across the quad, its faces of
+  // square enough corners only.
+  const bool walk = !m_split && nf + ng == 7 && (nf == 3 || ng == 3);
   float offBefore = -1.f;  // measured once a cut of enough gain needs it
   int bestGain = iGainAtLeast - 1;
   size_t bestI = 0, bestJ = 0;
@@ -441,7 +456,7 @@ bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32
   for (size_t i = 0; i < m; ++i)
     for (size_t j = i + 2; j < m; ++j) {
       const size_t s1 = j - i + 1, s2 = m - (j - i) + 1;
-      if ((i == 0 && j == nf - 1) || !SizeAllowed(s1) || !SizeAllowed(s2)) continue;
+      if ((i == 0 && j == nf - 1) || !(walk ? s1 == 3 || s2 == 3 : SizeAllowed(s1) && SizeAllowed(s2))) continue;
       ++ordinal;
       if (iOnly >= 0 && ordinal != iOnly) continue;
       // The gain from the valences and sizes: u and v lose an edge, the ends of the cut gain one.
@@ -461,6 +476,7 @@ bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32
       Face A(poly.begin() + long(i), poly.begin() + long(j) + 1), B;
       for (size_t t = j; t != i; t = (t + 1) % m) B.push_back(poly[t]);
       B.push_back(poly[i]);
+      if (walk && (!Square(A) || !Square(B))) continue;
       Undo undo;
       if (AcceptCut(region, A, B, offBefore, undo)) bestGain = gain, bestI = i, bestJ = j, bestTouched.assign(touched, touched + 4);
       Revert(undo);

@@ -12,9 +12,10 @@
 /// centres of its faces, towards regular valences: diagonal collapse of a quad whose opposite
 /// corners are inner vertices of three edges, removal of an inner vertex of two faces (doublet),
 /// new cut of the polygon of two faces across their common edge (the rotation of an edge inside
-/// the hexagon of two quads; a triangle and a pentagon becoming two quads), and the move of a
-/// singular vertex by a cut that changes nothing in itself but lets another change next to it
-/// lower the total.
+/// the hexagon of two quads; a triangle and a pentagon becoming two quads; in a mesh of quads, a
+/// triangle moved across a quad, no corner of the faces made farther than kSquareDegrees from a
+/// right angle), and the move of a singular vertex by a cut that changes nothing in itself but lets
+/// another change next to it lower the total.
 ///
 /// The irregularity is the sum over the vertices of |edges - ideal| (4 inside; on a border one more
 /// than the quarter turns of its corner: 3 along a straight border, 2 at a right-angled corner; its
@@ -64,6 +65,8 @@ public:
   static constexpr float kOffShare = 0.2f;
   /// Changes of no gain that may lead to one of gain, at most.
   static constexpr int kPairDepth = 2;
+  /// Largest difference from a right angle of a corner of the faces a moved triangle leaves.
+  static constexpr double kSquareDegrees = 60.0;
   /// Rings about a change within which a try may turn out otherwise (a pair move of depth 2 looks
   /// about six rings out).
   static constexpr int kReach = 8;
@@ -80,6 +83,7 @@ private:
   bool Linked(uint32_t a, uint32_t b) const;
   float Off(const std::vector<uint32_t>& iFaces) const;
   bool Sound(const std::vector<uint32_t>& iFaces) const;
+  bool Square(const Face& iCorners) const;
   bool Fixed(uint32_t f) const { return f < m_fixed.size() && m_fixed[f]; }
   bool SizeAllowed(size_t n) const { return m_split ? n >= 3 && n <= 5 : n == 4; }
   bool Accept(const std::vector<uint32_t>& iFaces, float iOffBefore) const;

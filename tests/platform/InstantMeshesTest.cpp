@@ -458,6 +458,68 @@ INSTANTIATE_TEST_SUITE_P(
                   11, 10, 0.0}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.shape.name); });
 
+// A ball of radius 0.5 with a bulb of radius rb on its north pole, held by a neck of radius rn and
+// length ln: the sphere of the sectors and stacks with its points moved along the profile, by arc
+// length.
+QVRTestMesh NeckedBulb(int sectors, int stacks, double rn, double ln, double rb) {
+  const double R = 0.5, top = std::asin(rn / R), base = R * std::cos(top), neckTop = base + ln;
+  const double bulbEnd = M_PI - std::asin(rn / rb), centre = neckTop + std::sqrt(rb * rb - rn * rn);
+  const double cap = rb * bulbEnd, body = R * (M_PI - top), total = cap + ln + body;
+  QVRTestMesh mesh = QVRTestSurfaces::Sphere(sectors, stacks, 1.0);
+  for (QVRMathPoint& p : mesh.points) {
+    const double s = total * std::acos(std::clamp(p.z(), -1.0, 1.0)) / M_PI, around = std::atan2(p.y(), p.x());
+    double z = 0.0, rho = 0.0;
+    if (s < cap) {
+      z = centre + rb * std::cos(s / rb);
+      rho = rb * std::sin(s / rb);
+    } else if (s < cap + ln) {
+      z = neckTop - (s - cap);
+      rho = rn;
+    } else {
+      const double a = top + (s - cap - ln) / R;
+      z = R * std::cos(a);
+      rho = R * std::sin(a);
+    }
+    p = QVRMathPoint(rho * std::cos(around), rho * std::sin(around), z);
+  }
+  return mesh;
+}
+
+// A neck far narrower than a lattice step pinches the lattice: the bulb beyond it comes out as a
+// closed piece of its own, cut off at the vertices met twice. Joined back by a tube, the result is
+// one valid closed piece near the whole input; without joining the bulb stays apart.
+TEST(InstantMeshesTest, PieceCutOffAtAThinNeckIsJoinedBack) {
+  const int faces = 400;
+  const Matrices m = ToMatrices(NeckedBulb(48, 200, 0.01, 0.06, 0.15));
+  for (bool join : {true, false}) {
+    SCOPED_TRACE(join ? "joined" : "not joined");
+    QVRRemeshFaceMatrix none;
+    RemesherPtr remesher(QVRCreateInstantMeshes(m.F, m.V, none));
+    ASSERT_TRUE(remesher);
+    remesher->SetTargetFaceCount(faces);
+    if (!join) remesher->SetJoinCutPieces(false);
+    ASSERT_EQ(remesher->Run(), 0);
+    Result r;
+    remesher->GetResult(r.F, r.V, r.P);
+    const auto polygons = Polygons(r.F);
+    const QVRMeshValidity report = Validity(polygons, r.V);
+    EXPECT_EQ(report.GetNbBorderLoops(), 0);
+    if (!join) {
+      EXPECT_EQ(remesher->GetJoiningExtractions(), 0);
+      EXPECT_EQ(report.GetNbComponents(), 2);
+      continue;
+    }
+    EXPECT_GT(remesher->GetJoiningExtractions(), 0);
+    EXPECT_TRUE(report.IsValid()) << report.Failure();
+    EXPECT_EQ(report.GetNbComponents(), 1);
+    EXPECT_EQ(EulerCharacteristic(polygons), 2);
+    EXPECT_EQ(report.GetNbQuads(), report.GetNbFaces());
+    EXPECT_NEAR(double(polygons.size()), double(faces), 0.1 * faces);
+    const Triangles in = InputTriangles(m), out = OutputTriangles(polygons, r.V);
+    EXPECT_LT(OneSidedDistance(in, out), 0.02 * Diagonal(m.V)) << OneSidedDistance(in, out) / Diagonal(m.V);
+  }
+}
+
 TEST(InstantMeshesTest, FlatGridGivesRegularQuadsAndKeepsItsBorder) {
   const Matrices m = ToMatrices(QVRTestSurfaces::Rectangle(40, 20, 2.0, 1.0));
   const Result r = Remesh(m, [](InstantMeshes& im) { im.SetTargetFaceCount(200); });

@@ -267,6 +267,97 @@ TEST(QVRQuadCleanupTest, BorderStays) {
   EXPECT_EQ(borderEdges, size_t(4 * g.n));
 }
 
+// A 4 x 4 grid without its border point (2, 0): the squares on either side of it are a triangle
+// on the border, (1, 0) (3, 0) (3, 1), and a quad (1, 0) (3, 1) (2, 1) (1, 1), so that the inner
+// points (3, 1) and (2, 1) have five and three edges and the border point (1, 0) four. iHeight:
+// that of the point (2, 1).
+struct BorderTriangle {
+  Grid g;
+  uint32_t At(int i, int j) const {  // the grid's index of (i, j) once (2, 0) is left out
+    const uint32_t v = g.At(i, j);
+    return v > g.At(2, 0) ? v - 1 : v;
+  }
+};
+
+BorderTriangle PlantedBorderTriangle(float iHeight = 1.f) {
+  BorderTriangle t{MakeGrid(4)};
+  Grid& g = t.g;
+  const uint32_t gone = g.At(2, 0);
+  const size_t left = FaceWith(g, {g.At(1, 0), gone, g.At(2, 1), g.At(1, 1)});
+  const size_t right = FaceWith(g, {gone, g.At(3, 0), g.At(3, 1), g.At(2, 1)});
+  g.faces[left] = {g.At(1, 0), g.At(3, 0), g.At(3, 1)};
+  g.faces[right] = {g.At(1, 0), g.At(3, 1), g.At(2, 1), g.At(1, 1)};
+  g.points[g.At(2, 1)].y() = iHeight;
+  g.points.erase(g.points.begin() + gone);
+  for (Face& c : g.faces)
+    for (uint32_t& v : c) v -= v > gone ? 1 : 0;
+  return t;
+}
+
+// The valences of the inner points and the number of faces of each size.
+std::map<uint32_t, int> InnerValences(const Cleaned& r) {
+  std::map<std::pair<uint32_t, uint32_t>, int> directed;
+  for (const Face& c : r.faces)
+    for (size_t k = 0; k < c.size(); ++k) ++directed[{c[k], c[(k + 1) % c.size()]}];
+  std::map<uint32_t, std::vector<uint32_t>> around;
+  std::vector<uint8_t> border(r.points.size(), 0);
+  for (const auto& [edge, count] : directed) {
+    around[edge.first].push_back(edge.second);
+    around[edge.second].push_back(edge.first);
+    if (!directed.count({edge.second, edge.first})) border[edge.first] = border[edge.second] = 1;
+  }
+  std::map<uint32_t, int> valences;
+  for (auto& [v, w] : around) {
+    std::sort(w.begin(), w.end());
+    if (!border[v]) valences[v] = int(std::unique(w.begin(), w.end()) - w.begin());
+  }
+  return valences;
+}
+
+// The largest difference from a right angle of a corner of the faces, in degrees.
+double WorstCorner(const Cleaned& r) {
+  double worst = 0.0;
+  for (const Face& c : r.faces)
+    for (size_t k = 0, s = c.size(); k < s; ++k) {
+      const Vec3 e1 = r.points[c[(k + s - 1) % s]] - r.points[c[k]], e2 = r.points[c[(k + 1) % s]] - r.points[c[k]];
+      const double angle = std::acos(std::clamp(double(e1.dot(e2)) / (e1.norm() * e2.norm()), -1.0, 1.0)) * 180.0 / M_PI;
+      worst = std::max(worst, std::abs(angle - 90.0));
+    }
+  return worst;
+}
+
+// A triangle on a straight border beside an inner point of five edges and one of three moves
+// across its quad: the inner points all get four edges, a border point one edge too many, the
+// border points stay and no corner leaves 30 - 150 degrees. Where each move would leave a corner
+// outside, the mesh stays as it was.
+TEST(QVRQuadCleanupTest, TriangleOnABorderMovesWhereTheInnerValencesFit) {
+  {
+    SCOPED_TRACE("moved");
+    const BorderTriangle t = PlantedBorderTriangle();
+    const Cleaned r = Clean(t.g, false);
+    EXPECT_EQ(r.before, 3);
+    EXPECT_EQ(r.after, 1);
+    EXPECT_EQ(r.counts.Cuts, 1u);
+    ASSERT_EQ(r.faces.size(), t.g.faces.size());
+    EXPECT_EQ(std::count_if(r.faces.begin(), r.faces.end(), [](const Face& c) { return c.size() == 3; }), 1);
+    for (const auto& [v, valence] : InnerValences(r)) EXPECT_EQ(valence, 4) << v;
+    EXPECT_LE(WorstCorner(r), 60.0 + 1e-3);
+    ASSERT_EQ(r.points.size(), t.g.points.size());
+    for (int i = 0; i <= 4; ++i)
+      for (uint32_t v : {t.At(i, 4), t.At(0, i), t.At(4, i)}) EXPECT_EQ(r.points[v], t.g.points[v]);
+    for (int i : {0, 1, 3, 4}) EXPECT_EQ(r.points[t.At(i, 0)], t.g.points[t.At(i, 0)]);
+    ExpectManifold(r);
+  }
+  {
+    SCOPED_TRACE("corners out of bounds");
+    // (2, 1) raised to (2, 1.9): either move leaves a corner of 20 or 28 degrees.
+    const BorderTriangle t = PlantedBorderTriangle(1.9f);
+    const Cleaned r = Clean(t.g, false);
+    EXPECT_EQ(r.after, r.before);
+    EXPECT_EQ(r.faces, t.g.faces);
+  }
+}
+
 // Face f and its neighbour across side k (of corners u, v) cut again across their hexagon, the
 // common edge turned one step (iOther: the other way), the points left where they are.
 void TurnEdge(Grid& g, size_t f, int k, bool iOther) {

@@ -6,8 +6,12 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -21,6 +25,7 @@
 #include "QVRMathBox.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
+#include "QVRObjFile.h"
 
 namespace {
 
@@ -98,10 +103,14 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
 // block of 20000 is converted with 38 flows per region (99.0 % quads), nearer the input. Distance
 // with 25 flows of each type per region and no finer try: torus 0.61 %, filleted block 0.58 %,
 // holed block of 20000 0.62 %. With the clean-up's pair moves of two steps only (not three): 5.9 %
-// and 2.8 % (306 of 10818) irregular on the holed blocks.
+// and 2.8 % (306 of 10818) irregular on the holed blocks. The sphere and the blob segment into one
+// region; converted as one, the sphere has a pole of valence 11 and 13 vertices of valence 3 (3.6 %
+// and 3.8 % irregular) and the blob lies 2.5 % (2000) and 2.4 % (5000) of the diagonal off with
+// 3.2 % and 2.5 % irregular vertices; on the six patches of a box the sphere has its eight corners.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
                          ::testing::Values(Part{"holed-block", 2000, 0.055, 0.98}, Part{"holed-block", 20000, 0.028, 0.99},
-                                           Part{"sphere", 2000, 0.040, 0.990},
+                                           Part{"sphere", 2000, 0.02, 0.99}, Part{"sphere", 20000, 0.02, 0.99},
+                                           Part{"blob", 2000, 0.02, 0.99, 0.01}, Part{"blob", 5000, 0.02, 0.99, 0.015},
                                            Part{"filleted-block", 2000, 0.033, 0.98}, Part{"torus", 2000, 0.02, 0.99}),
                          [](const ::testing::TestParamInfo<Part>& info) {
                            std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
@@ -109,5 +118,54 @@ INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
                              if (c == '-') c = '_';
                            return name;
                          });
+
+// A sphere left as one region converts on the six patches of a box: quads only, the box's eight
+// corners of three edges and no other irregular vertex, and quads kept square beside those corners
+// (as one region: a pole of 11 edges and 17 other irregular vertices; taken back from the box
+// without smoothing: corners up to 82 degrees off square, 8.6 off on average).
+TEST(QVRTqmByRegionsBoxTest, SphereHasTheBoxCornersAndSquareQuads) {
+  const std::string stem = Scratch("box_sphere_2000");
+  std::string log;
+  ASSERT_EQ(RunCommand(std::string(QVRTQM_MAKE_CAD_PARTS) + " sphere 2000 " + stem + ".obj", stem + ".make.log", log), 0)
+      << log;
+  ASSERT_EQ(RunCommand(std::string(QVRTQM_DRIVER) + " convert " + stem + ".obj " + stem + ".base.obj --by-regions --quiet",
+                       stem + ".convert.log", log),
+            0)
+      << log;
+  EXPECT_NE(log.find("\nbox layout: 6 regions\n"), std::string::npos) << log;
+  std::string error;
+  QVRDylMesh* mesh = QVRObjBaseMeshIO::Read(stem + ".base.obj", error);
+  ASSERT_NE(mesh, nullptr) << error;
+  QVRObjFile obj;
+  ASSERT_TRUE(QVRObjBaseMeshIO::ToObj(mesh, obj, error)) << error;
+  mesh->Release();
+  std::vector<std::set<int>> around(obj.GetNbVertices());
+  double worst = 0.0, sum = 0.0;
+  int corners = 0;
+  for (const std::vector<int>& face : obj.faces) {
+    ASSERT_EQ(face.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+      const int a = face[(k + 3) % 4], v = face[k], b = face[(k + 1) % 4];
+      around[v].insert(b);
+      around[b].insert(v);
+      double u[3], w[3], uu = 0.0, ww = 0.0, uw = 0.0;
+      for (int d = 0; d < 3; ++d) {
+        u[d] = obj.xyz[3 * a + d] - obj.xyz[3 * v + d];
+        w[d] = obj.xyz[3 * b + d] - obj.xyz[3 * v + d];
+        uu += u[d] * u[d], ww += w[d] * w[d], uw += u[d] * w[d];
+      }
+      const double off = std::fabs(std::acos(std::clamp(uw / std::sqrt(uu * ww), -1.0, 1.0)) * 180.0 / M_PI - 90.0);
+      worst = std::max(worst, off);
+      sum += off;
+      ++corners;
+    }
+  }
+  std::map<size_t, int> valences;
+  for (const std::set<int>& neighbours : around) ++valences[neighbours.size()];
+  EXPECT_EQ(valences[3], 8);
+  EXPECT_EQ(valences[3] + valences[4], obj.GetNbVertices());
+  EXPECT_LE(worst, 60.0);
+  EXPECT_LE(sum / corners, 6.0);
+}
 
 }  // namespace

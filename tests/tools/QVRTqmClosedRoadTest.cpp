@@ -152,6 +152,7 @@ struct Shape {
   double irregularShare;
   int components;  // of the generated input
   bool written = false;  // the count asked itself gives a result
+  double within = 0.1;   // the input's distance to the result, at most, as a share of the diagonal
 };
 
 // A pure quad result within 10 % of `faces`, with few irregular vertices.
@@ -161,8 +162,8 @@ void ExpectSuccessAt(const Shape& shape, const Mesh& input, const std::string& o
   EXPECT_LE(std::abs(w.faces - faces), 0.1 * faces) << w.faces << " faces for " << faces;
   EXPECT_LE(w.triangles, 0.02 * w.faces);
   EXPECT_LE(w.irregular, shape.irregularShare * w.vertices) << w.irregular << " of " << w.vertices;
-  // No limb lost: the input lies within a tenth of its diagonal of the result.
-  EXPECT_LE(w.inputDistance, 0.1);
+  // No limb lost: the input lies within a tenth of its diagonal of the result (nearer where given).
+  EXPECT_LE(w.inputDistance, shape.within);
 }
 
 class QVRTqmClosedRoadTableTest : public ::testing::TestWithParam<Shape> {};
@@ -200,7 +201,11 @@ TEST_P(QVRTqmClosedRoadTableTest, EveryResultKeepsTheShapesTopologyAndCount) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
                          ::testing::Values(
-      Shape{"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1},          Shape{"dog", ClosedMeshes::Dog, 1.0, 2000, 0.3, 1},
+      Shape{"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1},
+      // The tip of an ear past a neck of the input narrower than a lattice step stays joined on; where
+      // the join leaves the result invalid, the count is remeshed without it.
+      Shape{"dog", ClosedMeshes::Dog, 1.0, 2000, 0.3, 1, true, 0.02},
+      Shape{"dog", ClosedMeshes::Dog, 1.0, 3000, 0.3, 1, true},   Shape{"dog", ClosedMeshes::Dog, 1.0, 4000, 0.3, 1, true},
       Shape{"deer", ClosedMeshes::Deer, 1.0, 600, 0.3, 1},        Shape{"knot", ClosedMeshes::KnotTube, 0.6, 600, 0.3, 1},
       Shape{"knot", ClosedMeshes::KnotTube, 0.6, 2000, 0.3, 1},   Shape{"bones", ClosedMeshes::Bones, 0.8, 600, 0.5, 26},
       // Small pieces at their share of the count fold or lose parts: each is tried near its share.
