@@ -32,3 +32,16 @@ std::unordered_set<uint64_t> CreaseEdges(const QVRObjFile& obj);
 /// kept (empty when the mesh could not be read).
 std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh, double far = -1.0,
                             int pairDepth = 0);
+
+/// Moves of the triangles of a base mesh towards fewer irregular inner vertices (valence other than
+/// 4): a triangle and a quad beside it cut again into a quad and a triangle along another diagonal,
+/// two triangles beside each other made one quad, or a move of no gain followed by one through a
+/// face it made. A move is kept only when it leaves fewer irregular inner vertices (or as many and
+/// less valence deviation), no more valence deviation (border vertices held to the valence of
+/// their corner's turn) and no vertex farther off; when its faces keep their corners within 30 to
+/// 150 degrees or no farther outside than before and turn less than 60 degrees, the inner vertices
+/// off creases round it relaxed onto the polygon where the corners need it; and when the mesh stays
+/// valid, of the same topology and no farther from the polygon than `far` (the mesh's own distance
+/// when negative).
+/// Returns the line that says what was kept (empty when the mesh could not be read).
+std::string MoveTriangles(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh, double far = -1.0);

@@ -1174,6 +1174,17 @@ MeshHolder RemeshRun(QVRGeoFactory& factory, QVRIPolyMesh* input, int faces, std
 
 constexpr int kAllAims = 4;
 
+// Whether no more than kIrregularShare of the base mesh's vertices are inner ones of a valence
+// other than 4.
+bool FewIrregular(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  int irregular = 0;
+  for (QVRDylVertex* v : vertices->Vector())
+    if (v && !v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
+  return irregular <= kIrregularShare * vertices->Size();
+}
+
 // How many of the kAllAims aims a base mesh meets for `faces` faces on the polygon: the face count
 // within its tolerance, the surface within the default deviation, quads only or nearly, and few
 // irregular inner vertices; the distance to the surface and whether it is quads or nearly come
@@ -1181,16 +1192,10 @@ constexpr int kAllAims = 4;
 int AimsMet(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double& distance, bool& quads) {
   const QVRMeshValidity report(mesh);
   distance = SurfaceDistance(mesh, polygon);
-  QVRListPtrQVRDylVertex* vertices = nullptr;
-  mesh->GetVertices(vertices);
-  int irregular = 0;
-  for (QVRDylVertex* v : vertices->Vector())
-    if (v && !v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
   const int count = mesh->GetNbFaces();
   quads = report.GetNbQuads() >= kQuadShare * count;
   return (std::abs(count - faces) <= kFaceTolerance * faces) +
-         (distance <= kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal()) + quads +
-         (irregular <= kIrregularShare * vertices->Size());
+         (distance <= kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal()) + quads + FewIrregular(mesh);
 }
 
 // The aims a base mesh meets for `faces` faces on the polygon, as a function of the mesh.
@@ -1428,6 +1433,27 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   if (pull && std::none_of(candidates.begin(), candidates.end(),
                            [&](const Candidate& c) { return c.mesh && c.distance <= aim; }))
     for (Candidate& candidate : candidates) judge(candidate, true);
+  // When none meets every aim, a result within the count of too many irregular inner vertices has
+  // its triangles moved (no farther than the aim or than it was), kept when it stays acceptable and
+  // meets as many aims.
+  if (pull && std::none_of(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.aims == kAllAims; }))
+    for (Candidate& candidate : candidates) {
+      if (!candidate.mesh || std::abs(candidate.mesh->GetNbFaces() - faces) > kFaceTolerance * faces ||
+          FewIrregular(candidate.mesh.Get()))
+        continue;
+      MeshHolder moved = candidate.mesh;
+      MoveTriangles(polygon, moved, std::max(candidate.distance, aim));
+      std::string why;
+      double distance = 0.0;
+      bool quads = false;
+      if (moved.Get() == candidate.mesh.Get() || !Acceptable(moved.Get(), input, why)) continue;
+      const int met = AimsMet(moved.Get(), polygon, faces, distance, quads);
+      if (met < candidate.aims) continue;
+      candidate.mesh = std::move(moved);
+      candidate.aims = met;
+      candidate.distance = distance;
+      candidate.quads = quads;
+    }
   // The face count asked comes first; of the meshes within it, those farther from the surface than
   // the nearest one by more than kDistanceSlack of the diagonal drop out (no other aim is worth
   // that distance); then the number of aims met, then quads (a base mesh to subdivide), then the

@@ -1,5 +1,6 @@
 // The local clean-up of a base mesh towards regular valences over the polygon it stands for: a quad
-// grid with one edge rotated the wrong way comes back to the grid, its border vertices in place.
+// grid with one edge rotated the wrong way comes back to the grid, its border vertices in place;
+// so does a grid with two of its quads cut into two triangles and a quad between them.
 
 #include "qvrtqm_base_mesh_cleanup.h"
 
@@ -111,5 +112,67 @@ TEST_P(QVRTqmBaseMeshCleanupTest, TurnsARotatedEdgeBack) {
 INSTANTIATE_TEST_SUITE_P(Grid, QVRTqmBaseMeshCleanupTest,
                          testing::Values(RotatedEdge{"Inside", 1, 1, 4}, RotatedEdge{"FromTheBorder", 1, 0, 2}),
                          [](const testing::TestParamInfo<RotatedEdge>& info) { return info.param.name; });
+
+// The unit quad grid over the square with the quads of corners (1, j) and (2, j) cut into a
+// triangle at each end and a parallelogram between them: (1, j + 1) and (3, j) gain an edge.
+QVRRefHolder<QVRDylMesh> GridWithTwoTriangles(int j) {
+  QVRObjFile obj;
+  for (int y = 0; y <= kSide; ++y)
+    for (int x = 0; x <= kSide; ++x) obj.xyz.insert(obj.xyz.end(), {double(x), double(y), 0.0});
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      if (y == j && (x == 1 || x == 2)) continue;
+      obj.faces.push_back({Point(x, y), Point(x + 1, y), Point(x + 1, y + 1), Point(x, y + 1)});
+    }
+  obj.faces.push_back({Point(1, j), Point(2, j), Point(1, j + 1)});
+  obj.faces.push_back({Point(2, j), Point(3, j), Point(2, j + 1), Point(1, j + 1)});
+  obj.faces.push_back({Point(3, j), Point(3, j + 1), Point(2, j + 1)});
+  std::string error;
+  auto mesh = QVRRefHolder<QVRDylMesh>::Adopt(QVRObjBaseMeshIO::FromObj(obj, "grid", error));
+  EXPECT_TRUE(mesh) << error;
+  return mesh;
+}
+
+struct TwoTriangles {
+  const char* name;
+  int j;               // the row of the quads cut
+  int irregularInner;  // inner vertices not of valence 4 with them cut
+};
+
+void PrintTo(const TwoTriangles& c, std::ostream* out) { *out << c.name; }
+
+class QVRTqmTriangleMovesTest : public testing::TestWithParam<TwoTriangles> {};
+
+// No single move gains: cutting the parallelogram and a triangle the other way moves the
+// irregular vertex; the two triangles then beside each other make one quad.
+TEST_P(QVRTqmTriangleMovesTest, MakesTheGridAgain) {
+  QVRGeoFactory factory;
+  QVRTestDebugCapture quiet;
+  QVRFyrPolygon* polygon = Square(factory);
+  QVRRefHolder<QVRDylMesh> mesh = GridWithTwoTriangles(GetParam().j);
+  ASSERT_TRUE(mesh);
+  const QVRMeshValidity before(mesh.Get());
+  ASSERT_TRUE(before.IsValid()) << before.Failure();
+  EXPECT_EQ(before.GetNbIrregularInnerVertices(), GetParam().irregularInner);
+  const auto border = BorderPoints(mesh.Get());
+  const std::string line = MoveTriangles(polygon, mesh, 0.01);
+  EXPECT_EQ(line.rfind("triangle moves: irregular inner vertices " + std::to_string(GetParam().irregularInner) +
+                           " -> 0, 2 moves\n",
+                       0),
+            0u)
+      << line;
+  const QVRMeshValidity after(mesh.Get());
+  EXPECT_TRUE(after.IsValid()) << after.Failure();
+  EXPECT_TRUE(after.SameTopologyAs(before));
+  EXPECT_EQ(after.GetNbIrregularInnerVertices(), 0);
+  EXPECT_EQ(after.GetNbQuads(), kSide * kSide);
+  EXPECT_EQ(mesh->GetNbFaces(), kSide * kSide);
+  EXPECT_EQ(BorderPoints(mesh.Get()), border);
+  factory.Remove(polygon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, QVRTqmTriangleMovesTest,
+                         testing::Values(TwoTriangles{"Inside", 1, 2}, TwoTriangles{"FromTheBorder", 0, 1}),
+                         [](const testing::TestParamInfo<TwoTriangles>& info) { return info.param.name; });
 
 }  // namespace

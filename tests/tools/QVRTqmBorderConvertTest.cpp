@@ -102,7 +102,9 @@ class QVRTqmBorderConvertTest : public testing::TestWithParam<OpenMeshCase> {};
 // and the every-border road's results were cleaned up (flat border ears cut off, valences) and each
 // road tried settings on for the aims it missed, the noisy patches with one, three and five holes
 // came out with 5.3 to 7.1 % irregular vertices at 300 or 600 faces, the one with seven holes with
-// 91 % quads at 600.
+// 91 % quads at 600; before a result of too many irregular vertices had its triangles moved when
+// no road met every aim, the one with seven holes kept 6.3 % at 300, its triangles with a long side
+// along a ring of faces round a hole.
 TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
   const OpenMeshes::Mesh made = GetParam().make();
   const int sizes[] = {300, 600, 2000};
@@ -157,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertTest,
                                          OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles, 0.01, 0.95, 0.05},
                                          OpenMeshCase{"NoisyFourHoles", NoisyFourHoles, 0.01, 0.95},
                                          OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles, 0.01, 0.95, 0.05},
-                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.01, 0.95},
+                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.01, 0.95, 0.05},
                                          OpenMeshCase{"Terrain", Terrain, 0.01, 0.95, 0.05, {20.0, 20.0, 20.0}}),
                          [](const testing::TestParamInfo<OpenMeshCase>& info) { return info.param.name; });
 
