@@ -58,6 +58,8 @@ constexpr double kQuadsAim = 0.98, kIrregularAim = 0.02;
 // Changes of no gain a pair move of the clean-up may chain: the 3-5 pairs the join leaves beside
 // the region boundaries need one more than the clean-up's own.
 constexpr int kPairDepth = 3;
+// Rounds of odd-face pairing and clean-up, at most.
+constexpr int kPairingRounds = 4;
 
 using EdgeKey = uint64_t;
 EdgeKey KeyOf(int a, int b) { return EdgeKeyOf(a, b); }
@@ -705,8 +707,16 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
                  last ? "qvrtqm: " : "", ToString(diag), static_cast<int>(diag), generator.GetNbSubMeshesErrors());
     return kConversionError;
   }
-  const double far = PairOddFaces(polygon, held);
-  std::fputs(CleanUpBaseMesh(polygon, held, far, kPairDepth).c_str(), stdout);
+  // The clean-up moves the irregular corners that held rows back: the pairing is run again after
+  // a clean-up that changed the mesh, and the clean-up again after a pairing that did.
+  for (int round = 1;; ++round) {
+    const QVRRefHolder<QVRDylMesh> paired = held;
+    const double far = PairOddFaces(polygon, held);
+    if (round > 1 && held.Get() == paired.Get()) break;
+    const QVRRefHolder<QVRDylMesh> cleaned = held;
+    std::fputs(CleanUpBaseMesh(polygon, held, far, kPairDepth).c_str(), stdout);
+    if (round == kPairingRounds || held.Get() == cleaned.Get()) break;
+  }
   QVRDylMesh* mesh = held.Get();
   PrintBaseMesh(mesh);
   const QVRMeshValidity validity(mesh);

@@ -98,9 +98,11 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
 // block of 20000 is converted with 38 flows per region (99.0 % quads), nearer the input. Distance
 // with 25 flows of each type per region and no finer try: torus 0.61 %, filleted block 0.58 %,
 // holed block of 20000 0.62 %. With the clean-up's pair moves of two steps only (not three): 5.9 %
-// and 2.8 % (306 of 10818) irregular on the holed blocks.
+// and 2.8 % (306 of 10818) irregular on the holed blocks. With one round of pairing and clean-up
+// (not repeated while each changes the mesh): 5.4 % (143 of 2663) and 2.75 % (298 of 10818)
+// irregular, 98.3 % quads on the holed block of 2000.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
-                         ::testing::Values(Part{"holed-block", 2000, 0.055, 0.98}, Part{"holed-block", 20000, 0.028, 0.99},
+                         ::testing::Values(Part{"holed-block", 2000, 0.050, 0.985}, Part{"holed-block", 20000, 0.027, 0.99},
                                            Part{"sphere", 2000, 0.040, 0.990},
                                            Part{"filleted-block", 2000, 0.033, 0.98}, Part{"torus", 2000, 0.02, 0.99}),
                          [](const ::testing::TestParamInfo<Part>& info) {
