@@ -708,13 +708,15 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
     return kConversionError;
   }
   // The clean-up moves the irregular corners that held rows back: the pairing is run again after
-  // a clean-up that changed the mesh, and the clean-up again after a pairing that did.
+  // a clean-up that changed the mesh, and the clean-up again after a pairing that did. The clean-up
+  // may move the free corners of a change towards their neighbours where the points as they are
+  // would leave a face that is not convex or folds.
   for (int round = 1;; ++round) {
     const QVRRefHolder<QVRDylMesh> paired = held;
     const double far = PairOddFaces(polygon, held);
     if (round > 1 && held.Get() == paired.Get()) break;
     const QVRRefHolder<QVRDylMesh> cleaned = held;
-    std::fputs(CleanUpBaseMesh(polygon, held, far, kPairDepth).c_str(), stdout);
+    std::fputs(CleanUpBaseMesh(polygon, held, far, kPairDepth, true).c_str(), stdout);
     if (round == kPairingRounds || held.Get() == cleaned.Get()) break;
   }
   QVRDylMesh* mesh = held.Get();

@@ -49,6 +49,11 @@ public:
   void SetKeepCount(bool iKeep) { m_keepCount = iKeep; }
   /// Changes of no gain that may lead to one of gain, at most (default kPairDepth; below 1: 1).
   void SetPairDepth(int iDepth) { m_pairDepth = std::max(1, iDepth); }
+  /// A cut or collapse whose faces are refused as the points are is tried again with the free inner
+  /// corners of its faces moved kRelaxRounds times to the mean of their neighbours, projected on the
+  /// input: kept when every face about them is then sound and within kOffShare of the spacing from
+  /// the input (default off).
+  void SetRelax(bool iRelax) { m_relax = iRelax; }
   /// Faces that no change may alter (1 per face given; empty: none).
   void SetFixed(std::vector<uint8_t> iFixed) { m_fixed = std::move(iFixed); }
   /// Applies the changes until none lowers the irregularity.
@@ -69,6 +74,8 @@ public:
   static constexpr int kReach = 8;
   /// Further rings per pair move of depth above kPairDepth.
   static constexpr int kReachPerDepth = 3;
+  /// Rounds of the move of a relaxed change's corners towards the mean of their neighbours.
+  static constexpr int kRelaxRounds = 3;
 
 private:
   struct Undo;
@@ -84,7 +91,10 @@ private:
   bool SizeAllowed(size_t n) const { return m_split ? n >= 3 && n <= 5 : n == 4; }
   bool Accept(const std::vector<uint32_t>& iFaces, float iOffBefore) const;
   bool AcceptCut(const std::vector<uint32_t>& iFaces, const Face& iA, const Face& iB, float& ioOffBefore,
-                 Undo& ioUndo);
+                 Undo& ioUndo, bool& oRelaxed);
+  bool AcceptCutAsIs(const std::vector<uint32_t>& iFaces, const Face& iA, const Face& iB, float& ioOffBefore,
+                     Undo& ioUndo);
+  bool Relax(const std::vector<uint32_t>& iFaces, Undo& ioUndo);
   void SetFace(uint32_t f, const Face& iCorners, Undo& ioUndo);
   uint32_t AddFace(const Face& iCorners, Undo& ioUndo);
   void KillFace(uint32_t f, Undo& ioUndo);
@@ -114,6 +124,7 @@ private:
   bool m_split;
   bool m_keepCount = false;
   int m_pairDepth = kPairDepth;
+  bool m_relax = false;
   std::vector<uint8_t> m_fixed;
   Projection m_project;
   Counts m_counts;

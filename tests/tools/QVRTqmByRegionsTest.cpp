@@ -100,11 +100,12 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
 // holed block of 20000 0.62 %. With the clean-up's pair moves of two steps only (not three): 5.9 %
 // and 2.8 % (306 of 10818) irregular on the holed blocks. With one round of pairing and clean-up
 // (not repeated while each changes the mesh): 5.4 % (143 of 2663) and 2.75 % (298 of 10818)
-// irregular, 98.3 % quads on the holed block of 2000.
+// irregular, 98.3 % quads on the holed block of 2000; repeated but with no relaxed changes in the
+// clean-up: 4.9 % (133 of 2705), 2.7 % (292 of 10880) and 2.6 % (73 of 2790) on the filleted block.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
-                         ::testing::Values(Part{"holed-block", 2000, 0.050, 0.985}, Part{"holed-block", 20000, 0.027, 0.99},
+                         ::testing::Values(Part{"holed-block", 2000, 0.040, 0.985}, Part{"holed-block", 20000, 0.020, 0.99},
                                            Part{"sphere", 2000, 0.040, 0.990},
-                                           Part{"filleted-block", 2000, 0.033, 0.98}, Part{"torus", 2000, 0.02, 0.99}),
+                                           Part{"filleted-block", 2000, 0.026, 0.98}, Part{"torus", 2000, 0.02, 0.99}),
                          [](const ::testing::TestParamInfo<Part>& info) {
                            std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
                            for (char& c : name)
