@@ -66,13 +66,13 @@ EdgeKey KeyOf(int a, int b) { return EdgeKeyOf(a, b); }
 
 // A row of quads crossed between two faces of an odd number of corners costs kStraight for each
 // edge crossed, kIrregular for each irregular vertex it leaves where it ends (less for each one it
-// takes away), kTurn instead of kStraight when it leaves a quad by a side next to the one it came in
-// by (the cut of that quad leaves two irregular vertices), and kCrease more for an edge on a
-// crease; longer rows than kLongestRow are not looked for.
+// takes away), and kTurn instead of kStraight when it leaves a quad by a side next to the one it
+// came in by (the cut of that quad leaves two irregular vertices); an edge on a crease costs as
+// much as any other, so rows go through region boundaries; longer rows than kLongestRow are not
+// looked for.
 constexpr double kStraight = 1.0;
 constexpr double kIrregular = 4.0;
 constexpr double kTurn = kStraight + 2.0 * kIrregular;
-constexpr double kCrease = 4.0;
 constexpr double kLongestRow = 24.0;
 // A face a row makes has corners turning by a sine of kFlatSine at least (none flatter than about
 // 174 degrees) and a normal within kTurnedDegrees of the face it comes from.
@@ -285,7 +285,7 @@ private:
     for (int k = 0; k < sides; ++k) {
       int g, kg;
       if (Across(s, k, g, kg))
-        reach(g, kg, kStraight + (Crease(s, k) ? kCrease : 0.0) + kIrregular * EndChange(s, k), -1 - k);
+        reach(g, kg, kStraight + kIrregular * EndChange(s, k), -1 - k);
     }
     while (!open.empty()) {
       const auto [c, state] = open.top();
@@ -297,7 +297,7 @@ private:
         const int k = (entry + turn) % 4;
         int g, kg;
         if (Across(f, k, g, kg))
-          reach(g, kg, c + (turn == 2 ? kStraight : kTurn) + (Crease(f, k) ? kCrease : 0.0), state);
+          reach(g, kg, c + (turn == 2 ? kStraight : kTurn), state);
       }
     }
     if (bestFace < 0) return false;

@@ -101,9 +101,11 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
 // and 2.8 % (306 of 10818) irregular on the holed blocks. With one round of pairing and clean-up
 // (not repeated while each changes the mesh): 5.4 % (143 of 2663) and 2.75 % (298 of 10818)
 // irregular, 98.3 % quads on the holed block of 2000; repeated but with no relaxed changes in the
-// clean-up: 4.9 % (133 of 2705), 2.7 % (292 of 10880) and 2.6 % (73 of 2790) on the filleted block.
+// clean-up: 4.9 % (133 of 2705), 2.7 % (292 of 10880) and 2.6 % (73 of 2790) on the filleted block;
+// with rows charged for crossing a crease: 1.9 % (208 of 10870) and 99.1 % quads on the holed
+// block of 20000.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
-                         ::testing::Values(Part{"holed-block", 2000, 0.040, 0.985}, Part{"holed-block", 20000, 0.020, 0.99},
+                         ::testing::Values(Part{"holed-block", 2000, 0.040, 0.985}, Part{"holed-block", 20000, 0.019, 0.992},
                                            Part{"sphere", 2000, 0.040, 0.990},
                                            Part{"filleted-block", 2000, 0.026, 0.98}, Part{"torus", 2000, 0.02, 0.99}),
                          [](const ::testing::TestParamInfo<Part>& info) {
