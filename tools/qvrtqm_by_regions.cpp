@@ -58,8 +58,8 @@ constexpr double kQuadsAim = 0.98, kIrregularAim = 0.02;
 // Changes of no gain a pair move of the clean-up may chain: the 3-5 pairs the join leaves beside
 // the region boundaries need one more than the clean-up's own.
 constexpr int kPairDepth = 3;
-// Rounds of odd-face pairing and clean-up, at most.
-constexpr int kPairingRounds = 4;
+// Rounds of odd-face pairing and clean-up, at most (a third made no row on any part measured).
+constexpr int kPairingRounds = 2;
 
 using EdgeKey = uint64_t;
 EdgeKey KeyOf(int a, int b) { return EdgeKeyOf(a, b); }
