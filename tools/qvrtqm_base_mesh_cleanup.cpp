@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <tuple>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -257,7 +258,8 @@ std::unordered_set<uint64_t> CreaseEdges(const QVRObjFile& obj) {
   return creases;
 }
 
-std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh, double far, int pairDepth) {
+std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh, double far, int pairDepth,
+                            bool relax) {
   QVRObjFile obj;
   std::string error;
   if (!QVRObjBaseMeshIO::ToObj(ioMesh.Get(), obj, error) || obj.faces.empty()) return {};
@@ -302,15 +304,34 @@ std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& io
   if (far < 0.0) far = SurfaceDistance(ioMesh.Get(), polygon);
   double spacing = length / double(sides);
   if (far >= 0.0) spacing = std::min(spacing, far / QVRQuadCleanup::kOffShare);
-  QVRQuadCleanup cleanup(points, std::vector<uint32_t>(nbPoints, 0), std::move(feature), std::move(faces),
-                         static_cast<float>(spacing), false, project);
-  if (pairDepth > 0) cleanup.SetPairDepth(pairDepth);
-  const int before = cleanup.Irregularity();
-  const QVRQuadCleanup::Counts counts = cleanup.Run();
-  const int after = cleanup.Irregularity();
+  struct Cleaned {
+    std::unique_ptr<QVRQuadCleanup> cleanup;
+    QVRQuadCleanup::Counts counts;
+    int before = 0, after = 0;
+  };
+  auto clean = [&](bool withRelax) {
+    Cleaned c;
+    c.cleanup = std::make_unique<QVRQuadCleanup>(points, std::vector<uint32_t>(nbPoints, 0), feature, faces,
+                                                 static_cast<float>(spacing), false, project);
+    if (pairDepth > 0) c.cleanup->SetPairDepth(pairDepth);
+    c.cleanup->SetRelax(withRelax);
+    c.before = c.cleanup->Irregularity();
+    c.counts = c.cleanup->Run();
+    c.after = c.cleanup->Irregularity();
+    return c;
+  };
+  // Relaxed changes may take the place of a better sequence of changes as the points are: both are
+  // run, and the relaxed one kept when it leaves a lower deviation.
+  Cleaned kept = clean(false);
+  if (relax) {
+    Cleaned relaxed = clean(true);
+    if (relaxed.after < kept.after) kept = std::move(relaxed);
+  }
+  const int before = kept.before, after = kept.after;
+  const QVRQuadCleanup::Counts counts = kept.counts;
   std::vector<uint32_t> home, old;
   std::vector<QVRQuadCleanup::Face> made;
-  cleanup.Result(points, home, old, made);
+  kept.cleanup->Result(points, home, old, made);
   // Pair moves count the changes that follow their cut as theirs.
   std::string line = Format("clean-up: valence deviation %d -> %d, faces %zu -> %zu (%zu collapses, %zu doublets, %zu "
                             "cuts, %zu pair moves)",

@@ -28,10 +28,11 @@ std::unordered_set<uint64_t> CreaseEdges(const QVRObjFile& obj);
 /// it moves across a neighbouring quad (corners within 30 to 150 degrees). The cleaned mesh
 /// replaces `ioMesh` only when it is valid, of the same topology and no farther from the polygon
 /// (`far`: the mesh's distance from it, measured here when negative). `pairDepth`: how many changes
-/// of no gain a pair move may chain (0: the clean-up's own). Returns the line that says what was
-/// kept (empty when the mesh could not be read).
+/// of no gain a pair move may chain (0: the clean-up's own). `relax`: a change refused as the points
+/// are is tried again with the free corners of its faces moved towards their neighbours on the
+/// polygon. Returns the line that says what was kept (empty when the mesh could not be read).
 std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh, double far = -1.0,
-                            int pairDepth = 0);
+                            int pairDepth = 0, bool relax = false);
 
 /// Moves of the triangles of a base mesh towards fewer irregular inner vertices (valence other than
 /// 4): a triangle and a quad beside it cut again into a quad and a triangle along another diagonal,

@@ -62,19 +62,21 @@ constexpr double kQuadsAim = 0.98, kIrregularAim = 0.02;
 // Changes of no gain a pair move of the clean-up may chain: the 3-5 pairs the join leaves beside
 // the region boundaries need one more than the clean-up's own.
 constexpr int kPairDepth = 3;
+// Rounds of odd-face pairing and clean-up, at most (a third made no row on any part measured).
+constexpr int kPairingRounds = 2;
 
 using EdgeKey = uint64_t;
 EdgeKey KeyOf(int a, int b) { return EdgeKeyOf(a, b); }
 
 // A row of quads crossed between two faces of an odd number of corners costs kStraight for each
 // edge crossed, kIrregular for each irregular vertex it leaves where it ends (less for each one it
-// takes away), kTurn instead of kStraight when it leaves a quad by a side next to the one it came in
-// by (the cut of that quad leaves two irregular vertices), and kCrease more for an edge on a
-// crease; longer rows than kLongestRow are not looked for.
+// takes away), and kTurn instead of kStraight when it leaves a quad by a side next to the one it
+// came in by (the cut of that quad leaves two irregular vertices); an edge on a crease costs as
+// much as any other, so rows go through region boundaries; longer rows than kLongestRow are not
+// looked for.
 constexpr double kStraight = 1.0;
 constexpr double kIrregular = 4.0;
 constexpr double kTurn = kStraight + 2.0 * kIrregular;
-constexpr double kCrease = 4.0;
 constexpr double kLongestRow = 24.0;
 // A face a row makes has corners turning by a sine of kFlatSine at least (none flatter than about
 // 174 degrees) and a normal within kTurnedDegrees of the face it comes from.
@@ -287,7 +289,7 @@ private:
     for (int k = 0; k < sides; ++k) {
       int g, kg;
       if (Across(s, k, g, kg))
-        reach(g, kg, kStraight + (Crease(s, k) ? kCrease : 0.0) + kIrregular * EndChange(s, k), -1 - k);
+        reach(g, kg, kStraight + kIrregular * EndChange(s, k), -1 - k);
     }
     while (!open.empty()) {
       const auto [c, state] = open.top();
@@ -299,7 +301,7 @@ private:
         const int k = (entry + turn) % 4;
         int g, kg;
         if (Across(f, k, g, kg))
-          reach(g, kg, c + (turn == 2 ? kStraight : kTurn) + (Crease(f, k) ? kCrease : 0.0), state);
+          reach(g, kg, c + (turn == 2 ? kStraight : kTurn), state);
       }
     }
     if (bestFace < 0) return false;
@@ -775,8 +777,20 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
                  last ? "qvrtqm: " : "", ToString(diag), static_cast<int>(diag), generator.GetNbSubMeshesErrors());
     return kConversionError;
   }
-  const double far = PairOddFaces(polygon, held, result.oddFaces);
-  std::fputs(CleanUpBaseMesh(polygon, held, far, kPairDepth).c_str(), stdout);
+  // The clean-up moves the irregular corners that held rows back: the pairing is run again after
+  // a clean-up that changed the mesh, and the clean-up again after a pairing that did. The clean-up
+  // may move the free corners of a change towards their neighbours where the points as they are
+  // would leave a face that is not convex or folds.
+  for (int round = 1;; ++round) {
+    const QVRRefHolder<QVRDylMesh> paired = held;
+    int oddFaces = -1;
+    const double far = PairOddFaces(polygon, held, oddFaces);
+    if (round == 1) result.oddFaces = oddFaces;
+    if (round > 1 && held.Get() == paired.Get()) break;
+    const QVRRefHolder<QVRDylMesh> cleaned = held;
+    std::fputs(CleanUpBaseMesh(polygon, held, far, kPairDepth, true).c_str(), stdout);
+    if (round == kPairingRounds || held.Get() == cleaned.Get()) break;
+  }
   QVRDylMesh* mesh = held.Get();
   PrintBaseMesh(mesh);
   const QVRMeshValidity validity(mesh);

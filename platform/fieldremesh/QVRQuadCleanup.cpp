@@ -245,7 +245,57 @@ bool QVRQuadCleanup::Accept(const std::vector<uint32_t>& iFaces, float iOffBefor
 // As Accept, with the distance before measured only when the faces lie farther off than the share
 // of the spacing allowed anyway.
 bool QVRQuadCleanup::AcceptCut(const std::vector<uint32_t>& iFaces, const Face& iA, const Face& iB,
-                               float& ioOffBefore, Undo& ioUndo) {
+                               float& ioOffBefore, Undo& ioUndo, bool& oRelaxed) {
+  oRelaxed = false;
+  if (AcceptCutAsIs(iFaces, iA, iB, ioOffBefore, ioUndo)) return true;
+  if (!m_relax) return false;
+  Revert(ioUndo);
+  SetFace(iFaces[0], iA, ioUndo);
+  SetFace(iFaces[1], iB, ioUndo);
+  oRelaxed = Relax(iFaces, ioUndo);
+  return oRelaxed;
+}
+
+// The free inner corners of the faces (none of a fixed face) move, kRelaxRounds times, to the mean
+// of their neighbours, projected on the input; true when the faces and every face about the
+// corners moved are then sound and within kOffShare of the spacing from the input.
+bool QVRQuadCleanup::Relax(const std::vector<uint32_t>& iFaces, Undo& ioUndo) {
+  std::vector<uint32_t> moving, around(iFaces);
+  for (uint32_t f : iFaces)
+    for (uint32_t v : m_faces[f]) {
+      if (m_border[v] || m_feature[v] != kFree || !m_alive[v]) continue;
+      if (std::find(moving.begin(), moving.end(), v) != moving.end()) continue;
+      bool fixed = false;
+      for (uint32_t g : m_facesOf[v]) fixed = fixed || Fixed(g);
+      if (!fixed) moving.push_back(v);
+    }
+  if (moving.empty()) return false;
+  for (uint32_t v : moving)
+    for (uint32_t g : m_facesOf[v])
+      if (std::find(around.begin(), around.end(), g) == around.end()) around.push_back(g);
+  for (int round = 0; round < kRelaxRounds; ++round)
+    for (uint32_t v : moving) {
+      Vec3 mean = Vec3::Zero(), normal = Vec3::Zero();
+      int count = 0;
+      for (uint32_t g : m_facesOf[v]) {
+        const Face& c = m_faces[g];
+        const size_t k = IndexOf(c, v), n = c.size();
+        mean += m_points[c[(k + 1) % n]] + m_points[c[(k + n - 1) % n]];
+        count += 2;
+        normal += Normal(g);
+      }
+      // Each neighbour along an edge is met in the two faces of that edge.
+      mean /= float(count);
+      uint32_t home = m_home[v];
+      const Vec3 p = m_project(mean, home, normal.norm() > 0.f ? Vec3(normal.normalized()) : Vec3::UnitZ());
+      SetPoint(v, p, home, m_feature[v], 1, ioUndo);
+    }
+  m_off.clear();
+  return Sound(around) && Off(around) <= kOffShare * m_spacing;
+}
+
+bool QVRQuadCleanup::AcceptCutAsIs(const std::vector<uint32_t>& iFaces, const Face& iA, const Face& iB,
+                                   float& ioOffBefore, Undo& ioUndo) {
   if (ioOffBefore < 0.f) {
     // Measured on the faces as they were; cached, so the faces as they are can be measured first.
     const float after = [&] {
@@ -378,7 +428,8 @@ bool QVRQuadCleanup::Collapse(uint32_t f, int k, int iGainAtLeast, std::vector<u
   SetPoint(c, m_points[c], m_home[c], m_feature[c], 0, undo);
   SetPoint(a, p, h, feature, 1, undo);
   m_off.clear();
-  if (before - Deviation(touched, region) < iGainAtLeast || !Accept(m_facesOf[a], offBefore)) {
+  if (before - Deviation(touched, region) < iGainAtLeast ||
+      (!Accept(m_facesOf[a], offBefore) && !(m_relax && Relax(m_facesOf[a], undo)))) {
     Revert(undo);
     return false;
   }
@@ -481,6 +532,7 @@ bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32
   int bestGain = iGainAtLeast - 1;
   size_t bestI = 0, bestJ = 0;
   std::vector<uint32_t> bestTouched;
+  bool bestRelaxed = false;
   int ordinal = -1;
   for (size_t i = 0; i < m; ++i)
     for (size_t j = i + 2; j < m; ++j) {
@@ -496,7 +548,9 @@ bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32
       B.push_back(poly[i]);
       if (walk && (!Square(A) || !Square(B))) continue;
       Undo undo;
-      if (AcceptCut(region, A, B, offBefore, undo)) bestGain = gain, bestI = i, bestJ = j, bestTouched.assign(touched, touched + 4);
+      bool relaxed = false;
+      if (AcceptCut(region, A, B, offBefore, undo, relaxed))
+        bestGain = gain, bestI = i, bestJ = j, bestTouched.assign(touched, touched + 4), bestRelaxed = relaxed;
       Revert(undo);
     }
   m_lastCut = ordinal;
@@ -507,6 +561,7 @@ bool QVRQuadCleanup::Cut(uint32_t f, int k, int iGainAtLeast, std::vector<uint32
   Undo undo;
   SetFace(f, A, undo);
   SetFace(g, B, undo);
+  if (bestRelaxed) Relax(region, undo);
   Keep(undo);
   if (oTouched) *oTouched = bestTouched;
   ++m_counts.Cuts;

@@ -56,6 +56,11 @@ public:
   /// dislocation) moved by up to iSteps cuts of no gain, each bringing it nearer another singular
   /// element or pair, until a change of gain is found about it (0, the default: none).
   void SetGlideSteps(int iSteps) { m_glideSteps = std::max(0, iSteps); }
+  /// A cut or collapse whose faces are refused as the points are is tried again with the free inner
+  /// corners of its faces moved kRelaxRounds times to the mean of their neighbours, projected on the
+  /// input: kept when every face about them is then sound and within kOffShare of the spacing from
+  /// the input (default off).
+  void SetRelax(bool iRelax) { m_relax = iRelax; }
   /// Faces that no change may alter (1 per face given; empty: none).
   void SetFixed(std::vector<uint8_t> iFixed) { m_fixed = std::move(iFixed); }
   /// Applies the changes until none lowers the irregularity.
@@ -86,6 +91,8 @@ public:
   static constexpr float kGlidePair = 1.5f;
   static constexpr float kGlideEdge = 1.6f;
   static constexpr float kGlideCorner = 40.f;
+  /// Rounds of the move of a relaxed change's corners towards the mean of their neighbours.
+  static constexpr int kRelaxRounds = 3;
 
 private:
   struct Undo;
@@ -102,7 +109,10 @@ private:
   bool SizeAllowed(size_t n) const { return m_split ? n >= 3 && n <= 5 : n == 4; }
   bool Accept(const std::vector<uint32_t>& iFaces, float iOffBefore) const;
   bool AcceptCut(const std::vector<uint32_t>& iFaces, const Face& iA, const Face& iB, float& ioOffBefore,
-                 Undo& ioUndo);
+                 Undo& ioUndo, bool& oRelaxed);
+  bool AcceptCutAsIs(const std::vector<uint32_t>& iFaces, const Face& iA, const Face& iB, float& ioOffBefore,
+                     Undo& ioUndo);
+  bool Relax(const std::vector<uint32_t>& iFaces, Undo& ioUndo);
   void SetFace(uint32_t f, const Face& iCorners, Undo& ioUndo);
   uint32_t AddFace(const Face& iCorners, Undo& ioUndo);
   void KillFace(uint32_t f, Undo& ioUndo);
@@ -157,6 +167,7 @@ private:
   bool m_keepCount = false;
   int m_pairDepth = kPairDepth;
   int m_glideSteps = 0;
+  bool m_relax = false;
   std::vector<uint8_t> m_fixed;
   Projection m_project;
   Counts m_counts;

@@ -79,13 +79,14 @@ struct Cleaned {
 
 Cleaned Clean(const Grid& g, bool iSplit, const QVRQuadCleanup::Projection& iProject = Plane(),
               std::vector<uint8_t> iFeature = {}, bool iKeepCount = false, std::vector<uint8_t> iFixed = {},
-              int iPairDepth = 0) {
+              int iPairDepth = 0, bool iRelax = false) {
   if (iFeature.empty()) iFeature.assign(g.points.size(), QVRQuadCleanup::kFree);
   QVRQuadCleanup cleanup(g.points, std::vector<uint32_t>(g.points.size(), 0), iFeature, g.faces, 1.f, iSplit,
                          iProject);
   cleanup.SetKeepCount(iKeepCount);
   cleanup.SetFixed(std::move(iFixed));
   if (iPairDepth > 0) cleanup.SetPairDepth(iPairDepth);
+  cleanup.SetRelax(iRelax);
   Cleaned r;
   r.before = cleanup.Irregularity();
   r.counts = cleanup.Run();
@@ -396,6 +397,48 @@ TEST(QVRQuadCleanupTest, PairMovesOfTheDepthSetMendTurnedEdges) {
     if (c.after == 0) {
       EXPECT_GE(r.counts.PairMoves, 1u);
     }
+    ExpectManifold(r);
+  }
+}
+
+// Every corner of every face turns left seen from +z.
+bool AllConvex(const std::vector<Vec3>& iPoints, const std::vector<Face>& iFaces) {
+  for (const Face& c : iFaces)
+    for (size_t k = 0; k < c.size(); ++k) {
+      const Vec3 &a = iPoints[c[(k + c.size() - 1) % c.size()]], &b = iPoints[c[k]], &d = iPoints[c[(k + 1) % c.size()]];
+      if ((b.x() - a.x()) * (d.y() - b.y()) - (b.y() - a.y()) * (d.x() - b.x()) <= 0.f) return false;
+    }
+  return true;
+}
+
+// The rotated edge with the corner (2, 3) of its new edge pulled to (2.5, 2.4), every face still
+// convex: turning the edge back leaves a face that is not convex at that corner, so the cut is
+// refused as the points are; relaxed, the free corners of the two faces move towards the mean of
+// their neighbours and the cut is made, every face convex and on the input.
+TEST(QVRQuadCleanupTest, CutRefusedAsThePointsAreIsMadeWithItsCornersRelaxed) {
+  const PlantedCase* rotated = nullptr;
+  for (const PlantedCase& p : Faults) rotated = std::string(p.name) == "rotated_edge" ? &p : rotated;
+  ASSERT_NE(rotated, nullptr);
+  Grid g = rotated->mesh();
+  const uint32_t pulled = g.At(2, 3);
+  g.points[pulled] += Vec3(0.5f, -0.6f, 0.f);
+  ASSERT_TRUE(AllConvex(g.points, g.faces));
+  struct RelaxCase {
+    bool relax;
+    int after;
+    bool moved;
+  };
+  for (const RelaxCase& c : {RelaxCase{false, 4, false}, RelaxCase{true, 0, true}}) {
+    SCOPED_TRACE(c.relax ? "relaxed" : "as the points are");
+    const Cleaned r = Clean(g, false, Plane(), {}, false, {}, 0, c.relax);
+    EXPECT_EQ(r.before, 4);
+    EXPECT_EQ(r.after, c.after);
+    EXPECT_EQ(r.faces.size(), g.faces.size());
+    EXPECT_EQ(r.points[pulled] != g.points[pulled], c.moved);
+    EXPECT_TRUE(AllConvex(r.points, r.faces));
+    for (const Vec3& p : r.points) EXPECT_EQ(p.z(), 0.f);
+    for (int i = 0; i <= g.n; ++i)
+      for (uint32_t v : {g.At(i, 0), g.At(i, g.n), g.At(0, i), g.At(g.n, i)}) EXPECT_EQ(r.points[v], g.points[v]);
     ExpectManifold(r);
   }
 }

@@ -107,11 +107,17 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
 // region; converted as one, the sphere has a pole of valence 11 and 13 vertices of valence 3 (3.6 %
 // and 3.8 % irregular) and the blob lies 2.5 % (2000) and 2.4 % (5000) of the diagonal off with
 // 3.2 % and 2.5 % irregular vertices; on the six patches of a box the sphere has its eight corners.
+// With one round of pairing and clean-up
+// (not repeated while each changes the mesh): 5.4 % (143 of 2663) and 2.75 % (298 of 10818)
+// irregular, 98.3 % quads on the holed block of 2000; repeated but with no relaxed changes in the
+// clean-up: 4.9 % (133 of 2705), 2.7 % (292 of 10880) and 2.6 % (73 of 2790) on the filleted block;
+// with rows charged for crossing a crease: 1.9 % (208 of 10870) and 99.1 % quads on the holed
+// block of 20000.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
-                         ::testing::Values(Part{"holed-block", 2000, 0.055, 0.98}, Part{"holed-block", 20000, 0.028, 0.99},
+                         ::testing::Values(Part{"holed-block", 2000, 0.040, 0.985}, Part{"holed-block", 20000, 0.019, 0.992},
                                            Part{"sphere", 2000, 0.02, 0.99}, Part{"sphere", 20000, 0.02, 0.99},
                                            Part{"blob", 2000, 0.02, 0.99, 0.01}, Part{"blob", 5000, 0.02, 0.99, 0.015},
-                                           Part{"filleted-block", 2000, 0.033, 0.98}, Part{"torus", 2000, 0.02, 0.99}),
+                                           Part{"filleted-block", 2000, 0.026, 0.98}, Part{"torus", 2000, 0.02, 0.99}),
                          [](const ::testing::TestParamInfo<Part>& info) {
                            std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
                            for (char& c : name)
