@@ -4,6 +4,7 @@
 #include "QVRDylMesh.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathPoint.h"
+#include "QVRParallelFor.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
 
@@ -13,11 +14,38 @@
 
 namespace {
 
+// Points measured by one iteration of the parallel loop.
+constexpr size_t kPointsPerTask = 1024;
+
 double Closest(const QVRPolyPointMeshDistanceAccelerator& tree, const QVRMathPoint& p) {
   int triangle = 0;
   QVRMathPoint corners[3], foot;
   double square = 0.0;
   return tree.Closest(p, triangle, corners, foot, square) ? std::sqrt(square) : 0.0;
+}
+
+// Largest distance from the points to the tree's triangles; 0 without point.
+double Farthest(const QVRPolyPointMeshDistanceAccelerator& tree, const std::vector<QVRMathPoint>& points) {
+  const int tasks = static_cast<int>((points.size() + kPointsPerTask - 1) / kPointsPerTask);
+  std::vector<double> largest(tasks, 0.0);
+  QVRParallelFor(0, tasks, [&](int task) {
+    const size_t end = std::min(points.size(), (task + 1) * kPointsPerTask);
+    double far = 0.0;
+    for (size_t k = task * kPointsPerTask; k < end; ++k) far = std::max(far, Closest(tree, points[k]));
+    largest[task] = far;
+  });
+  return largest.empty() ? 0.0 : *std::max_element(largest.begin(), largest.end());
+}
+
+// The live vertices of the mesh.
+std::vector<QVRMathPoint> Vertices(const QVRIPolyMesh& mesh) {
+  std::vector<QVRMathPoint> points;
+  points.reserve(mesh.GetNbVertices());
+  for (int v = 1; v <= mesh.GetMaxVertexNumber(); ++v) {
+    QVRMathPoint p;
+    if (mesh.GetVertexPosition(v, p)) points.push_back(p);
+  }
+  return points;
 }
 
 // The face as a fan of triangles around its centre.
@@ -29,6 +57,16 @@ void AddFan(QVRIPolyMesh& mesh, const QVRDylFace& face, const QVRMathPoint& cent
   for (int k = 0; k < n; ++k) mesh.AddTriangle(middle, corners[k], corners[(k + 1) % n]);
 }
 
+// The larger of the two sides: the samples of the mesh to the surface, the surface's vertices to
+// the tree over the mesh's triangles; -1 when the mesh gives no triangle.
+double BothSides(const QVRPolyPointMeshDistanceAccelerator& surfaceTree, const QVRIPolyMesh& surface,
+                 const std::vector<QVRMathPoint>& samples, QVRIPolyMesh* triangles) {
+  const auto back = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+      triangles ? QVRPolyPointMeshDistanceAccelerator::New(triangles, nullptr) : nullptr);
+  if (!back || back->GetNbTriangles() < 1) return -1.0;
+  return std::max(Farthest(surfaceTree, samples), Farthest(*back.Get(), Vertices(surface)));
+}
+
 }  // namespace
 
 QVRSurfaceDistance::QVRSurfaceDistance(QVRIPolyMesh* surface)
@@ -38,14 +76,12 @@ QVRSurfaceDistance::QVRSurfaceDistance(QVRIPolyMesh* surface)
 
 QVRSurfaceDistance::~QVRSurfaceDistance() = default;
 
-double QVRSurfaceDistance::ToSurface(const QVRMathPoint& p) const { return Closest(*m_tree.Get(), p); }
-
 double QVRSurfaceDistance::To(QVRDylMesh* mesh) const {
   if (!m_tree || !mesh) return -1.0;
   QVRListPtrQVRDylFace* faces = nullptr;
   if (mesh->GetFaces(faces) < 1 || !faces) return -1.0;
   const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, false, false));
-  double largest = 0.0;
+  std::vector<QVRMathPoint> samples;
   for (const QVRDylFace* face : faces->Vector()) {
     if (!face || face->IsRemoved()) continue;
     const int n = face->GetNbEdges();
@@ -54,17 +90,25 @@ double QVRSurfaceDistance::To(QVRDylMesh* mesh) const {
       const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
       const QVRMathPoint& q = face->GetVertex(k % n + 1)->GetPoint();
       centre += p * (1.0 / n);
-      largest = std::max({largest, ToSurface(p), ToSurface((p + q) * 0.5)});
+      samples.push_back(p);
+      samples.push_back((p + q) * 0.5);
     }
-    largest = std::max(largest, ToSurface(centre));
+    samples.push_back(centre);
     if (fans) AddFan(*fans.Get(), *face, centre);
   }
-  const auto back = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
-      fans ? QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr) : nullptr);
-  if (!back || back->GetNbTriangles() < 1) return -1.0;
-  for (int v = 1; v <= m_surface->GetMaxVertexNumber(); ++v) {
-    QVRMathPoint p;
-    if (m_surface->GetVertexPosition(v, p)) largest = std::max(largest, Closest(*back.Get(), p));
+  return BothSides(*m_tree.Get(), *m_surface, samples, fans.Get());
+}
+
+double QVRSurfaceDistance::ToTriangles(QVRIPolyMesh* mesh) const {
+  if (!m_tree || !mesh) return -1.0;
+  std::vector<QVRMathPoint> samples = Vertices(*mesh);
+  for (int t = 1; t <= mesh->GetMaxTriangleNumber(); ++t) {
+    QVRMathPoint p, q, r;
+    if (!mesh->GetTrianglePositions(t, p, q, r)) continue;
+    samples.push_back((p + q) * 0.5);
+    samples.push_back((q + r) * 0.5);
+    samples.push_back((r + p) * 0.5);
+    samples.push_back((p + q + r) * (1.0 / 3.0));
   }
-  return largest;
+  return BothSides(*m_tree.Get(), *m_surface, samples, mesh);
 }
