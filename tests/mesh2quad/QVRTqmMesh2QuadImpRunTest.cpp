@@ -14,6 +14,7 @@
 #include "QVRMathConstants.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyGetHolesOper.h"
+#include "QVRRefHolder.h"
 #include "QVRResult.h"
 #include "QVRSurfaceDistance.h"
 #include "QVRTestBaseMeshes.h"
@@ -401,7 +402,13 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, LevelRerunWhenTheResultLostTheInputsBox) {
       EXPECT_EQ(code, static_cast<int>(QVR_E_FAIL));
       EXPECT_TRUE(capture.Contains("the result is refused")) << capture.Text();
       EXPECT_TRUE(capture.Contains("% of the input's diagonal from it")) << capture.Text();
-      EXPECT_EQ(c.polyRoad ? static_cast<void*>(op->GetPolyMesh()) : static_cast<void*>(op->GetBaseMesh()), nullptr);
+      if (c.polyRoad) {
+        QVRTqmTestPolyMeshRef none(op->GetPolyMesh());
+        EXPECT_EQ(none.mesh, nullptr);
+      } else {
+        const auto none = QVRRefHolder<QVRDylMesh>::Adopt(op->GetBaseMesh());
+        EXPECT_FALSE(none);
+      }
       continue;
     }
     ASSERT_EQ(code, 0) << capture.Text();
