@@ -2,14 +2,18 @@
 
 #include "QVRDylFace.h"
 #include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathPoint.h"
 #include "QVRParallelFor.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
+#include "QVRTaskGroup.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,13 +62,27 @@ void AddFan(QVRIPolyMesh& mesh, const QVRDylFace& face, const QVRMathPoint& cent
 }
 
 // The larger of the two sides: the samples of the mesh to the surface, the surface's vertices to
-// the tree over the mesh's triangles; -1 when the mesh gives no triangle.
+// the tree over the mesh's triangles; -1 when the mesh gives no triangle. That tree is built while
+// the samples are measured.
 double BothSides(const QVRPolyPointMeshDistanceAccelerator& surfaceTree, const QVRIPolyMesh& surface,
                  const std::vector<QVRMathPoint>& samples, QVRIPolyMesh* triangles) {
-  const auto back = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
-      triangles ? QVRPolyPointMeshDistanceAccelerator::New(triangles, nullptr) : nullptr);
+  QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> back;
+  double near = 0.0;
+  {
+    QVRTaskGroup build;
+    build.Run([&] {
+      try {
+        if (triangles) back = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+                           QVRPolyPointMeshDistanceAccelerator::New(triangles, nullptr));
+      } catch (const std::bad_alloc&) {
+        back.Reset();
+      }
+    });
+    near = Farthest(surfaceTree, samples);
+    build.Wait();
+  }
   if (!back || back->GetNbTriangles() < 1) return -1.0;
-  return std::max(Farthest(surfaceTree, samples), Farthest(*back.Get(), Vertices(surface)));
+  return std::max(near, Farthest(*back.Get(), Vertices(surface)));
 }
 
 }  // namespace
@@ -81,21 +99,30 @@ double QVRSurfaceDistance::To(QVRDylMesh* mesh) const {
   QVRListPtrQVRDylFace* faces = nullptr;
   if (mesh->GetFaces(faces) < 1 || !faces) return -1.0;
   const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, false, false));
+  // Corners and sides shared by several faces are measured once.
+  std::vector<const QVRDylVertex*> corners;
+  std::vector<std::pair<const QVRDylVertex*, const QVRDylVertex*>> sides;
   std::vector<QVRMathPoint> samples;
   for (const QVRDylFace* face : faces->Vector()) {
     if (!face || face->IsRemoved()) continue;
     const int n = face->GetNbEdges();
     QVRMathPoint centre(0.0, 0.0, 0.0);
     for (int k = 1; k <= n; ++k) {
-      const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
-      const QVRMathPoint& q = face->GetVertex(k % n + 1)->GetPoint();
-      centre += p * (1.0 / n);
-      samples.push_back(p);
-      samples.push_back((p + q) * 0.5);
+      const QVRDylVertex* p = face->GetVertex(k);
+      const QVRDylVertex* q = face->GetVertex(k % n + 1);
+      centre += p->GetPoint() * (1.0 / n);
+      corners.push_back(p);
+      sides.push_back(std::minmax(p, q));
     }
     samples.push_back(centre);
     if (fans) AddFan(*fans.Get(), *face, centre);
   }
+  std::sort(corners.begin(), corners.end());
+  corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+  std::sort(sides.begin(), sides.end());
+  sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
+  for (const QVRDylVertex* corner : corners) samples.push_back(corner->GetPoint());
+  for (const auto& side : sides) samples.push_back((side.first->GetPoint() + side.second->GetPoint()) * 0.5);
   return BothSides(*m_tree.Get(), *m_surface, samples, fans.Get());
 }
 

@@ -84,7 +84,8 @@ TEST(QVRSurfaceDistanceTest, MeasuresTrianglesFromBothSides) {
 }
 
 // A mesh of many faces, measured on the worker threads, gives the farthest of its points: a
-// lattice over the strip with one corner pulled up.
+// lattice over the strip with one point pulled up, of triangles (a corner of the strip) and of
+// quads sharing their corners (an inner vertex).
 TEST(QVRSurfaceDistanceTest, FarthestOfManyPoints) {
   const auto strip = Strip();
   const QVRSurfaceDistance distance(strip.Get());
@@ -100,4 +101,16 @@ TEST(QVRSurfaceDistanceTest, FarthestOfManyPoints) {
       lattice->AddTriangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
     }
   EXPECT_NEAR(distance.ToTriangles(lattice.Get()), 0.5, 1e-9);
+  std::string obj;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= 2 * n; ++i)
+      obj += "v " + std::to_string(i / double(n)) + " " + std::to_string(j / double(n)) + " " +
+             (i == n && j == n / 2 ? "0.25" : "0") + "\n";
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < 2 * n; ++i)
+      obj += "f " + std::to_string(at(i, j)) + " " + std::to_string(at(i + 1, j)) + " " + std::to_string(at(i + 1, j + 1)) +
+             " " + std::to_string(at(i, j + 1)) + "\n";
+  const auto quads = BaseMesh(obj.c_str());
+  ASSERT_TRUE(quads);
+  EXPECT_NEAR(distance.To(quads.Get()), 0.25, 1e-9);
 }
