@@ -52,15 +52,6 @@ std::vector<QVRMathPoint> Vertices(const QVRIPolyMesh& mesh) {
   return points;
 }
 
-// The face as a fan of triangles around its centre.
-void AddFan(QVRIPolyMesh& mesh, const QVRDylFace& face, const QVRMathPoint& centre) {
-  const int n = face.GetNbEdges();
-  const int middle = mesh.AddVertex(centre);
-  std::vector<int> corners;
-  for (int k = 1; k <= n; ++k) corners.push_back(mesh.AddVertex(face.GetVertex(k)->GetPoint()));
-  for (int k = 0; k < n; ++k) mesh.AddTriangle(middle, corners[k], corners[(k + 1) % n]);
-}
-
 // The larger of the two sides: the samples of the mesh to the surface, the surface's vertices to
 // the tree over the mesh's triangles; -1 when the mesh gives no triangle. That tree is built while
 // the samples are measured.
@@ -98,11 +89,10 @@ double QVRSurfaceDistance::To(QVRDylMesh* mesh) const {
   if (!m_tree || !mesh) return -1.0;
   QVRListPtrQVRDylFace* faces = nullptr;
   if (mesh->GetFaces(faces) < 1 || !faces) return -1.0;
-  const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, false, false));
   // Corners and sides shared by several faces are measured once.
   std::vector<const QVRDylVertex*> corners;
   std::vector<std::pair<const QVRDylVertex*, const QVRDylVertex*>> sides;
-  std::vector<QVRMathPoint> samples;
+  std::vector<std::pair<const QVRDylFace*, QVRMathPoint>> centres;
   for (const QVRDylFace* face : faces->Vector()) {
     if (!face || face->IsRemoved()) continue;
     const int n = face->GetNbEdges();
@@ -114,15 +104,32 @@ double QVRSurfaceDistance::To(QVRDylMesh* mesh) const {
       corners.push_back(p);
       sides.push_back(std::minmax(p, q));
     }
-    samples.push_back(centre);
-    if (fans) AddFan(*fans.Get(), *face, centre);
+    centres.emplace_back(face, centre);
   }
   std::sort(corners.begin(), corners.end());
   corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
   std::sort(sides.begin(), sides.end());
   sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
+  std::vector<QVRMathPoint> samples;
+  samples.reserve(corners.size() + sides.size() + centres.size());
   for (const QVRDylVertex* corner : corners) samples.push_back(corner->GetPoint());
   for (const auto& side : sides) samples.push_back((side.first->GetPoint() + side.second->GetPoint()) * 0.5);
+  for (const auto& faceCentre : centres) samples.push_back(faceCentre.second);
+  // Each face as a fan of triangles around its centre, over the corners the faces share.
+  const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, false, false));
+  if (fans) {
+    std::vector<int> numbers;
+    numbers.reserve(corners.size());
+    for (const QVRDylVertex* corner : corners) numbers.push_back(fans->AddVertex(corner->GetPoint()));
+    auto number = [&](const QVRDylVertex* v) {
+      return numbers[std::lower_bound(corners.begin(), corners.end(), v) - corners.begin()];
+    };
+    for (const auto& [face, centre] : centres) {
+      const int middle = fans->AddVertex(centre);
+      const int n = face->GetNbEdges();
+      for (int k = 1; k <= n; ++k) fans->AddTriangle(middle, number(face->GetVertex(k)), number(face->GetVertex(k % n + 1)));
+    }
+  }
   return BothSides(*m_tree.Get(), *m_surface, samples, fans.Get());
 }
 
