@@ -58,8 +58,9 @@ constexpr int kRebalanceSteps = 3;
 // The components' total may lie this far from the count asked, as a share of it, before the
 // pieces kept at their share are remeshed again.
 constexpr double kComponentCountTolerance = 0.05;
-// A piece follows its component when the two lie within this share of the component's diagonal
-// of each other: farther, a part of the component was cut off or the piece is a blob.
+// A result follows its input, and a piece its component, when the two lie within this share of
+// the input's (the component's) diagonal of each other: farther, a part was cut off or the result
+// is a blob.
 constexpr double kPieceDistanceShare = 0.1;
 
 // Number of holes of a poly mesh; 0 when the finder fails.
@@ -111,6 +112,20 @@ bool HasSeveralComponents(QVRIPolyMesh* mesh) {
   return false;
 }
 
+// Whether a result at `distance` of the input (measured both ways; -1 when it cannot be) lies
+// within kPieceDistanceShare of the input's diagonal of it; a refusal is named on the debug
+// stream. The pieces of an input of several components were each held to their own component's
+// diagonal already.
+bool ResultFollowsInput(QVRIPolyMesh* input, double distance) {
+  const double diagonal = BoxDiagonal(input);
+  if (diagonal > 0.0 && distance >= 0.0 && distance <= kPieceDistanceShare * diagonal) return true;
+  QVRPWXOutput& out = QVRTqmMesh2QuadAlwaysOut();
+  out << " QVRTqmMesh2Quad : the result is refused: ";
+  if (distance < 0.0 || !(diagonal > 0.0)) out << "its distance to the input cannot be measured\n";
+  else out << 100.0 * distance / diagonal << " % of the input's diagonal from it\n";
+  return false;
+}
+
 void PrintCpu(const char* step) {
   double wall = 0.0, cpu = 0.0;
   QVRGetTimes(kTimerSlot, wall, cpu);
@@ -145,12 +160,16 @@ int QVRTqmMesh2QuadImp::RunOperator() {
     code = FindHolesOfWorkingMesh();
     if (QVRSucceeded(code)) code = RemeshToPolyMesh();
     if (QVRSucceeded(code) && !ResultIsValid(QVRMeshValidity(PolyMesh))) code = QVR_E_FAIL;
+    if (QVRSucceeded(code) && !ResultFollowsInput(InputPolyMesh, QVRSurfaceDistance(InputPolyMesh).ToTriangles(PolyMesh)))
+      code = QVR_E_FAIL;
     if (QVRFailed(code)) ReleasePolyMesh();
   } else {
     code = FindHolesOfWorkingMesh();
     if (QVRSucceeded(code)) code = RemeshToBaseMesh();
     if (QVRSucceeded(code) && LevelReduceSingularities >= 1 && RemeshingInputRequired) code = RerunAtLowerLevel();
     if (QVRSucceeded(code) && !ResultIsValid(QVRMeshValidity(BaseMesh))) code = QVR_E_FAIL;
+    if (QVRSucceeded(code) && !ResultFollowsInput(InputPolyMesh, QVRSurfaceDistance(InputPolyMesh).To(BaseMesh)))
+      code = QVR_E_FAIL;
     if (QVRFailed(code)) ReleaseBaseMesh();
   }
   return static_cast<int>(QVRFailed(code) ? QVR_E_FAIL : QVR_S_OK);

@@ -10,10 +10,13 @@
 #include "QVRDylMesh.h"
 #include "QVRMeshValidity.h"
 #include "QVRGeoFactory.h"
-#include "QVRMeshValidity.h"
+#include "QVRMathBox.h"
+#include "QVRMathConstants.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyGetHolesOper.h"
+#include "QVRRefHolder.h"
 #include "QVRResult.h"
+#include "QVRSurfaceDistance.h"
 #include "QVRTestBaseMeshes.h"
 #include "QVRTestDebugCapture.h"
 #include "QVRTestMeshes.h"
@@ -42,6 +45,49 @@ QVRTestMesh Together(const std::vector<std::pair<QVRTestMesh, double>>& parts) {
     for (const auto& t : part.triangles) all.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
   }
   return all;
+}
+
+// A unit ball with a needle of `radius` up to z = `tip`: the first quarter of the stacks runs down
+// the needle (a cone to its tip, then a cylinder), the rest round the ball.
+QVRTestMesh SpikedBall(double radius, double tip, int sectors, int stacks) {
+  QVRTestMesh m = QVRTestSurfaces::Sphere(sectors, stacks, 1.0);
+  const double neck = std::asin(radius), share = 0.25;
+  for (QVRMathPoint& p : m.points) {
+    const double s = std::acos(std::max(-1.0, std::min(1.0, p.z()))) / QVRPI;
+    const double around = std::hypot(p.x(), p.y());
+    const double cx = around > 0.0 ? p.x() / around : 0.0, cy = around > 0.0 ? p.y() / around : 0.0;
+    double r = 0.0, z = 0.0;
+    if (s <= share) {
+      const double t = s / share;
+      z = tip + (std::cos(neck) - tip) * t;
+      r = radius * std::min(1.0, 4.0 * t);
+    } else {
+      const double polar = neck + (s - share) / (1.0 - share) * (QVRPI - neck);
+      z = std::cos(polar);
+      r = std::sin(polar);
+    }
+    p = QVRMathPoint(r * cx, r * cy, z);
+  }
+  return m;
+}
+
+// A sphere whose ring next to the north pole closes to a needle of radius 0.01 and whose pole moves
+// out to z = 6: one ring of long triangles, far thinner than any face asked.
+QVRTestMesh ThinNeedle() {
+  QVRTestMesh needle = QVRTestSurfaces::Sphere(24, 12, 1.0);
+  int pole = 0;
+  for (size_t k = 1; k < needle.points.size(); ++k)
+    if (needle.points[k].z() > needle.points[pole].z()) pole = static_cast<int>(k);
+  double ringZ = -2.0;
+  for (size_t k = 0; k < needle.points.size(); ++k)
+    if (static_cast<int>(k) != pole) ringZ = std::max(ringZ, needle.points[k].z());
+  for (QVRMathPoint& p : needle.points) {
+    if (std::abs(p.z() - ringZ) > 1e-9) continue;
+    const double r = std::hypot(p.x(), p.y());
+    p = QVRMathPoint(0.01 * p.x() / r, 0.01 * p.y() / r, 1.0);
+  }
+  needle.points[pole] = QVRMathPoint(0.0, 0.0, 6.0);
+  return needle;
 }
 
 class QVRTqmMesh2QuadImpRunTest : public ::testing::Test {
@@ -315,37 +361,78 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, GenerateOperationsRefuseBadInput) {
   }
 }
 
-// A first result that lost the input's extent (the remesher keeps the large piece of a two-piece
-// input, far smaller than the input's box) is made again one level lower, for good.
-// A needle pulled out of a sphere's pole is far thinner than the faces asked: the first result
-// loses it, and with it most of the input's box, so the run tries again one level lower.
+// A first result that lost most of the input's box (a needle thinner than the faces asked) is made
+// again one level lower. Whatever the road, a result is handed out only when it lies within 10 %
+// of the input's diagonal of the input both ways: one that lost the needle is refused, the
+// failure named on the debug stream, and nothing is handed out.
 TEST_F(QVRTqmMesh2QuadImpRunTest, LevelRerunWhenTheResultLostTheInputsBox) {
-  QVRTestMesh needle = QVRTestSurfaces::Sphere(24, 12, 1.0);
-  int pole = 0;
-  for (size_t k = 1; k < needle.points.size(); ++k)
-    if (needle.points[k].z() > needle.points[pole].z()) pole = static_cast<int>(k);
-  // The ring next to the pole closes to a needle of radius 0.01; the pole moves out to z = 6.
-  double ringZ = -2.0;
-  for (size_t k = 0; k < needle.points.size(); ++k)
-    if (static_cast<int>(k) != pole) ringZ = std::max(ringZ, needle.points[k].z());
-  for (QVRMathPoint& p : needle.points) {
-    if (std::abs(p.z() - ringZ) > 1e-9) continue;
-    const double r = std::hypot(p.x(), p.y());
-    p = QVRMathPoint(0.01 * p.x() / r, 0.01 * p.y() / r, 1.0);
+  struct Case {
+    const char* name;
+    QVRTestMesh input;
+    bool polyRoad;
+    int preRemesh;  // the pre-remesh method; 0 for none (and no rerun)
+    int faces;
+    bool rerun;
+    bool follows;
+  };
+  const Case cases[] = {
+      {"needle the lower level keeps", SpikedBall(0.08, 3.0, 24, 48), false, 2, 250, true, true},
+      {"thin needle lost at both levels", ThinNeedle(), false, 2, 150, true, false},
+      {"needle lost, no rerun", SpikedBall(0.1, 3.0, 24, 48), false, 0, 150, false, false},
+      {"needle kept on the poly road", SpikedBall(0.08, 3.0, 24, 48), true, 0, 600, false, true},
+      {"needle lost on the poly road", SpikedBall(0.08, 3.0, 24, 48), true, 0, 100, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(c.input));
+    std::unique_ptr<QVRTqmMesh2QuadImp> op =
+        c.polyRoad ? std::make_unique<QVRTqmMesh2QuadImp>(nullptr, &m_tolerance, input.mesh, c.faces)
+                   : std::make_unique<QVRTqmMesh2QuadImp>(&m_factory, nullptr, &m_tolerance, input.mesh);
+    if (c.preRemesh > 0) op->SetRemeshInputOption(c.preRemesh, false, false);
+    if (!c.polyRoad) {
+      op->SetSurfaceDensity(c.faces, 0);
+      op->SetLevelOfReconstruction(2);
+    }
+    QVRTestDebugCapture capture;
+    const int code = op->Run();
+    if (!c.polyRoad) {
+      EXPECT_EQ(op->LevelReduceSingularities, c.rerun ? 0 : 1) << capture.Text();
+    }
+    if (!c.follows) {
+      EXPECT_EQ(code, static_cast<int>(QVR_E_FAIL));
+      EXPECT_TRUE(capture.Contains("the result is refused")) << capture.Text();
+      EXPECT_TRUE(capture.Contains("% of the input's diagonal from it")) << capture.Text();
+      if (c.polyRoad) {
+        QVRTqmTestPolyMeshRef none(op->GetPolyMesh());
+        EXPECT_EQ(none.mesh, nullptr);
+      } else {
+        const auto none = QVRRefHolder<QVRDylMesh>::Adopt(op->GetBaseMesh());
+        EXPECT_FALSE(none);
+      }
+      continue;
+    }
+    ASSERT_EQ(code, 0) << capture.Text();
+    QVRMathBox box;
+    ASSERT_TRUE(input.mesh->GetBoundingBox(box));
+    const QVRSurfaceDistance distance(input.mesh);
+    if (c.polyRoad) {
+      QVRIPolyMesh* mesh = op->GetPolyMesh();
+      ASSERT_NE(mesh, nullptr);
+      const double far = distance.ToTriangles(mesh);
+      EXPECT_GE(far, 0.0);
+      EXPECT_LE(far, 0.1 * box.GetDiagonal());
+      mesh->Release();
+    } else {
+      QVRDylMesh* mesh = op->GetBaseMesh();
+      ASSERT_NE(mesh, nullptr);
+      const double far = distance.To(mesh);
+      EXPECT_GE(far, 0.0);
+      EXPECT_LE(far, 0.1 * box.GetDiagonal());
+      const QVRMeshValidity report(mesh);
+      EXPECT_TRUE(report.IsValid()) << report.Failure();
+      mesh->Release();
+    }
   }
-  needle.points[pole] = QVRMathPoint(0.0, 0.0, 6.0);
-  QVRTqmTestPolyMeshRef input(QVRTestMeshes::ToPolyMesh(needle));
-  QVRTqmMesh2QuadImp op(&m_factory, nullptr, &m_tolerance, input.mesh);
-  op.SetRemeshInputOption(2, false, false);
-  op.SetSurfaceDensity(150, 0);
-  op.SetLevelOfReconstruction(2);
-  QVRTestDebugCapture capture;
-  ASSERT_EQ(op.Run(), 0) << capture.Text();
-  EXPECT_EQ(op.LevelReduceSingularities, 0) << capture.Text();
-  QVRDylMesh* mesh = op.GetBaseMesh();
-  ASSERT_NE(mesh, nullptr);
-  EXPECT_GT(mesh->GetNbFaces(), 0);
-  mesh->Release();
 }
 
 TEST_F(QVRTqmMesh2QuadImpRunTest, AreaOfPolyMesh) {
@@ -497,3 +584,4 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, UnfoldingMovesOnlyTheFoldAndKeepsCorners) {
   EXPECT_GT(moved, 0);
   mesh->Release();
 }
+

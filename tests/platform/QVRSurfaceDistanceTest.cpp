@@ -12,14 +12,15 @@
 
 namespace {
 
-// The unit square [0, 2] x [0, 1] at z = 0 in four triangles.
-QVRRefHolder<QVRIPolyMesh> Strip() {
+// The unit square [0, 2] x [0, 1] at `z` in four triangles; its left half only when `half`.
+QVRRefHolder<QVRIPolyMesh> Strip(double z = 0.0, bool half = false) {
   auto mesh = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, false, false));
-  const int a = mesh->AddVertex(QVRMathPoint(0, 0, 0)), b = mesh->AddVertex(QVRMathPoint(1, 0, 0)),
-            c = mesh->AddVertex(QVRMathPoint(2, 0, 0)), d = mesh->AddVertex(QVRMathPoint(0, 1, 0)),
-            e = mesh->AddVertex(QVRMathPoint(1, 1, 0)), f = mesh->AddVertex(QVRMathPoint(2, 1, 0));
+  const int a = mesh->AddVertex(QVRMathPoint(0, 0, z)), b = mesh->AddVertex(QVRMathPoint(1, 0, z)),
+            d = mesh->AddVertex(QVRMathPoint(0, 1, z)), e = mesh->AddVertex(QVRMathPoint(1, 1, z));
   mesh->AddTriangle(a, b, e);
   mesh->AddTriangle(a, e, d);
+  if (half) return mesh;
+  const int c = mesh->AddVertex(QVRMathPoint(2, 0, z)), f = mesh->AddVertex(QVRMathPoint(2, 1, z));
   mesh->AddTriangle(b, c, f);
   mesh->AddTriangle(b, f, e);
   return mesh;
@@ -57,4 +58,59 @@ TEST(QVRSurfaceDistanceTest, MeasuresFromBothSides) {
   }
   EXPECT_EQ(distance.To(nullptr), -1.0);
   EXPECT_EQ(QVRSurfaceDistance(nullptr).To(BaseMesh("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n").Get()), -1.0);
+}
+
+// The same measure over a triangle mesh: lifted, as far as the lift; half of the strip, as far as
+// the uncovered end; a mesh without a triangle cannot be measured.
+TEST(QVRSurfaceDistanceTest, MeasuresTrianglesFromBothSides) {
+  const auto strip = Strip();
+  const QVRSurfaceDistance distance(strip.Get());
+  struct Case {
+    const char* name;
+    double z;
+    bool half;
+    double expected;
+  };
+  const Case cases[] = {{"same", 0.0, false, 0.0}, {"lifted", 0.25, false, 0.25}, {"half", 0.0, true, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(distance.ToTriangles(Strip(c.z, c.half).Get()), c.expected, 1e-9);
+  }
+  const auto empty = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, false, false));
+  empty->AddVertex(QVRMathPoint(5, 5, 5));
+  EXPECT_EQ(distance.ToTriangles(empty.Get()), -1.0);
+  EXPECT_EQ(distance.ToTriangles(nullptr), -1.0);
+  EXPECT_EQ(QVRSurfaceDistance(nullptr).ToTriangles(strip.Get()), -1.0);
+}
+
+// A mesh of many faces, measured on the worker threads, gives the farthest of its points: a
+// lattice over the strip with one point pulled up, of triangles (a corner of the strip) and of
+// quads sharing their corners (an inner vertex).
+TEST(QVRSurfaceDistanceTest, FarthestOfManyPoints) {
+  const auto strip = Strip();
+  const QVRSurfaceDistance distance(strip.Get());
+  auto lattice = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, false, false));
+  const int n = 80;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= 2 * n; ++i)
+      lattice->AddVertex(QVRMathPoint(i / double(n), j / double(n), i == 2 * n && j == n ? 0.5 : 0.0));
+  auto at = [&](int i, int j) { return 1 + j * (2 * n + 1) + i; };
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < 2 * n; ++i) {
+      lattice->AddTriangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+      lattice->AddTriangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+    }
+  EXPECT_NEAR(distance.ToTriangles(lattice.Get()), 0.5, 1e-9);
+  std::string obj;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= 2 * n; ++i)
+      obj += "v " + std::to_string(i / double(n)) + " " + std::to_string(j / double(n)) + " " +
+             (i == n && j == n / 2 ? "0.25" : "0") + "\n";
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < 2 * n; ++i)
+      obj += "f " + std::to_string(at(i, j)) + " " + std::to_string(at(i + 1, j)) + " " + std::to_string(at(i + 1, j + 1)) +
+             " " + std::to_string(at(i, j + 1)) + "\n";
+  const auto quads = BaseMesh(obj.c_str());
+  ASSERT_TRUE(quads);
+  EXPECT_NEAR(distance.To(quads.Get()), 0.25, 1e-9);
 }
