@@ -21,6 +21,8 @@
 #include "QVRMathBox.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
+#include "closed_meshes.h"
+#include "open_meshes.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ int RunCommand(const std::string& command, const std::string& log, std::string& 
 
 struct Part {
   const char* shape;
+  // Triangles asked of make_cad_parts; for a shape of `make`, the triangles it has (the name only).
   int triangles;
   // Inner vertices not of valence 4, at most, as a share of the vertices.
   double irregularShare;
@@ -45,6 +48,8 @@ struct Part {
   double quadShare;
   // Largest distance to the input, both ways, as a share of its diagonal.
   double near = 0.005;
+  // The closed test shape at density 1, instead of a part of make_cad_parts.
+  OpenMeshes::Mesh (*make)(double) = nullptr;
 };
 
 class QVRTqmByRegionsTest : public ::testing::TestWithParam<Part> {};
@@ -53,11 +58,14 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
   const Part& part = GetParam();
   const std::string stem = Scratch(std::string("cleanup_") + part.shape + "_" + std::to_string(part.triangles));
   std::string log;
-  ASSERT_EQ(RunCommand(std::string(QVRTQM_MAKE_CAD_PARTS) + " " + part.shape + " " + std::to_string(part.triangles) + " " +
-                    stem + ".obj",
-                stem + ".make.log", log),
-            0)
-      << log;
+  if (part.make)
+    ASSERT_TRUE(OpenMeshes::WriteObj(part.make(1.0), part.shape, (stem + ".obj").c_str()));
+  else
+    ASSERT_EQ(RunCommand(std::string(QVRTQM_MAKE_CAD_PARTS) + " " + part.shape + " " + std::to_string(part.triangles) +
+                             " " + stem + ".obj",
+                         stem + ".make.log", log),
+              0)
+        << log;
   ASSERT_EQ(RunCommand(std::string(QVRTQM_DRIVER) + " convert " + stem + ".obj " + stem + ".base.obj --by-regions --quiet",
                 stem + ".convert.log", log),
             0)
@@ -98,11 +106,14 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
 // block of 20000 is converted with 38 flows per region (99.0 % quads), nearer the input. Distance
 // with 25 flows of each type per region and no finer try: torus 0.61 %, filleted block 0.58 %,
 // holed block of 20000 0.62 %. With the clean-up's pair moves of two steps only (not three): 5.9 %
-// and 2.8 % (306 of 10818) irregular on the holed blocks.
+// and 2.8 % (306 of 10818) irregular on the holed blocks. The bracket (genus 4, 27 808 triangles)
+// converts as one region only, once with the flows the library gives a region it folds (exit 3
+// before it was converted again with more): 5.5 % irregular, 99.2 % quads, 1.9 % of the diagonal.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
                          ::testing::Values(Part{"holed-block", 2000, 0.055, 0.98}, Part{"holed-block", 20000, 0.028, 0.99},
                                            Part{"sphere", 2000, 0.040, 0.990},
-                                           Part{"filleted-block", 2000, 0.033, 0.98}, Part{"torus", 2000, 0.02, 0.99}),
+                                           Part{"filleted-block", 2000, 0.033, 0.98}, Part{"torus", 2000, 0.02, 0.99},
+                                           Part{"bracket", 27808, 0.06, 0.99, 0.02, ClosedMeshes::Bracket}),
                          [](const ::testing::TestParamInfo<Part>& info) {
                            std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
                            for (char& c : name)
