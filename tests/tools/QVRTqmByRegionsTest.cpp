@@ -8,8 +8,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qvrtqm_border_convert.h"
 #include "qvrtqm_driver_input.h"
@@ -120,5 +124,44 @@ INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
                              if (c == '-') c = '_';
                            return name;
                          });
+
+// The bracket's regions as `segment` writes them (one OBJ group each): every region has a vertex
+// off its border, where its own field can be set (before, four slivers of 7 to 16 triangles round
+// spurious sharp edges of the marching-cubes surface had all their corners on their borders).
+TEST(QVRTqmSegmentTest, EveryRegionOfTheBracketHasAVertexOffItsBorder) {
+  const std::string stem = Scratch("segment_bracket");
+  ASSERT_TRUE(OpenMeshes::WriteObj(ClosedMeshes::Bracket(1.0), "bracket", (stem + ".obj").c_str()));
+  std::string log;
+  ASSERT_EQ(RunCommand(std::string(QVRTQM_DRIVER) + " segment " + stem + ".obj " + stem + ".regions.obj --quiet",
+                       stem + ".segment.log", log),
+            0)
+      << log;
+  std::ifstream in(stem + ".regions.obj");
+  std::map<std::string, std::vector<std::vector<int>>> regions;
+  std::string line, group;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "g") words >> group;
+    if (key != "f") continue;
+    std::vector<int> corners;
+    for (std::string corner; words >> corner;) corners.push_back(std::stoi(corner));
+    regions[group].push_back(corners);
+  }
+  EXPECT_GT(regions.size(), 10u);
+  for (const auto& [name, triangles] : regions) {
+    std::map<std::pair<int, int>, int> sides;
+    std::set<int> corners, border;
+    for (const std::vector<int>& t : triangles)
+      for (size_t k = 0; k < t.size(); ++k) {
+        corners.insert(t[k]);
+        ++sides[std::minmax(t[k], t[(k + 1) % t.size()])];
+      }
+    for (const auto& [side, count] : sides)
+      if (count == 1) border.insert({side.first, side.second});
+    EXPECT_GT(corners.size(), border.size()) << name << ": " << triangles.size() << " triangles";
+  }
+}
 
 }  // namespace
