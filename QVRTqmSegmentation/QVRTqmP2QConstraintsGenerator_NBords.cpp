@@ -499,7 +499,17 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::CreateContraintsOnNbords(QVRRawCollPV*
     if (o == 0) return QVRDylDiag_OperationFailed;
     bool last = pass == 2;
     if (pass == 1) {
-      if (VerifOfConstraint(component, k, o)) {
+      // A short o that its neighbours complete into whole boundaries as long as k is a piece of
+      // the side across: k stays, whatever the check finds (an extremum off k, by its corner, would
+      // make the short piece the reference and leave both long sides free).
+      QVRRawCollint across;
+      int from = -1, to = -1;
+      Add_NeighbourBoundaries_ToCurrentConstraint(component, k, o, across, from, to);
+      double total = 0.0;
+      for (int g : across.Vector()) total += At(component, g)->GetLength();
+      const bool piece = At(component, o)->GetLength() < 0.25 * lk && from < 0 && to < 0 && !across.IsEmpty() &&
+                         std::fabs(total / lk - 1.0) <= 0.2;
+      if (piece || VerifOfConstraint(component, k, o)) {
         last = true;
       } else {
         k = o;
