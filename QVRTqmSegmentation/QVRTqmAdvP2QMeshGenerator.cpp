@@ -1,5 +1,7 @@
 #include "QVRTqmAdvP2QMeshGenerator.h"
 
+#include "QVRTqmBorderEdgeCut.h"
+
 #include "QVRTqmConfigurationRule.h"
 #include "QVRTqmMeshRegion.h"
 #include "QVRTqmMeshRegionBoundary.h"
@@ -564,7 +566,12 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::TraitementBord(QVRFyrPolygon* polygon,
     unsigned char found = 0;
     QVRDylEdge* edge = nullptr;
     AssociateVertexExtremity(mesh, p.GetCoordinates(), found, edge);
-    if (found || !edge) continue;
+    if (found) continue;
+    // No border edge at the nearest vertex (an inner one): the border edge the point lies by.
+    if (!edge) {
+      QVRTqmBorderEdgeCut::Run(mesh, p);
+      continue;
+    }
     QVRListPtrQVRDylVertex* vertices = nullptr;
     if (!mesh->GetVertices(vertices) || !vertices) return QVRDylDiag_MissingList;
     QVRDylFace* across = edge->GetFirstFace() ? edge->GetFirstFace() : edge->GetSecondFace();
@@ -598,7 +605,8 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::TraitementBord(QVRFyrPolygon* polygon,
       mesh->RemoveEdge(sa);
       mesh->RemoveEdge(ta);
       mesh->RemoveVertex(added);
-      return QVRDylDiag_FaceRefused;
+      // The point lies on the face's side of the edge: the border is cut at it instead.
+      if (!QVRTqmBorderEdgeCut::Run(mesh, p)) return QVRDylDiag_FaceRefused;
     }
   }
   return mesh->Check();

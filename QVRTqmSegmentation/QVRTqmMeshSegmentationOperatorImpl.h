@@ -154,6 +154,8 @@ private:
   QVRDylDiag MarkFinalEdges();
   QVRDylDiag FloodFill(QVRRawCollPV& regions);
   QVRDylDiag DetectArtefacts(const QVRRawCollPV& regions);
+  // Whether a vertex of the triangles lies on none of the sides they do not share.
+  bool HasInnerVertex(const QVRRawCollint& triangles) const;
   QVRDylDiag EliminateArtefacts(QVRRawCollPV& regions);
   QVRDylDiag AdoptFinalRegions(QVRRawCollPV& regions);
   QVRDylDiag DropInnerEdges();

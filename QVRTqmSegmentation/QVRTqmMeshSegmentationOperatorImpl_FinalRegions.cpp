@@ -146,6 +146,23 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::FloodFill(QVRRawCollPV& regions) 
   return regions.IsEmpty() ? QVRDylDiag_OperationFailed : QVRDylDiag_OK;
 }
 
+bool QVRTqmMeshSegmentationOperatorImpl::HasInnerVertex(const QVRRawCollint& triangles) const {
+  const std::unordered_set<int> inside(triangles.Vector().begin(), triangles.Vector().end());
+  std::unordered_set<int> corners, border;
+  for (int t : triangles.Vector()) {
+    int v[3], n[3];
+    if (!TriangleNeighbours(t, v, n)) continue;
+    for (int s = 0; s < 3; ++s) {
+      corners.insert(v[s]);
+      if (n[s] <= 0 || !inside.count(n[s])) {
+        border.insert(v[s]);
+        border.insert(v[(s + 1) % 3]);
+      }
+    }
+  }
+  return corners.size() > border.size();
+}
+
 QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::DetectArtefacts(const QVRRawCollPV& regions) {
   QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   int artefacts = 0;
@@ -182,7 +199,11 @@ QVRDylDiag QVRTqmMeshSegmentationOperatorImpl::DetectArtefacts(const QVRRawCollP
     const double p = counts[best] * 100.0 / m;
     const double q = counts[best] * 100.0 / old[best]->GetSize();
     const bool piece = old.size() > 1 || m <= 3;
-    if (!(piece && ((p > 50.0 && q < 10.0) || ((p > 50.0 || q < 10.0) && area < m_minRegionArea)))) continue;
+    // A region whose every vertex lies on its border carries no field of its own: it cannot be
+    // converted, whatever it was cut from.
+    if (!(piece && ((p > 50.0 && q < 10.0) || ((p > 50.0 || q < 10.0) && area < m_minRegionArea))) &&
+        HasInnerVertex(*triangles))
+      continue;
     out << "Il faut merger la région " << region->GetLabel() << ", \tOldRegionMaxPercentage = " << p
         << " \tPartOfOldRegion = " << q << " \tRegionArea = " << area << "\n";
     region->SetArtefact(1);

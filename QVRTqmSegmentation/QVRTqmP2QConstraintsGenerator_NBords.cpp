@@ -43,6 +43,30 @@ void AppendUnique(QVRRawCollint& list, int value) {
   if (list.Locate(value) == 0) list.Append(value);
 }
 
+// Whether boundaries a and b share an end where they fold back along each other (a tapered
+// end): seen from that end, their chords part by less than `degrees`.
+bool FoldsBack(QVRFyrPolygon* polygon, const QVRTqmMeshRegionBoundary* a, const QVRTqmMeshRegionBoundary* b,
+               double degrees) {
+  if (!a || !b || a == b) return false;
+  int ends[2][2] = {{-1, -1}, {-1, -1}};
+  a->GetBoundaryVertices(ends[0][0], ends[0][1]);
+  b->GetBoundaryVertices(ends[1][0], ends[1][1]);
+  QVRMathPoint p[2][2];
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      if (ends[i][j] < 0 || !PointOf(polygon, ends[i][j], p[i][j])) return false;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      if (p[0][i].SquareDistanceTo(p[1][j]) > kOnBoundary) continue;
+      const QVRMathVector da = p[0][1 - i] - p[0][i], db = p[1][1 - j] - p[1][j];
+      if (da.Norm() <= 0.0 || db.Norm() <= 0.0) return false;
+      return da.GetAngleTo(db) * kRadToDeg < degrees;
+    }
+  return false;
+}
+
+constexpr double kTaper = 30.0;
+
 // Index after / before i in the cyclic order 1..n.
 int Next(int i, int n) { return i % n + 1; }
 int Prev(int i, int n) { return (i + n - 2) % n + 1; }
@@ -102,16 +126,23 @@ void QVRTqmP2QConstraintsGenerator::Add_SmoothNeighbourBoundaries_ToCurrentConst
     }
     return true;
   };
+  // A neighbour folding back at a tapered end runs beside the chain, not on from it.
+  auto foldsBack = [&](int previous, int j, bool& stop) {
+    if (FoldsBack(m_polygon, At(component, previous), At(component, j), kTaper)) stop = true;
+    return stop;
+  };
   QVRRawCollint forward, backward;
   bool stop = false;
-  for (int step = 1; step < n && !stop; ++step) {
+  for (int step = 1, previous = i; step < n && !stop; ++step) {
     const int j = (i - 1 + step) % n + 1;
-    if (parallel(j, stop)) forward.Append(j);
+    if (!foldsBack(previous, j, stop) && parallel(j, stop)) forward.Append(j);
+    previous = j;
   }
   stop = false;
-  for (int step = 1; step < n && !stop; ++step) {
+  for (int step = 1, previous = i; step < n && !stop; ++step) {
     const int j = (i - 1 - step + n) % n + 1;
-    if (parallel(j, stop)) backward.Append(j);
+    if (!foldsBack(previous, j, stop) && parallel(j, stop)) backward.Append(j);
+    previous = j;
   }
   for (int k = backward.Size(); k >= 1; --k) AppendUnique(group, backward[k]);
   AppendUnique(group, i);
@@ -353,6 +384,46 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::CreateContraintsOnNbords(QVRRawCollPV*
     if (better) best = b->GetLength(), k = i;
   }
   if (k == 0) return QVRDylDiag_OperationFailed;
+  // A long neighbour folding back along k at a tapered end is the side opposite k: the field
+  // runs across the band between them, its ends left free.
+  const double lk = At(component, k)->GetLength();
+  int tapered = 0;
+  for (int x : {Prev(k, n), Next(k, n)}) {
+    const QVRTqmMeshRegionBoundary* b = At(component, x);
+    if (x == k || !b || b->GetLength() < 0.5 * lk || !FoldsBack(m_polygon, At(component, k), b, kTaper)) continue;
+    if (!tapered || b->GetLength() > At(component, tapered)->GetLength()) tapered = x;
+  }
+  if (tapered) {
+    QVRRawCollint sides[2];
+    const int first[2] = {k, tapered};
+    for (int s = 0; s < 2; ++s) {
+      if (n > 4 && anyAligned) Add_SmoothNeighbourBoundaries_ToCurrentConstraint(component, first[s], 15.0, sides[s]);
+      if (sides[s].IsEmpty()) sides[s].Append(first[s]);
+    }
+    bool apart = true;
+    for (int g : sides[1].Vector()) apart = apart && sides[0].Locate(g) == 0;
+    if (apart) {
+      ReplaceConstraintList();
+      for (int g : sides[0].Vector()) CreateConstraintBoundaries(At(component, g), 1.0, -1, -1);
+      // The tip stays on k's side only: no vertex holds both values.
+      int from = -1, to = -1;
+      const QVRRawCollint* indexes = nullptr;
+      if (At(component, tapered)->GetVerticesIndexes(indexes) && indexes && indexes->Size() > 2) {
+        int first = -1, second = -1;
+        At(component, k)->GetBoundaryVertices(first, second);
+        QVRMathPoint a, c, head;
+        if (first >= 0 && second >= 0 && PointOf(m_polygon, first, a) && PointOf(m_polygon, second, c) &&
+            PointOf(m_polygon, (*indexes)[1], head)) {
+          const bool atHead = std::min(head.SquareDistanceTo(a), head.SquareDistanceTo(c)) <= kOnBoundary;
+          from = atHead ? 2 : 1;
+          to = atHead ? indexes->Size() : indexes->Size() - 1;
+        }
+      }
+      for (int g : sides[1].Vector())
+        CreateConstraintBoundaries(At(component, g), -1.0, g == tapered ? from : -1, g == tapered ? to : -1);
+      return QVRDylDiag_OK;
+    }
+  }
   for (int pass = 1; pass <= 2; ++pass) {
     ReplaceConstraintList();
     QVRRawCollint group;
@@ -428,7 +499,17 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::CreateContraintsOnNbords(QVRRawCollPV*
     if (o == 0) return QVRDylDiag_OperationFailed;
     bool last = pass == 2;
     if (pass == 1) {
-      if (VerifOfConstraint(component, k, o)) {
+      // A short o that its neighbours complete into whole boundaries as long as k is a piece of
+      // the side across: k stays, whatever the check finds (an extremum off k, by its corner, would
+      // make the short piece the reference and leave both long sides free).
+      QVRRawCollint across;
+      int from = -1, to = -1;
+      Add_NeighbourBoundaries_ToCurrentConstraint(component, k, o, across, from, to);
+      double total = 0.0;
+      for (int g : across.Vector()) total += At(component, g)->GetLength();
+      const bool piece = At(component, o)->GetLength() < 0.25 * lk && from < 0 && to < 0 && !across.IsEmpty() &&
+                         std::fabs(total / lk - 1.0) <= 0.2;
+      if (piece || VerifOfConstraint(component, k, o)) {
         last = true;
       } else {
         k = o;

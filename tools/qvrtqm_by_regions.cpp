@@ -824,29 +824,52 @@ int WriteJoined(QVRDylMesh* mesh, const std::string& output) {
   return 0;
 }
 
-// The default size of a segmentation that converts: from the library's flow counts, counts
-// kFlowGrowth times as large, up to kSizeConversions conversions in all, while the kept result
-// lies farther than kFitShare of the diagonal from the input. A finer result is kept when it meets
-// more of the aims (that distance, kQuadsAim, kIrregularAim) than the one kept, or as many and is
-// nearer, with no smaller share of quads and no larger share of irregular vertices than the first.
-// After a search the kept mesh's counts are printed again.
+// The library's own flow counts per region.
+RegionFlows LibraryFlows(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity) {
+  QVRTqmAdvP2QMeshGenerator defaults(&factory, polygon, connexity);
+  return {defaults.GetRegionGradientFlows(), defaults.GetRegionIsoFlows()};
+}
+
+RegionFlows Grown(const RegionFlows& flows) {
+  return {static_cast<int>(std::lround(flows.gradient * kFlowGrowth)),
+          static_cast<int>(std::lround(flows.iso * kFlowGrowth))};
+}
+
+// The last segmentation tried, when it does not convert with the library's flow counts: converted
+// again with counts kFlowGrowth times as large, up to kSizeConversions conversions in all (a
+// region too coarse for its counts folds or pinches its base mesh). `ioConversions` counts the
+// conversions made, `ioFlows` the counts of the last one; the last failure is reported as such.
+int ConvertFinerAfterFailure(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
+                             RegionFlows& ioFlows, int& ioConversions, JoinedMesh& result) {
+  int code = kConversionError;
+  ioFlows = LibraryFlows(factory, polygon, connexity);
+  for (; code != 0 && ioConversions < kSizeConversions; ++ioConversions) {
+    ioFlows = Grown(ioFlows);
+    std::printf("converting again with %d gradient and %d iso flows per region\n", ioFlows.gradient, ioFlows.iso);
+    code = ConvertSegmented(factory, polygon, connexity, ioFlows, ioConversions + 1 == kSizeConversions, result);
+  }
+  return code;
+}
+
+// The default size of a segmentation that converts: from the flow counts it converted with (the
+// library's, or those of ConvertFinerAfterFailure), counts kFlowGrowth times as large, up to
+// kSizeConversions conversions in all, while the kept result lies farther than kFitShare of the
+// diagonal from the input. A finer result is kept when it meets more of the aims (that distance,
+// kQuadsAim, kIrregularAim) than the one kept, or as many and is nearer, with no smaller share of
+// quads and no larger share of irregular vertices than the first. After a search the kept mesh's
+// counts are printed again.
 int AimsMet(const JoinedMesh& iMesh) {
   return int(iMesh.share <= kFitShare) + int(iMesh.quads >= kQuadsAim) + int(iMesh.irregular <= kIrregularAim);
 }
 
 void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
-                          JoinedMesh& best, BoxLayout* box = nullptr) {
-  RegionFlows flows;
-  {
-    QVRTqmAdvP2QMeshGenerator defaults(&factory, polygon, connexity);
-    flows = {defaults.GetRegionGradientFlows(), defaults.GetRegionIsoFlows()};
-  }
+                          RegionFlows flows, int conversions, JoinedMesh& best, BoxLayout* box = nullptr) {
+  if (flows.gradient <= 0 && flows.iso <= 0) flows = LibraryFlows(factory, polygon, connexity);
   const double quads = best.quads, irregular = best.irregular;
   bool searched = false;
-  for (int conversion = 1; conversion < kSizeConversions && best.share > kFitShare; ++conversion) {
+  for (int conversion = conversions; conversion < kSizeConversions && best.share > kFitShare; ++conversion) {
     searched = true;
-    flows = {static_cast<int>(std::lround(flows.gradient * kFlowGrowth)),
-             static_cast<int>(std::lround(flows.iso * kFlowGrowth))};
+    flows = Grown(flows);
     std::printf("%.2g %% of the diagonal from the input: converting again with %d gradient and %d iso flows per "
                 "region\n",
                 100.0 * best.share, flows.gradient, flows.iso);
@@ -994,9 +1017,13 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
       boxed = ConvertOnBox(factory, polygon, given, onBox);
     }
     JoinedMesh joined;
-    code = ConvertSegmented(factory, polygon, connexity.Get(), given, last && !boxed, joined);
-    if (code == 0 && given.gradient <= 0 && given.iso <= 0)
-      ConvertFinerWhileFar(factory, polygon, connexity.Get(), joined);
+    const bool own = given.gradient <= 0 && given.iso <= 0;
+    RegionFlows flows = given;
+    int conversions = 1;
+    code = ConvertSegmented(factory, polygon, connexity.Get(), given, last && !own && !boxed, joined);
+    if (code == kConversionError && last && own)
+      code = ConvertFinerAfterFailure(factory, polygon, connexity.Get(), flows, conversions, joined);
+    if (code == 0 && own) ConvertFinerWhileFar(factory, polygon, connexity.Get(), flows, conversions, joined);
     if (boxed) {
       // The box layout's result is kept when it does better and lies no farther from the input.
       const bool better = code != 0 || (onBox.share <= std::max(joined.share, kFitShare) && Better(onBox, joined));

@@ -447,3 +447,149 @@ TEST(QVRTqmP2QConstraintsGeneratorTest, TwoSidedRegionHoldsOneBoundaryPerSide) {
 }
 
 }  // namespace
+
+namespace {
+
+// A band on a cylinder of radius 1 about the x axis, 4 long, tapering from 0.6 wide at x = 4 to
+// a point at the origin: `columns` columns of `rows` cells, point 1 the tip, point (i, j) for
+// i >= 1 numbered 1 + (i - 1)(rows + 1) + j + 1, j = 0 on the side at negative y.
+QVRTestMesh TaperedBand(int columns, int rows) {
+  QVRTestMesh m{"tapered band", {{0.0, 0.0, 0.0}}, {}};
+  for (int i = 1; i <= columns; ++i)
+    for (int j = 0; j <= rows; ++j) {
+      const double x = 4.0 * i / columns, h = 0.3 * x / 4.0, v = -h + 2.0 * h * j / rows;
+      m.points.emplace_back(x, std::sin(v), 1.0 - std::cos(v));
+    }
+  auto num = [rows](int i, int j) { return 1 + (i - 1) * (rows + 1) + j + 1; };
+  for (int j = 0; j < rows; ++j) m.triangles.push_back({1, num(1, j), num(1, j + 1)});
+  for (int i = 1; i < columns; ++i)
+    for (int j = 0; j < rows; ++j) {
+      m.triangles.push_back({num(i, j), num(i + 1, j), num(i + 1, j + 1)});
+      m.triangles.push_back({num(i, j), num(i + 1, j + 1), num(i, j + 1)});
+    }
+  return m;
+}
+
+// A band whose two long sides meet at a tapered end, its wide end cut into three pieces: the
+// field runs across the band from one long side (+1.0, the tip with it) to the other (-1.0,
+// without the tip), the end pieces free. Both long sides on one value would leave the field to
+// run along the band into the tip.
+TEST(QVRTqmP2QConstraintsGeneratorTest, TaperedBandRunsBetweenItsLongSides) {
+  const int columns = 16, rows = 4;
+  const QVRTestMesh mesh = TaperedBand(columns, rows);
+  auto num = [](int i, int j) { return 1 + (i - 1) * (rows + 1) + j + 1; };
+  std::vector<int> low{1}, high, end1, end2, end3;
+  for (int i = 1; i <= columns; ++i) low.push_back(num(i, 0));
+  for (int i = columns; i >= 1; --i) high.push_back(num(i, rows));
+  high.push_back(1);
+  end1 = {num(columns, 0), num(columns, 1)};
+  end2 = {num(columns, 1), num(columns, 2), num(columns, 3)};
+  end3 = {num(columns, 3), num(columns, 4)};
+  HandCutRegions regions(mesh, std::vector<int>(mesh.triangles.size(), 1), {low, end1, end2, end3, high});
+  ASSERT_EQ(regions.Diag(), QVRDylDiag_OK);
+  QVRTestDebugCapture debug;
+  auto* generator = new QVRTqmP2QConstraintsGenerator(regions.Factory(), regions.Connexity(), regions.Region(1));
+  EXPECT_EQ(generator->NewRun(), QVRDylDiag_OK);
+  EXPECT_TRUE(debug.Contains(" =============== QhnCas_NBords ")) << debug.Text().substr(0, 3000);
+  EXPECT_EQ(generator->GetConstraintsAreSet(), 1);
+  QVRListPtrQVRTqmP2QConstraint* list = nullptr;
+  generator->GetListOfConstraints(list);
+  ASSERT_NE(list, nullptr);
+  // Per value, the vertices on each side of the band: y < 0, y > 0, and the tip.
+  std::map<double, std::map<int, int>> sides;
+  QVRFyrPolygon* polygon = regions.Region(1)->GetSubPolygon();
+  for (int i = 1; i <= list->Size(); ++i) {
+    const QVRRawCollint* vertices = nullptr;
+    ASSERT_GT((*list)[i]->GetVerticesNum(vertices), 0);
+    for (int v : vertices->Vector()) {
+      QVRMathPoint p;
+      ASSERT_TRUE(polygon->GetVertexCoordinates(v, p));
+      ++sides[(*list)[i]->GetValue()][p.x() < 1e-9 ? 0 : p.y() < 0.0 ? -1 : 1];
+    }
+  }
+  ASSERT_EQ(sides.size(), 2u);
+  ASSERT_TRUE(sides.count(1.0) && sides.count(-1.0));
+  std::map<int, int>& plus = sides[1.0];
+  std::map<int, int>& minus = sides[-1.0];
+  EXPECT_EQ(plus[0], 1) << "the tip on the reference side";
+  EXPECT_EQ(minus.count(0), 0u) << "the tip on both sides";
+  const int s = plus.count(-1) ? -1 : 1;
+  EXPECT_EQ(plus[s], columns);
+  EXPECT_EQ(plus.count(-s), 0u) << "both long sides on one value";
+  EXPECT_EQ(minus[-s], columns);
+  EXPECT_EQ(minus.count(s), 0u);
+  generator->Release();
+}
+
+// A band 4 long on a cylinder of radius 1 about the x axis, narrowing from 0.8 wide at x = 0 to
+// 0.34 at x = 4, its end there bulging out by 0.3: `columns` columns of `rows` cells, point
+// (i, j) numbered i (rows + 1) + j + 1, j = 0 on the side at negative y.
+QVRTestMesh NarrowingBand(int columns, int rows) {
+  QVRTestMesh m{"narrowing band", {}, {}};
+  for (int i = 0; i <= columns; ++i)
+    for (int j = 0; j <= rows; ++j) {
+      const double x = 4.0 * i / columns, h = 0.4 + (0.17 - 0.4) * x / 4.0, v = -h + 2.0 * h * j / rows;
+      const double t = 2.0 * j / rows - 1.0, bulge = i == columns ? 0.3 * (1.0 - t * t) : 0.0;
+      m.points.emplace_back(x + bulge, std::sin(v), 1.0 - std::cos(v));
+    }
+  auto num = [rows](int i, int j) { return i * (rows + 1) + j + 1; };
+  for (int i = 0; i < columns; ++i)
+    for (int j = 0; j < rows; ++j) {
+      m.triangles.push_back({num(i, j), num(i + 1, j), num(i + 1, j + 1)});
+      m.triangles.push_back({num(i, j), num(i + 1, j + 1), num(i, j + 1)});
+    }
+  return m;
+}
+
+// A band whose far long side is cut into a long piece and a short one at the wide end, and whose
+// wide end is cut into three: the field runs across the band from the uncut long side to both
+// pieces of the other, the ends free. The field from the short piece has its extremum on the
+// bulging narrow end, off the uncut side; making that piece the reference instead leaves both
+// long sides free.
+TEST(QVRTqmP2QConstraintsGeneratorTest, BandWithACutSideRunsBetweenItsLongSides) {
+  const int columns = 16, rows = 4, cut = 2;
+  const QVRTestMesh mesh = NarrowingBand(columns, rows);
+  auto num = [](int i, int j) { return i * (rows + 1) + j + 1; };
+  std::vector<int> low, narrow, longPiece, shortPiece, wide1, wide2, wide3;
+  for (int i = 0; i <= columns; ++i) low.push_back(num(i, 0));
+  for (int j = 0; j <= rows; ++j) narrow.push_back(num(columns, j));
+  for (int i = columns; i >= cut; --i) longPiece.push_back(num(i, rows));
+  for (int i = cut; i >= 0; --i) shortPiece.push_back(num(i, rows));
+  wide1 = {num(0, 4), num(0, 3)};
+  wide2 = {num(0, 3), num(0, 2), num(0, 1)};
+  wide3 = {num(0, 1), num(0, 0)};
+  HandCutRegions regions(mesh, std::vector<int>(mesh.triangles.size(), 1),
+                         {low, narrow, longPiece, shortPiece, wide1, wide2, wide3});
+  ASSERT_EQ(regions.Diag(), QVRDylDiag_OK);
+  QVRTestDebugCapture debug;
+  auto* generator = new QVRTqmP2QConstraintsGenerator(regions.Factory(), regions.Connexity(), regions.Region(1));
+  EXPECT_EQ(generator->NewRun(), QVRDylDiag_OK);
+  EXPECT_TRUE(debug.Contains(" =============== QhnCas_NBords ")) << debug.Text().substr(0, 3000);
+  EXPECT_EQ(generator->GetConstraintsAreSet(), 1);
+  QVRListPtrQVRTqmP2QConstraint* list = nullptr;
+  generator->GetListOfConstraints(list);
+  ASSERT_NE(list, nullptr);
+  // Per value, the vertices on each long side (y < 0, y > 0) off the ends.
+  std::map<double, std::map<int, std::set<int>>> sides;
+  QVRFyrPolygon* polygon = regions.Region(1)->GetSubPolygon();
+  for (int i = 1; i <= list->Size(); ++i) {
+    const QVRRawCollint* vertices = nullptr;
+    ASSERT_GT((*list)[i]->GetVerticesNum(vertices), 0);
+    for (int v : vertices->Vector()) {
+      QVRMathPoint p;
+      ASSERT_TRUE(polygon->GetVertexCoordinates(v, p));
+      if (p.x() > 1e-9 && p.x() < 4.0 - 1e-9) sides[(*list)[i]->GetValue()][p.y() < 0.0 ? -1 : 1].insert(v);
+    }
+  }
+  ASSERT_EQ(sides.size(), 2u);
+  const double lowValue = sides.begin()->second.count(-1) ? sides.begin()->first : sides.rbegin()->first;
+  const double highValue = -lowValue;
+  ASSERT_TRUE(sides.count(lowValue) && sides.count(highValue));
+  EXPECT_EQ(sides[lowValue][-1].size(), static_cast<size_t>(columns - 1));
+  EXPECT_EQ(sides[lowValue].count(1), 0u) << "both long sides on one value";
+  EXPECT_EQ(sides[highValue][1].size(), static_cast<size_t>(columns - 1)) << "a long side left free";
+  EXPECT_EQ(sides[highValue].count(-1), 0u);
+  generator->Release();
+}
+
+}  // namespace

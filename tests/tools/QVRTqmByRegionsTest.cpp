@@ -14,6 +14,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qvrtqm_border_convert.h"
 #include "qvrtqm_driver_input.h"
@@ -26,6 +28,8 @@
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
 #include "QVRObjFile.h"
+#include "closed_meshes.h"
+#include "open_meshes.h"
 
 namespace {
 
@@ -43,6 +47,7 @@ int RunCommand(const std::string& command, const std::string& log, std::string& 
 
 struct Part {
   const char* shape;
+  // Triangles asked of make_cad_parts; for a shape of `make`, the triangles it has (the name only).
   int triangles;
   // Inner vertices not of valence 4, at most, as a share of the vertices.
   double irregularShare;
@@ -50,6 +55,8 @@ struct Part {
   double quadShare;
   // Largest distance to the input, both ways, as a share of its diagonal.
   double near = 0.005;
+  // The closed test shape at density 1, instead of a part of make_cad_parts.
+  OpenMeshes::Mesh (*make)(double) = nullptr;
 };
 
 class QVRTqmByRegionsTest : public ::testing::TestWithParam<Part> {};
@@ -58,11 +65,14 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
   const Part& part = GetParam();
   const std::string stem = Scratch(std::string("cleanup_") + part.shape + "_" + std::to_string(part.triangles));
   std::string log;
-  ASSERT_EQ(RunCommand(std::string(QVRTQM_MAKE_CAD_PARTS) + " " + part.shape + " " + std::to_string(part.triangles) + " " +
-                    stem + ".obj",
-                stem + ".make.log", log),
-            0)
-      << log;
+  if (part.make)
+    ASSERT_TRUE(OpenMeshes::WriteObj(part.make(1.0), part.shape, (stem + ".obj").c_str()));
+  else
+    ASSERT_EQ(RunCommand(std::string(QVRTQM_MAKE_CAD_PARTS) + " " + part.shape + " " + std::to_string(part.triangles) +
+                             " " + stem + ".obj",
+                         stem + ".make.log", log),
+              0)
+        << log;
   ASSERT_EQ(RunCommand(std::string(QVRTQM_DRIVER) + " convert " + stem + ".obj " + stem + ".base.obj --by-regions --quiet",
                 stem + ".convert.log", log),
             0)
@@ -107,17 +117,19 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
 // region; converted as one, the sphere has a pole of valence 11 and 13 vertices of valence 3 (3.6 %
 // and 3.8 % irregular) and the blob lies 2.5 % (2000) and 2.4 % (5000) of the diagonal off with
 // 3.2 % and 2.5 % irregular vertices; on the six patches of a box the sphere has its eight corners.
-// With one round of pairing and clean-up
-// (not repeated while each changes the mesh): 5.4 % (143 of 2663) and 2.75 % (298 of 10818)
-// irregular, 98.3 % quads on the holed block of 2000; repeated but with no relaxed changes in the
-// clean-up: 4.9 % (133 of 2705), 2.7 % (292 of 10880) and 2.6 % (73 of 2790) on the filleted block;
-// with rows charged for crossing a crease: 1.9 % (208 of 10870) and 99.1 % quads on the holed
-// block of 20000.
+// With one round of pairing and clean-up (not repeated while each changes the mesh): 5.4 % (143 of
+// 2663) and 2.75 % (298 of 10818) irregular, 98.3 % quads on the holed block of 2000; repeated but
+// with no relaxed changes in the clean-up: 4.9 % (133 of 2705), 2.7 % (292 of 10880) and 2.6 % (73
+// of 2790) on the filleted block; with rows charged for crossing a crease: 1.9 % (208 of 10870) and
+// 99.1 % quads on the holed block of 20000. The bracket (genus 4, 27 808 triangles) converts as one
+// region only, once with the flows the library gives a region it folds (exit 3 before it was
+// converted again with more): 5.5 % irregular, 99.2 % quads, 1.9 % of the diagonal.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
                          ::testing::Values(Part{"holed-block", 2000, 0.040, 0.985}, Part{"holed-block", 20000, 0.019, 0.992},
                                            Part{"sphere", 2000, 0.02, 0.99}, Part{"sphere", 20000, 0.02, 0.99},
                                            Part{"blob", 2000, 0.02, 0.99, 0.01}, Part{"blob", 5000, 0.02, 0.99, 0.015},
-                                           Part{"filleted-block", 2000, 0.026, 0.98}, Part{"torus", 2000, 0.02, 0.99}),
+                                           Part{"filleted-block", 2000, 0.026, 0.98}, Part{"torus", 2000, 0.02, 0.99},
+                                           Part{"bracket", 27808, 0.06, 0.99, 0.02, ClosedMeshes::Bracket}),
                          [](const ::testing::TestParamInfo<Part>& info) {
                            std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
                            for (char& c : name)
@@ -172,6 +184,45 @@ TEST(QVRTqmByRegionsBoxTest, SphereHasTheBoxCornersAndSquareQuads) {
   EXPECT_EQ(valences[3] + valences[4], obj.GetNbVertices());
   EXPECT_LE(worst, 60.0);
   EXPECT_LE(sum / corners, 6.0);
+}
+
+// The bracket's regions as `segment` writes them (one OBJ group each): every region has a vertex
+// off its border, where its own field can be set (before, four slivers of 7 to 16 triangles round
+// spurious sharp edges of the marching-cubes surface had all their corners on their borders).
+TEST(QVRTqmSegmentTest, EveryRegionOfTheBracketHasAVertexOffItsBorder) {
+  const std::string stem = Scratch("segment_bracket");
+  ASSERT_TRUE(OpenMeshes::WriteObj(ClosedMeshes::Bracket(1.0), "bracket", (stem + ".obj").c_str()));
+  std::string log;
+  ASSERT_EQ(RunCommand(std::string(QVRTQM_DRIVER) + " segment " + stem + ".obj " + stem + ".regions.obj --quiet",
+                       stem + ".segment.log", log),
+            0)
+      << log;
+  std::ifstream in(stem + ".regions.obj");
+  std::map<std::string, std::vector<std::vector<int>>> regions;
+  std::string line, group;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "g") words >> group;
+    if (key != "f") continue;
+    std::vector<int> corners;
+    for (std::string corner; words >> corner;) corners.push_back(std::stoi(corner));
+    regions[group].push_back(corners);
+  }
+  EXPECT_GT(regions.size(), 10u);
+  for (const auto& [name, triangles] : regions) {
+    std::map<std::pair<int, int>, int> sides;
+    std::set<int> corners, border;
+    for (const std::vector<int>& t : triangles)
+      for (size_t k = 0; k < t.size(); ++k) {
+        corners.insert(t[k]);
+        ++sides[std::minmax(t[k], t[(k + 1) % t.size()])];
+      }
+    for (const auto& [side, count] : sides)
+      if (count == 1) border.insert({side.first, side.second});
+    EXPECT_GT(corners.size(), border.size()) << name << ": " << triangles.size() << " triangles";
+  }
 }
 
 }  // namespace
