@@ -604,7 +604,8 @@ int QVRTqmMesh2QuadImp::CountHolesOfBaseMesh() {
 }
 
 // One more base-road attempt at the next lower singularity-reduction level when the first result
-// has far more holes than the working mesh or a much smaller box.
+// has far more holes than the working mesh, a much smaller box, or lies farther from the input than
+// a result handed out may.
 long QVRTqmMesh2QuadImp::RerunAtLowerLevel() {
   const int inputHoles = CountHoles(_working_polymesh);
   const int resultHoles = CountHolesOfBaseMesh();
@@ -625,6 +626,15 @@ long QVRTqmMesh2QuadImp::RerunAtLowerLevel() {
       ratioBox = box.GetDiagonal() * 100.0 / inputDiagonal;
       decrease = ratioBox < kBoxPercentLimit;
     }
+  }
+  // A result the run would refuse for its distance to the input gets the lower level too.
+  if (!decrease && InputPolyMesh) {
+    const double diagonal = BoxDiagonal(InputPolyMesh);
+    const double distance = QVRSurfaceDistance(InputPolyMesh).To(BaseMesh);
+    decrease = diagonal > 0.0 && distance > kPieceDistanceShare * diagonal;
+    if (decrease)
+      QVRTqmMesh2QuadAlwaysOut() << "\n decrease_level because the result lies " << 100.0 * distance / diagonal
+                                 << " % of the input's diagonal from it\n\n";
   }
   if (!decrease) return QVR_S_OK;
   --LevelReduceSingularities;

@@ -361,7 +361,8 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, GenerateOperationsRefuseBadInput) {
   }
 }
 
-// A first result that lost most of the input's box (a needle thinner than the faces asked) is made
+// A first result that lost most of the input's box (a needle thinner than the faces asked), or lies
+// farther from it than a result handed out may (the needle joined back but cut short), is made
 // again one level lower. Whatever the road, a result is handed out only when it lies within 10 %
 // of the input's diagonal of the input both ways: one that lost the needle is refused, the
 // failure named on the debug stream, and nothing is handed out.
