@@ -470,6 +470,38 @@ QVRTestMesh TaperedBand(int columns, int rows) {
   return m;
 }
 
+// A constrained vertex of a region: its value, number and point.
+struct ConstrainedVertex {
+  double value;
+  int vertex;
+  QVRMathPoint point;
+};
+
+// Runs the constraint generator on region 1 of a band cut by hand into the sides of a region of
+// several boundaries, and gives every vertex of its constraints.
+void ConstrainBand(HandCutRegions& regions, std::vector<ConstrainedVertex>& oConstrained) {
+  ASSERT_EQ(regions.Diag(), QVRDylDiag_OK);
+  QVRTestDebugCapture debug;
+  auto* generator = new QVRTqmP2QConstraintsGenerator(regions.Factory(), regions.Connexity(), regions.Region(1));
+  EXPECT_EQ(generator->NewRun(), QVRDylDiag_OK);
+  EXPECT_TRUE(debug.Contains(" =============== QhnCas_NBords ")) << debug.Text().substr(0, 3000);
+  EXPECT_EQ(generator->GetConstraintsAreSet(), 1);
+  QVRListPtrQVRTqmP2QConstraint* list = nullptr;
+  generator->GetListOfConstraints(list);
+  ASSERT_NE(list, nullptr);
+  QVRFyrPolygon* polygon = regions.Region(1)->GetSubPolygon();
+  for (int i = 1; i <= list->Size(); ++i) {
+    const QVRRawCollint* vertices = nullptr;
+    ASSERT_GT((*list)[i]->GetVerticesNum(vertices), 0);
+    for (int v : vertices->Vector()) {
+      QVRMathPoint p;
+      ASSERT_TRUE(polygon->GetVertexCoordinates(v, p));
+      oConstrained.push_back({(*list)[i]->GetValue(), v, p});
+    }
+  }
+  generator->Release();
+}
+
 // A band whose two long sides meet at a tapered end, its wide end cut into three pieces: the
 // field runs across the band from one long side (+1.0, the tip with it) to the other (-1.0,
 // without the tip), the end pieces free. Both long sides on one value would leave the field to
@@ -486,27 +518,12 @@ TEST(QVRTqmP2QConstraintsGeneratorTest, TaperedBandRunsBetweenItsLongSides) {
   end2 = {num(columns, 1), num(columns, 2), num(columns, 3)};
   end3 = {num(columns, 3), num(columns, 4)};
   HandCutRegions regions(mesh, std::vector<int>(mesh.triangles.size(), 1), {low, end1, end2, end3, high});
-  ASSERT_EQ(regions.Diag(), QVRDylDiag_OK);
-  QVRTestDebugCapture debug;
-  auto* generator = new QVRTqmP2QConstraintsGenerator(regions.Factory(), regions.Connexity(), regions.Region(1));
-  EXPECT_EQ(generator->NewRun(), QVRDylDiag_OK);
-  EXPECT_TRUE(debug.Contains(" =============== QhnCas_NBords ")) << debug.Text().substr(0, 3000);
-  EXPECT_EQ(generator->GetConstraintsAreSet(), 1);
-  QVRListPtrQVRTqmP2QConstraint* list = nullptr;
-  generator->GetListOfConstraints(list);
-  ASSERT_NE(list, nullptr);
+  std::vector<ConstrainedVertex> constrained;
+  ASSERT_NO_FATAL_FAILURE(ConstrainBand(regions, constrained));
   // Per value, the vertices on each side of the band: y < 0, y > 0, and the tip.
   std::map<double, std::map<int, int>> sides;
-  QVRFyrPolygon* polygon = regions.Region(1)->GetSubPolygon();
-  for (int i = 1; i <= list->Size(); ++i) {
-    const QVRRawCollint* vertices = nullptr;
-    ASSERT_GT((*list)[i]->GetVerticesNum(vertices), 0);
-    for (int v : vertices->Vector()) {
-      QVRMathPoint p;
-      ASSERT_TRUE(polygon->GetVertexCoordinates(v, p));
-      ++sides[(*list)[i]->GetValue()][p.x() < 1e-9 ? 0 : p.y() < 0.0 ? -1 : 1];
-    }
-  }
+  for (const ConstrainedVertex& c : constrained)
+    ++sides[c.value][c.point.x() < 1e-9 ? 0 : c.point.y() < 0.0 ? -1 : 1];
   ASSERT_EQ(sides.size(), 2u);
   ASSERT_TRUE(sides.count(1.0) && sides.count(-1.0));
   std::map<int, int>& plus = sides[1.0];
@@ -518,7 +535,6 @@ TEST(QVRTqmP2QConstraintsGeneratorTest, TaperedBandRunsBetweenItsLongSides) {
   EXPECT_EQ(plus.count(-s), 0u) << "both long sides on one value";
   EXPECT_EQ(minus[-s], columns);
   EXPECT_EQ(minus.count(s), 0u);
-  generator->Release();
 }
 
 // A band 4 long on a cylinder of radius 1 about the x axis, narrowing from 0.8 wide at x = 0 to
@@ -560,27 +576,12 @@ TEST(QVRTqmP2QConstraintsGeneratorTest, BandWithACutSideRunsBetweenItsLongSides)
   wide3 = {num(0, 1), num(0, 0)};
   HandCutRegions regions(mesh, std::vector<int>(mesh.triangles.size(), 1),
                          {low, narrow, longPiece, shortPiece, wide1, wide2, wide3});
-  ASSERT_EQ(regions.Diag(), QVRDylDiag_OK);
-  QVRTestDebugCapture debug;
-  auto* generator = new QVRTqmP2QConstraintsGenerator(regions.Factory(), regions.Connexity(), regions.Region(1));
-  EXPECT_EQ(generator->NewRun(), QVRDylDiag_OK);
-  EXPECT_TRUE(debug.Contains(" =============== QhnCas_NBords ")) << debug.Text().substr(0, 3000);
-  EXPECT_EQ(generator->GetConstraintsAreSet(), 1);
-  QVRListPtrQVRTqmP2QConstraint* list = nullptr;
-  generator->GetListOfConstraints(list);
-  ASSERT_NE(list, nullptr);
+  std::vector<ConstrainedVertex> constrained;
+  ASSERT_NO_FATAL_FAILURE(ConstrainBand(regions, constrained));
   // Per value, the vertices on each long side (y < 0, y > 0) off the ends.
   std::map<double, std::map<int, std::set<int>>> sides;
-  QVRFyrPolygon* polygon = regions.Region(1)->GetSubPolygon();
-  for (int i = 1; i <= list->Size(); ++i) {
-    const QVRRawCollint* vertices = nullptr;
-    ASSERT_GT((*list)[i]->GetVerticesNum(vertices), 0);
-    for (int v : vertices->Vector()) {
-      QVRMathPoint p;
-      ASSERT_TRUE(polygon->GetVertexCoordinates(v, p));
-      if (p.x() > 1e-9 && p.x() < 4.0 - 1e-9) sides[(*list)[i]->GetValue()][p.y() < 0.0 ? -1 : 1].insert(v);
-    }
-  }
+  for (const ConstrainedVertex& c : constrained)
+    if (c.point.x() > 1e-9 && c.point.x() < 4.0 - 1e-9) sides[c.value][c.point.y() < 0.0 ? -1 : 1].insert(c.vertex);
   ASSERT_EQ(sides.size(), 2u);
   const double lowValue = sides.begin()->second.count(-1) ? sides.begin()->first : sides.rbegin()->first;
   const double highValue = -lowValue;
@@ -589,7 +590,6 @@ TEST(QVRTqmP2QConstraintsGeneratorTest, BandWithACutSideRunsBetweenItsLongSides)
   EXPECT_EQ(sides[lowValue].count(1), 0u) << "both long sides on one value";
   EXPECT_EQ(sides[highValue][1].size(), static_cast<size_t>(columns - 1)) << "a long side left free";
   EXPECT_EQ(sides[highValue].count(-1), 0u);
-  generator->Release();
 }
 
 }  // namespace
