@@ -12,6 +12,7 @@
 #include "QVRRawColl.h"
 #include "QVRRefHolder.h"
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -174,8 +175,9 @@ private:
   /// the boundaries they share with regions that follow come near the smallest count those
   /// reached: each count is taken to grow with the flows of either type that end on the
   /// boundary; the two scales of the region's flows are fitted by least squares (0.5 to 2).
-  /// True when some request differs from the region's last one.
-  bool RequestOwnCounts(int nbRegions);
+  /// The targets are `reached` (per boundary index); an empty `reached` is first filled from the
+  /// last run. True when some request differs from the region's last one.
+  bool RequestOwnCounts(int nbRegions, std::map<int, int>& reached);
   /// The gradient and iso flows of a converted region that end on each of its boundaries, with
   /// the numbers of flows of each type the conversion was asked for.
   void RecordFlowEnds(QVRTqmPolygonToBaseMesh* driver, int gradient, int iso,

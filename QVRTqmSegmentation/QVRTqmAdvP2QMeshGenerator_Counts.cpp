@@ -153,21 +153,25 @@ bool QVRTqmAdvP2QMeshGenerator::FollowerCounts(int nbRegions) {
   return changed;
 }
 
-bool QVRTqmAdvP2QMeshGenerator::RequestOwnCounts(int nbRegions) {
+bool QVRTqmAdvP2QMeshGenerator::RequestOwnCounts(int nbRegions, std::map<int, int>& reached) {
   const int nb = m_nbBoundaries;
   if (static_cast<int>(m_flowCounts.size()) < nbRegions || static_cast<int>(m_flowEnds.size()) < nbRegions)
     return false;
   auto valid = [nb](int b) { return b >= 1 && b <= nb; };
-  QVRDisjointSets groups = BoundaryGroups(nbRegions);
-  // The smallest count that the regions that follow reached in each group.
-  std::map<int, int> reached;
-  for (int r = 0; r < nbRegions; ++r) {
-    if (!Follows(r)) continue;
-    for (const auto& [b, edges] : m_sideEdges[static_cast<size_t>(r)]) {
-      if (!valid(b)) continue;
-      const auto [at, added] = reached.emplace(groups.Find(b), edges);
-      if (!added) at->second = std::min(at->second, edges);
+  if (reached.empty()) {
+    // The smallest count that the regions that follow reached in each group, per boundary.
+    QVRDisjointSets groups = BoundaryGroups(nbRegions);
+    std::map<int, int> smallest;
+    for (int r = 0; r < nbRegions; ++r) {
+      if (!Follows(r)) continue;
+      for (const auto& [b, edges] : m_sideEdges[static_cast<size_t>(r)]) {
+        if (!valid(b)) continue;
+        const auto [at, added] = smallest.emplace(groups.Find(b), edges);
+        if (!added) at->second = std::min(at->second, edges);
+      }
     }
+    for (int b = 1; b <= nb; ++b)
+      if (const auto at = smallest.find(groups.Find(b)); at != smallest.end()) reached[b] = at->second;
   }
   bool requested = false;
   for (int r = 0; r < nbRegions; ++r) {
@@ -178,7 +182,7 @@ bool QVRTqmAdvP2QMeshGenerator::RequestOwnCounts(int nbRegions) {
     // gradient and i iso flows end becomes edges + g (x - 1) + i (y - 1).
     double gg = 0.0, gi = 0.0, ii = 0.0, gd = 0.0, id = 0.0;
     for (const auto& [b, edges] : m_sideEdges[static_cast<size_t>(r)]) {
-      const auto target = valid(b) ? reached.find(groups.Find(b)) : reached.end();
+      const auto target = reached.find(b);
       if (target == reached.end()) continue;
       int g = 0, i = 0;
       for (const auto& [boundary, ends] : flows.ends)
