@@ -171,6 +171,9 @@ private:
   /// The flow counts of the regions that follow, from the groups' counts;
   /// true when some side's count differs from the count of its group.
   bool FollowerCounts(int nbRegions);
+  /// After a run with the counts of FollowerCounts: adds to each follower's extra flows the edges
+  /// its sides fell short of (or went beyond) its groups' counts by, on average per type.
+  void CorrectFollowerCounts(int nbRegions);
   /// New gradient and iso requests of the regions that cannot follow, so that their counts on
   /// the boundaries they share with regions that follow come near the smallest count those
   /// reached: each count is taken to grow with the flows of either type that end on the
@@ -307,6 +310,9 @@ private:
   std::vector<std::vector<std::pair<int, int>>> m_sideEdges;
   // Imposed gradient and iso flow counts per region position (0: the default).
   std::vector<std::pair<int, int>> m_flowCounts;
+  // Flows of each type added to the requests of a region that follows, in rounds of requests,
+  // for the edges it fell short of its groups' counts by.
+  std::vector<std::pair<int, int>> m_followerExtra;
   // Per region of the last one-pass run: the flows of each type it was asked for, and per
   // boundary (index) the gradient and iso flows that end on it.
   struct FlowEnds {

@@ -112,6 +112,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   m_regionSides.clear();
   m_sideEdges.clear();
   m_flowEnds.clear();
+  m_followerExtra.clear();
   const QVRDylDiag first = GenerateAndJoin();
   // Regions whose counts differ along a boundary are welded with vertices inserted on it: the
   // regions that can follow are converted again with one count per shared boundary.
@@ -139,6 +140,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   std::vector<std::pair<int, int>> keptCounts;
   std::vector<RegionSides> keptSides;
   std::vector<std::vector<std::pair<int, int>>> keptEdges;
+  std::vector<std::pair<int, int>> keptExtra;
   std::map<int, int> reached;
   for (int round = 0; round < kRequestRounds && fewest > 0; ++round) {
     if (!m_meshesBuilt || m_nbSubMeshErrors != 0 || !RequestOwnCounts(static_cast<int>(m_regionSides.size()), reached))
@@ -151,6 +153,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
     const auto roundCounts = m_flowCounts;
     const auto roundSides = m_regionSides;
     const auto roundEdges = m_sideEdges;
+    const auto roundExtra = m_followerExtra;
     SetDiag(QVRDylDiag_OK);
     const QVRDylDiag made = GenerateAndJoin();
     const bool accepted = made == QVRDylDiag_OK && (InsertedVertices() < fewest ||
@@ -161,9 +164,14 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
     keptCounts = roundCounts;
     keptSides = roundSides;
     keptEdges = roundEdges;
+    keptExtra = roundExtra;
+    CorrectFollowerCounts(static_cast<int>(m_regionSides.size()));
   }
   if (lastKept) return QVRDylDiag_OK;
-  if (!keptCounts.empty()) return Redo(keptCounts, keptSides, keptEdges, true);
+  if (!keptCounts.empty()) {
+    m_followerExtra = keptExtra;
+    return Redo(keptCounts, keptSides, keptEdges, true);
+  }
   if (requested) {
     QVRTqmSegmentationAlwaysOut() << "@@@ Les nombres de flux demandés n'ont pas réduit les vertex insérés\n";
     if (secondKept) return Redo(counts, sides, edges, true);

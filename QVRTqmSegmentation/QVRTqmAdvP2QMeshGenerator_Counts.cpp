@@ -147,10 +147,32 @@ bool QVRTqmAdvP2QMeshGenerator::FollowerCounts(int nbRegions) {
     const RegionSides& s = m_regionSides[static_cast<size_t>(r)];
     // An open family of k flows leaves k - 1 edges on a side; a ring's flows close round it.
     const int gradient = count[groups.Find(s.gradient[0])];
-    m_flowCounts[static_cast<size_t>(r)].first = s.ring ? gradient : gradient + 1;
-    m_flowCounts[static_cast<size_t>(r)].second = s.ring ? 0 : count[groups.Find(s.iso[0])] + 1;
+    const std::pair<int, int> extra =
+        r < static_cast<int>(m_followerExtra.size()) ? m_followerExtra[static_cast<size_t>(r)] : std::pair<int, int>();
+    m_flowCounts[static_cast<size_t>(r)].first = std::max(2, (s.ring ? gradient : gradient + 1) + extra.first);
+    m_flowCounts[static_cast<size_t>(r)].second = s.ring ? 0 : std::max(2, count[groups.Find(s.iso[0])] + 1 + extra.second);
   }
   return changed;
+}
+
+void QVRTqmAdvP2QMeshGenerator::CorrectFollowerCounts(int nbRegions) {
+  if (static_cast<int>(m_flowCounts.size()) < nbRegions || static_cast<int>(m_sideEdges.size()) < nbRegions) return;
+  m_followerExtra.resize(static_cast<size_t>(nbRegions));
+  for (int r = 0; r < nbRegions; ++r) {
+    if (!Follows(r)) continue;
+    const RegionSides& s = m_regionSides[static_cast<size_t>(r)];
+    std::pair<int, int>& extra = m_followerExtra[static_cast<size_t>(r)];
+    const auto [gradient, iso] = m_flowCounts[static_cast<size_t>(r)];
+    // The count each side was meant to have, and the mean of what its two sides gave.
+    auto shortfall = [&](const int* sides, int wanted) {
+      int sum = 0, found = 0;
+      for (const auto& [b, edges] : m_sideEdges[static_cast<size_t>(r)])
+        if (b == sides[0] || b == sides[1]) sum += edges, ++found;
+      return found == 0 ? 0 : static_cast<int>(std::lround(wanted - static_cast<double>(sum) / found));
+    };
+    extra.first += shortfall(s.gradient, s.ring ? gradient : gradient - 1);
+    if (!s.ring) extra.second += shortfall(s.iso, iso - 1);
+  }
 }
 
 bool QVRTqmAdvP2QMeshGenerator::RequestOwnCounts(int nbRegions, std::map<int, int>& reached) {
