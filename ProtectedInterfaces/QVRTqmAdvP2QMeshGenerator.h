@@ -12,6 +12,7 @@
 #include "QVRRawColl.h"
 #include "QVRRefHolder.h"
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -170,12 +171,16 @@ private:
   /// The flow counts of the regions that follow, from the groups' counts;
   /// true when some side's count differs from the count of its group.
   bool FollowerCounts(int nbRegions);
+  /// After a run with the counts of FollowerCounts: adds to each follower's extra flows the edges
+  /// its sides fell short of (or went beyond) its groups' counts by, on average per type.
+  void CorrectFollowerCounts(int nbRegions);
   /// New gradient and iso requests of the regions that cannot follow, so that their counts on
   /// the boundaries they share with regions that follow come near the smallest count those
   /// reached: each count is taken to grow with the flows of either type that end on the
   /// boundary; the two scales of the region's flows are fitted by least squares (0.5 to 2).
-  /// True when some request differs from the region's last one.
-  bool RequestOwnCounts(int nbRegions);
+  /// The targets are `reached` (per boundary index); an empty `reached` is first filled from the
+  /// last run. True when some request differs from the region's last one.
+  bool RequestOwnCounts(int nbRegions, std::map<int, int>& reached);
   /// The gradient and iso flows of a converted region that end on each of its boundaries, with
   /// the numbers of flows of each type the conversion was asked for.
   void RecordFlowEnds(QVRTqmPolygonToBaseMesh* driver, int gradient, int iso,
@@ -305,6 +310,9 @@ private:
   std::vector<std::vector<std::pair<int, int>>> m_sideEdges;
   // Imposed gradient and iso flow counts per region position (0: the default).
   std::vector<std::pair<int, int>> m_flowCounts;
+  // Flows of each type added to the requests of a region that follows, in rounds of requests,
+  // for the edges it fell short of its groups' counts by.
+  std::vector<std::pair<int, int>> m_followerExtra;
   // Per region of the last one-pass run: the flows of each type it was asked for, and per
   // boundary (index) the gradient and iso flows that end on it.
   struct FlowEnds {

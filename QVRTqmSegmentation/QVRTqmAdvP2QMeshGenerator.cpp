@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,8 @@ namespace {
 
 constexpr double kSamePoint = 1e-6;
 constexpr short kBorderEdgeTag = 999;
+// Rounds of flow requests of the regions that cannot follow.
+constexpr int kRequestRounds = 3;
 
 using MeshHolder = QVRTqmRefHolder<QVRDylMesh>;
 
@@ -109,6 +112,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   m_regionSides.clear();
   m_sideEdges.clear();
   m_flowEnds.clear();
+  m_followerExtra.clear();
   const QVRDylDiag first = GenerateAndJoin();
   // Regions whose counts differ along a boundary are welded with vertices inserted on it: the
   // regions that can follow are converted again with one count per shared boundary.
@@ -129,15 +133,46 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   const int inserted = secondKept ? InsertedVertices() : firstInserted;
   if ((secondKept || first == QVRDylDiag_OK) && inserted == 0)
     return secondKept ? second : Redo(counts, sides, edges, false);
-  if (m_meshesBuilt && m_nbSubMeshErrors == 0 && RequestOwnCounts(static_cast<int>(m_regionSides.size()))) {
+  // The counts reached do not grow in proportion to the requests: each round of requests starts
+  // from the counts the last one gave, while it lowers the inserted vertices.
+  bool requested = false, lastKept = false;
+  int fewest = inserted;
+  std::vector<std::pair<int, int>> keptCounts;
+  std::vector<RegionSides> keptSides;
+  std::vector<std::vector<std::pair<int, int>>> keptEdges;
+  std::vector<std::pair<int, int>> keptExtra;
+  std::map<int, int> reached;
+  for (int round = 0; round < kRequestRounds && fewest > 0; ++round) {
+    if (!m_meshesBuilt || m_nbSubMeshErrors != 0 || !RequestOwnCounts(static_cast<int>(m_regionSides.size()), reached))
+      break;
+    requested = true;
     // The regions that follow take their groups' counts as in the second run, from the counts
     // they gave first and from what the others now give.
     for (size_t r = 0; r < m_sideEdges.size() && r < edges.size(); ++r)
       if (Follows(static_cast<int>(r))) m_sideEdges[r] = edges[r];
+    const auto roundCounts = m_flowCounts;
+    const auto roundSides = m_regionSides;
+    const auto roundEdges = m_sideEdges;
+    const auto roundExtra = m_followerExtra;
     SetDiag(QVRDylDiag_OK);
-    const QVRDylDiag third = GenerateAndJoin();
-    if (third == QVRDylDiag_OK && (InsertedVertices() < inserted || (!secondKept && first != QVRDylDiag_OK)))
-      return third;
+    const QVRDylDiag made = GenerateAndJoin();
+    const bool accepted = made == QVRDylDiag_OK && (InsertedVertices() < fewest ||
+                                                    (keptCounts.empty() && !secondKept && first != QVRDylDiag_OK));
+    lastKept = accepted;
+    if (!accepted) break;
+    fewest = InsertedVertices();
+    keptCounts = roundCounts;
+    keptSides = roundSides;
+    keptEdges = roundEdges;
+    keptExtra = roundExtra;
+    CorrectFollowerCounts(static_cast<int>(m_regionSides.size()));
+  }
+  if (lastKept) return QVRDylDiag_OK;
+  if (!keptCounts.empty()) {
+    m_followerExtra = keptExtra;
+    return Redo(keptCounts, keptSides, keptEdges, true);
+  }
+  if (requested) {
     QVRTqmSegmentationAlwaysOut() << "@@@ Les nombres de flux demandés n'ont pas réduit les vertex insérés\n";
     if (secondKept) return Redo(counts, sides, edges, true);
   } else if (secondKept) {

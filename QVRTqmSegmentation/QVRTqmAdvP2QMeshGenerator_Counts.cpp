@@ -147,27 +147,53 @@ bool QVRTqmAdvP2QMeshGenerator::FollowerCounts(int nbRegions) {
     const RegionSides& s = m_regionSides[static_cast<size_t>(r)];
     // An open family of k flows leaves k - 1 edges on a side; a ring's flows close round it.
     const int gradient = count[groups.Find(s.gradient[0])];
-    m_flowCounts[static_cast<size_t>(r)].first = s.ring ? gradient : gradient + 1;
-    m_flowCounts[static_cast<size_t>(r)].second = s.ring ? 0 : count[groups.Find(s.iso[0])] + 1;
+    const std::pair<int, int> extra =
+        r < static_cast<int>(m_followerExtra.size()) ? m_followerExtra[static_cast<size_t>(r)] : std::pair<int, int>();
+    m_flowCounts[static_cast<size_t>(r)].first = std::max(2, (s.ring ? gradient : gradient + 1) + extra.first);
+    m_flowCounts[static_cast<size_t>(r)].second = s.ring ? 0 : std::max(2, count[groups.Find(s.iso[0])] + 1 + extra.second);
   }
   return changed;
 }
 
-bool QVRTqmAdvP2QMeshGenerator::RequestOwnCounts(int nbRegions) {
+void QVRTqmAdvP2QMeshGenerator::CorrectFollowerCounts(int nbRegions) {
+  if (static_cast<int>(m_flowCounts.size()) < nbRegions || static_cast<int>(m_sideEdges.size()) < nbRegions) return;
+  m_followerExtra.resize(static_cast<size_t>(nbRegions));
+  for (int r = 0; r < nbRegions; ++r) {
+    if (!Follows(r)) continue;
+    const RegionSides& s = m_regionSides[static_cast<size_t>(r)];
+    std::pair<int, int>& extra = m_followerExtra[static_cast<size_t>(r)];
+    const auto [gradient, iso] = m_flowCounts[static_cast<size_t>(r)];
+    // The count each side was meant to have, and the mean of what its two sides gave.
+    auto shortfall = [&](const int* sides, int wanted) {
+      int sum = 0, found = 0;
+      for (const auto& [b, edges] : m_sideEdges[static_cast<size_t>(r)])
+        if (b == sides[0] || b == sides[1]) sum += edges, ++found;
+      return found == 0 ? 0 : static_cast<int>(std::lround(wanted - static_cast<double>(sum) / found));
+    };
+    extra.first += shortfall(s.gradient, s.ring ? gradient : gradient - 1);
+    if (!s.ring) extra.second += shortfall(s.iso, iso - 1);
+  }
+}
+
+bool QVRTqmAdvP2QMeshGenerator::RequestOwnCounts(int nbRegions, std::map<int, int>& reached) {
   const int nb = m_nbBoundaries;
   if (static_cast<int>(m_flowCounts.size()) < nbRegions || static_cast<int>(m_flowEnds.size()) < nbRegions)
     return false;
   auto valid = [nb](int b) { return b >= 1 && b <= nb; };
-  QVRDisjointSets groups = BoundaryGroups(nbRegions);
-  // The smallest count that the regions that follow reached in each group.
-  std::map<int, int> reached;
-  for (int r = 0; r < nbRegions; ++r) {
-    if (!Follows(r)) continue;
-    for (const auto& [b, edges] : m_sideEdges[static_cast<size_t>(r)]) {
-      if (!valid(b)) continue;
-      const auto [at, added] = reached.emplace(groups.Find(b), edges);
-      if (!added) at->second = std::min(at->second, edges);
+  if (reached.empty()) {
+    // The smallest count that the regions that follow reached in each group, per boundary.
+    QVRDisjointSets groups = BoundaryGroups(nbRegions);
+    std::map<int, int> smallest;
+    for (int r = 0; r < nbRegions; ++r) {
+      if (!Follows(r)) continue;
+      for (const auto& [b, edges] : m_sideEdges[static_cast<size_t>(r)]) {
+        if (!valid(b)) continue;
+        const auto [at, added] = smallest.emplace(groups.Find(b), edges);
+        if (!added) at->second = std::min(at->second, edges);
+      }
     }
+    for (int b = 1; b <= nb; ++b)
+      if (const auto at = smallest.find(groups.Find(b)); at != smallest.end()) reached[b] = at->second;
   }
   bool requested = false;
   for (int r = 0; r < nbRegions; ++r) {
@@ -178,7 +204,7 @@ bool QVRTqmAdvP2QMeshGenerator::RequestOwnCounts(int nbRegions) {
     // gradient and i iso flows end becomes edges + g (x - 1) + i (y - 1).
     double gg = 0.0, gi = 0.0, ii = 0.0, gd = 0.0, id = 0.0;
     for (const auto& [b, edges] : m_sideEdges[static_cast<size_t>(r)]) {
-      const auto target = valid(b) ? reached.find(groups.Find(b)) : reached.end();
+      const auto target = reached.find(b);
       if (target == reached.end()) continue;
       int g = 0, i = 0;
       for (const auto& [boundary, ends] : flows.ends)

@@ -123,12 +123,15 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
 // of 2790) on the filleted block; with rows charged for crossing a crease: 1.9 % (208 of 10870) and
 // 99.1 % quads on the holed block of 20000. The bracket (genus 4, 27 808 triangles) converts as one
 // region only, once with the flows the library gives a region it folds (exit 3 before it was
-// converted again with more): 5.5 % irregular, 99.2 % quads, 1.9 % of the diagonal.
+// converted again with more): 5.5 % irregular, 99.2 % quads, 1.9 % of the diagonal. With one round
+// of flow requests for the regions that cannot follow: 2.5 % (70 of 2812) and 98.3 % quads on the
+// filleted block; with rounds but the requests of the regions that follow not corrected for what
+// they fell short by: 2.2 % (56 of 2499) and 98.7 % quads, at 38 flows.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
                          ::testing::Values(Part{"holed-block", 2000, 0.040, 0.985}, Part{"holed-block", 20000, 0.019, 0.992},
                                            Part{"sphere", 2000, 0.02, 0.99}, Part{"sphere", 20000, 0.02, 0.99},
                                            Part{"blob", 2000, 0.02, 0.99, 0.01}, Part{"blob", 5000, 0.02, 0.99, 0.015},
-                                           Part{"filleted-block", 2000, 0.026, 0.98}, Part{"torus", 2000, 0.02, 0.99},
+                                           Part{"filleted-block", 2000, 0.019, 0.99}, Part{"torus", 2000, 0.02, 0.99},
                                            Part{"bracket", 27808, 0.06, 0.99, 0.02, ClosedMeshes::Bracket}),
                          [](const ::testing::TestParamInfo<Part>& info) {
                            std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
