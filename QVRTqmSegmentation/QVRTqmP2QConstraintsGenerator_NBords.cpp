@@ -67,6 +67,17 @@ bool FoldsBack(QVRFyrPolygon* polygon, const QVRTqmMeshRegionBoundary* a, const 
 
 constexpr double kTaper = 30.0;
 
+// Boundaries of at most this many edges and this share of a side's length are too short to
+// end that side.
+constexpr int kShortEdges = 2;
+constexpr double kShortShare = 0.05;
+
+int EdgesOf(const QVRTqmMeshRegionBoundary* b) {
+  const QVRRawCollint* indexes = nullptr;
+  if (!b || !b->GetVerticesIndexes(indexes) || !indexes) return 0;
+  return indexes->Size() - 1;
+}
+
 // Index after / before i in the cyclic order 1..n.
 int Next(int i, int n) { return i % n + 1; }
 int Prev(int i, int n) { return (i + n - 2) % n + 1; }
@@ -521,6 +532,29 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::CreateContraintsOnNbords(QVRRawCollPV*
     Add_NeighbourBoundaries_ToCurrentConstraint(component, k, o, opposite, from, to);
     if (from > 0 && to > 0) last = true;
     if (opposite.IsEmpty()) opposite.Append(o);
+    // A boundary of a few edges next to one side and not the other is a piece of that side:
+    // left free, its end would be a corner of the layout a few edges off the side's end.
+    auto extend = [&](QVRRawCollint& side, const QVRRawCollint& other) {
+      double length = 0.0;
+      for (int g : side.Vector()) length += At(component, g)->GetLength();
+      QVRRawCollint added;
+      for (int x = 1; x <= n; ++x) {
+        if (side.Locate(x) || other.Locate(x) || EdgesOf(At(component, x)) > kShortEdges ||
+            At(component, x)->GetLength() > kShortShare * length)
+          continue;
+        const int before = Prev(x, n), after = Next(x, n);
+        if ((side.Locate(before) && !other.Locate(after)) || (side.Locate(after) && !other.Locate(before)))
+          added.Append(x);
+      }
+      for (int x : added.Vector()) side.Append(x);
+      return added;
+    };
+    QVRRawCollint extra;
+    if (from < 0 && to < 0 && n > 4) {
+      extra = extend(group, opposite);
+      extend(opposite, group);
+    }
+    for (int g : extra.Vector()) CreateConstraintBoundaries(At(component, g), 1.0, -1, -1);
     for (int g : opposite.Vector()) CreateConstraintBoundaries(At(component, g), -1.0, from, to);
     if (last) break;
   }

@@ -592,4 +592,72 @@ TEST(QVRTqmP2QConstraintsGeneratorTest, BandWithACutSideRunsBetweenItsLongSides)
   generator->Release();
 }
 
+// A band 4 long and 0.8 wide on a cylinder of radius 1 about the x axis: `columns` columns of
+// `rows` cells, point (i, j) numbered i (rows + 1) + j + 1, j = 0 on the side at negative y.
+QVRTestMesh StraightBand(int columns, int rows) {
+  QVRTestMesh m{"straight band", {}, {}};
+  for (int i = 0; i <= columns; ++i)
+    for (int j = 0; j <= rows; ++j) {
+      const double v = -0.4 + 0.8 * j / rows;
+      m.points.emplace_back(4.0 * i / columns, std::sin(v), 1.0 - std::cos(v));
+    }
+  auto num = [rows](int i, int j) { return i * (rows + 1) + j + 1; };
+  for (int i = 0; i < columns; ++i)
+    for (int j = 0; j < rows; ++j) {
+      m.triangles.push_back({num(i, j), num(i + 1, j), num(i + 1, j + 1)});
+      m.triangles.push_back({num(i, j), num(i + 1, j + 1), num(i, j + 1)});
+    }
+  return m;
+}
+
+// A band whose far long side ends in a boundary of one edge at a corner, one end cut in two: the
+// one-edge piece takes the value of the side it continues, so the side's corner stays at the
+// band's corner. Left free, its far end is a corner of the layout one edge off the side's end.
+TEST(QVRTqmP2QConstraintsGeneratorTest, OneEdgePieceAtACornerJoinsItsSide) {
+  const int columns = 32, rows = 4;
+  const QVRTestMesh mesh = StraightBand(columns, rows);
+  auto num = [](int i, int j) { return i * (rows + 1) + j + 1; };
+  std::vector<int> low, far, high, piece, start1, start2;
+  for (int i = 0; i <= columns; ++i) low.push_back(num(i, 0));
+  for (int j = 0; j <= rows; ++j) far.push_back(num(columns, j));
+  piece = {num(columns, rows), num(columns - 1, rows)};
+  for (int i = columns - 1; i >= 0; --i) high.push_back(num(i, rows));
+  for (int j = rows; j >= 2; --j) start1.push_back(num(0, j));
+  for (int j = 2; j >= 0; --j) start2.push_back(num(0, j));
+  HandCutRegions regions(mesh, std::vector<int>(mesh.triangles.size(), 1), {low, far, high, piece, start1, start2});
+  ASSERT_EQ(regions.Diag(), QVRDylDiag_OK);
+  QVRTestDebugCapture debug;
+  auto* generator = new QVRTqmP2QConstraintsGenerator(regions.Factory(), regions.Connexity(), regions.Region(1));
+  EXPECT_EQ(generator->NewRun(), QVRDylDiag_OK);
+  EXPECT_TRUE(debug.Contains(" =============== QhnCas_NBords ")) << debug.Text().substr(0, 3000);
+  EXPECT_EQ(generator->GetConstraintsAreSet(), 1);
+  QVRListPtrQVRTqmP2QConstraint* list = nullptr;
+  generator->GetListOfConstraints(list);
+  ASSERT_NE(list, nullptr);
+  // Per value, the vertices on each long side (y < 0, y > 0), the band's corners included.
+  std::map<double, std::map<int, std::set<int>>> sides;
+  std::map<int, std::set<double>> values;
+  QVRFyrPolygon* polygon = regions.Region(1)->GetSubPolygon();
+  for (int i = 1; i <= list->Size(); ++i) {
+    const QVRRawCollint* vertices = nullptr;
+    ASSERT_GT((*list)[i]->GetVerticesNum(vertices), 0);
+    for (int v : vertices->Vector()) {
+      QVRMathPoint p;
+      ASSERT_TRUE(polygon->GetVertexCoordinates(v, p));
+      sides[(*list)[i]->GetValue()][p.y() < 0.0 ? -1 : 1].insert(v);
+      values[v].insert((*list)[i]->GetValue());
+    }
+  }
+  ASSERT_EQ(sides.size(), 2u);
+  const double lowValue = sides.begin()->second.count(-1) ? sides.begin()->first : sides.rbegin()->first;
+  const double highValue = -lowValue;
+  ASSERT_TRUE(sides.count(lowValue) && sides.count(highValue));
+  EXPECT_EQ(sides[lowValue][-1].size(), static_cast<size_t>(columns + 1));
+  EXPECT_EQ(sides[lowValue].count(1), 0u) << "both long sides on one value";
+  EXPECT_EQ(sides[highValue][1].size(), static_cast<size_t>(columns + 1)) << "the one-edge piece left free";
+  EXPECT_EQ(sides[highValue].count(-1), 0u);
+  for (const auto& [v, held] : values) EXPECT_EQ(held.size(), 1u) << "vertex " << v << " on both sides";
+  generator->Release();
+}
+
 }  // namespace
