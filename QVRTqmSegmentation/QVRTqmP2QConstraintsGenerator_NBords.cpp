@@ -67,6 +67,17 @@ bool FoldsBack(QVRFyrPolygon* polygon, const QVRTqmMeshRegionBoundary* a, const 
 
 constexpr double kTaper = 30.0;
 
+// Boundaries of at most this many edges and this share of a side's length are too short to
+// end that side.
+constexpr int kShortEdges = 2;
+constexpr double kShortShare = 0.05;
+
+int EdgesOf(const QVRTqmMeshRegionBoundary* b) {
+  const QVRRawCollint* indexes = nullptr;
+  if (!b || !b->GetVerticesIndexes(indexes) || !indexes) return 0;
+  return indexes->Size() - 1;
+}
+
 // Index after / before i in the cyclic order 1..n.
 int Next(int i, int n) { return i % n + 1; }
 int Prev(int i, int n) { return (i + n - 2) % n + 1; }
@@ -521,6 +532,57 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::CreateContraintsOnNbords(QVRRawCollPV*
     Add_NeighbourBoundaries_ToCurrentConstraint(component, k, o, opposite, from, to);
     if (from > 0 && to > 0) last = true;
     if (opposite.IsEmpty()) opposite.Append(o);
+    // A boundary of a few edges at a side's end goes with the neighbour it runs on from: with the
+    // side it continues, its far end would otherwise be a corner of the layout a few edges off the
+    // side's end; turning off the side, its corner would sit a few edges from the side's end.
+    auto shortPiece = [&](int x, double length) {
+      return EdgesOf(At(component, x)) <= kShortEdges && At(component, x)->GetLength() <= kShortShare * length;
+    };
+    auto lengthOf = [&](const QVRRawCollint& side) {
+      double length = 0.0;
+      for (int g : side.Vector()) length += At(component, g)->GetLength();
+      return length;
+    };
+    // Whether x runs on from a rather than from c: the smaller turn between their chords.
+    auto continues = [&](int x, int a, int c) {
+      QVRMathVector dx, da, dc;
+      if (!Chord(m_polygon, At(component, x), dx) || !Chord(m_polygon, At(component, a), da) ||
+          !Chord(m_polygon, At(component, c), dc) || dx.Norm() <= 0.0 || da.Norm() <= 0.0 || dc.Norm() <= 0.0)
+        return false;
+      const double ta = dx.GetAngleTo(da) * kRadToDeg, tc = dx.GetAngleTo(dc) * kRadToDeg;
+      return std::min(ta, 180.0 - ta) < std::min(tc, 180.0 - tc);
+    };
+    auto extend = [&](QVRRawCollint& side, const QVRRawCollint& other) {
+      const double length = lengthOf(side);
+      QVRRawCollint added;
+      for (int x = 1; x <= n; ++x) {
+        if (side.Locate(x) || other.Locate(x) || !shortPiece(x, length)) continue;
+        for (const auto& [a, c] : {std::make_pair(Prev(x, n), Next(x, n)), std::make_pair(Next(x, n), Prev(x, n))})
+          if (side.Locate(a) && !other.Locate(c) && !side.Locate(c) && continues(x, a, c) && !added.Locate(x))
+            added.Append(x);
+      }
+      for (int x : added.Vector()) side.Append(x);
+      return added;
+    };
+    auto trim = [&](QVRRawCollint& side, const QVRRawCollint& other) {
+      const double length = lengthOf(side);
+      QVRRawCollint dropped;
+      for (int x : side.Vector()) {
+        if (!shortPiece(x, length)) continue;
+        for (const auto& [a, c] : {std::make_pair(Prev(x, n), Next(x, n)), std::make_pair(Next(x, n), Prev(x, n))})
+          if (side.Locate(a) && !side.Locate(c) && !other.Locate(c) && continues(x, c, a) && !dropped.Locate(x))
+            dropped.Append(x);
+      }
+      if (dropped.Size() < side.Size())
+        for (int x : dropped.Vector()) side.RemoveValue(x);
+    };
+    QVRRawCollint extra;
+    if (from < 0 && to < 0 && n > 4) {
+      extra = extend(group, opposite);
+      trim(opposite, group);
+      extend(opposite, group);
+    }
+    for (int g : extra.Vector()) CreateConstraintBoundaries(At(component, g), 1.0, -1, -1);
     for (int g : opposite.Vector()) CreateConstraintBoundaries(At(component, g), -1.0, from, to);
     if (last) break;
   }

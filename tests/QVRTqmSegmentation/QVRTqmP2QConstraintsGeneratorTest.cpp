@@ -592,4 +592,88 @@ TEST(QVRTqmP2QConstraintsGeneratorTest, BandWithACutSideRunsBetweenItsLongSides)
   EXPECT_EQ(sides[highValue].count(-1), 0u);
 }
 
+// A band 0.8 wide on a cylinder of radius 1 about the x axis, its side at negative y 4 long,
+// the other from x = `slant` to 4 (its end at x = 0 slanted): `columns` columns of `rows` cells,
+// point (i, j) numbered i (rows + 1) + j + 1, j = 0 on the side at negative y.
+QVRTestMesh Band(int columns, int rows, double slant) {
+  QVRTestMesh m{"band", {}, {}};
+  for (int i = 0; i <= columns; ++i)
+    for (int j = 0; j <= rows; ++j) {
+      const double v = -0.4 + 0.8 * j / rows, start = slant * j / rows;
+      m.points.emplace_back(start + (4.0 - start) * i / columns, std::sin(v), 1.0 - std::cos(v));
+    }
+  auto num = [rows](int i, int j) { return i * (rows + 1) + j + 1; };
+  for (int i = 0; i < columns; ++i)
+    for (int j = 0; j < rows; ++j) {
+      m.triangles.push_back({num(i, j), num(i + 1, j), num(i + 1, j + 1)});
+      m.triangles.push_back({num(i, j), num(i + 1, j + 1), num(i, j + 1)});
+    }
+  return m;
+}
+
+// A band whose side at positive y meets a boundary of one edge at a corner, the end at x = 0 cut
+// in two: the field runs across the band between its long sides, and the one-edge piece goes
+// with the boundary it runs on from. Along the side, it takes the side's value (left free, its
+// far end is a corner of the layout one edge off the side's end); along the end, it stays free
+// (on the side's value, the side turns a corner one edge before its end). The end's pieces,
+// two edges each but a tenth of the side, stay free.
+TEST(QVRTqmP2QConstraintsGeneratorTest, OneEdgePieceAtACornerGoesWithTheBoundaryItContinues) {
+  struct Case {
+    const char* name;
+    int columns, rows;
+    double slant;
+    bool alongSide;  // the piece along the side at positive y, at x = 4; else along the end at x = 0
+  } cases[] = {
+      {"along the side", 32, 4, 0.0, true},
+      {"along a slanted end", 32, 8, 0.6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int columns = c.columns, rows = c.rows;
+    const QVRTestMesh mesh = Band(columns, rows, c.slant);
+    auto num = [rows](int i, int j) { return i * (rows + 1) + j + 1; };
+    std::vector<int> low, far, high, piece, start1, start2;
+    for (int i = 0; i <= columns; ++i) low.push_back(num(i, 0));
+    for (int j = 0; j <= rows; ++j) far.push_back(num(columns, j));
+    const int top = c.alongSide ? rows : rows - 1;
+    if (c.alongSide) piece = {num(columns, rows), num(columns - 1, rows)};
+    for (int i = c.alongSide ? columns - 1 : columns; i >= 0; --i) high.push_back(num(i, rows));
+    if (!c.alongSide) piece = {num(0, rows), num(0, rows - 1)};
+    for (int j = top; j >= top / 2; --j) start1.push_back(num(0, j));
+    for (int j = top / 2; j >= 0; --j) start2.push_back(num(0, j));
+    HandCutRegions regions(mesh, std::vector<int>(mesh.triangles.size(), 1),
+                           {low, far, high, piece, start1, start2});
+    ASSERT_EQ(regions.Diag(), QVRDylDiag_OK);
+    QVRTestDebugCapture debug;
+    auto* generator = new QVRTqmP2QConstraintsGenerator(regions.Factory(), regions.Connexity(), regions.Region(1));
+    EXPECT_EQ(generator->NewRun(), QVRDylDiag_OK);
+    EXPECT_TRUE(debug.Contains(" =============== QhnCas_NBords ")) << debug.Text().substr(0, 3000);
+    EXPECT_EQ(generator->GetConstraintsAreSet(), 1);
+    QVRListPtrQVRTqmP2QConstraint* list = nullptr;
+    generator->GetListOfConstraints(list);
+    ASSERT_NE(list, nullptr);
+    // The values each vertex holds.
+    std::map<int, std::set<double>> values;
+    for (int i = 1; i <= list->Size(); ++i) {
+      const QVRRawCollint* vertices = nullptr;
+      ASSERT_GT((*list)[i]->GetVerticesNum(vertices), 0);
+      for (int v : vertices->Vector()) values[v].insert((*list)[i]->GetValue());
+    }
+    for (const auto& [v, held] : values) EXPECT_EQ(held.size(), 1u) << "vertex " << v << " on both sides";
+    auto valueOf = [&](int point) {
+      const int v = regions.Region(1)->GetSubPolygon()->GetVertexOfPoint(point);
+      return values.count(v) ? *values[v].begin() : 0.0;
+    };
+    const double lowValue = valueOf(low[1]), highValue = valueOf(high[1]);
+    ASSERT_NE(lowValue, 0.0);
+    EXPECT_EQ(highValue, -lowValue) << "both long sides on one value, or a long side free";
+    for (int point : low) EXPECT_EQ(valueOf(point), lowValue) << "point " << point;
+    for (int point : high) EXPECT_EQ(valueOf(point), highValue) << "point " << point;
+    const int pieceEnd = c.alongSide ? piece.front() : piece.back();  // the end off the side
+    EXPECT_EQ(valueOf(pieceEnd), c.alongSide ? highValue : 0.0) << "the piece's far end";
+    for (int point : {start1[1], start2[1]}) EXPECT_EQ(valueOf(point), 0.0) << "point " << point << " of the end";
+    generator->Release();
+  }
+}
+
 }  // namespace
