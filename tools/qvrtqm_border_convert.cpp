@@ -404,6 +404,30 @@ QVRMathPoint Centre(const QVRDylFace* face) {
   return centre;
 }
 
+using Triangle = std::array<QVRMathPoint, 3>;
+
+// The triangles a face is read as: a quad as the two of the diagonal whose area vectors agree
+// more (the flatter fold), another face as a fan round its centre.
+void FaceTriangles(const QVRDylFace* face, std::vector<Triangle>& triangles) {
+  const int n = face->GetNbEdges();
+  const auto corner = [face, n](int k) { return face->GetVertex(k % n + 1)->GetPoint(); };
+  if (n == 4) {
+    const QVRMathPoint p0 = corner(0), p1 = corner(1), p2 = corner(2), p3 = corner(3);
+    const double across02 = ((p1 - p0) ^ (p2 - p1)) * ((p3 - p2) ^ (p0 - p3));
+    const double across13 = ((p2 - p1) ^ (p3 - p2)) * ((p0 - p3) ^ (p1 - p0));
+    if (across02 > across13) {
+      triangles.push_back({p0, p1, p2});
+      triangles.push_back({p0, p2, p3});
+    } else {
+      triangles.push_back({p1, p2, p3});
+      triangles.push_back({p1, p3, p0});
+    }
+    return;
+  }
+  const QVRMathPoint centre = Centre(face);
+  for (int k = 0; k < n; ++k) triangles.push_back({centre, corner(k), corner(k + 1)});
+}
+
 // Samples of a face as a fan of triangles round its centre (a fan from the centre follows a
 // non-planar face better than one from a corner); with `splits` (the pull's measure) on the finer
 // grid, and also of both splits of a quad into two triangles.
@@ -465,30 +489,6 @@ TwoSided Distances(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& 
   sides.there = FarthestSample(surface, samples);
   sides.back = FarthestSample(*tree.Get(), surfaceVertices);
   return sides;
-}
-
-using Triangle = std::array<QVRMathPoint, 3>;
-
-// The triangles a face is read as: a quad as the two of the diagonal whose area vectors agree
-// more (the flatter fold), another face as a fan round its centre.
-void FaceTriangles(const QVRDylFace* face, std::vector<Triangle>& triangles) {
-  const int n = face->GetNbEdges();
-  const auto corner = [face, n](int k) { return face->GetVertex(k % n + 1)->GetPoint(); };
-  if (n == 4) {
-    const QVRMathPoint p0 = corner(0), p1 = corner(1), p2 = corner(2), p3 = corner(3);
-    const double across02 = ((p1 - p0) ^ (p2 - p1)) * ((p3 - p2) ^ (p0 - p3));
-    const double across13 = ((p2 - p1) ^ (p3 - p2)) * ((p0 - p3) ^ (p1 - p0));
-    if (across02 > across13) {
-      triangles.push_back({p0, p1, p2});
-      triangles.push_back({p0, p2, p3});
-    } else {
-      triangles.push_back({p1, p2, p3});
-      triangles.push_back({p1, p3, p0});
-    }
-    return;
-  }
-  const QVRMathPoint centre = Centre(face);
-  for (int k = 0; k < n; ++k) triangles.push_back({centre, corner(k), corner(k + 1)});
 }
 
 // The distance, both sides, between a base mesh read as FaceTriangles and the surface, as a user
@@ -1492,7 +1492,7 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
         CleanUp(candidate.mesh, polygon, input, faces, aim);
       const double pulled = DenseDistance(candidate.mesh.Get(), polygon);
       if (pulled < 0.0) break;
-      goal *= aim / std::max(pulled, distance);
+      goal *= aim / pulled;
       distance = pulled;
     }
     candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance, candidate.quads, distance);
