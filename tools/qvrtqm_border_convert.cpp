@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -681,18 +682,18 @@ void FitToSurface(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& inp
 constexpr int kPullTries = 8;
 constexpr int kPullMoves = 60;
 // A mesh farther than the aim by DenseDistance is pulled until it is within this share of it by
-// the pull's own measure, or no move helps; where it is still farther than the aim, the goal is
-// lowered by the ratio of the two, at most kPullRounds times.
+// the pull's own measure, or no move helps.
 constexpr double kPullMargin = 0.9;
-constexpr int kPullRounds = 3;
 // A face around a moved vertex may turn by less than this angle (its cosine).
 constexpr double kPullTurn = 0.5;
 // Shares of the way to the farthest point a move tries, the whole way first.
 constexpr double kPullShares[] = {1.0, 0.5, 0.25, 0.125};
 // A move keeps every corner of the faces it changes within `least` and 180 - `least` degrees, or
-// no farther outside them than it was: 30 degrees first; where the mesh still misses the aim, each
-// smaller bound in turn, until it is within the aim.
-constexpr double kPullCorners[] = {30.0, 25.0, 20.0, 15.0, 10.0, 5.0, 0.0};
+// no farther outside them than it was: 70 degrees first (the quads kept near square), then 30;
+// where the mesh still misses the aim, each smaller bound in turn, until it is within the aim.
+constexpr double kPullCorners[] = {70.0, 30.0, 25.0, 20.0, 15.0, 10.0, 5.0, 0.0};
+// The first bounds, tried without bending.
+constexpr int kPullKeptBounds = 2;
 // Share of a moved vertex's own move that its inner neighbours follow when they are dragged along.
 constexpr double kPullDrag = 0.5;
 
@@ -1066,10 +1067,14 @@ int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& in
     sides = measure->Sides();
     return true;
   };
-  // Without `bend` the first bound of the corners; with it the others in turn.
-  for (const double least : kPullCorners) {
-    if (bend == (least == kPullCorners[0])) continue;
-    for (int kept = 0; kept < kPullMoves && sides.Largest() > goal; ++kept, ++moves) {
+  // Without `bend` the first bounds of the corners in turn, kPullMoves in all; with it the others,
+  // kPullMoves each.
+  int kept = 0;
+  for (int bound = 0; bound < static_cast<int>(std::size(kPullCorners)); ++bound) {
+    if (bend == (bound < kPullKeptBounds)) continue;
+    const double least = kPullCorners[bound];
+    if (bend) kept = 0;
+    for (; kept < kPullMoves && sides.Largest() > goal; ++kept, ++moves) {
       const bool missed = sides.back.distance >= sides.there.distance;
       // The point of the mesh at the farthest place, and the surface point it should reach.
       const QVRMathPoint& from = missed ? sides.back.foot : sides.there.at;
@@ -1485,15 +1490,11 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   auto judge = [&](Candidate& candidate, bool bend) {
     if (!candidate.mesh) return;
     double distance = DenseDistance(candidate.mesh.Get(), polygon);
-    double goal = bend ? aim : kPullMargin * aim;
-    for (int round = 0; pull && distance > aim && round < kPullRounds; ++round) {
-      if (PullToFarthest(candidate.mesh.Get(), polygon, input, goal, bend) && candidate.road != kBorderRoad &&
-          std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces)
+    if (pull && distance > aim &&
+        PullToFarthest(candidate.mesh.Get(), polygon, input, bend ? aim : kPullMargin * aim, bend)) {
+      if (candidate.road != kBorderRoad && std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces)
         CleanUp(candidate.mesh, polygon, input, faces, aim);
-      const double pulled = DenseDistance(candidate.mesh.Get(), polygon);
-      if (pulled < 0.0) break;
-      goal *= aim / pulled;
-      distance = pulled;
+      distance = DenseDistance(candidate.mesh.Get(), polygon);
     }
     candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance, candidate.quads, distance);
   };
