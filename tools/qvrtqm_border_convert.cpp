@@ -1267,13 +1267,27 @@ constexpr int kAllAims = 4;
 
 // Whether no more than kIrregularShare of the base mesh's vertices are inner ones of a valence
 // other than 4.
-bool FewIrregular(QVRDylMesh* mesh) {
+double IrregularShare(QVRDylMesh* mesh) {
   QVRListPtrQVRDylVertex* vertices = nullptr;
   mesh->GetVertices(vertices);
   int irregular = 0;
   for (QVRDylVertex* v : vertices->Vector())
     if (v && !v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
-  return irregular <= kIrregularShare * vertices->Size();
+  return vertices->Size() > 0 ? static_cast<double>(irregular) / vertices->Size() : 0.0;
+}
+
+bool FewIrregular(QVRDylMesh* mesh) { return IrregularShare(mesh) <= kIrregularShare; }
+
+// By how much a base mesh of `distance` to the surface misses the aims it misses, each as a share
+// of its aim, summed: 0 when it meets every aim.
+double Shortfall(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double distance) {
+  const QVRMeshValidity report(mesh);
+  const int count = mesh->GetNbFaces();
+  const double deviation = kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal();
+  const double quads = count > 0 ? static_cast<double>(report.GetNbQuads()) / count : 0.0;
+  return std::max(0.0, std::abs(count - faces) / (kFaceTolerance * faces) - 1.0) +
+         std::max(0.0, distance / deviation - 1.0) + std::max(0.0, 1.0 - quads / kQuadShare) +
+         std::max(0.0, IrregularShare(mesh) / kIrregularShare - 1.0);
 }
 
 // How many of the kAllAims aims a base mesh meets for `faces` faces on the polygon: the face count
@@ -1357,6 +1371,7 @@ struct Candidate {
   MeshHolder mesh;
   std::string why;
   int aims = -1;          // aims its mesh meets, once judged
+  double shortfall = 0.0; // by how much it misses the others (Shortfall), once judged
   double distance = 0.0;  // its mesh's distance to the surface, once judged
   bool quads = false;     // whether its mesh is quads or nearly, once judged
 };
@@ -1497,6 +1512,7 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
       distance = DenseDistance(candidate.mesh.Get(), polygon);
     }
     candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance, candidate.quads, distance);
+    candidate.shortfall = Shortfall(candidate.mesh.Get(), polygon, faces, candidate.distance);
   };
   bool allAimsMet = false;
   for (Candidate& candidate : candidates) {
@@ -1546,13 +1562,14 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
       if (met < candidate.aims) continue;
       candidate.mesh = std::move(moved);
       candidate.aims = met;
+      candidate.shortfall = Shortfall(candidate.mesh.Get(), polygon, faces, distance);
       candidate.distance = distance;
       candidate.quads = quads;
     }
   // The face count asked comes first; of the meshes within it, those farther from the surface than
   // the nearest one by more than kDistanceSlack of the diagonal drop out (no other aim is worth
-  // that distance); then the number of aims met, then quads (a base mesh to subdivide), then the
-  // distance.
+  // that distance); then the number of aims met, then by how little it misses the others
+  // (Shortfall), then quads (a base mesh to subdivide), then the distance.
   const auto withinCount = [&](const Candidate& candidate) {
     return std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces;
   };
@@ -1570,7 +1587,8 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
     if (!chosen || count > chosenCount ||
         (count == chosenCount &&
          (candidate.aims > chosen->aims ||
-          (candidate.aims == chosen->aims &&
+          (candidate.aims == chosen->aims && candidate.shortfall < chosen->shortfall) ||
+          (candidate.aims == chosen->aims && candidate.shortfall == chosen->shortfall &&
            (candidate.quads > chosen->quads ||
             (candidate.quads == chosen->quads && candidate.distance < chosen->distance)))))) {
       chosen = &candidate;
