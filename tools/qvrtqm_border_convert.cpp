@@ -1003,8 +1003,8 @@ bool TryMove(const Moves& moves, double least, QVRDylMesh* mesh,
 // neighbours (and theirs) are dragged along part of its way, or its inner neighbours relaxed to
 // the middle of their own, onto the surface; where no vertex can move towards the target, the
 // nearest inner ones try to move by the way from the farthest point to it. A move is kept when no
-// face round the moved vertices turns by kPullTurn or more, no corner of those faces leaves 30..150
-// degrees (or goes farther outside), the mesh stays valid and its distance falls, measured on the
+// face round the moved vertices turns by kPullTurn or more, no corner of those faces leaves the bound
+// of kPullCorners (or goes farther outside), the mesh stays valid and its distance falls, measured on the
 // splits of its quads into triangles too (a vertex pulled onto a tip warps its quads: each split
 // must keep near the surface, not only the fan that SurfaceDistance measures). With `bend` (a
 // mesh already pulled so, still farther than the aim) the corner bound widens in steps
