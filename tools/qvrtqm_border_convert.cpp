@@ -16,11 +16,13 @@
 #include "qvrtqm_validity.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,6 +70,10 @@ constexpr int kSamples = 4;
 // Steps of that grid in the measure of the pull, finer: a coarse grid holds the faces round a
 // pulled vertex near the surface only at its points.
 constexpr int kPullSamples = 8;
+// Spacing of the samples of the deciding measure (DenseDistance) on the base mesh's triangles, as
+// a share of the bounding-box diagonal, and the most steps a side they take on one triangle.
+constexpr double kDenseSpacing = 1.0 / 400.0;
+constexpr int kMostDenseSteps = 64;
 // The default size keeps the base mesh within this share of the bounding-box diagonal.
 constexpr double kDefaultDeviation = 0.01;
 // Of the base meshes within the face count, one farther from the surface than the nearest by more
@@ -399,6 +405,30 @@ QVRMathPoint Centre(const QVRDylFace* face) {
   return centre;
 }
 
+using Triangle = std::array<QVRMathPoint, 3>;
+
+// The triangles a face is read as: a quad as the two of the diagonal whose area vectors agree
+// more (the flatter fold), another face as a fan round its centre.
+void FaceTriangles(const QVRDylFace* face, std::vector<Triangle>& triangles) {
+  const int n = face->GetNbEdges();
+  const auto corner = [face, n](int k) { return face->GetVertex(k % n + 1)->GetPoint(); };
+  if (n == 4) {
+    const QVRMathPoint p0 = corner(0), p1 = corner(1), p2 = corner(2), p3 = corner(3);
+    const double across02 = ((p1 - p0) ^ (p2 - p1)) * ((p3 - p2) ^ (p0 - p3));
+    const double across13 = ((p2 - p1) ^ (p3 - p2)) * ((p0 - p3) ^ (p1 - p0));
+    if (across02 > across13) {
+      triangles.push_back({p0, p1, p2});
+      triangles.push_back({p0, p2, p3});
+    } else {
+      triangles.push_back({p1, p2, p3});
+      triangles.push_back({p1, p3, p0});
+    }
+    return;
+  }
+  const QVRMathPoint centre = Centre(face);
+  for (int k = 0; k < n; ++k) triangles.push_back({centre, corner(k), corner(k + 1)});
+}
+
 // Samples of a face as a fan of triangles round its centre (a fan from the centre follows a
 // non-planar face better than one from a corner); with `splits` (the pull's measure) on the finer
 // grid, and also of both splits of a quad into two triangles.
@@ -460,6 +490,63 @@ TwoSided Distances(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& 
   sides.there = FarthestSample(surface, samples);
   sides.back = FarthestSample(*tree.Get(), surfaceVertices);
   return sides;
+}
+
+// The distance, both sides, between a base mesh read as FaceTriangles and the surface, as a user
+// measures it: from samples kDenseSpacing of the diagonal apart on each triangle to the surface,
+// and from the surface's vertices and the middles of its triangles' sides to the triangles.
+// Negative when it cannot be measured.
+double DenseDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
+  if (!mesh) return -1.0;
+  QVRIPolyMesh* raw = nullptr;
+  const bool viewed = polygon->GetPolyMesh(raw);
+  const auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
+  if (!viewed || !view) return -1.0;
+  const auto surface =
+      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(view.Get(), nullptr));
+  if (!surface) return -1.0;
+  const double spacing = kDenseSpacing * polygon->GetBoundingBox().GetDiagonal();
+  QVRListPtrQVRDylFace* faces = nullptr;
+  mesh->GetFaces(faces);
+  std::vector<Triangle> triangles;
+  for (QVRDylFace* face : faces->Vector())
+    if (face) FaceTriangles(face, triangles);
+  const auto read = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
+  std::vector<QVRMathPoint> samples;
+  for (const Triangle& t : triangles) {
+    const int a = read->AddVertex(t[0]), b = read->AddVertex(t[1]), c = read->AddVertex(t[2]);
+    read->AddTriangle(a, b, c);
+    const double longest = std::max({t[0].DistanceTo(t[1]), t[1].DistanceTo(t[2]), t[2].DistanceTo(t[0])});
+    const int steps = std::clamp(static_cast<int>(std::ceil(longest / spacing)), 1, kMostDenseSteps);
+    SampleTriangle(t[0], t[1], t[2], samples, steps);
+  }
+  const auto tree =
+      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(read.Get(), nullptr));
+  if (!tree) return -1.0;
+  const Farthest there = FarthestSample(*surface.Get(), samples);
+  samples.clear();
+  int nPoints = 0, nTriangles = 0;
+  double* xyz = nullptr;
+  int* indices = nullptr;
+  if (!polygon->GetVertexAndTriangleArrays(nPoints, xyz, nTriangles, indices)) return -1.0;
+  const std::unique_ptr<double[]> ownedXyz(xyz);
+  const std::unique_ptr<int[]> ownedIndices(indices);
+  const auto point = [xyz](int v) { return QVRMathPoint(xyz[3 * v], xyz[3 * v + 1], xyz[3 * v + 2]); };
+  std::vector<std::uint64_t> sides;
+  for (int t = 0; t < nTriangles; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int a = indices[3 * t + k], b = indices[3 * t + (k + 1) % 3];
+      sides.push_back((std::uint64_t(std::min(a, b)) << 32) | std::uint32_t(std::max(a, b)));
+    }
+  std::sort(sides.begin(), sides.end());
+  sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
+  for (int v = 0; v < nPoints; ++v) samples.push_back(point(v));
+  for (const std::uint64_t side : sides) {
+    const QVRMathPoint a = point(static_cast<int>(side >> 32)), b = point(static_cast<int>(side & 0xffffffffu));
+    samples.push_back(QVRMathPoint(0.5 * (a.x() + b.x()), 0.5 * (a.y() + b.y()), 0.5 * (a.z() + b.z())));
+  }
+  const Farthest back = FarthestSample(*tree.Get(), samples);
+  return there.distance >= 0.0 && back.distance >= 0.0 ? std::max(there.distance, back.distance) : -1.0;
 }
 
 // Positions of a base mesh's vertices, to restore.
@@ -594,16 +681,19 @@ void FitToSurface(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& inp
 // Vertices a pull tries on each farthest point, the nearest first, and moves it keeps at most.
 constexpr int kPullTries = 8;
 constexpr int kPullMoves = 60;
-// A mesh farther than the aim is pulled until it is within this share of it, or no move helps.
+// A mesh farther than the aim by DenseDistance is pulled until it is within this share of it by
+// the pull's own measure, or no move helps.
 constexpr double kPullMargin = 0.9;
 // A face around a moved vertex may turn by less than this angle (its cosine).
 constexpr double kPullTurn = 0.5;
 // Shares of the way to the farthest point a move tries, the whole way first.
 constexpr double kPullShares[] = {1.0, 0.5, 0.25, 0.125};
 // A move keeps every corner of the faces it changes within `least` and 180 - `least` degrees, or
-// no farther outside them than it was: 30 degrees first; where the mesh still misses the aim, each
-// smaller bound in turn, until it is within the aim.
-constexpr double kPullCorners[] = {30.0, 25.0, 20.0, 15.0, 10.0, 5.0, 0.0};
+// no farther outside them than it was: 70 degrees first (the quads kept near square), then 30;
+// where the mesh still misses the aim, each smaller bound in turn, until it is within the aim.
+constexpr double kPullCorners[] = {70.0, 30.0, 25.0, 20.0, 15.0, 10.0, 5.0, 0.0};
+// The first bounds, tried without bending.
+constexpr int kPullKeptBounds = 2;
 // Share of a moved vertex's own move that its inner neighbours follow when they are dragged along.
 constexpr double kPullDrag = 0.5;
 
@@ -904,7 +994,7 @@ bool TryMove(const Moves& moves, double least, QVRDylMesh* mesh,
 }
 
 // The base mesh's vertices pulled, one at a time, onto the farthest point of its distance to the
-// surface when it is farther than `aim`, until it is within kPullMargin of it: where the mesh
+// surface while it is farther than `goal` by the pull's measure (below): where the mesh
 // misses a part of the surface (a tip between its vertices, a jag of the border between its
 // border vertices) one of the nearest vertices moves onto that surface point or part of the way;
 // where a face leaves the surface (across a hole, over a hollow), one moves towards the surface
@@ -913,13 +1003,13 @@ bool TryMove(const Moves& moves, double least, QVRDylMesh* mesh,
 // neighbours (and theirs) are dragged along part of its way, or its inner neighbours relaxed to
 // the middle of their own, onto the surface; where no vertex can move towards the target, the
 // nearest inner ones try to move by the way from the farthest point to it. A move is kept when no
-// face round the moved vertices turns by kPullTurn or more, no corner of those faces leaves 30..150
-// degrees (or goes farther outside), the mesh stays valid and its distance falls, measured on the
+// face round the moved vertices turns by kPullTurn or more, no corner of those faces leaves the bound
+// of kPullCorners (or goes farther outside), the mesh stays valid and its distance falls, measured on the
 // splits of its quads into triangles too (a vertex pulled onto a tip warps its quads: each split
 // must keep near the surface, not only the fan that SurfaceDistance measures). With `bend` (a
 // mesh already pulled so, still farther than the aim) the corner bound widens in steps
-// (kPullCorners) until the mesh is within the aim. Returns the number of moves kept.
-int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& input, double aim, bool bend) {
+// (kPullCorners) until the mesh is within `goal`. Returns the number of moves kept.
+int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& input, double goal, bool bend) {
   if (!mesh || input.loops.empty()) return 0;
   const QVRMeshValidity report(mesh);
   if (!report.IsValid() || !report.SameTopologyAs(input.validity)) return 0;
@@ -963,13 +1053,12 @@ int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& in
     return ring;
   };
   int moves = 0;
-  const TwoSided start = Distances(mesh, *surface.Get(), surfaceVertices);
-  if (!start.Measured() || start.Largest() <= aim) return moves;
   // The pulled mesh is held to the splits of its quads too: a vertex pulled onto a tip warps them.
   // A trial is measured on the faces round the moved vertices and the surface near them; a move
   // kept, on the whole mesh.
   auto measure = std::make_unique<PullMeasure>(mesh, *surface.Get(), surfaceVertices);
   TwoSided sides = measure->Sides();
+  if (!sides.Measured() || sides.Largest() <= goal) return moves;
   auto better = [&](const std::vector<QVRDylFace*>& faces, bool keep) {
     if (!keep) return measure->MayBeNearer(faces);
     PullMeasure next = *measure;
@@ -978,12 +1067,14 @@ int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& in
     sides = measure->Sides();
     return true;
   };
-  // Without `bend` the first bound of the corners, to within kPullMargin of the aim; with it the
-  // others in turn, each only to within the aim.
-  for (const double least : kPullCorners) {
-    if (bend == (least == kPullCorners[0])) continue;
-    const double goal = bend ? aim : kPullMargin * aim;
-    for (int kept = 0; kept < kPullMoves && sides.Largest() > goal; ++kept, ++moves) {
+  // Without `bend` the first bounds of the corners in turn, kPullMoves in all; with it the others,
+  // kPullMoves each.
+  int kept = 0;
+  for (int bound = 0; bound < static_cast<int>(std::size(kPullCorners)); ++bound) {
+    if (bend == (bound < kPullKeptBounds)) continue;
+    const double least = kPullCorners[bound];
+    if (bend) kept = 0;
+    for (; kept < kPullMoves && sides.Largest() > goal; ++kept, ++moves) {
       const bool missed = sides.back.distance >= sides.there.distance;
       // The point of the mesh at the farthest place, and the surface point it should reach.
       const QVRMathPoint& from = missed ? sides.back.foot : sides.there.at;
@@ -1099,7 +1190,7 @@ int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& in
       }
       if (!moved) break;
     }
-    if (sides.Largest() <= aim) break;
+    if (sides.Largest() <= goal) break;
   }
   return moves;
 }
@@ -1176,22 +1267,36 @@ constexpr int kAllAims = 4;
 
 // Whether no more than kIrregularShare of the base mesh's vertices are inner ones of a valence
 // other than 4.
-bool FewIrregular(QVRDylMesh* mesh) {
+double IrregularShare(QVRDylMesh* mesh) {
   QVRListPtrQVRDylVertex* vertices = nullptr;
   mesh->GetVertices(vertices);
   int irregular = 0;
   for (QVRDylVertex* v : vertices->Vector())
     if (v && !v->IsOnBorder() && v->GetNbEdges() != 4) ++irregular;
-  return irregular <= kIrregularShare * vertices->Size();
+  return vertices->Size() > 0 ? static_cast<double>(irregular) / vertices->Size() : 0.0;
+}
+
+bool FewIrregular(QVRDylMesh* mesh) { return IrregularShare(mesh) <= kIrregularShare; }
+
+// By how much a base mesh of `distance` to the surface misses the aims it misses, each as a share
+// of its aim, summed: 0 when it meets every aim.
+double Shortfall(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double distance) {
+  const QVRMeshValidity report(mesh);
+  const int count = mesh->GetNbFaces();
+  const double deviation = kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal();
+  const double quads = count > 0 ? static_cast<double>(report.GetNbQuads()) / count : 0.0;
+  return std::max(0.0, std::abs(count - faces) / (kFaceTolerance * faces) - 1.0) +
+         std::max(0.0, distance / deviation - 1.0) + std::max(0.0, 1.0 - quads / kQuadShare) +
+         std::max(0.0, IrregularShare(mesh) / kIrregularShare - 1.0);
 }
 
 // How many of the kAllAims aims a base mesh meets for `faces` faces on the polygon: the face count
 // within its tolerance, the surface within the default deviation, quads only or nearly, and few
 // irregular inner vertices; the distance to the surface and whether it is quads or nearly come
-// out too.
-int AimsMet(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double& distance, bool& quads) {
+// out too. With `measured` not negative, that is the distance (else SurfaceDistance).
+int AimsMet(QVRDylMesh* mesh, QVRFyrPolygon* polygon, int faces, double& distance, bool& quads, double measured = -1.0) {
   const QVRMeshValidity report(mesh);
-  distance = SurfaceDistance(mesh, polygon);
+  distance = measured >= 0.0 ? measured : SurfaceDistance(mesh, polygon);
   const int count = mesh->GetNbFaces();
   quads = report.GetNbQuads() >= kQuadShare * count;
   return (std::abs(count - faces) <= kFaceTolerance * faces) +
@@ -1266,6 +1371,7 @@ struct Candidate {
   MeshHolder mesh;
   std::string why;
   int aims = -1;          // aims its mesh meets, once judged
+  double shortfall = 0.0; // by how much it misses the others (Shortfall), once judged
   double distance = 0.0;  // its mesh's distance to the surface, once judged
   bool quads = false;     // whether its mesh is quads or nearly, once judged
 };
@@ -1398,10 +1504,15 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   const double aim = kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal();
   auto judge = [&](Candidate& candidate, bool bend) {
     if (!candidate.mesh) return;
-    if (pull && PullToFarthest(candidate.mesh.Get(), polygon, input, aim, bend) && candidate.road != kBorderRoad &&
-        std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces)
-      CleanUp(candidate.mesh, polygon, input, faces, aim);
-    candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance, candidate.quads);
+    double distance = DenseDistance(candidate.mesh.Get(), polygon);
+    if (pull && distance > aim &&
+        PullToFarthest(candidate.mesh.Get(), polygon, input, bend ? aim : kPullMargin * aim, bend)) {
+      if (candidate.road != kBorderRoad && std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces)
+        CleanUp(candidate.mesh, polygon, input, faces, aim);
+      distance = DenseDistance(candidate.mesh.Get(), polygon);
+    }
+    candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance, candidate.quads, distance);
+    candidate.shortfall = Shortfall(candidate.mesh.Get(), polygon, faces, candidate.distance);
   };
   bool allAimsMet = false;
   for (Candidate& candidate : candidates) {
@@ -1447,17 +1558,18 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
       double distance = 0.0;
       bool quads = false;
       if (moved.Get() == candidate.mesh.Get() || !Acceptable(moved.Get(), input, why)) continue;
-      const int met = AimsMet(moved.Get(), polygon, faces, distance, quads);
+      const int met = AimsMet(moved.Get(), polygon, faces, distance, quads, DenseDistance(moved.Get(), polygon));
       if (met < candidate.aims) continue;
       candidate.mesh = std::move(moved);
       candidate.aims = met;
+      candidate.shortfall = Shortfall(candidate.mesh.Get(), polygon, faces, distance);
       candidate.distance = distance;
       candidate.quads = quads;
     }
   // The face count asked comes first; of the meshes within it, those farther from the surface than
   // the nearest one by more than kDistanceSlack of the diagonal drop out (no other aim is worth
-  // that distance); then the number of aims met, then quads (a base mesh to subdivide), then the
-  // distance.
+  // that distance); then the number of aims met, then by how little it misses the others
+  // (Shortfall), then quads (a base mesh to subdivide), then the distance.
   const auto withinCount = [&](const Candidate& candidate) {
     return std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces;
   };
@@ -1475,7 +1587,8 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
     if (!chosen || count > chosenCount ||
         (count == chosenCount &&
          (candidate.aims > chosen->aims ||
-          (candidate.aims == chosen->aims &&
+          (candidate.aims == chosen->aims && candidate.shortfall < chosen->shortfall) ||
+          (candidate.aims == chosen->aims && candidate.shortfall == chosen->shortfall &&
            (candidate.quads > chosen->quads ||
             (candidate.quads == chosen->quads && candidate.distance < chosen->distance)))))) {
       chosen = &candidate;
