@@ -124,7 +124,9 @@ QVRMathPoint PointAt(const std::vector<QVRMathPoint>& points, const std::vector<
 }
 
 // The vertices of `b` reordered to run the way of `a` and, for a loop, from the vertex nearest
-// to a's first one (the two sides of a boundary run opposite ways round their faces).
+// to a's first one. Both rows come in the walking order of their faces, and the two sides of a
+// boundary run opposite ways round their faces, so a loop is read backwards; open rows go by
+// their ends.
 std::vector<QVRDylVertex*> FacingOrder(const std::vector<QVRDylVertex*>& a, const std::vector<QVRDylVertex*>& b,
                                        bool closed) {
   auto d2 = [](const QVRDylVertex* u, const QVRDylVertex* v) { return u->GetPoint().SquareDistanceTo(v->GetPoint()); };
@@ -138,8 +140,8 @@ std::vector<QVRDylVertex*> FacingOrder(const std::vector<QVRDylVertex*>& a, cons
   size_t shift = 0;
   for (size_t k = 1; k < n; ++k)
     if (d2(a[0], b[k]) < d2(a[0], b[shift])) shift = k;
-  for (size_t i = 0; i < n; ++i) forward[i] = b[(shift + i) % n], backward[i] = b[(shift + n - i) % n];
-  return d2(a[1], forward[1]) <= d2(a[1], backward[1]) ? forward : backward;
+  for (size_t i = 0; i < n; ++i) backward[i] = b[(shift + n - i) % n];
+  return backward;
 }
 
 // The two sides of one boundary, seen as rows of vertices along the same curve, are made to face

@@ -21,7 +21,8 @@ class QVRDylVertex;
 /// borders are rebuilt on one common row of vertices, so that the seam becomes inner edges. The
 /// borders are open chains between given end vertices (the first chain's ends are kept, the
 /// second's merge into them) or closed loops (paired from the second loop's vertex nearest to
-/// the first loop's first vertex, in the direction where facing vertices lie nearer). Vertices
+/// the first loop's first vertex, running against the first loop as their faces run; loops
+/// whose faces do not tell go in the direction where facing vertices lie nearer). Vertices
 /// of the two sides that lie within a quarter of the shorter neighbouring edge are one vertex;
 /// with SetInsertVerticesMode the other vertices are inserted into the faces of the opposite
 /// side (a face gains a corner), otherwise borders whose vertices do not all face each other are

@@ -40,6 +40,19 @@ QVRDylDiag ChainVertices(const QVRListPtrQVRDylEdge& list, bool open, QVRDylVert
 
 double Distance(const QVRDylVertex* a, const QVRDylVertex* b) { return (a->GetPoint() - b->GetPoint()).Norm(); }
 
+// 1 when the row's first two vertices follow the orientation of the face on the chain's edge
+// between them, -1 against it, 0 when no edge of the chain joins them.
+int FaceWay(const std::vector<QVRDylVertex*>& row, const QVRListPtrQVRDylEdge& chain) {
+  if (row.size() < 2) return 0;
+  for (const QVRDylEdge* e : chain.Vector()) {
+    const QVRDylVertex* tail = e->GetStartVertex(e->GetFirstFace());
+    const QVRDylVertex* head = e->GetEndVertex(e->GetFirstFace());
+    if (tail == row[0] && head == row[1]) return 1;
+    if (tail == row[1] && head == row[0]) return -1;
+  }
+  return 0;
+}
+
 // Arc-length parameters in [0, 1] of a vertex row.
 std::vector<double> Parameters(const std::vector<QVRDylVertex*>& row) {
   std::vector<double> t(row.size(), 0.0);
@@ -167,13 +180,16 @@ QVRDylDiag QVRJoxBasicJoinMeshesOperator::RunMerge() {
   if (m_open) {
     if (Distance(b.front(), a.front()) > Distance(b.back(), a.front())) std::reverse(b.begin(), b.end());
   } else {
-    // Start the second loop at the vertex nearest the first loop's start, in the nearer direction.
+    // Start the second loop at the vertex nearest the first loop's start. The two sides of a
+    // seam run opposite ways round their faces; without that to go by, the nearer direction.
+    const int wayA = FaceWay(a, m_first), wayB = FaceWay(b, m_second);
     b.pop_back();
     std::size_t nearest = 0;
     for (std::size_t i = 1; i < b.size(); ++i)
       if (Distance(b[i], a.front()) < Distance(b[nearest], a.front())) nearest = i;
     std::rotate(b.begin(), b.begin() + static_cast<long>(nearest), b.end());
-    if (b.size() > 2 && Distance(b.back(), a[1]) < Distance(b[1], a[1])) std::reverse(b.begin() + 1, b.end());
+    const bool flip = wayA != 0 && wayB != 0 ? wayA == wayB : Distance(b.back(), a[1]) < Distance(b[1], a[1]);
+    if (b.size() > 2 && flip) std::reverse(b.begin() + 1, b.end());
     b.push_back(b.front());
   }
   std::vector<Station> row;

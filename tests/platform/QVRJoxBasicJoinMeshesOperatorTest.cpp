@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -251,6 +252,84 @@ TEST(QVRJoxBasicJoinMeshesOperatorTest, TheJoinedFacesDoNotDependOnTheHeapLayout
   for (unsigned seed : {1u, 2u, 3u}) {
     QVRTestHeapShuffle shuffle(seed);
     EXPECT_EQ(BandsWeldedIntoATube(24), first) << "heap layout " << seed;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two bands of a tube, one above the other, each with its own copy of the circle between them at
+// other angles (degrees), welded along it with vertices inserted: the join's result, whether the
+// circle kept border edges, and the vertex and face counts.
+struct WeldedBands {
+  QVRDylDiag diag;
+  bool seamOpen;
+  int vertices, faces;
+};
+
+WeldedBands WeldBandsAt(const std::vector<double>& lowerAngles, const std::vector<double>& upperAngles) {
+  QVRTestFaceMesh bands{"bands", {}, {}};
+  int first = 1;
+  for (const std::pair<const std::vector<double>*, double>& band :
+       {std::pair{&lowerAngles, 0.0}, std::pair{&upperAngles, 1.0}}) {
+    const std::vector<double>& angles = *band.first;
+    const int n = static_cast<int>(angles.size());
+    for (double z : {band.second, band.second + 1.0})
+      for (double degrees : angles)
+        bands.points.push_back({std::cos(degrees * M_PI / 180.0), std::sin(degrees * M_PI / 180.0), z});
+    for (int k = 0; k < n; ++k) {
+      const int a = first + k, b = first + (k + 1) % n;
+      bands.faces.push_back({a, b, b + n, a + n});
+    }
+    first += 2 * n;
+  }
+  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(bands, 0);
+  auto between = [](const QVRMathPoint& m) { return std::fabs(m.z() - 1.0) < 1e-9; };
+  QVRListPtrQVRDylEdge lower, upper;
+  const QVRListPtrQVRDylEdge seam = BorderEdges(mesh, between);
+  for (QVRDylEdge* e : seam.Vector())
+    (e->GetFirstFace()->GetVertex(1)->GetPoint().z() < 0.5 ? lower : upper).Append(e);
+  QVRJoxBasicJoinMeshesOperator join;
+  join.SetInsertVerticesMode();
+  join.SetJustMergeWhenSymmetric();
+  join.SetBoundaries(mesh, lower, upper);
+  WeldedBands out{join.Run(), false, 0, 0};
+  out.seamOpen = !BorderEdges(mesh, between).IsEmpty();
+  out.vertices = mesh->GetNbVertices();
+  out.faces = mesh->GetNbFaces();
+  mesh->Release();
+  return out;
+}
+
+// The two copies of a closed seam are read against each other as their faces run, whatever the
+// spacing: a short first edge on one copy, by a vertex of the other copy just past it, must not
+// turn the other copy's reading the same way round.
+TEST(QVRJoxBasicJoinMeshesOperatorTest, ClosedSeamsAreWeldedTheWayTheirFacesRun) {
+  LiveMeshGuard guard;
+  // `count` angles 30 degrees apart from `from`, between `before` and `after`.
+  auto every30 = [](double from, int count, std::vector<double> before, std::vector<double> after) {
+    std::vector<double> angles(before);
+    for (int k = 0; k < count; ++k) angles.push_back(from + 30.0 * k);
+    angles.insert(angles.end(), after.begin(), after.end());
+    return angles;
+  };
+  struct Case {
+    const char* name;
+    std::vector<double> lower, upper;
+  };
+  const Case cases[] = {{"evenly spaced", every30(0.0, 12, {}, {}), every30(6.0, 12, {}, {})},
+                        {"short edge after the start", every30(30.0, 11, {0.0, 3.0}, {}), every30(6.0, 12, {}, {})},
+                        {"short edge before the start", every30(0.0, 12, {}, {357.0}), every30(-6.0, 12, {}, {})}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.lower.size()), m = static_cast<int>(c.upper.size());
+    const WeldedBands welded = WeldBandsAt(c.lower, c.upper);
+    EXPECT_EQ(welded.diag, QVRDylDiag_OK);
+    EXPECT_FALSE(welded.seamOpen);
+    // Every vertex of the sparser copy lies 6 degrees or less from one of the other copy's.
+    EXPECT_EQ(welded.vertices, n + m + std::max(n, m));
+    EXPECT_EQ(welded.faces, n + m);
   }
 }
 
