@@ -1427,33 +1427,45 @@ MeshHolder WithoutFlatEars(QVRDylMesh* mesh) {
   return MeshHolder::Adopt(QVRObjBaseMeshIO::FromObj(cut, "without ears", error));
 }
 
+// Changes of no gain a pair move of the relaxed clean-up may chain.
+constexpr int kPairDepth = 3;
+
 // The mesh without its flat border ears, kept when no farther from the surface, then through the
 // local clean-up of valences (CleanUpBaseMesh: border vertices stay, each held to the valence of
-// its corner's turn); each step kept when the mesh stays acceptable and meets as many aims. With
-// `within` not negative (a pulled mesh) each step is also kept only when the mesh is then no
-// farther than `within` or than it was.
+// its corner's turn); each step kept when the mesh stays acceptable and meets as many aims. The
+// earless mesh cleaned up again with deeper pair moves and a change refused as the points are
+// tried with its free corners relaxed onto the surface takes the place of that only when it meets
+// more aims. With `within` not negative (a pulled mesh) each step is also kept only when the mesh
+// is then no farther than `within` or than it was.
 void CleanUp(MeshHolder& ioMesh, QVRFyrPolygon* polygon, const OpenInput& input, int faces, double within = -1.0) {
   if (!ioMesh) return;
   double distance = 0.0;
   bool quads = false;
   int met = AimsMet(ioMesh.Get(), polygon, faces, distance, quads);
-  // `cleaned` replaces the mesh when acceptable, of as many aims and, with `nearer`, no farther.
-  const auto keepIfBetter = [&](MeshHolder& cleaned, bool nearer) {
+  // `cleaned` replaces the mesh when acceptable, of as many aims (with `more`, of more) and, with
+  // `nearer`, no farther.
+  const auto keepIfBetter = [&](MeshHolder& cleaned, bool nearer, bool more) {
     std::string why;
     if (!cleaned || cleaned.Get() == ioMesh.Get() || !Acceptable(cleaned.Get(), input, why)) return;
     double cleanedDistance = 0.0;
     const int cleanedMet = AimsMet(cleaned.Get(), polygon, faces, cleanedDistance, quads);
-    if (cleanedMet < met || (nearer && cleanedDistance > distance)) return;
+    if (cleanedMet < met + (more ? 1 : 0) || (nearer && cleanedDistance > distance)) return;
     if (within >= 0.0 && cleanedDistance > std::max(within, distance)) return;
     ioMesh = std::move(cleaned);
     met = cleanedMet;
     distance = cleanedDistance;
   };
   MeshHolder earless = WithoutFlatEars(ioMesh.Get());
-  keepIfBetter(earless, true);
-  MeshHolder cleaned = ioMesh;
-  CleanUpBaseMesh(polygon, cleaned, distance);
-  keepIfBetter(cleaned, false);
+  keepIfBetter(earless, true, false);
+  const MeshHolder start = ioMesh;
+  const double startDistance = distance;
+  MeshHolder cleaned = start;
+  CleanUpBaseMesh(polygon, cleaned, startDistance);
+  keepIfBetter(cleaned, false, false);
+  if (met == kAllAims) return;
+  MeshHolder relaxed = start;
+  CleanUpBaseMesh(polygon, relaxed, startDistance, kPairDepth, true);
+  if (relaxed.Get() != start.Get()) keepIfBetter(relaxed, false, true);
 }
 
 // The best acceptable base mesh with every border a constraint, the spacing adjusted to the count.

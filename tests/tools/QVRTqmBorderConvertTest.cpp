@@ -190,7 +190,9 @@ class QVRTqmBorderConvertTest : public testing::TestWithParam<OpenMeshCase> {};
 // came out with 5.3 to 7.1 % irregular vertices at 300 or 600 faces, the one with seven holes with
 // 91 % quads at 600; before a result of too many irregular vertices had its triangles moved when
 // no road met every aim, the one with seven holes kept 6.3 % at 300, its triangles with a long side
-// along a ring of faces round a hole.
+// along a ring of faces round a hole; before a clean-up that missed an aim was tried again with
+// deeper pair moves and relaxed corners, the one with four holes kept 6.2 % at 300, most of its
+// valence-3 vertices one ring in from a border.
 TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
   const OpenMeshes::Mesh made = GetParam().make();
   const int sizes[] = {300, 600, 2000};
@@ -247,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertTest,
                                          OpenMeshCase{"PartWithHoles", PartWithHoles, 0.01, 0.95, 0.05},
                                          OpenMeshCase{"NoisyOneHole", NoisyOneHole, 0.01, 0.95, 0.05},
                                          OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles, 0.01, 0.95, 0.05},
-                                         OpenMeshCase{"NoisyFourHoles", NoisyFourHoles, 0.01, 0.95},
+                                         OpenMeshCase{"NoisyFourHoles", NoisyFourHoles, 0.01, 0.95, 0.05},
                                          OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles, 0.01, 0.95, 0.05},
                                          OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.01, 0.95, 0.05, {90.0, 90.0, 90.0}, 0.011},
                                          OpenMeshCase{"Terrain", Terrain, 0.01, 0.95, 0.05, {20.0, 20.0, 20.0}}),
