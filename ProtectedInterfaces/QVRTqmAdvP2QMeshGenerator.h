@@ -322,4 +322,6 @@ private:
   std::vector<FlowEnds> m_flowEnds;
   // The region being converted gives its side edge counts only: its base mesh is not added.
   bool m_countOnly = false;
+  // Groups take the smallest count of the regions that cannot follow (else the upper middle).
+  bool m_smallestCounts = false;
 };

@@ -113,6 +113,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   m_sideEdges.clear();
   m_flowEnds.clear();
   m_followerExtra.clear();
+  m_smallestCounts = false;
   const QVRDylDiag first = GenerateAndJoin();
   // Regions whose counts differ along a boundary are welded with vertices inserted on it: the
   // regions that can follow are converted again with one count per shared boundary.
@@ -121,10 +122,23 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::Run() {
   const int firstInserted = InsertedVertices();
   if (!ShareBoundaryCounts(static_cast<int>(m_regionSides.size()))) return first;
   SetDiag(QVRDylDiag_OK);
-  const auto counts = m_flowCounts;
-  const auto sides = m_regionSides;
-  const auto edges = m_sideEdges;
-  const QVRDylDiag second = GenerateAndJoin();
+  auto counts = m_flowCounts;
+  auto sides = m_regionSides;
+  auto edges = m_sideEdges;
+  QVRDylDiag second = GenerateAndJoin();
+  // A ring given the upper count of its rims may not weld to the cap with the lower one: the
+  // groups then take the smallest count of the regions that cannot follow.
+  if (second != QVRDylDiag_OK && first == QVRDylDiag_OK) {
+    QVRTqmSegmentationAlwaysOut() << "@@@ Echec avec les nombres de flux par frontière, plus petits nombres par frontière\n";
+    m_smallestCounts = true;
+    m_regionSides = sides;
+    m_sideEdges = edges;
+    if (ShareBoundaryCounts(static_cast<int>(m_regionSides.size()))) {
+      counts = m_flowCounts;
+      SetDiag(QVRDylDiag_OK);
+      second = GenerateAndJoin();
+    }
+  }
   // The regions that follow may not reach the counts of those that cannot: these are then
   // converted again with requests that bring their counts to the ones reached. That run is kept
   // when it succeeds with fewer inserted vertices than the run that would be kept otherwise

@@ -133,11 +133,14 @@ bool QVRTqmAdvP2QMeshGenerator::FollowerCounts(int nbRegions) {
       all[groups.Find(b)].push_back(edges);
       if (!Follows(r)) fixed[groups.Find(b)].push_back(edges);
     }
-  // A group of following regions only takes the smallest count, which every one of them reached.
+  // A group of following regions only takes the smallest count, which every one of them reached;
+  // so does every group when asked.
   std::map<int, int> count;
   for (const auto& [group, counts] : all) {
     const auto f = fixed.find(group);
-    count[group] = std::max(1, f != fixed.end() ? Median(f->second) : *std::min_element(counts.begin(), counts.end()));
+    const std::vector<int>& from = f != fixed.end() ? f->second : counts;
+    const bool smallest = f == fixed.end() || m_smallestCounts;
+    count[group] = std::max(1, smallest ? *std::min_element(from.begin(), from.end()) : Median(from));
   }
   bool changed = false;
   for (int r = 0; r < nbRegions; ++r) {

@@ -126,9 +126,12 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
 // converted again with more): 5.5 % irregular, 99.2 % quads, 1.9 % of the diagonal. With one round
 // of flow requests for the regions that cannot follow: 2.5 % (70 of 2812) and 98.3 % quads on the
 // filleted block; with rounds but the requests of the regions that follow not corrected for what
-// they fell short by: 2.2 % (56 of 2499) and 98.7 % quads, at 38 flows.
+// they fell short by: 2.2 % (56 of 2499) and 98.7 % quads, at 38 flows. With the counts shared (the
+// upper middle on the hole rims, which folds the weld) or not at all: 3.8 % (102 of 2706) and 98.7 %
+// quads on the holed block of 2000, 1.7 % (192 of 11055) and 99.3 % on the holed block of 20000; with
+// the rings on their own counts when that weld fails: 2.9 % (70 of 2444) and 98.5 % on the first.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
-                         ::testing::Values(Part{"holed-block", 2000, 0.040, 0.985}, Part{"holed-block", 20000, 0.019, 0.992},
+                         ::testing::Values(Part{"holed-block", 2000, 0.030, 0.995}, Part{"holed-block", 20000, 0.013, 0.995},
                                            Part{"sphere", 2000, 0.02, 0.99}, Part{"sphere", 20000, 0.02, 0.99},
                                            Part{"blob", 2000, 0.02, 0.99, 0.01}, Part{"blob", 5000, 0.02, 0.99, 0.015},
                                            Part{"filleted-block", 2000, 0.019, 0.99}, Part{"torus", 2000, 0.02, 0.99},
