@@ -492,18 +492,22 @@ TwoSided Distances(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& 
   return sides;
 }
 
+// The distance accelerator of the polygon's surface; empty when the polygon cannot be viewed.
+QVRRefHolder<QVRPolyPointMeshDistanceAccelerator> SurfaceTree(QVRFyrPolygon* polygon) {
+  QVRIPolyMesh* raw = nullptr;
+  if (!polygon->GetPolyMesh(raw) || !raw) return {};
+  const auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
+  return QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
+      QVRPolyPointMeshDistanceAccelerator::New(view.Get(), nullptr));
+}
+
 // The distance, both sides, between a base mesh read as FaceTriangles and the surface, as a user
 // measures it: from samples kDenseSpacing of the diagonal apart on each triangle to the surface,
 // and from the surface's vertices and the middles of its triangles' sides to the triangles.
 // Negative when it cannot be measured.
 double DenseDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
   if (!mesh) return -1.0;
-  QVRIPolyMesh* raw = nullptr;
-  const bool viewed = polygon->GetPolyMesh(raw);
-  const auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
-  if (!viewed || !view) return -1.0;
-  const auto surface =
-      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(view.Get(), nullptr));
+  const auto surface = SurfaceTree(polygon);
   if (!surface) return -1.0;
   const double spacing = kDenseSpacing * polygon->GetBoundingBox().GetDiagonal();
   QVRListPtrQVRDylFace* faces = nullptr;
@@ -591,12 +595,7 @@ void FitToSurface(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& inp
   if (!mesh || input.loops.empty()) return;
   const QVRMeshValidity report(mesh);
   if (!report.IsValid() || !report.SameTopologyAs(input.validity)) return;  // refused whatever its places
-  QVRIPolyMesh* raw = nullptr;
-  if (!polygon->GetPolyMesh(raw) || !raw) return;
-  auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
-  const auto surface = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
-      QVRPolyPointMeshDistanceAccelerator::New(view.Get(), nullptr));
-  view.Reset();
+  const auto surface = SurfaceTree(polygon);
   if (!surface) return;
   const BorderLoops loops(input.loops);
   QVRListPtrQVRDylVertex* list = nullptr;
@@ -1013,11 +1012,7 @@ int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& in
   if (!mesh || input.loops.empty()) return 0;
   const QVRMeshValidity report(mesh);
   if (!report.IsValid() || !report.SameTopologyAs(input.validity)) return 0;
-  QVRIPolyMesh* raw = nullptr;
-  if (!polygon->GetPolyMesh(raw) || !raw) return 0;
-  auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
-  const auto surface = QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(
-      QVRPolyPointMeshDistanceAccelerator::New(view.Get(), nullptr));
+  const auto surface = SurfaceTree(polygon);
   if (!surface) return 0;
   const std::vector<QVRMathPoint> surfaceVertices = PolygonVertices(polygon);
   const BorderLoops loops(input.loops);
@@ -1735,12 +1730,7 @@ OpenConversion ConvertOpenPolygonEveryBorder(QVRFyrPolygon* polygon, int faces) 
 }
 
 double SurfaceDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
-  QVRIPolyMesh* raw = nullptr;
-  const bool viewed = polygon->GetPolyMesh(raw);
-  const auto view = QVRRefHolder<QVRIPolyMesh>::Adopt(raw);
-  if (!viewed || !view) return -1.0;
-  const auto surface =
-      QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(view.Get(), nullptr));
+  const auto surface = SurfaceTree(polygon);
   if (!surface) return -1.0;
   return Distances(mesh, *surface.Get(), PolygonVertices(polygon)).Largest();
 }

@@ -537,17 +537,12 @@ TEST(QVRTqmP2QConstraintsGeneratorTest, TaperedBandRunsBetweenItsLongSides) {
   EXPECT_EQ(minus.count(s), 0u);
 }
 
-// A band 4 long on a cylinder of radius 1 about the x axis, narrowing from 0.8 wide at x = 0 to
-// 0.34 at x = 4, its end there bulging out by 0.3: `columns` columns of `rows` cells, point
-// (i, j) numbered i (rows + 1) + j + 1, j = 0 on the side at negative y.
-QVRTestMesh NarrowingBand(int columns, int rows) {
-  QVRTestMesh m{"narrowing band", {}, {}};
+// A grid of `columns` x `rows` cells, point (i, j) at place(i, j) numbered i (rows + 1) + j + 1,
+// each cell cut along its diagonal from (i, j).
+QVRTestMesh GridBand(const char* name, int columns, int rows, const std::function<QVRMathPoint(int, int)>& place) {
+  QVRTestMesh m{name, {}, {}};
   for (int i = 0; i <= columns; ++i)
-    for (int j = 0; j <= rows; ++j) {
-      const double x = 4.0 * i / columns, h = 0.4 + (0.17 - 0.4) * x / 4.0, v = -h + 2.0 * h * j / rows;
-      const double t = 2.0 * j / rows - 1.0, bulge = i == columns ? 0.3 * (1.0 - t * t) : 0.0;
-      m.points.emplace_back(x + bulge, std::sin(v), 1.0 - std::cos(v));
-    }
+    for (int j = 0; j <= rows; ++j) m.points.push_back(place(i, j));
   auto num = [rows](int i, int j) { return i * (rows + 1) + j + 1; };
   for (int i = 0; i < columns; ++i)
     for (int j = 0; j < rows; ++j) {
@@ -555,6 +550,17 @@ QVRTestMesh NarrowingBand(int columns, int rows) {
       m.triangles.push_back({num(i, j), num(i + 1, j + 1), num(i, j + 1)});
     }
   return m;
+}
+
+// A band 4 long on a cylinder of radius 1 about the x axis, narrowing from 0.8 wide at x = 0 to
+// 0.34 at x = 4, its end there bulging out by 0.3: `columns` columns of `rows` cells, point
+// (i, j) numbered i (rows + 1) + j + 1, j = 0 on the side at negative y.
+QVRTestMesh NarrowingBand(int columns, int rows) {
+  return GridBand("narrowing band", columns, rows, [columns, rows](int i, int j) {
+    const double x = 4.0 * i / columns, h = 0.4 + (0.17 - 0.4) * x / 4.0, v = -h + 2.0 * h * j / rows;
+    const double t = 2.0 * j / rows - 1.0, bulge = i == columns ? 0.3 * (1.0 - t * t) : 0.0;
+    return QVRMathPoint(x + bulge, std::sin(v), 1.0 - std::cos(v));
+  });
 }
 
 // A band whose far long side is cut into a long piece and a short one at the wide end, and whose
@@ -596,19 +602,10 @@ TEST(QVRTqmP2QConstraintsGeneratorTest, BandWithACutSideRunsBetweenItsLongSides)
 // the other from x = `slant` to 4 (its end at x = 0 slanted): `columns` columns of `rows` cells,
 // point (i, j) numbered i (rows + 1) + j + 1, j = 0 on the side at negative y.
 QVRTestMesh Band(int columns, int rows, double slant) {
-  QVRTestMesh m{"band", {}, {}};
-  for (int i = 0; i <= columns; ++i)
-    for (int j = 0; j <= rows; ++j) {
-      const double v = -0.4 + 0.8 * j / rows, start = slant * j / rows;
-      m.points.emplace_back(start + (4.0 - start) * i / columns, std::sin(v), 1.0 - std::cos(v));
-    }
-  auto num = [rows](int i, int j) { return i * (rows + 1) + j + 1; };
-  for (int i = 0; i < columns; ++i)
-    for (int j = 0; j < rows; ++j) {
-      m.triangles.push_back({num(i, j), num(i + 1, j), num(i + 1, j + 1)});
-      m.triangles.push_back({num(i, j), num(i + 1, j + 1), num(i, j + 1)});
-    }
-  return m;
+  return GridBand("band", columns, rows, [columns, rows, slant](int i, int j) {
+    const double v = -0.4 + 0.8 * j / rows, start = slant * j / rows;
+    return QVRMathPoint(start + (4.0 - start) * i / columns, std::sin(v), 1.0 - std::cos(v));
+  });
 }
 
 // A band whose side at positive y meets a boundary of one edge at a corner, the end at x = 0 cut
