@@ -13,6 +13,7 @@
 #include "QVRRawColl.h"
 
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -258,7 +259,7 @@ private:
   long RemeshOneToBaseMesh(QVRDylMesh*& mesh);
   long RemeshToPolyMesh();
   int CountHolesOfBaseMesh();
-  long RerunAtLowerLevel();
+  long RerunAtLowerLevel(std::optional<double>& oDistance);
   static bool ResultIsValid(const QVRMeshValidity& report);
   int CheckRecoveryInput(QVRIPolyMesh* polyMesh, QVRDylMesh*& baseMesh);
   void RecoverClosedHoles(QVRDylMesh*& mesh);

@@ -166,9 +166,11 @@ int QVRTqmMesh2QuadImp::RunOperator() {
   } else {
     code = FindHolesOfWorkingMesh();
     if (QVRSucceeded(code)) code = RemeshToBaseMesh();
-    if (QVRSucceeded(code) && LevelReduceSingularities >= 1 && RemeshingInputRequired) code = RerunAtLowerLevel();
+    std::optional<double> distance;
+    if (QVRSucceeded(code) && LevelReduceSingularities >= 1 && RemeshingInputRequired) code = RerunAtLowerLevel(distance);
     if (QVRSucceeded(code) && !ResultIsValid(QVRMeshValidity(BaseMesh))) code = QVR_E_FAIL;
-    if (QVRSucceeded(code) && !ResultFollowsInput(InputPolyMesh, QVRSurfaceDistance(InputPolyMesh).To(BaseMesh)))
+    if (QVRSucceeded(code) &&
+        !ResultFollowsInput(InputPolyMesh, distance ? *distance : QVRSurfaceDistance(InputPolyMesh).To(BaseMesh)))
       code = QVR_E_FAIL;
     if (QVRFailed(code)) ReleaseBaseMesh();
   }
@@ -605,8 +607,8 @@ int QVRTqmMesh2QuadImp::CountHolesOfBaseMesh() {
 
 // One more base-road attempt at the next lower singularity-reduction level when the first result
 // has far more holes than the working mesh, a much smaller box, or lies farther from the input than
-// a result handed out may.
-long QVRTqmMesh2QuadImp::RerunAtLowerLevel() {
+// a result handed out may. `oDistance`: the kept result's distance to the input, when measured.
+long QVRTqmMesh2QuadImp::RerunAtLowerLevel(std::optional<double>& oDistance) {
   const int inputHoles = CountHoles(_working_polymesh);
   const int resultHoles = CountHolesOfBaseMesh();
   bool decrease = false;
@@ -627,16 +629,19 @@ long QVRTqmMesh2QuadImp::RerunAtLowerLevel() {
       decrease = ratioBox < kBoxPercentLimit;
     }
   }
-  // A result the run would refuse for its distance to the input gets the lower level too.
+  // A result the run would refuse for its distance to the input gets the lower level too; a result
+  // kept keeps its distance for that check.
   if (!decrease && InputPolyMesh) {
     const double diagonal = BoxDiagonal(InputPolyMesh);
     const double distance = QVRSurfaceDistance(InputPolyMesh).To(BaseMesh);
+    oDistance = distance;
     decrease = diagonal > 0.0 && distance > kPieceDistanceShare * diagonal;
     if (decrease)
       QVRTqmMesh2QuadAlwaysOut() << "\n decrease_level because the result lies " << 100.0 * distance / diagonal
                                  << " % of the input's diagonal from it\n\n";
   }
   if (!decrease) return QVR_S_OK;
+  oDistance.reset();
   --LevelReduceSingularities;
   if (QVRPWXOutput* out = QVRTqmMesh2QuadOut())
     *out << " decrease_level : LevelReduceSingularities = " << LevelReduceSingularities << "     ratio_bb = " << ratioBox

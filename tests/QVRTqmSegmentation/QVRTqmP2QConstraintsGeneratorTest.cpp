@@ -640,22 +640,11 @@ TEST(QVRTqmP2QConstraintsGeneratorTest, OneEdgePieceAtACornerGoesWithTheBoundary
     for (int j = top / 2; j >= 0; --j) start2.push_back(num(0, j));
     HandCutRegions regions(mesh, std::vector<int>(mesh.triangles.size(), 1),
                            {low, far, high, piece, start1, start2});
-    ASSERT_EQ(regions.Diag(), QVRDylDiag_OK);
-    QVRTestDebugCapture debug;
-    auto* generator = new QVRTqmP2QConstraintsGenerator(regions.Factory(), regions.Connexity(), regions.Region(1));
-    EXPECT_EQ(generator->NewRun(), QVRDylDiag_OK);
-    EXPECT_TRUE(debug.Contains(" =============== QhnCas_NBords ")) << debug.Text().substr(0, 3000);
-    EXPECT_EQ(generator->GetConstraintsAreSet(), 1);
-    QVRListPtrQVRTqmP2QConstraint* list = nullptr;
-    generator->GetListOfConstraints(list);
-    ASSERT_NE(list, nullptr);
+    std::vector<ConstrainedVertex> constrained;
+    ASSERT_NO_FATAL_FAILURE(ConstrainBand(regions, constrained));
     // The values each vertex holds.
     std::map<int, std::set<double>> values;
-    for (int i = 1; i <= list->Size(); ++i) {
-      const QVRRawCollint* vertices = nullptr;
-      ASSERT_GT((*list)[i]->GetVerticesNum(vertices), 0);
-      for (int v : vertices->Vector()) values[v].insert((*list)[i]->GetValue());
-    }
+    for (const ConstrainedVertex& held : constrained) values[held.vertex].insert(held.value);
     for (const auto& [v, held] : values) EXPECT_EQ(held.size(), 1u) << "vertex " << v << " on both sides";
     auto valueOf = [&](int point) {
       const int v = regions.Region(1)->GetSubPolygon()->GetVertexOfPoint(point);
@@ -669,7 +658,6 @@ TEST(QVRTqmP2QConstraintsGeneratorTest, OneEdgePieceAtACornerGoesWithTheBoundary
     const int pieceEnd = c.alongSide ? piece.front() : piece.back();  // the end off the side
     EXPECT_EQ(valueOf(pieceEnd), c.alongSide ? highValue : 0.0) << "the piece's far end";
     for (int point : {start1[1], start2[1]}) EXPECT_EQ(valueOf(point), 0.0) << "point " << point << " of the end";
-    generator->Release();
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "QVRMeshValidity.h"
 #include "QVRTestMeshes.h"
+#include "QVRTestRemeshMatrices.h"
 #include "QVRTestSurfaces.h"
 
 namespace {
@@ -25,21 +26,9 @@ struct RemesherDeleter {
 };
 using RemesherPtr = std::unique_ptr<InstantMeshes, RemesherDeleter>;
 
-struct Matrices {
-  QVRRemeshFaceMatrix F;
-  QVRRemeshVertexMatrix V;
-};
+using Matrices = QVRTestRemeshMatrices;
 
-Matrices ToMatrices(const QVRTestMesh& iMesh) {
-  Matrices m;
-  m.V.resize(3, Eigen::Index(iMesh.points.size()));
-  for (size_t i = 0; i < iMesh.points.size(); ++i)
-    for (int k = 0; k < 3; ++k) m.V(k, Eigen::Index(i)) = float(iMesh.points[i][k]);
-  m.F.resize(3, Eigen::Index(iMesh.triangles.size()));
-  for (size_t t = 0; t < iMesh.triangles.size(); ++t)
-    for (int k = 0; k < 3; ++k) m.F(k, Eigen::Index(t)) = uint32_t(iMesh.triangles[t][k] - 1);
-  return m;
-}
+Matrices ToMatrices(const QVRTestMesh& iMesh) { return QVRTestRemeshMatrices::Of(iMesh); }
 
 // Polygons of a 4-row result: quads as they are, fans (a, b, v, v) joined around their centre v.
 std::vector<std::vector<uint32_t>> Polygons(const QVRRemeshFaceMatrix& F) {

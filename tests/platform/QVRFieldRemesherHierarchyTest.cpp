@@ -10,6 +10,7 @@
 #include <random>
 #include <tuple>
 
+#include "QVRTestRemeshMatrices.h"
 #include "QVRTestSurfaces.h"
 
 namespace {
@@ -17,14 +18,9 @@ namespace {
 using QVRFieldCore::Level;
 
 std::vector<Level> Hierarchy(const QVRTestMesh& iMesh) {
-  QVRRemeshVertexMatrix V(3, Eigen::Index(iMesh.points.size()));
-  for (size_t i = 0; i < iMesh.points.size(); ++i)
-    for (int k = 0; k < 3; ++k) V(k, Eigen::Index(i)) = float(iMesh.points[i][k]);
-  QVRRemeshFaceMatrix F(3, Eigen::Index(iMesh.triangles.size()));
-  for (size_t t = 0; t < iMesh.triangles.size(); ++t)
-    for (int k = 0; k < 3; ++k) F(k, Eigen::Index(t)) = uint32_t(iMesh.triangles[t][k] - 1);
+  const QVRTestRemeshMatrices m = QVRTestRemeshMatrices::Of(iMesh);
   std::vector<Level> levels(1);
-  QVRFieldCore::BuildFinestLevel(F, V, 1, levels.front());
+  QVRFieldCore::BuildFinestLevel(m.F, m.V, 1, levels.front());
   QVRFieldCore::BuildHierarchy(levels);
   return levels;
 }

@@ -206,6 +206,22 @@ TEST(QVRJoxBasicJoinMeshesOperatorTest, MergeWeldsTheTwoSidesOfASeamOnOneRowOfVe
 
 namespace {
 
+// A point of the circle at z = 1 where two bands of a tube meet.
+bool AtHeightOne(const QVRMathPoint& m) { return std::fabs(m.z() - 1.0) < 1e-9; }
+
+// Welds, in merge mode, the border edges at z = 1 of the band below to those of the band above.
+QVRDylDiag WeldAtHeightOne(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylEdge lower, upper;
+  const QVRListPtrQVRDylEdge seam = BorderEdges(mesh, AtHeightOne);
+  for (QVRDylEdge* e : seam.Vector())
+    (e->GetFirstFace()->GetVertex(1)->GetPoint().z() < 0.5 ? lower : upper).Append(e);
+  QVRJoxBasicJoinMeshesOperator join;
+  join.SetInsertVerticesMode();
+  join.SetJustMergeWhenSymmetric();
+  join.SetBoundaries(mesh, lower, upper);
+  return join.Run();
+}
+
 // Two bands of a tube of `sides` sectors, one above the other, each with its own copy of the
 // circle between them, welded along it: the faces in list order, each by the positions of its
 // corners in the vertex list.
@@ -220,17 +236,8 @@ std::string BandsWeldedIntoATube(int sides) {
       bands.faces.push_back({a, b, b + sides, a + sides});
     }
   QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(bands, 0);
-  auto between = [](const QVRMathPoint& m) { return std::fabs(m.z() - 1.0) < 1e-9; };
-  QVRListPtrQVRDylEdge lower, upper;
-  const QVRListPtrQVRDylEdge seam = BorderEdges(mesh, between);
-  for (QVRDylEdge* e : seam.Vector())
-    (e->GetFirstFace()->GetVertex(1)->GetPoint().z() < 0.5 ? lower : upper).Append(e);
-  QVRJoxBasicJoinMeshesOperator join;
-  join.SetInsertVerticesMode();
-  join.SetJustMergeWhenSymmetric();
-  join.SetBoundaries(mesh, lower, upper);
   std::ostringstream out;
-  out << "join " << join.Run() << ", closed " << mesh->IsClosed() << "\n";
+  out << "join " << WeldAtHeightOne(mesh) << ", closed " << mesh->IsClosed() << "\n";
   QVRListPtrQVRDylVertex* vertices = nullptr;
   QVRListPtrQVRDylFace* faces = nullptr;
   mesh->GetVertices(vertices);
@@ -285,17 +292,8 @@ WeldedBands WeldBandsAt(const std::vector<double>& lowerAngles, const std::vecto
     first += 2 * n;
   }
   QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(bands, 0);
-  auto between = [](const QVRMathPoint& m) { return std::fabs(m.z() - 1.0) < 1e-9; };
-  QVRListPtrQVRDylEdge lower, upper;
-  const QVRListPtrQVRDylEdge seam = BorderEdges(mesh, between);
-  for (QVRDylEdge* e : seam.Vector())
-    (e->GetFirstFace()->GetVertex(1)->GetPoint().z() < 0.5 ? lower : upper).Append(e);
-  QVRJoxBasicJoinMeshesOperator join;
-  join.SetInsertVerticesMode();
-  join.SetJustMergeWhenSymmetric();
-  join.SetBoundaries(mesh, lower, upper);
-  WeldedBands out{join.Run(), false, 0, 0};
-  out.seamOpen = !BorderEdges(mesh, between).IsEmpty();
+  WeldedBands out{WeldAtHeightOne(mesh), false, 0, 0};
+  out.seamOpen = !BorderEdges(mesh, AtHeightOne).IsEmpty();
   out.vertices = mesh->GetNbVertices();
   out.faces = mesh->GetNbFaces();
   mesh->Release();
