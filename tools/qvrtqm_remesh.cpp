@@ -311,27 +311,35 @@ Attempt RemeshRoad::ByComponents(int wanted) {
   // A copy that failed ends the list early: the components no longer cover the input.
   if (components.size() < 2 || triangles != m_input->GetNbTriangles() || !(total > 0.0)) return Attempt();
   // The piece of component i nearest `share` that counts, trying up to `steps` counts of the
-  // ladder; `made` names where it came from. No mesh when none counts.
+  // ladder: at each, of the remesher's and the box layout's pieces that count and lie within
+  // kFaceCountTolerance of the count asked, the nearer; when none does at any count, the piece
+  // that counts with the fewest faces. `made` names where it came from; no mesh when none counts.
   auto piece = [&](size_t i, int share, int steps, const char*& made) {
     RemeshRoad road(m_factory, components[i].Get(), m_options);
-    Attempt kept;
+    Attempt kept, fewest;
+    const char* fewestMade = "";
     std::vector<int> asks;
     for (int step = 0; step < steps && !kept.mesh; ++step) {
       const int asked = std::max(kLeastPieceFaces, static_cast<int>(std::lround(share * kPieceLadder[step])));
       if (std::find(asks.begin(), asks.end(), asked) != asks.end()) continue;
       asks.push_back(asked);
-      Attempt lattice = road.Try(asked, true), box = road.TryBox(asked);
-      if (box.KeepsTopology() && (!lattice.KeepsTopology() || box.distance < lattice.distance))
-        kept = std::move(box), made = "box layout";
-      else if (lattice.KeepsTopology())
-        kept = std::move(lattice), made = "remesher";
+      std::pair<Attempt, const char*> tried[] = {{road.Try(asked, true), "remesher"}, {road.TryBox(asked), "box layout"}};
+      for (auto& [attempt, from] : tried) {
+        if (!attempt.KeepsTopology()) continue;
+        if (attempt.WithinCount(asked)) {
+          if (!kept.mesh || attempt.distance < kept.distance) kept = std::move(attempt), made = from;
+        } else if (!fewest.mesh || attempt.faces < fewest.faces) {
+          fewest = std::move(attempt), fewestMade = from;
+        }
+      }
     }
+    if (!kept.mesh) kept = std::move(fewest), made = fewestMade;
     return kept;
   };
   struct Piece {
     Attempt kept;
     const char* made = "";
-    bool grown = false;  // kept above kPieceGrowth times its share
+    bool grown = false;  // asked above kPieceGrowth times its share, or kept off the count asked
   };
   std::vector<Piece> pieces(components.size());
   const int steps = static_cast<int>(std::size(kPieceLadder));
@@ -343,7 +351,7 @@ Attempt RemeshRoad::ByComponents(int wanted) {
                   int(components.size()), std::max(kLeastPieceFaces, static_cast<int>(std::lround(share * kPieceLadder[steps - 1]))));
       return Attempt();
     }
-    pieces[i].grown = pieces[i].kept.asked > kPieceGrowth * share;
+    pieces[i].grown = pieces[i].kept.asked > kPieceGrowth * share || !pieces[i].kept.WithinCount(pieces[i].kept.asked);
   }
   // Those near their share take what the grown ones left of the count; one that does not count at
   // its new share stays as it was.
