@@ -3,8 +3,9 @@
 //                 [--reduce-singularities] [--quiet]
 // A result counts only when it is valid, has the input's components, Euler characteristics and
 // border loops, lies within a tenth of the input's diagonal of it and, for a count asked, lies
-// within 10 % of it; the road tries again with a
-// corrected count, and otherwise fails naming the smallest count that keeps the topology.
+// within 10 % of it; the road tries again with a corrected count, then for an input of several
+// components piece by piece (a small closed piece may come from a grid on its box layout), and
+// otherwise fails naming the smallest count that keeps the topology.
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmMesh2Quad.h"
@@ -143,8 +144,6 @@ int CountFacesOfSides(QVRDylMesh* mesh, int sides) {
 }
 
 using BaseMeshHolder = QVRRefHolder<QVRDylMesh>;
-struct Attempt;
-void PrintAttempt(const Attempt& attempt);
 
 // One remesher run on the input, and how its result compares with the input.
 struct Attempt {
@@ -292,8 +291,9 @@ BaseMeshHolder Joined(const std::vector<BaseMeshHolder>& pieces) {
 // piece and, for a closed component of genus 0, its box layout's grid at that count (a lattice too
 // coarse for a small piece folds it or makes a blob of it; a box holds it with a few quads). The
 // nearer of those that count for the component is kept; when neither does, the next counts of the
-// ladder are tried. The joined pieces are judged as one result; none when a component gives no
-// piece.
+// ladder are tried. When the pieces that needed more faces push the total off the count, the
+// others are made again with the rest of it. The joined pieces are judged as one result; none when
+// a component gives no piece.
 Attempt RemeshRoad::ByComponents(int wanted) {
   QVRRawCollPV found;
   QVRTqmBaseMeshServices::SearchAllComponentConnexes(m_input, found);
@@ -366,7 +366,7 @@ Attempt RemeshRoad::ByComponents(int wanted) {
       if (share == pieces[i].kept.asked) continue;
       const char* made = "";
       Attempt again = piece(i, share, kRebalanceSteps, made);
-      if (again.mesh) pieces[i].kept = std::move(again), pieces[i].made = made;
+      if (again.mesh && again.WithinCount(again.asked)) pieces[i].kept = std::move(again), pieces[i].made = made;
     }
   }
   std::vector<BaseMeshHolder> meshes;
