@@ -126,6 +126,10 @@ void BoxLayout::Label() {
 
 bool BoxLayout::Tidy() {
   const int nbTriangles = int(m_corners.size()) - 1;
+  std::vector<std::vector<int>> around(m_original.size());
+  for (int t = 1; t <= nbTriangles; ++t)
+    if (m_face[t] >= 0)
+      for (int v : m_corners[t]) around[v].push_back(t);
   for (int round = 0; round < kTidyRounds; ++round) {
     bool changed = false;
     // Pieces of each patch: all but the largest go to the patch across most of their sides.
@@ -170,6 +174,29 @@ bool BoxLayout::Tidy() {
       if (sides[to] >= 2) {
         m_face[t] = to;
         changed = true;
+      }
+    }
+    // Opposite patches that touch at a vertex: the triangles round it of the one with fewer there
+    // go to the patch, neither of the two, across most of their sides (else most often round it).
+    for (size_t v = 1; v < around.size() && !changed; ++v) {
+      int count[kFaces] = {0, 0, 0, 0, 0, 0};
+      for (int t : around[v]) ++count[m_face[t]];
+      for (int k = 0; k < 3 && !changed; ++k) {
+        if (count[2 * k] == 0 || count[2 * k + 1] == 0) continue;
+        const int from = count[2 * k] < count[2 * k + 1] ? 2 * k : 2 * k + 1;
+        for (int t : around[v]) {
+          if (m_face[t] != from) continue;
+          int sides[kFaces] = {0, 0, 0, 0, 0, 0};
+          for (int n : m_across[t])
+            if (n > 0 && m_face[n] >= 0 && AxisOf(m_face[n]) != k) ++sides[m_face[n]];
+          int to = -1;
+          for (int face = 0; face < kFaces; ++face)
+            if (AxisOf(face) != k && (to < 0 || sides[face] > sides[to] ||
+                                      (sides[face] == sides[to] && count[face] > count[to])))
+              to = face;
+          m_face[t] = to;
+          changed = true;
+        }
       }
     }
     if (changed) continue;

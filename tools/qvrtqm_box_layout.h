@@ -47,7 +47,8 @@ private:
   void Frame();
   void Label();
   /// A patch's triangles that lie apart from its largest piece go to the patch they share the
-  /// most sides with, and a triangle with two sides on one other patch goes to it; true when every
+  /// most sides with, a triangle with two sides on one other patch goes to it, and where opposite
+  /// patches touch at a vertex the triangles round it of one go to the others; true when every
   /// patch is then one piece.
   bool Tidy();
   bool Place(std::vector<std::array<double, 3>>& local) const;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "closed_meshes.h"
 #include "qvrtqm_box_layout.h"
 
 #include "QVRDylMesh.h"
@@ -302,6 +303,52 @@ TEST(QVRTqmBoxLayoutTest, GridOfCellsOnTheBoxComesBackOntoTheSurfaceWithItsTurn)
         }
       }
     }
+}
+
+// A bone: a shaft of radius r from a to c, with two knobs of radius 1.4 r side by side at each end.
+QVRTestMesh Bone(double length, double radius, double slant) {
+  using namespace ClosedMeshes;
+  const Vec a{0, 0, 0}, c{slant, length, 0};
+  const ClosedMeshes::Distance f = [=](const Vec& p) {
+    double d = Capsule(p, a, c, radius);
+    for (double side : {-1.0, 1.0}) {
+      d = SmoothUnion(d, Sphere(p, a + Vec{0.05 * side, 0, 0}, 1.4 * radius), 0.02);
+      d = SmoothUnion(d, Sphere(p, c + Vec{0.05 * side, 0, 0}, 1.4 * radius), 0.02);
+    }
+    return d;
+  };
+  const Mesh made = Polygonise(f, {-0.2, -0.2, -0.2}, {slant + 0.2, length + 0.2, 0.2}, 0.06);
+  QVRTestMesh mesh;
+  for (const Vec& p : made.points) mesh.points.push_back(QVRMathPoint(p.x, p.y, p.z));
+  for (const auto& t : made.triangles) mesh.triangles.push_back({t[0] + 1, t[1] + 1, t[2] + 1});
+  return mesh;
+}
+
+// On bones, whose knobs and the necks between them and the shaft face several sides, the patches
+// are one piece each and no two opposite ones touch, not even at a vertex: opposite patches that
+// would touch give their triangles round it to the others.
+TEST(QVRTqmBoxLayoutTest, PatchesOfABoneMeetAsTheFacesOfABox) {
+  const struct {
+    double length, radius, slant;
+  } bones[] = {{0.3, 0.06, 0.0}, {0.34, 0.068, 0.08}, {0.46, 0.06, 0.08}, {0.42, 0.076, 0.0}};
+  for (const auto& b : bones) {
+    SCOPED_TRACE("bone " + std::to_string(b.length) + " long, " + std::to_string(b.radius) + " round");
+    QVRGeoFactory factory;
+    QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, Bone(b.length, b.radius, b.slant));
+    ASSERT_NE(polygon, nullptr);
+    BoxLayout box(polygon);
+    ASSERT_TRUE(box.MoveOntoBox());
+    const std::vector<int>& faces = box.Faces();
+    EXPECT_EQ(PiecesPerFace(polygon, faces), std::vector<int>(6, 1));
+    std::vector<std::set<int>> meeting(polygon->GetMaxVertexNumber() + 1);
+    for (int t = 1; t < int(faces.size()); ++t) {
+      int v[3];
+      if (faces[t] >= 0 && polygon->GetTriangle(t, v))
+        for (int c : v) meeting[c].insert(faces[t]);
+    }
+    for (size_t v = 1; v < meeting.size(); ++v)
+      for (int k = 0; k < 3; ++k) EXPECT_FALSE(meeting[v].count(2 * k) && meeting[v].count(2 * k + 1)) << "vertex " << v;
+  }
 }
 
 struct Refused {
