@@ -1381,10 +1381,7 @@ void RetileQuads(const Level& L, const SurfaceProjector& iProjector, float iScal
   };
   QVRQuadRetile retile(ioResult.Points, ioHome, std::move(feature), std::move(quads), kRetileOffShare * iScale,
                        project);
-  const int irrBefore = retile.Irregularity();
-  const size_t runs = retile.Run();
-  if (std::getenv("RETILE_DEBUG")) std::fprintf(stderr, "retile faces %zu: %zu patches, irregularity %d -> %d\n", numFaces, runs, irrBefore, retile.Irregularity());
-  if (runs == 0) return;
+  if (retile.Run() == 0) return;
   std::vector<uint32_t> old;
   retile.Result(ioResult.Points, ioHome, old, quads);
   ioResult.FaceStart.assign(1, 0);

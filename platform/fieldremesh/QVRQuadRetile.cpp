@@ -1,14 +1,10 @@
 #include "QVRQuadRetile.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <string>
-#include <cstdlib>
 #include <cmath>
 #include <unordered_map>
 
 namespace {
-void Why(const char* w) { if (std::getenv("RETILE_DEBUG")) std::fprintf(stderr, "why %s\n", w); }
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr float kPi = 3.14159265358979f;
@@ -154,8 +150,9 @@ bool QVRQuadRetile::Try(uint32_t iSeed) {
   return false;
 }
 
-void QVRQuadRetile::Measure(const std::vector<Quad>& iQuads, const std::vector<Vec3>& iPoints,
+bool QVRQuadRetile::Measure(const std::vector<Quad>& iQuads, const std::vector<Vec3>& iPoints,
                             const std::vector<uint32_t>& iHome, float& oFold, float& oOff) const {
+  bool facing = true;
   std::unordered_map<uint64_t, uint32_t> edges;
   for (uint32_t i = 0; i < iQuads.size(); ++i)
     for (int k = 0; k < 4; ++k) edges[Key(iQuads[i][k], iQuads[i][(k + 1) % 4])] = i;
@@ -178,7 +175,7 @@ void QVRQuadRetile::Measure(const std::vector<Quad>& iQuads, const std::vector<V
       oFold = std::max(oFold, Degrees(n, other));
       // Both triangles of either cut face the quad's way.
       const Vec3 t = (iPoints[b] - iPoints[a]).cross(iPoints[q[(k + 3) % 4]] - iPoints[a]);
-      if (!(t.dot(n) > 0.f)) oFold = 180.f;
+      facing &= t.dot(n) > 0.f;
     }
     // Sampled points of the bilinear quad, their distance to the input.
     const Vec3 nn = n.normalized();
@@ -192,6 +189,7 @@ void QVRQuadRetile::Measure(const std::vector<Quad>& iQuads, const std::vector<V
         oOff = std::max(oOff, (m_project(p, home, nn) - p).norm());
       }
   }
+  return facing;
 }
 
 bool QVRQuadRetile::WideCorners(const std::vector<Quad>& iQuads, const std::vector<Vec3>& iPoints) const {
@@ -223,14 +221,14 @@ bool QVRQuadRetile::Attempt(const std::vector<uint32_t>& iDisc) {
       const uint32_t g = FaceOf(b, a);
       if (g != kNone && m_inDisc[g]) {
         // An edge inside: not between two feature points.
-        if (m_feature[a] != kFree && m_feature[b] != kFree) { Why("chord"); return false; }
+        if (m_feature[a] != kFree && m_feature[b] != kFree) return false;
         continue;
       }
-      if (!next.emplace(a, b).second) { Why("pinch"); return false; }  // pinched
+      if (!next.emplace(a, b).second) return false;  // pinched
       ++boundaryEdges;
     }
   }
-  if (boundaryEdges < 4 || boundaryEdges % 2) { Why("odd"); return false; }
+  if (boundaryEdges < 4 || boundaryEdges % 2) return false;
   std::vector<uint32_t> loop;
   {
     uint32_t start = kNone;
@@ -252,13 +250,13 @@ bool QVRQuadRetile::Attempt(const std::vector<uint32_t>& iDisc) {
   std::sort(points.begin(), points.end());
   points.erase(std::unique(points.begin(), points.end()), points.end());
   const size_t edges = (4 * iDisc.size() + boundaryEdges) / 2;
-  if (points.size() + iDisc.size() != edges + 1) { Why("euler"); return false; }
+  if (points.size() + iDisc.size() != edges + 1) return false;
   std::vector<uint32_t> inner;
   for (uint32_t v : points)
     if (!next.count(v)) inner.push_back(v);
   int before = 0;
   for (uint32_t v : inner) {
-    if (m_feature[v] != kFree || m_border[v]) { Why("innerfeat"); return false; }
+    if (m_feature[v] != kFree || m_border[v]) return false;
     before += Deviation(v, Faces(v));
   }
   const size_t m = loop.size(), half = m / 2;
@@ -294,7 +292,8 @@ bool QVRQuadRetile::Attempt(const std::vector<uint32_t>& iDisc) {
         const uint32_t v = loop[i];
         const int total = Faces(v) - inDisc[i] + faces;
         changed += faces != inDisc[i];
-        if (((m_feature[v] == kOnCorner || m_border[v]) && faces != inDisc[i]) || total < 3 || changed > kChanged)
+        const bool locked = m_feature[v] == kOnCorner || m_border[v];
+        if ((locked && faces != inDisc[i]) || (!locked && total < 3) || changed > kChanged)
           ok = false;
         after += Deviation(v, total);
         cost += std::abs(angle[i] - (corner ? 90.f : 180.f));
@@ -307,12 +306,7 @@ bool QVRQuadRetile::Attempt(const std::vector<uint32_t>& iDisc) {
            : x.First != y.First ? x.First < y.First
                                 : x.Across < y.Across;
   });
-  if (choices.empty() && std::getenv("RETILE_DEBUG")) {
-    int inSum = 0; for (uint32_t v : inner) inSum += 4 - Faces(v);
-    std::string seq; for (size_t i = 0; i < m; ++i) seq += char('0' + inDisc[i]) , seq += (m_feature[loop[i]] ? "L" : "") , seq += (Faces(loop[i]) != m_ideal[loop[i]] ? "*" : "");
-    std::fprintf(stderr, "loop F %zu m %zu inner %zu inSum %d before %d: %s\n", iDisc.size(), m, inner.size(), inSum, before, seq.c_str());
-  }
-  if (choices.empty()) { Why(before == 0 ? "regular" : "nochoice"); return false; }
+  if (choices.empty()) return false;
   std::vector<Quad> old;
   for (uint32_t f : iDisc) old.push_back(m_quads[f]);
   float oldFold = 0.f, oldOff = 0.f;
@@ -369,15 +363,21 @@ bool QVRQuadRetile::Attempt(const std::vector<uint32_t>& iDisc) {
     std::vector<Quad> grid;
     for (size_t j = 0; j < b; ++j)
       for (size_t i = 0; i < a; ++i) grid.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+    // An edge of the grid between two loop points that is no loop edge must be no edge outside.
+    bool keep = true;
+    for (const Quad& q : grid)
+      for (int k = 0; k < 4; ++k) {
+        const uint32_t u = q[k], v = q[(k + 1) % 4];
+        if (u >= base || v >= base || (next.count(u) && next.at(u) == v) || (next.count(v) && next.at(v) == u)) continue;
+        for (const uint32_t g : {FaceOf(u, v), FaceOf(v, u)})
+          if (g != kNone && !m_inDisc[g]) keep = false;
+      }
     float fold = 0.f, off = 0.f;
-    bool keep = WideCorners(grid, m_points);
+    keep = keep && WideCorners(grid, m_points);
     if (keep) {
-      Measure(grid, m_points, m_home, fold, off);
-      keep = fold <= std::max(oldFold, kFoldDegrees) && off <= std::max(oldOff, m_tolerance);
+      keep = Measure(grid, m_points, m_home, fold, off) &&
+             fold <= std::max(oldFold, kFoldDegrees) && off <= std::max(oldOff, m_tolerance);
     }
-    auto extreme = [&](const std::vector<Quad>& qs) { float w = 0; for (const Quad& q : qs) for (int k = 0; k < 4; ++k) { const Vec3& p = m_points[q[k]]; w = std::max(w, std::abs(90.f - Degrees(m_points[q[(k + 1) % 4]] - p, m_points[q[(k + 3) % 4]] - p))); } return w; };
-    if (std::getenv("RETILE_DEBUG")) std::fprintf(stderr, "ang %.1f old %.1f ", extreme(grid), extreme(old));
-    if (std::getenv("RETILE_DEBUG")) std::fprintf(stderr, "try %zu faces %zux%zu gain %d fold %.1f/%.1f off %.4f/%.4f keep %d\n", iDisc.size(), a, b, choices[c].Gain, fold, oldFold, off, oldOff, int(keep));
     if (!keep) continue;
     // Apply: the old faces and inner points go, the grid comes in their place.
     for (uint32_t f : iDisc) {

@@ -59,7 +59,7 @@ public:
   /// Angle between the normals of neighbouring faces a re-tiling may always reach, in degrees.
   static constexpr float kFoldDegrees = 60.f;
   /// Rounds of the move of the new points to the mean of their neighbours, projected.
-  static constexpr int kSmoothRounds = 4;
+  static constexpr int kSmoothRounds = 20;
   /// A grid differs from the disc's face count by at most 1 / kFaceShare of it (and one face), and
   /// changes the count of faces in the disc of at most kChanged loop points.
   static constexpr size_t kFaceShare = 8;
@@ -80,8 +80,8 @@ private:
   bool Try(uint32_t iSeed);
   bool Attempt(const std::vector<uint32_t>& iDisc);
   /// Largest angle between neighbouring face normals over the edges of the faces, and largest
-  /// sampled distance to the input.
-  void Measure(const std::vector<Quad>& iQuads, const std::vector<Vec3>& iPoints,
+  /// sampled distance to the input; false when a triangle of a corner of a face turns away from it.
+  bool Measure(const std::vector<Quad>& iQuads, const std::vector<Vec3>& iPoints,
                const std::vector<uint32_t>& iHome, float& oFold, float& oOff) const;
   bool WideCorners(const std::vector<Quad>& iQuads, const std::vector<Vec3>& iPoints) const;
 
