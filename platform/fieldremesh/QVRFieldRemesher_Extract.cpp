@@ -1356,14 +1356,13 @@ void CleanUpPolygons(const Level& L, const SurfaceProjector& iProjector, float i
   ioNormals.swap(normals);
 }
 
-// Quads up to this many are re-tiled about their irregular points (QVRQuadRetile), within this
-// share of the spacing from the input at least.
+// Quads up to this many are re-tiled about their irregular points (QVRQuadRetile).
 constexpr size_t kRetileUpTo = 4 * kCleanUpInOneUpTo;
-constexpr float kRetileOffShare = 0.1f;
 
 // Re-tiling of patches of a quad result about its irregular points (QVRQuadRetile), over the
-// projection on the input: corners and lines of the features keep their points.
-void RetileQuads(const Level& L, const SurfaceProjector& iProjector, float iScale, std::vector<uint32_t>& ioHome,
+// projection on the input: corners and lines of the features keep their points, and a patch comes
+// no farther from the input than the faces it replaces.
+void RetileQuads(const Level& L, const SurfaceProjector& iProjector, std::vector<uint32_t>& ioHome,
                  QVRFieldRemesherResult& ioResult) {
   const size_t numFaces = ioResult.NumFaces();
   std::vector<QVRQuadRetile::Quad> quads(numFaces);
@@ -1379,8 +1378,7 @@ void RetileQuads(const Level& L, const SurfaceProjector& iProjector, float iScal
   const QVRQuadRetile::Projection project = [&](const Vec3& p, uint32_t& ioAt, const Vec3& n) {
     return iProjector.Project(p, ioAt, n);
   };
-  QVRQuadRetile retile(ioResult.Points, ioHome, std::move(feature), std::move(quads), kRetileOffShare * iScale,
-                       project);
+  QVRQuadRetile retile(ioResult.Points, ioHome, std::move(feature), std::move(quads), 0.f, project);
   if (retile.Run() == 0) return;
   std::vector<uint32_t> old;
   retile.Result(ioResult.Points, ioHome, old, quads);
@@ -1448,7 +1446,7 @@ void Retile(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iScale, Q
           }
   });
   const SurfaceProjector projector(iF, iFinest);
-  RetileQuads(iFinest, projector, iScale, home, ioResult);
+  RetileQuads(iFinest, projector, home, ioResult);
 }
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,
