@@ -310,7 +310,7 @@ bool QVRQuadRetile::Attempt(const std::vector<uint32_t>& iDisc) {
   std::vector<Quad> old;
   for (uint32_t f : iDisc) old.push_back(m_quads[f]);
   float oldFold = 0.f, oldOff = 0.f;
-  Measure(old, m_points, m_home, oldFold, oldOff);
+  bool measured = false;  // the old faces, once a grid gets that far
   const size_t base = m_points.size();
   for (size_t c = 0; c < std::min(choices.size(), kChoices); ++c) {
     const size_t a = choices[c].Across, b = half - a, first = choices[c].First;
@@ -375,6 +375,7 @@ bool QVRQuadRetile::Attempt(const std::vector<uint32_t>& iDisc) {
     float fold = 0.f, off = 0.f;
     keep = keep && WideCorners(grid, m_points);
     if (keep) {
+      if (!measured) Measure(old, m_points, m_home, oldFold, oldOff), measured = true;
       keep = Measure(grid, m_points, m_home, fold, off) &&
              fold <= std::max(oldFold, kFoldDegrees) && off <= std::max(oldOff, m_tolerance);
     }
