@@ -19,7 +19,7 @@
 ///
 /// A re-tiling is kept only when it lowers the irregularity (the sum over the points of
 /// |faces - ideal|: 4, or the first count for a corner of the features and a border point), every
-/// corner of the new faces lies within kLeastDegrees of a straight line, no new face folds against
+/// corner of the new faces lies between kLeastDegrees and 180 less it, no new face folds against
 /// its neighbours more than the old faces did or than kFoldDegrees, and the new faces lie no
 /// farther from the input than the old ones or than the tolerance given. Seeds are taken in point
 /// order: the same result on any thread count.

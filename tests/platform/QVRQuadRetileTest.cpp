@@ -43,9 +43,9 @@ TEST_P(QVRQuadRetileTableTest, RetilesPlantedPairsToARegularGrid) {
   for (int j = 0; j <= kN; ++j)
     for (int i = 0; i <= kN; ++i) {
       points.emplace_back(float(i), float(j), 0.f);
-      feature.push_back(j == c.lineRow                              ? QVRQuadRetile::kOnLine
+      feature.push_back(j == c.lineRow                   ? QVRQuadRetile::kOnLine
                         : std::make_pair(i, j) == c.corner ? QVRQuadRetile::kOnCorner
-                                                                    : QVRQuadRetile::kFree);
+                                                           : QVRQuadRetile::kFree);
     }
   std::vector<Quad> quads;
   for (int j = 0; j < kN; ++j)
