@@ -1357,7 +1357,7 @@ void CleanUpPolygons(const Level& L, const SurfaceProjector& iProjector, float i
 }
 
 // Quads up to this many are re-tiled about their irregular points (QVRQuadRetile).
-constexpr size_t kRetileUpTo = 4 * kCleanUpInOneUpTo;
+constexpr size_t kRetileUpTo = kCleanUpInOneUpTo;
 
 // Re-tiling of patches of a quad result about its irregular points (QVRQuadRetile), over the
 // projection on the input: corners and lines of the features keep their points, and a patch comes

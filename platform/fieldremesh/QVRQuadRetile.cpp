@@ -262,6 +262,7 @@ bool QVRQuadRetile::Attempt(const std::vector<uint32_t>& iDisc) {
   const size_t m = loop.size(), half = m / 2;
   std::vector<int> inDisc(m, 0);
   std::vector<float> angle(m, 0.f);
+  std::vector<uint8_t> wide(m, 0);
   for (size_t i = 0; i < m; ++i) {
     const uint32_t v = loop[i];
     for (uint32_t f : m_facesOf[v])
@@ -272,6 +273,10 @@ bool QVRQuadRetile::Attempt(const std::vector<uint32_t>& iDisc) {
         angle[i] += Degrees(m_points[q[(k + 1) % 4]] - m_points[v], m_points[q[(k + 3) % 4]] - m_points[v]);
       }
     before += Deviation(v, Faces(v));
+    // As a corner of the grid its one face has the two loop edges as sides.
+    const Vec3& p = m_points[v];
+    const float turn = Degrees(m_points[loop[(i + 1) % m]] - p, m_points[loop[(i + m - 1) % m]] - p);
+    wide[i] = turn >= kLeastDegrees && turn <= 180.f - kLeastDegrees;
   }
   // Corner choices: corners at loop indices first, first + across, first + half, first + half + across.
   std::vector<Choice> choices;
@@ -290,6 +295,7 @@ bool QVRQuadRetile::Attempt(const std::vector<uint32_t>& iDisc) {
         const bool corner = at == 0 || at == across || at == half || at == half + across;
         const int faces = corner ? 1 : 2;
         const uint32_t v = loop[i];
+        if (corner && !wide[i]) ok = false;
         const int total = Faces(v) - inDisc[i] + faces;
         changed += faces != inDisc[i];
         const bool locked = m_feature[v] == kOnCorner || m_border[v];
