@@ -434,6 +434,7 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
     }
   }
   if (best.Error < 0.0) return kNoMesh;
+  if (pureQuad && !hasBorders) QVRFieldCore::Retile(F, levels.front(), float(best.Spacing), best.Result);
   m_scale = pureQuad ? 0.5 * best.Spacing : best.Spacing;
   m_result = std::move(best.Result);
   return kOk;

@@ -107,6 +107,10 @@ void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps);
 /// (counted in oResult.JoinedPieces). False when nothing could be extracted.
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV, const Level& iFinest,
              float iScale, bool iHasBorders, bool iPureQuad, bool iJoinPieces, QVRFieldRemesherResult& oResult);
+/// Re-tiles patches of quads about the irregular points of a pure-quad result of a closed input iF over
+/// iFinest at the spacing iScale (QVRQuadRetile): the points of the features and the loops of the
+/// patches stay. Results of other faces, or too large, are left as they are.
+void Retile(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iScale, QVRFieldRemesherResult& ioResult);
 
 /// Colours of a graph for parallel Gauss-Seidel sweeps.
 void ColourLevel(Level& ioLevel);

@@ -2,6 +2,7 @@
 
 #include "QVRFieldRemesher.h"
 #include "QVRQuadCleanup.h"
+#include "QVRQuadRetile.h"
 #include "QVRSortIntoRows.h"
 
 #include <tbb/parallel_for.h>
@@ -1355,6 +1356,40 @@ void CleanUpPolygons(const Level& L, const SurfaceProjector& iProjector, float i
   ioNormals.swap(normals);
 }
 
+// Quads up to this many are re-tiled about their irregular points (QVRQuadRetile).
+constexpr size_t kRetileUpTo = kCleanUpInOneUpTo;
+
+// Re-tiling of patches of a quad result about its irregular points (QVRQuadRetile), over the
+// projection on the input: corners and lines of the features keep their points, and a patch comes
+// no farther from the input than the faces it replaces.
+void RetileQuads(const Level& L, const SurfaceProjector& iProjector, std::vector<uint32_t>& ioHome,
+                 QVRFieldRemesherResult& ioResult) {
+  const size_t numFaces = ioResult.NumFaces();
+  std::vector<QVRQuadRetile::Quad> quads(numFaces);
+  for (size_t f = 0; f < numFaces; ++f) {
+    if (ioResult.FaceStart[f + 1] - ioResult.FaceStart[f] != 4) return;
+    std::copy_n(ioResult.FaceCorners.begin() + ioResult.FaceStart[f], 4, quads[f].begin());
+  }
+  std::vector<uint8_t> feature(ioHome.size());
+  for (size_t i = 0; i < ioHome.size(); ++i)
+    feature[i] = L.Kind[ioHome[i]] == kPoint  ? QVRQuadRetile::kOnCorner
+                 : L.Kind[ioHome[i]] == kLine ? QVRQuadRetile::kOnLine
+                                              : QVRQuadRetile::kFree;
+  const QVRQuadRetile::Projection project = [&](const Vec3& p, uint32_t& ioAt, const Vec3& n) {
+    return iProjector.Project(p, ioAt, n);
+  };
+  QVRQuadRetile retile(ioResult.Points, ioHome, std::move(feature), std::move(quads), 0.f, project);
+  if (retile.Run() == 0) return;
+  std::vector<uint32_t> old;
+  retile.Result(ioResult.Points, ioHome, old, quads);
+  ioResult.FaceStart.assign(1, 0);
+  ioResult.FaceCorners.clear();
+  for (const QVRQuadRetile::Quad& q : quads) {
+    ioResult.FaceCorners.insert(ioResult.FaceCorners.end(), q.begin(), q.end());
+    ioResult.FaceStart.push_back(uint32_t(ioResult.FaceCorners.size()));
+  }
+}
+
 }  // namespace
 
 Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
@@ -1378,6 +1413,40 @@ Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& 
   if (!(sum > 0.f)) return a;  // a triangle without area
   const float denom = 1.f / sum;
   return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+void Retile(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iScale, QVRFieldRemesherResult& ioResult) {
+  if (ioResult.NumFaces() == 0 || ioResult.NumFaces() > kRetileUpTo) return;
+  // The home of each point: the nearest vertex of the input, found in a grid of cells of the spacing.
+  const float cell = std::max(iScale, 1e-12f);
+  auto cellOf = [&](const Vec3& p) {
+    return Eigen::Vector3i(int(std::floor(p.x() / cell)), int(std::floor(p.y() / cell)), int(std::floor(p.z() / cell)));
+  };
+  auto key = [](const Eigen::Vector3i& c) {
+    return (uint64_t(uint32_t(c.x()) & 0x1FFFFF) << 42) | (uint64_t(uint32_t(c.y()) & 0x1FFFFF) << 21) |
+           uint64_t(uint32_t(c.z()) & 0x1FFFFF);
+  };
+  std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
+  for (uint32_t v = 0; v < iFinest.Size(); ++v) grid[key(cellOf(iFinest.V[v]))].push_back(v);
+  std::vector<uint32_t> home(ioResult.Points.size(), 0);
+  tbb::parallel_for(size_t(0), ioResult.Points.size(), [&](size_t i) {
+    const Vec3& p = ioResult.Points[i];
+    const Eigen::Vector3i c = cellOf(p);
+    float best = std::numeric_limits<float>::infinity();
+    for (int r = 1; r <= 64 && !std::isfinite(best); r *= 2)
+      for (int dz = -r; dz <= r; ++dz)
+        for (int dy = -r; dy <= r; ++dy)
+          for (int dx = -r; dx <= r; ++dx) {
+            const auto it = grid.find(key(c + Eigen::Vector3i(dx, dy, dz)));
+            if (it == grid.end()) continue;
+            for (uint32_t v : it->second) {
+              const float d = (iFinest.V[v] - p).squaredNorm();
+              if (d < best || (d == best && v < home[i])) best = d, home[i] = v;
+            }
+          }
+  });
+  const SurfaceProjector projector(iF, iFinest);
+  RetileQuads(iFinest, projector, home, ioResult);
 }
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,

@@ -229,6 +229,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
       // A thin part lost by the lattice of the count (a leg, an antler, an ear) is kept at that count.
       Shape{"deer", ClosedMeshes::Deer, 1.0, 1800, 0.3, 1, true},     Shape{"dog", ClosedMeshes::Dog, 1.0, 1800, 0.3, 1, true},
       Shape{"bracket", ClosedMeshes::Bracket, 0.8, 600, 0.3, 1},  Shape{"bracket", ClosedMeshes::Bracket, 0.8, 2000, 0.3, 1},
+      // Patches about pairs of irregular vertices re-tiled as regular grids: 80 irregular vertices of
+      // 1 988 (90 of 1 978 when not), within 1 % of the diagonal.
+      Shape{"bracket-fine", ClosedMeshes::Bracket, 1.0, 2000, 0.042, 1, true, 0.01},
       Shape{"scan", ClosedMeshes::NoisyScan, 1.0, 600, 0.3, 1},
       // Dislocation pairs a few cuts apart glide together: 60 irregular vertices of 2 005 (66 when not).
       Shape{"scan", ClosedMeshes::NoisyScan, 1.0, 2000, 0.031, 1, true},
