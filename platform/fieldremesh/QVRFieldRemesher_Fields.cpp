@@ -83,9 +83,11 @@ Vec3 LatticeFloor(const Vec3& o, const Vec3& q, const Vec3& n, const Vec3& p, fl
   return o + q * (std::floor(q.dot(d) * (1.f / su)) * su) + t * (std::floor(t.dot(d) * (1.f / sv)) * sv);
 }
 
-// a steps along q and b along t of a lattice of steps su, sv.
+// a steps along q and b along t of a lattice of steps su, sv (the same when not Anisotropic).
+template <bool Anisotropic>
 Vec3 Step(const Vec3& q, const Vec3& t, float a, float b, float su, float sv) {
-  return su == sv ? Vec3((q * a + t * b) * su) : Vec3(q * (a * su) + t * (b * sv));
+  if (!Anisotropic || su == sv) return (q * a + t * b) * su;
+  return q * (a * su) + t * (b * sv);
 }
 
 // Lattice points of the two vertices, one corner each around the middle point, nearest together;
@@ -93,6 +95,7 @@ Vec3 Step(const Vec3& q, const Vec3& t, float a, float b, float su, float sv) {
 // two floors and u the four steps (q0 su0, t0 sv0, -q1 su1, -t1 sv1), the squared distance of
 // corners (i0, i1, j0, j1) is |d|^2 + sum of b_k (2 d.u_k + |u_k|^2) + 2 sum of b_k b_l u_k.u_l,
 // and q0.t0 = q1.t1 = 0: the sixteen pairs are scored from eight dot products.
+template <bool Anisotropic>
 void CompatPosition(const Vec3& p0, const Vec3& n0, const Vec3& q0, const Vec3& o0, float su0, float sv0,
                     const Vec3& p1, const Vec3& n1, const Vec3& q1, const Vec3& o1, float su1, float sv1, Vec3& oA,
                     Vec3& oB) {
@@ -117,8 +120,8 @@ void CompatPosition(const Vec3& p0, const Vec3& n0, const Vec3& q0, const Vec3& 
       if (e < best) best = e, bestI = i, bestJ = j;
     }
   }
-  oA = f0 + Step(q0, t0, float(bestI & 1), float((bestI & 2) >> 1), su0, sv0);
-  oB = f1 + Step(q1, t1, float(bestJ & 1), float((bestJ & 2) >> 1), su1, sv1);
+  oA = f0 + Step<Anisotropic>(q0, t0, float(bestI & 1), float((bestI & 2) >> 1), su0, sv0);
+  oB = f1 + Step<Anisotropic>(q1, t1, float(bestJ & 1), float((bestJ & 2) >> 1), su1, sv1);
 }
 
 Vec3 LatticeRound(const Vec3& o, const Vec3& q, const Vec3& n, const Vec3& p, float su, float sv) {
@@ -173,11 +176,12 @@ void SmoothOrientations(Level& L, bool iExtrinsic, int iSweeps) {
     });
 }
 
+template <bool Anisotropic>
 void SmoothPositions(Level& L, bool iExtrinsic, int iSweeps) {
   for (int it = 0; it < iSweeps; ++it)
     Sweep(L, [&](uint32_t i) {
       const Vec3 n = L.N[i], q = L.Q[i], v = L.V[i];
-      const float s = L.S[i], sv = L.SpacingV(i), inv = 1.f / s;
+      const float s = L.S[i], sv = Anisotropic ? L.SV[i] : s, inv = 1.f / s;
       if (L.Kind[i] == kPoint) {
         L.O[i] = L.CPos[i] - n * n.dot(L.CPos[i] - v);
         return;
@@ -189,7 +193,7 @@ void SmoothPositions(Level& L, bool iExtrinsic, int iSweeps) {
         const float w = L.Weight(k);
         Vec3 a = Vec3::Zero(), b = Vec3::Zero();
         if (iExtrinsic) {
-          CompatPosition(v, n, q, sum, s, sv, L.V[j], L.N[j], L.Q[j], L.O[j], L.S[j], L.SpacingV(j), a, b);
+          CompatPosition<Anisotropic>(v, n, q, sum, s, sv, L.V[j], L.N[j], L.Q[j], L.O[j], L.S[j], Anisotropic ? L.SV[j] : L.S[j], a, b);
         } else {
           // The neighbour's vertex, frame and lattice point unfolded into the tangent plane of i.
           const Vec3 e = L.V[j] - v;
@@ -197,7 +201,7 @@ void SmoothPositions(Level& L, bool iExtrinsic, int iSweeps) {
           const Vec3 pj = v + (et.norm() > 1e-20f ? Vec3(et * (e.norm() / et.norm())) : et);
           const Vec3 qj = Tangent(RotateVectorInto(L.Q[j], L.N[j], n), n);
           const Vec3 oj = pj + RotateVectorInto(L.O[j] - L.V[j], L.N[j], n);
-          CompatPosition(v, n, q, sum, s, sv, pj, n, qj, oj, L.S[j], L.SpacingV(j), a, b);
+          CompatPosition<Anisotropic>(v, n, q, sum, s, sv, pj, n, qj, oj, L.S[j], Anisotropic ? L.SV[j] : L.S[j], a, b);
         }
         sum = (a * weight + b * w) / (weight + w);
         weight += w;
@@ -250,7 +254,8 @@ void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps) 
         L.O[i] = o - L.N[i] * L.N[i].dot(o - L.V[i]);
       });
     }
-    SmoothPositions(L, iExtrinsic, iSweeps);
+    if (L.SV.empty()) SmoothPositions<false>(L, iExtrinsic, iSweeps);
+    else SmoothPositions<true>(L, iExtrinsic, iSweeps);
   }
 }
 
