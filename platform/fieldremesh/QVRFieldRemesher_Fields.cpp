@@ -99,6 +99,7 @@ template <bool Anisotropic>
 void CompatPosition(const Vec3& p0, const Vec3& n0, const Vec3& q0, const Vec3& o0, float su0, float sv0,
                     const Vec3& p1, const Vec3& n1, const Vec3& q1, const Vec3& o1, float su1, float sv1, Vec3& oA,
                     Vec3& oB) {
+  if (!Anisotropic) sv0 = su0, sv1 = su1;  // the products of equal steps computed once
   const Vec3 t0 = n0.cross(q0), t1 = n1.cross(q1);
   const Vec3 middle = MiddlePoint(p0, n0, p1, n1);
   const Vec3 f0 = LatticeFloor(o0, q0, n0, middle, su0, sv0);
