@@ -73,7 +73,7 @@ std::vector<float> LocalThickness(const QVRRemeshFaceMatrix& iF, const QVRRemesh
 constexpr float kTubeStretch = 3.f;
 constexpr float kTubeGradient = 1.f;
 constexpr float kTubeSmallestScale = 0.2f;  ///< the smallest step round a tube, times the spacing asked
-/// Along of the finest level (orientations set first): kAlongQ or kAlongT where the field's
+/// Sets Along of the finest level (orientations set first): kAlongQ or kAlongT where the field's
 /// direction Q or N x Q runs along a tube, within kTubeAlignment of the direction of least
 /// curvature, with every tube neighbour agreeing; kNotTube elsewhere (and at every constrained vertex).
 enum TubeDirection : uint8_t { kNotTube = 0, kAlongQ = 1, kAlongT = 2 };
