@@ -89,7 +89,7 @@ private:
 
 struct Graph {
   std::vector<Vec3> P, N;
-  std::vector<float> S;  // lattice spacing at the point
+  std::vector<float> S;  // lattice spacing at the point, the shorter step where the two differ
   std::vector<uint32_t> Home;  // input vertex nearest to the point
   std::vector<uint8_t> Border;
   std::vector<uint32_t> AdjStart{0};
@@ -116,9 +116,17 @@ void CollapseGraph(const Level& L, Graph& oGraph) {
     for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
       const uint32_t j = L.AdjIdx[k];
       if (j <= i) continue;
-      const float inv = 2.f / (L.S[i] + L.S[j]);
       const Vec3 d = L.O[j] - L.O[i];
-      const int a = int(std::lround(q.dot(d) * inv)), b = int(std::lround(t.dot(d) * inv));
+      int a = 0, b = 0;
+      if (L.SV.empty()) {
+        const float inv = 2.f / (L.S[i] + L.S[j]);
+        a = int(std::lround(q.dot(d) * inv)), b = int(std::lround(t.dot(d) * inv));
+      } else {
+        // The steps of j along the directions of i: its own two, whichever is nearer.
+        const bool same = std::abs(q.dot(L.Q[j])) >= std::abs(q.dot(L.N[j].cross(L.Q[j])));
+        const float su = same ? L.S[j] : L.SV[j], sv = same ? L.SV[j] : L.S[j];
+        a = int(std::lround(q.dot(d) * (2.f / (L.S[i] + su)))), b = int(std::lround(t.dot(d) * (2.f / (L.SV[i] + sv))));
+      }
       step[k] = a == 0 && b == 0 ? 1 : std::abs(a) + std::abs(b) == 1 ? 2 : 0;
     }
   });
@@ -159,7 +167,7 @@ void CollapseGraph(const Level& L, Graph& oGraph) {
     uint32_t a = Find(parent, e.I), b = Find(parent, e.J);
     if (a == b) continue;
     // Chains of small steps must not drag a cluster away from its lattice point.
-    const float s = std::min(L.S[e.I], L.S[e.J]);
+    const float s = std::min(std::min(L.S[e.I], L.S[e.J]), std::min(L.SpacingV(e.I), L.SpacingV(e.J)));
     if ((sum[a] / float(count[a]) - sum[b] / float(count[b])).squaredNorm() > 0.25f * s * s) continue;
     if (b < a) std::swap(a, b);
     parent[b] = a;
@@ -180,7 +188,7 @@ void CollapseGraph(const Level& L, Graph& oGraph) {
     const uint32_t r = Find(parent, i), c = id[r];
     oGraph.P[c] = sum[r] / float(count[r]);
     oGraph.N[c] += L.N[i];
-    oGraph.S[c] = std::min(oGraph.S[c], L.S[i]);
+    oGraph.S[c] = std::min(oGraph.S[c], std::min(L.S[i], L.SpacingV(i)));
     oGraph.Border[c] |= L.Border.empty() ? 0 : L.Border[i];
   }
   for (uint32_t i = 0; i < n; ++i) {
@@ -206,7 +214,7 @@ void CollapseGraph(const Level& L, Graph& oGraph) {
     // stands for a lattice point beside the feature.
     const Vec3 target = kind[c] == kPoint ? L.CPos[i]
                                           : Vec3(L.CPos[i] + L.CDir[i] * L.CDir[i].dot(oGraph.P[c] - L.CPos[i]));
-    if ((target - oGraph.P[c]).norm() > (kind[c] == kPoint ? 0.5f : 0.15f) * L.S[i]) continue;
+    if ((target - oGraph.P[c]).norm() > (kind[c] == kPoint ? 0.5f : 0.15f) * std::min(L.S[i], L.SpacingV(i))) continue;
     oGraph.P[c] = target;
     oGraph.Home[c] = i;
   }

@@ -215,7 +215,9 @@ TEST_P(QVRTqmClosedRoadTableTest, EveryResultKeepsTheShapesTopologyAndCount) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
                          ::testing::Values(
-      Shape{"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1},
+      // Legs and tail kept by a lattice longer along them than round them (the ears are lost).
+      Shape{"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1, true},
+      Shape{"deer", ClosedMeshes::Deer, 1.0, 900, 0.3, 1, true, 0.05},
       // The tip of an ear past a neck of the input narrower than a lattice step stays joined on; where
       // the join leaves the result invalid, the count is remeshed without it.
       Shape{"dog", ClosedMeshes::Dog, 1.0, 2000, 0.3, 1, true, 0.02},
