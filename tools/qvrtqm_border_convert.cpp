@@ -795,13 +795,15 @@ class PullMeasure {
   // False when the mesh, `changed` (the faces round the vertices moved) at their new places, is
   // surely no nearer than measured; true when it is nearer by the faces changed, their neighbours
   // and the measures kept of the others (a surface vertex nearest to a face changed is measured to
-  // those faces only, so a move that the whole measure would take may be refused).
-  bool MayBeNearer(const std::vector<QVRDylFace*>& changed) const;
+  // those faces only, so a move that the whole measure would take may be refused). When true,
+  // `sampled` holds the farthest sample of each face changed, in their order.
+  bool MayBeNearer(const std::vector<QVRDylFace*>& changed, std::vector<Farthest>& sampled) const;
 
-  // The measure after `changed` moved: those faces sampled anew, and the surface vertices nearest
-  // to them or within their distance of them measured to the whole mesh again; the same as
-  // measuring the whole mesh. False (the measure unchanged) when a face is unknown.
-  bool Update(const std::vector<QVRDylFace*>& changed);
+  // The measure after `changed` moved: those faces sampled anew (or given their farthest samples
+  // by MayBeNearer at these places), and the surface vertices nearest to them or within their
+  // distance of them measured to the whole mesh again; the same as measuring the whole mesh.
+  // False (the measure unchanged) when a face is unknown.
+  bool Update(const std::vector<QVRDylFace*>& changed, const std::vector<Farthest>* sampled = nullptr);
 
  private:
   // Faces of the mesh as fans round their centres, and the tree over them.
@@ -931,7 +933,8 @@ bool PullMeasure::Affected(std::size_t i, const std::vector<char>& isChanged, co
   return square < was * was;
 }
 
-bool PullMeasure::MayBeNearer(const std::vector<QVRDylFace*>& changed) const {
+bool PullMeasure::MayBeNearer(const std::vector<QVRDylFace*>& changed, std::vector<Farthest>& sampled) const {
+  sampled.clear();
   const double largest = m_sides.Largest();
   std::vector<char> isChanged;
   double low[3], high[3];
@@ -952,10 +955,14 @@ bool PullMeasure::MayBeNearer(const std::vector<QVRDylFace*>& changed) const {
   for (const QVRDylFace* face : changed) {
     samples.clear();
     SampleFace(face, samples, m_spacing);
+    Farthest farthest;
     for (const QVRMathPoint& p : samples) {
       QVRPolyPointMeshDistanceRecord record;
-      if (distance.Run(p, *m_surface, record) == 0 && record.distance >= largest) return false;
+      if (distance.Run(p, *m_surface, record) != 0) continue;
+      if (record.distance >= largest) return false;
+      if (record.distance > farthest.distance) farthest = {record.distance, p, record.foot};
     }
+    sampled.push_back(farthest);
   }
   // Those the faces changed may reach, measured to them and their neighbours.
   if (near.empty()) return true;
@@ -984,17 +991,21 @@ bool PullMeasure::MayBeNearer(const std::vector<QVRDylFace*>& changed) const {
   return true;
 }
 
-bool PullMeasure::Update(const std::vector<QVRDylFace*>& changed) {
+bool PullMeasure::Update(const std::vector<QVRDylFace*>& changed, const std::vector<Farthest>* sampled) {
   std::vector<char> isChanged;
   double low[3], high[3];
   if (!Mark(changed, isChanged, low, high)) return false;
-  std::vector<QVRMathPoint> samples;
-  for (std::size_t f = 0; f < m_faces.size(); ++f)
-    if (isChanged[f]) {
-      samples.clear();
-      SampleFace(m_faces[f], samples, m_spacing);
-      m_faceFarthest[f] = FarthestSample(*m_surface, samples);
-    }
+  if (sampled && sampled->size() == changed.size()) {
+    for (std::size_t k = 0; k < changed.size(); ++k) m_faceFarthest[m_index.at(changed[k])] = (*sampled)[k];
+  } else {
+    std::vector<QVRMathPoint> samples;
+    for (std::size_t f = 0; f < m_faces.size(); ++f)
+      if (isChanged[f]) {
+        samples.clear();
+        SampleFace(m_faces[f], samples, m_spacing);
+        m_faceFarthest[f] = FarthestSample(*m_surface, samples);
+      }
+  }
   // The surface vertices to measure again, chosen before the measures change.
   std::vector<std::size_t> again;
   for (std::size_t i = 0; i < m_points->size(); ++i)
@@ -1108,10 +1119,14 @@ int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& in
                                                kDenseSpacing * polygon->GetBoundingBox().GetDiagonal());
   TwoSided sides = measure->Sides();
   if (!sides.Measured() || sides.Largest() <= goal) return moves;
+  // The farthest samples of the faces of a trial that the quick measure let be, for the whole one.
+  std::vector<Farthest> sampled;
   auto better = [&](const std::vector<QVRDylFace*>& faces, bool keep) {
-    if (!keep) return measure->MayBeNearer(faces);
+    if (!keep) return measure->MayBeNearer(faces, sampled);
     PullMeasure next = *measure;
-    if (!next.Update(faces) || !next.Sides().Measured() || next.Sides().Largest() >= sides.Largest()) return false;
+    const bool updated = next.Update(faces, &sampled);
+    sampled.clear();
+    if (!updated || !next.Sides().Measured() || next.Sides().Largest() >= sides.Largest()) return false;
     *measure = std::move(next);
     sides = measure->Sides();
     return true;
