@@ -1711,16 +1711,20 @@ QVRFyrPolygon* CopyInto(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
 }
 
 // The default size: from faces of a sixteenth of the diagonal a side, twice as many faces at a
-// time until the base mesh keeps within the deviation of the surface or the faces would be
-// smaller than the polygon's triangles. The layouts are not pulled onto the surface: a coarse
-// layout pulled within the deviation keeps skewed faces.
+// time until the base mesh keeps within the deviation of the surface as a user measures it
+// (JudgedDistance) or the faces would be smaller than the polygon's triangles. The layouts are not
+// pulled onto the surface: a coarse layout pulled within the deviation keeps skewed faces.
 OpenConversion ConvertToDefaultSize(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const OpenInput& input) {
   const double diagonal = polygon->GetBoundingBox().GetDiagonal();
   const double area = Area(polygon);
   const int most = std::max(1, polygon->GetNbTriangles(false) / 2);
   int faces = std::clamp(static_cast<int>(area / (diagonal * diagonal / 256.0)), 1, most);
   OpenConversion result = ConvertToFaces(factory, polygon, input, faces, false);
-  while (result.mesh && faces < most && SurfaceDistance(result.mesh.Get(), polygon) > kDefaultDeviation * diagonal) {
+  const auto far = [&](QVRDylMesh* mesh) {
+    const double distance = JudgedDistance(mesh, polygon);
+    return distance < 0.0 || distance > kDefaultDeviation * diagonal;
+  };
+  while (result.mesh && faces < most && far(result.mesh.Get())) {
     faces = std::min(most, 2 * faces);
     OpenConversion finer = ConvertToFaces(factory, polygon, input, faces, false);
     if (!finer.mesh) break;

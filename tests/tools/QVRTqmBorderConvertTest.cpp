@@ -253,21 +253,45 @@ INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertTest,
                                          OpenMeshCase{"Terrain", Terrain, 0.01, 0.95, 0.05, {20.0, 20.0, 20.0}}),
                          [](const testing::TestParamInfo<OpenMeshCase>& info) { return info.param.name; });
 
-// Without a size, the base mesh keeps within 1 % of the diagonal of the surface.
-TEST(QVRTqmBorderConvertDefaultTest, DefaultSizeFollowsTheSurface) {
-  for (const OpenMeshCase& c : {OpenMeshCase{"cup", Cup}, OpenMeshCase{"noisy patch with three holes", NoisyThreeHoles}}) {
-    SCOPED_TRACE(c.name);
-    QVRGeoFactory factory;
-    QVRTestDebugCapture quiet;
-    QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, c.make());
-    OpenConversion conversion = ConvertOpenPolygon(polygon, 0);
-    ASSERT_NE(conversion.mesh.Get(), nullptr) << conversion.failure;
-    const double distance = SurfaceDistance(conversion.mesh.Get(), polygon);
-    EXPECT_GE(distance, 0.0);
-    EXPECT_LE(distance, 0.01 * polygon->GetBoundingBox().GetDiagonal());
-    factory.Remove(polygon);
+/// The bounding-box diagonal of a base mesh's vertices.
+double MeshDiagonal(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
+  for (const QVRDylVertex* v : vertices->Vector()) {
+    if (!v) continue;
+    const QVRMathPoint& p = v->GetPoint();
+    const double xyz[3] = {p.x(), p.y(), p.z()};
+    for (int c = 0; c < 3; ++c) low[c] = std::min(low[c], xyz[c]), high[c] = std::max(high[c], xyz[c]);
   }
+  return std::sqrt((high[0] - low[0]) * (high[0] - low[0]) + (high[1] - low[1]) * (high[1] - low[1]) +
+                   (high[2] - low[2]) * (high[2] - low[2]));
 }
+
+// Without a size, the base mesh keeps within 1 % of the diagonal of the surface as a user measures
+// it: sampled both ways, over the smaller of the two boxes' diagonals. Before the size was searched
+// by that measure, the coarse one let the noisy patches with three and five holes out at 1.01 and
+// 1.31 %.
+class QVRTqmBorderConvertDefaultSizeTest : public testing::TestWithParam<OpenMeshCase> {};
+
+TEST_P(QVRTqmBorderConvertDefaultSizeTest, DefaultSizeFollowsTheSurface) {
+  QVRGeoFactory factory;
+  QVRTestDebugCapture quiet;
+  const OpenMeshes::Mesh made = GetParam().make();
+  QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, made);
+  OpenConversion conversion = ConvertOpenPolygon(polygon, 0);
+  ASSERT_NE(conversion.mesh.Get(), nullptr) << conversion.failure;
+  const double diagonal = std::min(polygon->GetBoundingBox().GetDiagonal(), MeshDiagonal(conversion.mesh.Get()));
+  const double sampled = SampledDistance(conversion.mesh.Get(), made, diagonal);
+  EXPECT_GE(sampled, 0.0);
+  EXPECT_LE(sampled, 0.01) << conversion.road;
+  factory.Remove(polygon);
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertDefaultSizeTest,
+                         testing::Values(OpenMeshCase{"Cup", Cup}, OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles},
+                                         OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles}),
+                         [](const testing::TestParamInfo<OpenMeshCase>& info) { return info.param.name; });
 
 // The holes of the noisy patches: their centres in the plane of the patch, and their radius.
 constexpr double kHoleCentres[7][2] = {{0.4, 0.1}, {-0.35, -0.3}, {-0.2, 0.5}, {0.1, -0.55},
