@@ -166,6 +166,19 @@ struct Row {
     }
     return best;
   }
+  // The arc length along the old row of its point nearest to x.
+  double Along(const QVRMathPoint& x) const {
+    double best = 1e300, at = 0.0, along = 0.0;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+      const QVRMathVector d = points[i + 1] - points[i];
+      const double len = d.SquareNorm();
+      const double u = len > 0.0 ? std::clamp((x - points[i]).Dot(d) / len, 0.0, 1.0) : 0.0;
+      const double dist = (points[i] + d * u).SquareDistanceTo(x);
+      if (dist < best) best = dist, at = along + u * std::sqrt(len);
+      along += std::sqrt(len);
+    }
+    return at;
+  }
 };
 
 // Vertex i of `row` moved to face the other side, with vertex `with` of `withRow` moved with it
@@ -215,9 +228,10 @@ int Settle(const std::vector<Move>& moves) {
 // row, to the mean of their relative arc lengths; rows whose i-th vertices lie more than half
 // the length apart (one side's vertices crowded at one end) do not face each other and are left
 // to the weld. Otherwise every vertex of the shorter row is paired, in order, with the vertex of
-// the longer row nearest in relative arc length and moved onto it; the longer row stays. Moves
-// that fold faces over are taken back (Settle). Open rows whose ends do not meet are left as they
-// are. Returns the number of vertices moved.
+// the longer row nearest in relative arc length (for open rows of lengths more than a fifth apart,
+// the relative arc length of its nearest point along the longer row) and moved onto it; the longer
+// row stays. Moves that fold faces over are taken back (Settle). Open rows whose ends do not meet
+// are left as they are. Returns the number of vertices moved.
 int AlignSides(const QVRListPtrQVRDylEdge& first, const QVRListPtrQVRDylEdge& second, bool closed) {
   if (first.IsEmpty() || second.IsEmpty()) return 0;
   const std::vector<QVRDylVertex*> a = ChainVertices(first, closed);
@@ -260,9 +274,13 @@ int AlignSides(const QVRListPtrQVRDylEdge& first, const QVRListPtrQVRDylEdge& se
   const std::vector<double>& sl = aShorter ? sb : sa;
   const size_t m = shorter.size(), n = longer.size();
   std::vector<std::pair<QVRDylVertex*, QVRMathPoint>> targets;
+  // Open rows of lengths more than a fifth apart do not sample one curve alike (one leaves the
+  // boundary somewhere): a vertex goes by where its nearest point lies along the longer row.
+  const bool apart = !closed && std::max(ss.back(), sl.back()) > 1.2 * std::min(ss.back(), sl.back());
+  const Row& rowL = aShorter ? rowB : rowA;
   size_t previous = 0;
   for (size_t i = from; i + from < m; ++i) {
-    const double u = ss[i] / ss.back();
+    const double u = apart ? rowL.Along(shorter[i]->GetPoint()) / sl.back() : ss[i] / ss.back();
     // Room is left for the vertices still to pair; a loop's first vertices face each other.
     size_t best = i == 0 ? 0 : previous + 1;
     const size_t last = n - (m - i);
