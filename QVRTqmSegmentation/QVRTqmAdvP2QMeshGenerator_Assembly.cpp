@@ -144,13 +144,94 @@ std::vector<QVRDylVertex*> FacingOrder(const std::vector<QVRDylVertex*>& a, cons
   return backward;
 }
 
+// A side's row of vertices with the places they had before the alignment.
+struct Row {
+  std::vector<QVRDylVertex*> vertices;
+  std::vector<QVRMathPoint> points;
+  bool closed = false;
+
+  Row(const std::vector<QVRDylVertex*>& v, bool isClosed) : vertices(v), closed(isClosed) {
+    for (const QVRDylVertex* u : v) points.push_back(u->GetPoint());
+  }
+  // The point of the old row nearest to x.
+  QVRMathPoint Nearest(const QVRMathPoint& x) const {
+    QVRMathPoint best = points.front();
+    const size_t n = points.size();
+    for (size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
+      const QVRMathPoint& p = points[i];
+      const QVRMathVector d = points[(i + 1) % n] - p;
+      const double len = d.SquareNorm();
+      const QVRMathPoint foot = p + d * (len > 0.0 ? std::clamp((x - p).Dot(d) / len, 0.0, 1.0) : 0.0);
+      if (foot.SquareDistanceTo(x) < best.SquareDistanceTo(x)) best = foot;
+    }
+    return best;
+  }
+  // The arc length along the old row of its point nearest to x.
+  double Along(const QVRMathPoint& x) const {
+    double best = 1e300, at = 0.0, along = 0.0;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+      const QVRMathVector d = points[i + 1] - points[i];
+      const double len = d.SquareNorm();
+      const double u = len > 0.0 ? std::clamp((x - points[i]).Dot(d) / len, 0.0, 1.0) : 0.0;
+      const double dist = (points[i] + d * u).SquareDistanceTo(x);
+      if (dist < best) best = dist, at = along + u * std::sqrt(len);
+      along += std::sqrt(len);
+    }
+    return at;
+  }
+};
+
+// Vertex i of `row` moved to face the other side, with vertex `with` of `withRow` moved with it
+// (or none), and the folds round them before the move.
+struct Move {
+  const Row* row;
+  size_t i;
+  const Row* withRow;
+  size_t with;
+  int folds;
+
+  QVRDylVertex* Vertex() const { return row->vertices[i]; }
+  int Folds() const {
+    return QVRJoxBasicJoinMeshesOperator::FoldsAround(Vertex()) +
+           (withRow ? QVRJoxBasicJoinMeshesOperator::FoldsAround(withRow->vertices[with]) : 0);
+  }
+  bool Moved() const { return !(Vertex()->GetPoint() == row->points[i]); }
+  void Undo() const {
+    Vertex()->SetPoint(row->points[i]);
+    if (withRow) withRow->vertices[with]->SetPoint(withRow->points[with]);
+  }
+};
+
+// Moves round which more faces fold over than before (a thin face along the border, its border
+// corner taken across its inner ones) are taken back: a vertex moved alone goes to the place of
+// its own row nearest its target, for the weld to pair within reach or insert, else back where it
+// was; a pair goes back together. Returns the number of moves left.
+int Settle(const std::vector<Move>& moves) {
+  for (bool again = true; again;) {
+    again = false;
+    for (const Move& m : moves) {
+      if (!m.Moved() || m.Folds() <= m.folds) continue;
+      again = true;
+      if (!m.withRow) {
+        m.Vertex()->SetPoint(m.row->Nearest(m.Vertex()->GetPoint()));
+        if (m.Moved() && m.Folds() <= m.folds) continue;
+      }
+      m.Undo();
+    }
+  }
+  return static_cast<int>(std::count_if(moves.begin(), moves.end(), [](const Move& m) { return m.Moved(); }));
+}
+
 // The two sides of one boundary, seen as rows of vertices along the same curve, are made to face
 // each other so that the weld pairs them and inserts only what one side has more. With as many
 // vertices on both sides, the i-th ones face each other and both move, along the first side's
-// row, to the mean of their relative arc lengths. Otherwise every vertex of the shorter row is
-// paired, in order, with the vertex of the longer row nearest in relative arc length and moved
-// onto it; the longer row stays. Open rows whose ends do not meet are left as they are. Returns
-// the number of vertices moved.
+// row, to the mean of their relative arc lengths; rows whose i-th vertices lie more than half
+// the length apart (one side's vertices crowded at one end) do not face each other and are left
+// to the weld. Otherwise every vertex of the shorter row is paired, in order, with the vertex of
+// the longer row nearest in relative arc length (for open rows of lengths more than a fifth apart,
+// the relative arc length of its nearest point along the longer row) and moved onto it; the longer
+// row stays. Moves that fold faces over are taken back (Settle). Open rows whose ends do not meet
+// are left as they are. Returns the number of vertices moved.
 int AlignSides(const QVRListPtrQVRDylEdge& first, const QVRListPtrQVRDylEdge& second, bool closed) {
   if (first.IsEmpty() || second.IsEmpty()) return 0;
   const std::vector<QVRDylVertex*> a = ChainVertices(first, closed);
@@ -168,17 +249,23 @@ int AlignSides(const QVRListPtrQVRDylEdge& first, const QVRListPtrQVRDylEdge& se
     return 0;
   // Open rows keep their ends, which are the boundary's end points.
   const size_t from = closed ? 0 : 1;
-  int moved = 0;
+  const Row rowA(a, closed), rowB(b, closed);
+  std::vector<Move> moves;
+  auto record = [&](const Row& row, size_t i, const Row* withRow) {
+    moves.push_back({&row, i, withRow, i, 0});
+    moves.back().folds = moves.back().Folds();
+  };
   if (a.size() == b.size()) {
     const size_t n = a.size();
-    std::vector<QVRMathPoint> row;
-    for (const QVRDylVertex* v : a) row.push_back(v->GetPoint());
+    for (size_t i = 0; i < n; ++i)
+      if (std::abs(sa[i] / sa.back() - sb[i] / sb.back()) > 0.5) return 0;
+    for (size_t i = from; i + from < n; ++i) record(rowA, i, b[i] != a[i] ? &rowB : nullptr);
     for (size_t i = from; i + from < n; ++i) {
-      const QVRMathPoint p = PointAt(row, sa, 0.5 * (sa[i] + sb[i] * sa.back() / sb.back()));
-      if (a[i]->SetPoint(p) == QVRDylDiag_OK) ++moved;
+      const QVRMathPoint p = PointAt(rowA.points, sa, 0.5 * (sa[i] + sb[i] * sa.back() / sb.back()));
+      a[i]->SetPoint(p);
       if (b[i] != a[i]) b[i]->SetPoint(p);
     }
-    return moved;
+    return Settle(moves);
   }
   const bool aShorter = a.size() < b.size();
   const std::vector<QVRDylVertex*>& shorter = aShorter ? a : b;
@@ -186,18 +273,26 @@ int AlignSides(const QVRListPtrQVRDylEdge& first, const QVRListPtrQVRDylEdge& se
   const std::vector<double>& ss = aShorter ? sa : sb;
   const std::vector<double>& sl = aShorter ? sb : sa;
   const size_t m = shorter.size(), n = longer.size();
+  std::vector<std::pair<QVRDylVertex*, QVRMathPoint>> targets;
+  // Open rows of lengths more than a fifth apart do not sample one curve alike (one leaves the
+  // boundary somewhere): a vertex goes by where its nearest point lies along the longer row.
+  const bool apart = !closed && std::max(ss.back(), sl.back()) > 1.2 * std::min(ss.back(), sl.back());
+  const Row& rowL = aShorter ? rowB : rowA;
   size_t previous = 0;
   for (size_t i = from; i + from < m; ++i) {
-    const double u = ss[i] / ss.back();
+    const double u = apart ? rowL.Along(shorter[i]->GetPoint()) / sl.back() : ss[i] / ss.back();
     // Room is left for the vertices still to pair; a loop's first vertices face each other.
     size_t best = i == 0 ? 0 : previous + 1;
     const size_t last = n - (m - i);
     for (size_t j = best; j <= last; ++j)
       if (std::abs(sl[j] / sl.back() - u) < std::abs(sl[best] / sl.back() - u)) best = j;
     previous = best;
-    if (shorter[i] != longer[best] && shorter[i]->SetPoint(longer[best]->GetPoint()) == QVRDylDiag_OK) ++moved;
+    if (shorter[i] == longer[best]) continue;
+    record(aShorter ? rowA : rowB, i, nullptr);
+    targets.emplace_back(shorter[i], longer[best]->GetPoint());
   }
-  return moved;
+  for (const auto& [v, p] : targets) v->SetPoint(p);
+  return Settle(moves);
 }
 
 QVRMathPoint Midpoint(const QVRDylEdge* e) {

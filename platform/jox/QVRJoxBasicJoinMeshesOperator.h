@@ -27,7 +27,9 @@ class QVRDylVertex;
 /// with SetInsertVerticesMode the other vertices are inserted into the faces of the opposite
 /// side (a face gains a corner), otherwise borders whose vertices do not all face each other are
 /// refused. With SetEnableVerticesResampling a welded pair moves to its midpoint, otherwise it
-/// stays where the first border has it.
+/// stays where the first border has it. A vertex of the welded row round which faces then fold
+/// over (FoldsAround) goes to the first of its other places that folds fewer: either side's own
+/// place, the opposite side's border, the chord between its row neighbours, or halfway there.
 class QVRJoxBasicJoinMeshesOperator {
 public:
   QVRJoxBasicJoinMeshesOperator() = default;
@@ -69,6 +71,10 @@ public:
   /// replaces it. Edges of the mesh at a merged-away vertex were replaced by edges at its
   /// replacement.
   const std::vector<std::pair<QVRDylVertex*, QVRDylVertex*>>& GetReplacedVertices() const { return m_replaced; }
+
+  /// Edges of the faces round `v` whose two faces fold over each other: normals (area vectors)
+  /// more than QVRMeshValidity::kFoldAngleDegrees apart, faces without area left out.
+  static int FoldsAround(const QVRDylVertex* v);
 
 private:
   QVRDylDiag RunMerge();

@@ -1,6 +1,11 @@
 #include "QVRJoxBasicJoinMeshesOperator.h"
 
+#include "QVRDylEdge.h"
+#include "QVRDylFace.h"
 #include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
+#include "QVRMathConstants.h"
+#include "QVRMeshValidity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,7 +167,96 @@ QVRDylEdge* EdgeBetween(QVRDylMesh* mesh, QVRDylVertex* a, QVRDylVertex* b) {
   return e ? e : mesh->CreateEdge(a, b);
 }
 
+// Newell's area vector of `f`.
+QVRMathVector AreaVector(const QVRDylFace* f) {
+  QVRMathVector n;
+  const int k = f->GetNbVertices();
+  for (int i = 1; i <= k; ++i) {
+    const QVRMathPoint& p = f->GetVertex(i)->GetPoint();
+    const QVRMathPoint& q = f->GetVertex(i % k + 1)->GetPoint();
+    n += QVRMathVector((p.y() - q.y()) * (p.z() + q.z()), (p.z() - q.z()) * (p.x() + q.x()),
+                       (p.x() - q.x()) * (p.y() + q.y()));
+  }
+  return n;
+}
+
+// The point of segment pq nearest to x.
+QVRMathPoint Foot(const QVRMathPoint& x, const QVRMathPoint& p, const QVRMathPoint& q) {
+  const QVRMathVector d = q - p;
+  const double len = d.SquareNorm();
+  return p + d * (len > 0.0 ? std::clamp((x - p).Dot(d) / len, 0.0, 1.0) : 0.0);
+}
+
+QVRMathPoint Middle(const QVRMathPoint& p, const QVRMathPoint& q) {
+  return QVRMathPoint((p.x() + q.x()) / 2, (p.y() + q.y()) / 2, (p.z() + q.z()) / 2);
+}
+
+// Vertices of the welded row round which faces fold over (a thin face along one side, the other
+// side's vertex beyond its inner corners) go to the first of their other places that folds fewer:
+// a welded pair to either side's own place, a vertex of one side inserted into the other onto
+// that side's border between its neighbouring vertices or halfway there; last, any of them onto
+// the chord between its neighbours on the row or halfway there.
+void Unfold(const std::vector<Station>& row, const std::unordered_map<const QVRDylVertex*, QVRMathPoint>& before) {
+  const bool closed = row.size() > 1 && row.front().Kept() == row.back().Kept();
+  for (std::size_t s = 0; s + (closed ? 1 : 0) < row.size(); ++s) {
+    QVRDylVertex* v = row[s].Kept();
+    int folds = QVRJoxBasicJoinMeshesOperator::FoldsAround(v);
+    if (folds == 0) continue;
+    std::vector<QVRMathPoint> places;
+    if (row[s].a && row[s].b) {
+      for (const QVRDylVertex* w : {row[s].a, row[s].b}) {
+        auto f = before.find(w);
+        if (f != before.end()) places.push_back(f->second);
+      }
+    } else {
+      // The other side's vertices before and after this one along the row.
+      const bool onA = row[s].a != nullptr;
+      auto other = [&](const Station& t) { return onA ? t.b : t.a; };
+      std::size_t lo = s, hi = s;
+      while (lo > 0 && !other(row[lo])) --lo;
+      while (hi + 1 < row.size() && !other(row[hi])) ++hi;
+      if (other(row[lo]) && other(row[hi])) {
+        const QVRMathPoint foot = Foot(v->GetPoint(), row[lo].Kept()->GetPoint(), row[hi].Kept()->GetPoint());
+        places.push_back(Middle(v->GetPoint(), foot));
+        places.push_back(foot);
+      }
+    }
+    if (s > 0 && s + 1 < row.size()) {
+      const QVRMathPoint foot = Foot(v->GetPoint(), row[s - 1].Kept()->GetPoint(), row[s + 1].Kept()->GetPoint());
+      places.push_back(Middle(v->GetPoint(), foot));
+      places.push_back(foot);
+    }
+    QVRMathPoint best = v->GetPoint();
+    for (const QVRMathPoint& p : places) {
+      v->SetPoint(p);
+      const int n = QVRJoxBasicJoinMeshesOperator::FoldsAround(v);
+      if (n < folds) folds = n, best = p;
+      if (folds == 0) break;
+    }
+    v->SetPoint(best);
+  }
+}
+
 }  // namespace
+
+int QVRJoxBasicJoinMeshesOperator::FoldsAround(const QVRDylVertex* v) {
+  if (!v) return 0;
+  static const double foldCos = std::cos(QVRMeshValidity::kFoldAngleDegrees * QVRPI / 180.0);
+  QVRListPtrQVRDylFace* around = nullptr;
+  const_cast<QVRDylVertex*>(v)->GetIncidentFaces(around);
+  std::unordered_set<const QVRDylEdge*> seen;
+  int folds = 0;
+  for (const QVRDylFace* f : around ? around->Vector() : std::vector<QVRDylFace*>()) {
+    for (int k = 1; f && k <= f->GetNbEdges(); ++k) {
+      const QVRDylEdge* e = f->GetEdge(k);
+      if (!e || e->GetNbFaces() != 2 || !seen.insert(e).second) continue;
+      const QVRMathVector n1 = AreaVector(e->GetFirstFace()), n2 = AreaVector(e->GetSecondFace());
+      const double l1 = n1.Norm(), l2 = n2.Norm();
+      if (l1 > 0.0 && l2 > 0.0 && n1.Dot(n2) < foldCos * l1 * l2) ++folds;
+    }
+  }
+  return folds;
+}
 
 QVRDylDiag QVRJoxBasicJoinMeshesOperator::RunMerge() {
   m_replaced.clear();
@@ -225,6 +319,11 @@ QVRDylDiag QVRJoxBasicJoinMeshesOperator::RunMerge() {
   std::vector<std::vector<QVRDylVertex*>> cycles;
   for (const QVRDylFace* f : faces) cycles.push_back(Rewrite(f, row, posA, posB, seam, firstSide));
 
+  // Where each vertex of the row was, for Unfold.
+  std::unordered_map<const QVRDylVertex*, QVRMathPoint> before;
+  for (const Station& s : row)
+    for (const QVRDylVertex* v : {s.a, s.b})
+      if (v) before.emplace(v, v->GetPoint());
   for (QVRDylFace* f : faces) m_mesh->RemoveFace(f);
   for (const QVRListPtrQVRDylEdge* list : {&m_first, &m_second})
     for (QVRDylEdge* e : list->Vector()) m_mesh->RemoveEdge(e);
@@ -245,5 +344,6 @@ QVRDylDiag QVRJoxBasicJoinMeshesOperator::RunMerge() {
     }
     if (!m_mesh->CreateFace(loop)) return QVRDylDiag_FaceRefused;
   }
+  Unfold(row, before);
   return QVRDylDiag_OK;
 }

@@ -13,6 +13,7 @@
 #include "QVRTestHeapShuffle.h"
 
 #include "QVRDylMesh.h"
+#include "QVRMeshValidity.h"
 
 namespace {
 
@@ -328,6 +329,106 @@ TEST(QVRJoxBasicJoinMeshesOperatorTest, ClosedSeamsAreWeldedTheWayTheirFacesRun)
     // Every vertex of the sparser copy lies 6 degrees or less from one of the other copy's.
     EXPECT_EQ(welded.vertices, n + m + std::max(n, m));
     EXPECT_EQ(welded.faces, n + m);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+QVRDylVertex* VertexAt(QVRDylMesh* mesh, const QVRMathPoint& p) {
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  for (QVRDylVertex* v : vertices->Vector())
+    if (v && !v->IsRemoved() && v->GetPoint().SquareDistanceTo(p) < 1e-18) return v;
+  return nullptr;
+}
+
+TEST(QVRJoxBasicJoinMeshesOperatorTest, FoldsAroundCountsTheEdgesWhoseFacesTurnOver) {
+  LiveMeshGuard guard;
+  // Two unit squares hinged on the y axis, the second turned by `degrees` from the plane.
+  struct Case {
+    double degrees;
+    int folds;
+  };
+  const Case cases[] = {{0.0, 0}, {90.0, 0}, {145.0, 0}, {155.0, 1}, {175.0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    const double t = c.degrees * 3.14159265358979323846 / 180.0;
+    const QVRTestFaceMesh hinge{"hinge",
+                                {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-std::cos(t), 1, std::sin(t)},
+                                 {-std::cos(t), 0, std::sin(t)}},
+                                {{1, 2, 3, 4}, {1, 4, 5, 6}}};
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(hinge, 0);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(QVRJoxBasicJoinMeshesOperator::FoldsAround(VertexAt(mesh, {0, 0, 0})), c.folds);
+    EXPECT_EQ(QVRJoxBasicJoinMeshesOperator::FoldsAround(VertexAt(mesh, {1, 1, 0})), c.folds);
+    EXPECT_EQ(QVRMeshValidity(mesh).GetNbFoldedEdges(), c.folds);
+    mesh->Release();
+  }
+  EXPECT_EQ(QVRJoxBasicJoinMeshesOperator::FoldsAround(nullptr), 0);
+}
+
+// A seam along y = 0 from x = 0 to 2. Above it a row of faces 0.004 wide; below it faces 1 deep
+// whose copy of the seam has one more vertex, at (0.5, bump).
+QVRTestFaceMesh ThinStripOverASeam(double bump) {
+  return {"strip",
+          {// above: seam 1-3, the strip's inner row 4-6, the next row 7-9
+           {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0.004, 0}, {1, 0.004, 0}, {2, 0.004, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0},
+           // below: seam 10-13, bottom row 14-16
+           {0, 0, 0}, {0.5, bump, 0}, {1, 0, 0}, {2, 0, 0}, {0, -1, 0}, {1, -1, 0}, {2, -1, 0}},
+          {{1, 2, 5, 4}, {2, 3, 6, 5}, {4, 5, 8, 7}, {5, 6, 9, 8}, {14, 15, 12, 11, 10}, {15, 16, 13, 12}}};
+}
+
+TEST(QVRJoxBasicJoinMeshesOperatorTest, AVertexInsertedAcrossAThinFaceGoesOntoItsBorder) {
+  LiveMeshGuard guard;
+  // bump: where the lower side's extra vertex lies; y: where it is after the weld.
+  struct Case {
+    double bump;
+    double y;
+  };
+  // Above the seam, beyond the strip's inner row, it would turn the strip's face over.
+  const Case cases[] = {{0.02, 0.0}, {-0.02, -0.02}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bump);
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(ThinStripOverASeam(c.bump), 0);
+    ASSERT_NE(mesh, nullptr);
+    QVRListPtrQVRDylEdge upper, lower;
+    // Border edges between seam points (the strip's ends run up to y = 0.004, its inner row).
+    const QVRListPtrQVRDylEdge seam = BorderEdges(mesh, [](const QVRMathPoint& m) { return std::fabs(m.y()) < 0.015; });
+    for (QVRDylEdge* e : seam.Vector()) {
+      if (std::fabs(e->GetStartVertex()->GetPoint().x() - e->GetEndVertex()->GetPoint().x()) < 1e-12) continue;
+      const QVRDylFace* face = e->GetFirstFace();
+      bool below = false;
+      for (int k = 1; k <= face->GetNbVertices(); ++k) below = below || face->GetVertex(k)->GetPoint().y() < -0.5;
+      (below ? lower : upper).Append(e);
+    }
+    ASSERT_EQ(upper.Size(), 2);
+    ASSERT_EQ(lower.Size(), 3);
+    QVRDylVertex* extra = VertexAt(mesh, {0.5, c.bump, 0});
+    ASSERT_NE(extra, nullptr);
+    QVRJoxBasicJoinMeshesOperator join;
+    join.SetJustMergeWhenSymmetric();
+    join.SetInsertVerticesMode();
+    join.SetEnableVerticesResampling();
+    // Each side's chain runs between its own copies of the seam's ends.
+    auto end = [](const QVRListPtrQVRDylEdge& chain, const QVRMathPoint& p) -> QVRDylVertex* {
+      for (const QVRDylEdge* e : chain.Vector())
+        for (QVRDylVertex* v : {e->GetStartVertex(), e->GetEndVertex()})
+          if (v->GetPoint().SquareDistanceTo(p) < 1e-18) return v;
+      return nullptr;
+    };
+    join.SetBoundaries(mesh, end(upper, {0, 0, 0}), upper, end(upper, {2, 0, 0}), end(lower, {0, 0, 0}), lower,
+                       end(lower, {2, 0, 0}));
+    ASSERT_EQ(join.Run(), QVRDylDiag_OK);
+    EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+    const QVRMeshValidity validity(mesh);
+    EXPECT_TRUE(validity.IsValid()) << validity.Failure();
+    EXPECT_EQ(validity.GetNbBorderLoops(), 1);
+    EXPECT_NEAR(extra->GetPoint().x(), 0.5, 1e-12);
+    EXPECT_NEAR(extra->GetPoint().y(), c.y, 1e-12);
+    EXPECT_EQ(QVRJoxBasicJoinMeshesOperator::FoldsAround(extra), 0);
+    mesh->Release();
   }
 }
 
