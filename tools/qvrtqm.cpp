@@ -451,6 +451,7 @@ int RunConvert(const ConvertOptions& options, DriverInput& input) {
               polygon->GetNbTriangles(false));
   std::printf("constraints: %d\n", static_cast<int>(constraints.size()));
 
+  const QVRMeshValidity surface(polygon);
   std::unique_ptr<QVRTqmPolygonToBaseMesh> conversion(QVRTqmCreatePolygonToBaseMesh(&factory, polygon, nullptr));
   const QVRMathBox box = polygon->GetBoundingBox();
   const double diagonal = box.GetDiagonal();
@@ -480,6 +481,15 @@ int RunConvert(const ConvertOptions& options, DriverInput& input) {
     validity.emplace(mesh);
     if (!validity->IsValid()) {
       std::fprintf(stderr, "qvrtqm: the base mesh is not valid (%s); nothing written\n", validity->Failure().c_str());
+      result = kConversionError;
+    } else if (validity->GetNbComponents() != surface.GetNbComponents() ||
+               validity->GetNbBorderLoops() != surface.GetNbBorderLoops()) {
+      // Every border loop of the mesh is a border of the base mesh.
+      std::fprintf(stderr,
+                   "qvrtqm: the base mesh has %d border loops and %d components where the mesh has %d and %d: try "
+                   "other spacings or flow counts; nothing written\n",
+                   validity->GetNbBorderLoops(), validity->GetNbComponents(), surface.GetNbBorderLoops(),
+                   surface.GetNbComponents());
       result = kConversionError;
     } else if (!QVRObjBaseMeshIO::Write(mesh, options.output, error)) {
       std::fprintf(stderr, "qvrtqm: %s\n", error.c_str());
