@@ -165,58 +165,86 @@ void CollapseGraph(const Level& L, Graph& oGraph) {
     sum[a] += sum[b];
     count[a] += count[b];
   }
+  // The clusters from here on are read only: roots found in parallel, members grouped per cluster
+  // in their order, each cluster then set up on its own.
+  std::vector<uint32_t> root(n);
+  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
+    uint32_t r = i;
+    while (parent[r] != r) r = parent[r];
+    root[i] = r;
+  });
+  std::vector<uint32_t>().swap(parent);
   std::vector<uint32_t> id(n, kNone);
   uint32_t numClusters = 0;
   for (uint32_t i = 0; i < n; ++i)
-    if (Find(parent, i) == i) id[i] = numClusters++;
-  oGraph.P.assign(numClusters, Vec3::Zero());
-  oGraph.N.assign(numClusters, Vec3::Zero());
-  oGraph.Home.assign(numClusters, kNone);
-  oGraph.S.assign(numClusters, std::numeric_limits<float>::infinity());
-  oGraph.Border.assign(numClusters, 0);
-  std::vector<float> homeDist(numClusters, std::numeric_limits<float>::infinity());
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t r = Find(parent, i), c = id[r];
-    oGraph.P[c] = sum[r] / float(count[r]);
-    oGraph.N[c] += L.N[i];
-    oGraph.S[c] = std::min(oGraph.S[c], L.S[i]);
-    oGraph.Border[c] |= L.Border.empty() ? 0 : L.Border[i];
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t c = id[Find(parent, i)];
-    const float d = (L.V[i] - oGraph.P[c]).squaredNorm();
-    if (d < homeDist[c]) homeDist[c] = d, oGraph.Home[c] = i;
-  }
-  for (auto& v : oGraph.N) v = v.norm() > 1e-20f ? Vec3(v.normalized()) : Vec3::UnitZ();
+    if (root[i] == i) id[i] = numClusters++;
+  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) { root[i] = id[root[i]]; });
+  std::vector<uint32_t>& cluster = root;
+  std::vector<uint32_t> memberStart, members;
+  QVRSortIntoRows<uint32_t>(
+      numClusters, n, [&](size_t i, const auto& iSink) { iSink(cluster[i], uint32_t(i)); }, std::less<uint32_t>(),
+      memberStart, members);
+  oGraph.P.resize(numClusters);
+  oGraph.N.resize(numClusters);
+  oGraph.Home.resize(numClusters);
+  oGraph.S.resize(numClusters);
+  oGraph.Border.resize(numClusters);
   // A cluster at a corner of the features sits on the corner; one at a feature line, on the line.
   std::vector<uint8_t> kind(numClusters, kFree);
-  std::vector<float> snapDist(numClusters, std::numeric_limits<float>::infinity());
-  std::vector<uint32_t> snap(numClusters, kNone);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t c = id[Find(parent, i)];
-    if (L.Kind[i] < kind[c] || L.Kind[i] == kFree) continue;
-    const float d = (L.V[i] - oGraph.P[c]).squaredNorm();
-    if (L.Kind[i] > kind[c] || d < snapDist[c]) kind[c] = L.Kind[i], snapDist[c] = d, snap[c] = i;
-  }
-  for (uint32_t c = 0; c < numClusters; ++c) {
-    const uint32_t i = snap[c];
-    if (i == kNone) continue;
+  tbb::parallel_for(uint32_t(0), numClusters, [&](uint32_t c) {
+    const uint32_t* first = members.data() + memberStart[c];
+    const uint32_t* last = members.data() + memberStart[c + 1];
+    const uint32_t r = *first;  // the root is the lowest member
+    const Vec3 p = sum[r] / float(count[r]);
+    Vec3 normal = Vec3::Zero();
+    float s = std::numeric_limits<float>::infinity(), homeDist = s, snapDist = s;
+    uint8_t border = 0;
+    uint32_t home = kNone, snap = kNone;
+    for (const uint32_t* m = first; m != last; ++m) {
+      const uint32_t i = *m;
+      normal += L.N[i];
+      s = std::min(s, L.S[i]);
+      border |= L.Border.empty() ? 0 : L.Border[i];
+      const float d = (L.V[i] - p).squaredNorm();
+      if (d < homeDist) homeDist = d, home = i;
+      if (L.Kind[i] < kind[c] || L.Kind[i] == kFree) continue;
+      if (L.Kind[i] > kind[c] || d < snapDist) kind[c] = L.Kind[i], snapDist = d, snap = i;
+    }
+    oGraph.P[c] = p;
+    oGraph.N[c] = normal.norm() > 1e-20f ? Vec3(normal.normalized()) : Vec3::UnitZ();
+    oGraph.S[c] = s;
+    oGraph.Border[c] = border;
+    oGraph.Home[c] = home;
+    if (snap == kNone) return;
     // Only a cluster that lies at the feature moves onto it: one that merely touches it by a vertex
     // stands for a lattice point beside the feature.
-    const Vec3 target = kind[c] == kPoint ? L.CPos[i]
-                                          : Vec3(L.CPos[i] + L.CDir[i] * L.CDir[i].dot(oGraph.P[c] - L.CPos[i]));
-    if ((target - oGraph.P[c]).norm() > (kind[c] == kPoint ? 0.5f : 0.15f) * L.S[i]) continue;
+    const Vec3 target = kind[c] == kPoint ? L.CPos[snap]
+                                          : Vec3(L.CPos[snap] + L.CDir[snap] * L.CDir[snap].dot(p - L.CPos[snap]));
+    if ((target - p).norm() > (kind[c] == kPoint ? 0.5f : 0.15f) * L.S[snap]) return;
     oGraph.P[c] = target;
-    oGraph.Home[c] = i;
-  }
-  std::vector<std::pair<uint32_t, uint32_t>> edges;
-  edges.reserve(unit.size() * 2);
-  for (const Edge& e : unit) {
-    const uint32_t a = id[Find(parent, e.I)], b = id[Find(parent, e.J)];
-    if (a == b) continue;
-    edges.emplace_back(a, b);
-    edges.emplace_back(b, a);
-  }
+    oGraph.Home[c] = snap;
+  });
+  std::vector<uint32_t>().swap(members);
+  std::vector<uint32_t>().swap(memberStart);
+  // Both directions of each unit edge between two clusters, in the order of the edges.
+  const uint32_t numUnitBlocks = uint32_t((unit.size() + kBlock - 1) / kBlock);
+  std::vector<uint32_t> edgeStart(numUnitBlocks + 1, 0);
+  auto between = [&](const Edge& e) { return cluster[e.I] != cluster[e.J]; };
+  tbb::parallel_for(uint32_t(0), numUnitBlocks, [&](uint32_t b) {
+    for (size_t k = size_t(b) * kBlock; k < std::min(unit.size(), size_t(b + 1) * kBlock); ++k)
+      edgeStart[b + 1] += 2 * between(unit[k]);
+  });
+  for (uint32_t b = 0; b < numUnitBlocks; ++b) edgeStart[b + 1] += edgeStart[b];
+  std::vector<std::pair<uint32_t, uint32_t>> edges(edgeStart[numUnitBlocks]);
+  tbb::parallel_for(uint32_t(0), numUnitBlocks, [&](uint32_t b) {
+    uint32_t at = edgeStart[b];
+    for (size_t k = size_t(b) * kBlock; k < std::min(unit.size(), size_t(b + 1) * kBlock); ++k) {
+      if (!between(unit[k])) continue;
+      const uint32_t a = cluster[unit[k].I], c = cluster[unit[k].J];
+      edges[at++] = {a, c};
+      edges[at++] = {c, a};
+    }
+  });
   MergeNearVertices(kind, edges, oGraph);
   tbb::parallel_sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
