@@ -1176,7 +1176,9 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
   std::vector<Vec3> sum(n);
   std::vector<uint32_t> count(n);
   constexpr int kRounds = 40;
+  int rounds = 0;
   for (int round = 0; round < kRounds && !folded.empty(); ++round) {
+    ++rounds;
     // The corners of the folded elements, widened by a ring every few rounds.
     std::fill(moving.begin(), moving.end(), 0);
     for (uint32_t p : folded)
@@ -1254,17 +1256,27 @@ void CleanUpInCells(const std::vector<Vec3>& iPoints, const std::vector<uint32_t
                     const std::vector<uint8_t>& iFeature, float iScale, const QVRQuadCleanup::Projection& iProject,
                     std::vector<std::vector<uint32_t>>& ioFaces) {
   const size_t nf = ioFaces.size();
-  std::vector<std::vector<uint32_t>> facesOf(iPoints.size());
-  for (uint32_t f = 0; f < nf; ++f)
-    for (uint32_t v : ioFaces[f]) facesOf[v].push_back(f);
+  // The faces about each point; faces share a point both ways, so a face's neighbours are read.
+  std::vector<uint32_t> facesStart, facesOf;
+  auto listFaces = [&]() {
+    QVRSortIntoRows<uint32_t>(
+        iPoints.size(), nf,
+        [&](size_t f, const auto& iSink) {
+          for (uint32_t v : ioFaces[f]) iSink(v, uint32_t(f));
+        },
+        std::less<uint32_t>(), facesStart, facesOf);
+  };
+  listFaces();
   // Faces within iRings rings of the faces marked (1) get marked too.
   auto grow = [&](std::vector<uint8_t>& ioMarked, int iRings) {
     for (int r = 0; r < iRings; ++r) {
-      std::vector<uint8_t> next(ioMarked);
-      for (uint32_t f = 0; f < nf; ++f)
-        if (ioMarked[f])
-          for (uint32_t v : ioFaces[f])
-            for (uint32_t g : facesOf[v]) next[g] = 1;
+      std::vector<uint8_t> next(nf);
+      tbb::parallel_for(uint32_t(0), uint32_t(nf), [&](uint32_t f) {
+        uint8_t marked = ioMarked[f];
+        for (uint32_t v : ioFaces[f])
+          for (uint32_t k = facesStart[v]; k < facesStart[v + 1] && !marked; ++k) marked = ioMarked[facesOf[k]];
+        next[f] = marked;
+      });
       ioMarked.swap(next);
     }
   };
@@ -1275,35 +1287,43 @@ void CleanUpInCells(const std::vector<Vec3>& iPoints, const std::vector<uint32_t
   for (int round = 0; round < 3; ++round) {
     // Cell of each face by its first corner.
     std::vector<std::pair<uint64_t, uint32_t>> cellOf(nf);
-    for (uint32_t f = 0; f < nf; ++f) {
+    tbb::parallel_for(uint32_t(0), uint32_t(nf), [&](uint32_t f) {
       const Vec3 q = (iPoints[ioFaces[f][0]] - low) / side + Vec3::Constant(float(round) / 3.f);
       const uint64_t x = uint64_t(q.x()), y = uint64_t(q.y()), z = uint64_t(q.z());
       cellOf[f] = {(x << 42) | (y << 21) | z, f};
-    }
+    });
     std::vector<uint8_t> fixed(nf, 0);
-    for (uint32_t f = 0; f < nf; ++f)
+    tbb::parallel_for(uint32_t(0), uint32_t(nf), [&](uint32_t f) {
       for (uint32_t v : ioFaces[f])
-        for (uint32_t g : facesOf[v]) fixed[f] |= cellOf[g].first != cellOf[f].first;
+        for (uint32_t k = facesStart[v]; k < facesStart[v + 1]; ++k) fixed[f] |= cellOf[facesOf[k]].first != cellOf[f].first;
+    });
     grow(fixed, kCleanUpMargin);
     if (round > 0) {
       std::vector<uint8_t> near(fixedInAll);
       grow(near, 2);
-      for (uint32_t f = 0; f < nf; ++f) fixed[f] |= !near[f];
+      tbb::parallel_for(uint32_t(0), uint32_t(nf), [&](uint32_t f) { fixed[f] |= !near[f]; });
     }
-    for (uint32_t f = 0; f < nf; ++f) fixedInAll[f] &= fixed[f];
+    tbb::parallel_for(uint32_t(0), uint32_t(nf), [&](uint32_t f) { fixedInAll[f] &= fixed[f]; });
     // A cell holds its free faces and the two rings about them, all it reads.
     std::vector<uint8_t> taken(nf);
-    for (uint32_t f = 0; f < nf; ++f) taken[f] = !fixed[f];
+    tbb::parallel_for(uint32_t(0), uint32_t(nf), [&](uint32_t f) { taken[f] = !fixed[f]; });
     grow(taken, 2);
-    std::sort(cellOf.begin(), cellOf.end());
+    tbb::parallel_sort(cellOf.begin(), cellOf.end());
     std::vector<size_t> start;
     for (size_t i = 0; i < nf; ++i)
       if (i == 0 || cellOf[i].first != cellOf[i - 1].first) start.push_back(i);
     start.push_back(nf);
-    tbb::parallel_for(size_t(0), start.size() - 1, [&](size_t c) {
+    // Cells with a free face, the most faces first: the largest cells start first. Each cell changes
+    // only its own faces, so the order does not change the result.
+    std::vector<std::pair<size_t, size_t>> cells;
+    for (size_t c = 0; c + 1 < start.size(); ++c) {
+      size_t held = 0;
       bool any = false;
-      for (size_t i = start[c]; i < start[c + 1]; ++i) any |= !fixed[cellOf[i].second];
-      if (!any) return;
+      for (size_t i = start[c]; i < start[c + 1]; ++i) held += taken[cellOf[i].second], any |= !fixed[cellOf[i].second];
+      if (any) cells.emplace_back(held, c);
+    }
+    std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    auto cleanCell = [&](size_t c) {
       // The cell's faces over its own points, renumbered.
       std::unordered_map<uint32_t, uint32_t> local;
       std::vector<uint32_t> global;
@@ -1343,10 +1363,14 @@ void CleanUpInCells(const std::vector<Vec3>& iPoints, const std::vector<uint32_t
         corners.clear();
         for (uint32_t v : out[i]) corners.push_back(global[old[v]]);
       }
-    });
-    for (auto& list : facesOf) list.clear();
-    for (uint32_t f = 0; f < nf; ++f)
-      for (uint32_t v : ioFaces[f]) facesOf[v].push_back(f);
+    };
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, cells.size(), 1),
+        [&](const tbb::blocked_range<size_t>& r) {
+          for (size_t k = r.begin(); k != r.end(); ++k) cleanCell(cells[k].second);
+        },
+        tbb::simple_partitioner());
+    if (round < 2) listFaces();
   }
 }
 
