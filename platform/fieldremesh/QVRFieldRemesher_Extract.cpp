@@ -28,6 +28,25 @@ uint32_t Find(std::vector<uint32_t>& ioParent, uint32_t i) {
   return i;
 }
 
+// The indices i < iSize for which iKeep(i) holds, in order, found in parallel block by block.
+template <typename Keep>
+std::vector<uint32_t> KeptInOrder(size_t iSize, const Keep& iKeep) {
+  constexpr size_t kBlock = 1 << 14;
+  const size_t blocks = (iSize + kBlock - 1) / kBlock;
+  std::vector<uint32_t> start(blocks + 1, 0);
+  tbb::parallel_for(size_t(0), blocks, [&](size_t b) {
+    for (size_t i = b * kBlock; i < std::min(iSize, (b + 1) * kBlock); ++i) start[b + 1] += iKeep(i) ? 1 : 0;
+  });
+  for (size_t b = 0; b < blocks; ++b) start[b + 1] += start[b];
+  std::vector<uint32_t> kept(start[blocks]);
+  tbb::parallel_for(size_t(0), blocks, [&](size_t b) {
+    uint32_t at = start[b];
+    for (size_t i = b * kBlock; i < std::min(iSize, (b + 1) * kBlock); ++i)
+      if (iKeep(i)) kept[at++] = uint32_t(i);
+  });
+  return kept;
+}
+
 
 // Projection of points on the input surface: a walk over the input vertices towards the point,
 // then the nearest point of the triangles around the vertex reached and its neighbours.
@@ -1087,45 +1106,51 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
       return Low != o.Low ? Low < o.Low : High != o.High ? High < o.High : Which < o.Which;
     }
   };
-  std::vector<Side> sides;
-  sides.reserve(ioResult.FaceCorners.size());
-  for (uint32_t f = 0; f < numFaces; ++f)
+  std::vector<Side> sides(ioResult.FaceCorners.size());
+  tbb::parallel_for(uint32_t(0), uint32_t(numFaces), [&](uint32_t f) {
     for (uint32_t k = 0; k < sizeOf(f); ++k) {
       const uint32_t a = corner(f, k), b = corner(f, (k + 1) % sizeOf(f));
-      sides.push_back({std::min(a, b), std::max(a, b), 4 * f + k});
+      sides[ioResult.FaceStart[f] + k] = {std::min(a, b), std::max(a, b), 4 * f + k};
     }
+  });
   tbb::parallel_sort(sides.begin(), sides.end());
-  // Each run of sides of one edge: its length, from i (counted first, so that the lists are allocated once).
-  auto runEnd = [&](size_t i) {
-    size_t j = i;
-    while (j < sides.size() && sides[j].Low == sides[i].Low && sides[j].High == sides[i].High) ++j;
-    return j;
-  };
-  size_t numPairs = numQuads;
-  for (size_t i = 0; i < sides.size();) {
-    const size_t j = runEnd(i);
-    if (j - i == 2)
-      numPairs += 1 + (sizeOf(sides[i].Which / 4) == 4 || sizeOf(sides[i + 1].Which / 4) == 4 ? 1 : 0);
-    i = j;
-  }
-  pairs.reserve(numPairs);
-  for (size_t i = 0; i < sides.size();) {
-    const size_t j = runEnd(i);
-    const uint32_t a = sides[i].Low, b = sides[i].High;
-    if (j - i == 1) fixed[a] = fixed[b] = 1;
-    if (j - i == 2) {
-      const uint32_t fa = sides[i].Which / 4, fb = sides[i + 1].Which / 4;
-      const uint32_t ta = triangleOf(fa, sides[i].Which % 4), tb = triangleOf(fb, sides[i + 1].Which % 4);
-      pairs.push_back({fa, fb});
-      if (ta != fa || tb != fb) pairs.push_back({ta, tb});
-    }
-    i = j;
-  }
-  for (uint32_t f = 0; f < numFaces; ++f)
-    if (sizeOf(f) == 4) pairs.push_back({firstTriangle[f], firstTriangle[f] + 1});
+  // The first side of each edge (its run of sides); per run, its pairs: two sides make one pair of
+  // polygons, and one of their triangles when either is a quad.
+  std::vector<uint32_t> runs = KeptInOrder(sides.size(), [&](size_t i) {
+    return i == 0 || sides[i].Low != sides[i - 1].Low || sides[i].High != sides[i - 1].High;
+  });
+  const size_t numRuns = runs.size();
+  runs.push_back(uint32_t(sides.size()));
+  std::vector<uint32_t> pairAt(numRuns + 1, 0);
+  tbb::parallel_for(size_t(0), numRuns, [&](size_t r) {
+    const uint32_t i = runs[r];
+    if (runs[r + 1] - i == 2)
+      pairAt[r + 1] = 1 + (sizeOf(sides[i].Which / 4) == 4 || sizeOf(sides[i + 1].Which / 4) == 4 ? 1 : 0);
+  });
+  for (size_t r = 0; r < numRuns; ++r) pairAt[r + 1] += pairAt[r];
+  pairs.resize(pairAt[numRuns] + numQuads);
+  tbb::parallel_for(size_t(0), numRuns, [&](size_t r) {
+    const uint32_t i = runs[r];
+    if (runs[r + 1] - i != 2) return;
+    const uint32_t fa = sides[i].Which / 4, fb = sides[i + 1].Which / 4;
+    const uint32_t ta = triangleOf(fa, sides[i].Which % 4), tb = triangleOf(fb, sides[i + 1].Which % 4);
+    pairs[pairAt[r]] = {fa, fb};
+    if (ta != fa || tb != fb) pairs[pairAt[r] + 1] = {ta, tb};
+  });
+  tbb::parallel_for(size_t(0), numQuads, [&](size_t q) {
+    pairs[pairAt[numRuns] + q] = {firstTriangle[quadOf[q]], firstTriangle[quadOf[q]] + 1};
+  });
+  for (size_t r = 0; r < numRuns; ++r)
+    if (runs[r + 1] - runs[r] == 1) fixed[sides[runs[r]].Low] = fixed[sides[runs[r]].High] = 1;
+  // The edges of the polygons once each, in order.
+  edges.resize(numRuns);
+  tbb::parallel_for(size_t(0), numRuns, [&](size_t r) { edges[r] = {sides[runs[r]].Low, sides[runs[r]].High}; });
+  std::vector<uint32_t>().swap(pairAt);
+  std::vector<uint32_t>().swap(runs);
   std::vector<Side>().swap(sides);
-  for (uint32_t i = 0; i < n; ++i)
+  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
     if (L.Kind[ioHome[i]] == kPoint) fixed[i] = 1;
+  });
   const double foldCos = std::cos(145.0 * M_PI / 180.0);
   auto normalOf = [&](size_t t) -> Eigen::Vector3d {
     Eigen::Vector3d v = Eigen::Vector3d::Zero();
@@ -1144,24 +1169,9 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
   tbb::parallel_for(size_t(0), pairs.size(), [&](size_t p) {
     isFolded[p] = isFold(normalOf(pairs[p].first), normalOf(pairs[p].second));
   });
-  auto foldedPairs = [&]() {
-    std::vector<uint32_t> found;
-    for (uint32_t p = 0; p < pairs.size(); ++p)
-      if (isFolded[p]) found.push_back(p);
-    return found;
-  };
+  auto foldedPairs = [&]() { return KeptInOrder(pairs.size(), [&](size_t p) { return isFolded[p] != 0; }); };
   std::vector<uint32_t> folded = foldedPairs();
   if (folded.empty()) return;
-  // The edges of the polygons once each, in order.
-  edges.reserve(ioResult.FaceCorners.size());
-  for (uint32_t f = 0; f < numFaces; ++f)
-    for (uint32_t k = 0; k < sizeOf(f); ++k) {
-      const uint32_t a = corner(f, k), b = corner(f, (k + 1) % sizeOf(f));
-      edges.push_back({std::min(a, b), std::max(a, b)});
-    }
-  tbb::parallel_sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  edges.shrink_to_fit();
   std::vector<uint32_t> faceStart, facesOf;  // the polygons about each point
   QVRSortIntoRows<uint32_t>(
       n, numFaces,
