@@ -81,9 +81,16 @@ public:
     for (bool facing : {true, false}) {
       Vec3 result = m_L.V[at];
       float bestD = std::numeric_limits<float>::infinity();
+      // A triangle about several of the vertices is met again with the same distance, which does
+      // not win: the first few met are skipped when met again.
+      constexpr size_t kSeen = 64;
+      uint32_t seen[kSeen];
+      size_t numSeen = 0;
       auto tryVertex = [&](uint32_t v) {
         for (uint32_t k = m_start[v]; k < m_start[v + 1]; ++k) {
           const uint32_t f = m_faces[k];
+          if (std::find(seen, seen + numSeen, f) != seen + numSeen) continue;
+          if (numSeen < kSeen) seen[numSeen++] = f;
           const Vec3 a = m_L.V[m_F(0, f)], b = m_L.V[m_F(1, f)], c = m_L.V[m_F(2, f)];
           if (facing && (b - a).cross(c - a).normalized().dot(iNormal) < 0.3f) continue;
           const Vec3 q = ClosestOnTriangle(p, a, b, c);
