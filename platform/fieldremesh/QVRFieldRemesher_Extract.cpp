@@ -1,6 +1,7 @@
 #include "QVRFieldRemesherCore.h"
 
 #include "QVRFieldRemesher.h"
+#include "QVRKeptInOrder.h"
 #include "QVRQuadCleanup.h"
 #include "QVRSortIntoRows.h"
 
@@ -26,25 +27,6 @@ uint32_t Find(std::vector<uint32_t>& ioParent, uint32_t i) {
     i = ioParent[i];
   }
   return i;
-}
-
-// The indices i < iSize for which iKeep(i) holds, in order, found in parallel block by block.
-template <typename Keep>
-std::vector<uint32_t> KeptInOrder(size_t iSize, const Keep& iKeep) {
-  constexpr size_t kBlock = 1 << 14;
-  const size_t blocks = (iSize + kBlock - 1) / kBlock;
-  std::vector<uint32_t> start(blocks + 1, 0);
-  tbb::parallel_for(size_t(0), blocks, [&](size_t b) {
-    for (size_t i = b * kBlock; i < std::min(iSize, (b + 1) * kBlock); ++i) start[b + 1] += iKeep(i) ? 1 : 0;
-  });
-  for (size_t b = 0; b < blocks; ++b) start[b + 1] += start[b];
-  std::vector<uint32_t> kept(start[blocks]);
-  tbb::parallel_for(size_t(0), blocks, [&](size_t b) {
-    uint32_t at = start[b];
-    for (size_t i = b * kBlock; i < std::min(iSize, (b + 1) * kBlock); ++i)
-      if (iKeep(i)) kept[at++] = uint32_t(i);
-  });
-  return kept;
 }
 
 
@@ -1123,7 +1105,7 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
   tbb::parallel_sort(sides.begin(), sides.end());
   // The first side of each edge (its run of sides); per run, its pairs: two sides make one pair of
   // polygons, and one of their triangles when either is a quad.
-  std::vector<uint32_t> runs = KeptInOrder(sides.size(), [&](size_t i) {
+  std::vector<uint32_t> runs = QVRKeptInOrder(sides.size(), [&](size_t i) {
     return i == 0 || sides[i].Low != sides[i - 1].Low || sides[i].High != sides[i - 1].High;
   });
   const size_t numRuns = runs.size();
@@ -1176,7 +1158,7 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
   tbb::parallel_for(size_t(0), pairs.size(), [&](size_t p) {
     isFolded[p] = isFold(normalOf(pairs[p].first), normalOf(pairs[p].second));
   });
-  auto foldedPairs = [&]() { return KeptInOrder(pairs.size(), [&](size_t p) { return isFolded[p] != 0; }); };
+  auto foldedPairs = [&]() { return QVRKeptInOrder(pairs.size(), [&](size_t p) { return isFolded[p] != 0; }); };
   std::vector<uint32_t> folded = foldedPairs();
   if (folded.empty()) return;
   std::vector<uint32_t> faceStart, facesOf;  // the polygons about each point
