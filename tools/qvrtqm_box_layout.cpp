@@ -126,6 +126,10 @@ void BoxLayout::Label() {
 
 bool BoxLayout::Tidy() {
   const int nbTriangles = int(m_corners.size()) - 1;
+  std::vector<std::vector<int>> around(m_original.size());
+  for (int t = 1; t <= nbTriangles; ++t)
+    if (m_face[t] >= 0)
+      for (int v : m_corners[t]) around[v].push_back(t);
   for (int round = 0; round < kTidyRounds; ++round) {
     bool changed = false;
     // Pieces of each patch: all but the largest go to the patch across most of their sides.
@@ -170,6 +174,29 @@ bool BoxLayout::Tidy() {
       if (sides[to] >= 2) {
         m_face[t] = to;
         changed = true;
+      }
+    }
+    // Opposite patches that touch at a vertex: the triangles round it of the one with fewer there
+    // go to the patch, neither of the two, across most of their sides (else most often round it).
+    for (size_t v = 1; v < around.size() && !changed; ++v) {
+      int count[kFaces] = {0, 0, 0, 0, 0, 0};
+      for (int t : around[v]) ++count[m_face[t]];
+      for (int k = 0; k < 3 && !changed; ++k) {
+        if (count[2 * k] == 0 || count[2 * k + 1] == 0) continue;
+        const int from = count[2 * k] < count[2 * k + 1] ? 2 * k : 2 * k + 1;
+        for (int t : around[v]) {
+          if (m_face[t] != from) continue;
+          int sides[kFaces] = {0, 0, 0, 0, 0, 0};
+          for (int n : m_across[t])
+            if (n > 0 && m_face[n] >= 0 && AxisOf(m_face[n]) != k) ++sides[m_face[n]];
+          int to = -1;
+          for (int face = 0; face < kFaces; ++face)
+            if (AxisOf(face) != k && (to < 0 || sides[face] > sides[to] ||
+                                      (sides[face] == sides[to] && count[face] > count[to])))
+              to = face;
+          m_face[t] = to;
+          changed = true;
+        }
       }
     }
     if (changed) continue;
@@ -220,9 +247,8 @@ bool BoxLayout::Place(std::vector<std::array<double, 3>>& local) const {
   return Folded(local).empty() || Untangle(faces, local);
 }
 
-// Whether every triangle lies on its face with the turn of the surface and some area.
-std::vector<int> BoxLayout::Folded(const std::vector<std::array<double, 3>>& local) const {
-  // The turn of the triangles: that of the surface, read from its volume.
+// The turn of the triangles: that of the surface, read from its volume.
+double BoxLayout::Turn() const {
   double volume = 0.0;
   for (size_t t = 1; t < m_corners.size(); ++t) {
     if (m_face[t] < 0) continue;
@@ -231,7 +257,12 @@ std::vector<int> BoxLayout::Folded(const std::vector<std::array<double, 3>>& loc
     const auto& c = m_original[m_corners[t][2]];
     volume += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
   }
-  const double turn = volume < 0.0 ? -1.0 : 1.0;
+  return volume < 0.0 ? -1.0 : 1.0;
+}
+
+// Whether every triangle lies on its face with the turn of the surface and some area.
+std::vector<int> BoxLayout::Folded(const std::vector<std::array<double, 3>>& local) const {
+  const double turn = Turn();
   std::vector<int> folded;
   for (size_t t = 1; t < m_corners.size(); ++t) {
     if (m_face[t] < 0) continue;
@@ -373,4 +404,73 @@ QVRDylMesh* BoxLayout::ToSurface(QVRDylMesh* mesh) const {
     }
   }
   return QVRObjBaseMeshIO::FromObj(obj, "base mesh on the surface", error);
+}
+
+std::vector<std::array<int, 3>> BoxLayout::Cells(int quads, double tolerance, int choices) const {
+  std::vector<std::pair<double, std::array<int, 3>>> within;
+  std::pair<double, std::array<int, 3>> nearest{-1.0, {1, 1, 1}};
+  if (!m_placed || quads < 1 || choices < 1 || std::min({m_half[0], m_half[1], m_half[2]}) <= 0.0) return {};
+  // The longest side of a cell over its shortest.
+  auto stretch = [this](const std::array<int, 3>& n) {
+    double lo = 0.0, hi = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      const double side = 2.0 * m_half[k] / n[k];
+      lo = k == 0 ? side : std::min(lo, side);
+      hi = std::max(hi, side);
+    }
+    return hi / lo;
+  };
+  // Every count up to the tolerance above `quads` (at least the one cell of each axis).
+  const long limit = std::max(6L, long(std::floor((1.0 + tolerance) * quads)));
+  for (long a = 1; 2 * (2 * a + 1) <= limit; ++a)
+    for (long b = 1; 2 * (a * b + a + b) <= limit; ++b)
+      for (long c = 1; 2 * (a * b + b * c + c * a) <= limit; ++c) {
+        const std::array<int, 3> n{int(a), int(b), int(c)};
+        const long gap = std::labs(2 * (a * b + b * c + c * a) - quads);
+        if (gap <= tolerance * quads) within.push_back({stretch(n), n});
+        if (nearest.first < 0.0 || gap < nearest.first) nearest = {double(gap), n};
+      }
+  std::vector<std::array<int, 3>> cells;
+  if (within.empty()) cells.push_back(nearest.second);
+  std::sort(within.begin(), within.end());
+  for (size_t k = 0; k < within.size() && int(k) < choices; ++k) cells.push_back(within[k].second);
+  return cells;
+}
+
+QVRDylMesh* BoxLayout::Grid(const std::array<int, 3>& cells) const {
+  if (!m_placed || std::min({cells[0], cells[1], cells[2]}) < 1) return nullptr;
+  // The lattice points on the box's surface, numbered as first met; faces by axis and side.
+  QVRObjFile obj;
+  std::map<std::array<int, 3>, int> number;
+  auto point = [&](const std::array<int, 3>& at) {
+    const auto [found, added] = number.emplace(at, obj.GetNbVertices());
+    if (added)
+      for (int d = 0; d < 3; ++d) {
+        double p = m_centre[d];
+        for (int k = 0; k < 3; ++k) p += (2.0 * at[k] / cells[k] - 1.0) * m_half[k] * m_axes[k][d];
+        obj.xyz.push_back(p);
+      }
+    return found->second;
+  };
+  const double turn = Turn();
+  for (int face = 0; face < kFaces; ++face) {
+    const int k = AxisOf(face), i = (k + 1) % 3, j = (k + 2) % 3;
+    // Axes i, j, k make a right-handed frame: (i, j) counterclockwise faces +k.
+    const bool reversed = SideOf(face) * turn < 0.0;
+    for (int u = 0; u < cells[i]; ++u)
+      for (int w = 0; w < cells[j]; ++w) {
+        std::vector<int> corners;
+        for (const auto& [du, dw] : {std::pair<int, int>{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+          std::array<int, 3> at;
+          at[k] = SideOf(face) > 0.0 ? cells[k] : 0;
+          at[i] = u + du;
+          at[j] = w + dw;
+          corners.push_back(point(at));
+        }
+        if (reversed) std::reverse(corners.begin(), corners.end());
+        obj.faces.push_back(std::move(corners));
+      }
+  }
+  std::string error;
+  return QVRObjBaseMeshIO::FromObj(obj, "grid on the box", error);
 }

@@ -30,6 +30,14 @@ public:
   /// whose vertices are moved from the box to the same place of the triangle they lie on, on the
   /// surface; null when the mesh cannot be read or made.
   QVRDylMesh* ToSurface(QVRDylMesh* mesh) const;
+  /// Once placed: counts of cells along the box's axes, a x b x c, whose 2(ab + bc + ca) quads lie
+  /// within `tolerance` of `quads` (a share of it), at most `choices` of them, those of the most
+  /// square cells first; the nearest count alone when none lies within.
+  std::vector<std::array<int, 3>> Cells(int quads, double tolerance, int choices) const;
+  /// Once placed: a new mesh (one reference, the caller's) of the box's faces cut into `cells`
+  /// along its axes, quads with the turn of the surface; null before placing or when the mesh
+  /// cannot be made.
+  QVRDylMesh* Grid(const std::array<int, 3>& cells) const;
   /// The face (0..5: axis times two, plus one for the negative side) of each triangle (1-based,
   /// -1 where no triangle), once MoveOntoBox has labelled them.
   const std::vector<int>& Faces() const { return m_face; }
@@ -39,13 +47,16 @@ private:
   void Frame();
   void Label();
   /// A patch's triangles that lie apart from its largest piece go to the patch they share the
-  /// most sides with, and a triangle with two sides on one other patch goes to it; true when every
+  /// most sides with, a triangle with two sides on one other patch goes to it, and where opposite
+  /// patches touch at a vertex the triangles round it of one go to the others; true when every
   /// patch is then one piece.
   bool Tidy();
   bool Place(std::vector<std::array<double, 3>>& local) const;
   /// The triangles that lose their area or turn over on their faces at those places.
   std::vector<int> Folded(const std::vector<std::array<double, 3>>& local) const;
   bool Untangle(const std::vector<std::set<int>>& faces, std::vector<std::array<double, 3>>& local) const;
+  /// 1 when the triangles turn as the box's outward normals (the surface's volume is positive), else -1.
+  double Turn() const;
 
   QVRFyrPolygon* m_polygon;
   std::vector<std::array<double, 3>> m_original;  // by vertex number, 1-based

@@ -3,11 +3,13 @@
 //                 [--reduce-singularities] [--quiet]
 // A result counts only when it is valid, has the input's components, Euler characteristics and
 // border loops, lies within a tenth of the input's diagonal of it and, for a count asked, lies
-// within 10 % of it; the road tries again with a
-// corrected count, and otherwise fails naming the smallest count that keeps the topology.
+// within 10 % of it; the road tries again with a corrected count, then for an input of several
+// components piece by piece (a small closed piece may come from a grid on its box layout), and
+// otherwise fails naming the smallest count that keeps the topology.
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmMesh2Quad.h"
+#include "qvrtqm_box_layout.h"
 #include "qvrtqm_commands.h"
 #include "qvrtqm_driver_input.h"
 #include "qvrtqm_quiet_debug_stream.h"
@@ -33,6 +35,7 @@
 #include "QVRMathBox.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
+#include "QVRObjFile.h"
 #include "QVRRefHolder.h"
 #include "QVRSurfaceDistance.h"
 
@@ -53,6 +56,10 @@ constexpr int kCountAttempts = 4;
 // Growth of the count while searching for one that keeps the topology or fits the input.
 constexpr double kSearchGrowth = 1.5;
 constexpr int kSearchSteps = 8;
+// A piece from a box layout may lie this far from the count asked for it, as a share of it.
+constexpr double kBoxCountTolerance = 0.1;
+// Cell counts tried for a piece from a box layout, at most.
+constexpr int kBoxCellChoices = 6;
 
 struct RemeshOptions {
   std::string input, output;
@@ -179,6 +186,46 @@ public:
       attempt.failure = "the remesher failed";
       return attempt;
     }
+    Judge(attempt, measure);
+    return attempt;
+  }
+
+  // A mesh made from the box layout of the input at about `faces` quads: a grid on the box taken
+  // back onto the surface, of the cell counts within kBoxCountTolerance of `faces` the one that
+  // counts and lies nearest the input (the nearest when none counts); no mesh when the input has no
+  // such layout.
+  Attempt TryBox(int faces) {
+    Attempt best;
+    best.asked = faces;
+    best.failure = "no box layout";
+    QVRFyrPolygon* polygon = nullptr;
+    QVRTqmBaseMeshServices::CreateFyrPolygonFromPolyMesh(&m_factory, m_input, 1, polygon);
+    if (!polygon) return best;
+    BoxLayout box(polygon);
+    if (box.MoveOntoBox())
+      for (const std::array<int, 3>& cells : box.Cells(faces, kBoxCountTolerance, kBoxCellChoices)) {
+        Attempt attempt;
+        attempt.asked = faces;
+        if (const auto grid = BaseMeshHolder::Adopt(box.Grid(cells)))
+          attempt.mesh = BaseMeshHolder::Adopt(box.ToSurface(grid.Get()));
+        if (!attempt.mesh) continue;
+        Judge(attempt, true);
+        const bool better = !best.mesh || (attempt.KeepsTopology() && !best.KeepsTopology()) ||
+                            (attempt.KeepsTopology() == best.KeepsTopology() && attempt.distance < best.distance);
+        if (better) best = std::move(attempt);
+      }
+    m_factory.Remove(polygon);
+    return best;
+  }
+
+  int InputTriangles() const { return m_input->GetNbTriangles(); }
+
+  bool SeveralComponents() const { return m_inputReport.GetNbComponents() > 1; }
+  Attempt ByComponents(int wanted);
+
+private:
+  // The result's validity, topology and distance to the input.
+  void Judge(Attempt& attempt, bool measure) {
     attempt.faces = attempt.mesh->GetNbFaces();
     const QVRMeshValidity report(attempt.mesh.Get());
     attempt.valid = report.IsValid();
@@ -193,12 +240,8 @@ public:
     }
     attempt.near = attempt.distance >= 0.0 && attempt.distance <= kFarthestShare;
     if (attempt.failure.empty() && !attempt.near) attempt.failure = "too far from the input";
-    return attempt;
   }
 
-  int InputTriangles() const { return m_input->GetNbTriangles(); }
-
-private:
   QVRGeoFactory& m_factory;
   QVRIPolyMesh* m_input;
   const RemeshOptions& m_options;
@@ -206,6 +249,143 @@ private:
   QVRSurfaceDistance m_distance;
   double m_diagonal = 0.0;
 };
+
+// Counts tried for one component's piece, as factors of its share, until one gives a piece that
+// counts; the fewest faces asked for one.
+constexpr double kPieceLadder[] = {1.0, 1.1, 0.9, 1.25, 1.5, 2.0, 3.0, 4.0};
+constexpr int kLeastPieceFaces = 6;
+// A piece kept above this factor of its share has grown: when the pieces' total lies farther than
+// kPiecesCountTolerance from the count, the others are made again, trying the first
+// kRebalanceSteps counts of the ladder, with the rest of the count shared among them.
+constexpr double kPieceGrowth = 1.15;
+constexpr double kPiecesCountTolerance = 0.05;
+constexpr int kRebalanceSteps = 3;
+
+double AreaOf(QVRIPolyMesh* mesh) {
+  double area = 0.0;
+  for (int t = 1; t <= mesh->GetMaxTriangleNumber(); ++t) {
+    QVRMathPoint p, q, r;
+    if (mesh->GetTrianglePositions(t, p, q, r)) area += 0.5 * ((q - p) ^ (r - p)).Norm();
+  }
+  return area;
+}
+
+// The faces of the pieces in one mesh; null when one cannot be read.
+BaseMeshHolder Joined(const std::vector<BaseMeshHolder>& pieces) {
+  QVRObjFile all;
+  std::string error;
+  for (const BaseMeshHolder& piece : pieces) {
+    QVRObjFile obj;
+    if (!QVRObjBaseMeshIO::ToObj(piece.Get(), obj, error)) return {};
+    const int first = all.GetNbVertices();
+    all.xyz.insert(all.xyz.end(), obj.xyz.begin(), obj.xyz.end());
+    for (std::vector<int>& face : obj.faces) {
+      for (int& corner : face) corner += first;
+      all.faces.push_back(std::move(face));
+    }
+  }
+  return BaseMeshHolder::Adopt(QVRObjBaseMeshIO::FromObj(all, "pieces", error));
+}
+
+// An input of several components, one by one with its share of `wanted` by area: the remesher's
+// piece and, for a closed component of genus 0, its box layout's grid at that count (a lattice too
+// coarse for a small piece folds it or makes a blob of it; a box holds it with a few quads). The
+// nearer of those that count for the component is kept; when neither does, the next counts of the
+// ladder are tried. When the pieces that needed more faces push the total off the count, the
+// others are made again with the rest of it. The joined pieces are judged as one result; none when
+// a component gives no piece.
+Attempt RemeshRoad::ByComponents(int wanted) {
+  QVRRawCollPV found;
+  QVRTqmBaseMeshServices::SearchAllComponentConnexes(m_input, found);
+  std::vector<QVRRefHolder<QVRIPolyMesh>> components;
+  for (int i = 1; i <= found.Size(); ++i)
+    components.push_back(QVRRefHolder<QVRIPolyMesh>::Adopt(static_cast<QVRIPolyMesh*>(found[i])));
+  int triangles = 0;
+  double total = 0.0;
+  std::vector<double> areas;
+  for (const auto& component : components) {
+    areas.push_back(AreaOf(component.Get()));
+    total += areas.back();
+    triangles += component->GetNbTriangles();
+  }
+  // A copy that failed ends the list early: the components no longer cover the input.
+  if (components.size() < 2 || triangles != m_input->GetNbTriangles() || !(total > 0.0)) return Attempt();
+  // The piece of component i nearest `share` that counts, trying up to `steps` counts of the
+  // ladder: at each, of the remesher's and the box layout's pieces that count and lie within
+  // kFaceCountTolerance of the count asked, the nearer; when none does at any count, the piece
+  // that counts with the fewest faces. `made` names where it came from; no mesh when none counts.
+  auto piece = [&](size_t i, int share, int steps, const char*& made) {
+    RemeshRoad road(m_factory, components[i].Get(), m_options);
+    Attempt kept, fewest;
+    const char* fewestMade = "";
+    std::vector<int> asks;
+    for (int step = 0; step < steps && !kept.mesh; ++step) {
+      const int asked = std::max(kLeastPieceFaces, static_cast<int>(std::lround(share * kPieceLadder[step])));
+      if (std::find(asks.begin(), asks.end(), asked) != asks.end()) continue;
+      asks.push_back(asked);
+      std::pair<Attempt, const char*> tried[] = {{road.Try(asked, true), "remesher"}, {road.TryBox(asked), "box layout"}};
+      for (auto& [attempt, from] : tried) {
+        if (!attempt.KeepsTopology()) continue;
+        if (attempt.WithinCount(asked)) {
+          if (!kept.mesh || attempt.distance < kept.distance) kept = std::move(attempt), made = from;
+        } else if (!fewest.mesh || attempt.faces < fewest.faces) {
+          fewest = std::move(attempt), fewestMade = from;
+        }
+      }
+    }
+    if (!kept.mesh) kept = std::move(fewest), made = fewestMade;
+    return kept;
+  };
+  struct Piece {
+    Attempt kept;
+    const char* made = "";
+    bool grown = false;  // asked above kPieceGrowth times its share, or kept off the count asked
+  };
+  std::vector<Piece> pieces(components.size());
+  const int steps = static_cast<int>(std::size(kPieceLadder));
+  for (size_t i = 0; i < components.size(); ++i) {
+    const int share = std::max(kLeastPieceFaces, static_cast<int>(std::lround(wanted * areas[i] / total)));
+    pieces[i].kept = piece(i, share, steps, pieces[i].made);
+    if (!pieces[i].kept.mesh) {
+      std::printf("component %d / %d: no piece of its topology near it up to %d faces\n", int(i + 1),
+                  int(components.size()), std::max(kLeastPieceFaces, static_cast<int>(std::lround(share * kPieceLadder[steps - 1]))));
+      return Attempt();
+    }
+    pieces[i].grown = pieces[i].kept.asked > kPieceGrowth * share || !pieces[i].kept.WithinCount(pieces[i].kept.asked);
+  }
+  // Those near their share take what the grown ones left of the count; one that does not count at
+  // its new share stays as it was.
+  int grownFaces = 0, freeFaces = 0;
+  for (const Piece& p : pieces) (p.grown ? grownFaces : freeFaces) += p.kept.faces;
+  if (grownFaces > 0 && freeFaces > 0 && wanted > grownFaces &&
+      std::abs(grownFaces + freeFaces - wanted) > kPiecesCountTolerance * wanted) {
+    const double scale = static_cast<double>(wanted - grownFaces) / freeFaces;
+    for (size_t i = 0; i < components.size(); ++i) {
+      if (pieces[i].grown) continue;
+      const int share = std::max(kLeastPieceFaces, static_cast<int>(std::lround(pieces[i].kept.asked * scale)));
+      if (share == pieces[i].kept.asked) continue;
+      const char* made = "";
+      Attempt again = piece(i, share, kRebalanceSteps, made);
+      if (again.mesh && again.WithinCount(again.asked)) pieces[i].kept = std::move(again), pieces[i].made = made;
+    }
+  }
+  std::vector<BaseMeshHolder> meshes;
+  for (size_t i = 0; i < components.size(); ++i) {
+    const Attempt& kept = pieces[i].kept;
+    std::printf("component %d / %d: %d faces asked, %d faces from the %s, %.2f %% of its diagonal away\n", int(i + 1),
+                int(components.size()), kept.asked, kept.faces, pieces[i].made, 100.0 * kept.distance);
+    meshes.push_back(kept.mesh);
+  }
+  Attempt attempt;
+  attempt.asked = wanted;
+  attempt.mesh = Joined(meshes);
+  if (!attempt.mesh) {
+    attempt.failure = "the pieces could not be joined";
+    return attempt;
+  }
+  Judge(attempt, true);
+  return attempt;
+}
 
 void PrintAttempt(const Attempt& attempt) {
   std::printf("try: %d faces asked, ", attempt.asked);
@@ -240,6 +420,11 @@ Attempt RemeshToCount(RemeshRoad& road, int wanted, std::string& error) {
     PrintAttempt(attempt);
     if (!attempt.KeepsTopology()) break;
     request = std::max(1, static_cast<int>(std::lround(request * static_cast<double>(wanted) / std::max(1, attempt.faces))));
+  }
+  if (road.SeveralComponents()) {
+    Attempt pieces = road.ByComponents(wanted);
+    if (pieces.KeepsTopology() && pieces.WithinCount(wanted)) return pieces;
+    if (pieces.mesh) PrintAttempt(pieces);
   }
   const int smallest = SmallestCountKeepingTopology(road, wanted);
   error = "no result within 10 % of " + std::to_string(wanted) + " faces keeps the input's topology and validity within 10 % of its diagonal; ";

@@ -75,6 +75,8 @@ constexpr double kRefinedCountError = 0.05;
 constexpr double kRefinedIrregularGrowth = 0.5, kRefinedIrregularPerFace = 0.01;
 // A refined result counts only when its distance is at most this share of the one it replaces.
 constexpr float kRefinedGain = 0.95f;
+// Rings of neighbours over which the thickness of a tube is the median.
+constexpr int kTubeThicknessRings = 3;
 
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
 
@@ -436,8 +438,39 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
       farthest = nearest;
       defects = refinedDefects;
     }
+    // Still a lattice step or more away (a part lost): on the tubes of the shape (legs, tails,
+    // antlers), a lattice longer along them than round them affords more steps round at the same
+    // count; it wins when nearer, by the same tests. Their thickness is the median around each
+    // vertex: on a crumpled input some rays miss the far side or hit their own side.
+    if (!(farthest > 0.f)) {
+      farthest = std::max(*std::max_element(distance.begin(), distance.end()),
+                          QVRFieldCore::DistanceFromResult(F, V, best.Result));
+      defects = DefectsOf(best.Result);
+    }
+    std::vector<float> tubeThickness;
+    if (farthest > best.Spacing) {
+      tubeThickness = QVRFieldCore::RingMedian(levels.front(), thickness, kTubeThicknessRings);
+      QVRFieldCore::TubeAxes(levels.front(), tubeThickness);
+    }
+    if (!levels.front().Along.empty()) {
+      thickness.swap(tubeThickness);
+      Fit tubed = fit(best.Spacing, nullptr);
+      thickness.swap(tubeThickness);
+      if (tubed.Error >= 0.0 && tubed.Error <= std::max(best.Error, kRefinedCountError)) {
+        distance = QVRFieldCore::DistanceToResult(levels.front().V, tubed.Result, components);
+        const float nearest = std::max(*std::max_element(distance.begin(), distance.end()),
+                                       QVRFieldCore::DistanceFromResult(F, V, tubed.Result));
+        const Defects tubedDefects = DefectsOf(tubed.Result);
+        const double irregular = (1.0 + kRefinedIrregularGrowth) * double(defects.Irregular) +
+                                 kRefinedIrregularPerFace * double(tubed.Result.NumFaces());
+        if (nearest < kRefinedGain * farthest && tubedDefects.Folds <= defects.Folds && double(tubedDefects.Irregular) <= irregular)
+          best = std::move(tubed);
+      }
+      levels.front().Along.clear();
+    }
   }
   if (best.Error < 0.0) return kNoMesh;
+  if (pureQuad && !hasBorders) QVRFieldCore::Retile(F, levels.front(), float(best.Spacing), best.Result);
   m_scale = pureQuad ? 0.5 * best.Spacing : best.Spacing;
   m_result = std::move(best.Result);
   return kOk;

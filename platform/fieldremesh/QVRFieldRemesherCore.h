@@ -33,8 +33,11 @@ struct Level {
   std::vector<uint8_t> Kind;
   std::vector<uint8_t> Border;  ///< finest level only: 1 on a border of the input
   std::vector<Vec3> CDir, CPos;  ///< empty when no vertex of the level is constrained
-  std::vector<float> S;          ///< lattice spacing at each vertex
+  std::vector<float> S;          ///< lattice spacing at each vertex, along Q
+  std::vector<float> SV;         ///< lattice spacing along N x Q; empty when it is S everywhere
+  std::vector<uint8_t> Along;    ///< finest level only: the field direction along a tube (TubeAxes)
   size_t Size() const { return V.size(); }
+  float SpacingV(size_t i) const { return SV.empty() ? S[i] : SV[i]; }
   float Weight(uint32_t k) const { return AdjW.empty() ? 1.f : AdjW[k]; }
 };
 
@@ -63,10 +66,30 @@ Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& 
 /// Thickness of a closed surface at each vertex: distance along the inward normal to the far side,
 /// infinity when the far side is not within iReach.
 std::vector<float> LocalThickness(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV, float iReach);
+/// Tubes: where a part is thin, curved round like a cylinder of its thickness and nearly flat the
+/// other way, the field direction along it gets a longer lattice step (at most kTubeStretch times the
+/// step round it, never more than the spacing asked), graded by kTubeGradient per unit of length
+/// back to the step round it where the part stops being a tube.
+constexpr float kTubeStretch = 3.f;
+constexpr float kTubeGradient = 1.f;
+constexpr float kTubeSmallestScale = 0.2f;  ///< the smallest step round a tube, times the spacing asked
+/// Sets Along of the finest level (orientations set first): kAlongQ or kAlongT where the field's
+/// direction Q or N x Q runs along a tube, within kTubeAlignment of the direction of least
+/// curvature, with every tube neighbour agreeing; kNotTube elsewhere (and at every constrained vertex).
+enum TubeDirection : uint8_t { kNotTube = 0, kAlongQ = 1, kAlongT = 2 };
+constexpr float kTubeFlatness = 0.3f;   ///< curvature along over curvature round, at most
+constexpr float kTubeAlignment = 0.3f;  ///< twist of the curvature in the field's frame over round, at most
+void TubeAxes(Level& ioFinest, const std::vector<float>& iThickness);
+/// Median of the values of each vertex of the finest level and of its neighbours up to iRings
+/// edges away: a thickness measured on a crumpled or degenerate input (rays through gaps,
+/// rays hitting the vertex's own triangles) replaced by the one around it.
+std::vector<float> RingMedian(const Level& iFinest, const std::vector<float>& iValues, int iRings);
 /// Lattice spacing of every vertex of every level: on the finest, iSpacing, or the local spacing of
 /// the thickness of the vertex (iThickness; empty: none is thin) where it is thin, times the factor
 /// of the vertex in iRefine when given, graded along the edges; coarser levels take the mean over
-/// the area of their clusters.
+/// the area of their clusters. Where the finest level has tubes (Along), S and SV differ there: the
+/// step along the tube is the longer one; a coarser vertex takes the mean of the steps of its
+/// cluster along its own two directions.
 void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThickness, float iSpacing,
                const std::vector<float>* iRefine = nullptr);
 /// Number of lattice squares of the spacings of the finest level: the sum of area over spacing squared.
@@ -107,6 +130,10 @@ void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps);
 /// (counted in oResult.JoinedPieces). False when nothing could be extracted.
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV, const Level& iFinest,
              float iScale, bool iHasBorders, bool iPureQuad, bool iJoinPieces, QVRFieldRemesherResult& oResult);
+/// Re-tiles patches of quads about the irregular points of a pure-quad result of a closed input iF over
+/// iFinest at the spacing iScale (QVRQuadRetile): the points of the features and the loops of the
+/// patches stay. Results of other faces, or too large, are left as they are.
+void Retile(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iScale, QVRFieldRemesherResult& ioResult);
 
 /// Colours of a graph for parallel Gauss-Seidel sweeps.
 void ColourLevel(Level& ioLevel);

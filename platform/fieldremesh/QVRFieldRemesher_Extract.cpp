@@ -3,6 +3,7 @@
 #include "QVRFieldRemesher.h"
 #include "QVRKeptInOrder.h"
 #include "QVRQuadCleanup.h"
+#include "QVRQuadRetile.h"
 #include "QVRSortIntoRows.h"
 
 #include <tbb/parallel_for.h>
@@ -96,7 +97,7 @@ private:
 
 struct Graph {
   std::vector<Vec3> P, N;
-  std::vector<float> S;  // lattice spacing at the point
+  std::vector<float> S;  // lattice spacing at the point, the shorter step where the two differ
   std::vector<uint32_t> Home;  // input vertex nearest to the point
   std::vector<uint8_t> Border;
   std::vector<uint32_t> AdjStart{0};
@@ -123,9 +124,17 @@ void CollapseGraph(const Level& L, Graph& oGraph) {
     for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
       const uint32_t j = L.AdjIdx[k];
       if (j <= i) continue;
-      const float inv = 2.f / (L.S[i] + L.S[j]);
       const Vec3 d = L.O[j] - L.O[i];
-      const int a = int(std::lround(q.dot(d) * inv)), b = int(std::lround(t.dot(d) * inv));
+      int a = 0, b = 0;
+      if (L.SV.empty()) {
+        const float inv = 2.f / (L.S[i] + L.S[j]);
+        a = int(std::lround(q.dot(d) * inv)), b = int(std::lround(t.dot(d) * inv));
+      } else {
+        // The steps of j along the directions of i: its own two, whichever is nearer.
+        const bool same = std::abs(q.dot(L.Q[j])) >= std::abs(q.dot(L.N[j].cross(L.Q[j])));
+        const float su = same ? L.S[j] : L.SV[j], sv = same ? L.SV[j] : L.S[j];
+        a = int(std::lround(q.dot(d) * (2.f / (L.S[i] + su)))), b = int(std::lround(t.dot(d) * (2.f / (L.SV[i] + sv))));
+      }
       step[k] = a == 0 && b == 0 ? 1 : std::abs(a) + std::abs(b) == 1 ? 2 : 0;
     }
   });
@@ -166,7 +175,7 @@ void CollapseGraph(const Level& L, Graph& oGraph) {
     uint32_t a = Find(parent, e.I), b = Find(parent, e.J);
     if (a == b) continue;
     // Chains of small steps must not drag a cluster away from its lattice point.
-    const float s = std::min(L.S[e.I], L.S[e.J]);
+    const float s = std::min(std::min(L.S[e.I], L.S[e.J]), std::min(L.SpacingV(e.I), L.SpacingV(e.J)));
     if ((sum[a] / float(count[a]) - sum[b] / float(count[b])).squaredNorm() > 0.25f * s * s) continue;
     if (b < a) std::swap(a, b);
     parent[b] = a;
@@ -211,7 +220,7 @@ void CollapseGraph(const Level& L, Graph& oGraph) {
     for (const uint32_t* m = first; m != last; ++m) {
       const uint32_t i = *m;
       normal += L.N[i];
-      s = std::min(s, L.S[i]);
+      s = std::min(s, std::min(L.S[i], L.SpacingV(i)));
       border |= L.Border.empty() ? 0 : L.Border[i];
       const float d = (L.V[i] - p).squaredNorm();
       if (d < homeDist) homeDist = d, home = i;
@@ -228,7 +237,7 @@ void CollapseGraph(const Level& L, Graph& oGraph) {
     // stands for a lattice point beside the feature.
     const Vec3 target = kind[c] == kPoint ? L.CPos[snap]
                                           : Vec3(L.CPos[snap] + L.CDir[snap] * L.CDir[snap].dot(p - L.CPos[snap]));
-    if ((target - p).norm() > (kind[c] == kPoint ? 0.5f : 0.15f) * L.S[snap]) return;
+    if ((target - p).norm() > (kind[c] == kPoint ? 0.5f : 0.15f) * std::min(L.S[snap], L.SpacingV(snap))) return;
     oGraph.P[c] = target;
     oGraph.Home[c] = snap;
   });
@@ -1406,6 +1415,40 @@ void CleanUpPolygons(const Level& L, const SurfaceProjector& iProjector, float i
   ioNormals.swap(normals);
 }
 
+// Quads up to this many are re-tiled about their irregular points (QVRQuadRetile).
+constexpr size_t kRetileUpTo = kCleanUpInOneUpTo;
+
+// Re-tiling of patches of a quad result about its irregular points (QVRQuadRetile), over the
+// projection on the input: corners and lines of the features keep their points, and a patch comes
+// no farther from the input than the faces it replaces.
+void RetileQuads(const Level& L, const SurfaceProjector& iProjector, std::vector<uint32_t>& ioHome,
+                 QVRFieldRemesherResult& ioResult) {
+  const size_t numFaces = ioResult.NumFaces();
+  std::vector<QVRQuadRetile::Quad> quads(numFaces);
+  for (size_t f = 0; f < numFaces; ++f) {
+    if (ioResult.FaceStart[f + 1] - ioResult.FaceStart[f] != 4) return;
+    std::copy_n(ioResult.FaceCorners.begin() + ioResult.FaceStart[f], 4, quads[f].begin());
+  }
+  std::vector<uint8_t> feature(ioHome.size());
+  for (size_t i = 0; i < ioHome.size(); ++i)
+    feature[i] = L.Kind[ioHome[i]] == kPoint  ? QVRQuadRetile::kOnCorner
+                 : L.Kind[ioHome[i]] == kLine ? QVRQuadRetile::kOnLine
+                                              : QVRQuadRetile::kFree;
+  const QVRQuadRetile::Projection project = [&](const Vec3& p, uint32_t& ioAt, const Vec3& n) {
+    return iProjector.Project(p, ioAt, n);
+  };
+  QVRQuadRetile retile(ioResult.Points, ioHome, std::move(feature), std::move(quads), 0.f, project);
+  if (retile.Run() == 0) return;
+  std::vector<uint32_t> old;
+  retile.Result(ioResult.Points, ioHome, old, quads);
+  ioResult.FaceStart.assign(1, 0);
+  ioResult.FaceCorners.clear();
+  for (const QVRQuadRetile::Quad& q : quads) {
+    ioResult.FaceCorners.insert(ioResult.FaceCorners.end(), q.begin(), q.end());
+    ioResult.FaceStart.push_back(uint32_t(ioResult.FaceCorners.size()));
+  }
+}
+
 }  // namespace
 
 Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
@@ -1429,6 +1472,40 @@ Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& 
   if (!(sum > 0.f)) return a;  // a triangle without area
   const float denom = 1.f / sum;
   return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+void Retile(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iScale, QVRFieldRemesherResult& ioResult) {
+  if (ioResult.NumFaces() == 0 || ioResult.NumFaces() > kRetileUpTo) return;
+  // The home of each point: the nearest vertex of the input, found in a grid of cells of the spacing.
+  const float cell = std::max(iScale, 1e-12f);
+  auto cellOf = [&](const Vec3& p) {
+    return Eigen::Vector3i(int(std::floor(p.x() / cell)), int(std::floor(p.y() / cell)), int(std::floor(p.z() / cell)));
+  };
+  auto key = [](const Eigen::Vector3i& c) {
+    return (uint64_t(uint32_t(c.x()) & 0x1FFFFF) << 42) | (uint64_t(uint32_t(c.y()) & 0x1FFFFF) << 21) |
+           uint64_t(uint32_t(c.z()) & 0x1FFFFF);
+  };
+  std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
+  for (uint32_t v = 0; v < iFinest.Size(); ++v) grid[key(cellOf(iFinest.V[v]))].push_back(v);
+  std::vector<uint32_t> home(ioResult.Points.size(), 0);
+  tbb::parallel_for(size_t(0), ioResult.Points.size(), [&](size_t i) {
+    const Vec3& p = ioResult.Points[i];
+    const Eigen::Vector3i c = cellOf(p);
+    float best = std::numeric_limits<float>::infinity();
+    for (int r = 1; r <= 64 && !std::isfinite(best); r *= 2)
+      for (int dz = -r; dz <= r; ++dz)
+        for (int dy = -r; dy <= r; ++dy)
+          for (int dx = -r; dx <= r; ++dx) {
+            const auto it = grid.find(key(c + Eigen::Vector3i(dx, dy, dz)));
+            if (it == grid.end()) continue;
+            for (uint32_t v : it->second) {
+              const float d = (iFinest.V[v] - p).squaredNorm();
+              if (d < best || (d == best && v < home[i])) best = d, home[i] = v;
+            }
+          }
+  });
+  const SurfaceProjector projector(iF, iFinest);
+  RetileQuads(iFinest, projector, home, ioResult);
 }
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,

@@ -77,28 +77,38 @@ Vec3 MiddlePoint(const Vec3& p0, const Vec3& n0, const Vec3& p1, const Vec3& n1)
   return 0.5f * (p0 + p1) - 0.25f * (n0 * l0 + n1 * l1);
 }
 
-Vec3 LatticeFloor(const Vec3& o, const Vec3& q, const Vec3& n, const Vec3& p, float s, float inv) {
+Vec3 LatticeFloor(const Vec3& o, const Vec3& q, const Vec3& n, const Vec3& p, float su, float sv) {
   const Vec3 t = n.cross(q);
   const Vec3 d = p - o;
-  return o + q * (std::floor(q.dot(d) * inv) * s) + t * (std::floor(t.dot(d) * inv) * s);
+  return o + q * (std::floor(q.dot(d) * (1.f / su)) * su) + t * (std::floor(t.dot(d) * (1.f / sv)) * sv);
+}
+
+// a steps along q and b along t of a lattice of steps su, sv (the same when not Anisotropic).
+template <bool Anisotropic>
+Vec3 Step(const Vec3& q, const Vec3& t, float a, float b, float su, float sv) {
+  if (!Anisotropic || su == sv) return (q * a + t * b) * su;
+  return q * (a * su) + t * (b * sv);
 }
 
 // Lattice points of the two vertices, one corner each around the middle point, nearest together;
-// each lattice has the spacing of its own vertex. With d the gap of the two floors and u the four
-// steps (q0 s0, t0 s0, -q1 s1, -t1 s1), the squared distance of corners (i0, i1, j0, j1) is
-// |d|^2 + sum of b_k (2 d.u_k + |u_k|^2) + 2 sum of b_k b_l u_k.u_l, and q0.t0 = q1.t1 = 0: the
-// sixteen pairs are scored from eight dot products.
-void CompatPosition(const Vec3& p0, const Vec3& n0, const Vec3& q0, const Vec3& o0, float s0, const Vec3& p1,
-                    const Vec3& n1, const Vec3& q1, const Vec3& o1, float s1, Vec3& oA, Vec3& oB) {
+// each lattice has the steps of its own vertex (su along q, sv along n x q). With d the gap of the
+// two floors and u the four steps (q0 su0, t0 sv0, -q1 su1, -t1 sv1), the squared distance of
+// corners (i0, i1, j0, j1) is |d|^2 + sum of b_k (2 d.u_k + |u_k|^2) + 2 sum of b_k b_l u_k.u_l,
+// and q0.t0 = q1.t1 = 0: the sixteen pairs are scored from eight dot products.
+template <bool Anisotropic>
+void CompatPosition(const Vec3& p0, const Vec3& n0, const Vec3& q0, const Vec3& o0, float su0, float sv0,
+                    const Vec3& p1, const Vec3& n1, const Vec3& q1, const Vec3& o1, float su1, float sv1, Vec3& oA,
+                    Vec3& oB) {
+  if (!Anisotropic) sv0 = su0, sv1 = su1;  // the products of equal steps computed once
   const Vec3 t0 = n0.cross(q0), t1 = n1.cross(q1);
   const Vec3 middle = MiddlePoint(p0, n0, p1, n1);
-  const Vec3 f0 = LatticeFloor(o0, q0, n0, middle, s0, 1.f / s0);
-  const Vec3 f1 = LatticeFloor(o1, q1, n1, middle, s1, 1.f / s1);
+  const Vec3 f0 = LatticeFloor(o0, q0, n0, middle, su0, sv0);
+  const Vec3 f1 = LatticeFloor(o1, q1, n1, middle, su1, sv1);
   const Vec3 d = f0 - f1;
-  const float s00 = s0 * s0, s11 = s1 * s1, s01 = -2.f * s0 * s1;
-  const float lin[4] = {2.f * s0 * d.dot(q0) + s00, 2.f * s0 * d.dot(t0) + s00, -2.f * s1 * d.dot(q1) + s11,
-                        -2.f * s1 * d.dot(t1) + s11};
-  const float qq = s01 * q0.dot(q1), qt = s01 * q0.dot(t1), tq = s01 * t0.dot(q1), tt = s01 * t0.dot(t1);
+  const float lin[4] = {2.f * su0 * d.dot(q0) + su0 * su0, 2.f * sv0 * d.dot(t0) + sv0 * sv0,
+                        -2.f * su1 * d.dot(q1) + su1 * su1, -2.f * sv1 * d.dot(t1) + sv1 * sv1};
+  const float qq = -2.f * su0 * su1 * q0.dot(q1), qt = -2.f * su0 * sv1 * q0.dot(t1),
+              tq = -2.f * sv0 * su1 * t0.dot(q1), tt = -2.f * sv0 * sv1 * t0.dot(t1);
   float best = std::numeric_limits<float>::infinity();
   int bestI = 0, bestJ = 0;
   for (int i = 0; i < 4; ++i) {
@@ -111,14 +121,14 @@ void CompatPosition(const Vec3& p0, const Vec3& n0, const Vec3& q0, const Vec3& 
       if (e < best) best = e, bestI = i, bestJ = j;
     }
   }
-  oA = f0 + (q0 * float(bestI & 1) + t0 * float((bestI & 2) >> 1)) * s0;
-  oB = f1 + (q1 * float(bestJ & 1) + t1 * float((bestJ & 2) >> 1)) * s1;
+  oA = f0 + Step<Anisotropic>(q0, t0, float(bestI & 1), float((bestI & 2) >> 1), su0, sv0);
+  oB = f1 + Step<Anisotropic>(q1, t1, float(bestJ & 1), float((bestJ & 2) >> 1), su1, sv1);
 }
 
-Vec3 LatticeRound(const Vec3& o, const Vec3& q, const Vec3& n, const Vec3& p, float s, float inv) {
+Vec3 LatticeRound(const Vec3& o, const Vec3& q, const Vec3& n, const Vec3& p, float su, float sv) {
   const Vec3 t = n.cross(q);
   const Vec3 d = p - o;
-  return o + q * (std::round(q.dot(d) * inv) * s) + t * (std::round(t.dot(d) * inv) * s);
+  return o + q * (std::round(q.dot(d) * (1.f / su)) * su) + t * (std::round(t.dot(d) * (1.f / sv)) * sv);
 }
 
 template <typename Update>
@@ -167,11 +177,12 @@ void SmoothOrientations(Level& L, bool iExtrinsic, int iSweeps) {
     });
 }
 
+template <bool Anisotropic>
 void SmoothPositions(Level& L, bool iExtrinsic, int iSweeps) {
   for (int it = 0; it < iSweeps; ++it)
     Sweep(L, [&](uint32_t i) {
       const Vec3 n = L.N[i], q = L.Q[i], v = L.V[i];
-      const float s = L.S[i], inv = 1.f / s;
+      const float s = L.S[i], sv = Anisotropic ? L.SV[i] : s, inv = 1.f / s;
       if (L.Kind[i] == kPoint) {
         L.O[i] = L.CPos[i] - n * n.dot(L.CPos[i] - v);
         return;
@@ -183,7 +194,7 @@ void SmoothPositions(Level& L, bool iExtrinsic, int iSweeps) {
         const float w = L.Weight(k);
         Vec3 a = Vec3::Zero(), b = Vec3::Zero();
         if (iExtrinsic) {
-          CompatPosition(v, n, q, sum, s, L.V[j], L.N[j], L.Q[j], L.O[j], L.S[j], a, b);
+          CompatPosition<Anisotropic>(v, n, q, sum, s, sv, L.V[j], L.N[j], L.Q[j], L.O[j], L.S[j], Anisotropic ? L.SV[j] : L.S[j], a, b);
         } else {
           // The neighbour's vertex, frame and lattice point unfolded into the tangent plane of i.
           const Vec3 e = L.V[j] - v;
@@ -191,7 +202,7 @@ void SmoothPositions(Level& L, bool iExtrinsic, int iSweeps) {
           const Vec3 pj = v + (et.norm() > 1e-20f ? Vec3(et * (e.norm() / et.norm())) : et);
           const Vec3 qj = Tangent(RotateVectorInto(L.Q[j], L.N[j], n), n);
           const Vec3 oj = pj + RotateVectorInto(L.O[j] - L.V[j], L.N[j], n);
-          CompatPosition(v, n, q, sum, s, pj, n, qj, oj, L.S[j], a, b);
+          CompatPosition<Anisotropic>(v, n, q, sum, s, sv, pj, n, qj, oj, L.S[j], Anisotropic ? L.SV[j] : L.S[j], a, b);
         }
         sum = (a * weight + b * w) / (weight + w);
         weight += w;
@@ -204,7 +215,7 @@ void SmoothPositions(Level& L, bool iExtrinsic, int iSweeps) {
         L.O[i] = sum + d * (std::round(d.dot(v - sum) * inv) * s);
         return;
       }
-      L.O[i] = LatticeRound(sum, q, n, v, s, inv);
+      L.O[i] = LatticeRound(sum, q, n, v, s, sv);
     });
 }
 
@@ -244,7 +255,8 @@ void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps) 
         L.O[i] = o - L.N[i] * L.N[i].dot(o - L.V[i]);
       });
     }
-    SmoothPositions(L, iExtrinsic, iSweeps);
+    if (L.SV.empty()) SmoothPositions<false>(L, iExtrinsic, iSweeps);
+    else SmoothPositions<true>(L, iExtrinsic, iSweeps);
   }
 }
 

@@ -2,6 +2,10 @@
 
 #include "QVRFieldRemesher.h"
 
+#include <Eigen/Cholesky>
+#include <Eigen/LU>
+
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -217,15 +221,117 @@ std::vector<float> LocalThickness(const QVRRemeshFaceMatrix& iF, const QVRRemesh
   return thickness;
 }
 
+std::vector<float> RingMedian(const Level& iFinest, const std::vector<float>& iValues, int iRings) {
+  const uint32_t n = uint32_t(iFinest.Size());
+  if (iValues.size() != n) return iValues;
+  std::vector<float> median(n);
+  tbb::parallel_for(tbb::blocked_range<uint32_t>(0, n, 256), [&](const tbb::blocked_range<uint32_t>& r) {
+    std::vector<uint32_t> ring;
+    std::vector<float> values;
+    for (uint32_t i = r.begin(); i != r.end(); ++i) {
+      ring.assign(1, i);
+      for (int k = 0; k < iRings; ++k) {
+        const size_t end = ring.size();
+        for (size_t m = 0; m < end; ++m)
+          for (uint32_t a = iFinest.AdjStart[ring[m]]; a < iFinest.AdjStart[ring[m] + 1]; ++a) ring.push_back(iFinest.AdjIdx[a]);
+        std::sort(ring.begin(), ring.end());
+        ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+      }
+      values.clear();
+      for (uint32_t v : ring) values.push_back(iValues[v]);
+      std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+      median[i] = values[values.size() / 2];
+    }
+  });
+  return median;
+}
+
+void TubeAxes(Level& ioFinest, const std::vector<float>& iThickness) {
+  Level& L = ioFinest;
+  const uint32_t n = uint32_t(L.Size());
+  L.Along.clear();
+  if (iThickness.size() != n || L.Q.size() != n) return;
+  // Second fundamental form at each vertex in its frame (q, t): least squares over the edges of the
+  // normal curvature along each edge, (N_j - N_i).e / |e|^2, as a q^2 + 2 b q t + d t^2.
+  std::vector<Eigen::Matrix3f> form(n, Eigen::Matrix3f::Zero());
+  tbb::parallel_for(uint32_t(0), n, [&](uint32_t i) {
+    const Vec3 nv = L.N[i], q = L.Q[i], t = nv.cross(q);
+    Eigen::Matrix3d m = Eigen::Matrix3d::Zero();
+    Eigen::Vector3d r = Eigen::Vector3d::Zero();
+    for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
+      const uint32_t j = L.AdjIdx[k];
+      const Vec3 e = L.V[j] - L.V[i];
+      const float l2 = e.squaredNorm();
+      const Vec3 et = e - nv * nv.dot(e);
+      const float lt = et.norm();
+      if (!(l2 > 0.f) || !(lt > 0.f)) continue;
+      const double c = q.dot(et) / lt, s = t.dot(et) / lt, kappa = (L.N[j] - L.N[i]).dot(e) / l2;
+      const Eigen::Vector3d row(c * c, 2.0 * c * s, s * s);
+      m += row * row.transpose();
+      r += row * kappa;
+    }
+    if (std::abs(m.determinant()) < 1e-12) return;
+    const Eigen::Vector3d abd = m.ldlt().solve(r);
+    form[i] = (float(abd[0]) * q * q.transpose() + float(abd[1]) * (q * t.transpose() + t * q.transpose()) +
+               float(abd[2]) * t * t.transpose());
+  });
+  // Smoothed over the neighbours: the forms of single edges are noisy.
+  for (int pass = 0; pass < 4; ++pass) {
+    std::vector<Eigen::Matrix3f> smooth(n);
+    tbb::parallel_for(uint32_t(0), n, [&](uint32_t i) {
+      Eigen::Matrix3f sum = form[i] * L.A[i];
+      float area = L.A[i];
+      for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
+        sum += form[L.AdjIdx[k]] * L.A[L.AdjIdx[k]];
+        area += L.A[L.AdjIdx[k]];
+      }
+      smooth[i] = area > 0.f ? Eigen::Matrix3f(sum / area) : form[i];
+    });
+    form.swap(smooth);
+  }
+  std::vector<uint8_t> along(n, kNotTube);
+  bool any = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (L.Kind[i] != kFree || !std::isfinite(iThickness[i])) continue;
+    const Vec3 q = L.Q[i], t = L.N[i].cross(q);
+    const float kq = std::abs(q.dot(form[i] * q)), kt = std::abs(t.dot(form[i] * t)), kqt = std::abs(q.dot(form[i] * t));
+    const float round = std::max(kq, kt);
+    // A cylinder of radius r is 2 r thick and curved 1 / r round.
+    const float cylinder = 0.5f * round * iThickness[i];
+    if (!(cylinder > 0.5f && cylinder < 2.f) || std::min(kq, kt) > kTubeFlatness * round || kqt > kTubeAlignment * round)
+      continue;
+    along[i] = kq < kt ? kAlongQ : kAlongT;
+    any = true;
+  }
+  if (!any) return;
+  // The direction along must be the same lattice direction at every tube neighbour: not so about a
+  // singularity of the field, where the two turn into each other.
+  L.Along = along;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (along[i] == kNotTube) continue;
+    const Vec3 a = along[i] == kAlongQ ? L.Q[i] : Vec3(L.N[i].cross(L.Q[i]));
+    for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
+      const uint32_t j = L.AdjIdx[k];
+      if (along[j] == kNotTube) continue;
+      const Vec3 qj = L.Q[j], tj = L.N[j].cross(qj);
+      const uint8_t nearest = std::abs(a.dot(qj)) >= std::abs(a.dot(tj)) ? kAlongQ : kAlongT;
+      if (nearest != along[j]) L.Along[i] = L.Along[j] = kNotTube;
+    }
+  }
+  if (std::find(L.Along.begin(), L.Along.end(), kAlongQ) == L.Along.end() &&
+      std::find(L.Along.begin(), L.Along.end(), kAlongT) == L.Along.end())
+    L.Along.clear();
+}
+
 void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThickness, float iSpacing,
                const std::vector<float>* iRefine) {
   Level& L = ioLevels.front();
   const uint32_t n = uint32_t(L.Size());
-  for (Level& level : ioLevels) level.S.assign(level.Size(), iSpacing);
+  for (Level& level : ioLevels) level.S.assign(level.Size(), iSpacing), level.SV.clear();
   const bool byThickness = iThickness.size() == n, refine = iRefine && iRefine->size() == n;
+  using Item = std::pair<float, uint32_t>;
   bool thin = false;
   if (byThickness || refine) {
-    using Item = std::pair<float, uint32_t>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
     // A shape thin everywhere keeps the spacing asked where it is thickest.
     float thickest = 0.f;
@@ -236,7 +342,8 @@ void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThicknes
       float s = iSpacing;
       if (byThickness) {
         const float t = stretch * kSpacingPerThickness * iThickness[i];
-        if (t < kThinShare * iSpacing) s = std::max(t, kSmallestScale * iSpacing);
+        const bool tube = L.Along.size() == n && L.Along[i] != kNotTube;
+        if (t < kThinShare * iSpacing) s = std::max(t, (tube ? kTubeSmallestScale : kSmallestScale) * iSpacing);
       }
       if (refine) s *= std::min((*iRefine)[i], 1.f);
       if (!(s < iSpacing)) continue;
@@ -256,24 +363,73 @@ void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThicknes
       }
     }
   }
+  // Along a tube, the longer step: the spacing asked (times the refinement), graded from the step of
+  // the vertices that are not on a tube.
+  const bool tubes = thin && L.Along.size() == n;
+  if (tubes) {
+    std::vector<float> longer(n);
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+    for (uint32_t i = 0; i < n; ++i) {
+      longer[i] = L.S[i];
+      if (L.Along[i] != kNotTube)
+        longer[i] = std::min(kTubeStretch * L.S[i], refine ? iSpacing * std::min((*iRefine)[i], 1.f) : iSpacing);
+      if (longer[i] < iSpacing) queue.push({longer[i], i});
+    }
+    while (!queue.empty()) {
+      const auto [s, i] = queue.top();
+      queue.pop();
+      if (s > longer[i]) continue;
+      for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
+        const uint32_t j = L.AdjIdx[k];
+        const float t = s + kTubeGradient * (L.V[j] - L.V[i]).norm();
+        if (t < longer[j]) longer[j] = t, queue.push({t, j});
+      }
+    }
+    L.SV = L.S;
+    bool any = false;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (L.Along[i] == kNotTube || !(longer[i] > L.S[i])) continue;
+      (L.Along[i] == kAlongQ ? L.S : L.SV)[i] = longer[i];
+      any = true;
+    }
+    if (!any) L.SV.clear();
+  }
   // Coarser levels: the mean over the area of each cluster.
   for (size_t l = 1; thin && l < ioLevels.size(); ++l) {
     const Level& F = ioLevels[l - 1];
     Level& C = ioLevels[l];
     std::vector<float> area(C.Size(), 0.f);
     C.S.assign(C.Size(), 0.f);
-    for (size_t i = 0; i < F.Size(); ++i) {
-      const float a = std::max(F.A[i], 1e-30f);
-      C.S[F.Parent[i]] += a * F.S[i];
-      area[F.Parent[i]] += a;
+    if (F.SV.empty()) {
+      for (size_t i = 0; i < F.Size(); ++i) {
+        const float a = std::max(F.A[i], 1e-30f);
+        C.S[F.Parent[i]] += a * F.S[i];
+        area[F.Parent[i]] += a;
+      }
+      for (size_t p = 0; p < C.Size(); ++p) C.S[p] = area[p] > 0.f ? C.S[p] / area[p] : iSpacing;
+      continue;
     }
-    for (size_t p = 0; p < C.Size(); ++p) C.S[p] = area[p] > 0.f ? C.S[p] / area[p] : iSpacing;
+    // The step of a vertex along the direction of its cluster's Q: along its own Q or N x Q,
+    // whichever is nearer.
+    C.SV.assign(C.Size(), 0.f);
+    for (size_t i = 0; i < F.Size(); ++i) {
+      const uint32_t p = F.Parent[i];
+      const float a = std::max(F.A[i], 1e-30f);
+      const bool same = std::abs(C.Q[p].dot(F.Q[i])) >= std::abs(C.Q[p].dot(F.N[i].cross(F.Q[i])));
+      C.S[p] += a * (same ? F.S[i] : F.SV[i]);
+      C.SV[p] += a * (same ? F.SV[i] : F.S[i]);
+      area[p] += a;
+    }
+    for (size_t p = 0; p < C.Size(); ++p) {
+      C.S[p] = area[p] > 0.f ? C.S[p] / area[p] : iSpacing;
+      C.SV[p] = area[p] > 0.f ? C.SV[p] / area[p] : iSpacing;
+    }
   }
 }
 
 double LatticeSquares(const Level& iFinest) {
   double squares = 0.0;
-  for (size_t i = 0; i < iFinest.Size(); ++i) squares += double(iFinest.A[i]) / (double(iFinest.S[i]) * iFinest.S[i]);
+  for (size_t i = 0; i < iFinest.Size(); ++i) squares += double(iFinest.A[i]) / (double(iFinest.S[i]) * iFinest.SpacingV(i));
   return squares;
 }
 
@@ -296,7 +452,7 @@ bool AwayFromResultPoints(const Level& iFinest, const QVRFieldRemesherResult& iR
   tbb::parallel_for(size_t(0), iFinest.Size(), [&](size_t v) {
     if (away) return;
     const Vec3& p = iFinest.V[v];
-    const float reach = kFarShare * iFinest.S[v];
+    const float reach = kFarShare * std::max(iFinest.S[v], iFinest.SpacingV(v));
     const Eigen::Vector3i c = cellOf(p);
     for (int dx = -1; dx <= 1; ++dx)
       for (int dy = -1; dy <= 1; ++dy)

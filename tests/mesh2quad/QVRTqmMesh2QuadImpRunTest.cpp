@@ -379,9 +379,10 @@ TEST_F(QVRTqmMesh2QuadImpRunTest, LevelRerunWhenTheResultLostTheInputsBox) {
   const Case cases[] = {
       {"needle the lower level keeps", SpikedBall(0.08, 3.0, 24, 48), false, 2, 250, true, true},
       {"thin needle lost at both levels", ThinNeedle(), false, 2, 150, true, false},
-      {"needle lost, no rerun", SpikedBall(0.1, 3.0, 24, 48), false, 0, 150, false, false},
+      {"needle lost, no rerun", SpikedBall(0.05, 3.0, 24, 48), false, 0, 150, false, false},
+      {"needle a lattice longer along it keeps", SpikedBall(0.1, 3.0, 24, 48), false, 0, 150, false, true},
       {"needle kept on the poly road", SpikedBall(0.08, 3.0, 24, 48), true, 0, 600, false, true},
-      {"needle lost on the poly road", SpikedBall(0.08, 3.0, 24, 48), true, 0, 100, false, false},
+      {"needle lost on the poly road", SpikedBall(0.05, 3.0, 24, 48), true, 0, 100, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,9 +2,11 @@
 #include "QVRFieldRemesherCore.h"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -178,6 +180,125 @@ TEST(QVRFieldRemesherSizingTest, SpacingFactorsAreGradedAlongTheEdges) {
   QVRFieldCore::SetScales(levels, {}, 0.2f);
   for (const Level& level : levels)
     for (float s : level.S) EXPECT_EQ(s, 0.2f);
+}
+
+// A thin capped cylinder (radius 0.1, 2 long) remeshed at spacing 0.8 through the steps of the
+// remesher, with its tube.
+struct TubeRun {
+  std::vector<Level> levels;
+  QVRFieldRemesherResult result;
+  bool extracted = false;
+};
+TubeRun RemeshCylinder() {
+  const QVRTestRemeshMatrices m = QVRTestRemeshMatrices::Of(QVRTestSurfaces::CappedCylinder(48, 150, 6, 0.1, 2.0));
+  TubeRun run;
+  run.levels.resize(1);
+  QVRFieldCore::BuildFinestLevel(m.F, m.V, 1, run.levels.front());
+  QVRFieldCore::BuildHierarchy(run.levels);
+  QVRFieldCore::SetConstraints(m.F, run.levels, false, false, 0.f, {});
+  QVRFieldCore::SolveOrientations(run.levels, true, 8);
+  // Reach below the length: the centres of the caps are not thin, so the side is thin. A ray
+  // across the axis meets the far side at a vertex, where it may slip between the triangles: the
+  // median around each vertex.
+  const std::vector<float> thickness =
+      QVRFieldCore::RingMedian(run.levels.front(), QVRFieldCore::LocalThickness(m.F, m.V, 1.f), 3);
+  QVRFieldCore::TubeAxes(run.levels.front(), thickness);
+  QVRFieldCore::SetScales(run.levels, thickness, 0.8f);
+  QVRFieldCore::SolvePositions(run.levels, true, 4);
+  run.extracted = QVRFieldCore::Extract(m.F, m.V, run.levels.front(), 0.8f, false, true, false, run.result);
+  return run;
+}
+
+// Mean length of the result's edges in the middle of the cylinder that run along its axis, and of
+// those that run round it.
+std::pair<float, float> AxialAndRoundEdges(const QVRFieldRemesherResult& r) {
+  double axial = 0.0, round = 0.0;
+  int numAxial = 0, numRound = 0;
+  for (size_t f = 0; f < r.NumFaces(); ++f)
+    for (uint32_t k = r.FaceStart[f]; k < r.FaceStart[f + 1]; ++k) {
+      const Vec3& a = r.Points[r.FaceCorners[k]];
+      const Vec3& b = r.Points[r.FaceCorners[k + 1 < r.FaceStart[f + 1] ? k + 1 : r.FaceStart[f]]];
+      const float z = 0.5f * (a.z() + b.z()), l = (b - a).norm(), c = std::abs(b.z() - a.z()) / l;
+      if (z < 0.6f || z > 1.4f || !(l > 0.f)) continue;
+      if (c > 0.9f) axial += l, ++numAxial;
+      if (c < 0.3f) round += l, ++numRound;
+    }
+  return {numAxial ? float(axial / numAxial) : 0.f, numRound ? float(round / numRound) : 0.f};
+}
+
+// On a tube, the field direction along the axis gets the longer lattice step: the step round it is
+// the thin-part spacing (0.8 of the thickness 0.2), the step along at most kTubeStretch times it and
+// at most the spacing asked. The quads of the result are that much longer along than round, in a
+// closed manifold result. Same on one thread as on six.
+TEST(QVRFieldRemesherSizingTest, TubeLatticeIsLongerAlongThanRound) {
+  const TubeRun tube = RemeshCylinder();
+  const Level& L = tube.levels.front();
+  ASSERT_EQ(L.Along.size(), L.Size());
+  ASSERT_FALSE(L.SV.empty());
+  int middle = 0, along = 0;
+  for (uint32_t i = 0; i < L.Size(); ++i) {
+    if (L.V[i].z() < 0.7f || L.V[i].z() > 1.3f) continue;
+    ++middle;
+    if (L.Along[i] == QVRFieldCore::kNotTube) continue;
+    ++along;
+    SCOPED_TRACE("vertex " + std::to_string(i));
+    const Vec3 axis = L.Along[i] == QVRFieldCore::kAlongQ ? L.Q[i] : Vec3(L.N[i].cross(L.Q[i]));
+    EXPECT_GT(std::abs(axis.z()), 0.95f);
+    const float longer = L.Along[i] == QVRFieldCore::kAlongQ ? L.S[i] : L.SV[i];
+    const float round = L.Along[i] == QVRFieldCore::kAlongQ ? L.SV[i] : L.S[i];
+    EXPECT_NEAR(round, 0.16f, 0.01f);
+    EXPECT_GE(longer, 2.f * round);
+    EXPECT_LE(longer, QVRFieldCore::kTubeStretch * round * 1.001f);
+    EXPECT_LE(longer, 0.8f);
+  }
+  EXPECT_GE(along, middle * 9 / 10);
+
+  ASSERT_TRUE(tube.extracted);
+  const auto [axial, round] = AxialAndRoundEdges(tube.result);
+  ASSERT_GT(round, 0.f);
+  EXPECT_GE(axial, 2.f * round);
+  EXPECT_LE(axial, 1.2f * QVRFieldCore::kTubeStretch * round);
+  // Closed and manifold: every edge between two faces, opposite ways.
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  for (size_t f = 0; f < tube.result.NumFaces(); ++f)
+    for (uint32_t k = tube.result.FaceStart[f]; k < tube.result.FaceStart[f + 1]; ++k)
+      edges.emplace_back(tube.result.FaceCorners[k],
+                         tube.result.FaceCorners[k + 1 < tube.result.FaceStart[f + 1] ? k + 1 : tube.result.FaceStart[f]]);
+  std::sort(edges.begin(), edges.end());
+  EXPECT_EQ(std::adjacent_find(edges.begin(), edges.end()), edges.end());
+  for (const auto& e : edges) EXPECT_TRUE(std::binary_search(edges.begin(), edges.end(), std::make_pair(e.second, e.first)));
+
+  for (int threads : {1, 6}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    TubeRun again;
+    tbb::task_arena(threads).execute([&] { again = RemeshCylinder(); });
+    ASSERT_EQ(again.result.Points.size(), tube.result.Points.size());
+    ASSERT_EQ(again.result.FaceCorners.size(), tube.result.FaceCorners.size());
+    EXPECT_EQ(again.result.FaceCorners, tube.result.FaceCorners);
+    EXPECT_EQ(0, std::memcmp(again.result.Points.data(), tube.result.Points.data(), sizeof(Vec3) * tube.result.Points.size()));
+  }
+}
+
+// The median of the values of each vertex and its neighbours: a vertex whose value stands out
+// alone (too small or infinite, as a ray through a crumpled input gives) takes the one around it.
+TEST(QVRFieldRemesherSizingTest, RingMedianReplacesValuesThatStandOutAlone) {
+  const Level level = Grid();
+  std::vector<float> values(level.Size(), 0.5f);
+  const uint32_t low = Nearest(level, Vec3(0.5f, 0.5f, 0.f)), high = Nearest(level, Vec3(1.5f, 1.5f, 0.f));
+  values[low] = 1e-7f;
+  values[high] = std::numeric_limits<float>::infinity();
+  for (int rings : {1, 3}) {
+    const std::vector<float> median = QVRFieldCore::RingMedian(level, values, rings);
+    ASSERT_EQ(median.size(), values.size());
+    for (float v : median) EXPECT_EQ(v, 0.5f);
+  }
+  // Half the plane at 1, half at 0.5: the values away from the line between them stay.
+  for (uint32_t i = 0; i < level.Size(); ++i) values[i] = level.V[i].x() < 1.f ? 1.f : 0.5f;
+  const std::vector<float> median = QVRFieldCore::RingMedian(level, values, 2);
+  for (uint32_t i = 0; i < level.Size(); ++i)
+    if (std::abs(level.V[i].x() - 1.f) > 0.2f) {
+      EXPECT_EQ(median[i], values[i]);
+    }
 }
 
 }  // namespace

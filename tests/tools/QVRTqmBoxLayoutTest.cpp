@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "closed_meshes.h"
 #include "qvrtqm_box_layout.h"
 
 #include "QVRDylMesh.h"
@@ -222,6 +224,131 @@ TEST(QVRTqmBoxLayoutTest, MeshOnTheBoxComesBackOntoTheSurface) {
   }
   EXPECT_LT(farthest, 1e-9);
   EXPECT_TRUE(QVRMeshValidity(back.Get()).IsValid());
+}
+
+// Six times the signed volume a closed mesh of polygons bounds, each face a fan from its first corner.
+double Volume(const QVRObjFile& obj) {
+  double volume = 0.0;
+  for (const std::vector<int>& face : obj.faces)
+    for (size_t k = 1; k + 1 < face.size(); ++k) {
+      const double* a = &obj.xyz[3 * size_t(face[0])];
+      const double* b = &obj.xyz[3 * size_t(face[k])];
+      const double* c = &obj.xyz[3 * size_t(face[k + 1])];
+      volume += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
+    }
+  return volume;
+}
+
+// The cell counts lie within the tolerance of the quads asked (the nearest alone when none does),
+// at most as many as asked for, the long axis of a long surface cut into the most cells; the grid
+// of those cells is a closed quad mesh of genus 0 that comes back onto the surface with its turn,
+// for either turn of the surface.
+TEST(QVRTqmBoxLayoutTest, GridOfCellsOnTheBoxComesBackOntoTheSurfaceWithItsTurn) {
+  constexpr double kRadius = 2.0, kLong = 3.0;
+  // The sphere's chords lie within this of it.
+  const double sag = kRadius * (1.0 - std::cos(3.14159265358979 / 12.0));
+  const struct {
+    int quads;
+    double tolerance;
+    int choices;
+  } asks[] = {{6, 0.1, 4}, {22, 0.1, 4}, {20, 0.0, 4}, {60, 0.1, 2}, {200, 0.05, 6}};
+  for (const bool reversed : {false, true})
+    for (const double stretch : {1.0, kLong}) {
+      SCOPED_TRACE(std::string(reversed ? "reversed" : "outwards") + ", stretched " + std::to_string(stretch));
+      QVRTestMesh mesh = QVRTestSurfaces::Sphere(24, 12, kRadius);
+      for (QVRMathPoint& p : mesh.points) p = QVRMathPoint(p[0] * stretch, p[1], p[2]);
+      if (reversed)
+        for (auto& t : mesh.triangles) std::swap(t[1], t[2]);
+      QVRGeoFactory factory;
+      QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, mesh);
+      ASSERT_NE(polygon, nullptr);
+      BoxLayout box(polygon);
+      EXPECT_TRUE(box.Cells(22, 0.1, 4).empty());  // before placing
+      ASSERT_TRUE(box.MoveOntoBox());
+      for (const auto& ask : asks) {
+        SCOPED_TRACE(std::to_string(ask.quads) + " quads");
+        const std::vector<std::array<int, 3>> cells = box.Cells(ask.quads, ask.tolerance, ask.choices);
+        ASSERT_FALSE(cells.empty());
+        EXPECT_LE(int(cells.size()), ask.tolerance > 0.0 ? ask.choices : 1);
+        for (const std::array<int, 3>& n : cells) {
+          const int quads = 2 * (n[0] * n[1] + n[1] * n[2] + n[2] * n[0]);
+          if (ask.tolerance > 0.0) EXPECT_LE(std::abs(quads - ask.quads), ask.tolerance * ask.quads);
+          else EXPECT_EQ(std::abs(quads - ask.quads), 2);  // no grid has 20 quads: 18 or 22
+          const auto grid = QVRRefHolder<QVRDylMesh>::Adopt(box.Grid(n));
+          ASSERT_TRUE(grid);
+          const QVRMeshValidity onBox(grid.Get());
+          EXPECT_TRUE(onBox.IsValid()) << onBox.Failure();
+          EXPECT_EQ(onBox.GetNbFaces(), quads);
+          EXPECT_EQ(onBox.GetEulerCharacteristics(), std::vector<int>{2});
+          const auto back = QVRRefHolder<QVRDylMesh>::Adopt(box.ToSurface(grid.Get()));
+          ASSERT_TRUE(back);
+          const QVRMeshValidity onSurface(back.Get());
+          EXPECT_TRUE(onSurface.IsValid()) << onSurface.Failure();
+          QVRObjFile obj;
+          std::string error;
+          ASSERT_TRUE(QVRObjBaseMeshIO::ToObj(back.Get(), obj, error)) << error;
+          EXPECT_EQ(Volume(obj) > 0.0, !reversed);
+          for (int v = 0; v < obj.GetNbVertices(); ++v) {
+            const double x = obj.xyz[3 * v] / stretch, y = obj.xyz[3 * v + 1], z = obj.xyz[3 * v + 2];
+            const double r = std::sqrt(x * x + y * y + z * z);
+            EXPECT_LE(r, kRadius + 1e-9);
+            EXPECT_GE(r, kRadius - sag);
+          }
+        }
+        // The most square cells first: a surface three times as long as it is wide has about three
+        // times as many cells along its length.
+        if (stretch > 1.0 && ask.quads >= 60) {
+          const auto& n = cells.front();
+          EXPECT_GE(*std::max_element(n.begin(), n.end()), 2 * *std::min_element(n.begin(), n.end()));
+        }
+      }
+    }
+}
+
+// A bone: a shaft of radius r from a to c, with two knobs of radius 1.4 r side by side at each end.
+QVRTestMesh Bone(double length, double radius, double slant) {
+  using namespace ClosedMeshes;
+  const Vec a{0, 0, 0}, c{slant, length, 0};
+  const ClosedMeshes::Distance f = [=](const Vec& p) {
+    double d = Capsule(p, a, c, radius);
+    for (double side : {-1.0, 1.0}) {
+      d = SmoothUnion(d, Sphere(p, a + Vec{0.05 * side, 0, 0}, 1.4 * radius), 0.02);
+      d = SmoothUnion(d, Sphere(p, c + Vec{0.05 * side, 0, 0}, 1.4 * radius), 0.02);
+    }
+    return d;
+  };
+  const Mesh made = Polygonise(f, {-0.2, -0.2, -0.2}, {slant + 0.2, length + 0.2, 0.2}, 0.06);
+  QVRTestMesh mesh;
+  for (const Vec& p : made.points) mesh.points.push_back(QVRMathPoint(p.x, p.y, p.z));
+  for (const auto& t : made.triangles) mesh.triangles.push_back({t[0] + 1, t[1] + 1, t[2] + 1});
+  return mesh;
+}
+
+// On bones, whose knobs and the necks between them and the shaft face several sides, the patches
+// are one piece each and no two opposite ones touch, not even at a vertex: opposite patches that
+// would touch give their triangles round it to the others.
+TEST(QVRTqmBoxLayoutTest, PatchesOfABoneMeetAsTheFacesOfABox) {
+  const struct {
+    double length, radius, slant;
+  } bones[] = {{0.3, 0.06, 0.0}, {0.34, 0.068, 0.08}, {0.46, 0.06, 0.08}, {0.42, 0.076, 0.0}};
+  for (const auto& b : bones) {
+    SCOPED_TRACE("bone " + std::to_string(b.length) + " long, " + std::to_string(b.radius) + " round");
+    QVRGeoFactory factory;
+    QVRFyrPolygon* polygon = QVRTestMeshes::ToPolygon(factory, Bone(b.length, b.radius, b.slant));
+    ASSERT_NE(polygon, nullptr);
+    BoxLayout box(polygon);
+    ASSERT_TRUE(box.MoveOntoBox());
+    const std::vector<int>& faces = box.Faces();
+    EXPECT_EQ(PiecesPerFace(polygon, faces), std::vector<int>(6, 1));
+    std::vector<std::set<int>> meeting(polygon->GetMaxVertexNumber() + 1);
+    for (int t = 1; t < int(faces.size()); ++t) {
+      int v[3];
+      if (faces[t] >= 0 && polygon->GetTriangle(t, v))
+        for (int c : v) meeting[c].insert(faces[t]);
+    }
+    for (size_t v = 1; v < meeting.size(); ++v)
+      for (int k = 0; k < 3; ++k) EXPECT_FALSE(meeting[v].count(2 * k) && meeting[v].count(2 * k + 1)) << "vertex " << v;
+  }
 }
 
 struct Refused {

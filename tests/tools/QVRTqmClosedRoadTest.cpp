@@ -166,6 +166,20 @@ void ExpectSuccessAt(const Shape& shape, const Mesh& input, const std::string& o
   EXPECT_LE(w.inputDistance, shape.within);
 }
 
+// Four capsules apart, 0.5 to 0.95 long and 0.08 to 0.09 round: at about 20 faces each, a lattice
+// step is wider than a capsule.
+Mesh Capsules(double density) {
+  std::vector<Mesh> parts;
+  for (int k = 0; k < 4; ++k) {
+    const double length = 0.5 + 0.15 * k, radius = 0.08 + 0.01 * (k % 2), m = 0.15;
+    const ClosedMeshes::Vec a{1.0 * k, 0, 0}, c{1.0 * k + 0.1 * (k % 2), length, 0.05 * k};
+    const ClosedMeshes::Distance f = [=](const ClosedMeshes::Vec& p) { return ClosedMeshes::Capsule(p, a, c, radius); };
+    parts.push_back(ClosedMeshes::Polygonise(f, {std::min(a.x, c.x) - m, a.y - m, -m},
+                                             {std::max(a.x, c.x) + m, c.y + m, c.z + m}, 0.05 / density));
+  }
+  return ClosedMeshes::Join(parts);
+}
+
 class QVRTqmClosedRoadTableTest : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(QVRTqmClosedRoadTableTest, EveryResultKeepsTheShapesTopologyAndCount) {
@@ -201,18 +215,25 @@ TEST_P(QVRTqmClosedRoadTableTest, EveryResultKeepsTheShapesTopologyAndCount) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
                          ::testing::Values(
-      Shape{"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1},
+      // Legs and tail kept by a lattice longer along them than round them (the ears are lost).
+      Shape{"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1, true},
+      Shape{"deer", ClosedMeshes::Deer, 1.0, 900, 0.3, 1, true, 0.05},
       // The tip of an ear past a neck of the input narrower than a lattice step stays joined on; where
       // the join leaves the result invalid, the count is remeshed without it.
       Shape{"dog", ClosedMeshes::Dog, 1.0, 2000, 0.3, 1, true, 0.02},
       Shape{"dog", ClosedMeshes::Dog, 1.0, 3000, 0.3, 1, true},   Shape{"dog", ClosedMeshes::Dog, 1.0, 4000, 0.3, 1, true},
       Shape{"deer", ClosedMeshes::Deer, 1.0, 600, 0.3, 1},        Shape{"knot", ClosedMeshes::KnotTube, 0.6, 600, 0.3, 1},
-      Shape{"knot", ClosedMeshes::KnotTube, 0.6, 2000, 0.3, 1},   Shape{"bones", ClosedMeshes::Bones, 0.8, 600, 0.5, 26},
+      Shape{"knot", ClosedMeshes::KnotTube, 0.6, 2000, 0.3, 1},
+      // Pieces too small for the lattice at their share get a grid on their box layout.
+      Shape{"bones", ClosedMeshes::Bones, 0.8, 600, 0.5, 26, true, 0.05}, Shape{"capsules", Capsules, 1.0, 80, 0.5, 4, true, 0.05},
       // Small pieces at their share of the count fold or lose parts: each is tried near its share.
       Shape{"bones", ClosedMeshes::Bones, 0.8, 2000, 0.5, 26, true},
       // A thin part lost by the lattice of the count (a leg, an antler, an ear) is kept at that count.
       Shape{"deer", ClosedMeshes::Deer, 1.0, 1800, 0.3, 1, true},     Shape{"dog", ClosedMeshes::Dog, 1.0, 1800, 0.3, 1, true},
       Shape{"bracket", ClosedMeshes::Bracket, 0.8, 600, 0.3, 1},  Shape{"bracket", ClosedMeshes::Bracket, 0.8, 2000, 0.3, 1},
+      // Patches about pairs of irregular vertices re-tiled as regular grids: 80 irregular vertices of
+      // 1 988 (90 of 1 978 when not), within 1 % of the diagonal.
+      Shape{"bracket-fine", ClosedMeshes::Bracket, 1.0, 2000, 0.042, 1, true, 0.01},
       Shape{"scan", ClosedMeshes::NoisyScan, 1.0, 600, 0.3, 1},
       // Dislocation pairs a few cuts apart glide together: 60 irregular vertices of 2 005 (66 when not).
       Shape{"scan", ClosedMeshes::NoisyScan, 1.0, 2000, 0.031, 1, true},
