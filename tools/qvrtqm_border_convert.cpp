@@ -67,8 +67,9 @@ constexpr double kQuadShare = 0.95;
 constexpr double kIrregularShare = 0.05;
 // Steps a side of the grid of samples on each triangle of a base-mesh face.
 constexpr int kSamples = 4;
-// Steps of that grid in the measure of the pull, finer: a coarse grid holds the faces round a
-// pulled vertex near the surface only at its points.
+// Least steps of that grid in the measure of the pull, whose samples lie as far apart as those of
+// the deciding measure (kDenseSpacing): a coarse grid holds the faces round a pulled vertex near the
+// surface only at its points.
 constexpr int kPullSamples = 8;
 // Spacing of the samples of the deciding measure (DenseDistance) on the base mesh's triangles, as
 // a share of the bounding-box diagonal, and the most steps a side they take on one triangle.
@@ -76,6 +77,13 @@ constexpr double kDenseSpacing = 1.0 / 400.0;
 constexpr int kMostDenseSteps = 64;
 // The default size keeps the base mesh within this share of the bounding-box diagonal.
 constexpr double kDefaultDeviation = 0.01;
+// A pulled mesh is held within this share of the aim as a user measures it (sampled more sparsely
+// than the deciding measure, which it may exceed a little, over the smaller diagonal of the two
+// boxes), and one farther is pulled.
+constexpr double kSampledMargin = 0.97;
+// The triangle moves may take a mesh this share of the aim farther than the aim or than it was,
+// which a bent pull takes back.
+constexpr double kMoveRoom = 0.5;
 // Of the base meshes within the face count, one farther from the surface than the nearest by more
 // than this share of the bounding-box diagonal is not chosen for its other aims.
 constexpr double kDistanceSlack = 0.005;
@@ -430,23 +438,31 @@ void FaceTriangles(const QVRDylFace* face, std::vector<Triangle>& triangles) {
 }
 
 // Samples of a face as a fan of triangles round its centre (a fan from the centre follows a
-// non-planar face better than one from a corner); with `splits` (the pull's measure) on the finer
-// grid, and also of both splits of a quad into two triangles.
-void SampleFace(const QVRDylFace* face, std::vector<QVRMathPoint>& samples, bool splits) {
+// non-planar face better than one from a corner) on a grid of kSamples steps a side; with a
+// `spacing` (the pull's measure) on a grid that many apart, of at least kPullSamples steps, and
+// also of the two triangles a quad is read as (FaceTriangles).
+void SampleFace(const QVRDylFace* face, std::vector<QVRMathPoint>& samples, double spacing = 0.0) {
+  const auto steps = [spacing](const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
+    if (spacing <= 0.0) return kSamples;
+    const double longest = std::max({a.DistanceTo(b), b.DistanceTo(c), c.DistanceTo(a)});
+    return std::clamp(static_cast<int>(std::ceil(longest / spacing)), kPullSamples, kMostDenseSteps);
+  };
   const int n = face->GetNbEdges();
   const QVRMathPoint centre = Centre(face);
-  for (int k = 0; k < n; ++k)
-    SampleTriangle(centre, face->GetVertex(k + 1)->GetPoint(), face->GetVertex((k + 1) % n + 1)->GetPoint(), samples,
-                   splits ? kPullSamples : kSamples);
-  if (splits && n == 4)
-    for (int k = 1; k <= 4; ++k)
-      SampleTriangle(face->GetVertex(k)->GetPoint(), face->GetVertex(k % 4 + 1)->GetPoint(),
-                     face->GetVertex((k + 1) % 4 + 1)->GetPoint(), samples, kPullSamples);
+  for (int k = 0; k < n; ++k) {
+    const QVRMathPoint &a = face->GetVertex(k + 1)->GetPoint(), &b = face->GetVertex((k + 1) % n + 1)->GetPoint();
+    SampleTriangle(centre, a, b, samples, steps(centre, a, b));
+  }
+  if (spacing > 0.0 && n == 4) {
+    std::vector<Triangle> read;
+    FaceTriangles(face, read);
+    for (const Triangle& t : read) SampleTriangle(t[0], t[1], t[2], samples, steps(t[0], t[1], t[2]));
+  }
 }
 
 // The faces of a base mesh as fans of triangles round their centres, added to `fans`, and their
 // samples (SampleFace).
-void FansAndSamples(QVRDylMesh* mesh, QVRIPolyMesh* fans, std::vector<QVRMathPoint>& samples, bool splits) {
+void FansAndSamples(QVRDylMesh* mesh, QVRIPolyMesh* fans, std::vector<QVRMathPoint>& samples) {
   QVRListPtrQVRDylFace* faces = nullptr;
   mesh->GetFaces(faces);
   for (QVRDylFace* face : faces->Vector()) {
@@ -455,7 +471,7 @@ void FansAndSamples(QVRDylMesh* mesh, QVRIPolyMesh* fans, std::vector<QVRMathPoi
     for (int k = 1; k <= n; ++k) corners.push_back(fans->AddVertex(face->GetVertex(k)->GetPoint()));
     const int middle = fans->AddVertex(Centre(face));
     for (int k = 0; k < n; ++k) fans->AddTriangle(middle, corners[k], corners[(k + 1) % n]);
-    SampleFace(face, samples, splits);
+    SampleFace(face, samples);
   }
 }
 
@@ -470,8 +486,7 @@ std::vector<QVRMathPoint> PolygonVertices(QVRFyrPolygon* polygon) {
 }
 
 // Both sides of the distance between a base mesh and the surface: from the samples of its faces to
-// the surface (`there`; with `splits` also those of the splits of its quads), from the surface's
-// vertices to its faces (`back`).
+// the surface (`there`), from the surface's vertices to its faces (`back`).
 struct TwoSided {
   Farthest there, back;
   bool Measured() const { return there.distance >= 0.0 && back.distance >= 0.0; }
@@ -479,11 +494,11 @@ struct TwoSided {
 };
 
 TwoSided Distances(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& surface,
-                   const std::vector<QVRMathPoint>& surfaceVertices, bool splits = false) {
+                   const std::vector<QVRMathPoint>& surfaceVertices) {
   TwoSided sides;
   const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New());
   std::vector<QVRMathPoint> samples;
-  FansAndSamples(mesh, fans.Get(), samples, splits);
+  FansAndSamples(mesh, fans.Get(), samples);
   const auto tree =
       QVRRefHolder<QVRPolyPointMeshDistanceAccelerator>::Adopt(QVRPolyPointMeshDistanceAccelerator::New(fans.Get(), nullptr));
   if (!tree) return sides;
@@ -551,6 +566,41 @@ double DenseDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
   }
   const Farthest back = FarthestSample(*tree.Get(), samples);
   return there.distance >= 0.0 && back.distance >= 0.0 ? std::max(there.distance, back.distance) : -1.0;
+}
+
+// The bounding-box diagonal a user divides a base mesh's distance to the surface by: the smaller of
+// the polygon's and the mesh's (a mesh that misses the farthest tips of the surface has the smaller
+// box).
+double UserDiagonal(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
+  const double diagonal = polygon->GetBoundingBox().GetDiagonal();
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  double low[3] = {0.0, 0.0, 0.0}, high[3] = {0.0, 0.0, 0.0};
+  bool first = true;
+  for (const QVRDylVertex* v : vertices->Vector()) {
+    if (!v) continue;
+    const QVRMathPoint& p = v->GetPoint();
+    const double xyz[3] = {p.x(), p.y(), p.z()};
+    for (int c = 0; c < 3; ++c) {
+      low[c] = first ? xyz[c] : std::min(low[c], xyz[c]);
+      high[c] = first ? xyz[c] : std::max(high[c], xyz[c]);
+    }
+    first = false;
+  }
+  if (first) return diagonal;
+  const double own = std::sqrt((high[0] - low[0]) * (high[0] - low[0]) + (high[1] - low[1]) * (high[1] - low[1]) +
+                               (high[2] - low[2]) * (high[2] - low[2]));
+  return own > 0.0 ? std::min(diagonal, own) : diagonal;
+}
+
+// The default deviation as a user measures it on a base mesh (over UserDiagonal).
+double UserAim(QVRDylMesh* mesh, QVRFyrPolygon* polygon) { return kDefaultDeviation * UserDiagonal(mesh, polygon); }
+
+// DenseDistance as a share of UserDiagonal, given over the polygon's diagonal (so that it is judged
+// against the polygon's aims as a user judges it); negative when it cannot be measured.
+double JudgedDistance(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
+  const double distance = DenseDistance(mesh, polygon);
+  return distance < 0.0 ? distance : distance * polygon->GetBoundingBox().GetDiagonal() / UserDiagonal(mesh, polygon);
 }
 
 // Positions of a base mesh's vertices, to restore.
@@ -732,26 +782,28 @@ std::vector<QVRDylFace*> FacesAround(const std::vector<QVRDylVertex*>& vertices)
   return faces;
 }
 
-// The pull's measure of a base mesh's distance to the surface (that of Distances with the splits of
-// its quads), kept per face and per surface vertex, so that a move is measured on the faces it
-// changes and the surface vertices near them.
+// The pull's measure of a base mesh's distance to the surface (that of Distances, its faces sampled
+// `spacing` apart and its quads also as they are read, SampleFace), kept per face and per surface
+// vertex, so that a move is measured on the faces it changes and the surface vertices near them.
 class PullMeasure {
  public:
   PullMeasure(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& surface,
-              const std::vector<QVRMathPoint>& surfaceVertices);
+              const std::vector<QVRMathPoint>& surfaceVertices, double spacing);
 
   const TwoSided& Sides() const { return m_sides; }
 
   // False when the mesh, `changed` (the faces round the vertices moved) at their new places, is
   // surely no nearer than measured; true when it is nearer by the faces changed, their neighbours
   // and the measures kept of the others (a surface vertex nearest to a face changed is measured to
-  // those faces only, so a move that the whole measure would take may be refused).
-  bool MayBeNearer(const std::vector<QVRDylFace*>& changed) const;
+  // those faces only, so a move that the whole measure would take may be refused). When true,
+  // `sampled` holds the farthest sample of each face changed, in their order.
+  bool MayBeNearer(const std::vector<QVRDylFace*>& changed, std::vector<Farthest>& sampled) const;
 
-  // The measure after `changed` moved: those faces sampled anew, and the surface vertices nearest
-  // to them or within their distance of them measured to the whole mesh again; the same as
-  // measuring the whole mesh. False (the measure unchanged) when a face is unknown.
-  bool Update(const std::vector<QVRDylFace*>& changed);
+  // The measure after `changed` moved: those faces sampled anew (or given their farthest samples
+  // by MayBeNearer at these places), and the surface vertices nearest to them or within their
+  // distance of them measured to the whole mesh again; the same as measuring the whole mesh.
+  // False (the measure unchanged) when a face is unknown.
+  bool Update(const std::vector<QVRDylFace*>& changed, const std::vector<Farthest>* sampled = nullptr);
 
  private:
   // Faces of the mesh as fans round their centres, and the tree over them.
@@ -770,6 +822,7 @@ class PullMeasure {
   QVRDylMesh* m_mesh;
   const QVRPolyPointMeshDistanceAccelerator* m_surface;
   const std::vector<QVRMathPoint>* m_points;
+  double m_spacing;
   std::vector<const QVRDylFace*> m_faces;            // in the mesh's order
   std::map<const QVRDylFace*, std::size_t> m_index;  // of each face in m_faces
   std::vector<Farthest> m_faceFarthest;              // the farthest sample of each face
@@ -782,8 +835,8 @@ class PullMeasure {
 };
 
 PullMeasure::PullMeasure(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAccelerator& surface,
-                         const std::vector<QVRMathPoint>& surfaceVertices)
-    : m_mesh(mesh), m_surface(&surface), m_points(&surfaceVertices) {
+                         const std::vector<QVRMathPoint>& surfaceVertices, double spacing)
+    : m_mesh(mesh), m_surface(&surface), m_points(&surfaceVertices), m_spacing(spacing) {
   QVRListPtrQVRDylFace* faces = nullptr;
   m_mesh->GetFaces(faces);
   std::vector<QVRMathPoint> samples;
@@ -792,7 +845,7 @@ PullMeasure::PullMeasure(QVRDylMesh* mesh, const QVRPolyPointMeshDistanceAcceler
     m_index[face] = m_faces.size();
     m_faces.push_back(face);
     samples.clear();
-    SampleFace(face, samples, true);
+    SampleFace(face, samples, m_spacing);
     m_faceFarthest.push_back(FarthestSample(*m_surface, samples));
   }
   Fans();
@@ -880,7 +933,8 @@ bool PullMeasure::Affected(std::size_t i, const std::vector<char>& isChanged, co
   return square < was * was;
 }
 
-bool PullMeasure::MayBeNearer(const std::vector<QVRDylFace*>& changed) const {
+bool PullMeasure::MayBeNearer(const std::vector<QVRDylFace*>& changed, std::vector<Farthest>& sampled) const {
+  sampled.clear();
   const double largest = m_sides.Largest();
   std::vector<char> isChanged;
   double low[3], high[3];
@@ -900,11 +954,15 @@ bool PullMeasure::MayBeNearer(const std::vector<QVRDylFace*>& changed) const {
   std::vector<QVRMathPoint> samples;
   for (const QVRDylFace* face : changed) {
     samples.clear();
-    SampleFace(face, samples, true);
+    SampleFace(face, samples, m_spacing);
+    Farthest farthest;
     for (const QVRMathPoint& p : samples) {
       QVRPolyPointMeshDistanceRecord record;
-      if (distance.Run(p, *m_surface, record) == 0 && record.distance >= largest) return false;
+      if (distance.Run(p, *m_surface, record) != 0) continue;
+      if (record.distance >= largest) return false;
+      if (record.distance > farthest.distance) farthest = {record.distance, p, record.foot};
     }
+    sampled.push_back(farthest);
   }
   // Those the faces changed may reach, measured to them and their neighbours.
   if (near.empty()) return true;
@@ -933,17 +991,21 @@ bool PullMeasure::MayBeNearer(const std::vector<QVRDylFace*>& changed) const {
   return true;
 }
 
-bool PullMeasure::Update(const std::vector<QVRDylFace*>& changed) {
+bool PullMeasure::Update(const std::vector<QVRDylFace*>& changed, const std::vector<Farthest>* sampled) {
   std::vector<char> isChanged;
   double low[3], high[3];
   if (!Mark(changed, isChanged, low, high)) return false;
-  std::vector<QVRMathPoint> samples;
-  for (std::size_t f = 0; f < m_faces.size(); ++f)
-    if (isChanged[f]) {
-      samples.clear();
-      SampleFace(m_faces[f], samples, true);
-      m_faceFarthest[f] = FarthestSample(*m_surface, samples);
-    }
+  if (sampled && sampled->size() == changed.size()) {
+    for (std::size_t k = 0; k < changed.size(); ++k) m_faceFarthest[m_index.at(changed[k])] = (*sampled)[k];
+  } else {
+    std::vector<QVRMathPoint> samples;
+    for (std::size_t f = 0; f < m_faces.size(); ++f)
+      if (isChanged[f]) {
+        samples.clear();
+        SampleFace(m_faces[f], samples, m_spacing);
+        m_faceFarthest[f] = FarthestSample(*m_surface, samples);
+      }
+  }
   // The surface vertices to measure again, chosen before the measures change.
   std::vector<std::size_t> again;
   for (std::size_t i = 0; i < m_points->size(); ++i)
@@ -1003,9 +1065,11 @@ bool TryMove(const Moves& moves, double least, QVRDylMesh* mesh,
 // the middle of their own, onto the surface; where no vertex can move towards the target, the
 // nearest inner ones try to move by the way from the farthest point to it. A move is kept when no
 // face round the moved vertices turns by kPullTurn or more, no corner of those faces leaves the bound
-// of kPullCorners (or goes farther outside), the mesh stays valid and its distance falls, measured on the
-// splits of its quads into triangles too (a vertex pulled onto a tip warps its quads: each split
-// must keep near the surface, not only the fan that SurfaceDistance measures). With `bend` (a
+// of kPullCorners (or goes farther outside), the mesh stays valid and its distance falls, measured
+// kDenseSpacing of the diagonal apart on its faces and on the triangles its quads are read as too (a
+// vertex pulled onto a tip warps its quads: the split read must keep near the surface, not only the
+// fan that SurfaceDistance measures; a coarser grid misses the jags of a noisy border between two
+// border vertices and the bumps under a face). With `bend` (a
 // mesh already pulled so, still farther than the aim) the corner bound widens in steps
 // (kPullCorners) until the mesh is within `goal`. Returns the number of moves kept.
 int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& input, double goal, bool bend) {
@@ -1048,16 +1112,21 @@ int PullToFarthest(QVRDylMesh* mesh, QVRFyrPolygon* polygon, const OpenInput& in
     return ring;
   };
   int moves = 0;
-  // The pulled mesh is held to the splits of its quads too: a vertex pulled onto a tip warps them.
-  // A trial is measured on the faces round the moved vertices and the surface near them; a move
-  // kept, on the whole mesh.
-  auto measure = std::make_unique<PullMeasure>(mesh, *surface.Get(), surfaceVertices);
+  // The pulled mesh is held to the split its quads are read as too: a vertex pulled onto a tip warps
+  // them. A trial is measured on the faces round the moved vertices and the surface near them; a
+  // move kept, on the whole mesh.
+  auto measure = std::make_unique<PullMeasure>(mesh, *surface.Get(), surfaceVertices,
+                                               kDenseSpacing * polygon->GetBoundingBox().GetDiagonal());
   TwoSided sides = measure->Sides();
   if (!sides.Measured() || sides.Largest() <= goal) return moves;
+  // The farthest samples of the faces of a trial that the quick measure let be, for the whole one.
+  std::vector<Farthest> sampled;
   auto better = [&](const std::vector<QVRDylFace*>& faces, bool keep) {
-    if (!keep) return measure->MayBeNearer(faces);
+    if (!keep) return measure->MayBeNearer(faces, sampled);
     PullMeasure next = *measure;
-    if (!next.Update(faces) || !next.Sides().Measured() || next.Sides().Largest() >= sides.Largest()) return false;
+    const bool updated = next.Update(faces, &sampled);
+    sampled.clear();
+    if (!updated || !next.Sides().Measured() || next.Sides().Largest() >= sides.Largest()) return false;
     *measure = std::move(next);
     sides = measure->Sides();
     return true;
@@ -1505,18 +1574,20 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   } else {
     candidates.back().why = "the border-driven conversion closes the inner borders of a mesh with more than two";
   }
-  // Each mesh is pulled onto the surface where it is farther than the deviation aimed at, then
-  // judged once; the remesher's many attempts are spent only when neither road above meets every
-  // aim.
+  // Each mesh is pulled onto the surface where a user could measure it farther than kSampledMargin
+  // of the deviation aimed at (JudgedDistance), until it is within kPullMargin of it (with `bend`,
+  // within kSampledMargin), then judged once; the remesher's many attempts are spent only when
+  // neither road above meets every aim.
   const double aim = kDefaultDeviation * polygon->GetBoundingBox().GetDiagonal();
   auto judge = [&](Candidate& candidate, bool bend) {
     if (!candidate.mesh) return;
-    double distance = DenseDistance(candidate.mesh.Get(), polygon);
-    if (pull && distance > aim &&
-        PullToFarthest(candidate.mesh.Get(), polygon, input, bend ? aim : kPullMargin * aim, bend)) {
+    double distance = JudgedDistance(candidate.mesh.Get(), polygon);
+    if (pull && distance > kSampledMargin * aim &&
+        PullToFarthest(candidate.mesh.Get(), polygon, input,
+                       (bend ? kSampledMargin : kPullMargin) * UserAim(candidate.mesh.Get(), polygon), bend)) {
       if (candidate.road != kBorderRoad && std::abs(candidate.mesh->GetNbFaces() - faces) <= kFaceTolerance * faces)
         CleanUp(candidate.mesh, polygon, input, faces, aim);
-      distance = DenseDistance(candidate.mesh.Get(), polygon);
+      distance = JudgedDistance(candidate.mesh.Get(), polygon);
     }
     candidate.aims = AimsMet(candidate.mesh.Get(), polygon, faces, candidate.distance, candidate.quads, distance);
     candidate.shortfall = Shortfall(candidate.mesh.Get(), polygon, faces, candidate.distance);
@@ -1547,25 +1618,34 @@ OpenConversion ConvertToFaces(QVRGeoFactory& factory, QVRFyrPolygon* polygon, co
   } else {
     candidates.back().why = "the mesh could not be copied for the remesher";
   }
-  // When none is within the aim with its corners kept, each is pulled further, its corners bent.
-  if (pull && std::none_of(candidates.begin(), candidates.end(),
-                           [&](const Candidate& c) { return c.mesh && c.distance <= aim; }))
+  // When none is within the aim with its corners kept, or none meets every aim, each is pulled
+  // further, its corners bent (a result that misses only the distance may then meet every aim, as
+  // may one whose triangles are moved below).
+  if (pull && (std::none_of(candidates.begin(), candidates.end(),
+                            [&](const Candidate& c) { return c.mesh && c.distance <= aim; }) ||
+               std::none_of(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.aims == kAllAims; })))
     for (Candidate& candidate : candidates) judge(candidate, true);
   // When none meets every aim, a result within the count of too many irregular inner vertices has
-  // its triangles moved (no farther than the aim or than it was), kept when it stays acceptable and
-  // meets as many aims.
+  // its triangles moved (no farther than kMoveRoom of the aim beyond the aim or than it was, then
+  // pulled back as the bent pull does), kept when it stays acceptable and meets as many aims.
   if (pull && std::none_of(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.aims == kAllAims; }))
     for (Candidate& candidate : candidates) {
       if (!candidate.mesh || std::abs(candidate.mesh->GetNbFaces() - faces) > kFaceTolerance * faces ||
           FewIrregular(candidate.mesh.Get()))
         continue;
       MeshHolder moved = candidate.mesh;
-      MoveTriangles(polygon, moved, std::max(candidate.distance, aim));
+      MoveTriangles(polygon, moved, std::max(candidate.distance, aim) + kMoveRoom * aim);
       std::string why;
       double distance = 0.0;
       bool quads = false;
       if (moved.Get() == candidate.mesh.Get() || !Acceptable(moved.Get(), input, why)) continue;
-      const int met = AimsMet(moved.Get(), polygon, faces, distance, quads, DenseDistance(moved.Get(), polygon));
+      double judged = JudgedDistance(moved.Get(), polygon);
+      if (judged > std::max(candidate.distance, kSampledMargin * aim)) {
+        PullToFarthest(moved.Get(), polygon, input, kSampledMargin * UserAim(moved.Get(), polygon), true);
+        if (!Acceptable(moved.Get(), input, why)) continue;
+        judged = JudgedDistance(moved.Get(), polygon);
+      }
+      const int met = AimsMet(moved.Get(), polygon, faces, distance, quads, judged);
       if (met < candidate.aims) continue;
       candidate.mesh = std::move(moved);
       candidate.aims = met;

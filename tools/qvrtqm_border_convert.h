@@ -38,15 +38,16 @@ struct OpenConversion {
 /// within a fifth of the third side from it is cut off with that corner, when that brings the
 /// mesh no farther from the surface) and go through the local clean-up of valences
 /// (CleanUpBaseMesh, border vertices in place), each step kept when the mesh stays acceptable and
-/// meets as many aims. A road's kept result farther from the surface than 1 % of the diagonal (sampled
-/// both ways 1/400 of the diagonal apart, each quad read as the two triangles of its diagonal whose
-/// sides face most alike) then has single vertices pulled onto the farthest points of the surface it misses or towards
+/// meets as many aims. A road's kept result farther from the surface than 0.97 % of the diagonal
+/// (sampled both ways 1/400 of the diagonal apart, each quad read as the two triangles of its
+/// diagonal whose sides face most alike, over the smaller diagonal of the polygon's box and the
+/// result's) then has single vertices pulled onto the farthest points of the surface it misses or towards
 /// the surface where it strays (border vertices along the borders, their neighbours dragged along
-/// or relaxed), each move kept only when the result stays valid and nearer, its quads' splits into
-/// triangles included, and no corner of the faces moved leaves 70 to 110 degrees, then 30 to 150,
-/// or goes farther outside, until it is within 0.9 % by the pull's own sampling or no move helps;
-/// when no road's result is within 1 % so, each is pulled further with that bound widened in
-/// steps, until it is within 1 %. The pull moves
+/// or relaxed), each move kept only when the result stays valid and nearer, sampled as densely and
+/// on the split its quads are read as too, and no corner of the faces moved leaves 70 to 110
+/// degrees, then 30 to 150, or goes farther outside, until it is within 0.9 % or no move helps;
+/// when no road's result is within 1 % so, or none meets every aim, each is pulled further with
+/// that bound widened in steps, until it is within 0.97 %. The pull moves
 /// vertices only, so the valences stay; a pulled result of the first or the third road goes through
 /// the clean-up once more, each step kept only when it also stays within 1 % of the diagonal (or no
 /// farther, when it was not). Of the acceptable base meshes those within 10 % of the face count

@@ -166,9 +166,6 @@ struct OpenMeshCase {
   // onto the surface keeps them so; elsewhere no more than the road's own quads have (a pull that
   // bent corners freely left 84 degrees on the cup and 86 on the face at 300 faces).
   double skew[3] = {90.0, 90.0, 90.0};
-  // The largest distance as a user samples it (SampledDistance) at 300 faces, where it is not
-  // `within`: the noisy patch with seven holes still comes out 1.08 % from its surface there.
-  double sampled300 = 0.0;
 };
 
 /// Inner vertices whose valence is not 4, over all vertices.
@@ -192,7 +189,9 @@ class QVRTqmBorderConvertTest : public testing::TestWithParam<OpenMeshCase> {};
 // no road met every aim, the one with seven holes kept 6.3 % at 300, its triangles with a long side
 // along a ring of faces round a hole; before a clean-up that missed an aim was tried again with
 // deeper pair moves and relaxed corners, the one with four holes kept 6.2 % at 300, most of its
-// valence-3 vertices one ring in from a border.
+// valence-3 vertices one ring in from a border; before the pull sampled the faces as densely as the
+// deciding measure and the split a quad is read as, the one with seven holes came out 1.08 % from
+// its surface at 300 as a user samples it, its border edges cutting across the jags of its holes.
 TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
   const OpenMeshes::Mesh made = GetParam().make();
   const int sizes[] = {300, 600, 2000};
@@ -219,8 +218,7 @@ TEST_P(QVRTqmBorderConvertTest, KeepsEveryBorderAtTheFaceCountAsked) {
     EXPECT_LE(distance, GetParam().within) << conversion.road;
     const double sampled = SampledDistance(mesh, made, polygon->GetBoundingBox().GetDiagonal());
     EXPECT_GE(sampled, 0.0);
-    EXPECT_LE(sampled, faces == 300 && GetParam().sampled300 > 0.0 ? GetParam().sampled300 : GetParam().within)
-        << conversion.road;
+    EXPECT_LE(sampled, GetParam().within) << conversion.road;
     EXPECT_GE(static_cast<double>(report.GetNbQuads()) / mesh->GetNbFaces(), GetParam().quads)
         << conversion.road;
     EXPECT_LE(IrregularShare(mesh), GetParam().irregular) << conversion.road;
@@ -251,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertTest,
                                          OpenMeshCase{"NoisyThreeHoles", NoisyThreeHoles, 0.01, 0.95, 0.05},
                                          OpenMeshCase{"NoisyFourHoles", NoisyFourHoles, 0.01, 0.95, 0.05},
                                          OpenMeshCase{"NoisyFiveHoles", NoisyFiveHoles, 0.01, 0.95, 0.05},
-                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.01, 0.95, 0.05, {90.0, 90.0, 90.0}, 0.011},
+                                         OpenMeshCase{"NoisySevenHoles", NoisySevenHoles, 0.01, 0.95, 0.05},
                                          OpenMeshCase{"Terrain", Terrain, 0.01, 0.95, 0.05, {20.0, 20.0, 20.0}}),
                          [](const testing::TestParamInfo<OpenMeshCase>& info) { return info.param.name; });
 
