@@ -42,13 +42,16 @@ bool InputIsValid(const QVRRemeshFaceMatrix& iFaces, const QVRRemeshVertexMatrix
   return valid;
 }
 
+// The areas of the triangles in parallel, summed in order.
 double SurfaceArea(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV) {
-  double area = 0.0;
-  for (Eigen::Index f = 0; f < iF.cols(); ++f) {
+  std::vector<double> areas(size_t(iF.cols()));
+  tbb::parallel_for(Eigen::Index(0), iF.cols(), [&](Eigen::Index f) {
     const Eigen::Vector3d a = iV.col(iF(0, f)).cast<double>(), b = iV.col(iF(1, f)).cast<double>(),
                           c = iV.col(iF(2, f)).cast<double>();
-    area += 0.5 * (b - a).cross(c - a).norm();
-  }
+    areas[size_t(f)] = 0.5 * (b - a).cross(c - a).norm();
+  });
+  double area = 0.0;
+  for (double a : areas) area += a;
   return area;
 }
 
@@ -129,9 +132,9 @@ void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimi
                float iSharpDegrees, std::vector<float>* ioFactor = nullptr) {
   std::unordered_set<uint64_t> lines = LineEdges(ioF, ioV, iSharpDegrees);
   std::vector<Eigen::Vector3f> points(size_t(ioV.cols()));
-  for (Eigen::Index v = 0; v < ioV.cols(); ++v) points[size_t(v)] = ioV.col(v);
+  tbb::parallel_for(Eigen::Index(0), ioV.cols(), [&](Eigen::Index v) { points[size_t(v)] = ioV.col(v); });
   std::vector<std::array<uint32_t, 3>> triangles(size_t(ioF.cols()));
-  for (Eigen::Index f = 0; f < ioF.cols(); ++f) triangles[size_t(f)] = {ioF(0, f), ioF(1, f), ioF(2, f)};
+  tbb::parallel_for(Eigen::Index(0), ioF.cols(), [&](Eigen::Index f) { triangles[size_t(f)] = {ioF(0, f), ioF(1, f), ioF(2, f)}; });
   std::unordered_map<uint64_t, uint32_t> midpoints;
   auto split = [&](std::array<uint32_t, 3>& t, int k, uint32_t m) {
     const uint32_t a = t[size_t(k)], b = t[size_t(k + 1) % 3], o = t[size_t(k + 2) % 3];
@@ -192,10 +195,11 @@ void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimi
     }
   }
   ioV.resize(3, Eigen::Index(points.size()));
-  for (size_t p = 0; p < points.size(); ++p) ioV.col(Eigen::Index(p)) = points[p];
+  tbb::parallel_for(size_t(0), points.size(), [&](size_t p) { ioV.col(Eigen::Index(p)) = points[p]; });
   ioF.resize(3, Eigen::Index(triangles.size()));
-  for (size_t t = 0; t < triangles.size(); ++t)
+  tbb::parallel_for(size_t(0), triangles.size(), [&](size_t t) {
     for (int k = 0; k < 3; ++k) ioF(k, Eigen::Index(t)) = triangles[t][size_t(k)];
+  });
 }
 
 // Components of a triangle mesh, joined through the corners of its triangles.

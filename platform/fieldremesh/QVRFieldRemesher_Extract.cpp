@@ -1,6 +1,7 @@
 #include "QVRFieldRemesherCore.h"
 
 #include "QVRFieldRemesher.h"
+#include "QVRKeptInOrder.h"
 #include "QVRQuadCleanup.h"
 #include "QVRQuadRetile.h"
 #include "QVRSortIntoRows.h"
@@ -63,9 +64,16 @@ public:
     for (bool facing : {true, false}) {
       Vec3 result = m_L.V[at];
       float bestD = std::numeric_limits<float>::infinity();
+      // A triangle about several of the vertices is met again with the same distance, which does
+      // not win: the first few met are skipped when met again.
+      constexpr size_t kSeen = 64;
+      uint32_t seen[kSeen];
+      size_t numSeen = 0;
       auto tryVertex = [&](uint32_t v) {
         for (uint32_t k = m_start[v]; k < m_start[v + 1]; ++k) {
           const uint32_t f = m_faces[k];
+          if (std::find(seen, seen + numSeen, f) != seen + numSeen) continue;
+          if (numSeen < kSeen) seen[numSeen++] = f;
           const Vec3 a = m_L.V[m_F(0, f)], b = m_L.V[m_F(1, f)], c = m_L.V[m_F(2, f)];
           if (facing && (b - a).cross(c - a).normalized().dot(iNormal) < 0.3f) continue;
           const Vec3 q = ClosestOnTriangle(p, a, b, c);
@@ -174,58 +182,86 @@ void CollapseGraph(const Level& L, Graph& oGraph) {
     sum[a] += sum[b];
     count[a] += count[b];
   }
+  // The clusters from here on are read only: roots found in parallel, members grouped per cluster
+  // in their order, each cluster then set up on its own.
+  std::vector<uint32_t> root(n);
+  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
+    uint32_t r = i;
+    while (parent[r] != r) r = parent[r];
+    root[i] = r;
+  });
+  std::vector<uint32_t>().swap(parent);
   std::vector<uint32_t> id(n, kNone);
   uint32_t numClusters = 0;
   for (uint32_t i = 0; i < n; ++i)
-    if (Find(parent, i) == i) id[i] = numClusters++;
-  oGraph.P.assign(numClusters, Vec3::Zero());
-  oGraph.N.assign(numClusters, Vec3::Zero());
-  oGraph.Home.assign(numClusters, kNone);
-  oGraph.S.assign(numClusters, std::numeric_limits<float>::infinity());
-  oGraph.Border.assign(numClusters, 0);
-  std::vector<float> homeDist(numClusters, std::numeric_limits<float>::infinity());
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t r = Find(parent, i), c = id[r];
-    oGraph.P[c] = sum[r] / float(count[r]);
-    oGraph.N[c] += L.N[i];
-    oGraph.S[c] = std::min(oGraph.S[c], std::min(L.S[i], L.SpacingV(i)));
-    oGraph.Border[c] |= L.Border.empty() ? 0 : L.Border[i];
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t c = id[Find(parent, i)];
-    const float d = (L.V[i] - oGraph.P[c]).squaredNorm();
-    if (d < homeDist[c]) homeDist[c] = d, oGraph.Home[c] = i;
-  }
-  for (auto& v : oGraph.N) v = v.norm() > 1e-20f ? Vec3(v.normalized()) : Vec3::UnitZ();
+    if (root[i] == i) id[i] = numClusters++;
+  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) { root[i] = id[root[i]]; });
+  std::vector<uint32_t>& cluster = root;
+  std::vector<uint32_t> memberStart, members;
+  QVRSortIntoRows<uint32_t>(
+      numClusters, n, [&](size_t i, const auto& iSink) { iSink(cluster[i], uint32_t(i)); }, std::less<uint32_t>(),
+      memberStart, members);
+  oGraph.P.resize(numClusters);
+  oGraph.N.resize(numClusters);
+  oGraph.Home.resize(numClusters);
+  oGraph.S.resize(numClusters);
+  oGraph.Border.resize(numClusters);
   // A cluster at a corner of the features sits on the corner; one at a feature line, on the line.
   std::vector<uint8_t> kind(numClusters, kFree);
-  std::vector<float> snapDist(numClusters, std::numeric_limits<float>::infinity());
-  std::vector<uint32_t> snap(numClusters, kNone);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t c = id[Find(parent, i)];
-    if (L.Kind[i] < kind[c] || L.Kind[i] == kFree) continue;
-    const float d = (L.V[i] - oGraph.P[c]).squaredNorm();
-    if (L.Kind[i] > kind[c] || d < snapDist[c]) kind[c] = L.Kind[i], snapDist[c] = d, snap[c] = i;
-  }
-  for (uint32_t c = 0; c < numClusters; ++c) {
-    const uint32_t i = snap[c];
-    if (i == kNone) continue;
+  tbb::parallel_for(uint32_t(0), numClusters, [&](uint32_t c) {
+    const uint32_t* first = members.data() + memberStart[c];
+    const uint32_t* last = members.data() + memberStart[c + 1];
+    const uint32_t r = *first;  // the root is the lowest member
+    const Vec3 p = sum[r] / float(count[r]);
+    Vec3 normal = Vec3::Zero();
+    float s = std::numeric_limits<float>::infinity(), homeDist = s, snapDist = s;
+    uint8_t border = 0;
+    uint32_t home = kNone, snap = kNone;
+    for (const uint32_t* m = first; m != last; ++m) {
+      const uint32_t i = *m;
+      normal += L.N[i];
+      s = std::min(s, std::min(L.S[i], L.SpacingV(i)));
+      border |= L.Border.empty() ? 0 : L.Border[i];
+      const float d = (L.V[i] - p).squaredNorm();
+      if (d < homeDist) homeDist = d, home = i;
+      if (L.Kind[i] < kind[c] || L.Kind[i] == kFree) continue;
+      if (L.Kind[i] > kind[c] || d < snapDist) kind[c] = L.Kind[i], snapDist = d, snap = i;
+    }
+    oGraph.P[c] = p;
+    oGraph.N[c] = normal.norm() > 1e-20f ? Vec3(normal.normalized()) : Vec3::UnitZ();
+    oGraph.S[c] = s;
+    oGraph.Border[c] = border;
+    oGraph.Home[c] = home;
+    if (snap == kNone) return;
     // Only a cluster that lies at the feature moves onto it: one that merely touches it by a vertex
     // stands for a lattice point beside the feature.
-    const Vec3 target = kind[c] == kPoint ? L.CPos[i]
-                                          : Vec3(L.CPos[i] + L.CDir[i] * L.CDir[i].dot(oGraph.P[c] - L.CPos[i]));
-    if ((target - oGraph.P[c]).norm() > (kind[c] == kPoint ? 0.5f : 0.15f) * std::min(L.S[i], L.SpacingV(i))) continue;
+    const Vec3 target = kind[c] == kPoint ? L.CPos[snap]
+                                          : Vec3(L.CPos[snap] + L.CDir[snap] * L.CDir[snap].dot(p - L.CPos[snap]));
+    if ((target - p).norm() > (kind[c] == kPoint ? 0.5f : 0.15f) * std::min(L.S[snap], L.SpacingV(snap))) return;
     oGraph.P[c] = target;
-    oGraph.Home[c] = i;
-  }
-  std::vector<std::pair<uint32_t, uint32_t>> edges;
-  edges.reserve(unit.size() * 2);
-  for (const Edge& e : unit) {
-    const uint32_t a = id[Find(parent, e.I)], b = id[Find(parent, e.J)];
-    if (a == b) continue;
-    edges.emplace_back(a, b);
-    edges.emplace_back(b, a);
-  }
+    oGraph.Home[c] = snap;
+  });
+  std::vector<uint32_t>().swap(members);
+  std::vector<uint32_t>().swap(memberStart);
+  // Both directions of each unit edge between two clusters, in the order of the edges.
+  const uint32_t numUnitBlocks = uint32_t((unit.size() + kBlock - 1) / kBlock);
+  std::vector<uint32_t> edgeStart(numUnitBlocks + 1, 0);
+  auto between = [&](const Edge& e) { return cluster[e.I] != cluster[e.J]; };
+  tbb::parallel_for(uint32_t(0), numUnitBlocks, [&](uint32_t b) {
+    for (size_t k = size_t(b) * kBlock; k < std::min(unit.size(), size_t(b + 1) * kBlock); ++k)
+      edgeStart[b + 1] += 2 * between(unit[k]);
+  });
+  for (uint32_t b = 0; b < numUnitBlocks; ++b) edgeStart[b + 1] += edgeStart[b];
+  std::vector<std::pair<uint32_t, uint32_t>> edges(edgeStart[numUnitBlocks]);
+  tbb::parallel_for(uint32_t(0), numUnitBlocks, [&](uint32_t b) {
+    uint32_t at = edgeStart[b];
+    for (size_t k = size_t(b) * kBlock; k < std::min(unit.size(), size_t(b + 1) * kBlock); ++k) {
+      if (!between(unit[k])) continue;
+      const uint32_t a = cluster[unit[k].I], c = cluster[unit[k].J];
+      edges[at++] = {a, c};
+      edges[at++] = {c, a};
+    }
+  });
   MergeNearVertices(kind, edges, oGraph);
   tbb::parallel_sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
@@ -1068,45 +1104,51 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
       return Low != o.Low ? Low < o.Low : High != o.High ? High < o.High : Which < o.Which;
     }
   };
-  std::vector<Side> sides;
-  sides.reserve(ioResult.FaceCorners.size());
-  for (uint32_t f = 0; f < numFaces; ++f)
+  std::vector<Side> sides(ioResult.FaceCorners.size());
+  tbb::parallel_for(uint32_t(0), uint32_t(numFaces), [&](uint32_t f) {
     for (uint32_t k = 0; k < sizeOf(f); ++k) {
       const uint32_t a = corner(f, k), b = corner(f, (k + 1) % sizeOf(f));
-      sides.push_back({std::min(a, b), std::max(a, b), 4 * f + k});
+      sides[ioResult.FaceStart[f] + k] = {std::min(a, b), std::max(a, b), 4 * f + k};
     }
+  });
   tbb::parallel_sort(sides.begin(), sides.end());
-  // Each run of sides of one edge: its length, from i (counted first, so that the lists are allocated once).
-  auto runEnd = [&](size_t i) {
-    size_t j = i;
-    while (j < sides.size() && sides[j].Low == sides[i].Low && sides[j].High == sides[i].High) ++j;
-    return j;
-  };
-  size_t numPairs = numQuads;
-  for (size_t i = 0; i < sides.size();) {
-    const size_t j = runEnd(i);
-    if (j - i == 2)
-      numPairs += 1 + (sizeOf(sides[i].Which / 4) == 4 || sizeOf(sides[i + 1].Which / 4) == 4 ? 1 : 0);
-    i = j;
-  }
-  pairs.reserve(numPairs);
-  for (size_t i = 0; i < sides.size();) {
-    const size_t j = runEnd(i);
-    const uint32_t a = sides[i].Low, b = sides[i].High;
-    if (j - i == 1) fixed[a] = fixed[b] = 1;
-    if (j - i == 2) {
-      const uint32_t fa = sides[i].Which / 4, fb = sides[i + 1].Which / 4;
-      const uint32_t ta = triangleOf(fa, sides[i].Which % 4), tb = triangleOf(fb, sides[i + 1].Which % 4);
-      pairs.push_back({fa, fb});
-      if (ta != fa || tb != fb) pairs.push_back({ta, tb});
-    }
-    i = j;
-  }
-  for (uint32_t f = 0; f < numFaces; ++f)
-    if (sizeOf(f) == 4) pairs.push_back({firstTriangle[f], firstTriangle[f] + 1});
+  // The first side of each edge (its run of sides); per run, its pairs: two sides make one pair of
+  // polygons, and one of their triangles when either is a quad.
+  std::vector<uint32_t> runs = QVRKeptInOrder(sides.size(), [&](size_t i) {
+    return i == 0 || sides[i].Low != sides[i - 1].Low || sides[i].High != sides[i - 1].High;
+  });
+  const size_t numRuns = runs.size();
+  runs.push_back(uint32_t(sides.size()));
+  std::vector<uint32_t> pairAt(numRuns + 1, 0);
+  tbb::parallel_for(size_t(0), numRuns, [&](size_t r) {
+    const uint32_t i = runs[r];
+    if (runs[r + 1] - i == 2)
+      pairAt[r + 1] = 1 + (sizeOf(sides[i].Which / 4) == 4 || sizeOf(sides[i + 1].Which / 4) == 4 ? 1 : 0);
+  });
+  for (size_t r = 0; r < numRuns; ++r) pairAt[r + 1] += pairAt[r];
+  pairs.resize(pairAt[numRuns] + numQuads);
+  tbb::parallel_for(size_t(0), numRuns, [&](size_t r) {
+    const uint32_t i = runs[r];
+    if (runs[r + 1] - i != 2) return;
+    const uint32_t fa = sides[i].Which / 4, fb = sides[i + 1].Which / 4;
+    const uint32_t ta = triangleOf(fa, sides[i].Which % 4), tb = triangleOf(fb, sides[i + 1].Which % 4);
+    pairs[pairAt[r]] = {fa, fb};
+    if (ta != fa || tb != fb) pairs[pairAt[r] + 1] = {ta, tb};
+  });
+  tbb::parallel_for(size_t(0), numQuads, [&](size_t q) {
+    pairs[pairAt[numRuns] + q] = {firstTriangle[quadOf[q]], firstTriangle[quadOf[q]] + 1};
+  });
+  for (size_t r = 0; r < numRuns; ++r)
+    if (runs[r + 1] - runs[r] == 1) fixed[sides[runs[r]].Low] = fixed[sides[runs[r]].High] = 1;
+  // The edges of the polygons once each, in order.
+  edges.resize(numRuns);
+  tbb::parallel_for(size_t(0), numRuns, [&](size_t r) { edges[r] = {sides[runs[r]].Low, sides[runs[r]].High}; });
+  std::vector<uint32_t>().swap(pairAt);
+  std::vector<uint32_t>().swap(runs);
   std::vector<Side>().swap(sides);
-  for (uint32_t i = 0; i < n; ++i)
+  tbb::parallel_for(uint32_t(0), uint32_t(n), [&](uint32_t i) {
     if (L.Kind[ioHome[i]] == kPoint) fixed[i] = 1;
+  });
   const double foldCos = std::cos(145.0 * M_PI / 180.0);
   auto normalOf = [&](size_t t) -> Eigen::Vector3d {
     Eigen::Vector3d v = Eigen::Vector3d::Zero();
@@ -1125,24 +1167,9 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
   tbb::parallel_for(size_t(0), pairs.size(), [&](size_t p) {
     isFolded[p] = isFold(normalOf(pairs[p].first), normalOf(pairs[p].second));
   });
-  auto foldedPairs = [&]() {
-    std::vector<uint32_t> found;
-    for (uint32_t p = 0; p < pairs.size(); ++p)
-      if (isFolded[p]) found.push_back(p);
-    return found;
-  };
+  auto foldedPairs = [&]() { return QVRKeptInOrder(pairs.size(), [&](size_t p) { return isFolded[p] != 0; }); };
   std::vector<uint32_t> folded = foldedPairs();
   if (folded.empty()) return;
-  // The edges of the polygons once each, in order.
-  edges.reserve(ioResult.FaceCorners.size());
-  for (uint32_t f = 0; f < numFaces; ++f)
-    for (uint32_t k = 0; k < sizeOf(f); ++k) {
-      const uint32_t a = corner(f, k), b = corner(f, (k + 1) % sizeOf(f));
-      edges.push_back({std::min(a, b), std::max(a, b)});
-    }
-  tbb::parallel_sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  edges.shrink_to_fit();
   std::vector<uint32_t> faceStart, facesOf;  // the polygons about each point
   QVRSortIntoRows<uint32_t>(
       n, numFaces,
@@ -1157,7 +1184,9 @@ void UnfoldFaces(const Level& L, const SurfaceProjector& iProjector, std::vector
   std::vector<Vec3> sum(n);
   std::vector<uint32_t> count(n);
   constexpr int kRounds = 40;
+  int rounds = 0;
   for (int round = 0; round < kRounds && !folded.empty(); ++round) {
+    ++rounds;
     // The corners of the folded elements, widened by a ring every few rounds.
     std::fill(moving.begin(), moving.end(), 0);
     for (uint32_t p : folded)
@@ -1235,17 +1264,27 @@ void CleanUpInCells(const std::vector<Vec3>& iPoints, const std::vector<uint32_t
                     const std::vector<uint8_t>& iFeature, float iScale, const QVRQuadCleanup::Projection& iProject,
                     std::vector<std::vector<uint32_t>>& ioFaces) {
   const size_t nf = ioFaces.size();
-  std::vector<std::vector<uint32_t>> facesOf(iPoints.size());
-  for (uint32_t f = 0; f < nf; ++f)
-    for (uint32_t v : ioFaces[f]) facesOf[v].push_back(f);
+  // The faces about each point; faces share a point both ways, so a face's neighbours are read.
+  std::vector<uint32_t> facesStart, facesOf;
+  auto listFaces = [&]() {
+    QVRSortIntoRows<uint32_t>(
+        iPoints.size(), nf,
+        [&](size_t f, const auto& iSink) {
+          for (uint32_t v : ioFaces[f]) iSink(v, uint32_t(f));
+        },
+        std::less<uint32_t>(), facesStart, facesOf);
+  };
+  listFaces();
   // Faces within iRings rings of the faces marked (1) get marked too.
   auto grow = [&](std::vector<uint8_t>& ioMarked, int iRings) {
     for (int r = 0; r < iRings; ++r) {
-      std::vector<uint8_t> next(ioMarked);
-      for (uint32_t f = 0; f < nf; ++f)
-        if (ioMarked[f])
-          for (uint32_t v : ioFaces[f])
-            for (uint32_t g : facesOf[v]) next[g] = 1;
+      std::vector<uint8_t> next(nf);
+      tbb::parallel_for(uint32_t(0), uint32_t(nf), [&](uint32_t f) {
+        uint8_t marked = ioMarked[f];
+        for (uint32_t v : ioFaces[f])
+          for (uint32_t k = facesStart[v]; k < facesStart[v + 1] && !marked; ++k) marked = ioMarked[facesOf[k]];
+        next[f] = marked;
+      });
       ioMarked.swap(next);
     }
   };
@@ -1256,35 +1295,43 @@ void CleanUpInCells(const std::vector<Vec3>& iPoints, const std::vector<uint32_t
   for (int round = 0; round < 3; ++round) {
     // Cell of each face by its first corner.
     std::vector<std::pair<uint64_t, uint32_t>> cellOf(nf);
-    for (uint32_t f = 0; f < nf; ++f) {
+    tbb::parallel_for(uint32_t(0), uint32_t(nf), [&](uint32_t f) {
       const Vec3 q = (iPoints[ioFaces[f][0]] - low) / side + Vec3::Constant(float(round) / 3.f);
       const uint64_t x = uint64_t(q.x()), y = uint64_t(q.y()), z = uint64_t(q.z());
       cellOf[f] = {(x << 42) | (y << 21) | z, f};
-    }
+    });
     std::vector<uint8_t> fixed(nf, 0);
-    for (uint32_t f = 0; f < nf; ++f)
+    tbb::parallel_for(uint32_t(0), uint32_t(nf), [&](uint32_t f) {
       for (uint32_t v : ioFaces[f])
-        for (uint32_t g : facesOf[v]) fixed[f] |= cellOf[g].first != cellOf[f].first;
+        for (uint32_t k = facesStart[v]; k < facesStart[v + 1]; ++k) fixed[f] |= cellOf[facesOf[k]].first != cellOf[f].first;
+    });
     grow(fixed, kCleanUpMargin);
     if (round > 0) {
       std::vector<uint8_t> near(fixedInAll);
       grow(near, 2);
-      for (uint32_t f = 0; f < nf; ++f) fixed[f] |= !near[f];
+      tbb::parallel_for(uint32_t(0), uint32_t(nf), [&](uint32_t f) { fixed[f] |= !near[f]; });
     }
-    for (uint32_t f = 0; f < nf; ++f) fixedInAll[f] &= fixed[f];
+    tbb::parallel_for(uint32_t(0), uint32_t(nf), [&](uint32_t f) { fixedInAll[f] &= fixed[f]; });
     // A cell holds its free faces and the two rings about them, all it reads.
     std::vector<uint8_t> taken(nf);
-    for (uint32_t f = 0; f < nf; ++f) taken[f] = !fixed[f];
+    tbb::parallel_for(uint32_t(0), uint32_t(nf), [&](uint32_t f) { taken[f] = !fixed[f]; });
     grow(taken, 2);
-    std::sort(cellOf.begin(), cellOf.end());
+    tbb::parallel_sort(cellOf.begin(), cellOf.end());
     std::vector<size_t> start;
     for (size_t i = 0; i < nf; ++i)
       if (i == 0 || cellOf[i].first != cellOf[i - 1].first) start.push_back(i);
     start.push_back(nf);
-    tbb::parallel_for(size_t(0), start.size() - 1, [&](size_t c) {
+    // Cells with a free face, the most faces first: the largest cells start first. Each cell changes
+    // only its own faces, so the order does not change the result.
+    std::vector<std::pair<size_t, size_t>> cells;
+    for (size_t c = 0; c + 1 < start.size(); ++c) {
+      size_t held = 0;
       bool any = false;
-      for (size_t i = start[c]; i < start[c + 1]; ++i) any |= !fixed[cellOf[i].second];
-      if (!any) return;
+      for (size_t i = start[c]; i < start[c + 1]; ++i) held += taken[cellOf[i].second], any |= !fixed[cellOf[i].second];
+      if (any) cells.emplace_back(held, c);
+    }
+    std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    auto cleanCell = [&](size_t c) {
       // The cell's faces over its own points, renumbered.
       std::unordered_map<uint32_t, uint32_t> local;
       std::vector<uint32_t> global;
@@ -1324,10 +1371,14 @@ void CleanUpInCells(const std::vector<Vec3>& iPoints, const std::vector<uint32_t
         corners.clear();
         for (uint32_t v : out[i]) corners.push_back(global[old[v]]);
       }
-    });
-    for (auto& list : facesOf) list.clear();
-    for (uint32_t f = 0; f < nf; ++f)
-      for (uint32_t v : ioFaces[f]) facesOf[v].push_back(f);
+    };
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, cells.size(), 1),
+        [&](const tbb::blocked_range<size_t>& r) {
+          for (size_t k = r.begin(); k != r.end(); ++k) cleanCell(cells[k].second);
+        },
+        tbb::simple_partitioner());
+    if (round < 2) listFaces();
   }
 }
 

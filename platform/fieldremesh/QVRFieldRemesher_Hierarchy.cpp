@@ -1,5 +1,6 @@
 #include "QVRFieldRemesherCore.h"
 
+#include "QVRKeptInOrder.h"
 #include "QVRSortIntoRows.h"
 
 #include <tbb/blocked_range.h>
@@ -154,14 +155,20 @@ void ColourLevel(Level& ioLevel) {
   std::vector<uint32_t> seen;
   uint32_t numColours = 0;
   for (size_t i = 0; i < n; ++i) {
-    seen.clear();
+    // The lowest colour of no earlier neighbour: from a mask of the first 64, else from their list.
+    uint64_t taken = 0;
     for (uint32_t k = ioLevel.AdjStart[i]; k < ioLevel.AdjStart[i + 1]; ++k)
-      if (ioLevel.AdjIdx[k] < i) seen.push_back(colour[ioLevel.AdjIdx[k]]);
-    std::sort(seen.begin(), seen.end());
-    uint32_t c = 0;
-    for (uint32_t s : seen) {
-      if (s == c) ++c;
-      else if (s > c) break;
+      if (ioLevel.AdjIdx[k] < i && colour[ioLevel.AdjIdx[k]] < 64) taken |= uint64_t(1) << colour[ioLevel.AdjIdx[k]];
+    uint32_t c = taken != ~uint64_t(0) ? uint32_t(__builtin_ctzll(~taken)) : 64;
+    if (c == 64) {
+      seen.clear();
+      for (uint32_t k = ioLevel.AdjStart[i]; k < ioLevel.AdjStart[i + 1]; ++k)
+        if (ioLevel.AdjIdx[k] < i) seen.push_back(colour[ioLevel.AdjIdx[k]]);
+      std::sort(seen.begin(), seen.end());
+      for (uint32_t s : seen) {
+        if (s == c) ++c;
+        else if (s > c) break;
+      }
     }
     colour[i] = c;
     numColours = std::max(numColours, c + 1);
@@ -192,22 +199,27 @@ bool Coarsen(Level& ioFine, Level& oCoarse) {
     float Score;
     uint32_t I, J;
   };
-  std::vector<Candidate> pairs;
-  for (uint32_t i = 0; i < n; ++i)
-    if (mate[i] != kNone && i < mate[i]) pairs.push_back({PairScore(ioFine, i, mate[i]), i, mate[i]});
+  const std::vector<uint32_t> lower = QVRKeptInOrder(n, [&](size_t i) { return mate[i] != kNone && i < mate[i]; });
+  std::vector<Candidate> pairs(lower.size());
+  tbb::parallel_for(size_t(0), lower.size(), [&](size_t k) {
+    const uint32_t i = lower[k];
+    pairs[k] = {PairScore(ioFine, i, mate[i]), i, mate[i]};
+  });
   std::vector<uint32_t>().swap(mate);
   tbb::parallel_sort(pairs.begin(), pairs.end(), [](const Candidate& a, const Candidate& b) {
     if (a.Score != b.Score) return a.Score > b.Score;
     return a.I != b.I ? a.I < b.I : a.J < b.J;
   });
   ioFine.Parent.assign(n, kNone);
-  uint32_t next = 0;
+  uint32_t next = uint32_t(pairs.size());
   std::vector<float> clusterArea;
   clusterArea.reserve(n / 2 + 1);
-  for (const Candidate& c : pairs) {
-    ioFine.Parent[c.I] = ioFine.Parent[c.J] = next++;
-    clusterArea.push_back(ioFine.A[c.I] + ioFine.A[c.J]);
-  }
+  clusterArea.resize(pairs.size());
+  tbb::parallel_for(uint32_t(0), next, [&](uint32_t p) {
+    const Candidate& c = pairs[p];
+    ioFine.Parent[c.I] = ioFine.Parent[c.J] = p;
+    clusterArea[p] = ioFine.A[c.I] + ioFine.A[c.J];
+  });
   std::vector<Candidate>().swap(pairs);
   // A vertex left alone joins the most similar neighbouring pair that stays under the cap; a vertex
   // carried up alone would keep its fine neighbours and become a leaf of the coarser graph. The
@@ -315,9 +327,15 @@ void MatchPairs(const Level& iLevel, float iAreaCap, std::vector<uint32_t>& oMat
     ForEach(active, [&](uint32_t i) {
       if (pick[i] != kNone && pick[pick[i]] == i) oMate[i] = pick[i];
     });
+    auto unmatched = [&](uint32_t i) { return oMate[i] == kNone && pick[i] != kNone; };
     still.clear();
-    for (uint32_t i : active)
-      if (oMate[i] == kNone && pick[i] != kNone) still.push_back(i);
+    if (active.size() < 4096) {
+      for (uint32_t i : active)
+        if (unmatched(i)) still.push_back(i);
+    } else {
+      still = QVRKeptInOrder(active.size(), [&](size_t k) { return unmatched(active[k]); });
+      tbb::parallel_for(size_t(0), still.size(), [&](size_t k) { still[k] = active[still[k]]; });
+    }
     active.swap(still);
     ForEach(active, [&](uint32_t i) {
       if (oMate[pick[i]] != kNone) choose(i);

@@ -29,10 +29,12 @@ public:
     m_order.resize(m);
     std::iota(m_order.begin(), m_order.end(), 0u);
     m_centre.resize(m);
-    for (uint32_t f = 0; f < m; ++f) m_centre[f] = (iV.col(iF(0, f)) + iV.col(iF(1, f)) + iV.col(iF(2, f))) / 3.f;
-    m_nodes.reserve(4 * (size_t(m) / kLeaf + 1));
-    m_nodes.resize(1);
-    Build(0, 0, m);
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, m, 4096), [&](const tbb::blocked_range<uint32_t>& r) {
+      for (uint32_t f = r.begin(); f != r.end(); ++f)
+        m_centre[f] = (iV.col(iF(0, f)) + iV.col(iF(1, f)) + iV.col(iF(2, f))) / 3.f;
+    });
+    m_nodes.resize(2 * Leaves(m) - 1);
+    Build(0, 0, m, 1);
   }
 
   /// Distance along the unit direction d from p to the first triangle whose front faces away from d
@@ -119,25 +121,57 @@ private:
     return true;
   }
 
-  // Node iNode over the triangles [iBegin, iEnd) of the order; the two children of an inner node
-  // sit next to each other.
-  void Build(uint32_t iNode, uint32_t iBegin, uint32_t iEnd) {
-    Vec3 lo = Vec3::Constant(kInf), hi = Vec3::Constant(-kInf), clo = lo, chi = hi;
-    for (uint32_t k = iBegin; k < iEnd; ++k) {
-      const uint32_t f = m_order[k];
-      for (int c = 0; c < 3; ++c) {
-        lo = lo.cwiseMin(Vec3(m_V.col(m_F(c, f))));
-        hi = hi.cwiseMax(Vec3(m_V.col(m_F(c, f))));
-      }
-      clo = clo.cwiseMin(m_centre[f]);
-      chi = chi.cwiseMax(m_centre[f]);
+  // Leaves of the subtree over iSize triangles, so that the nodes of a subtree can be numbered
+  // before it is built: the ranges of one depth have two sizes at most, v (cv of them) and v + 1 (cw).
+  static uint32_t Leaves(uint32_t iSize) {
+    uint32_t v = iSize, cv = 1, cw = 0, leaves = 0;
+    while (v + 1 > kLeaf) {
+      if (v <= kLeaf) leaves += cv, cv = 0;
+      const uint32_t h = v / 2;
+      // v splits into h and v - h, v + 1 into h + (v odd) and h + 1.
+      const uint32_t nv = (v % 2 == 0 ? 2 * cv + cw : cv), nw = (v % 2 == 0 ? cw : cv + 2 * cw);
+      v = h, cv = nv, cw = nw;
     }
-    m_nodes[iNode].Lo = lo;
-    m_nodes[iNode].Hi = hi;
+    return leaves + cv + cw;
+  }
+
+  // Node iNode over the triangles [iBegin, iEnd) of the order; the two children of an inner node
+  // sit next to each other at iFree, the nodes below the first child after them, then those below
+  // the second. Long ranges find their bounds and build their two subtrees in parallel; the tree is
+  // the same as one built in order.
+  void Build(uint32_t iNode, uint32_t iBegin, uint32_t iEnd, uint32_t iFree) {
+    constexpr uint32_t kParallel = 1u << 14;
+    Node& node = m_nodes[iNode];
     if (iEnd - iBegin <= kLeaf) {
-      m_nodes[iNode].First = iBegin;
-      m_nodes[iNode].Count = iEnd - iBegin;
+      Vec3 lo = Vec3::Constant(kInf), hi = Vec3::Constant(-kInf);
+      for (uint32_t k = iBegin; k < iEnd; ++k)
+        for (int c = 0; c < 3; ++c) {
+          lo = lo.cwiseMin(Vec3(m_V.col(m_F(c, m_order[k]))));
+          hi = hi.cwiseMax(Vec3(m_V.col(m_F(c, m_order[k]))));
+        }
+      node.Lo = lo;
+      node.Hi = hi;
+      node.First = iBegin;
+      node.Count = iEnd - iBegin;
       return;
+    }
+    // Bounds of the centres, per block of a long range; min and max do not depend on the order.
+    auto bound = [&](uint32_t iFirst, uint32_t iLast, Vec3& ioLo, Vec3& ioHi) {
+      for (uint32_t k = iFirst; k < iLast; ++k) {
+        ioLo = ioLo.cwiseMin(m_centre[m_order[k]]);
+        ioHi = ioHi.cwiseMax(m_centre[m_order[k]]);
+      }
+    };
+    Vec3 clo = Vec3::Constant(kInf), chi = Vec3::Constant(-kInf);
+    if (iEnd - iBegin > kParallel) {
+      const uint32_t blocks = (iEnd - iBegin + kParallel - 1) / kParallel;
+      std::vector<Vec3> lo(blocks, clo), hi(blocks, chi);
+      tbb::parallel_for(uint32_t(0), blocks, [&](uint32_t b) {
+        bound(iBegin + b * kParallel, std::min(iEnd, iBegin + (b + 1) * kParallel), lo[b], hi[b]);
+      });
+      for (uint32_t b = 0; b < blocks; ++b) clo = clo.cwiseMin(lo[b]), chi = chi.cwiseMax(hi[b]);
+    } else {
+      bound(iBegin, iEnd, clo, chi);
     }
     int axis = 0;
     (chi - clo).maxCoeff(&axis);
@@ -146,11 +180,17 @@ private:
       const float a = m_centre[x][axis], b = m_centre[y][axis];
       return a != b ? a < b : x < y;
     });
-    const uint32_t children = uint32_t(m_nodes.size());
-    m_nodes.resize(m_nodes.size() + 2);
-    m_nodes[iNode].First = children;
-    Build(children, iBegin, mid);
-    Build(children + 1, mid, iEnd);
+    node.First = iFree;
+    const uint32_t second = iFree + 2 * Leaves(mid - iBegin);
+    auto child = [&](int c) {
+      if (c == 0) Build(iFree, iBegin, mid, iFree + 2);
+      else Build(iFree + 1, mid, iEnd, second);
+    };
+    if (iEnd - iBegin > kParallel) tbb::parallel_for(0, 2, child);
+    else child(0), child(1);
+    // The box of the triangles is the union of the children's.
+    node.Lo = m_nodes[iFree].Lo.cwiseMin(m_nodes[iFree + 1].Lo);
+    node.Hi = m_nodes[iFree].Hi.cwiseMax(m_nodes[iFree + 1].Hi);
   }
 
   const QVRRemeshFaceMatrix& m_F;

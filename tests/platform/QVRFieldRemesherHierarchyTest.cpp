@@ -1,4 +1,5 @@
 #include "QVRFieldRemesherCore.h"
+#include "QVRKeptInOrder.h"
 #include "QVRSortIntoRows.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,68 @@ TEST(QVRSortIntoRowsTest, RowsAreThoseOfASerialSort) {
     EXPECT_EQ(values, expectedValues);
     EXPECT_EQ(startOne, expectedStart);
     EXPECT_EQ(valuesOne, expectedValues);
+  }
+}
+
+// The kept indices are those of a serial scan, in order, on any thread count, across block ends.
+TEST(QVRKeptInOrderTest, KeptAreThoseOfASerialScan) {
+  for (size_t size : {size_t(0), size_t(1), size_t(16384), size_t(16385), size_t(100000)}) {
+    SCOPED_TRACE(std::to_string(size) + " indices");
+    std::vector<uint8_t> keep(size);
+    std::mt19937 random(5);
+    for (uint8_t& k : keep) k = random() % 3 == 0;
+    auto kept = [&] { return QVRKeptInOrder(size, [&](size_t i) { return keep[i] != 0; }); };
+    std::vector<uint32_t> expected;
+    for (size_t i = 0; i < size; ++i)
+      if (keep[i]) expected.push_back(uint32_t(i));
+    std::vector<uint32_t> one;
+    tbb::task_arena(1).execute([&] { one = kept(); });
+    EXPECT_EQ(kept(), expected);
+    EXPECT_EQ(one, expected);
+  }
+}
+
+// Greedy colouring in vertex order: each vertex takes the lowest colour of none of its earlier
+// neighbours; the phases list the vertices colour by colour, in order. Dense graphs need more than
+// 64 colours.
+TEST(QVRFieldRemesherColourTest, ColoursAreTheLowestFreeInVertexOrder) {
+  struct Case {
+    const char* name;
+    uint32_t vertices;
+    std::function<bool(uint32_t, uint32_t)> linked;
+  };
+  const std::vector<Case> cases = {
+      {"path", 50, [](uint32_t a, uint32_t b) { return a + 1 == b || b + 1 == a; }},
+      {"complete_70", 70, [](uint32_t a, uint32_t b) { return a != b; }},
+      {"complete_70_but_pairs", 70, [](uint32_t a, uint32_t b) { return a != b && a / 2 != b / 2; }},
+      {"random", 300, [](uint32_t a, uint32_t b) { return a != b && (a * 7919u + b * 7919u) % 13 == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Level level;
+    for (uint32_t a = 0; a < c.vertices; ++a) {
+      for (uint32_t b = 0; b < c.vertices; ++b)
+        if (c.linked(a, b)) level.AdjIdx.push_back(b);
+      level.AdjStart.push_back(uint32_t(level.AdjIdx.size()));
+    }
+    level.V.resize(c.vertices);
+    QVRFieldCore::ColourLevel(level);
+    std::vector<uint32_t> colour(c.vertices);
+    for (uint32_t a = 0; a < c.vertices; ++a) {
+      std::vector<char> used(c.vertices + 1, 0);
+      for (uint32_t b = 0; b < a; ++b)
+        if (c.linked(a, b)) used[colour[b]] = 1;
+      colour[a] = uint32_t(std::find(used.begin(), used.end(), 0) - used.begin());
+    }
+    const uint32_t colours = *std::max_element(colour.begin(), colour.end()) + 1;
+    std::vector<uint32_t> start(colours + 1, 0), phases;
+    for (uint32_t k = 0; k < colours; ++k) {
+      for (uint32_t a = 0; a < c.vertices; ++a)
+        if (colour[a] == k) phases.push_back(a);
+      start[k + 1] = uint32_t(phases.size());
+    }
+    EXPECT_EQ(level.PhaseStart, start);
+    EXPECT_EQ(level.PhaseVertices, phases);
   }
 }
 
