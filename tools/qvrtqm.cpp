@@ -8,6 +8,7 @@
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmP2QConstraint.h"
 #include "QVRTqmPolygonToBaseMesh.h"
+#include "qvrtqm_border_convert.h"
 #include "qvrtqm_commands.h"
 #include "qvrtqm_driver_input.h"
 #include "qvrtqm_explicit_road.h"
@@ -429,6 +430,14 @@ bool WriteMapping(QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* base, QVRFyr
   return true;
 }
 
+// A base mesh that may be written for `surface`: valid, with its components and border loops.
+bool KeepsTheMesh(QVRDylMesh* mesh, const QVRMeshValidity& surface) {
+  if (!mesh) return false;
+  const QVRMeshValidity report(mesh);
+  return report.IsValid() && report.GetNbComponents() == surface.GetNbComponents() &&
+         report.GetNbBorderLoops() == surface.GetNbBorderLoops();
+}
+
 int RunConvert(const ConvertOptions& options, DriverInput& input) {
   const auto start = std::chrono::steady_clock::now();
   std::optional<QuietDebugStream> quiet;
@@ -470,6 +479,21 @@ int RunConvert(const ConvertOptions& options, DriverInput& input) {
   const bool converted = RunConversion(*conversion, withMapping, failed, code);
   auto baseMesh = QVRRefHolder<QVRDylMesh>::Adopt(converted ? conversion->GetBaseMesh() : nullptr);
   QVRDylMesh* mesh = baseMesh.Get();
+  int loops = mesh ? conversion->GetNbHoles() : 0;
+  // With every border a constraint at spacings, a conversion that fails, or loses or opens a border,
+  // is tried again with gradient flows added through the wide gaps between the flow ends on each
+  // inner border.
+  if (options.constraints.empty() && !withMapping && options.number[0] <= 0 && options.number[1] <= 0 &&
+      surface.GetNbBorderLoops() > 1 && !KeepsTheMesh(mesh, surface)) {
+    const auto spacing = [&](int slot) { return options.spacing[slot] > 0.0 ? options.spacing[slot] : diagonal / 16.0; };
+    OpenConversion retried = ConvertOpenPolygonAtSpacings(polygon, spacing(0), spacing(1));
+    if (retried.mesh) {
+      std::printf("retried: gradient flows added on the inner borders\n");
+      baseMesh = std::move(retried.mesh);
+      mesh = baseMesh.Get();
+      loops = QVRMeshValidity(mesh).GetNbBorderLoops();
+    }
+  }
   int result = 0;
   std::optional<QVRMeshValidity> validity;
   if (!mesh) {
@@ -477,7 +501,7 @@ int RunConvert(const ConvertOptions& options, DriverInput& input) {
                  FailureHint(failed));
     result = kConversionError;
   } else {
-    ReportBaseMesh(mesh, conversion->GetNbHoles());
+    ReportBaseMesh(mesh, loops);
     validity.emplace(mesh);
     if (!validity->IsValid()) {
       std::fprintf(stderr, "qvrtqm: the base mesh is not valid (%s); nothing written\n", validity->Failure().c_str());

@@ -1273,15 +1273,16 @@ bool Acceptable(QVRDylMesh* mesh, const OpenInput& input, std::string& why) {
   return false;
 }
 
-// One conversion with every border a constraint and both flow spacings `spacing`.
+// One conversion with every border a constraint, gradient flows `spacing` apart and iso flows `iso`
+// apart (`spacing` when not positive).
 MeshHolder ExplicitRun(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const OpenInput& input, double spacing,
-                       std::string& why) {
+                       std::string& why, double iso = 0.0) {
   std::vector<ConstraintHolder> constraints;
   BorderConstraints(factory, polygon, constraints);
   std::unique_ptr<QVRTqmPolygonToBaseMesh> conversion(QVRTqmCreatePolygonToBaseMesh(&factory, polygon, nullptr));
   if (!conversion) return MeshHolder();
   conversion->SetDistance(1, spacing);
-  conversion->SetDistance(2, spacing);
+  conversion->SetDistance(2, iso > 0.0 ? iso : spacing);
   for (ConstraintHolder& constraint : constraints) conversion->AddConstraint(constraint.Get());
   std::string failed;
   int code = 0;
@@ -1809,6 +1810,20 @@ OpenConversion ConvertOpenPolygonEveryBorder(QVRFyrPolygon* polygon, int faces) 
       result.road = kExplicitRoad;
       result.failure.clear();
     }
+    return result;
+  });
+}
+
+OpenConversion ConvertOpenPolygonAtSpacings(QVRFyrPolygon* polygon, double gradient, double iso) {
+  return ConvertCopy(polygon, [gradient, iso](QVRGeoFactory& factory, QVRFyrPolygon* copy, const OpenInput& input) {
+    OpenConversion result;
+    MeshHolder mesh = ExplicitRun(factory, copy, input, gradient, result.failure, iso);
+    if (!mesh) return result;
+    FitToSurface(mesh.Get(), copy, input, false);
+    if (!Acceptable(mesh.Get(), input, result.failure)) return result;
+    result.mesh = std::move(mesh);
+    result.road = kExplicitRoad;
+    result.failure.clear();
     return result;
   });
 }

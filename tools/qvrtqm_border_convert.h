@@ -65,6 +65,12 @@ OpenConversion ConvertOpenPolygon(QVRFyrPolygon* polygon, int faces);
 /// acceptable base mesh (its vertices not pulled onto the surface), or none with the reason.
 OpenConversion ConvertOpenPolygonEveryBorder(QVRFyrPolygon* polygon, int faces);
 
+/// One conversion of `polygon` with every border a constraint, gradient flows `gradient` apart and
+/// iso flows `iso` apart, gradient flows added through the wide gaps between the flow ends on each
+/// inner border, its vertices fitted to the surface and the borders: the base mesh when acceptable
+/// (valid, the polygon's topology, its borders where the polygon's are), or none with the reason.
+OpenConversion ConvertOpenPolygonAtSpacings(QVRFyrPolygon* polygon, double gradient, double iso);
+
 /// Largest distance between the base mesh and the polygon, sampled both ways (points on a grid
 /// over each face of the base mesh onto the polygon, vertices of the polygon onto the base mesh,
 /// its faces split into triangles round their centres); negative when either side has no
