@@ -430,12 +430,10 @@ bool WriteMapping(QVRKyvSubdivisionMappingOperator& op, QVRDylMesh* base, QVRFyr
   return true;
 }
 
-// A base mesh that may be written for `surface`: valid, with its components and border loops.
-bool KeepsTheMesh(QVRDylMesh* mesh, const QVRMeshValidity& surface) {
-  if (!mesh) return false;
-  const QVRMeshValidity report(mesh);
-  return report.IsValid() && report.GetNbComponents() == surface.GetNbComponents() &&
-         report.GetNbBorderLoops() == surface.GetNbBorderLoops();
+// A base mesh whose report is `report` has the components and border loops of the mesh reported as
+// `surface`.
+bool KeepsTheBorders(const QVRMeshValidity& report, const QVRMeshValidity& surface) {
+  return report.GetNbComponents() == surface.GetNbComponents() && report.GetNbBorderLoops() == surface.GetNbBorderLoops();
 }
 
 int RunConvert(const ConvertOptions& options, DriverInput& input) {
@@ -479,35 +477,35 @@ int RunConvert(const ConvertOptions& options, DriverInput& input) {
   const bool converted = RunConversion(*conversion, withMapping, failed, code);
   auto baseMesh = QVRRefHolder<QVRDylMesh>::Adopt(converted ? conversion->GetBaseMesh() : nullptr);
   QVRDylMesh* mesh = baseMesh.Get();
+  std::optional<QVRMeshValidity> validity;
+  if (mesh) validity.emplace(mesh);
   int loops = mesh ? conversion->GetNbHoles() : 0;
   // With every border a constraint at spacings, a conversion that fails, or loses or opens a border,
   // is tried again with gradient flows added through the wide gaps between the flow ends on each
   // inner border.
   if (options.constraints.empty() && !withMapping && options.number[0] <= 0 && options.number[1] <= 0 &&
-      surface.GetNbBorderLoops() > 1 && !KeepsTheMesh(mesh, surface)) {
+      surface.GetNbBorderLoops() > 1 && !(validity && validity->IsValid() && KeepsTheBorders(*validity, surface))) {
     const auto spacing = [&](int slot) { return options.spacing[slot] > 0.0 ? options.spacing[slot] : diagonal / 16.0; };
     OpenConversion retried = ConvertOpenPolygonAtSpacings(polygon, spacing(0), spacing(1));
     if (retried.mesh) {
       std::printf("retried: gradient flows added on the inner borders\n");
       baseMesh = std::move(retried.mesh);
       mesh = baseMesh.Get();
-      loops = QVRMeshValidity(mesh).GetNbBorderLoops();
+      validity.emplace(mesh);
+      loops = validity->GetNbBorderLoops();
     }
   }
   int result = 0;
-  std::optional<QVRMeshValidity> validity;
   if (!mesh) {
     std::fprintf(stderr, "qvrtqm: conversion failed in the %s run (code %d): %s\n", failed.c_str(), code,
                  FailureHint(failed));
     result = kConversionError;
   } else {
     ReportBaseMesh(mesh, loops);
-    validity.emplace(mesh);
     if (!validity->IsValid()) {
       std::fprintf(stderr, "qvrtqm: the base mesh is not valid (%s); nothing written\n", validity->Failure().c_str());
       result = kConversionError;
-    } else if (validity->GetNbComponents() != surface.GetNbComponents() ||
-               validity->GetNbBorderLoops() != surface.GetNbBorderLoops()) {
+    } else if (!KeepsTheBorders(*validity, surface)) {
       // Every border loop of the mesh is a border of the base mesh.
       std::fprintf(stderr,
                    "qvrtqm: the base mesh has %d border loops and %d components where the mesh has %d and %d: try "

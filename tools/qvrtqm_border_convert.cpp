@@ -40,6 +40,7 @@
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
+#include "QVRMathBox.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
 #include "QVRObjFile.h"
@@ -575,21 +576,10 @@ double UserDiagonal(QVRDylMesh* mesh, QVRFyrPolygon* polygon) {
   const double diagonal = polygon->GetBoundingBox().GetDiagonal();
   QVRListPtrQVRDylVertex* vertices = nullptr;
   mesh->GetVertices(vertices);
-  double low[3] = {0.0, 0.0, 0.0}, high[3] = {0.0, 0.0, 0.0};
-  bool first = true;
-  for (const QVRDylVertex* v : vertices->Vector()) {
-    if (!v) continue;
-    const QVRMathPoint& p = v->GetPoint();
-    const double xyz[3] = {p.x(), p.y(), p.z()};
-    for (int c = 0; c < 3; ++c) {
-      low[c] = first ? xyz[c] : std::min(low[c], xyz[c]);
-      high[c] = first ? xyz[c] : std::max(high[c], xyz[c]);
-    }
-    first = false;
-  }
-  if (first) return diagonal;
-  const double own = std::sqrt((high[0] - low[0]) * (high[0] - low[0]) + (high[1] - low[1]) * (high[1] - low[1]) +
-                               (high[2] - low[2]) * (high[2] - low[2]));
+  QVRMathBox box;
+  for (const QVRDylVertex* v : vertices->Vector())
+    if (v) box.AddInside(v->GetPoint());
+  const double own = box.GetDiagonal();
   return own > 0.0 ? std::min(diagonal, own) : diagonal;
 }
 

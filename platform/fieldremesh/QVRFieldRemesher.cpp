@@ -413,27 +413,38 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
     // farthest point of the result from the input.
     float farthest = 0.f;
     Defects defects;
+    // The farthest input vertex from `result` (by `distance`, measured to it) or point of `result`
+    // from the input.
+    auto twoSided = [&](const QVRFieldRemesherResult& result) {
+      return std::max(*std::max_element(distance.begin(), distance.end()), QVRFieldCore::DistanceFromResult(F, V, result));
+    };
+    // A fit replaces the best result when its count is as near, it lies nearer to the input by
+    // kRefinedGain, with no more folds and no more irregular vertices than allowed; `distance`
+    // becomes the input's to the fit's result once the count is met, `oNearest` and `oDefects` the
+    // fit's.
+    auto beats = [&](const Fit& candidate, float& oNearest, Defects& oDefects) {
+      if (candidate.Error < 0.0 || candidate.Error > std::max(best.Error, kRefinedCountError)) return false;
+      distance = QVRFieldCore::DistanceToResult(levels.front().V, candidate.Result, components);
+      oNearest = twoSided(candidate.Result);
+      oDefects = DefectsOf(candidate.Result);
+      const double irregular = (1.0 + kRefinedIrregularGrowth) * double(defects.Irregular) +
+                               kRefinedIrregularPerFace * double(candidate.Result.NumFaces());
+      return oNearest < kRefinedGain * farthest && oDefects.Folds <= defects.Folds && double(oDefects.Irregular) <= irregular;
+    };
     for (int round = 0; round < kRefineRounds; ++round) {
       QVRFieldCore::SetScales(levels, thickness, float(best.Spacing), refine.empty() ? nullptr : &refine);
       const double before = QVRFieldCore::LatticeSquares(levels.front());
       if (!QVRFieldCore::RefineWhereFar(levels.front(), distance, refine)) break;
       if (round == 0) {
-        farthest = std::max(*std::max_element(distance.begin(), distance.end()),
-                            QVRFieldCore::DistanceFromResult(F, V, best.Result));
+        farthest = twoSided(best.Result);
         defects = DefectsOf(best.Result);
       }
       QVRFieldCore::SetScales(levels, thickness, float(best.Spacing), &refine);
       const double after = QVRFieldCore::LatticeSquares(levels.front());
       Fit refined = fit(best.Spacing * std::sqrt(after / before), &refine);
-      if (refined.Error < 0.0 || refined.Error > std::max(best.Error, kRefinedCountError)) break;
-      distance = QVRFieldCore::DistanceToResult(levels.front().V, refined.Result, components);
-      const float nearest = std::max(*std::max_element(distance.begin(), distance.end()),
-                                     QVRFieldCore::DistanceFromResult(F, V, refined.Result));
-      const Defects refinedDefects = DefectsOf(refined.Result);
-      const double irregular = (1.0 + kRefinedIrregularGrowth) * double(defects.Irregular) +
-                               kRefinedIrregularPerFace * double(refined.Result.NumFaces());
-      if (!(nearest < kRefinedGain * farthest) || refinedDefects.Folds > defects.Folds || double(refinedDefects.Irregular) > irregular)
-        break;
+      float nearest = 0.f;
+      Defects refinedDefects;
+      if (!beats(refined, nearest, refinedDefects)) break;
       best = std::move(refined);
       farthest = nearest;
       defects = refinedDefects;
@@ -443,8 +454,7 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
     // count; it wins when nearer, by the same tests. Their thickness is the median around each
     // vertex: on a crumpled input some rays miss the far side or hit their own side.
     if (!(farthest > 0.f)) {
-      farthest = std::max(*std::max_element(distance.begin(), distance.end()),
-                          QVRFieldCore::DistanceFromResult(F, V, best.Result));
+      farthest = twoSided(best.Result);
       defects = DefectsOf(best.Result);
     }
     std::vector<float> tubeThickness;
@@ -456,16 +466,9 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
       thickness.swap(tubeThickness);
       Fit tubed = fit(best.Spacing, nullptr);
       thickness.swap(tubeThickness);
-      if (tubed.Error >= 0.0 && tubed.Error <= std::max(best.Error, kRefinedCountError)) {
-        distance = QVRFieldCore::DistanceToResult(levels.front().V, tubed.Result, components);
-        const float nearest = std::max(*std::max_element(distance.begin(), distance.end()),
-                                       QVRFieldCore::DistanceFromResult(F, V, tubed.Result));
-        const Defects tubedDefects = DefectsOf(tubed.Result);
-        const double irregular = (1.0 + kRefinedIrregularGrowth) * double(defects.Irregular) +
-                                 kRefinedIrregularPerFace * double(tubed.Result.NumFaces());
-        if (nearest < kRefinedGain * farthest && tubedDefects.Folds <= defects.Folds && double(tubedDefects.Irregular) <= irregular)
-          best = std::move(tubed);
-      }
+      float nearest = 0.f;
+      Defects tubedDefects;
+      if (beats(tubed, nearest, tubedDefects)) best = std::move(tubed);
       levels.front().Along.clear();
     }
   }

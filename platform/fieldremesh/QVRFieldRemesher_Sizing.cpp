@@ -323,16 +323,37 @@ void TubeAxes(Level& ioFinest, const std::vector<float>& iThickness) {
     L.Along.clear();
 }
 
+namespace {
+
+using ScaleItem = std::pair<float, uint32_t>;
+using ScaleQueue = std::priority_queue<ScaleItem, std::vector<ScaleItem>, std::greater<ScaleItem>>;
+
+// The spacings ioS of the level's vertices, those in ioQueue set, graded out from them: along the
+// edges a spacing grows by at most iGradient per unit of length (smallest first).
+void Grade(const Level& L, float iGradient, ScaleQueue& ioQueue, std::vector<float>& ioS) {
+  while (!ioQueue.empty()) {
+    const auto [s, i] = ioQueue.top();
+    ioQueue.pop();
+    if (s > ioS[i]) continue;
+    for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
+      const uint32_t j = L.AdjIdx[k];
+      const float t = s + iGradient * (L.V[j] - L.V[i]).norm();
+      if (t < ioS[j]) ioS[j] = t, ioQueue.push({t, j});
+    }
+  }
+}
+
+}  // namespace
+
 void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThickness, float iSpacing,
                const std::vector<float>* iRefine) {
   Level& L = ioLevels.front();
   const uint32_t n = uint32_t(L.Size());
   for (Level& level : ioLevels) level.S.assign(level.Size(), iSpacing), level.SV.clear();
   const bool byThickness = iThickness.size() == n, refine = iRefine && iRefine->size() == n;
-  using Item = std::pair<float, uint32_t>;
   bool thin = false;
   if (byThickness || refine) {
-    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+    ScaleQueue queue;
     // A shape thin everywhere keeps the spacing asked where it is thickest.
     float thickest = 0.f;
     for (uint32_t i = 0; byThickness && i < n; ++i)
@@ -352,39 +373,21 @@ void SetScales(std::vector<Level>& ioLevels, const std::vector<float>& iThicknes
       thin = true;
     }
     // Graded: the spacing grows by at most kScaleGradient per unit of length along the edges.
-    while (!queue.empty()) {
-      const auto [s, i] = queue.top();
-      queue.pop();
-      if (s > L.S[i]) continue;
-      for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
-        const uint32_t j = L.AdjIdx[k];
-        const float t = s + kScaleGradient * (L.V[j] - L.V[i]).norm();
-        if (t < L.S[j]) L.S[j] = t, queue.push({t, j});
-      }
-    }
+    Grade(L, kScaleGradient, queue, L.S);
   }
   // Along a tube, the longer step: the spacing asked (times the refinement), graded from the step of
   // the vertices that are not on a tube.
   const bool tubes = thin && L.Along.size() == n;
   if (tubes) {
     std::vector<float> longer(n);
-    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+    ScaleQueue queue;
     for (uint32_t i = 0; i < n; ++i) {
       longer[i] = L.S[i];
       if (L.Along[i] != kNotTube)
         longer[i] = std::min(kTubeStretch * L.S[i], refine ? iSpacing * std::min((*iRefine)[i], 1.f) : iSpacing);
       if (longer[i] < iSpacing) queue.push({longer[i], i});
     }
-    while (!queue.empty()) {
-      const auto [s, i] = queue.top();
-      queue.pop();
-      if (s > longer[i]) continue;
-      for (uint32_t k = L.AdjStart[i]; k < L.AdjStart[i + 1]; ++k) {
-        const uint32_t j = L.AdjIdx[k];
-        const float t = s + kTubeGradient * (L.V[j] - L.V[i]).norm();
-        if (t < longer[j]) longer[j] = t, queue.push({t, j});
-      }
-    }
+    Grade(L, kTubeGradient, queue, longer);
     L.SV = L.S;
     bool any = false;
     for (uint32_t i = 0; i < n; ++i) {

@@ -11,6 +11,7 @@
 #include "QVRDylVertex.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
+#include "QVRMathBox.h"
 #include "QVRMeshValidity.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistance.h"
@@ -257,15 +258,10 @@ INSTANTIATE_TEST_SUITE_P(OpenMeshes, QVRTqmBorderConvertTest,
 double MeshDiagonal(QVRDylMesh* mesh) {
   QVRListPtrQVRDylVertex* vertices = nullptr;
   mesh->GetVertices(vertices);
-  double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
-  for (const QVRDylVertex* v : vertices->Vector()) {
-    if (!v) continue;
-    const QVRMathPoint& p = v->GetPoint();
-    const double xyz[3] = {p.x(), p.y(), p.z()};
-    for (int c = 0; c < 3; ++c) low[c] = std::min(low[c], xyz[c]), high[c] = std::max(high[c], xyz[c]);
-  }
-  return std::sqrt((high[0] - low[0]) * (high[0] - low[0]) + (high[1] - low[1]) * (high[1] - low[1]) +
-                   (high[2] - low[2]) * (high[2] - low[2]));
+  QVRMathBox box;
+  for (const QVRDylVertex* v : vertices->Vector())
+    if (v) box.AddInside(v->GetPoint());
+  return box.GetDiagonal();
 }
 
 // Without a size, the base mesh keeps within 1 % of the diagonal of the surface as a user measures
