@@ -1,7 +1,11 @@
 #pragma once
 
+#include "QVRMathPoint.h"
 #include "QVRRefHolder.h"
 
+#include <vector>
+
+class QVRDylFace;
 class QVRDylMesh;
 class QVRIPolyMesh;
 class QVRPolyPointMeshDistanceAccelerator;
@@ -23,6 +27,22 @@ public:
   double To(QVRDylMesh* mesh) const;
   /// The distance to a triangle mesh, or -1 when it cannot be measured (no triangle, no tree).
   double ToTriangles(QVRIPolyMesh* mesh) const;
+
+  /// A point and its nearest point on the surface (`foot`), `distance` apart; -1 when none.
+  struct Far {
+    double distance = -1.0;
+    QVRMathPoint at, foot;
+  };
+  /// The point farthest from the surface, with its foot; distance -1 without point or tree.
+  Far FarthestOf(const std::vector<QVRMathPoint>& points) const;
+
+  /// Samples of a face at most `spacing` apart (above 0), each triangle on a grid: the triangles of
+  /// its fan round its centre (as To reads it) and, for a quad, the two triangles of its flatter
+  /// split (along the diagonal whose triangles' area vectors have the larger scalar product).
+  static void SampleFace(const QVRDylFace* face, double spacing, std::vector<QVRMathPoint>& samples);
+  /// The faces of a base mesh as fans of triangles round their centres (as To reads them), or with
+  /// `split` its quads as their flatter split; null without face.
+  static QVRRefHolder<QVRIPolyMesh> Fans(QVRDylMesh* mesh, bool split = false);
 
 private:
   QVRIPolyMesh* m_surface;
