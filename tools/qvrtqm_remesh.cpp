@@ -72,7 +72,8 @@ struct RemeshOptions {
   bool alignBoundaries = true;
   bool reduceSingularities = false;
   bool quiet = false;
-  bool pull = false;  // the result pulled onto the parts of the input it misses
+  double pull = 0.0;  // the result pulled onto the parts of the input it misses until within this share
+                      // of its diagonal; not pulled when 0
 };
 
 bool ParseNumber(const char* text, double& value) {
@@ -393,11 +394,12 @@ Attempt RemeshRoad::ByComponents(int wanted) {
   return attempt;
 }
 
-// The result's vertices pulled onto the parts of the input it misses or strays from (QVRSurfacePull,
-// away from its feature lines when the input has creases), then judged again; the result as it was
-// when the pulled one does not count or lies no nearer the input.
+// The result's vertices pulled onto the parts of the input it misses or strays from until it lies
+// within the share of the diagonal asked (QVRSurfacePull, away from its feature lines when the input
+// has creases), then judged again; the result as it was when the pulled one does not count or lies
+// no nearer the input.
 void RemeshRoad::Pull(Attempt& attempt) {
-  if (!attempt.mesh || !attempt.KeepsTopology() || !(m_diagonal > 0.0)) return;
+  if (!attempt.mesh || !attempt.KeepsTopology() || !(m_diagonal > 0.0) || !(m_options.pull > 0.0)) return;
   QVRListPtrQVRDylVertex* vertices = nullptr;
   if (attempt.mesh->GetVertices(vertices) < 1 || !vertices) return;
   std::vector<std::pair<QVRDylVertex*, QVRMathPoint>> was;
@@ -405,6 +407,7 @@ void RemeshRoad::Pull(Attempt& attempt) {
     if (v) was.push_back({v, v->GetPoint()});
   QVRSurfacePull pull(m_input, kPullSpacing * m_diagonal);
   if (m_options.crease > 0.0) pull.SetFeatureAngle(m_options.crease);
+  pull.SetGoal(m_options.pull * m_diagonal);
   const int rounds = pull.Run(attempt.mesh.Get());
   if (rounds == 0) return;
   Attempt pulled = attempt;
@@ -527,7 +530,7 @@ int RunRemesh(const RemeshOptions& options, int fitFrom, double fit, DriverInput
   {
     RemeshRoad road(factory, input.Get(), options);
     result = fitFrom > 0 ? RemeshToFit(road, fitFrom, fit, error) : RemeshToCount(road, options.faces, error);
-    if (options.pull) road.Pull(result);
+    if (options.pull > 0.0) road.Pull(result);
   }
   input.Reset();
   if (!result.mesh) {
@@ -576,6 +579,6 @@ int RunClosedRemesh(const ClosedRemeshRequest& request, DriverInput& input) {
   options.faces = request.faces;
   options.crease = request.crease;
   options.quiet = request.quiet;
-  options.pull = true;
+  options.pull = request.fit;
   return RunQuietly(options, request.faces > 0 ? 0 : request.firstCount, request.fit, input);
 }

@@ -207,7 +207,7 @@ int QVRSurfacePull::Run(QVRDylMesh* mesh) {
   };
 
   int kept = 0;
-  for (int round = 0; round < m_maxRounds; ++round) {
+  for (int round = 0; round < m_maxRounds && m_after > m_goal; ++round) {
     const QVRSurfaceDistance::Far& far = pm.faceFar[farFace];
     const bool missed = back.distance >= far.distance;
     // Missed: the surface vertex to reach; strayed: the face sample to bring onto its foot.

@@ -26,6 +26,9 @@ public:
   /// Vertices of an edge whose faces' normals lie further apart than this (degrees) stay where they
   /// are (feature lines); none stays when not above 0 (the default).
   void SetFeatureAngle(double degrees) { m_featureAngle = degrees; }
+  /// The rounds end once the distance is within this (none before the first when it already is);
+  /// 0 by default: until no round helps.
+  void SetGoal(double distance) { m_goal = distance; }
   /// Rounds tried at most (40 by default).
   void SetMaxRounds(int rounds) { m_maxRounds = rounds; }
 
@@ -43,6 +46,7 @@ private:
   std::vector<QVRMathPoint> m_surfaceVertices;
   double m_spacing;
   double m_featureAngle = 0.0;
+  double m_goal = 0.0;
   int m_maxRounds = 40;
   double m_before = -1.0;
   double m_after = -1.0;
