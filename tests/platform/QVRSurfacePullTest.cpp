@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -129,7 +130,7 @@ TEST(QVRSurfacePullTest, PullsACoarseMeshOntoAThinSpike) {
     const QVRSurfaceDistance distance(input.Get());
     const double before = distance.To(mesh.Get());
     EXPECT_NEAR(before, 1.5, 1e-9);
-    QVRSurfacePull pull(input.Get(), 0.02);
+    QVRSurfacePull pull(input.Get(), 0.05);
     pull.SetFeatureAngle(c.featureAngle);
     EXPECT_GT(pull.Run(mesh.Get()), 0);
     EXPECT_NEAR(pull.Before(), 1.5, 1e-9);
@@ -169,4 +170,40 @@ TEST(QVRSurfacePullTest, LeavesTheMeshWhereEveryMoveWouldFold) {
   EXPECT_EQ(pull.Run(nullptr), 0);
   EXPECT_EQ(pull.Before(), -1.0);
   EXPECT_EQ(QVRSurfacePull(nullptr, 0.05).Run(mesh.Get()), 0);
+}
+
+// With a goal the rounds end once the mesh is within it: fewer rounds than without, and none when it
+// is within it already (the mesh as it was).
+TEST(QVRSurfacePullTest, StopsOnceWithinTheGoal) {
+  const QVRMathPoint tip(2, 2, 4);
+  const auto input = Triangles(Cube(16, [&](const QVRMathPoint& p) { return p.DistanceTo(tip) < 1e-9 ? p + QVRMathVector(0, 0, 1.5) : p; }));
+  int without = 0;
+  {
+    const auto mesh = Quads(Cube(4));
+    ASSERT_TRUE(mesh);
+    without = QVRSurfacePull(input.Get(), 0.05).Run(mesh.Get());
+  }
+  const struct {
+    double goal;
+    bool pulled;
+  } cases[] = {{1.0, true}, {2.0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.goal);
+    const auto mesh = Quads(Cube(4));
+    ASSERT_TRUE(mesh);
+    const std::vector<QVRMathPoint> was = Positions(mesh.Get());
+    QVRSurfacePull pull(input.Get(), 0.05);
+    pull.SetGoal(c.goal);
+    const int rounds = pull.Run(mesh.Get());
+    EXPECT_EQ(rounds > 0, c.pulled);
+    EXPECT_LE(pull.After(), std::max(c.goal, pull.Before()));
+    if (c.pulled) {
+      EXPECT_LE(pull.After(), c.goal);
+      EXPECT_LT(rounds, without);
+    } else {
+      EXPECT_EQ(pull.After(), pull.Before());
+      const std::vector<QVRMathPoint> now = Positions(mesh.Get());
+      for (std::size_t k = 0; k < was.size(); ++k) EXPECT_EQ(now[k].DistanceTo(was[k]), 0.0) << k;
+    }
+  }
 }
