@@ -412,8 +412,7 @@ void RemeshRoad::Pull(Attempt& attempt) {
   if (rounds == 0) return;
   Attempt pulled = attempt;
   Judge(pulled, true);
-  if (pulled.KeepsTopology() && pulled.WithinCount(attempt.asked) == attempt.WithinCount(attempt.asked) &&
-      (attempt.distance < 0.0 || pulled.distance <= attempt.distance)) {
+  if (pulled.KeepsTopology() && (attempt.distance < 0.0 || pulled.distance <= attempt.distance)) {
     std::printf("pulled: %d rounds, %.2f %% of the diagonal away\n", rounds, 100.0 * pulled.distance);
     attempt = std::move(pulled);
     return;
