@@ -57,7 +57,6 @@ using Moves = std::vector<std::pair<QVRDylVertex*, QVRMathPoint>>;
 // The mesh as the pull sees it: its vertices and faces in the mesh's order, which stay, and the
 // farthest sample of each face.
 struct PulledMesh {
-  QVRDylMesh* mesh = nullptr;
   std::vector<QVRDylVertex*> vertices;
   std::unordered_map<const QVRDylVertex*, int> vertexIndex;
   std::vector<char> fixed;
@@ -99,7 +98,6 @@ int QVRSurfacePull::Run(QVRDylMesh* mesh) {
   const QVRMeshValidity start(mesh);
   if (!start.IsValid()) return 0;
   PulledMesh pm;
-  pm.mesh = mesh;
   QVRListPtrQVRDylVertex* vertexList = nullptr;
   QVRListPtrQVRDylFace* faceList = nullptr;
   QVRListPtrQVRDylEdge* edgeList = nullptr;
@@ -111,7 +109,7 @@ int QVRSurfacePull::Run(QVRDylMesh* mesh) {
   const int nv = static_cast<int>(pm.vertices.size());
   pm.fixed.assign(nv, 0);
   pm.neighbours.assign(nv, {});
-  double diagonalSquare = 0.0;
+  double longestSquare = 0.0;
   if (mesh->GetEdges(edgeList) > 0 && edgeList)
     for (const QVRDylEdge* e : edgeList->Vector()) {
       if (!e || e->IsRemoved()) continue;
@@ -119,7 +117,7 @@ int QVRSurfacePull::Run(QVRDylMesh* mesh) {
       if (a == pm.vertexIndex.end() || b == pm.vertexIndex.end()) continue;
       pm.neighbours[a->second].push_back(b->second);
       pm.neighbours[b->second].push_back(a->second);
-      diagonalSquare = std::max(diagonalSquare, e->GetStartVertex()->GetPoint().SquareDistanceTo(e->GetEndVertex()->GetPoint()));
+      longestSquare = std::max(longestSquare, e->GetStartVertex()->GetPoint().SquareDistanceTo(e->GetEndVertex()->GetPoint()));
       // Feature lines and borders stay.
       bool stays = e->IsOnBorder();
       if (!stays && m_featureAngle > 0.0 && e->GetNbFaces() == 2) {
@@ -129,8 +127,8 @@ int QVRSurfacePull::Run(QVRDylMesh* mesh) {
       }
       if (stays) pm.fixed[a->second] = pm.fixed[b->second] = 1;
     }
-  // A face whose area vector is shorter than this has no area.
-  const double leastArea = 1.0e-12 * diagonalSquare;
+  // A face whose area vector is shorter than this (against the longest edge) has no area.
+  const double leastArea = 1.0e-12 * longestSquare;
   std::vector<QVRMathPoint> samples;
   auto farthestOfFace = [&](const QVRDylFace* face) {
     samples.clear();
