@@ -152,7 +152,7 @@ QVRSurfaceDistance::Far QVRSurfaceDistance::FarthestOf(const std::vector<QVRMath
   if (!m_tree || points.empty()) return farthest;
   const int tasks = static_cast<int>((points.size() + kPointsPerTask - 1) / kPointsPerTask);
   std::vector<Far> found(tasks);
-  QVRParallelFor(0, tasks, [&](int task) {
+  const auto measure = [&](int task) {
     const size_t end = std::min(points.size(), (task + 1) * kPointsPerTask);
     Far far;
     for (size_t k = task * kPointsPerTask; k < end; ++k) {
@@ -164,7 +164,10 @@ QVRSurfaceDistance::Far QVRSurfaceDistance::FarthestOf(const std::vector<QVRMath
       if (d > far.distance) far = {d, points[k], foot};
     }
     found[task] = far;
-  });
+  };
+  // A few points on the calling thread, more on the workers.
+  if (tasks == 1) measure(0);
+  else QVRParallelFor(0, tasks, measure);
   // In the points' order, so that equal distances give the first point whatever the threads.
   for (const Far& far : found)
     if (far.distance > farthest.distance) farthest = far;

@@ -183,8 +183,6 @@ int QVRSurfacePull::Run(QVRDylMesh* mesh) {
     for (std::size_t k = 0; k < changed.size(); ++k)
       if (TurnedCorners(pm.faces[changed[k]], leastArea) > turnedBefore[k]) return refuse();
     const double largest = m_after;
-    const Readings onMesh(mesh);
-    if (missed && !(onMesh.FarthestOf({back.at}).distance < kNearer * back.distance)) return refuse();
     std::vector<QVRSurfaceDistance::Far> changedFar;
     double changedLargest = 0.0;
     for (int f : changed) {
@@ -193,6 +191,8 @@ int QVRSurfacePull::Run(QVRDylMesh* mesh) {
       changedLargest = std::max(changedLargest, changedFar.back().distance);
     }
     if (!missed && !(changedLargest < kNearer * pm.faceFar[farFace].distance)) return refuse();
+    const Readings onMesh(mesh);
+    if (missed && !(onMesh.FarthestOf({back.at}).distance < kNearer * back.distance)) return refuse();
     const QVRSurfaceDistance::Far newBack = onMesh.FarthestOf(m_surfaceVertices);
     if (newBack.distance < 0.0 || newBack.distance > largest) return refuse();
     const QVRMeshValidity report(mesh);
