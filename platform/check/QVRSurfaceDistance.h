@@ -14,7 +14,8 @@ class QVRPolyPointMeshDistanceAccelerator;
 /// sides: from the mesh's vertices, edge midpoints and face centres to the surface, and from the
 /// surface's vertices to the mesh's faces (a base mesh's faces cut into fans around their centres).
 /// A lost part of the surface is far from the mesh; a face straying off it is far from the surface.
-/// The points are measured on the worker threads; the result does not depend on their number.
+/// The points are measured on the worker threads (a thousand or fewer on the calling thread); the
+/// result does not depend on their number.
 class QVRSurfaceDistance {
 public:
   /// Keeps the surface (not owned) and a search tree over it.
