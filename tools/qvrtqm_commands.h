@@ -14,7 +14,8 @@ int RunRemeshCommand(int argc, char** argv, DriverInput& input);
 
 /// The remesh road as the closed road of convert drives it: `faces` when given (above 0), else the
 /// smallest count from `firstCount` whose result keeps the topology and lies within `fit` (a share
-/// of the input's bounding-box diagonal) of the input. `crease` in degrees, none when not above 0.
+/// of the input's bounding-box diagonal) of the input; the result is then pulled onto the input until
+/// it lies within `fit` of it. `crease` in degrees, none when not above 0.
 struct ClosedRemeshRequest {
   std::string output;
   int faces = 0;

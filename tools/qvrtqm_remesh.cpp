@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "QVRDylMesh.h"
+#include "QVRDylVertex.h"
 #include "QVRMeshValidity.h"
 #include "QVRFyrPolygon.h"
 #include "QVRGeoFactory.h"
@@ -38,6 +39,7 @@
 #include "QVRObjFile.h"
 #include "QVRRefHolder.h"
 #include "QVRSurfaceDistance.h"
+#include "QVRSurfacePull.h"
 
 namespace {
 
@@ -60,6 +62,8 @@ constexpr int kSearchSteps = 8;
 constexpr double kBoxCountTolerance = 0.1;
 // Cell counts tried for a piece from a box layout, at most.
 constexpr int kBoxCellChoices = 6;
+// Spacing of the samples on the faces of a pulled result, as a share of the input's diagonal.
+constexpr double kPullSpacing = 1.0 / 400.0;
 
 struct RemeshOptions {
   std::string input, output;
@@ -68,6 +72,8 @@ struct RemeshOptions {
   bool alignBoundaries = true;
   bool reduceSingularities = false;
   bool quiet = false;
+  double pull = 0.0;  // the result pulled onto the parts of the input it misses until within this share
+                      // of its diagonal; not pulled when 0
 };
 
 bool ParseNumber(const char* text, double& value) {
@@ -222,6 +228,7 @@ public:
 
   bool SeveralComponents() const { return m_inputReport.GetNbComponents() > 1; }
   Attempt ByComponents(int wanted);
+  void Pull(Attempt& attempt);
 
 private:
   // The result's validity, topology and distance to the input.
@@ -387,6 +394,32 @@ Attempt RemeshRoad::ByComponents(int wanted) {
   return attempt;
 }
 
+// The result's vertices pulled onto the parts of the input it misses or strays from until it lies
+// within the share of the diagonal asked (QVRSurfacePull, away from its feature lines when the input
+// has creases), then judged again; the result as it was when the pulled one does not count or lies
+// no nearer the input.
+void RemeshRoad::Pull(Attempt& attempt) {
+  if (!attempt.mesh || !attempt.KeepsTopology() || !(m_diagonal > 0.0) || !(m_options.pull > 0.0)) return;
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  if (attempt.mesh->GetVertices(vertices) < 1 || !vertices) return;
+  std::vector<std::pair<QVRDylVertex*, QVRMathPoint>> was;
+  for (QVRDylVertex* v : vertices->Vector())
+    if (v) was.push_back({v, v->GetPoint()});
+  QVRSurfacePull pull(m_input, kPullSpacing * m_diagonal);
+  if (m_options.crease > 0.0) pull.SetFeatureAngle(m_options.crease);
+  pull.SetGoal(m_options.pull * m_diagonal);
+  const int rounds = pull.Run(attempt.mesh.Get());
+  if (rounds == 0) return;
+  Attempt pulled = attempt;
+  Judge(pulled, true);
+  if (pulled.KeepsTopology() && (attempt.distance < 0.0 || pulled.distance <= attempt.distance)) {
+    std::printf("pulled: %d rounds, %.2f %% of the diagonal away\n", rounds, 100.0 * pulled.distance);
+    attempt = std::move(pulled);
+    return;
+  }
+  for (const auto& [v, p] : was) v->SetPoint(p);
+}
+
 void PrintAttempt(const Attempt& attempt) {
   std::printf("try: %d faces asked, ", attempt.asked);
   if (attempt.mesh) std::printf("%d faces", attempt.faces);
@@ -496,6 +529,7 @@ int RunRemesh(const RemeshOptions& options, int fitFrom, double fit, DriverInput
   {
     RemeshRoad road(factory, input.Get(), options);
     result = fitFrom > 0 ? RemeshToFit(road, fitFrom, fit, error) : RemeshToCount(road, options.faces, error);
+    if (options.pull > 0.0) road.Pull(result);
   }
   input.Reset();
   if (!result.mesh) {
@@ -544,5 +578,6 @@ int RunClosedRemesh(const ClosedRemeshRequest& request, DriverInput& input) {
   options.faces = request.faces;
   options.crease = request.crease;
   options.quiet = request.quiet;
+  options.pull = request.fit;
   return RunQuietly(options, request.faces > 0 ? 0 : request.firstCount, request.fit, input);
 }

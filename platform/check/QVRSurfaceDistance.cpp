@@ -146,3 +146,122 @@ double QVRSurfaceDistance::ToTriangles(QVRIPolyMesh* mesh) const {
   }
   return BothSides(*m_tree.Get(), *m_surface, samples, mesh);
 }
+
+QVRSurfaceDistance::Far QVRSurfaceDistance::FarthestOf(const std::vector<QVRMathPoint>& points) const {
+  Far farthest;
+  if (!m_tree || points.empty()) return farthest;
+  const int tasks = static_cast<int>((points.size() + kPointsPerTask - 1) / kPointsPerTask);
+  std::vector<Far> found(tasks);
+  const auto measure = [&](int task) {
+    const size_t end = std::min(points.size(), (task + 1) * kPointsPerTask);
+    Far far;
+    for (size_t k = task * kPointsPerTask; k < end; ++k) {
+      int triangle = 0;
+      QVRMathPoint corners[3], foot;
+      double square = 0.0;
+      if (!m_tree->Closest(points[k], triangle, corners, foot, square)) continue;
+      const double d = std::sqrt(square);
+      if (d > far.distance) far = {d, points[k], foot};
+    }
+    found[task] = far;
+  };
+  // A few points on the calling thread, more on the workers.
+  if (tasks == 1) measure(0);
+  else QVRParallelFor(0, tasks, measure);
+  // In the points' order, so that equal distances give the first point whatever the threads.
+  for (const Far& far : found)
+    if (far.distance > farthest.distance) farthest = far;
+  return farthest;
+}
+
+namespace {
+
+// Samples of triangle abc on a grid of `steps` a side, its corners included.
+void SampleTriangle(const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c, int steps,
+                    std::vector<QVRMathPoint>& samples) {
+  for (int i = 0; i <= steps; ++i)
+    for (int j = 0; i + j <= steps; ++j) {
+      const double u = static_cast<double>(i) / steps, v = static_cast<double>(j) / steps;
+      samples.push_back(a + (b - a) * u + (c - a) * v);
+    }
+}
+
+// Whether quad p0 p1 p2 p3 is read as two triangles along p0 p2 rather than p1 p3: along the
+// diagonal whose two triangles' area vectors have the larger scalar product (the flatter split).
+bool SplitAlongFirstDiagonal(const QVRMathPoint& p0, const QVRMathPoint& p1, const QVRMathPoint& p2,
+                             const QVRMathPoint& p3) {
+  const double alongFirst = ((p1 - p0) ^ (p1 - p2)) * ((p3 - p2) ^ (p3 - p0));
+  const double alongSecond = ((p2 - p1) ^ (p3 - p2)) * ((p0 - p3) ^ (p1 - p0));
+  return alongFirst > alongSecond;
+}
+
+// Most steps a side of one sampled triangle.
+constexpr int kMostSteps = 64;
+
+}  // namespace
+
+void QVRSurfaceDistance::SampleFace(const QVRDylFace* face, double spacing, std::vector<QVRMathPoint>& samples) {
+  if (!face || !(spacing > 0.0)) return;
+  const int n = face->GetNbEdges();
+  if (n < 3) return;
+  auto sample = [&](const QVRMathPoint& a, const QVRMathPoint& b, const QVRMathPoint& c) {
+    const double longest = std::max({a.DistanceTo(b), b.DistanceTo(c), c.DistanceTo(a)});
+    SampleTriangle(a, b, c, std::clamp(static_cast<int>(std::ceil(longest / spacing)), 1, kMostSteps), samples);
+  };
+  QVRMathPoint centre(0.0, 0.0, 0.0);
+  for (int k = 1; k <= n; ++k) centre += face->GetVertex(k)->GetPoint() * (1.0 / n);
+  for (int k = 1; k <= n; ++k) sample(centre, face->GetVertex(k)->GetPoint(), face->GetVertex(k % n + 1)->GetPoint());
+  if (n != 4) return;
+  const QVRMathPoint& p0 = face->GetVertex(1)->GetPoint();
+  const QVRMathPoint& p1 = face->GetVertex(2)->GetPoint();
+  const QVRMathPoint& p2 = face->GetVertex(3)->GetPoint();
+  const QVRMathPoint& p3 = face->GetVertex(4)->GetPoint();
+  if (SplitAlongFirstDiagonal(p0, p1, p2, p3)) {
+    sample(p0, p1, p2);
+    sample(p0, p2, p3);
+  } else {
+    sample(p1, p2, p3);
+    sample(p1, p3, p0);
+  }
+}
+
+QVRRefHolder<QVRIPolyMesh> QVRSurfaceDistance::Fans(QVRDylMesh* mesh, bool split) {
+  QVRListPtrQVRDylFace* faces = nullptr;
+  if (!mesh || mesh->GetFaces(faces) < 1 || !faces) return {};
+  auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, false, false));
+  if (!fans) return fans;
+  std::vector<std::pair<const QVRDylVertex*, int>> numbers;
+  auto number = [&](const QVRDylVertex* v) {
+    const auto at = std::lower_bound(numbers.begin(), numbers.end(), std::make_pair(v, 0));
+    return at != numbers.end() && at->first == v ? at->second : 0;
+  };
+  for (const QVRDylFace* face : faces->Vector())
+    if (face && !face->IsRemoved())
+      for (int k = 1; k <= face->GetNbEdges(); ++k) numbers.emplace_back(face->GetVertex(k), 0);
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  for (auto& [v, id] : numbers) id = fans->AddVertex(v->GetPoint());
+  int triangles = 0;
+  for (const QVRDylFace* face : faces->Vector()) {
+    if (!face || face->IsRemoved()) continue;
+    const int n = face->GetNbEdges();
+    if (split && n == 4) {
+      const int c[4] = {number(face->GetVertex(1)), number(face->GetVertex(2)), number(face->GetVertex(3)),
+                        number(face->GetVertex(4))};
+      const int k = SplitAlongFirstDiagonal(face->GetVertex(1)->GetPoint(), face->GetVertex(2)->GetPoint(),
+                                            face->GetVertex(3)->GetPoint(), face->GetVertex(4)->GetPoint())
+                        ? 0
+                        : 1;
+      triangles += fans->AddTriangle(c[k], c[k + 1], c[k + 2]) > 0;
+      triangles += fans->AddTriangle(c[k], c[k + 2], c[(k + 3) % 4]) > 0;
+      continue;
+    }
+    QVRMathPoint centre(0.0, 0.0, 0.0);
+    for (int k = 1; k <= n; ++k) centre += face->GetVertex(k)->GetPoint() * (1.0 / n);
+    const int middle = fans->AddVertex(centre);
+    for (int k = 1; k <= n; ++k)
+      triangles += fans->AddTriangle(middle, number(face->GetVertex(k)), number(face->GetVertex(k % n + 1))) > 0;
+  }
+  if (triangles < 1) fans.Reset();
+  return fans;
+}

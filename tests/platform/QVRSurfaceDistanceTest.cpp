@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "QVRDylFace.h"
 #include "QVRDylMesh.h"
 #include "QVRIPolyMesh.h"
 #include "QVRObjBaseMeshIO.h"
@@ -113,4 +116,52 @@ TEST(QVRSurfaceDistanceTest, FarthestOfManyPoints) {
   const auto quads = BaseMesh(obj.c_str());
   ASSERT_TRUE(quads);
   EXPECT_NEAR(distance.To(quads.Get()), 0.25, 1e-9);
+}
+
+// The farthest of some points from the surface, with its foot; none without point or surface.
+TEST(QVRSurfaceDistanceTest, FarthestPointAndItsFoot) {
+  const auto strip = Strip();
+  const QVRSurfaceDistance distance(strip.Get());
+  const QVRSurfaceDistance::Far far =
+      distance.FarthestOf({QVRMathPoint(0.5, 0.5, 0.1), QVRMathPoint(1.5, 0.5, -0.3), QVRMathPoint(3, 1, 0), QVRMathPoint(1, 1, 0)});
+  EXPECT_NEAR(far.distance, 1.0, 1e-9);
+  EXPECT_NEAR(far.at.DistanceTo(QVRMathPoint(3, 1, 0)), 0.0, 1e-12);
+  EXPECT_NEAR(far.foot.DistanceTo(QVRMathPoint(2, 1, 0)), 0.0, 1e-9);
+  EXPECT_EQ(distance.FarthestOf({}).distance, -1.0);
+  EXPECT_EQ(QVRSurfaceDistance(nullptr).FarthestOf({QVRMathPoint(0, 0, 0)}).distance, -1.0);
+}
+
+// A warped quad is sampled on its fan and on its flatter split (here along its second diagonal:
+// the midpoint of that diagonal is a sample, that of the first is not), and read as two triangles
+// of that split or as four of its fan; a lifted square's samples lie as far as the lift.
+TEST(QVRSurfaceDistanceTest, SamplesAndReadsFacesAsFansAndSplits) {
+  const auto warped = BaseMesh("v 0 0 0\nv 4 0 0\nv 3 1 1\nv 1 1 0\nf 1 2 3 4\n");
+  ASSERT_TRUE(warped);
+  QVRListPtrQVRDylFace* faces = nullptr;
+  ASSERT_EQ(warped->GetFaces(faces), 1);
+  std::vector<QVRMathPoint> samples;
+  QVRSurfaceDistance::SampleFace(faces->Vector()[0], 1.0, samples);
+  auto nearest = [&](const QVRMathPoint& p) {
+    double d = 1e30;
+    for (const QVRMathPoint& s : samples) d = std::min(d, s.DistanceTo(p));
+    return d;
+  };
+  EXPECT_LT(nearest(QVRMathPoint(2.5, 0.5, 0.0)), 1e-12);
+  EXPECT_GT(nearest(QVRMathPoint(1.5, 0.5, 0.5)), 0.05);
+  EXPECT_LT(nearest(QVRMathPoint(2.0, 0.5, 0.25)), 1e-12);  // the centre
+  const auto fans = QVRSurfaceDistance::Fans(warped.Get()), split = QVRSurfaceDistance::Fans(warped.Get(), true);
+  ASSERT_TRUE(fans && split);
+  EXPECT_EQ(fans->GetNbTriangles(), 4);
+  EXPECT_EQ(split->GetNbTriangles(), 2);
+  EXPECT_EQ(split->GetNbVertices(), 4);
+  EXPECT_NEAR(QVRSurfaceDistance(split.Get()).FarthestOf({QVRMathPoint(2.5, 0.5, 0.0)}).distance, 0.0, 1e-12);
+  EXPECT_FALSE(QVRSurfaceDistance::Fans(nullptr));
+
+  const auto strip = Strip();
+  const auto lifted = BaseMesh("v 0 0 0.25\nv 2 0 0.25\nv 2 1 0.25\nv 0 1 0.25\nf 1 2 3 4\n");
+  ASSERT_TRUE(lifted && lifted->GetFaces(faces) == 1);
+  samples.clear();
+  QVRSurfaceDistance::SampleFace(faces->Vector()[0], 0.1, samples);
+  EXPECT_GT(samples.size(), 100u);
+  EXPECT_NEAR(QVRSurfaceDistance(strip.Get()).FarthestOf(samples).distance, 0.25, 1e-9);
 }

@@ -22,6 +22,8 @@
 #include "QVRObjBaseMeshIO.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
+#include "QVRRefHolder.h"
+#include "QVRSurfaceDistance.h"
 #include "closed_meshes.h"
 #include "open_meshes.h"
 
@@ -113,6 +115,26 @@ double InputDistance(const Mesh& input, QVRDylMesh* result) {
   fans->Release();
   return largest / std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
                              (hi[2] - lo[2]) * (hi[2] - lo[2]));
+}
+
+// Largest distance from the result's faces, sampled 1/400 of the input's diagonal apart on their fans
+// and on their quads' flatter splits, to the input, as a share of that diagonal: a face straying
+// from the input between its corners is far from it.
+double FaceDistance(const Mesh& input, const std::string& path) {
+  auto poly = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, false, false));
+  std::vector<int> numbers;
+  for (const auto& p : input.points) numbers.push_back(poly->AddVertex(QVRMathPoint(p.x, p.y, p.z)));
+  for (const auto& t : input.triangles) poly->AddTriangle(numbers[t[0]], numbers[t[1]], numbers[t[2]]);
+  QVRMathBox box;
+  poly->GetBoundingBox(box);
+  std::string error;
+  const auto result = QVRRefHolder<QVRDylMesh>::Adopt(QVRObjBaseMeshIO::Read(path, error));
+  QVRListPtrQVRDylFace* faces = nullptr;
+  if (!result || result->GetFaces(faces) < 1 || !faces) return 1.0;
+  std::vector<QVRMathPoint> samples;
+  for (const QVRDylFace* face : faces->Vector())
+    if (face) QVRSurfaceDistance::SampleFace(face, box.GetDiagonal() / 400.0, samples);
+  return QVRSurfaceDistance(poly.Get()).FarthestOf(samples).distance / box.GetDiagonal();
 }
 
 struct Written {
@@ -245,6 +267,35 @@ INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
                              if (c == '-') c = '_';
                            return name;
                          });
+
+// A thin part the lattice of the count misses (the dog's ears, flat plates thinner than a lattice
+// step; the knot's tube between its vertices) is reached by the result's vertices pulled onto it:
+// the result keeps the count, its topology and validity, and lies near the input both ways.
+TEST(QVRTqmClosedRoadTest, ConvertPullsTheResultOntoThinParts) {
+  const struct {
+    const char* name;
+    Mesh mesh;
+    int faces;
+    double within;  // the distance both ways, at most, as a share of the diagonal
+  } cases[] = {
+      {"dog", ClosedMeshes::Dog(1.0), 600, 0.05},
+      {"knot", ClosedMeshes::KnotTube(1.0), 600, 0.02},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stem = std::string(c.name) + ".pulled." + std::to_string(c.faces);
+    const std::string in = Scratch(stem + ".obj"), out = Scratch(stem + ".quads.obj");
+    ASSERT_TRUE(OpenMeshes::WriteObj(c.mesh, c.name, in.c_str()));
+    const DriverRun run = Driver("convert " + in + " " + out + " --faces " + std::to_string(c.faces) + " --quiet",
+                                 Scratch(stem + ".log"));
+    ASSERT_EQ(run.code, 0) << run.log;
+    const Written w = CheckResult(c.mesh, out);
+    ASSERT_TRUE(w.read);
+    EXPECT_LE(std::abs(w.faces - c.faces), 0.1 * c.faces) << w.faces;
+    EXPECT_LE(w.inputDistance, c.within);
+    EXPECT_LE(FaceDistance(c.mesh, out), c.within);
+  }
+}
 
 // Without a count, convert finds the fewest faces that keep the topology within 1 % of the
 // diagonal; a scan and an organic shape get a field free of creases, a box follows its edges.
