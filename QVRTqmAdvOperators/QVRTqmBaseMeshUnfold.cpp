@@ -19,9 +19,10 @@ constexpr double kCreaseDegrees = 30.0;
 // A vertex of a fold left by the relaxation tries these fractions of the way along each of its
 // edges, taken onto the surface.
 constexpr double kMoveFractions[] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
-// A face without area, as the validity report has it: vector area below this share of the square
-// of its longest side.
+// A face without area, as the validity report has it: vector area at most this share of the
+// square of its longest side; two corners closer than this share of it are one.
 constexpr double kZeroAreaShare = 1e-10;
+constexpr double kCoincidentShare = 1e-9;
 
 using Accelerator = QVRTqmRefHolder<QVRPolyPointMeshDistanceAccelerator>;
 
@@ -77,7 +78,7 @@ std::vector<QVRDylFace*> Star(const QVRDylVertex* v) {
 }
 
 // How far the faces are from a sound shape: folded edges (counted once each), then faces without
-// area and corners turned against their face.
+// area, corners at one point and corners turned against their face.
 struct StarFaults {
   int folds = 0;
   int flaws = 0;
@@ -104,13 +105,15 @@ StarFaults FaultsOf(const std::vector<QVRDylFace*>& star) {
       area += QVRMathVector(p.x(), p.y(), p.z()) ^ QVRMathVector(q.x(), q.y(), q.z());
       longest = std::max(longest, p.SquareDistanceTo(q));
     }
-    if (0.5 * area.Norm() < kZeroAreaShare * longest) ++faults.flaws;
+    if (0.5 * area.Norm() <= kZeroAreaShare * longest) ++faults.flaws;
     for (int k = 1; k <= m; ++k) {
       const QVRMathPoint& p = face->GetVertex((k + m - 2) % m + 1)->GetPoint();
       const QVRMathPoint& q = face->GetVertex(k)->GetPoint();
       const QVRMathPoint& r = face->GetVertex(k % m + 1)->GetPoint();
       const QVRMathVector a(q.x() - p.x(), q.y() - p.y(), q.z() - p.z()), b(r.x() - q.x(), r.y() - q.y(), r.z() - q.z());
       faults.flaws += ((a ^ b) * area) < 0.0;
+      for (int j = k + 1; j <= m; ++j)
+        faults.flaws += q.SquareDistanceTo(face->GetVertex(j)->GetPoint()) <= kCoincidentShare * kCoincidentShare * longest;
     }
   }
   return faults;
