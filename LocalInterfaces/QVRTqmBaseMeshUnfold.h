@@ -37,7 +37,16 @@ public:
   /// Folded neighbours relaxed out onto the surface: the vertices of the folded faces and of the
   /// faces around them are relaxed (5 passes), fixed vertices kept; a round is kept only when it
   /// leaves fewer folded faces and brings the relaxed faces no farther from the surface (5 %
-  /// slack), else it is undone and the relaxation stops. At most `rounds` rounds; nothing moves
-  /// without surface. Returns the number of folded faces left.
+  /// slack), else it is undone and the relaxation stops. Folds left then get MoveOutOfFolds, again
+  /// while it moves a vertex. At most `rounds` rounds of each; nothing moves without surface.
+  /// Returns the number of folded faces left.
   static int Run(QVRDylMesh* mesh, QVRIPolyMesh* surface, int rounds = 4);
+  /// Each inner corner of the folded faces that is not fixed, in turn, goes to the point of the
+  /// surface closest to one of the points at tenths of the way along its edges that leaves the
+  /// fewest folded edges across the edges of its faces, the nearest to the surface among those:
+  /// only when that is fewer than before, adds no face without area or corner turned against its
+  /// face, and brings its faces' centres no farther from the surface. Returns the number of
+  /// vertices moved.
+  static int MoveOutOfFolds(const std::vector<QVRDylFace*>& folded, const std::unordered_set<const QVRDylVertex*>& fixed,
+                            QVRIPolyMesh* surface);
 };

@@ -16,6 +16,13 @@ namespace {
 constexpr int kRelaxationPasses = 5;
 constexpr double kFoldCosine = -0.8660254037844386;  // cos 150 degrees
 constexpr double kCreaseDegrees = 30.0;
+// A vertex of a fold left by the relaxation tries these fractions of the way along each of its
+// edges, taken onto the surface.
+constexpr double kMoveFractions[] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
+// A face without area, as the validity report has it: vector area at most this share of the
+// square of its longest side; two corners closer than this share of it are one.
+constexpr double kZeroAreaShare = 1e-10;
+constexpr double kCoincidentShare = 1e-9;
 
 using Accelerator = QVRTqmRefHolder<QVRPolyPointMeshDistanceAccelerator>;
 
@@ -58,6 +65,70 @@ bool StaysInPlace(QVRDylVertex* v, const std::unordered_set<const QVRDylFace*>& 
     creases += FaceNormal(a) * FaceNormal(b) < sharp;
   }
   return creases >= 2;
+}
+
+// The faces around the vertex, each once.
+std::vector<QVRDylFace*> Star(const QVRDylVertex* v) {
+  QVRListPtrQVRDylFace around;
+  v->GetFaces(around);
+  std::vector<QVRDylFace*> faces;
+  for (QVRDylFace* face : around.Vector())
+    if (face && !face->IsRemoved() && std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
+  return faces;
+}
+
+// How far the faces are from a sound shape: folded edges (counted once each), then faces without
+// area, corners at one point and corners turned against their face.
+struct StarFaults {
+  int folds = 0;
+  int flaws = 0;
+};
+
+StarFaults FaultsOf(const std::vector<QVRDylFace*>& star) {
+  StarFaults faults;
+  std::vector<const QVRDylEdge*> seen;
+  for (const QVRDylFace* face : star) {
+    const QVRMathVector n = FaceNormal(face);
+    for (int k = 1; k <= face->GetNbEdges(); ++k) {
+      const QVRDylFace* other = face->GetAdjacentFace(k);
+      const QVRDylEdge* edge = face->GetEdge(k);
+      if (!other || other->IsRemoved() || std::find(seen.begin(), seen.end(), edge) != seen.end()) continue;
+      seen.push_back(edge);
+      faults.folds += n * FaceNormal(other) < kFoldCosine;
+    }
+    const int m = face->GetNbEdges();
+    QVRMathVector area(0.0, 0.0, 0.0);
+    double longest = 0.0;
+    for (int k = 1; k <= m; ++k) {
+      const QVRMathPoint& p = face->GetVertex(k)->GetPoint();
+      const QVRMathPoint& q = face->GetVertex(k % m + 1)->GetPoint();
+      area += QVRMathVector(p.x(), p.y(), p.z()) ^ QVRMathVector(q.x(), q.y(), q.z());
+      longest = std::max(longest, p.SquareDistanceTo(q));
+    }
+    if (0.5 * area.Norm() <= kZeroAreaShare * longest) ++faults.flaws;
+    for (int k = 1; k <= m; ++k) {
+      const QVRMathPoint& p = face->GetVertex((k + m - 2) % m + 1)->GetPoint();
+      const QVRMathPoint& q = face->GetVertex(k)->GetPoint();
+      const QVRMathPoint& r = face->GetVertex(k % m + 1)->GetPoint();
+      const QVRMathVector a(q.x() - p.x(), q.y() - p.y(), q.z() - p.z()), b(r.x() - q.x(), r.y() - q.y(), r.z() - q.z());
+      faults.flaws += ((a ^ b) * area) < 0.0;
+      for (int j = k + 1; j <= m; ++j)
+        faults.flaws += q.SquareDistanceTo(face->GetVertex(j)->GetPoint()) <= kCoincidentShare * kCoincidentShare * longest;
+    }
+  }
+  return faults;
+}
+
+// Largest distance from the centres of the faces to the surface.
+double FarthestCentre(const std::vector<QVRDylFace*>& faces, QVRPolyPointMeshDistanceAccelerator& target) {
+  double largest = 0.0;
+  for (const QVRDylFace* face : faces) {
+    int triangle = 0;
+    QVRMathPoint corners[3], foot;
+    double square = 0.0;
+    if (target.Closest(FaceCentre(face), triangle, corners, foot, square)) largest = std::max(largest, std::sqrt(square));
+  }
+  return largest;
 }
 
 }  // namespace
@@ -187,5 +258,60 @@ int QVRTqmBaseMeshUnfold::Run(QVRDylMesh* mesh, QVRIPolyMesh* surface, int round
     for (size_t i = 0; i < region.size(); ++i) region[i]->SetPoint(saved[i]);
     break;
   }
+  for (int round = 0; round < rounds && !folded.empty(); ++round) {
+    if (MoveOutOfFolds(folded, FixedVertices(mesh, folded), surface) == 0) break;
+    folded = FoldedFaces(mesh);
+  }
   return static_cast<int>(folded.size());
+}
+
+int QVRTqmBaseMeshUnfold::MoveOutOfFolds(const std::vector<QVRDylFace*>& folded,
+                                         const std::unordered_set<const QVRDylVertex*>& fixed, QVRIPolyMesh* surface) {
+  const Accelerator target = AcceleratorOf(surface);
+  if (!target) return 0;
+  std::vector<QVRDylVertex*> corners;
+  for (const QVRDylFace* face : folded)
+    for (int k = 1; k <= face->GetNbEdges(); ++k)
+      if (std::find(corners.begin(), corners.end(), face->GetVertex(k)) == corners.end()) corners.push_back(face->GetVertex(k));
+  int moved = 0;
+  for (QVRDylVertex* v : corners) {
+    if (v->IsRemoved() || !v->IsInner() || fixed.count(v)) continue;
+    const std::vector<QVRDylFace*> star = Star(v);
+    const StarFaults was = FaultsOf(star);
+    if (was.folds == 0) continue;
+    const double reach = FarthestCentre(star, *target.Get());
+    QVRListPtrQVRDylEdge* edges = nullptr;
+    if (v->GetEdgeList(edges) == 0 || !edges) continue;
+    const QVRMathPoint start = v->GetPoint();
+    std::vector<QVRMathPoint> ends;
+    for (const QVRDylEdge* edge : edges->Vector()) {
+      const QVRDylVertex* a = edge ? edge->GetStartVertex(nullptr) : nullptr;
+      const QVRDylVertex* b = edge ? edge->GetEndVertex(nullptr) : nullptr;
+      if (a && b && (a == v || b == v)) ends.push_back((a == v ? b : a)->GetPoint());
+    }
+    // The candidate with the fewest folds, then the nearest; none that adds a flaw or lies farther.
+    bool found = false;
+    QVRMathPoint best = start;
+    int bestFolds = was.folds;
+    double bestReach = reach;
+    for (const QVRMathPoint& end : ends)
+      for (double t : kMoveFractions) {
+        int triangle = 0;
+        QVRMathPoint triangleCorners[3], foot;
+        double square = 0.0;
+        if (!target->Closest(start * (1.0 - t) + end * t, triangle, triangleCorners, foot, square)) continue;
+        v->SetPoint(foot);
+        const StarFaults now = FaultsOf(star);
+        if (now.folds > bestFolds || (now.folds == bestFolds && !found) || now.flaws > was.flaws) continue;
+        const double nowReach = FarthestCentre(star, *target.Get());
+        if (nowReach > reach || (now.folds == bestFolds && nowReach >= bestReach)) continue;
+        found = true;
+        best = foot;
+        bestFolds = now.folds;
+        bestReach = nowReach;
+      }
+    v->SetPoint(best);
+    moved += found;
+  }
+  return moved;
 }

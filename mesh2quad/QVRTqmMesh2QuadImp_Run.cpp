@@ -126,6 +126,17 @@ bool ResultFollowsInput(QVRIPolyMesh* input, double distance) {
   return false;
 }
 
+double DistanceOf(const QVRSurfaceDistance& surface, QVRDylMesh* mesh) { return surface.To(mesh); }
+double DistanceOf(const QVRSurfaceDistance& surface, QVRIPolyMesh* mesh) { return surface.ToTriangles(mesh); }
+
+// Whether a result lies within kPieceDistanceShare of the surface's diagonal of it, measured both
+// ways.
+template <class Mesh>
+bool FollowsSurface(QVRIPolyMesh* surface, Mesh* mesh) {
+  const double distance = DistanceOf(QVRSurfaceDistance(surface), mesh);
+  return distance >= 0.0 && distance <= kPieceDistanceShare * BoxDiagonal(surface);
+}
+
 void PrintCpu(const char* step) {
   double wall = 0.0, cpu = 0.0;
   QVRGetTimes(kTimerSlot, wall, cpu);
@@ -554,13 +565,16 @@ long QVRTqmMesh2QuadImp::RemeshMatricesInto(QVRRemeshFaceMatrix& inFaces, QVRRem
   PrintCpu("run() : ");
   if (QVRSucceeded(code)) code = matricesToMesh(outFaces, outVertices, mesh);
   PrintCpu("matricesToMesh : ");
-  // A tube across a neck that the repairs fold or break, or that leaves the working mesh's
-  // topology: the piece is left cut off instead, and the repairs drop it.
+  // A tube across a neck that the repairs fold or break, that leaves the working mesh's topology,
+  // or a joined result far from the working mesh: the piece is left cut off instead, and the
+  // repairs drop it.
   if (QVRSucceeded(code) && m_piecesJoined && _working_polymesh) {
     const QVRMeshValidity report(mesh);
-    if (report.IsValid() && report.SameTopologyAs(QVRMeshValidity(_working_polymesh))) return code;
-    QVRTqmMesh2QuadAlwaysOut() << " QVRTqmMesh2Quad : the joined pieces leave the result invalid or of another "
-                                  "topology; again without\n";
+    if (report.IsValid() && report.SameTopologyAs(QVRMeshValidity(_working_polymesh)) &&
+        FollowsSurface(_working_polymesh, mesh))
+      return code;
+    QVRTqmMesh2QuadAlwaysOut() << " QVRTqmMesh2Quad : the joined pieces leave the result invalid, of another "
+                                  "topology or far from the input; again without\n";
     const bool join = m_joinCutPieces;
     m_joinCutPieces = false;
     code = run(inFaces, inVertices, outFaces, outVertices);

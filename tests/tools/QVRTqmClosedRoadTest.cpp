@@ -244,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
       // the join leaves the result invalid, the count is remeshed without it.
       Shape{"dog", ClosedMeshes::Dog, 1.0, 2000, 0.3, 1, true, 0.02},
       Shape{"dog", ClosedMeshes::Dog, 1.0, 3000, 0.3, 1, true},   Shape{"dog", ClosedMeshes::Dog, 1.0, 4000, 0.3, 1, true},
-      Shape{"deer", ClosedMeshes::Deer, 1.0, 600, 0.3, 1},        Shape{"knot", ClosedMeshes::KnotTube, 0.6, 600, 0.3, 1},
+      // A fold where a leg meets the body, left by the relaxation, is moved out; the joined pieces
+      // that lose the antlers and a leg are remeshed without joining.
+      Shape{"deer", ClosedMeshes::Deer, 1.0, 600, 0.3, 1, true},  Shape{"knot", ClosedMeshes::KnotTube, 0.6, 600, 0.3, 1},
       Shape{"knot", ClosedMeshes::KnotTube, 0.6, 2000, 0.3, 1},
       // Pieces too small for the lattice at their share get a grid on their box layout.
       Shape{"bones", ClosedMeshes::Bones, 0.8, 600, 0.5, 26, true, 0.05}, Shape{"capsules", Capsules, 1.0, 80, 0.5, 4, true, 0.05},
