@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
                          });
 
 // A thin part the lattice of the count misses (the dog's ears, flat plates thinner than a lattice
-// step; the knot's tube between its vertices) is reached by the result's vertices pulled onto it:
+// step; the deer's antler tines; the knot's tube between its vertices) is reached by the result's vertices pulled onto it:
 // the result keeps the count, its topology and validity, and lies near the input both ways.
 TEST(QVRTqmClosedRoadTest, ConvertPullsTheResultOntoThinParts) {
   const struct {
@@ -281,6 +281,7 @@ TEST(QVRTqmClosedRoadTest, ConvertPullsTheResultOntoThinParts) {
     double within;  // the distance both ways, at most, as a share of the diagonal
   } cases[] = {
       {"dog", ClosedMeshes::Dog(1.0), 600, 0.05},
+      {"deer", ClosedMeshes::Deer(1.0), 600, 0.05},
       {"knot", ClosedMeshes::KnotTube(1.0), 600, 0.02},
   };
   for (const auto& c : cases) {
