@@ -102,21 +102,29 @@ struct Station {
   QVRDylVertex* Kept() const { return a ? a : b; }
 };
 
+// Feet of two vertices closer than this along the row (in its relative arc length) tie.
+constexpr double kTie = 1e-12;
+
 // Merges the two rows (same direction, same ends) by arc length.
 bool MergeRows(const std::vector<QVRDylVertex*>& a, const std::vector<QVRDylVertex*>& b, bool insert,
                std::vector<Station>& row) {
   const std::vector<double> ta = Parameters(a), tb = ProjectedParameters(b, a, ta);
   // The ends pair with the ends only; inner vertices pair when they lie close together.
+  auto pairs = [&](std::size_t i, std::size_t j) {
+    return i > 0 && j > 0 && i + 1 < a.size() && j + 1 < b.size() &&
+           Distance(a[i], b[j]) < 0.25 * std::min(LocalEdge(a, i), LocalEdge(b, j));
+  };
   std::size_t i = 0, j = 0;
   while (i < a.size() || j < b.size()) {
     const bool lastA = i + 1 == a.size(), lastB = j + 1 == b.size();
     const bool ends = (i == 0 && j == 0) || (lastA && lastB);
-    const bool inner = i > 0 && j > 0 && !lastA && !lastB && i < a.size() && j < b.size();
-    if (ends || (inner && Distance(a[i], b[j]) < 0.25 * std::min(LocalEdge(a, i), LocalEdge(b, j)))) {
+    if (ends || (i < a.size() && j < b.size() && pairs(i, j))) {
       row.push_back({a[i++], b[j++]});
     } else if (!insert) {
       return false;
-    } else if (i < a.size() && !lastA && (lastB || ta[i] <= tb[j])) {
+    } else if (i < a.size() && !lastA &&
+               (lastB || ta[i] < tb[j] || (ta[i] <= tb[j] + kTie && !(j + 1 < b.size() && pairs(i, j + 1))))) {
+      // On a tie of the feet a[i] waits for the next vertex of b when that one pairs with it.
       row.push_back({a[i++], nullptr});
     } else if (j < b.size() && !lastB) {
       row.push_back({nullptr, b[j++]});

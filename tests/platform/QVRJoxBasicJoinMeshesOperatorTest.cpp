@@ -433,3 +433,54 @@ TEST(QVRJoxBasicJoinMeshesOperatorTest, AVertexInsertedAcrossAThinFaceGoesOntoIt
 }
 
 }  // namespace
+
+namespace {
+
+// A seam from (0, 0) over a corner at (1, 0) to (2, 1). Above it one face; below it one face whose
+// copy of the seam goes out to (x, -0.05) before the corner.
+QVRTestFaceMesh SeamWithAVertexBeforeTheCorner(double x) {
+  return {"corner",
+          {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {0, 1, 0}, {0, 0, 0}, {0, -1, 0}, {2, -1, 0}, {2, 1, 0}, {1, 0, 0}, {x, -0.05, 0}},
+          {{1, 2, 3, 4}, {5, 6, 7, 8, 9, 10}}};
+}
+
+TEST(QVRJoxBasicJoinMeshesOperatorTest, AVertexAtTheOtherSidesCornerIsWeldedToIt) {
+  LiveMeshGuard guard;
+  // Beyond x = 1 the vertex before the corner has its foot on the upper side at the corner itself,
+  // as the corner's copy below has: it still comes first along the seam.
+  for (const double x : {0.98, 1.02}) {
+    SCOPED_TRACE(x);
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(SeamWithAVertexBeforeTheCorner(x), 0);
+    ASSERT_NE(mesh, nullptr);
+    QVRListPtrQVRDylEdge upper, lower;
+    const QVRListPtrQVRDylEdge seam = BorderEdges(mesh, [](const QVRMathPoint& m) {
+      return m.x() > 0.1 && m.x() < 1.9 && m.y() > -0.03 && m.y() < 0.6;
+    });
+    for (QVRDylEdge* e : seam.Vector()) (e->GetFirstFace()->GetNbVertices() == 4 ? upper : lower).Append(e);
+    ASSERT_EQ(upper.Size(), 2);
+    ASSERT_EQ(lower.Size(), 3);
+    auto end = [](const QVRListPtrQVRDylEdge& chain, const QVRMathPoint& p) -> QVRDylVertex* {
+      for (const QVRDylEdge* e : chain.Vector())
+        for (QVRDylVertex* v : {e->GetStartVertex(), e->GetEndVertex()})
+          if (v->GetPoint().SquareDistanceTo(p) < 1e-18) return v;
+      return nullptr;
+    };
+    QVRJoxBasicJoinMeshesOperator join;
+    join.SetJustMergeWhenSymmetric();
+    join.SetInsertVerticesMode();
+    join.SetEnableVerticesResampling();
+    join.SetBoundaries(mesh, end(upper, {0, 0, 0}), upper, end(upper, {2, 1, 0}), end(lower, {0, 0, 0}), lower,
+                       end(lower, {2, 1, 0}));
+    ASSERT_EQ(join.Run(), QVRDylDiag_OK);
+    EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+    const QVRMeshValidity validity(mesh);
+    EXPECT_TRUE(validity.IsValid()) << validity.Failure();
+    EXPECT_EQ(validity.GetNbRepeatedCornerFaces(), 0);
+    // Both ends and the corner are one vertex of both sides.
+    EXPECT_EQ(mesh->GetNbVertices(), 7);
+    EXPECT_EQ(join.GetReplacedVertices().size(), 3u);
+    mesh->Release();
+  }
+}
+
+}  // namespace
