@@ -31,6 +31,8 @@ class QVRDylVertex;
 /// stays where the first border has it. A vertex of the welded row round which faces then fold
 /// over (FoldsAround) goes to the first of its other places that folds fewer: either side's own
 /// place, the opposite side's border, the chord between its row neighbours, or halfway there.
+/// Where faces still fold, inner corners of the faces round it (off the row, on no border) move a
+/// quarter or half of the way to a neighbour off the row while that takes folds away.
 class QVRJoxBasicJoinMeshesOperator {
 public:
   QVRJoxBasicJoinMeshesOperator() = default;

@@ -199,13 +199,61 @@ QVRMathPoint Middle(const QVRMathPoint& p, const QVRMathPoint& q) {
   return QVRMathPoint((p.x() + q.x()) / 2, (p.y() + q.y()) / 2, (p.z() + q.z()) / 2);
 }
 
+// Faces still folded round the row vertex `v` (a thin face on each side of the row, no place of
+// `v` clear of both) are widened: an inner corner off the row of a face round `v` moves a quarter
+// or half of the way to one of its neighbours off the row, the move that takes most folds away
+// round both first, while one does.
+void Widen(QVRDylVertex* v, const std::unordered_set<const QVRDylVertex*>& onRow) {
+  using Fold = QVRJoxBasicJoinMeshesOperator;
+  if (Fold::FoldsAround(v) == 0) return;
+  std::vector<QVRDylVertex*> corners;
+  QVRListPtrQVRDylFace* around = nullptr;
+  v->GetIncidentFaces(around);
+  for (const QVRDylFace* f : around ? around->Vector() : std::vector<QVRDylFace*>())
+    for (int k = 1; f && k <= f->GetNbVertices(); ++k) {
+      QVRDylVertex* w = f->GetVertex(k);
+      if (w && !onRow.count(w) && std::find(corners.begin(), corners.end(), w) == corners.end()) corners.push_back(w);
+    }
+  for (std::size_t moves = 0; moves < corners.size() && Fold::FoldsAround(v) > 0; ++moves) {
+    QVRDylVertex* bestCorner = nullptr;
+    QVRMathPoint bestPlace;
+    int bestGain = 0;
+    for (QVRDylVertex* w : corners) {
+      const QVRMathPoint at = w->GetPoint();
+      const int folds = Fold::FoldsAround(v) + Fold::FoldsAround(w);
+      QVRListPtrQVRDylEdge* edges = nullptr;
+      w->GetEdges(edges);
+      // A vertex on a border (of a seam not welded yet) stays there.
+      if (!edges || std::any_of(edges->Vector().begin(), edges->Vector().end(),
+                                [](const QVRDylEdge* e) { return !e || e->GetNbFaces() != 2; }))
+        continue;
+      for (const QVRDylEdge* e : edges->Vector()) {
+        const QVRDylVertex* u = e->GetStartVertex() == w ? e->GetEndVertex() : e->GetStartVertex();
+        if (!u || onRow.count(u)) continue;
+        for (const double share : {0.25, 0.5}) {
+          const QVRMathPoint p = at + (u->GetPoint() - at) * share;
+          w->SetPoint(p);
+          const int gain = folds - Fold::FoldsAround(v) - Fold::FoldsAround(w);
+          if (gain > bestGain) bestGain = gain, bestCorner = w, bestPlace = p;
+        }
+      }
+      w->SetPoint(at);
+    }
+    if (!bestCorner) return;
+    bestCorner->SetPoint(bestPlace);
+  }
+}
+
 // Vertices of the welded row round which faces fold over (a thin face along one side, the other
 // side's vertex beyond its inner corners) go to the first of their other places that folds fewer:
 // a welded pair to either side's own place, a vertex of one side inserted into the other onto
 // that side's border between its neighbouring vertices or halfway there; last, any of them onto
-// the chord between its neighbours on the row or halfway there.
+// the chord between its neighbours on the row or halfway there. Folds left after that are
+// widened away (Widen).
 void Unfold(const std::vector<Station>& row, const std::unordered_map<const QVRDylVertex*, QVRMathPoint>& before) {
   const bool closed = row.size() > 1 && row.front().Kept() == row.back().Kept();
+  std::unordered_set<const QVRDylVertex*> onRow;
+  for (const Station& t : row) onRow.insert(t.Kept());
   for (std::size_t s = 0; s + (closed ? 1 : 0) < row.size(); ++s) {
     QVRDylVertex* v = row[s].Kept();
     int folds = QVRJoxBasicJoinMeshesOperator::FoldsAround(v);
@@ -243,6 +291,7 @@ void Unfold(const std::vector<Station>& row, const std::unordered_map<const QVRD
     }
     v->SetPoint(best);
   }
+  for (std::size_t s = 0; s + (closed ? 1 : 0) < row.size(); ++s) Widen(row[s].Kept(), onRow);
 }
 
 }  // namespace

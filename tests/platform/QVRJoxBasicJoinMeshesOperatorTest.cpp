@@ -484,3 +484,77 @@ TEST(QVRJoxBasicJoinMeshesOperatorTest, AVertexAtTheOtherSidesCornerIsWeldedToIt
 }
 
 }  // namespace
+
+namespace {
+
+// A seam along y = 0 from x = 0 to 4 between two strips of faces 0.004 wide, each with a row of
+// faces 1 deep beyond it. The lower side's copy of the seam has one more vertex, at (2, 0.03),
+// beyond the upper strip's inner row, and its own strip follows it there (inner vertex at (2, 0.026)).
+QVRTestFaceMesh ThinStripsOnBothSides() {
+  return {"strips",
+          {// above: seam 1-4, inner row 5-8, next row 9-12
+           {0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {4, 0, 0}, {0, 0.004, 0}, {1, 0.004, 0}, {3, 0.004, 0}, {4, 0.004, 0},
+           {0, 1, 0}, {1, 1, 0}, {3, 1, 0}, {4, 1, 0},
+           // below: seam 13-17, inner row 18-22, next row 23-27
+           {0, 0, 0}, {1, 0, 0}, {2, 0.03, 0}, {3, 0, 0}, {4, 0, 0}, {0, -0.004, 0}, {1, -0.004, 0}, {2, 0.026, 0},
+           {3, -0.004, 0}, {4, -0.004, 0}, {0, -1, 0}, {1, -1, 0}, {2, -1, 0}, {3, -1, 0}, {4, -1, 0}},
+          {{1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {5, 6, 10, 9}, {6, 7, 11, 10}, {7, 8, 12, 11},
+           {13, 18, 19, 14}, {14, 19, 20, 15}, {15, 20, 21, 16}, {16, 21, 22, 17},
+           {18, 23, 24, 19}, {19, 24, 25, 20}, {20, 25, 26, 21}, {21, 26, 27, 22}}};
+}
+
+// No place of the inserted vertex keeps both strips unfolded (over the upper inner row, or across
+// the lower one): the strips are widened instead.
+TEST(QVRJoxBasicJoinMeshesOperatorTest, ThinFacesOnBothSidesOfAWeldAreWidenedRatherThanFolded) {
+  LiveMeshGuard guard;
+  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(ThinStripsOnBothSides(), 0);
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_TRUE(QVRMeshValidity(mesh).IsValid());
+  QVRListPtrQVRDylEdge upper, lower;
+  const QVRListPtrQVRDylEdge seam = BorderEdges(mesh, [](const QVRMathPoint& m) { return std::fabs(m.y()) < 0.02; });
+  for (QVRDylEdge* e : seam.Vector()) {
+    if (std::fabs(e->GetStartVertex()->GetPoint().x() - e->GetEndVertex()->GetPoint().x()) < 1e-12) continue;
+    const QVRDylFace* face = e->GetFirstFace();
+    bool below = false;
+    for (int k = 1; k <= face->GetNbVertices(); ++k) below = below || face->GetVertex(k)->GetPoint().y() < -0.001;
+    (below ? lower : upper).Append(e);
+  }
+  ASSERT_EQ(upper.Size(), 3);
+  ASSERT_EQ(lower.Size(), 4);
+  auto end = [](const QVRListPtrQVRDylEdge& chain, const QVRMathPoint& p) -> QVRDylVertex* {
+    for (const QVRDylEdge* e : chain.Vector())
+      for (QVRDylVertex* v : {e->GetStartVertex(), e->GetEndVertex()})
+        if (v->GetPoint().SquareDistanceTo(p) < 1e-18) return v;
+    return nullptr;
+  };
+  QVRDylVertex* extra = VertexAt(mesh, {2, 0.03, 0});
+  ASSERT_NE(extra, nullptr);
+  const std::vector<QVRMathPoint> before = ThinStripsOnBothSides().points;
+  QVRJoxBasicJoinMeshesOperator join;
+  join.SetJustMergeWhenSymmetric();
+  join.SetInsertVerticesMode();
+  join.SetEnableVerticesResampling();
+  join.SetBoundaries(mesh, end(upper, {0, 0, 0}), upper, end(upper, {4, 0, 0}), end(lower, {0, 0, 0}), lower,
+                     end(lower, {4, 0, 0}));
+  ASSERT_EQ(join.Run(), QVRDylDiag_OK);
+  EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+  const QVRMeshValidity validity(mesh);
+  EXPECT_TRUE(validity.IsValid()) << validity.Failure();
+  EXPECT_EQ(validity.GetNbFoldedEdges(), 0);
+  EXPECT_EQ(QVRJoxBasicJoinMeshesOperator::FoldsAround(extra), 0);
+  // Every vertex moved half of one of its edges at most: the rows 1 away stay, the inner rows of
+  // the strips move half their way to them at most.
+  for (const QVRMathPoint& p : {QVRMathPoint(0, 1, 0), QVRMathPoint(1, 1, 0), QVRMathPoint(3, 1, 0), QVRMathPoint(2, -1, 0)})
+    EXPECT_NE(VertexAt(mesh, p), nullptr) << p.x() << " " << p.y();
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  for (const QVRDylVertex* v : vertices->Vector()) {
+    if (!v || v->IsRemoved()) continue;
+    double nearest = 1e300;
+    for (const QVRMathPoint& p : before) nearest = std::min(nearest, p.DistanceTo(v->GetPoint()));
+    EXPECT_LE(nearest, 0.51) << v->GetPoint().x() << " " << v->GetPoint().y();
+  }
+  mesh->Release();
+}
+
+}  // namespace
