@@ -75,8 +75,8 @@ public:
   /// replacement.
   const std::vector<std::pair<QVRDylVertex*, QVRDylVertex*>>& GetReplacedVertices() const { return m_replaced; }
 
-  /// Edges of the faces round `v` whose two faces fold over each other: normals (area vectors)
-  /// more than QVRMeshValidity::kFoldAngleDegrees apart, faces without area left out.
+  /// Edges of the faces round `v` whose two faces fold over each other, as the validity check
+  /// counts them (QVRMeshValidity::Folded: faces without area left out).
   static int FoldsAround(const QVRDylVertex* v);
 
 private:

@@ -4,11 +4,9 @@
 #include "QVRDylFace.h"
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
-#include "QVRMathConstants.h"
 #include "QVRMeshValidity.h"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -175,17 +173,11 @@ QVRDylEdge* EdgeBetween(QVRDylMesh* mesh, QVRDylVertex* a, QVRDylVertex* b) {
   return e ? e : mesh->CreateEdge(a, b);
 }
 
-// Newell's area vector of `f`.
-QVRMathVector AreaVector(const QVRDylFace* f) {
-  QVRMathVector n;
-  const int k = f->GetNbVertices();
-  for (int i = 1; i <= k; ++i) {
-    const QVRMathPoint& p = f->GetVertex(i)->GetPoint();
-    const QVRMathPoint& q = f->GetVertex(i % k + 1)->GetPoint();
-    n += QVRMathVector((p.y() - q.y()) * (p.z() + q.z()), (p.z() - q.z()) * (p.x() + q.x()),
-                       (p.x() - q.x()) * (p.y() + q.y()));
-  }
-  return n;
+// The points of the face's corners in order.
+std::vector<QVRMathPoint> Corners(const QVRDylFace* f) {
+  std::vector<QVRMathPoint> points;
+  for (int k = 1; k <= f->GetNbVertices(); ++k) points.push_back(f->GetVertex(k)->GetPoint());
+  return points;
 }
 
 // The point of segment pq nearest to x.
@@ -298,7 +290,6 @@ void Unfold(const std::vector<Station>& row, const std::unordered_map<const QVRD
 
 int QVRJoxBasicJoinMeshesOperator::FoldsAround(const QVRDylVertex* v) {
   if (!v) return 0;
-  static const double foldCos = std::cos(QVRMeshValidity::kFoldAngleDegrees * QVRPI / 180.0);
   QVRListPtrQVRDylFace* around = nullptr;
   const_cast<QVRDylVertex*>(v)->GetIncidentFaces(around);
   std::unordered_set<const QVRDylEdge*> seen;
@@ -306,10 +297,8 @@ int QVRJoxBasicJoinMeshesOperator::FoldsAround(const QVRDylVertex* v) {
   for (const QVRDylFace* f : around ? around->Vector() : std::vector<QVRDylFace*>()) {
     for (int k = 1; f && k <= f->GetNbEdges(); ++k) {
       const QVRDylEdge* e = f->GetEdge(k);
-      if (!e || e->GetNbFaces() != 2 || !seen.insert(e).second) continue;
-      const QVRMathVector n1 = AreaVector(e->GetFirstFace()), n2 = AreaVector(e->GetSecondFace());
-      const double l1 = n1.Norm(), l2 = n2.Norm();
-      if (l1 > 0.0 && l2 > 0.0 && n1.Dot(n2) < foldCos * l1 * l2) ++folds;
+      if (!e || e->GetNbFaces() != 2 || e->GetFirstFace() == e->GetSecondFace() || !seen.insert(e).second) continue;
+      if (QVRMeshValidity::Folded(Corners(e->GetFirstFace()), Corners(e->GetSecondFace()))) ++folds;
     }
   }
   return folds;

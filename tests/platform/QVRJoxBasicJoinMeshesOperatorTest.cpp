@@ -346,18 +346,20 @@ QVRDylVertex* VertexAt(QVRDylMesh* mesh, const QVRMathPoint& p) {
 
 TEST(QVRJoxBasicJoinMeshesOperatorTest, FoldsAroundCountsTheEdgesWhoseFacesTurnOver) {
   LiveMeshGuard guard;
-  // Two unit squares hinged on the y axis, the second turned by `degrees` from the plane.
+  // Two squares hinged on the y axis, the second `width` wide and turned by `degrees` from the
+  // plane. One of width 1e-11 has no area as the validity check measures it (below 1e-10 of its
+  // longest side squared) and folds nothing.
   struct Case {
     double degrees;
+    double width;
     int folds;
   };
-  const Case cases[] = {{0.0, 0}, {90.0, 0}, {145.0, 0}, {155.0, 1}, {175.0, 1}};
+  const Case cases[] = {{0.0, 1.0, 0}, {90.0, 1.0, 0}, {145.0, 1.0, 0}, {155.0, 1.0, 1}, {175.0, 1.0, 1}, {175.0, 1e-11, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.degrees);
+    SCOPED_TRACE(testing::Message() << c.degrees << " " << c.width);
     const double t = c.degrees * 3.14159265358979323846 / 180.0;
-    const QVRTestFaceMesh hinge{"hinge",
-                                {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-std::cos(t), 1, std::sin(t)},
-                                 {-std::cos(t), 0, std::sin(t)}},
+    const double x = -c.width * std::cos(t), z = c.width * std::sin(t);
+    const QVRTestFaceMesh hinge{"hinge", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {x, 1, z}, {x, 0, z}},
                                 {{1, 2, 3, 4}, {1, 4, 5, 6}}};
     QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(hinge, 0);
     ASSERT_NE(mesh, nullptr);
