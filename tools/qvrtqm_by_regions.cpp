@@ -1000,7 +1000,10 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
               polygon->GetNbTriangles(false));
   int code = 0;
   // When a region does not convert or the join fails, the mesh is segmented again into at most
-  // half as many regions (merged however far apart), down to one region.
+  // half as many regions (merged however far apart), down to one region. A join of several regions
+  // that meets none of the aims is kept aside the same way, and written when no later segmentation
+  // does better (Better).
+  JoinedMesh aside;
   for (int wanted = 0;;) {
     std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
     const auto connexity = Segment(op.get(), wanted);
@@ -1033,6 +1036,17 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
         joined = onBox;
         code = 0;
       }
+    }
+    if (code == 0 && !last && AimsMet(joined) == 0) {
+      std::printf("%d regions: %.2g %% of the diagonal, %.1f %% quads, %.1f %% irregular vertices, none of the aims\n",
+                  regions, 100.0 * joined.share, 100.0 * joined.quads, 100.0 * joined.irregular);
+      if (!aside.mesh || Better(joined, aside)) aside = joined;
+      code = kConversionError;
+    } else if (aside.mesh && (code == 0 ? Better(aside, joined) : last)) {
+      std::printf("kept the join of more regions: ");
+      PrintBaseMesh(aside.mesh.Get());
+      joined = aside;
+      code = 0;
     }
     if (code == 0) code = WriteJoined(joined.mesh.Get(), output);
     if (code != kConversionError || last) break;

@@ -66,6 +66,12 @@ FaceGeometry Geometry(const std::vector<QVRMathPoint>& points, const int* corner
   return g;
 }
 
+// Two faces with area whose normals lie further apart than the angle of cosine `foldCos`.
+bool AreFolded(const FaceGeometry& g1, const FaceGeometry& g2, double foldCos) {
+  const double dot = g1.normal[0] * g2.normal[0] + g1.normal[1] * g2.normal[1] + g1.normal[2] * g2.normal[2];
+  return !g1.zeroArea && !g2.zeroArea && dot < foldCos;
+}
+
 // Diagonal of the box of the finite points marked used; 0 when there are none.
 double UsedBoxDiagonal(const std::vector<QVRMathPoint>& points, const std::vector<bool>& used) {
   double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
@@ -348,10 +354,7 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const Fac
       fans.Join(sides[i].highSlot, sides[s].highSlot);
     }
     if (count == 2 && sides[i].face != sides[i + 1].face) {
-      const FaceGeometry& g1 = geometry[sides[i].face];
-      const FaceGeometry& g2 = geometry[sides[i + 1].face];
-      const double dot = g1.normal[0] * g2.normal[0] + g1.normal[1] * g2.normal[1] + g1.normal[2] * g2.normal[2];
-      if (!g1.zeroArea && !g2.zeroArea && dot < foldCos) ++m_nbFoldedEdges;
+      if (AreFolded(geometry[sides[i].face], geometry[sides[i + 1].face], foldCos)) ++m_nbFoldedEdges;
     }
     i = j;
   }
@@ -415,6 +418,16 @@ void QVRMeshValidity::CountComponents(int nbPoints, const FaceList& faces, const
     ++m_nbBorderLoops;
     ++m_borderLoops[component[v]];
   }
+}
+
+bool QVRMeshValidity::Folded(const std::vector<QVRMathPoint>& first, const std::vector<QVRMathPoint>& second) {
+  static const double foldCos = std::cos(kFoldAngleDegrees * QVRPI / 180.0);
+  auto geometry = [](const std::vector<QVRMathPoint>& face) {
+    std::vector<int> corners(face.size());
+    for (std::size_t c = 0; c < corners.size(); ++c) corners[c] = static_cast<int>(c);
+    return Geometry(face, corners.data(), static_cast<int>(corners.size()));
+  };
+  return AreFolded(geometry(first), geometry(second), foldCos);
 }
 
 bool QVRMeshValidity::IsValid() const {

@@ -50,6 +50,10 @@ public:
   /// The live triangles of a poly mesh.
   explicit QVRMeshValidity(const QVRIPolyMesh* mesh);
 
+  /// Whether two faces across an edge, given by their corners' points, are folded as defined above:
+  /// both have area and their normals lie more than kFoldAngleDegrees apart.
+  static bool Folded(const std::vector<QVRMathPoint>& first, const std::vector<QVRMathPoint>& second);
+
   /// At least one face and none of the faults listed above.
   bool IsValid() const;
 

@@ -25,11 +25,14 @@ class QVRDylVertex;
 /// whose faces do not tell go in the direction where facing vertices lie nearer). Vertices
 /// of the two sides that lie within a quarter of the shorter neighbouring edge are one vertex;
 /// with SetInsertVerticesMode the other vertices are inserted into the faces of the opposite
-/// side (a face gains a corner), otherwise borders whose vertices do not all face each other are
+/// side (a face gains a corner), in the order of their feet on the first border (on a tie, a
+/// vertex of the second border comes first when its successor is one with the first's), otherwise borders whose vertices do not all face each other are
 /// refused. With SetEnableVerticesResampling a welded pair moves to its midpoint, otherwise it
 /// stays where the first border has it. A vertex of the welded row round which faces then fold
 /// over (FoldsAround) goes to the first of its other places that folds fewer: either side's own
 /// place, the opposite side's border, the chord between its row neighbours, or halfway there.
+/// Where faces still fold, inner corners of the faces round it (off the row, on no border) move a
+/// quarter or half of the way to a neighbour off the row while that takes folds away.
 class QVRJoxBasicJoinMeshesOperator {
 public:
   QVRJoxBasicJoinMeshesOperator() = default;
@@ -72,8 +75,8 @@ public:
   /// replacement.
   const std::vector<std::pair<QVRDylVertex*, QVRDylVertex*>>& GetReplacedVertices() const { return m_replaced; }
 
-  /// Edges of the faces round `v` whose two faces fold over each other: normals (area vectors)
-  /// more than QVRMeshValidity::kFoldAngleDegrees apart, faces without area left out.
+  /// Edges of the faces round `v` whose two faces fold over each other, as the validity check
+  /// counts them (QVRMeshValidity::Folded: faces without area left out).
   static int FoldsAround(const QVRDylVertex* v);
 
 private:

@@ -4,11 +4,9 @@
 #include "QVRDylFace.h"
 #include "QVRDylMesh.h"
 #include "QVRDylVertex.h"
-#include "QVRMathConstants.h"
 #include "QVRMeshValidity.h"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -102,21 +100,29 @@ struct Station {
   QVRDylVertex* Kept() const { return a ? a : b; }
 };
 
+// Feet of two vertices closer than this along the row (in its relative arc length) tie.
+constexpr double kTie = 1e-12;
+
 // Merges the two rows (same direction, same ends) by arc length.
 bool MergeRows(const std::vector<QVRDylVertex*>& a, const std::vector<QVRDylVertex*>& b, bool insert,
                std::vector<Station>& row) {
   const std::vector<double> ta = Parameters(a), tb = ProjectedParameters(b, a, ta);
   // The ends pair with the ends only; inner vertices pair when they lie close together.
+  auto pairs = [&](std::size_t i, std::size_t j) {
+    return i > 0 && j > 0 && i + 1 < a.size() && j + 1 < b.size() &&
+           Distance(a[i], b[j]) < 0.25 * std::min(LocalEdge(a, i), LocalEdge(b, j));
+  };
   std::size_t i = 0, j = 0;
   while (i < a.size() || j < b.size()) {
     const bool lastA = i + 1 == a.size(), lastB = j + 1 == b.size();
     const bool ends = (i == 0 && j == 0) || (lastA && lastB);
-    const bool inner = i > 0 && j > 0 && !lastA && !lastB && i < a.size() && j < b.size();
-    if (ends || (inner && Distance(a[i], b[j]) < 0.25 * std::min(LocalEdge(a, i), LocalEdge(b, j)))) {
+    if (ends || (i < a.size() && j < b.size() && pairs(i, j))) {
       row.push_back({a[i++], b[j++]});
     } else if (!insert) {
       return false;
-    } else if (i < a.size() && !lastA && (lastB || ta[i] <= tb[j])) {
+    } else if (i < a.size() && !lastA &&
+               (lastB || ta[i] < tb[j] || (ta[i] <= tb[j] + kTie && !(j + 1 < b.size() && pairs(i, j + 1))))) {
+      // On a tie of the feet a[i] waits for the next vertex of b when that one pairs with it.
       row.push_back({a[i++], nullptr});
     } else if (j < b.size() && !lastB) {
       row.push_back({nullptr, b[j++]});
@@ -167,17 +173,11 @@ QVRDylEdge* EdgeBetween(QVRDylMesh* mesh, QVRDylVertex* a, QVRDylVertex* b) {
   return e ? e : mesh->CreateEdge(a, b);
 }
 
-// Newell's area vector of `f`.
-QVRMathVector AreaVector(const QVRDylFace* f) {
-  QVRMathVector n;
-  const int k = f->GetNbVertices();
-  for (int i = 1; i <= k; ++i) {
-    const QVRMathPoint& p = f->GetVertex(i)->GetPoint();
-    const QVRMathPoint& q = f->GetVertex(i % k + 1)->GetPoint();
-    n += QVRMathVector((p.y() - q.y()) * (p.z() + q.z()), (p.z() - q.z()) * (p.x() + q.x()),
-                       (p.x() - q.x()) * (p.y() + q.y()));
-  }
-  return n;
+// The points of the face's corners in order.
+std::vector<QVRMathPoint> Corners(const QVRDylFace* f) {
+  std::vector<QVRMathPoint> points;
+  for (int k = 1; k <= f->GetNbVertices(); ++k) points.push_back(f->GetVertex(k)->GetPoint());
+  return points;
 }
 
 // The point of segment pq nearest to x.
@@ -191,13 +191,61 @@ QVRMathPoint Middle(const QVRMathPoint& p, const QVRMathPoint& q) {
   return QVRMathPoint((p.x() + q.x()) / 2, (p.y() + q.y()) / 2, (p.z() + q.z()) / 2);
 }
 
+// Faces still folded round the row vertex `v` (a thin face on each side of the row, no place of
+// `v` clear of both) are widened: an inner corner off the row of a face round `v` moves a quarter
+// or half of the way to one of its neighbours off the row, the move that takes most folds away
+// round both first, while one does.
+void Widen(QVRDylVertex* v, const std::unordered_set<const QVRDylVertex*>& onRow) {
+  using Fold = QVRJoxBasicJoinMeshesOperator;
+  if (Fold::FoldsAround(v) == 0) return;
+  std::vector<QVRDylVertex*> corners;
+  QVRListPtrQVRDylFace* around = nullptr;
+  v->GetIncidentFaces(around);
+  for (const QVRDylFace* f : around ? around->Vector() : std::vector<QVRDylFace*>())
+    for (int k = 1; f && k <= f->GetNbVertices(); ++k) {
+      QVRDylVertex* w = f->GetVertex(k);
+      if (w && !onRow.count(w) && std::find(corners.begin(), corners.end(), w) == corners.end()) corners.push_back(w);
+    }
+  for (std::size_t moves = 0; moves < corners.size() && Fold::FoldsAround(v) > 0; ++moves) {
+    QVRDylVertex* bestCorner = nullptr;
+    QVRMathPoint bestPlace;
+    int bestGain = 0;
+    for (QVRDylVertex* w : corners) {
+      const QVRMathPoint at = w->GetPoint();
+      const int folds = Fold::FoldsAround(v) + Fold::FoldsAround(w);
+      QVRListPtrQVRDylEdge* edges = nullptr;
+      w->GetEdges(edges);
+      // A vertex on a border (of a seam not welded yet) stays there.
+      if (!edges || std::any_of(edges->Vector().begin(), edges->Vector().end(),
+                                [](const QVRDylEdge* e) { return !e || e->GetNbFaces() != 2; }))
+        continue;
+      for (const QVRDylEdge* e : edges->Vector()) {
+        const QVRDylVertex* u = e->GetStartVertex() == w ? e->GetEndVertex() : e->GetStartVertex();
+        if (!u || onRow.count(u)) continue;
+        for (const double share : {0.25, 0.5}) {
+          const QVRMathPoint p = at + (u->GetPoint() - at) * share;
+          w->SetPoint(p);
+          const int gain = folds - Fold::FoldsAround(v) - Fold::FoldsAround(w);
+          if (gain > bestGain) bestGain = gain, bestCorner = w, bestPlace = p;
+        }
+      }
+      w->SetPoint(at);
+    }
+    if (!bestCorner) return;
+    bestCorner->SetPoint(bestPlace);
+  }
+}
+
 // Vertices of the welded row round which faces fold over (a thin face along one side, the other
 // side's vertex beyond its inner corners) go to the first of their other places that folds fewer:
 // a welded pair to either side's own place, a vertex of one side inserted into the other onto
 // that side's border between its neighbouring vertices or halfway there; last, any of them onto
-// the chord between its neighbours on the row or halfway there.
+// the chord between its neighbours on the row or halfway there. Folds left after that are
+// widened away (Widen).
 void Unfold(const std::vector<Station>& row, const std::unordered_map<const QVRDylVertex*, QVRMathPoint>& before) {
   const bool closed = row.size() > 1 && row.front().Kept() == row.back().Kept();
+  std::unordered_set<const QVRDylVertex*> onRow;
+  for (const Station& t : row) onRow.insert(t.Kept());
   for (std::size_t s = 0; s + (closed ? 1 : 0) < row.size(); ++s) {
     QVRDylVertex* v = row[s].Kept();
     int folds = QVRJoxBasicJoinMeshesOperator::FoldsAround(v);
@@ -235,13 +283,13 @@ void Unfold(const std::vector<Station>& row, const std::unordered_map<const QVRD
     }
     v->SetPoint(best);
   }
+  for (std::size_t s = 0; s + (closed ? 1 : 0) < row.size(); ++s) Widen(row[s].Kept(), onRow);
 }
 
 }  // namespace
 
 int QVRJoxBasicJoinMeshesOperator::FoldsAround(const QVRDylVertex* v) {
   if (!v) return 0;
-  static const double foldCos = std::cos(QVRMeshValidity::kFoldAngleDegrees * QVRPI / 180.0);
   QVRListPtrQVRDylFace* around = nullptr;
   const_cast<QVRDylVertex*>(v)->GetIncidentFaces(around);
   std::unordered_set<const QVRDylEdge*> seen;
@@ -249,10 +297,8 @@ int QVRJoxBasicJoinMeshesOperator::FoldsAround(const QVRDylVertex* v) {
   for (const QVRDylFace* f : around ? around->Vector() : std::vector<QVRDylFace*>()) {
     for (int k = 1; f && k <= f->GetNbEdges(); ++k) {
       const QVRDylEdge* e = f->GetEdge(k);
-      if (!e || e->GetNbFaces() != 2 || !seen.insert(e).second) continue;
-      const QVRMathVector n1 = AreaVector(e->GetFirstFace()), n2 = AreaVector(e->GetSecondFace());
-      const double l1 = n1.Norm(), l2 = n2.Norm();
-      if (l1 > 0.0 && l2 > 0.0 && n1.Dot(n2) < foldCos * l1 * l2) ++folds;
+      if (!e || e->GetNbFaces() != 2 || e->GetFirstFace() == e->GetSecondFace() || !seen.insert(e).second) continue;
+      if (QVRMeshValidity::Folded(Corners(e->GetFirstFace()), Corners(e->GetSecondFace()))) ++folds;
     }
   }
   return folds;

@@ -346,18 +346,20 @@ QVRDylVertex* VertexAt(QVRDylMesh* mesh, const QVRMathPoint& p) {
 
 TEST(QVRJoxBasicJoinMeshesOperatorTest, FoldsAroundCountsTheEdgesWhoseFacesTurnOver) {
   LiveMeshGuard guard;
-  // Two unit squares hinged on the y axis, the second turned by `degrees` from the plane.
+  // Two squares hinged on the y axis, the second `width` wide and turned by `degrees` from the
+  // plane. One of width 1e-11 has no area as the validity check measures it (below 1e-10 of its
+  // longest side squared) and folds nothing.
   struct Case {
     double degrees;
+    double width;
     int folds;
   };
-  const Case cases[] = {{0.0, 0}, {90.0, 0}, {145.0, 0}, {155.0, 1}, {175.0, 1}};
+  const Case cases[] = {{0.0, 1.0, 0}, {90.0, 1.0, 0}, {145.0, 1.0, 0}, {155.0, 1.0, 1}, {175.0, 1.0, 1}, {175.0, 1e-11, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.degrees);
+    SCOPED_TRACE(testing::Message() << c.degrees << " " << c.width);
     const double t = c.degrees * 3.14159265358979323846 / 180.0;
-    const QVRTestFaceMesh hinge{"hinge",
-                                {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-std::cos(t), 1, std::sin(t)},
-                                 {-std::cos(t), 0, std::sin(t)}},
+    const double x = -c.width * std::cos(t), z = c.width * std::sin(t);
+    const QVRTestFaceMesh hinge{"hinge", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {x, 1, z}, {x, 0, z}},
                                 {{1, 2, 3, 4}, {1, 4, 5, 6}}};
     QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(hinge, 0);
     ASSERT_NE(mesh, nullptr);
@@ -430,6 +432,131 @@ TEST(QVRJoxBasicJoinMeshesOperatorTest, AVertexInsertedAcrossAThinFaceGoesOntoIt
     EXPECT_EQ(QVRJoxBasicJoinMeshesOperator::FoldsAround(extra), 0);
     mesh->Release();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A seam from (0, 0) over a corner at (1, 0) to (2, 1). Above it one face; below it one face whose
+// copy of the seam goes out to (x, -0.05) before the corner.
+QVRTestFaceMesh SeamWithAVertexBeforeTheCorner(double x) {
+  return {"corner",
+          {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {0, 1, 0}, {0, 0, 0}, {0, -1, 0}, {2, -1, 0}, {2, 1, 0}, {1, 0, 0}, {x, -0.05, 0}},
+          {{1, 2, 3, 4}, {5, 6, 7, 8, 9, 10}}};
+}
+
+TEST(QVRJoxBasicJoinMeshesOperatorTest, AVertexAtTheOtherSidesCornerIsWeldedToIt) {
+  LiveMeshGuard guard;
+  // Beyond x = 1 the vertex before the corner has its foot on the upper side at the corner itself,
+  // as the corner's copy below has: it still comes first along the seam.
+  for (const double x : {0.98, 1.02}) {
+    SCOPED_TRACE(x);
+    QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(SeamWithAVertexBeforeTheCorner(x), 0);
+    ASSERT_NE(mesh, nullptr);
+    QVRListPtrQVRDylEdge upper, lower;
+    const QVRListPtrQVRDylEdge seam = BorderEdges(mesh, [](const QVRMathPoint& m) {
+      return m.x() > 0.1 && m.x() < 1.9 && m.y() > -0.03 && m.y() < 0.6;
+    });
+    for (QVRDylEdge* e : seam.Vector()) (e->GetFirstFace()->GetNbVertices() == 4 ? upper : lower).Append(e);
+    ASSERT_EQ(upper.Size(), 2);
+    ASSERT_EQ(lower.Size(), 3);
+    auto end = [](const QVRListPtrQVRDylEdge& chain, const QVRMathPoint& p) -> QVRDylVertex* {
+      for (const QVRDylEdge* e : chain.Vector())
+        for (QVRDylVertex* v : {e->GetStartVertex(), e->GetEndVertex()})
+          if (v->GetPoint().SquareDistanceTo(p) < 1e-18) return v;
+      return nullptr;
+    };
+    QVRJoxBasicJoinMeshesOperator join;
+    join.SetJustMergeWhenSymmetric();
+    join.SetInsertVerticesMode();
+    join.SetEnableVerticesResampling();
+    join.SetBoundaries(mesh, end(upper, {0, 0, 0}), upper, end(upper, {2, 1, 0}), end(lower, {0, 0, 0}), lower,
+                       end(lower, {2, 1, 0}));
+    ASSERT_EQ(join.Run(), QVRDylDiag_OK);
+    EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+    const QVRMeshValidity validity(mesh);
+    EXPECT_TRUE(validity.IsValid()) << validity.Failure();
+    EXPECT_EQ(validity.GetNbRepeatedCornerFaces(), 0);
+    // Both ends and the corner are one vertex of both sides.
+    EXPECT_EQ(mesh->GetNbVertices(), 7);
+    EXPECT_EQ(join.GetReplacedVertices().size(), 3u);
+    mesh->Release();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A seam along y = 0 from x = 0 to 4 between two strips of faces 0.004 wide, each with a row of
+// faces 1 deep beyond it. The lower side's copy of the seam has one more vertex, at (2, 0.03),
+// beyond the upper strip's inner row, and its own strip follows it there (inner vertex at (2, 0.026)).
+QVRTestFaceMesh ThinStripsOnBothSides() {
+  return {"strips",
+          {// above: seam 1-4, inner row 5-8, next row 9-12
+           {0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {4, 0, 0}, {0, 0.004, 0}, {1, 0.004, 0}, {3, 0.004, 0}, {4, 0.004, 0},
+           {0, 1, 0}, {1, 1, 0}, {3, 1, 0}, {4, 1, 0},
+           // below: seam 13-17, inner row 18-22, next row 23-27
+           {0, 0, 0}, {1, 0, 0}, {2, 0.03, 0}, {3, 0, 0}, {4, 0, 0}, {0, -0.004, 0}, {1, -0.004, 0}, {2, 0.026, 0},
+           {3, -0.004, 0}, {4, -0.004, 0}, {0, -1, 0}, {1, -1, 0}, {2, -1, 0}, {3, -1, 0}, {4, -1, 0}},
+          {{1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {5, 6, 10, 9}, {6, 7, 11, 10}, {7, 8, 12, 11},
+           {13, 18, 19, 14}, {14, 19, 20, 15}, {15, 20, 21, 16}, {16, 21, 22, 17},
+           {18, 23, 24, 19}, {19, 24, 25, 20}, {20, 25, 26, 21}, {21, 26, 27, 22}}};
+}
+
+// No place of the inserted vertex keeps both strips unfolded (over the upper inner row, or across
+// the lower one): the strips are widened instead.
+TEST(QVRJoxBasicJoinMeshesOperatorTest, ThinFacesOnBothSidesOfAWeldAreWidenedRatherThanFolded) {
+  LiveMeshGuard guard;
+  QVRDylMesh* mesh = QVRTestBaseMeshes::ToBaseMesh(ThinStripsOnBothSides(), 0);
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_TRUE(QVRMeshValidity(mesh).IsValid());
+  QVRListPtrQVRDylEdge upper, lower;
+  const QVRListPtrQVRDylEdge seam = BorderEdges(mesh, [](const QVRMathPoint& m) { return std::fabs(m.y()) < 0.02; });
+  for (QVRDylEdge* e : seam.Vector()) {
+    if (std::fabs(e->GetStartVertex()->GetPoint().x() - e->GetEndVertex()->GetPoint().x()) < 1e-12) continue;
+    const QVRDylFace* face = e->GetFirstFace();
+    bool below = false;
+    for (int k = 1; k <= face->GetNbVertices(); ++k) below = below || face->GetVertex(k)->GetPoint().y() < -0.001;
+    (below ? lower : upper).Append(e);
+  }
+  ASSERT_EQ(upper.Size(), 3);
+  ASSERT_EQ(lower.Size(), 4);
+  auto end = [](const QVRListPtrQVRDylEdge& chain, const QVRMathPoint& p) -> QVRDylVertex* {
+    for (const QVRDylEdge* e : chain.Vector())
+      for (QVRDylVertex* v : {e->GetStartVertex(), e->GetEndVertex()})
+        if (v->GetPoint().SquareDistanceTo(p) < 1e-18) return v;
+    return nullptr;
+  };
+  QVRDylVertex* extra = VertexAt(mesh, {2, 0.03, 0});
+  ASSERT_NE(extra, nullptr);
+  const std::vector<QVRMathPoint> before = ThinStripsOnBothSides().points;
+  QVRJoxBasicJoinMeshesOperator join;
+  join.SetJustMergeWhenSymmetric();
+  join.SetInsertVerticesMode();
+  join.SetEnableVerticesResampling();
+  join.SetBoundaries(mesh, end(upper, {0, 0, 0}), upper, end(upper, {4, 0, 0}), end(lower, {0, 0, 0}), lower,
+                     end(lower, {4, 0, 0}));
+  ASSERT_EQ(join.Run(), QVRDylDiag_OK);
+  EXPECT_EQ(mesh->Check(), QVRDylDiag_OK);
+  const QVRMeshValidity validity(mesh);
+  EXPECT_TRUE(validity.IsValid()) << validity.Failure();
+  EXPECT_EQ(validity.GetNbFoldedEdges(), 0);
+  EXPECT_EQ(QVRJoxBasicJoinMeshesOperator::FoldsAround(extra), 0);
+  // Every vertex moved half of one of its edges at most: the rows 1 away stay, the inner rows of
+  // the strips move half their way to them at most.
+  for (const QVRMathPoint& p : {QVRMathPoint(0, 1, 0), QVRMathPoint(1, 1, 0), QVRMathPoint(3, 1, 0), QVRMathPoint(2, -1, 0)})
+    EXPECT_NE(VertexAt(mesh, p), nullptr) << p.x() << " " << p.y();
+  QVRListPtrQVRDylVertex* vertices = nullptr;
+  mesh->GetVertices(vertices);
+  for (const QVRDylVertex* v : vertices->Vector()) {
+    if (!v || v->IsRemoved()) continue;
+    double nearest = 1e300;
+    for (const QVRMathPoint& p : before) nearest = std::min(nearest, p.DistanceTo(v->GetPoint()));
+    EXPECT_LE(nearest, 0.51) << v->GetPoint().x() << " " << v->GetPoint().y();
+  }
+  mesh->Release();
 }
 
 }  // namespace

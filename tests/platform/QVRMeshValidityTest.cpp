@@ -82,6 +82,33 @@ TEST(QVRMeshValidityTest, PlantedFaultsAreFoundAndNothingElse) {
   }
 }
 
+// Folded answers for two faces given by their points as the report counts them across their edge.
+TEST(QVRMeshValidityTest, FoldedTellsTwoFacesAsTheReportCountsThem) {
+  struct Case {
+    const char* name;
+    std::vector<QVRMathPoint> first, second;
+    bool folded;
+  };
+  const Case cases[] = {
+      {"side by side", {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}}, {{1, 0, 0}, {0, 0, 0}, {0.5, -1, 0}}, false},
+      {"folded back", {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}}, {{1, 0, 0}, {0, 0, 0}, {0.5, 0.9, 0.05}}, true},
+      {"at a right angle", {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}}, {{1, 0, 0}, {0, 0, 0}, {0.5, 0, 1}}, false},
+      // Back over the first but 1e-12 wide: no area for the report, so no fold.
+      {"folded sliver", {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}}, {{1, 0, 0}, {0, 0, 0}, {0.5, 1e-12, 0}}, false},
+      {"no corners", {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QVRMeshValidity::Folded(c.first, c.second), c.folded);
+    EXPECT_EQ(QVRMeshValidity::Folded(c.second, c.first), c.folded);
+    if (c.second.empty()) continue;
+    std::vector<QVRMathPoint> points = c.first;
+    points.push_back(c.second[2]);
+    const QVRMeshValidity report(points, {{0, 1, 2}, {1, 0, 3}});
+    EXPECT_EQ(report.GetNbFoldedEdges(), c.folded ? 1 : 0);
+  }
+}
+
 TEST(QVRMeshValidityTest, EulerCharacteristicAndBordersPerComponent) {
   std::vector<QVRMathPoint> points;
   Faces faces;
