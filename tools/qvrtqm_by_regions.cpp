@@ -857,6 +857,9 @@ int ConvertFinerAfterFailure(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVR
   return code;
 }
 
+// The aims AimsMet counts: the distance, the quads and the irregular vertices.
+constexpr int kAims = 3;
+
 // The default size of a segmentation that converts: from the flow counts it converted with (the
 // library's, or those of ConvertFinerAfterFailure), counts kFlowGrowth times as large, up to
 // kSizeConversions conversions in all, while the kept result lies farther than kFitShare of the
@@ -1031,7 +1034,7 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
     if (code == kConversionError && last && own)
       code = ConvertFinerAfterFailure(factory, polygon, connexity.Get(), flows, conversions, joined);
     if (code == 0 && own) ConvertFinerWhileFar(factory, polygon, connexity.Get(), flows, conversions, joined);
-    if (code == 0 && joined.manyLoops) {
+    if (code == 0 && joined.manyLoops && AimsMet(joined) < kAims) {
       // A region of three or more border loops: the same conversions with every loop held, kept
       // when they meet more of the aims.
       JoinedMesh held;
