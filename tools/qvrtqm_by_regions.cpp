@@ -1036,7 +1036,7 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
     if (code == 0 && own) ConvertFinerWhileFar(factory, polygon, connexity.Get(), flows, conversions, joined);
     if (code == 0 && joined.manyLoops && AimsMet(joined) < kAims) {
       // A region of three or more border loops: the same conversions with every loop held, kept
-      // when they meet more of the aims.
+      // when they meet more of the aims; the kept mesh's counts are printed again.
       JoinedMesh held;
       RegionFlows heldFlows = given;
       std::printf("regions of three or more border loops: converting again with every loop held\n");
@@ -1047,6 +1047,8 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
         std::printf("every loop held: %.2g %% of the diagonal, %.1f %% quads, %.1f %% irregular vertices, %s\n",
                     100.0 * held.share, 100.0 * held.quads, 100.0 * held.irregular, kept ? "kept" : "not kept");
       if (kept) joined = held;
+      std::printf("kept: ");
+      PrintBaseMesh(joined.mesh.Get());
     }
     if (boxed) {
       // The box layout's result is kept when it does better and lies no farther from the input.
