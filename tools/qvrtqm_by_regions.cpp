@@ -1010,7 +1010,11 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
               polygon->GetNbTriangles(false));
   int code = 0;
   // When a region does not convert or the join fails, the mesh is segmented again into at most
-  // half as many regions (merged however far apart), down to one region.
+  // half as many regions (merged however far apart), down to one region. A segmentation with a
+  // region of three or more border loops whose result misses an aim is converted again with every
+  // loop held: kept when it meets more of the aims, or, where the first conversions failed, kept
+  // aside and written when no later segmentation meets as many.
+  JoinedMesh heldAside;
   for (int wanted = 0;;) {
     std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
     const auto connexity = Segment(op.get(), wanted);
@@ -1034,21 +1038,24 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
     if (code == kConversionError && last && own)
       code = ConvertFinerAfterFailure(factory, polygon, connexity.Get(), flows, conversions, joined);
     if (code == 0 && own) ConvertFinerWhileFar(factory, polygon, connexity.Get(), flows, conversions, joined);
-    if (code == 0 && joined.manyLoops && AimsMet(joined) < kAims) {
-      // A region of three or more border loops: the same conversions with every loop held, kept
-      // when they meet more of the aims; the kept mesh's counts are printed again.
+    if (joined.manyLoops && (code != 0 || AimsMet(joined) < kAims)) {
+      // The same conversions with every loop held; the kept mesh's counts are printed again.
       JoinedMesh held;
-      RegionFlows heldFlows = given;
       std::printf("regions of three or more border loops: converting again with every loop held\n");
       const int heldCode = ConvertSegmented(factory, polygon, connexity.Get(), given, false, held, nullptr, true);
-      if (heldCode == 0 && own) ConvertFinerWhileFar(factory, polygon, connexity.Get(), heldFlows, 1, held, nullptr, true);
-      const bool kept = heldCode == 0 && AimsMet(held) > AimsMet(joined);
-      if (heldCode == 0)
+      if (heldCode == 0 && own) ConvertFinerWhileFar(factory, polygon, connexity.Get(), given, 1, held, nullptr, true);
+      if (heldCode == 0) {
+        const bool kept = code == 0 && AimsMet(held) > AimsMet(joined);
         std::printf("every loop held: %.2g %% of the diagonal, %.1f %% quads, %.1f %% irregular vertices, %s\n",
-                    100.0 * held.share, 100.0 * held.quads, 100.0 * held.irregular, kept ? "kept" : "not kept");
-      if (kept) joined = held;
-      std::printf("kept: ");
-      PrintBaseMesh(joined.mesh.Get());
+                    100.0 * held.share, 100.0 * held.quads, 100.0 * held.irregular,
+                    kept ? "kept" : code == 0 ? "not kept" : "kept aside");
+        if (kept) joined = held;
+        if (code != 0 && (!heldAside.mesh || Better(held, heldAside))) heldAside = held;
+      }
+      if (code == 0) {
+        std::printf("kept: ");
+        PrintBaseMesh(joined.mesh.Get());
+      }
     }
     if (boxed) {
       // The box layout's result is kept when it does better and lies no farther from the input.
@@ -1059,6 +1066,12 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
         joined = onBox;
         code = 0;
       }
+    }
+    if (heldAside.mesh && (code == 0 ? AimsMet(heldAside) > AimsMet(joined) : last)) {
+      std::printf("kept the join of more regions with every loop held: ");
+      PrintBaseMesh(heldAside.mesh.Get());
+      joined = heldAside;
+      code = 0;
     }
     if (code == 0) code = WriteJoined(joined.mesh.Get(), output);
     if (code != kConversionError || last) break;
