@@ -1068,7 +1068,7 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
       }
     }
     if (heldAside.mesh && (code == 0 ? AimsMet(heldAside) > AimsMet(joined) : last)) {
-      std::printf("kept the join of more regions with every loop held: ");
+      std::printf("kept the join with every loop held: ");
       PrintBaseMesh(heldAside.mesh.Get());
       joined = heldAside;
       code = 0;
