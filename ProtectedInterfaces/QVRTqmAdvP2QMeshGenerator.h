@@ -87,6 +87,13 @@ public:
     if (gradient > 0) m_regionGradientFlows = gradient;
     if (iso > 0) m_regionIsoFlows = iso;
   }
+  /// Held loops (default off): a region of three or more border loops is converted with every
+  /// loop held whole as an iso line (QVRTqmP2QConstraintsGenerator::SetHoldEveryLoop), and on the
+  /// one-pass road with gradient flows added along its open boundaries where the border strays
+  /// from the chord between two flow ends by more than 0.3 % of the polygon's diagonal.
+  void WithHeldLoops(unsigned char held) { m_heldLoops = held != 0; }
+  /// Whether some region of the last run has three or more border loops.
+  bool HasManyLoopRegion() const { return m_manyLoopRegion; }
   int GetRegionGradientFlows() const { return m_regionGradientFlows; }
   int GetRegionIsoFlows() const { return m_regionIsoFlows; }
   /// From now on every accepted region base mesh is also put into the factory's model as a
@@ -187,7 +194,15 @@ private:
                       const QVRTqmMeshRegionBoundary** boundaries, int n);
   /// The flow counts imposed on the region at `position`, where there are some (true).
   bool RegionFlowCounts(int position, int& gradient, int& iso) const;
-  QVRDylDiag RunP2Q(QVRTqmPolygonToBaseMesh* driver, QVRListPtrQVRTqmP2QFlowInsertionPoint& points);
+  /// The flow lines, the insertion points, the intersection and the base mesh; with `held`, the
+  /// gradient flows of AddChordFlows before the insertion points.
+  QVRDylDiag RunP2Q(QVRTqmPolygonToBaseMesh* driver, QVRListPtrQVRTqmP2QFlowInsertionPoint& points,
+                    const QVRTqmMeshRegionBoundary** boundaries, int n, bool held);
+  /// Gradient flows inserted along the region's open boundaries: each stretch between two gradient
+  /// flow ends (or a boundary end) is cut into equal pieces, up to 16, until the boundary between
+  /// the ends of every piece lies within `tolerance` of their chord. The number inserted.
+  int AddChordFlows(QVRTqmPolygonToBaseMesh* driver, const QVRTqmMeshRegionBoundary** boundaries, int n,
+                    double tolerance);
   /// The region's constraints, generated: a new generator (one reference, the caller's) in
   /// `constraints` and 0, or the generator's failure with `constraints` null (51 fatal through
   /// `fatal` when memory runs out).
@@ -276,6 +291,8 @@ private:
   bool m_imposedFlows = false;
   bool m_extrapoleMode = false;
   bool m_saveIntermediateMeshes = false;
+  bool m_heldLoops = false;
+  bool m_manyLoopRegion = false;
   int m_regionGradientFlows = 25;
   int m_regionIsoFlows = 25;
   // The last run went as far as building region base meshes (the two-pass road may stop before).

@@ -48,6 +48,11 @@ public:
   /// unchanged and a message when there is no list.
   int GetListOfConstraints(QVRListPtrQVRTqmP2QConstraint*& constraints) const;
   unsigned char GetConstraintsAreSet() const { return m_constraintsSet; }
+  /// Held loops (default off): a region of three or more border loops gets every loop whole as a
+  /// closed constraint, the first (longest) at +1.0 and every other at -1.0, before any other case.
+  void SetHoldEveryLoop(bool hold) { m_holdEveryLoop = hold; }
+  /// Number of border loops of the region, known after NewRun (-1 before).
+  int GetNbLoops() const { return m_components ? m_components->Size() : -1; }
   /// Always -1.0.
   double GetDistParamIso() const { return m_isoDistance; }
   /// Always -1.0.
@@ -157,6 +162,7 @@ private:
   QVRRawCollint* m_pointCounts = nullptr;
   QVRRawColldouble* m_lengths = nullptr;
   int m_activeComponents = -1;
+  bool m_holdEveryLoop = false;
   double m_gradientDistance = -1.0;
   double m_isoDistance = -1.0;
   int m_refCount = 1;

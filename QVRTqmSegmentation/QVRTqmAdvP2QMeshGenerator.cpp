@@ -38,6 +38,10 @@ constexpr double kSamePoint = 1e-6;
 constexpr short kBorderEdgeTag = 999;
 // Rounds of flow requests of the regions that cannot follow.
 constexpr int kRequestRounds = 3;
+// Held loops: the farthest an open boundary may stray from the chord between two gradient flow
+// ends, as a share of the polygon's diagonal, and the most pieces a stretch is cut into.
+constexpr double kHeldChordShare = 0.003;
+constexpr int kHeldMostPieces = 16;
 
 using MeshHolder = QVRTqmRefHolder<QVRDylMesh>;
 
@@ -261,6 +265,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::StartRun(RegionArray& regions, int& nbRegi
   if (m_nbBoundaries < 1 && !(oneRegionAlone && nbRegions == 1)) return QVRDylDiag_BorderWalkBlocked;
   m_boundaryEdges.assign(2 * static_cast<size_t>(std::max(m_nbBoundaries, 0)), nullptr);
   m_nbSubMeshErrors = 0;
+  m_manyLoopRegion = false;
   return QVRDylDiag_OK;
 }
 
@@ -349,7 +354,9 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::GenerateConstraints(QVRTqmMeshRegion* regi
                                                         QVRTqmP2QConstraintsGenerator(m_factory, m_connexity.Get(), region));
   if (!made) return QVRDylDiag_NoMemory;
   fatal = false;
+  made->SetHoldEveryLoop(m_heldLoops);
   const QVRDylDiag generated = made->NewRun();
+  if (made->GetNbLoops() >= 3) m_manyLoopRegion = true;
   if (generated != QVRDylDiag_OK) {
     // Counted by the caller: the final mesh would lack the region.
     QVRTqmSegmentationAlwaysOut() << "@@@@@ Error in ConstraintsGenerator->Run()\n";
@@ -367,6 +374,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
   if (const QVRDylDiag generated = GenerateConstraints(region, generator, fatal); generated != QVRDylDiag_OK)
     return generated;
   ConstraintsHolder constraints = ConstraintsHolder::Adopt(generator);
+  const bool held = m_heldLoops && generator->GetNbLoops() >= 3;
   // The conversion edits the polygon it works on (its holes are filled and cut out again): it
   // gets a copy with the same vertex numbers, so that the region's polygon stays as the
   // segmentation made it and a region converts the same way every time.
@@ -418,7 +426,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::ConvertRegion(QVRTqmMeshRegion* region,
   // holes closed could not be joined to the regions inside them.
   driver->SetDiscardHoleFill(false);
   out << "---------- Lancement du RunP2Q ------------\n";
-  const QVRDylDiag converted = RunP2Q(driver.get(), points);
+  const QVRDylDiag converted = RunP2Q(driver.get(), points, boundaries, n, held);
   if (converted != QVRDylDiag_OK) {
     gradient = driver->GetDistance(1);
     iso = driver->GetDistance(2);
@@ -514,7 +522,8 @@ void QVRTqmAdvP2QMeshGenerator::ExtrapoleAndSave(QVRFyrPolygon* polygon, QVRDylM
 }
 
 QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,
-                                             QVRListPtrQVRTqmP2QFlowInsertionPoint& points) {
+                                             QVRListPtrQVRTqmP2QFlowInsertionPoint& points,
+                                             const QVRTqmMeshRegionBoundary** boundaries, int n, bool held) {
   if (!driver) return QVRDylDiag_MissingOperator;
   QVRPWXOutput& out = QVRTqmSegmentationAlwaysOut();
   const int flows = QVRTqmGuardedCall(1, [&] {
@@ -524,6 +533,12 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,
   if (flows != 0) {
     out << "@@@@@@@ Erreur dans RunIso ou RunGrd de QVRTqmPolygonToBaseMesh\n";
     return QVRDylDiag_OperationFailed;
+  }
+  // A field held at every loop takes all the gradient flows through the rims and the longer outer
+  // loop alike: their ends lie wider apart on the outer loop, and the bands would cut its corners.
+  if (held) {
+    const int added = AddChordFlows(driver, boundaries, n, kHeldChordShare * m_polygon->GetBoundingBox().GetDiagonal());
+    out << "Boucles tenues : " << added << " flots de gradient ajoutes\n";
   }
   for (int i = 1; i <= points.Size(); ++i) {
     if (!points[i]) return QVRDylDiag_NoMemory;
@@ -541,6 +556,119 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,
     return QVRDylDiag_OperationFailed;
   }
   return QVRDylDiag_OK;
+}
+
+int QVRTqmAdvP2QMeshGenerator::AddChordFlows(QVRTqmPolygonToBaseMesh* driver,
+                                             const QVRTqmMeshRegionBoundary** boundaries, int n, double tolerance) {
+  if (!driver || !m_polygon || tolerance <= 0.0) return 0;
+  // The ends of the gradient flows (a flow may be broken into pieces by null points).
+  std::vector<QVRMathPoint> ends;
+  int count = 0;
+  int* counts = nullptr;
+  QVRMathPoint*** flows = nullptr;
+  driver->GetGrdFlows(count, counts, flows);
+  for (int f = 0; f < count && counts && flows && flows[f]; ++f)
+    for (int k = 0; k < counts[f]; ++k) {
+      const QVRMathPoint* p = flows[f][k];
+      if (p && (k == 0 || !flows[f][k - 1] || k + 1 == counts[f] || !flows[f][k + 1])) ends.push_back(*p);
+    }
+  // Every boundary as a polyline with its arc lengths; an open one starts with its two ends.
+  struct Line {
+    std::vector<QVRMathPoint> points;
+    std::vector<double> at;
+    std::vector<double> ends;
+    bool closed = false;
+  };
+  std::vector<Line> lines;
+  double length = 0.0;
+  int segments = 0;
+  for (int k = 0; k < n; ++k) {
+    const QVRRawCollint* indexes = nullptr;
+    if (!boundaries[k] || boundaries[k]->GetVerticesIndexes(indexes) < 1 || !indexes || indexes->Size() < 2) continue;
+    Line line;
+    line.closed = boundaries[k]->IsClosed();
+    for (int p : indexes->Vector()) {
+      QVRMathPoint q;
+      if (!m_polygon->GetVertexCoordinates(m_polygon->GetVertexOfPoint(p), q)) continue;
+      line.at.push_back(line.points.empty() ? 0.0 : line.at.back() + q.DistanceTo(line.points.back()));
+      line.points.push_back(q);
+    }
+    if (line.closed && line.points.size() > 2 && line.points.front().SquareDistanceTo(line.points.back()) > kSamePoint) {
+      line.at.push_back(line.at.back() + line.points.front().DistanceTo(line.points.back()));
+      line.points.push_back(line.points.front());
+    }
+    if (line.points.size() < 2 || line.at.back() <= 0.0) continue;
+    if (!line.closed) line.ends = {0.0, line.at.back()};
+    length += line.at.back();
+    segments += static_cast<int>(line.points.size()) - 1;
+    lines.push_back(std::move(line));
+  }
+  if (lines.empty()) return 0;
+  // Each flow end goes to the boundary it lies on: the nearest, within a quarter of a mean edge.
+  const double reach = 0.25 * length / std::max(segments, 1);
+  for (const QVRMathPoint& e : ends) {
+    double best = reach * reach, where = 0.0;
+    Line* on = nullptr;
+    for (Line& line : lines)
+      for (size_t i = 0; i + 1 < line.points.size(); ++i) {
+        const QVRMathVector d = line.points[i + 1] - line.points[i];
+        const double l2 = d.Dot(d);
+        const double t = l2 > 0.0 ? std::min(1.0, std::max(0.0, (e - line.points[i]).Dot(d) / l2)) : 0.0;
+        const double d2 = (line.points[i] + d * t).SquareDistanceTo(e);
+        if (d2 < best) best = d2, on = &line, where = line.at[i] + t * (line.at[i + 1] - line.at[i]);
+      }
+    if (on) on->ends.push_back(where);
+  }
+  int added = 0;
+  for (Line& line : lines) {
+    if (line.closed) continue;
+    std::sort(line.ends.begin(), line.ends.end());
+    line.ends.erase(std::unique(line.ends.begin(), line.ends.end(), [](double a, double b) { return b - a < 1e-9; }),
+                    line.ends.end());
+    auto pointAt = [&line](double a) {
+      size_t s = 0;
+      while (s + 2 < line.points.size() && line.at[s + 1] < a) ++s;
+      const double piece = line.at[s + 1] - line.at[s];
+      const double t = piece > 0.0 ? (a - line.at[s]) / piece : 0.0;
+      return line.points[s] + (line.points[s + 1] - line.points[s]) * t;
+    };
+    // The farthest the boundary's vertices between two arc lengths lie from the chord.
+    auto stray = [&](double from, double to) {
+      const QVRMathPoint a = pointAt(from), b = pointAt(to);
+      const QVRMathVector d = b - a;
+      const double l2 = d.Dot(d);
+      double far = 0.0;
+      for (size_t i = 0; i < line.points.size(); ++i) {
+        if (line.at[i] <= from || line.at[i] >= to) continue;
+        const double t = l2 > 0.0 ? std::min(1.0, std::max(0.0, (line.points[i] - a).Dot(d) / l2)) : 0.0;
+        far = std::max(far, line.points[i].DistanceTo(a + d * t));
+      }
+      return far;
+    };
+    for (size_t g = 0; g + 1 < line.ends.size(); ++g) {
+      const double start = line.ends[g], gap = line.ends[g + 1] - start;
+      int pieces = 1;
+      for (bool far = true; far && pieces < kHeldMostPieces;) {
+        far = false;
+        for (int k = 0; k < pieces && !far; ++k)
+          far = stray(start + gap * k / pieces, start + gap * (k + 1) / pieces) > tolerance;
+        if (far) ++pieces;
+      }
+      for (int k = 1; k < pieces; ++k) {
+        const QVRMathPoint q = pointAt(start + gap * k / pieces);
+        double xyz[3] = {q.x(), q.y(), q.z()};
+        QVRTqmP2QFlowInsertionPoint* point = QVRTqmCreateP2QFlowInsertionPoint(xyz, QVRTqmGradientFlow);
+        if (!point) continue;
+        QVRTqmGuardedCall(1, [&] {
+          driver->AddInsertionPoint(point);
+          return 0;
+        });
+        point->Release();
+        ++added;
+      }
+    }
+  }
+  return added;
 }
 
 bool QVRTqmAdvP2QMeshGenerator::EndPoints(const QVRTqmMeshRegionBoundary** boundaries, int n,

@@ -196,6 +196,10 @@ QVRDylDiag QVRTqmP2QConstraintsGenerator::ChooseCase() {
     out << " =============== QhnCas_1_1 ================ \n";
     diag = CreateConstraintsBorder(1, -1.0);
     if (diag == QVRDylDiag_OK) diag = CreateConstraintsBorder(2, 1.0);
+  } else if (m >= 3 && m_holdEveryLoop) {
+    out << " =============== QhnCas_Boucles ================ \n";
+    diag = CreateConstraintsBorder(1, 1.0);
+    for (int i = 2; i <= m && diag == QVRDylDiag_OK; ++i) diag = CreateConstraintsBorder(i, -1.0);
   } else if (a == 1 && n == 1) {
     out << " =============== QhnCas_Disque ================ \n";
     diag = CreateAOneVertexOneBorderConstraint();

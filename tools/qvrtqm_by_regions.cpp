@@ -668,6 +668,8 @@ struct JoinedMesh {
   int irregularVertices = 0;
   // Faces of an odd number of corners the join left, before they were paired.
   int oddFaces = -1;
+  // Some region of the segmentation has three or more border loops.
+  bool manyLoops = false;
 };
 
 void MeasureQuadsAndValences(JoinedMesh& joined) {
@@ -746,15 +748,19 @@ void SmoothFromBox(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
 // Converts the segmented polygon with `flows` gradient and iso flows per region (0: the library's
 // own); the joined mesh goes to `result` when every region succeeded and it follows the input:
 // valid, of the input's topology and within kFarShare of its diagonal. With `last` false a
-// failure is only reported on a line of its own (another segmentation is tried).
+// failure is only reported on a line of its own (another segmentation is tried). With `heldLoops`,
+// the regions of three or more border loops are converted with every loop held.
 int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
-                     const RegionFlows& flows, bool last, JoinedMesh& result, BoxLayout* box = nullptr) {
+                     const RegionFlows& flows, bool last, JoinedMesh& result, BoxLayout* box = nullptr,
+                     bool heldLoops = false) {
   QVRTqmAdvP2QMeshGenerator generator(&factory, polygon, connexity);
   generator.WithJoinMode(1);
+  generator.WithHeldLoops(heldLoops ? 1 : 0);
   generator.SetRegionFlowCounts(flows.gradient, flows.iso);
   if (box) box->Show(true, connexity);
   const QVRDylDiag diag = generator.Run();
   if (box) box->Show(false, connexity);
+  result.manyLoops = generator.HasManyLoopRegion();
   // After the library's text, so that the report's lines stay together.
   std::printf("regions: %d\n", RegionCount(connexity));
   QVRRawCollint failed;
@@ -851,6 +857,9 @@ int ConvertFinerAfterFailure(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVR
   return code;
 }
 
+// The aims AimsMet counts: the distance, the quads and the irregular vertices.
+constexpr int kAims = 3;
+
 // The default size of a segmentation that converts: from the flow counts it converted with (the
 // library's, or those of ConvertFinerAfterFailure), counts kFlowGrowth times as large, up to
 // kSizeConversions conversions in all, while the kept result lies farther than kFitShare of the
@@ -863,7 +872,8 @@ int AimsMet(const JoinedMesh& iMesh) {
 }
 
 void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
-                          RegionFlows flows, int conversions, JoinedMesh& best, BoxLayout* box = nullptr) {
+                          RegionFlows flows, int conversions, JoinedMesh& best, BoxLayout* box = nullptr,
+                          bool heldLoops = false) {
   if (flows.gradient <= 0 && flows.iso <= 0) flows = LibraryFlows(factory, polygon, connexity);
   const double quads = best.quads, irregular = best.irregular;
   bool searched = false;
@@ -874,7 +884,7 @@ void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqm
                 "region\n",
                 100.0 * best.share, flows.gradient, flows.iso);
     JoinedMesh finer;
-    if (ConvertSegmented(factory, polygon, connexity, flows, false, finer, box) != 0) continue;
+    if (ConvertSegmented(factory, polygon, connexity, flows, false, finer, box, heldLoops) != 0) continue;
     const int aims = AimsMet(finer), aimsKept = AimsMet(best);
     const bool kept = aims > aimsKept ||
                       (aims == aimsKept && finer.share < best.share && finer.quads >= quads && finer.irregular <= irregular);
@@ -1002,8 +1012,10 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
   // When a region does not convert or the join fails, the mesh is segmented again into at most
   // half as many regions (merged however far apart), down to one region. A join of several regions
   // that meets none of the aims is kept aside the same way, and written when no later segmentation
-  // does better (Better).
-  JoinedMesh aside;
+  // does better (Better). A segmentation with a region of three or more border loops whose result
+  // misses an aim is converted again with every loop held: kept when it meets more of the aims, or,
+  // where the first conversions failed, kept aside and written when no later segmentation meets as many.
+  JoinedMesh aside, heldAside;
   for (int wanted = 0;;) {
     std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
     const auto connexity = Segment(op.get(), wanted);
@@ -1027,6 +1039,25 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
     if (code == kConversionError && last && own)
       code = ConvertFinerAfterFailure(factory, polygon, connexity.Get(), flows, conversions, joined);
     if (code == 0 && own) ConvertFinerWhileFar(factory, polygon, connexity.Get(), flows, conversions, joined);
+    if (joined.manyLoops && (code != 0 || AimsMet(joined) < kAims)) {
+      // The same conversions with every loop held; the kept mesh's counts are printed again.
+      JoinedMesh held;
+      std::printf("regions of three or more border loops: converting again with every loop held\n");
+      const int heldCode = ConvertSegmented(factory, polygon, connexity.Get(), given, false, held, nullptr, true);
+      if (heldCode == 0 && own) ConvertFinerWhileFar(factory, polygon, connexity.Get(), given, 1, held, nullptr, true);
+      if (heldCode == 0) {
+        const bool kept = code == 0 && AimsMet(held) > AimsMet(joined);
+        std::printf("every loop held: %.2g %% of the diagonal, %.1f %% quads, %.1f %% irregular vertices, %s\n",
+                    100.0 * held.share, 100.0 * held.quads, 100.0 * held.irregular,
+                    kept ? "kept" : code == 0 ? "not kept" : "kept aside");
+        if (kept) joined = held;
+        if (code != 0 && (!heldAside.mesh || Better(held, heldAside))) heldAside = held;
+      }
+      if (code == 0) {
+        std::printf("kept: ");
+        PrintBaseMesh(joined.mesh.Get());
+      }
+    }
     if (boxed) {
       // The box layout's result is kept when it does better and lies no farther from the input.
       const bool better = code != 0 || (onBox.share <= std::max(joined.share, kFitShare) && Better(onBox, joined));
@@ -1046,6 +1077,12 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
       std::printf("kept the join of more regions: ");
       PrintBaseMesh(aside.mesh.Get());
       joined = aside;
+      code = 0;
+    }
+    if (heldAside.mesh && (code == 0 ? AimsMet(heldAside) > AimsMet(joined) : last)) {
+      std::printf("kept the join with every loop held: ");
+      PrintBaseMesh(heldAside.mesh.Get());
+      joined = heldAside;
       code = 0;
     }
     if (code == 0) code = WriteJoined(joined.mesh.Get(), output);

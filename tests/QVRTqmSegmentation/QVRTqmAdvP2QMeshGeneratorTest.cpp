@@ -593,6 +593,45 @@ INSTANTIATE_TEST_SUITE_P(
                                0.065}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Held loops change the regions of three or more border loops only (the faces with two holes of
+// the slab), and the joined mesh stays closed and valid either way.
+TEST(QVRTqmAdvP2QMeshGeneratorTest, HeldLoopsChangeOnlyTheRegionsOfThreeLoops) {
+  struct Shape {
+    const char* name;
+    std::function<QVRTestMesh()> mesh;
+    bool manyLoops;
+  };
+  const Shape shapes[] = {{"cube", [] { return QVRTestSurfaces::Box(6, 1.0); }, false},
+                          {"double_torus_slab", [] { return QVRTestSurfaces::DoubleTorusSlab(4); }, true}};
+  for (const Shape& shape : shapes) {
+    std::vector<int> faces;
+    for (bool held : {false, true}) {
+      SCOPED_TRACE(std::string(shape.name) + (held ? " held" : ""));
+      QVRTqmSegmentedPolygon s(shape.mesh());
+      ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+      QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+      generator.WithJoinMode(1);
+      generator.WithHeldLoops(held ? 1 : 0);
+      EXPECT_FALSE(generator.HasManyLoopRegion());
+      QVRTestDebugCapture debug;
+      const QVRDylDiag diag = generator.Run();
+      const std::string text = debug.Text();
+      ASSERT_EQ(diag, QVRDylDiag_OK) << text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+      EXPECT_EQ(generator.HasManyLoopRegion(), shape.manyLoops);
+      EXPECT_EQ(debug.Contains(" =============== QhnCas_Boucles "), held && shape.manyLoops);
+      QVRDylMesh* mesh = generator.GetBaseMesh();
+      ASSERT_NE(mesh, nullptr);
+      EXPECT_NE(mesh->IsClosed(), 0);
+      const QVRMeshValidity report(mesh);
+      EXPECT_TRUE(report.IsValid()) << report.Failure();
+      faces.push_back(mesh->GetNbFaces());
+    }
+    if (!shape.manyLoops && faces.size() == 2) {
+      EXPECT_EQ(faces[0], faces[1]);
+    }
+  }
+}
+
 struct BaseMesh {
   QVRDylMesh* mesh = QVRDylCreateMesh();
   std::vector<QVRDylVertex*> v;

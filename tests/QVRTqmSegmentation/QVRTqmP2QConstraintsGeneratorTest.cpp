@@ -27,7 +27,7 @@ namespace {
 
 const char* const kBanners[] = {"Qhn_ClosedCase", "QhnCas_1_1", "QhnCas_Disque", "QhnCas_2Bords",
                                 "QhnCas_quadrangulaire", "QhnCas_Triangulaire", "QhnCas_NBords",
-                                "QhnCas_COURONNE", "QhnCas_4_1"};
+                                "QhnCas_COURONNE", "QhnCas_4_1", "QhnCas_Boucles"};
 
 struct RegionRun {
   QVRDylDiag diag;
@@ -345,6 +345,7 @@ struct CaseOfRegion {
   const char* banner;
   QVRDylDiag diag;
   std::vector<ConstraintShape> constraints;  // in list order
+  bool hold = false;                         // SetHoldEveryLoop
 };
 
 void PrintTo(const CaseOfRegion& c, std::ostream* os) { *os << c.name; }
@@ -360,6 +361,7 @@ TEST_P(QVRTqmP2QConstraintsGeneratorCases, LoopsChooseTheCaseAndItsConstraints) 
   ASSERT_EQ(regions.Diag(), QVRDylDiag_OK);
   QVRTestDebugCapture debug;
   auto* generator = new QVRTqmP2QConstraintsGenerator(regions.Factory(), regions.Connexity(), regions.Region(c.region));
+  generator->SetHoldEveryLoop(c.hold);
   EXPECT_EQ(generator->NewRun(), c.diag);
   EXPECT_TRUE(debug.Contains(std::string(" =============== ") + c.banner + " ")) << debug.Text().substr(0, 3000);
   EXPECT_EQ(generator->GetConstraintsAreSet() != 0, c.diag == QVRDylDiag_OK);
@@ -393,6 +395,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Three loops of one length: the first at +1.0, every other at -1.0.
         CaseOfRegion{"ThreeEqualLoops", {{0, 1, 2}, {1, 2, 2}, {2, 3, 2}}, 1, "QhnCas_4_1", QVRDylDiag_OK,
                      {{1.0, true, 8}, {-1.0, true, 8}, {-1.0, true, 8}}},
+        // Held loops: three loops of three lengths, every one whole, the longest at +1.0.
+        CaseOfRegion{"ThreeLoopsHeld", {{0, 1, 3}, {1, 2, 2}, {2, 2, 1}}, 1, "QhnCas_Boucles", QVRDylDiag_OK,
+                     {{1.0, true, 12}, {-1.0, true, 8}, {-1.0, true, 4}}, true},
+        // Two loops are not held: the 1-1 case as without.
+        CaseOfRegion{"TwoLoopsHeld", {{0, 1, 3}, {1, 2, 1}}, 1, "QhnCas_1_1", QVRDylDiag_OK,
+                     {{-1.0, true, 12}, {1.0, true, 4}}, true},
         // A hole region is a disc with one neighbour: two opposite quarters of its 16-point loop
         // (no pole inside, where every flow would meet).
         CaseOfRegion{"Disc", {{0, 1, 4}}, 2, "QhnCas_Disque", QVRDylDiag_OK, {{1.0, false, 5}, {-1.0, false, 5}}},
@@ -400,6 +408,76 @@ INSTANTIATE_TEST_SUITE_P(
         // the loop stays constrained whole at -1.0.
         CaseOfRegion{"CoarseDisc", {{0, 2, 2}}, 2, "QhnCas_Disque", QVRDylDiag_NoRegion, {{-1.0, true, 8}}}),
     [](const ::testing::TestParamInfo<CaseOfRegion>& i) { return std::string(i.param.name); });
+
+// A flat 8 x 8 grid with two square holes of 2 x 2 cells (regions 2 and 3), its outer border free
+// in two chains between opposite corners. With loops held the grid gets one closed constraint per
+// loop: the outer one (32 points) at +1.0, both rims (8 points) at -1.0; without, the outer loop's
+// two boundaries choose the case.
+TEST(QVRTqmP2QConstraintsGeneratorTest, APlaneWithTwoHolesHoldsEveryLoopWhenAsked) {
+  const QVRTestMesh mesh = QVRTestMeshes::Grid(8);
+  std::vector<int> labels;
+  for (const auto& t : mesh.triangles) {
+    QVRMathPoint c;
+    for (int i : t) c = c + mesh.points[static_cast<size_t>(i) - 1] * (1.0 / 3.0);
+    const bool row = c.y() > 3.0 && c.y() < 5.0;
+    labels.push_back(row && c.x() > 1.0 && c.x() < 3.0 ? 2 : row && c.x() > 5.0 && c.x() < 7.0 ? 3 : 1);
+  }
+  auto at = [](int i, int j) { return j * 9 + i + 1; };
+  std::vector<int> lower, upper;
+  for (int i = 0; i <= 8; ++i) lower.push_back(at(i, 0));
+  for (int j = 1; j <= 8; ++j) lower.push_back(at(8, j));
+  for (int j = 0; j <= 8; ++j) upper.push_back(at(0, j));
+  for (int i = 1; i <= 8; ++i) upper.push_back(at(i, 8));
+  struct Run {
+    bool hold;
+    const char* banner;
+    std::vector<ConstraintShape> constraints;
+  };
+  for (const Run& run : {Run{true, "QhnCas_Boucles", {{1.0, true, 32}, {-1.0, true, 8}, {-1.0, true, 8}}},
+                         Run{false, "QhnCas_2Bords", {}}}) {
+    SCOPED_TRACE(run.banner);
+    HandCutRegions regions(mesh, labels, {lower, upper});
+    ASSERT_EQ(regions.Diag(), QVRDylDiag_OK);
+    QVRTestDebugCapture debug;
+    auto* generator = new QVRTqmP2QConstraintsGenerator(regions.Factory(), regions.Connexity(), regions.Region(1));
+    generator->SetHoldEveryLoop(run.hold);
+    EXPECT_EQ(generator->GetNbLoops(), -1);
+    EXPECT_EQ(generator->NewRun(), QVRDylDiag_OK);
+    EXPECT_EQ(generator->GetNbLoops(), 3);
+    EXPECT_TRUE(debug.Contains(std::string(" =============== ") + run.banner + " ")) << debug.Text().substr(0, 3000);
+    EXPECT_EQ(debug.Contains(" =============== QhnCas_Boucles "), run.hold);
+    QVRListPtrQVRTqmP2QConstraint* list = nullptr;
+    generator->GetListOfConstraints(list);
+    ASSERT_NE(list, nullptr);
+    if (run.hold) {
+      ASSERT_EQ(list->Size(), 3);
+      std::set<int> rims;
+      for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE("constraint " + std::to_string(i));
+        EXPECT_EQ((*list)[i]->GetValue(), run.constraints[i - 1].value);
+        EXPECT_EQ((*list)[i]->IsClosed() != 0, run.constraints[i - 1].closed);
+        EXPECT_EQ((*list)[i]->GetNbVertices(), run.constraints[i - 1].vertices);
+        const QVRRawCollint* vertices = nullptr;
+        (*list)[i]->GetVerticesNum(vertices);
+        ASSERT_NE(vertices, nullptr);
+        // Each rim is one hole's loop: its vertices lie on that hole's sides only.
+        if (i > 1) {
+          QVRMathPoint p;
+          regions.Region(1)->GetSubPolygon()->GetVertexCoordinates(vertices->Vector().front(), p);
+          rims.insert(p.x() < 4.0 ? 2 : 3);
+          for (int v : vertices->Vector()) {
+            QVRMathPoint q;
+            regions.Region(1)->GetSubPolygon()->GetVertexCoordinates(v, q);
+            EXPECT_EQ(q.x() < 4.0, p.x() < 4.0) << "vertex " << v;
+            EXPECT_TRUE(q.y() >= 3.0 - 1e-9 && q.y() <= 5.0 + 1e-9) << "vertex " << v;
+          }
+        }
+      }
+      EXPECT_EQ(rims, (std::set<int>{2, 3}));
+    }
+    generator->Release();
+  }
+}
 
 // The left half of a grid: its one loop is the split shared with the right half and the free
 // border, two boundaries, each whole on one side, open.

@@ -130,8 +130,13 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
 // upper middle on the hole rims, which folds the weld) or not at all: 3.8 % (102 of 2706) and 98.7 %
 // quads on the holed block of 2000, 1.7 % (192 of 11055) and 99.3 % on the holed block of 20000; with
 // the rings on their own counts when that weld fails: 2.9 % (70 of 2444) and 98.5 % on the first.
+// The holed block of 2000 with its caps' loops not held: 2.9 % (72 of 2497) irregular, 99.5 % quads,
+// 0.34 % of the diagonal; held: 1.8 % (38 of 2104), 99.2 % (2089 of 2106), 0.27 %. That of 5000
+// fails a cap with its loops not held and ends as one region: 3.2 % (72 of 2240), 99.0 % and 2.0 %;
+// held, it keeps its 12 regions: 1.6 % (58 of 3539), 99.2 % (3512 of 3542), 0.43 %.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
-                         ::testing::Values(Part{"holed-block", 2000, 0.030, 0.995}, Part{"holed-block", 20000, 0.013, 0.995},
+                         ::testing::Values(Part{"holed-block", 2000, 0.020, 0.991}, Part{"holed-block", 5000, 0.020, 0.991},
+                                           Part{"holed-block", 20000, 0.013, 0.995},
                                            Part{"sphere", 2000, 0.02, 0.99}, Part{"sphere", 20000, 0.02, 0.99},
                                            Part{"blob", 2000, 0.02, 0.99, 0.01}, Part{"blob", 5000, 0.02, 0.99, 0.015},
                                            Part{"filleted-block", 2000, 0.019, 0.99}, Part{"torus", 2000, 0.02, 0.99},
