@@ -1489,6 +1489,40 @@ std::vector<uint32_t> Homes(const Level& iFinest, float iScale, const QVRFieldRe
   return home;
 }
 
+// Faces within kFoldRings rings of faces about a folded edge (normals more than kFoldDegrees apart):
+// 1 per face. The repairs of a result untangle its folds; the clean-up leaves the faces about them.
+constexpr float kFoldDegrees = 150.f;
+constexpr int kFoldRings = 2;
+std::vector<uint8_t> NearFolds(const std::vector<Vec3>& iPoints, const std::vector<std::vector<uint32_t>>& iFaces) {
+  std::vector<Vec3> normal(iFaces.size(), Vec3::Zero());
+  std::unordered_map<uint64_t, uint32_t> faceOf;  // directed edge -> face
+  std::vector<std::vector<uint32_t>> facesOf(iPoints.size());
+  for (uint32_t f = 0; f < iFaces.size(); ++f) {
+    const std::vector<uint32_t>& c = iFaces[f];
+    for (size_t k = 0; k < c.size(); ++k) {
+      normal[f] += iPoints[c[k]].cross(iPoints[c[(k + 1) % c.size()]]);
+      faceOf[(uint64_t(c[k]) << 32) | c[(k + 1) % c.size()]] = f;
+      facesOf[c[k]].push_back(f);
+    }
+    normal[f].normalize();
+  }
+  const float foldCos = std::cos(kFoldDegrees * float(M_PI) / 180.f);
+  std::vector<uint8_t> near(iFaces.size(), 0);
+  for (const auto& [key, f] : faceOf) {
+    const auto twin = faceOf.find((key << 32) | (key >> 32));
+    if (twin != faceOf.end() && normal[f].dot(normal[twin->second]) < foldCos) near[f] = near[twin->second] = 1;
+  }
+  for (int ring = 0; ring < kFoldRings; ++ring) {
+    std::vector<uint8_t> grown = near;
+    for (uint32_t f = 0; f < iFaces.size(); ++f)
+      if (near[f])
+        for (uint32_t v : iFaces[f])
+          for (uint32_t g : facesOf[v]) grown[g] = 1;
+    near.swap(grown);
+  }
+  return near;
+}
+
 // True when every edge of the faces is met once each way and the faces about each point form one
 // fan, no face repeating a corner: a closed manifold mesh.
 bool ClosedManifold(const std::vector<std::vector<uint32_t>>& iFaces, size_t iPoints) {
@@ -1573,8 +1607,10 @@ bool CleanUpQuads(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iSc
   const QVRQuadCleanup::Projection project = [&](const Vec3& p, uint32_t& ioAt, const Vec3& n) {
     return projector.Project(p, ioAt, n);
   };
+  std::vector<uint8_t> fixed = NearFolds(ioResult.Points, faces);
   QVRQuadCleanup cleanup(ioResult.Points, std::move(home), std::move(feature), std::move(faces),
                          kQuadEdgeShare * iScale, false, project);
+  cleanup.SetFixed(std::move(fixed));
   cleanup.SetPairDepth(kQuadsPairDepth);
   cleanup.SetGlideSteps(kQuadsGlideSteps);
   cleanup.SetRelax(true);
