@@ -1523,6 +1523,44 @@ std::vector<uint8_t> NearFolds(const std::vector<Vec3>& iPoints, const std::vect
   return near;
 }
 
+// Pieces of faces joined through their corners.
+size_t Pieces(const std::vector<std::vector<uint32_t>>& iFaces, size_t iPoints) {
+  std::vector<uint32_t> root(iPoints);
+  std::iota(root.begin(), root.end(), 0u);
+  auto find = [&](uint32_t x) {
+    while (root[x] != x) x = root[x] = root[root[x]];
+    return x;
+  };
+  std::vector<uint8_t> used(iPoints, 0);
+  for (const std::vector<uint32_t>& c : iFaces)
+    for (uint32_t v : c) {
+      used[v] = 1;
+      root[find(v)] = find(c[0]);
+    }
+  size_t pieces = 0;
+  for (uint32_t v = 0; v < iPoints; ++v) pieces += used[v] && find(v) == v;
+  return pieces;
+}
+
+// Corners of every face farther apart than kDistinctShare of the diagonal of the points, and every
+// face of some area.
+constexpr float kDistinctShare = 1e-6f;
+bool Distinct(const std::vector<Vec3>& iPoints, const std::vector<std::vector<uint32_t>>& iFaces) {
+  Eigen::AlignedBox3f box;
+  for (const Vec3& p : iPoints) box.extend(p);
+  const float least = kDistinctShare * box.diagonal().norm();
+  for (const std::vector<uint32_t>& c : iFaces) {
+    Vec3 normal = Vec3::Zero();
+    for (size_t k = 0; k < c.size(); ++k) {
+      normal += iPoints[c[k]].cross(iPoints[c[(k + 1) % c.size()]]);
+      for (size_t l = k + 1; l < c.size(); ++l)
+        if ((iPoints[c[k]] - iPoints[c[l]]).norm() <= least) return false;
+    }
+    if (!(normal.norm() > least * least)) return false;
+  }
+  return true;
+}
+
 // True when every edge of the faces is met once each way and the faces about each point form one
 // fan, no face repeating a corner: a closed manifold mesh.
 bool ClosedManifold(const std::vector<std::vector<uint32_t>>& iFaces, size_t iPoints) {
@@ -1607,6 +1645,7 @@ bool CleanUpQuads(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iSc
   const QVRQuadCleanup::Projection project = [&](const Vec3& p, uint32_t& ioAt, const Vec3& n) {
     return projector.Project(p, ioAt, n);
   };
+  const std::vector<std::vector<uint32_t>> given = faces;
   std::vector<uint8_t> fixed = NearFolds(ioResult.Points, faces);
   QVRQuadCleanup cleanup(ioResult.Points, std::move(home), std::move(feature), std::move(faces),
                          kQuadEdgeShare * iScale, false, project);
@@ -1620,7 +1659,9 @@ bool CleanUpQuads(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iSc
   std::vector<Vec3> points;
   std::vector<uint32_t> old;
   cleanup.Result(points, home, old, faces);
-  if (!ClosedManifold(faces, points.size())) return false;
+  if (!ClosedManifold(faces, points.size()) || Pieces(faces, points.size()) != Pieces(given, ioResult.Points.size()) ||
+      points.size() + given.size() != ioResult.Points.size() + faces.size() || !Distinct(points, faces))
+    return false;
   ioResult.Points = std::move(points);
   ioResult.FaceStart.assign(1, 0);
   ioResult.FaceCorners.clear();
