@@ -1654,6 +1654,7 @@ bool CleanUpQuads(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iSc
   cleanup.SetGlideSteps(kQuadsGlideSteps);
   cleanup.SetRelax(true);
   cleanup.SetOffShare(kQuadsOffShare);
+  cleanup.SetKeepCount(true);
   const QVRQuadCleanup::Counts counts = cleanup.Run();
   if (counts.Collapses + counts.Doublets + counts.Cuts + counts.PairMoves + counts.Glides == 0) return false;
   std::vector<Vec3> points;

@@ -220,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
       Shape{"deer", ClosedMeshes::Deer, 1.0, 900, 0.3, 1, true, 0.05},
       // The tip of an ear past a neck of the input narrower than a lattice step stays joined on; where
       // the join leaves the result invalid, the count is remeshed without it. Lone pairs of irregular
-      // vertices moved and cancelled by the clean-up of the quads: 113 of 2 006 (123 of 2 005 when not).
-      Shape{"dog", ClosedMeshes::Dog, 1.0, 2000, 0.058, 1, true, 0.02},
+      // vertices moved and cancelled by the clean-up of the quads: 118 of 2 007 (123 of 2 005 when not).
+      Shape{"dog", ClosedMeshes::Dog, 1.0, 2000, 0.059, 1, true, 0.02},
       Shape{"dog", ClosedMeshes::Dog, 1.0, 3000, 0.3, 1, true},   Shape{"dog", ClosedMeshes::Dog, 1.0, 4000, 0.3, 1, true},
       Shape{"deer", ClosedMeshes::Deer, 1.0, 600, 0.3, 1},        Shape{"knot", ClosedMeshes::KnotTube, 0.6, 600, 0.3, 1},
       Shape{"knot", ClosedMeshes::KnotTube, 0.6, 2000, 0.3, 1},
