@@ -1418,12 +1418,10 @@ void CleanUpPolygons(const Level& L, const SurfaceProjector& iProjector, float i
 // Quads up to this many are re-tiled about their irregular points (QVRQuadRetile).
 constexpr size_t kRetileUpTo = kCleanUpInOneUpTo;
 // The clean-up of a quad result (CleanUpQuads): the edge length of its quads, times the lattice
-// spacing; changes of no gain on the way to one of gain, glide steps, and the share of the edge
-// length by which a changed face may always lie off the input.
+// spacing; changes of no gain on the way to one of gain, and glide steps.
 constexpr float kQuadEdgeShare = 0.5f;
 constexpr int kQuadsPairDepth = 3;
 constexpr int kQuadsGlideSteps = 30;
-constexpr float kQuadsOffShare = 0.1f;
 
 // Re-tiling of patches of a quad result about its irregular points (QVRQuadRetile), over the
 // projection on the input: corners and lines of the features keep their points, and a patch comes
@@ -1653,7 +1651,6 @@ bool CleanUpQuads(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iSc
   cleanup.SetPairDepth(kQuadsPairDepth);
   cleanup.SetGlideSteps(kQuadsGlideSteps);
   cleanup.SetRelax(true);
-  cleanup.SetOffShare(kQuadsOffShare);
   cleanup.SetKeepCount(true);
   const QVRQuadCleanup::Counts counts = cleanup.Run();
   if (counts.Collapses + counts.Doublets + counts.Cuts + counts.PairMoves + counts.Glides == 0) return false;

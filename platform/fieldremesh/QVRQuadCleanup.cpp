@@ -239,7 +239,7 @@ bool QVRQuadCleanup::Square(const Face& iCorners) const {
 }
 
 bool QVRQuadCleanup::Accept(const std::vector<uint32_t>& iFaces, float iOffBefore) const {
-  return Sound(iFaces) && Off(iFaces) <= std::max(iOffBefore, m_offShare * m_spacing);
+  return Sound(iFaces) && Off(iFaces) <= std::max(iOffBefore, kOffShare * m_spacing);
 }
 
 // As Accept, with the distance before measured only when the faces lie farther off than the share
@@ -258,7 +258,7 @@ bool QVRQuadCleanup::AcceptCut(const std::vector<uint32_t>& iFaces, const Face& 
 
 // The free inner corners of the faces (none of a fixed face) move, kRelaxRounds times, to the mean
 // of their neighbours, projected on the input; true when the faces and every face about the
-// corners moved are then sound and within the share of the spacing allowed from the input.
+// corners moved are then sound and within kOffShare of the spacing from the input.
 bool QVRQuadCleanup::Relax(const std::vector<uint32_t>& iFaces, Undo& ioUndo) {
   std::vector<uint32_t> moving, around(iFaces);
   for (uint32_t f : iFaces)
@@ -291,7 +291,7 @@ bool QVRQuadCleanup::Relax(const std::vector<uint32_t>& iFaces, Undo& ioUndo) {
       SetPoint(v, p, home, m_feature[v], 1, ioUndo);
     }
   m_off.clear();
-  return Sound(around) && Off(around) <= m_offShare * m_spacing;
+  return Sound(around) && Off(around) <= kOffShare * m_spacing;
 }
 
 bool QVRQuadCleanup::AcceptCutAsIs(const std::vector<uint32_t>& iFaces, const Face& iA, const Face& iB,
@@ -305,7 +305,7 @@ bool QVRQuadCleanup::AcceptCutAsIs(const std::vector<uint32_t>& iFaces, const Fa
       return sound ? Off(iFaces) : std::numeric_limits<float>::quiet_NaN();
     }();
     if (std::isnan(after)) return false;
-    if (after <= m_offShare * m_spacing) return true;
+    if (after <= kOffShare * m_spacing) return true;
     Revert(ioUndo);
     ioOffBefore = Off(iFaces);
     SetFace(iFaces[0], iA, ioUndo);

@@ -24,11 +24,11 @@
 /// first valence for a corner of the features), plus, for a mesh to be split, |corners - 4| per
 /// face (the valence of its centre once split). A change is kept only when it lowers it, leaves
 /// every changed face convex, with distinct corners, unfolded against its neighbours (145 degrees)
-/// and no farther from the input than before or than a share of the spacing (kOffShare unless
-/// set; for a mesh to be split, measured on its split with the new points projected, whose quads
-/// must not turn away from their face). Borders, border vertices and feature vertices stay; an
-/// edge between two feature vertices is not cut away. The changes run in the order of the face and
-/// vertex indices: the same result on any thread count.
+/// and no farther from the input than before or than kOffShare times the spacing (for a mesh to
+/// be split, measured on its split with the new points projected, whose quads must not turn away
+/// from their face). Borders, border
+/// vertices and feature vertices stay; an edge between two feature vertices is not cut away. The
+/// changes run in the order of the face and vertex indices: the same result on any thread count.
 class QVRQuadCleanup {
 public:
   using Vec3 = Eigen::Vector3f;
@@ -58,12 +58,9 @@ public:
   void SetGlideSteps(int iSteps) { m_glideSteps = std::max(0, iSteps); }
   /// A cut or collapse whose faces are refused as the points are is tried again with the free inner
   /// corners of its faces moved kRelaxRounds times to the mean of their neighbours, projected on the
-  /// input: kept when every face about them is then sound and within that share of the spacing from
+  /// input: kept when every face about them is then sound and within kOffShare of the spacing from
   /// the input (default off).
   void SetRelax(bool iRelax) { m_relax = iRelax; }
-  /// Share of the spacing by which the sampled points of a changed face may always lie off the
-  /// input (default kOffShare; below 0: 0).
-  void SetOffShare(float iShare) { m_offShare = std::max(0.f, iShare); }
   /// Faces that no change may alter (1 per face given; empty: none).
   void SetFixed(std::vector<uint8_t> iFixed) { m_fixed = std::move(iFixed); }
   /// Applies the changes until none lowers the irregularity.
@@ -171,7 +168,6 @@ private:
   int m_pairDepth = kPairDepth;
   int m_glideSteps = 0;
   bool m_relax = false;
-  float m_offShare = kOffShare;
   std::vector<uint8_t> m_fixed;
   Projection m_project;
   Counts m_counts;

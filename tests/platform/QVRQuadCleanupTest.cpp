@@ -79,7 +79,7 @@ struct Cleaned {
 
 Cleaned Clean(const Grid& g, bool iSplit, const QVRQuadCleanup::Projection& iProject = Plane(),
               std::vector<uint8_t> iFeature = {}, bool iKeepCount = false, std::vector<uint8_t> iFixed = {},
-              int iPairDepth = 0, bool iRelax = false, float iOffShare = QVRQuadCleanup::kOffShare) {
+              int iPairDepth = 0, bool iRelax = false) {
   if (iFeature.empty()) iFeature.assign(g.points.size(), QVRQuadCleanup::kFree);
   QVRQuadCleanup cleanup(g.points, std::vector<uint32_t>(g.points.size(), 0), iFeature, g.faces, 1.f, iSplit,
                          iProject);
@@ -87,7 +87,6 @@ Cleaned Clean(const Grid& g, bool iSplit, const QVRQuadCleanup::Projection& iPro
   cleanup.SetFixed(std::move(iFixed));
   if (iPairDepth > 0) cleanup.SetPairDepth(iPairDepth);
   cleanup.SetRelax(iRelax);
-  cleanup.SetOffShare(iOffShare);
   Cleaned r;
   r.before = cleanup.Irregularity();
   r.counts = cleanup.Run();
@@ -201,23 +200,6 @@ TEST(QVRQuadCleanupTest, CollapseOffTheInputOrAtAFeatureCornerIsRefused) {
     const Cleaned r = Clean(g, false, Plane(), feature);
     EXPECT_EQ(r.counts.Collapses, 0u);
     EXPECT_EQ(r.points[g.At(3, 3)], g.points[g.At(3, 3)]);
-    ExpectManifold(r);
-  }
-}
-
-// The share of the spacing a changed face may lie off the input bounds a collapse onto a low bump:
-// its faces' side midpoints next to the merged vertex lie half the bump's height off.
-TEST(QVRQuadCleanupTest, OffShareBoundsHowFarTheChangedFacesLeaveTheInput) {
-  struct Case {
-    float share;
-    size_t collapses;
-  };
-  for (const Case& c : {Case{QVRQuadCleanup::kOffShare, 1}, Case{0.06f, 1}, Case{0.04f, 0}, Case{-1.f, 0}}) {
-    SCOPED_TRACE(c.share);
-    const Grid g = PlantedPair(3.4f);
-    const Cleaned r = Clean(g, false, Plane(0.1f, 3.05f, 3.f, 0.01f), {}, false, {}, 0, false, c.share);
-    EXPECT_EQ(r.counts.Collapses, c.collapses);
-    EXPECT_EQ(r.faces.size(), g.faces.size() - c.collapses);
     ExpectManifold(r);
   }
 }
