@@ -77,6 +77,9 @@ constexpr double kRefinedIrregularGrowth = 0.5, kRefinedIrregularPerFace = 0.01;
 constexpr float kRefinedGain = 0.95f;
 // Rings of neighbours over which the thickness of a tube is the median.
 constexpr int kTubeThicknessRings = 3;
+// The clean-up of a closed quad result counts only when its two-sided distance to the input is at
+// most this share of the one before.
+constexpr float kCleanedFarther = 1.f;
 
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
 
@@ -473,7 +476,22 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
     }
   }
   if (best.Error < 0.0) return kNoMesh;
-  if (pureQuad && !hasBorders) QVRFieldCore::Retile(F, levels.front(), float(best.Spacing), best.Result);
+  if (pureQuad && !hasBorders) {
+    QVRFieldCore::Retile(F, levels.front(), float(best.Spacing), best.Result);
+    // The clean-up of the quads is kept when it lies no farther from the input both ways, with no
+    // more folds.
+    QVRFieldRemesherResult cleaned = best.Result;
+    if (QVRFieldCore::CleanUpQuads(F, levels.front(), float(best.Spacing), cleaned)) {
+      const size_t components = Components(F, size_t(V.cols()));
+      auto farthest = [&](const QVRFieldRemesherResult& result) {
+        const std::vector<float> distance = QVRFieldCore::DistanceToResult(levels.front().V, result, components);
+        return std::max(*std::max_element(distance.begin(), distance.end()), QVRFieldCore::DistanceFromResult(F, V, result));
+      };
+      if (DefectsOf(cleaned).Folds <= DefectsOf(best.Result).Folds &&
+          farthest(cleaned) <= kCleanedFarther * farthest(best.Result))
+        best.Result = std::move(cleaned);
+    }
+  }
   m_scale = pureQuad ? 0.5 * best.Spacing : best.Spacing;
   m_result = std::move(best.Result);
   return kOk;

@@ -134,6 +134,14 @@ bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV, con
 /// iFinest at the spacing iScale (QVRQuadRetile): the points of the features and the loops of the
 /// patches stay. Results of other faces, or too large, are left as they are.
 void Retile(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iScale, QVRFieldRemesherResult& ioResult);
+/// Local clean-up of a pure-quad result of a closed input iF over iFinest at the spacing iScale
+/// (QVRQuadCleanup on its quads, keeping their count: cuts, with changes of no gain and glides on
+/// the way to a cut of gain, the corners about a cut relaxed), the faces about folded edges left to
+/// the repairs: lone pairs of irregular points moved and cancelled. False, and the result unchanged,
+/// when nothing changed, the result has other faces or is too large, or the clean-up left it other
+/// than closed and manifold, of other pieces or Euler characteristic, or with a face of repeated
+/// corners or without area.
+bool CleanUpQuads(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iScale, QVRFieldRemesherResult& ioResult);
 
 /// Colours of a graph for parallel Gauss-Seidel sweeps.
 void ColourLevel(Level& ioLevel);

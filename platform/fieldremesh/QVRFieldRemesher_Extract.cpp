@@ -1417,6 +1417,11 @@ void CleanUpPolygons(const Level& L, const SurfaceProjector& iProjector, float i
 
 // Quads up to this many are re-tiled about their irregular points (QVRQuadRetile).
 constexpr size_t kRetileUpTo = kCleanUpInOneUpTo;
+// The clean-up of a quad result (CleanUpQuads): the edge length of its quads, times the lattice
+// spacing; changes of no gain on the way to one of gain, and glide steps.
+constexpr float kQuadEdgeShare = 0.5f;
+constexpr int kQuadsPairDepth = 3;
+constexpr int kQuadsGlideSteps = 30;
 
 // Re-tiling of patches of a quad result about its irregular points (QVRQuadRetile), over the
 // projection on the input: corners and lines of the features keep their points, and a patch comes
@@ -1449,6 +1454,145 @@ void RetileQuads(const Level& L, const SurfaceProjector& iProjector, std::vector
   }
 }
 
+// The home of each point of a result: the nearest vertex of the input, found in a grid of cells of
+// the spacing.
+std::vector<uint32_t> Homes(const Level& iFinest, float iScale, const QVRFieldRemesherResult& iResult) {
+  const float cell = std::max(iScale, 1e-12f);
+  auto cellOf = [&](const Vec3& p) {
+    return Eigen::Vector3i(int(std::floor(p.x() / cell)), int(std::floor(p.y() / cell)), int(std::floor(p.z() / cell)));
+  };
+  auto key = [](const Eigen::Vector3i& c) {
+    return (uint64_t(uint32_t(c.x()) & 0x1FFFFF) << 42) | (uint64_t(uint32_t(c.y()) & 0x1FFFFF) << 21) |
+           uint64_t(uint32_t(c.z()) & 0x1FFFFF);
+  };
+  std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
+  for (uint32_t v = 0; v < iFinest.Size(); ++v) grid[key(cellOf(iFinest.V[v]))].push_back(v);
+  std::vector<uint32_t> home(iResult.Points.size(), 0);
+  tbb::parallel_for(size_t(0), iResult.Points.size(), [&](size_t i) {
+    const Vec3& p = iResult.Points[i];
+    const Eigen::Vector3i c = cellOf(p);
+    float best = std::numeric_limits<float>::infinity();
+    for (int r = 1; r <= 64 && !std::isfinite(best); r *= 2)
+      for (int dz = -r; dz <= r; ++dz)
+        for (int dy = -r; dy <= r; ++dy)
+          for (int dx = -r; dx <= r; ++dx) {
+            const auto it = grid.find(key(c + Eigen::Vector3i(dx, dy, dz)));
+            if (it == grid.end()) continue;
+            for (uint32_t v : it->second) {
+              const float d = (iFinest.V[v] - p).squaredNorm();
+              if (d < best || (d == best && v < home[i])) best = d, home[i] = v;
+            }
+          }
+  });
+  return home;
+}
+
+// Faces within kFoldRings rings of faces about a folded edge (normals more than kFoldDegrees apart):
+// 1 per face. The repairs of a result untangle its folds; the clean-up leaves the faces about them.
+constexpr float kFoldDegrees = 150.f;
+constexpr int kFoldRings = 2;
+std::vector<uint8_t> NearFolds(const std::vector<Vec3>& iPoints, const std::vector<std::vector<uint32_t>>& iFaces) {
+  std::vector<Vec3> normal(iFaces.size(), Vec3::Zero());
+  std::unordered_map<uint64_t, uint32_t> faceOf;  // directed edge -> face
+  std::vector<std::vector<uint32_t>> facesOf(iPoints.size());
+  for (uint32_t f = 0; f < iFaces.size(); ++f) {
+    const std::vector<uint32_t>& c = iFaces[f];
+    for (size_t k = 0; k < c.size(); ++k) {
+      normal[f] += iPoints[c[k]].cross(iPoints[c[(k + 1) % c.size()]]);
+      faceOf[(uint64_t(c[k]) << 32) | c[(k + 1) % c.size()]] = f;
+      facesOf[c[k]].push_back(f);
+    }
+    normal[f].normalize();
+  }
+  const float foldCos = std::cos(kFoldDegrees * float(M_PI) / 180.f);
+  std::vector<uint8_t> near(iFaces.size(), 0);
+  for (const auto& [key, f] : faceOf) {
+    const auto twin = faceOf.find((key << 32) | (key >> 32));
+    if (twin != faceOf.end() && normal[f].dot(normal[twin->second]) < foldCos) near[f] = near[twin->second] = 1;
+  }
+  for (int ring = 0; ring < kFoldRings; ++ring) {
+    std::vector<uint8_t> grown = near;
+    for (uint32_t f = 0; f < iFaces.size(); ++f)
+      if (near[f])
+        for (uint32_t v : iFaces[f])
+          for (uint32_t g : facesOf[v]) grown[g] = 1;
+    near.swap(grown);
+  }
+  return near;
+}
+
+// Pieces of faces joined through their corners.
+size_t Pieces(const std::vector<std::vector<uint32_t>>& iFaces, size_t iPoints) {
+  std::vector<uint32_t> root(iPoints);
+  std::iota(root.begin(), root.end(), 0u);
+  auto find = [&](uint32_t x) {
+    while (root[x] != x) x = root[x] = root[root[x]];
+    return x;
+  };
+  std::vector<uint8_t> used(iPoints, 0);
+  for (const std::vector<uint32_t>& c : iFaces)
+    for (uint32_t v : c) {
+      used[v] = 1;
+      root[find(v)] = find(c[0]);
+    }
+  size_t pieces = 0;
+  for (uint32_t v = 0; v < iPoints; ++v) pieces += used[v] && find(v) == v;
+  return pieces;
+}
+
+// Corners of every face farther apart than kDistinctShare of the diagonal of the points, and every
+// face of some area.
+constexpr float kDistinctShare = 1e-6f;
+bool Distinct(const std::vector<Vec3>& iPoints, const std::vector<std::vector<uint32_t>>& iFaces) {
+  Eigen::AlignedBox3f box;
+  for (const Vec3& p : iPoints) box.extend(p);
+  const float least = kDistinctShare * box.diagonal().norm();
+  for (const std::vector<uint32_t>& c : iFaces) {
+    Vec3 normal = Vec3::Zero();
+    for (size_t k = 0; k < c.size(); ++k) {
+      normal += iPoints[c[k]].cross(iPoints[c[(k + 1) % c.size()]]);
+      for (size_t l = k + 1; l < c.size(); ++l)
+        if ((iPoints[c[k]] - iPoints[c[l]]).norm() <= least) return false;
+    }
+    if (!(normal.norm() > least * least)) return false;
+  }
+  return true;
+}
+
+// True when every edge of the faces is met once each way and the faces about each point form one
+// fan, no face repeating a corner: a closed manifold mesh.
+bool ClosedManifold(const std::vector<std::vector<uint32_t>>& iFaces, size_t iPoints) {
+  std::unordered_map<uint64_t, uint32_t> faceOf;  // directed edge -> face
+  std::vector<uint32_t> faces(iPoints, 0);
+  for (uint32_t f = 0; f < iFaces.size(); ++f) {
+    const std::vector<uint32_t>& c = iFaces[f];
+    for (size_t k = 0; k < c.size(); ++k) {
+      if (c[k] >= iPoints || std::count(c.begin(), c.end(), c[k]) != 1) return false;
+      if (!faceOf.emplace((uint64_t(c[k]) << 32) | c[(k + 1) % c.size()], f).second) return false;
+      ++faces[c[k]];
+    }
+  }
+  for (const auto& [key, f] : faceOf)
+    if (!faceOf.count((key << 32) | (key >> 32))) return false;
+  // Walk about each point from one of its faces: the fan must hold all of them.
+  std::vector<uint8_t> seen(iPoints, 0);
+  for (uint32_t f = 0; f < iFaces.size(); ++f)
+    for (size_t k = 0; k < iFaces[f].size(); ++k) {
+      const uint32_t v = iFaces[f][k];
+      if (seen[v]) continue;
+      seen[v] = 1;
+      uint32_t g = f, count = 0;
+      do {
+        const std::vector<uint32_t>& c = iFaces[g];
+        const size_t at = size_t(std::find(c.begin(), c.end(), v) - c.begin());
+        g = faceOf.at((uint64_t(v) << 32) | c[(at + c.size() - 1) % c.size()]);  // across the edge into v
+        ++count;
+      } while (g != f && count <= faces[v]);
+      if (count != faces[v]) return false;
+    }
+  return true;
+}
+
 }  // namespace
 
 Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
@@ -1476,36 +1620,54 @@ Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& 
 
 void Retile(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iScale, QVRFieldRemesherResult& ioResult) {
   if (ioResult.NumFaces() == 0 || ioResult.NumFaces() > kRetileUpTo) return;
-  // The home of each point: the nearest vertex of the input, found in a grid of cells of the spacing.
-  const float cell = std::max(iScale, 1e-12f);
-  auto cellOf = [&](const Vec3& p) {
-    return Eigen::Vector3i(int(std::floor(p.x() / cell)), int(std::floor(p.y() / cell)), int(std::floor(p.z() / cell)));
-  };
-  auto key = [](const Eigen::Vector3i& c) {
-    return (uint64_t(uint32_t(c.x()) & 0x1FFFFF) << 42) | (uint64_t(uint32_t(c.y()) & 0x1FFFFF) << 21) |
-           uint64_t(uint32_t(c.z()) & 0x1FFFFF);
-  };
-  std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
-  for (uint32_t v = 0; v < iFinest.Size(); ++v) grid[key(cellOf(iFinest.V[v]))].push_back(v);
-  std::vector<uint32_t> home(ioResult.Points.size(), 0);
-  tbb::parallel_for(size_t(0), ioResult.Points.size(), [&](size_t i) {
-    const Vec3& p = ioResult.Points[i];
-    const Eigen::Vector3i c = cellOf(p);
-    float best = std::numeric_limits<float>::infinity();
-    for (int r = 1; r <= 64 && !std::isfinite(best); r *= 2)
-      for (int dz = -r; dz <= r; ++dz)
-        for (int dy = -r; dy <= r; ++dy)
-          for (int dx = -r; dx <= r; ++dx) {
-            const auto it = grid.find(key(c + Eigen::Vector3i(dx, dy, dz)));
-            if (it == grid.end()) continue;
-            for (uint32_t v : it->second) {
-              const float d = (iFinest.V[v] - p).squaredNorm();
-              if (d < best || (d == best && v < home[i])) best = d, home[i] = v;
-            }
-          }
-  });
+  std::vector<uint32_t> home = Homes(iFinest, iScale, ioResult);
   const SurfaceProjector projector(iF, iFinest);
   RetileQuads(iFinest, projector, home, ioResult);
+}
+
+bool CleanUpQuads(const QVRRemeshFaceMatrix& iF, const Level& iFinest, float iScale, QVRFieldRemesherResult& ioResult) {
+  const size_t numFaces = ioResult.NumFaces();
+  if (numFaces == 0 || numFaces > kRetileUpTo) return false;
+  std::vector<std::vector<uint32_t>> faces(numFaces);
+  for (size_t f = 0; f < numFaces; ++f) {
+    if (ioResult.FaceStart[f + 1] - ioResult.FaceStart[f] != 4) return false;
+    faces[f].assign(ioResult.FaceCorners.begin() + ioResult.FaceStart[f], ioResult.FaceCorners.begin() + ioResult.FaceStart[f + 1]);
+  }
+  std::vector<uint32_t> home = Homes(iFinest, iScale, ioResult);
+  std::vector<uint8_t> feature(home.size());
+  for (size_t i = 0; i < home.size(); ++i)
+    feature[i] = iFinest.Kind[home[i]] == kPoint  ? QVRQuadCleanup::kOnCorner
+                 : iFinest.Kind[home[i]] == kLine ? QVRQuadCleanup::kOnLine
+                                                  : QVRQuadCleanup::kFree;
+  const SurfaceProjector projector(iF, iFinest);
+  const QVRQuadCleanup::Projection project = [&](const Vec3& p, uint32_t& ioAt, const Vec3& n) {
+    return projector.Project(p, ioAt, n);
+  };
+  const std::vector<std::vector<uint32_t>> given = faces;
+  std::vector<uint8_t> fixed = NearFolds(ioResult.Points, faces);
+  QVRQuadCleanup cleanup(ioResult.Points, std::move(home), std::move(feature), std::move(faces),
+                         kQuadEdgeShare * iScale, false, project);
+  cleanup.SetFixed(std::move(fixed));
+  cleanup.SetPairDepth(kQuadsPairDepth);
+  cleanup.SetGlideSteps(kQuadsGlideSteps);
+  cleanup.SetRelax(true);
+  cleanup.SetKeepCount(true);
+  const QVRQuadCleanup::Counts counts = cleanup.Run();
+  if (counts.Collapses + counts.Doublets + counts.Cuts + counts.PairMoves + counts.Glides == 0) return false;
+  std::vector<Vec3> points;
+  std::vector<uint32_t> old;
+  cleanup.Result(points, home, old, faces);
+  if (!ClosedManifold(faces, points.size()) || Pieces(faces, points.size()) != Pieces(given, ioResult.Points.size()) ||
+      points.size() + given.size() != ioResult.Points.size() + faces.size() || !Distinct(points, faces))
+    return false;
+  ioResult.Points = std::move(points);
+  ioResult.FaceStart.assign(1, 0);
+  ioResult.FaceCorners.clear();
+  for (const std::vector<uint32_t>& c : faces) {
+    ioResult.FaceCorners.insert(ioResult.FaceCorners.end(), c.begin(), c.end());
+    ioResult.FaceStart.push_back(uint32_t(ioResult.FaceCorners.size()));
+  }
+  return true;
 }
 
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix&, const Level& iFinest,

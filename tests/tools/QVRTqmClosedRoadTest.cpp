@@ -241,8 +241,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
       Shape{"dog", ClosedMeshes::Dog, 1.0, 600, 0.3, 1, true},
       Shape{"deer", ClosedMeshes::Deer, 1.0, 900, 0.3, 1, true, 0.05},
       // The tip of an ear past a neck of the input narrower than a lattice step stays joined on; where
-      // the join leaves the result invalid, the count is remeshed without it.
-      Shape{"dog", ClosedMeshes::Dog, 1.0, 2000, 0.3, 1, true, 0.02},
+      // the join leaves the result invalid, the count is remeshed without it. Lone pairs of irregular
+      // vertices moved and cancelled by the clean-up of the quads: 106 of 2 007 (123 of 2 005 when not).
+      Shape{"dog", ClosedMeshes::Dog, 1.0, 2000, 0.054, 1, true, 0.02},
       Shape{"dog", ClosedMeshes::Dog, 1.0, 3000, 0.3, 1, true},   Shape{"dog", ClosedMeshes::Dog, 1.0, 4000, 0.3, 1, true},
       // A fold where a leg meets the body, left by the relaxation, is moved out; the joined pieces
       // that lose the antlers and a leg are remeshed without joining.
@@ -255,12 +256,14 @@ INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
       // A thin part lost by the lattice of the count (a leg, an antler, an ear) is kept at that count.
       Shape{"deer", ClosedMeshes::Deer, 1.0, 1800, 0.3, 1, true},     Shape{"dog", ClosedMeshes::Dog, 1.0, 1800, 0.3, 1, true},
       Shape{"bracket", ClosedMeshes::Bracket, 0.8, 600, 0.3, 1},  Shape{"bracket", ClosedMeshes::Bracket, 0.8, 2000, 0.3, 1},
-      // Patches about pairs of irregular vertices re-tiled as regular grids: 80 irregular vertices of
-      // 1 988 (90 of 1 978 when not), within 1 % of the diagonal.
-      Shape{"bracket-fine", ClosedMeshes::Bracket, 1.0, 2000, 0.042, 1, true, 0.01},
+      // Patches about pairs of irregular vertices re-tiled as regular grids, then lone pairs moved and
+      // cancelled by the clean-up of the quads: 76 irregular vertices of 1 988 (80 without the
+      // clean-up, 90 of 1 978 without either), within 1 % of the diagonal.
+      Shape{"bracket-fine", ClosedMeshes::Bracket, 1.0, 2000, 0.039, 1, true, 0.01},
       Shape{"scan", ClosedMeshes::NoisyScan, 1.0, 600, 0.3, 1},
-      // Dislocation pairs a few cuts apart glide together: 60 irregular vertices of 2 005 (66 when not).
-      Shape{"scan", ClosedMeshes::NoisyScan, 1.0, 2000, 0.031, 1, true},
+      // Dislocation pairs a few cuts apart glide together, in the polygons and in the quads: 50
+      // irregular vertices of 2 006 (60 of 2 005 without the clean-up of the quads, 66 without glides).
+      Shape{"scan", ClosedMeshes::NoisyScan, 1.0, 2000, 0.026, 1, true},
       Shape{"disc-holes", OpenMeshes::DiscWithHoles, 0.5, 100, 0.5, 1},
       Shape{"part-holes", OpenMeshes::PartWithHoles, 0.5, 100, 0.5, 1}),
                          [](const ::testing::TestParamInfo<Shape>& info) {
