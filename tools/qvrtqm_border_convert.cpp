@@ -736,15 +736,6 @@ constexpr int kPullKeptBounds = 2;
 // Share of a moved vertex's own move that its inner neighbours follow when they are dragged along.
 constexpr double kPullDrag = 0.5;
 
-// The vector area of a face.
-QVRMathVector AreaVector(const QVRDylFace* face) {
-  const int n = face->GetNbEdges();
-  QVRMathVector area(0.0, 0.0, 0.0);
-  const QVRMathPoint& first = face->GetVertex(1)->GetPoint();
-  for (int k = 2; k < n; ++k) area += (face->GetVertex(k)->GetPoint() - first) ^ (face->GetVertex(k + 1)->GetPoint() - first);
-  return area;
-}
-
 // How far (degrees) each corner of a face lies outside `least`..180 - `least` degrees, in the
 // face's order; a corner at a vertex repeated or on a zero-length side counts as 0 degrees.
 void CornersOutside(const QVRDylFace* face, double least, std::vector<double>& outside) {
@@ -1023,14 +1014,14 @@ bool TryMove(const Moves& moves, double least, QVRDylMesh* mesh,
   std::vector<QVRMathVector> before;
   std::vector<double> outsideBefore;
   for (const QVRDylFace* face : faces) {
-    before.push_back(AreaVector(face));
+    before.push_back(face->AreaVector());
     CornersOutside(face, least, outsideBefore);
   }
   const Positions was = PositionsOf(moved);
   for (const auto& [v, to] : moves) v->SetPoint(to);
   bool refused = false;
   for (std::size_t f = 0; f < faces.size() && !refused; ++f) {
-    const QVRMathVector after = AreaVector(faces[f]);
+    const QVRMathVector after = faces[f]->AreaVector();
     const double norms = before[f].Norm() * after.Norm();
     refused = norms <= 0.0 || before[f] * after < kPullTurn * norms;
   }

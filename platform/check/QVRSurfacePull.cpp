@@ -29,18 +29,10 @@ constexpr double kRingShares[][2] = {{0.5, 0.0}, {0.67, 0.33}};
 constexpr int kRelaxRounds = 2;
 constexpr double kPi = 3.14159265358979323846;
 
-QVRMathVector AreaVector(const QVRDylFace* face) {
-  const int n = face->GetNbEdges();
-  QVRMathVector area(0.0, 0.0, 0.0);
-  const QVRMathPoint& first = face->GetVertex(1)->GetPoint();
-  for (int k = 2; k < n; ++k) area += (face->GetVertex(k)->GetPoint() - first) ^ (face->GetVertex(k + 1)->GetPoint() - first);
-  return area;
-}
-
 // Corners of a face turned against its area vector; every corner when it has no area.
 int TurnedCorners(const QVRDylFace* face, double leastArea) {
   const int n = face->GetNbEdges();
-  const QVRMathVector area = AreaVector(face);
+  const QVRMathVector area = face->AreaVector();
   if (!(area.Norm() > leastArea)) return n;
   int turned = 0;
   for (int k = 1; k <= n; ++k) {
@@ -121,7 +113,7 @@ int QVRSurfacePull::Run(QVRDylMesh* mesh) {
       // Feature lines and borders stay.
       bool stays = e->IsOnBorder();
       if (!stays && m_featureAngle > 0.0 && e->GetNbFaces() == 2) {
-        const QVRMathVector n1 = AreaVector(e->GetFirstFace()), n2 = AreaVector(e->GetSecondFace());
+        const QVRMathVector n1 = e->GetFirstFace()->AreaVector(), n2 = e->GetSecondFace()->AreaVector();
         const double norms = n1.Norm() * n2.Norm();
         stays = norms > 0.0 && std::acos(std::clamp(n1 * n2 / norms, -1.0, 1.0)) > m_featureAngle * kPi / 180.0;
       }

@@ -1,6 +1,7 @@
 #include "QVRDylFace.h"
 
 #include "QVRDylEdge.h"
+#include "QVRDylVertex.h"
 
 QVRDylEdge* QVRDylFace::GetEdge(int k) const {
   if (k < 1 || k > m_edges.Size()) return nullptr;
@@ -15,6 +16,15 @@ int QVRDylFace::GetEdges(QVRListPtrQVRDylEdge*& out) const {
 QVRDylVertex* QVRDylFace::GetVertex(int k) const {
   if (k < 1 || k > m_edges.Size()) return nullptr;
   return CornerAt(k - 1);
+}
+
+QVRMathVector QVRDylFace::AreaVector() const {
+  QVRMathVector area(0.0, 0.0, 0.0);
+  const int n = m_edges.Size();
+  if (n < 3) return area;
+  const QVRMathPoint& first = CornerAt(0)->GetPoint();
+  for (int i = 1; i + 1 < n; ++i) area += (CornerAt(i)->GetPoint() - first) ^ (CornerAt(i + 1)->GetPoint() - first);
+  return area;
 }
 
 int QVRDylFace::GetVertexRank(const QVRDylVertex* vertex) const {

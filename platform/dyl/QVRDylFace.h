@@ -4,6 +4,7 @@
 
 #include "QVRDylCell.h"
 #include "QVRDylLists.h"
+#include "QVRMathVector.h"
 
 /// Face of a base mesh: a closed loop of three or more edges. Numbering is 1-based: edge k runs
 /// from vertex k to vertex k+1 in the face's orientation (edge n back to vertex 1), whatever the
@@ -22,6 +23,9 @@ public:
   /// The face across edge k, or null on a border.
   QVRDylFace* GetNeighbourFace(int k) const;
   QVRDylFace* GetAdjacentFace(int k) const { return GetNeighbourFace(k); }
+  /// Twice the face's vector area, summed over the fan from corner 1: its normal times twice its
+  /// area for a planar face, zero for a face without area.
+  QVRMathVector AreaVector() const;
   /// Non-zero for a face of four edges.
   int IsQuad() const { return m_edges.Size() == 4 ? 1 : 0; }
 

@@ -458,6 +458,13 @@ TEST_F(QVRDylMeshTest, FacesOfThreeFourAndFiveSidesWithEdgesEitherWay) {
   EXPECT_EQ(q->GetVertex(5), nullptr);
   EXPECT_EQ(q->GetVertexRank(v[2]), 3);
   EXPECT_EQ(q->GetVertexRank(v[4]), 0);
+  // Twice the vector area, up for counter-clockwise faces, whatever the edges' directions.
+  for (const auto& [f, doubled] : {std::pair{q, 8.0}, std::pair{t, 2.0}, std::pair{pent, 6.0}}) {
+    const QVRMathVector area = f->AreaVector();
+    EXPECT_NEAR(area[0], 0.0, 1e-12);
+    EXPECT_NEAR(area[1], 0.0, 1e-12);
+    EXPECT_NEAR(area[2], doubled, 1e-12);
+  }
   EXPECT_EQ(e23->GetStartVertex(pent), v[3]);
   EXPECT_EQ(e23->GetStartVertex(t), nullptr);
   EXPECT_EQ(e23->GetRankInFace(t), 0);
