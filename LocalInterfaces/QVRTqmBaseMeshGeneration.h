@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,11 @@ public:
   double ComputeBorderProximity() const;
   /// Whether both ends of the edge lie within `distance` of a side of the boundary loops.
   bool IsEdgeOnPolygonBorder(double distance, QVRDylEdge* edge) const;
+  /// The edges of the mesh's border loops that run partly along the polygon's border yet are holes
+  /// beside it: when more loops touch the border than the polygon has boundary loops, all but as
+  /// many as it has, those with the largest share of edges along the border.
+  QVRDylDiag FindHolesBesideBorder(QVRDylMesh* mesh, double proximity,
+                                   std::unordered_set<const QVRDylEdge*>& holeEdges) const;
   /// Debug display of the edges of a refused face.
   void ShowRefusedFaceEdges(const QVRListPtrQVRDylEdge& edges) const;
 

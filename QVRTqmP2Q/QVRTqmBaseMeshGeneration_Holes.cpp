@@ -170,7 +170,8 @@ QVRDylDiag QVRTqmBaseMeshGeneration::RunHolePhase() {
   return h;
 }
 
-// Closes by one face every border loop of the mesh that has no edge along the polygon's border.
+// Closes by one face every border loop of the mesh that has no edge along the polygon's border, and
+// the loops beside the border found by FindHolesBesideBorder.
 QVRDylDiag QVRTqmBaseMeshGeneration::CloseLayoutHoles(double proximity, QVRListPtrQVRDylFace& holeFaces) {
   QVRDylMesh* mesh = m_baseMesh.Get();
   QVRListPtrQVRDylEdge* edges = nullptr;
@@ -181,6 +182,10 @@ QVRDylDiag QVRTqmBaseMeshGeneration::CloseLayoutHoles(double proximity, QVRListP
     if (!e) return QVRDylDiag_NullEdge;
     if (e->GetTag() == QVRDylEdge::kBorderTag && IsEdgeOnPolygonBorder(proximity, e)) skipped.insert(e);
   }
+  std::unordered_set<const QVRDylEdge*> besideBorder;
+  const QVRDylDiag found = FindHolesBesideBorder(mesh, proximity, besideBorder);
+  if (found != QVRDylDiag_OK) return found;
+  for (const QVRDylEdge* e : besideBorder) skipped.erase(e);
   while (mesh->IsClosed() == 0) {
     mesh->GetEdges(edges);
     if (!edges) return QVRDylDiag_MissingList;
@@ -196,11 +201,13 @@ QVRDylDiag QVRTqmBaseMeshGeneration::CloseLayoutHoles(double proximity, QVRListP
     QVRListPtrQVRDylEdge loop;
     const QVRDylDiag walk = ComputeBorderOfEdges_(seed, loop, mesh);
     if (walk != QVRDylDiag_OK) return walk;
-    bool alongBorder = false;
+    bool alongBorder = false, beside = false;
     for (QVRDylEdge* e : loop.Vector()) {
       if (!e) return QVRDylDiag_NullEdge;
       alongBorder = alongBorder || IsEdgeOnPolygonBorder(proximity, e);
+      beside = beside || besideBorder.count(e);
     }
+    alongBorder = alongBorder && !beside;
     if (alongBorder) {
       // A border of the surface: the whole loop stays open and is never walked again, nor is the
       // seed, which a walk through a pinched vertex may leave out of the loop it closes.
@@ -212,6 +219,53 @@ QVRDylDiag QVRTqmBaseMeshGeneration::CloseLayoutHoles(double proximity, QVRListP
     if (!face) return QVRDylDiag_FaceRefused;
     holeFaces.Append(face);
   }
+  return QVRDylDiag_OK;
+}
+
+QVRDylDiag QVRTqmBaseMeshGeneration::FindHolesBesideBorder(QVRDylMesh* mesh, double proximity,
+                                                          std::unordered_set<const QVRDylEdge*>& holeEdges) const {
+  holeEdges.clear();
+  int polygonLoops = 0;
+  for (int k = 1; k <= m_boundaryLoops.Size(); ++k)
+    if (m_boundaryLoops[k] >= 0 && (k == 1 || m_boundaryLoops[k - 1] < 0)) ++polygonLoops;
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  if (mesh) mesh->GetEdges(edges);
+  if (polygonLoops == 0 || !edges) return QVRDylDiag_OK;
+  // Every border loop with an edge along the polygon's border, with its share of such edges.
+  struct Touching {
+    double share;
+    std::vector<const QVRDylEdge*> edges;
+  };
+  std::vector<Touching> touching;
+  std::unordered_set<const QVRDylEdge*> walked;
+  for (QVRDylEdge* seed : edges->Vector()) {
+    if (!seed) return QVRDylDiag_NullEdge;
+    if (seed->GetTag() != QVRDylEdge::kBorderTag || walked.count(seed)) continue;
+    QVRListPtrQVRDylEdge loop;
+    const QVRDylDiag walk = ComputeBorderOfEdges_(seed, loop, mesh);
+    if (walk != QVRDylDiag_OK) return walk;
+    walked.insert(seed);
+    // A walk through a pinched vertex may leave its seed out and come round a loop met before:
+    // that loop is counted once.
+    int on = 0;
+    bool again = false;
+    Touching t{0.0, {}};
+    for (QVRDylEdge* e : loop.Vector()) {
+      if (!e) return QVRDylDiag_NullEdge;
+      again = again || (e != seed && walked.count(e));
+      on += IsEdgeOnPolygonBorder(proximity, e) ? 1 : 0;
+      t.edges.push_back(e);
+    }
+    walked.insert(t.edges.begin(), t.edges.end());
+    if (on == 0 || again) continue;
+    t.share = static_cast<double>(on) / loop.Size();
+    touching.push_back(std::move(t));
+  }
+  if (static_cast<int>(touching.size()) <= polygonLoops) return QVRDylDiag_OK;
+  std::stable_sort(touching.begin(), touching.end(),
+                   [](const Touching& a, const Touching& b) { return a.share > b.share; });
+  for (size_t k = polygonLoops; k < touching.size(); ++k)
+    holeEdges.insert(touching[k].edges.begin(), touching[k].edges.end());
   return QVRDylDiag_OK;
 }
 

@@ -21,8 +21,11 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -347,6 +350,58 @@ TEST(BorderProximityTest, NoQualifyingSideMeansNoBorderEdge) {
   mesh.mesh->GetEdges(edges);
   for (QVRDylEdge* e : edges->Vector()) EXPECT_FALSE(engine.IsEdgeOnPolygonBorder(distance, e));
 }
+
+struct BesideBorderCase {
+  const char* name;
+  std::vector<std::pair<int, int>> removed;  // quads (i, j) of the 4 x 5 sheet
+  size_t holeEdges;
+};
+
+void PrintTo(const BesideBorderCase& c, std::ostream* out) { *out << c.name; }
+
+class HolesBesideBorderTest : public ::testing::TestWithParam<BesideBorderCase> {};
+
+// A 4 x 5 sheet on the 4 x 5 rectangle whose second column of points lies within half the border
+// proximity of the left side: a hole in the second column has its left edge along the border, yet
+// the polygon has one boundary loop, so the hole is not a border of the surface.
+TEST_P(HolesBesideBorderTest, OnlyAsManyLoopsAsThePolygonHasStayBorders) {
+  QVRTestLayoutCase layout(4, 5);
+  QVRTqmBaseMeshGeneration& engine = layout.Engine();
+  const double distance = engine.ComputeBorderProximity();
+  ASSERT_GT(distance, 0.0);
+  ASSERT_LT(distance, 0.5);
+  const QVRTestFaceMesh grid = QVRTestBaseMeshes::QuadGrid(4, 5);
+  QVRTestFaceMesh sheet{grid.name, grid.points, {}};
+  for (QVRMathPoint& p : sheet.points)
+    if (p.x() == 1.0) p = QVRMathPoint(0.5 * distance, p.y(), 0.0);
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 4; ++i)
+      if (std::find(GetParam().removed.begin(), GetParam().removed.end(), std::make_pair(i, j)) ==
+          GetParam().removed.end())
+        sheet.faces.push_back(grid.faces[4 * j + i]);
+  MeshHolder mesh(QVRTestBaseMeshes::ToBaseMesh(sheet));
+  std::unordered_set<const QVRDylEdge*> holes;
+  ASSERT_EQ(engine.FindHolesBesideBorder(mesh.mesh, distance, holes), QVRDylDiag_OK);
+  EXPECT_EQ(holes.size(), GetParam().holeEdges);
+  QVRListPtrQVRDylEdge* edges = nullptr;
+  mesh.mesh->GetEdges(edges);
+  for (QVRDylEdge* e : edges->Vector()) {
+    QVRDylVertex *a = nullptr, *b = nullptr;
+    e->GetVertices(a, b);
+    const bool outer = e->GetNbFaces() == 1 && (a->GetPoint().x() == 0.0 || a->GetPoint().x() == 4.0 ||
+                                                 a->GetPoint().y() == 0.0 || a->GetPoint().y() == 5.0) &&
+                       (b->GetPoint().x() == 0.0 || b->GetPoint().x() == 4.0 || b->GetPoint().y() == 0.0 ||
+                        b->GetPoint().y() == 5.0);
+    EXPECT_EQ(holes.count(e), GetParam().holeEdges > 0 && !outer && e->GetNbFaces() == 1 ? 1u : 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, HolesBesideBorderTest,
+                         ::testing::Values(BesideBorderCase{"NoHole", {}, 0},
+                                           BesideBorderCase{"HoleAwayFromTheBorder", {{2, 2}}, 0},
+                                           BesideBorderCase{"HoleBesideTheBorder", {{1, 1}}, 4},
+                                           BesideBorderCase{"TwoHolesBesideTheBorder", {{1, 1}, {1, 3}}, 8}),
+                         [](const ::testing::TestParamInfo<BesideBorderCase>& info) { return info.param.name; });
 
 // Hole faces of a 6 x 4 sheet of quads (the faces listed are taken out of it and closed again).
 class AssociationCase {
