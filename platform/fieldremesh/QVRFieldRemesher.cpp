@@ -207,21 +207,15 @@ void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimi
 
 // Components of a triangle mesh, joined through the corners of its triangles.
 size_t Components(const QVRRemeshFaceMatrix& iF, size_t iVertices) {
-  std::vector<uint32_t> root(iVertices);
-  std::iota(root.begin(), root.end(), 0u);
-  auto find = [&](uint32_t x) {
-    while (root[x] != x) x = root[x] = root[root[x]];
-    return x;
-  };
+  QVRFieldCore::PointPieces pieces(iVertices);
   std::vector<char> used(iVertices, 0);
   for (Eigen::Index f = 0; f < iF.cols(); ++f)
     for (int k = 0; k < 3; ++k) {
       used[iF(k, f)] = 1;
-      const uint32_t a = find(iF(0, f)), b = find(iF(k, f));
-      if (a != b) root[std::max(a, b)] = std::min(a, b);
+      pieces.Join(iF(0, f), iF(k, f));
     }
   size_t n = 0;
-  for (uint32_t v = 0; v < iVertices; ++v) n += used[v] && find(v) == v;
+  for (uint32_t v = 0; v < iVertices; ++v) n += used[v] && pieces.Find(v) == v;
   return n;
 }
 

@@ -5,7 +5,9 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 struct QVRFieldRemesherResult;
@@ -14,6 +16,20 @@ struct QVRFieldRemesherResult;
 namespace QVRFieldCore {
 
 using Vec3 = Eigen::Vector3f;
+
+/// Points joined into pieces (union-find); a piece's root is its smallest point.
+struct PointPieces {
+  explicit PointPieces(size_t iPoints) : Root(iPoints) { std::iota(Root.begin(), Root.end(), 0u); }
+  uint32_t Find(uint32_t x) {
+    while (Root[x] != x) x = Root[x] = Root[Root[x]];
+    return x;
+  }
+  void Join(uint32_t a, uint32_t b) {
+    a = Find(a), b = Find(b);
+    if (a != b) Root[std::max(a, b)] = std::min(a, b);
+  }
+  std::vector<uint32_t> Root;
+};
 
 /// Constraint kinds of a vertex: none, a lattice line through Pos along Dir, a lattice point at Pos.
 enum ConstraintKind : uint8_t { kFree = 0, kLine = 1, kPoint = 2 };

@@ -1523,20 +1523,15 @@ std::vector<uint8_t> NearFolds(const std::vector<Vec3>& iPoints, const std::vect
 
 // Pieces of faces joined through their corners.
 size_t Pieces(const std::vector<std::vector<uint32_t>>& iFaces, size_t iPoints) {
-  std::vector<uint32_t> root(iPoints);
-  std::iota(root.begin(), root.end(), 0u);
-  auto find = [&](uint32_t x) {
-    while (root[x] != x) x = root[x] = root[root[x]];
-    return x;
-  };
+  PointPieces joined(iPoints);
   std::vector<uint8_t> used(iPoints, 0);
   for (const std::vector<uint32_t>& c : iFaces)
     for (uint32_t v : c) {
       used[v] = 1;
-      root[find(v)] = find(c[0]);
+      joined.Join(v, c[0]);
     }
   size_t pieces = 0;
-  for (uint32_t v = 0; v < iPoints; ++v) pieces += used[v] && find(v) == v;
+  for (uint32_t v = 0; v < iPoints; ++v) pieces += used[v] && joined.Find(v) == v;
   return pieces;
 }
 

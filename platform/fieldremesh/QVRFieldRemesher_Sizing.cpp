@@ -474,25 +474,20 @@ std::vector<float> DistanceToResult(const std::vector<Vec3>& iPoints, const QVRF
                                     size_t iComponents) {
   // Components of the polygons, joined through their corners; the largest iComponents are kept.
   const size_t faces = iResult.NumFaces();
-  std::vector<uint32_t> root(iResult.Points.size());
-  std::iota(root.begin(), root.end(), 0u);
-  auto find = [&](uint32_t x) {
-    while (root[x] != x) x = root[x] = root[root[x]];
-    return x;
-  };
+  const uint32_t points = static_cast<uint32_t>(iResult.Points.size());
+  PointPieces pieces(points);
+  auto find = [&](uint32_t x) { return pieces.Find(x); };
   for (size_t f = 0; f < faces; ++f)
-    for (uint32_t k = iResult.FaceStart[f] + 1; k < iResult.FaceStart[f + 1]; ++k) {
-      const uint32_t a = find(iResult.FaceCorners[iResult.FaceStart[f]]), b = find(iResult.FaceCorners[k]);
-      if (a != b) root[std::max(a, b)] = std::min(a, b);
-    }
-  std::vector<uint32_t> size(root.size(), 0);
+    for (uint32_t k = iResult.FaceStart[f] + 1; k < iResult.FaceStart[f + 1]; ++k)
+      pieces.Join(iResult.FaceCorners[iResult.FaceStart[f]], iResult.FaceCorners[k]);
+  std::vector<uint32_t> size(points, 0);
   for (size_t f = 0; f < faces; ++f)
     if (iResult.FaceStart[f + 1] > iResult.FaceStart[f]) ++size[find(iResult.FaceCorners[iResult.FaceStart[f]])];
   std::vector<uint32_t> order;
-  for (uint32_t r = 0; r < root.size(); ++r)
+  for (uint32_t r = 0; r < points; ++r)
     if (size[r] > 0) order.push_back(r);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return size[a] > size[b]; });
-  std::vector<char> kept(root.size(), 0);
+  std::vector<char> kept(points, 0);
   for (size_t k = 0; k < order.size() && k < iComponents; ++k) kept[order[k]] = 1;
   auto keptFace = [&](size_t f) {
     return iResult.FaceStart[f + 1] - iResult.FaceStart[f] >= 3 && kept[find(iResult.FaceCorners[iResult.FaceStart[f]])];

@@ -37,6 +37,17 @@ QVRFieldRemesherResult TwoPieces() {
   return r;
 }
 
+// Joined points share a root, the smallest of their piece, whichever way round they are joined.
+TEST(QVRFieldRemesherSizingTest, PointPiecesAreRootedAtTheirSmallestPoint) {
+  QVRFieldCore::PointPieces pieces(7);
+  pieces.Join(5, 3);
+  pieces.Join(3, 6);
+  pieces.Join(2, 1);
+  pieces.Join(6, 5);
+  const uint32_t expected[] = {0, 1, 1, 3, 4, 3, 3};
+  for (uint32_t v = 0; v < 7; ++v) EXPECT_EQ(pieces.Find(v), expected[v]) << v;
+}
+
 // The distance of a point to a result is the one to its nearest face, among the faces of its
 // largest pieces only: a piece cut off from the rest does not hold the input it lies on.
 TEST(QVRFieldRemesherSizingTest, DistanceToResultIsToTheNearestFaceOfTheLargestPieces) {
