@@ -269,7 +269,7 @@ int QVRSurfacePull::Run(QVRDylMesh* mesh) {
           if ((moved = tryMoves(set, missed))) break;
       }
     }
-      if (!moved) break;
+    if (!moved) break;
     ++kept;
   }
   if (kept > 0 && !(m_after < m_before)) {
