@@ -112,13 +112,19 @@ bool HasSeveralComponents(QVRIPolyMesh* mesh) {
   return false;
 }
 
-// Whether a result at `distance` of the input (measured both ways; -1 when it cannot be) lies
-// within kPieceDistanceShare of the input's diagonal of it; a refusal is named on the debug
-// stream. The pieces of an input of several components were each held to their own component's
-// diagonal already.
+// Whether a result at `distance` of a surface (measured both ways; -1 when it cannot be) lies
+// within kPieceDistanceShare of the surface's diagonal of it.
+bool WithinReach(QVRIPolyMesh* surface, double distance) {
+  const double diagonal = BoxDiagonal(surface);
+  return diagonal > 0.0 && distance >= 0.0 && distance <= kPieceDistanceShare * diagonal;
+}
+
+// Whether a result at `distance` of the input lies within reach of it (WithinReach); a refusal is
+// named on the debug stream. The pieces of an input of several components were each held to their
+// own component's diagonal already.
 bool ResultFollowsInput(QVRIPolyMesh* input, double distance) {
+  if (WithinReach(input, distance)) return true;
   const double diagonal = BoxDiagonal(input);
-  if (diagonal > 0.0 && distance >= 0.0 && distance <= kPieceDistanceShare * diagonal) return true;
   QVRPWXOutput& out = QVRTqmMesh2QuadAlwaysOut();
   out << " QVRTqmMesh2Quad : the result is refused: ";
   if (distance < 0.0 || !(diagonal > 0.0)) out << "its distance to the input cannot be measured\n";
@@ -129,12 +135,10 @@ bool ResultFollowsInput(QVRIPolyMesh* input, double distance) {
 double DistanceOf(const QVRSurfaceDistance& surface, QVRDylMesh* mesh) { return surface.To(mesh); }
 double DistanceOf(const QVRSurfaceDistance& surface, QVRIPolyMesh* mesh) { return surface.ToTriangles(mesh); }
 
-// Whether a result lies within kPieceDistanceShare of the surface's diagonal of it, measured both
-// ways.
+// Whether a result lies within reach of the surface (WithinReach).
 template <class Mesh>
 bool FollowsSurface(QVRIPolyMesh* surface, Mesh* mesh) {
-  const double distance = DistanceOf(QVRSurfaceDistance(surface), mesh);
-  return distance >= 0.0 && distance <= kPieceDistanceShare * BoxDiagonal(surface);
+  return WithinReach(surface, DistanceOf(QVRSurfaceDistance(surface), mesh));
 }
 
 void PrintCpu(const char* step) {

@@ -92,7 +92,7 @@ double QVRSurfaceDistance::To(QVRDylMesh* mesh) const {
   // Corners and sides shared by several faces are measured once.
   std::vector<const QVRDylVertex*> corners;
   std::vector<std::pair<const QVRDylVertex*, const QVRDylVertex*>> sides;
-  std::vector<std::pair<const QVRDylFace*, QVRMathPoint>> centres;
+  std::vector<QVRMathPoint> centres;
   for (const QVRDylFace* face : faces->Vector()) {
     if (!face || face->IsRemoved()) continue;
     const int n = face->GetNbEdges();
@@ -104,7 +104,7 @@ double QVRSurfaceDistance::To(QVRDylMesh* mesh) const {
       corners.push_back(p);
       sides.push_back(std::minmax(p, q));
     }
-    centres.emplace_back(face, centre);
+    centres.push_back(centre);
   }
   std::sort(corners.begin(), corners.end());
   corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
@@ -114,23 +114,8 @@ double QVRSurfaceDistance::To(QVRDylMesh* mesh) const {
   samples.reserve(corners.size() + sides.size() + centres.size());
   for (const QVRDylVertex* corner : corners) samples.push_back(corner->GetPoint());
   for (const auto& side : sides) samples.push_back((side.first->GetPoint() + side.second->GetPoint()) * 0.5);
-  for (const auto& faceCentre : centres) samples.push_back(faceCentre.second);
-  // Each face as a fan of triangles around its centre, over the corners the faces share.
-  const auto fans = QVRRefHolder<QVRIPolyMesh>::Adopt(QVRPolyMeshImpl::New(1, false, false));
-  if (fans) {
-    std::vector<int> numbers;
-    numbers.reserve(corners.size());
-    for (const QVRDylVertex* corner : corners) numbers.push_back(fans->AddVertex(corner->GetPoint()));
-    auto number = [&](const QVRDylVertex* v) {
-      return numbers[std::lower_bound(corners.begin(), corners.end(), v) - corners.begin()];
-    };
-    for (const auto& [face, centre] : centres) {
-      const int middle = fans->AddVertex(centre);
-      const int n = face->GetNbEdges();
-      for (int k = 1; k <= n; ++k) fans->AddTriangle(middle, number(face->GetVertex(k)), number(face->GetVertex(k % n + 1)));
-    }
-  }
-  return BothSides(*m_tree.Get(), *m_surface, samples, fans.Get());
+  samples.insert(samples.end(), centres.begin(), centres.end());
+  return BothSides(*m_tree.Get(), *m_surface, samples, Fans(mesh).Get());
 }
 
 double QVRSurfaceDistance::ToTriangles(QVRIPolyMesh* mesh) const {

@@ -219,6 +219,13 @@ size_t Components(const QVRRemeshFaceMatrix& iF, size_t iVertices) {
   return n;
 }
 
+// The two-sided distance of a result: the farthest input vertex from it (`iToResult`, measured to
+// it) or point of it from the input.
+float TwoSided(const std::vector<float>& iToResult, const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV,
+               const QVRFieldRemesherResult& iResult) {
+  return std::max(*std::max_element(iToResult.begin(), iToResult.end()), QVRFieldCore::DistanceFromResult(iF, iV, iResult));
+}
+
 // Folds (edges between two polygons whose normals, Newell's, are more than 150 degrees apart) and
 // irregular vertices (inner vertices of other than 4 polygons, border vertices of other than 2).
 struct Defects {
@@ -410,11 +417,7 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
     // farthest point of the result from the input.
     float farthest = 0.f;
     Defects defects;
-    // The farthest input vertex from `result` (by `distance`, measured to it) or point of `result`
-    // from the input.
-    auto twoSided = [&](const QVRFieldRemesherResult& result) {
-      return std::max(*std::max_element(distance.begin(), distance.end()), QVRFieldCore::DistanceFromResult(F, V, result));
-    };
+    auto twoSided = [&](const QVRFieldRemesherResult& result) { return TwoSided(distance, F, V, result); };
     // A fit replaces the best result when its count is as near, it lies nearer to the input by
     // kRefinedGain, with no more folds and no more irregular vertices than allowed; `distance`
     // becomes the input's to the fit's result once the count is met, `oNearest` and `oDefects` the
@@ -478,8 +481,7 @@ QVRFieldRemesher::Status QVRFieldRemesher::Run() {
     if (QVRFieldCore::CleanUpQuads(F, levels.front(), float(best.Spacing), cleaned)) {
       const size_t components = Components(F, size_t(V.cols()));
       auto farthest = [&](const QVRFieldRemesherResult& result) {
-        const std::vector<float> distance = QVRFieldCore::DistanceToResult(levels.front().V, result, components);
-        return std::max(*std::max_element(distance.begin(), distance.end()), QVRFieldCore::DistanceFromResult(F, V, result));
+        return TwoSided(QVRFieldCore::DistanceToResult(levels.front().V, result, components), F, V, result);
       };
       if (DefectsOf(cleaned).Folds <= DefectsOf(best.Result).Folds &&
           farthest(cleaned) <= kCleanedFarther * farthest(best.Result))

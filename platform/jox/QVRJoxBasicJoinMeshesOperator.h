@@ -26,8 +26,8 @@ class QVRDylVertex;
 /// of the two sides that lie within a quarter of the shorter neighbouring edge are one vertex;
 /// with SetInsertVerticesMode the other vertices are inserted into the faces of the opposite
 /// side (a face gains a corner), in the order of their feet on the first border (on a tie, a
-/// vertex of the second border comes first when its successor is one with the first's), otherwise borders whose vertices do not all face each other are
-/// refused. With SetEnableVerticesResampling a welded pair moves to its midpoint, otherwise it
+/// vertex of the second border comes first when its successor is one with the first's);
+/// otherwise borders whose vertices do not all face each other are refused. With SetEnableVerticesResampling a welded pair moves to its midpoint, otherwise it
 /// stays where the first border has it. A vertex of the welded row round which faces then fold
 /// over (FoldsAround) goes to the first of its other places that folds fewer: either side's own
 /// place, the opposite side's border, the chord between its row neighbours, or halfway there.
