@@ -670,6 +670,8 @@ struct JoinedMesh {
   int oddFaces = -1;
   // Some region of the segmentation has three or more border loops.
   bool manyLoops = false;
+  // Why the last conversion into it failed: the run's error when nothing else is written.
+  std::string failure;
 };
 
 void MeasureQuadsAndValences(JoinedMesh& joined) {
@@ -748,8 +750,9 @@ void SmoothFromBox(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
 // Converts the segmented polygon with `flows` gradient and iso flows per region (0: the library's
 // own); the joined mesh goes to `result` when every region succeeded and it follows the input:
 // valid, of the input's topology and within kFarShare of its diagonal. With `last` false a
-// failure is only reported on a line of its own (another segmentation is tried). With `heldLoops`,
-// the regions of three or more border loops are converted with every loop held.
+// failure is only reported on a line of its own (another segmentation is tried); with `last` it
+// goes to `result.failure`, the run's error unless a result kept aside is written. With
+// `heldLoops`, the regions of three or more border loops are converted with every loop held.
 int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
                      const RegionFlows& flows, bool last, JoinedMesh& result, BoxLayout* box = nullptr,
                      bool heldLoops = false) {
@@ -779,8 +782,11 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
     if (held) SmoothFromBox(polygon, held);
   }
   if (diag != QVRDylDiag_OK || !held) {
-    std::fprintf(last ? stderr : stdout, "%sregion-by-region conversion failed: %s (%d), %d failed regions\n",
-                 last ? "qvrtqm: " : "", ToString(diag), static_cast<int>(diag), generator.GetNbSubMeshesErrors());
+    char line[160];
+    std::snprintf(line, sizeof line, "region-by-region conversion failed: %s (%d), %d failed regions", ToString(diag),
+                  static_cast<int>(diag), generator.GetNbSubMeshesErrors());
+    if (last) result.failure = line;
+    else std::printf("%s\n", line);
     return kConversionError;
   }
   // The clean-up moves the irregular corners that held rows back: the pairing is run again after
@@ -800,15 +806,19 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
   QVRDylMesh* mesh = held.Get();
   PrintBaseMesh(mesh);
   const QVRMeshValidity validity(mesh);
-  if (!last && !validity.IsValid()) {
-    std::printf("joined base mesh not valid: %s\n", validity.Failure().c_str());
+  if (!validity.IsValid()) {
+    if (!last) {
+      std::printf("joined base mesh not valid: %s\n", validity.Failure().c_str());
+      return kConversionError;
+    }
+    ReportValidity(validity, std::cout);
+    result.failure = "the result is not valid (" + validity.Failure() + "); nothing written";
     return kConversionError;
   }
-  if (!ValidBeforeWriting(validity)) return kConversionError;
   std::string why;
   if (!FollowsInput(mesh, polygon, kFarShare, why)) {
-    std::fprintf(last ? stderr : stdout, "%sthe joined base mesh is %s%s\n", last ? "qvrtqm: " : "", why.c_str(),
-                 last ? "; nothing written" : "");
+    if (last) result.failure = "the joined base mesh is " + why + "; nothing written";
+    else std::printf("the joined base mesh is %s\n", why.c_str());
     return kConversionError;
   }
   const double diagonal = polygon->GetBoundingBox().GetDiagonal();
@@ -1016,6 +1026,7 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
   // misses an aim is converted again with every loop held: kept when it meets more of the aims, or,
   // where the first conversions failed, kept aside and written when no later segmentation meets as many.
   JoinedMesh aside, heldAside;
+  std::string failure;
   for (int wanted = 0;;) {
     std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
     const auto connexity = Segment(op.get(), wanted);
@@ -1038,6 +1049,7 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
     code = ConvertSegmented(factory, polygon, connexity.Get(), given, last && !own && !boxed, joined);
     if (code == kConversionError && last && own)
       code = ConvertFinerAfterFailure(factory, polygon, connexity.Get(), flows, conversions, joined);
+    if (code != 0) failure = joined.failure;
     if (code == 0 && own) ConvertFinerWhileFar(factory, polygon, connexity.Get(), flows, conversions, joined);
     if (joined.manyLoops && (code != 0 || AimsMet(joined) < kAims)) {
       // The same conversions with every loop held; the kept mesh's counts are printed again.
@@ -1090,6 +1102,7 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
     wanted = regions / 2;
     std::printf("segmenting again into at most %d region%s\n", wanted, wanted == 1 ? "" : "s");
   }
+  if (code == kConversionError && !failure.empty()) std::fprintf(stderr, "qvrtqm: %s\n", failure.c_str());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("time: %.3f s\n", seconds);
   return code;
