@@ -146,6 +146,11 @@ void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps);
 /// (counted in oResult.JoinedPieces). False when nothing could be extracted.
 bool Extract(const QVRRemeshFaceMatrix& iF, const QVRRemeshVertexMatrix& iV, const Level& iFinest,
              float iScale, bool iHasBorders, bool iPureQuad, bool iJoinPieces, QVRFieldRemesherResult& oResult);
+/// A polygon of no area, its corners pulled onto one sharp edge (a triangle of no area, or a polygon
+/// with every corner on the line of its longest side), is merged into the polygon across its
+/// longest side, its other corners put there in its order, when that polygon holds none of them
+/// already; the sliver is left without corners. iScale is the lattice spacing.
+void MergeSlivers(const std::vector<Vec3>& iPoints, float iScale, std::vector<std::vector<uint32_t>>& ioPolygons);
 /// Re-tiles patches of quads about the irregular points of a pure-quad result of a closed input iF over
 /// iFinest at the spacing iScale (QVRQuadRetile): the points of the features and the loops of the
 /// patches stay. Results of other faces, or too large, are left as they are.

@@ -858,14 +858,31 @@ void RemoveDislocations(Faces& ioF, std::vector<char>& ioOpen) {
   ioOpen.swap(open);
 }
 
-// A triangle of no area (its corners pulled onto one sharp edge) is merged into the polygon across
-// its longest edge, when that polygon does not hold its third corner already.
+}  // namespace
+
 void MergeSlivers(const std::vector<Vec3>& iPoints, float iScale, std::vector<std::vector<uint32_t>>& ioPolygons) {
   const float limit = 1e-3f * iScale * iScale;
+  auto longestSide = [&](const std::vector<uint32_t>& T) {
+    size_t longest = 0;
+    float best = -1.f;
+    for (size_t k = 0; k < T.size(); ++k) {
+      const float l = (iPoints[T[(k + 1) % T.size()]] - iPoints[T[k]]).squaredNorm();
+      if (l > best) best = l, longest = k;
+    }
+    return longest;
+  };
   auto isSliver = [&](const std::vector<uint32_t>& T) {
-    if (T.size() != 3) return false;
-    const Vec3 &p0 = iPoints[T[0]], &p1 = iPoints[T[1]], &p2 = iPoints[T[2]];
-    return (p1 - p0).cross(p2 - p0).norm() <= limit;
+    if (T.size() < 3) return false;
+    if (T.size() == 3) {
+      const Vec3 &p0 = iPoints[T[0]], &p1 = iPoints[T[1]], &p2 = iPoints[T[2]];
+      return (p1 - p0).cross(p2 - p0).norm() <= limit;
+    }
+    // Every other corner on the line of the longest side.
+    const size_t n = T.size(), k = longestSide(T);
+    const Vec3 &a = iPoints[T[k]], side = iPoints[T[(k + 1) % n]] - a;
+    for (size_t i = 2; i < n; ++i)
+      if ((iPoints[T[(k + i) % n]] - a).cross(side).norm() > limit) return false;
+    return true;
   };
   if (std::none_of(ioPolygons.begin(), ioPolygons.end(), isSliver)) return;
   EdgeFaces faceOf(ioPolygons.size(), [&](size_t f) {
@@ -874,26 +891,25 @@ void MergeSlivers(const std::vector<Vec3>& iPoints, float iScale, std::vector<st
   for (uint32_t t = 0; t < ioPolygons.size(); ++t) {
     std::vector<uint32_t>& T = ioPolygons[t];
     if (!isSliver(T)) continue;
-    int longest = 0;
-    float best = -1.f;
-    for (int k = 0; k < 3; ++k) {
-      const float l = (iPoints[T[size_t(k + 1) % 3]] - iPoints[T[size_t(k)]]).squaredNorm();
-      if (l > best) best = l, longest = k;
-    }
-    const uint32_t a = T[size_t(longest)], b = T[size_t(longest + 1) % 3], x = T[size_t(longest + 2) % 3];
+    const size_t n = T.size(), longest = longestSide(T);
+    const uint32_t a = T[longest], b = T[(longest + 1) % n];
+    // The corners from b on round to a.
+    std::vector<uint32_t> rest;
+    for (size_t i = 2; i < n; ++i) rest.push_back(T[(longest + i) % n]);
     const uint32_t g = faceOf.Find(b, a);
     if (g == kNone || g == t) continue;
     std::vector<uint32_t>& G = ioPolygons[g];
-    if (G.size() < 3 || std::find(G.begin(), G.end(), x) != G.end()) continue;
-    // G runs ... b, a ...: x goes between them.
-    const auto at = std::find(G.begin(), G.end(), a);
-    G.insert(at, x);
+    if (G.size() < 3 || std::find_first_of(G.begin(), G.end(), rest.begin(), rest.end()) != G.end()) continue;
+    // G runs ... b, a ...: the rest goes between them.
+    G.insert(std::find(G.begin(), G.end(), a), rest.begin(), rest.end());
     for (size_t k = 0; k < G.size(); ++k) faceOf.Set(G[k], G[(k + 1) % G.size()], g);
     faceOf.Erase(a, b);
     faceOf.Erase(b, a);
     T.clear();
   }
 }
+
+namespace {
 
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -175,7 +176,35 @@ struct Shape {
   int components;  // of the generated input
   bool written = false;  // the count asked itself gives a result
   double within = 0.1;   // the input's distance to the result, at most, as a share of the diagonal
+  const char* options = "";  // more arguments of the remesh command
+  const char* part = nullptr;  // "SHAPE TRIANGLES" of make_cad_parts, the input instead of `make`
 };
+
+// The triangles of an OBJ file of vertices and triangles; empty when it cannot be read.
+Mesh ReadTriangles(const std::string& path) {
+  Mesh mesh;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string kind;
+    fields >> kind;
+    if (kind == "v") {
+      OpenMeshes::Vec p{};
+      fields >> p.x >> p.y >> p.z;
+      mesh.points.push_back(p);
+    } else if (kind == "f") {
+      std::array<int, 3> t{};
+      for (int& c : t) {
+        std::string corner;
+        fields >> corner;
+        c = std::atoi(corner.c_str()) - 1;
+      }
+      mesh.triangles.push_back(t);
+    }
+  }
+  return mesh;
+}
 
 // A pure quad result within 10 % of `faces`, with few irregular vertices.
 void ExpectSuccessAt(const Shape& shape, const Mesh& input, const std::string& out, int faces) {
@@ -208,13 +237,21 @@ TEST_P(QVRTqmClosedRoadTableTest, EveryResultKeepsTheShapesTopologyAndCount) {
   const Shape& shape = GetParam();
   const std::string named = "the smallest count that keeps them is about ";
   SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(shape.faces));
-  const Mesh input = shape.make(shape.density);
-  ASSERT_EQ(ReportOf(input).GetNbComponents(), shape.components);
   const std::string stem = std::string(shape.name) + "_" + std::to_string(shape.faces);
   const std::string in = Scratch(stem + ".obj"), out = Scratch(stem + ".quads.obj");
-  ASSERT_TRUE(OpenMeshes::WriteObj(input, shape.name, in.c_str()));
+  Mesh input;
+  if (shape.part) {
+    // The generator's file as written: its coordinates rounded otherwise give another lattice.
+    ASSERT_EQ(std::system((std::string(QVRTQM_MAKE_CAD_PARTS) + " " + shape.part + " " + in + " > /dev/null").c_str()), 0);
+    input = ReadTriangles(in);
+  } else {
+    input = shape.make(shape.density);
+    ASSERT_TRUE(OpenMeshes::WriteObj(input, shape.name, in.c_str()));
+  }
+  ASSERT_EQ(ReportOf(input).GetNbComponents(), shape.components);
   std::remove(out.c_str());
-  const DriverRun run = Driver("remesh " + in + " " + out + " --faces " + std::to_string(shape.faces) + " --quiet",
+  const std::string options = std::string(" ") + shape.options + " --quiet";
+  const DriverRun run = Driver("remesh " + in + " " + out + " --faces " + std::to_string(shape.faces) + options,
                          Scratch(stem + ".remesh.log"));
   if (run.code == 0) {
     ExpectSuccessAt(shape, input, out, shape.faces);
@@ -229,7 +266,7 @@ TEST_P(QVRTqmClosedRoadTableTest, EveryResultKeepsTheShapesTopologyAndCount) {
   const int count = std::atoi(run.log.c_str() + at + named.size());
   EXPECT_NE(run.log.find("(--faces " + std::to_string(count) + ")", at), std::string::npos) << run.log;
   EXPECT_GT(count, shape.faces);
-  const DriverRun again = Driver("remesh " + in + " " + out + " --faces " + std::to_string(count) + " --quiet",
+  const DriverRun again = Driver("remesh " + in + " " + out + " --faces " + std::to_string(count) + options,
                            Scratch(stem + ".remesh.log"));
   ASSERT_EQ(again.code, 0) << again.log;
   ExpectSuccessAt(shape, input, out, count);
@@ -264,6 +301,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, QVRTqmClosedRoadTableTest,
       // Dislocation pairs a few cuts apart glide together, in the polygons and in the quads: 50
       // irregular vertices of 2 006 (60 of 2 005 without the clean-up of the quads, 66 without glides).
       Shape{"scan", ClosedMeshes::NoisyScan, 1.0, 2000, 0.026, 1, true},
+      // Lattice points pulled onto a sharp edge of the block between the ends of one lattice edge
+      // along it: a polygon without area, merged into the polygon across that edge.
+      Shape{"holed-block", nullptr, 1.0, 600, 0.3, 1, true, 0.1, "--crease 30", "holed-block 13000"},
       Shape{"disc-holes", OpenMeshes::DiscWithHoles, 0.5, 100, 0.5, 1},
       Shape{"part-holes", OpenMeshes::PartWithHoles, 0.5, 100, 0.5, 1}),
                          [](const ::testing::TestParamInfo<Shape>& info) {
