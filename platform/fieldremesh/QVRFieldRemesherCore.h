@@ -68,6 +68,9 @@ bool SetConstraints(const QVRRemeshFaceMatrix& iF, std::vector<Level>& ioLevels,
                     bool iBorderPositions, float iSharpDegrees, const std::vector<int>& iImposed);
 /// 4-RoSy orientation field, coarse to fine.
 void SolveOrientations(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps);
+/// Index of the orientation field of the finest level about each triangle of iF: the quarter turns
+/// of the matchings of its extrinsic representatives round the triangle, mod 4 (0: not singular).
+std::vector<uint8_t> OrientationIndices(const QVRRemeshFaceMatrix& iF, const Level& iFinest);
 /// Local lattice spacing: a part of thickness t gets kSpacingPerThickness t, so that about four
 /// lattice steps go round it, when that is below kThinShare times the spacing asked; never below
 /// kSmallestScale times it. A shape thin everywhere keeps the spacing asked.

@@ -238,6 +238,23 @@ void SolveOrientations(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweep
   }
 }
 
+std::vector<uint8_t> OrientationIndices(const QVRRemeshFaceMatrix& iF, const Level& iFinest) {
+  const Level& L = iFinest;
+  std::vector<uint8_t> index(size_t(iF.cols()), 0);
+  tbb::parallel_for(Eigen::Index(0), iF.cols(), [&](Eigen::Index f) {
+    int turns = 0;
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t a = iF(k, f), b = iF((k + 1) % 3, f);
+      const Vec3 qa = L.Q[a], qb = L.Q[b], tb = L.N[b].cross(qb);
+      const float c = qa.dot(qb), s = qa.dot(tb);
+      // The quarter turn of b's representative nearest to a's.
+      turns += std::abs(c) >= std::abs(s) ? (c >= 0.f ? 0 : 2) : (s >= 0.f ? 1 : 3);
+    }
+    index[size_t(f)] = uint8_t(turns % 4);
+  });
+  return index;
+}
+
 void SolvePositions(std::vector<Level>& ioLevels, bool iExtrinsic, int iSweeps) {
   Level& coarsest = ioLevels.back();
   coarsest.O.resize(coarsest.Size());
