@@ -8,9 +8,13 @@
 #include "qvrtqm_driver_input.h"
 #include "qvrtqm_validity.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "QVRFyrPolygon.h"
@@ -45,6 +49,26 @@ int CountInnerHoles(QVRGeoFactory& factory, QVRFyrPolygon* polygon) {
   return code != 0 ? -1 : count;
 }
 
+// Area of the polygon's triangles, a triangle given twice (in either orientation) counted once.
+double DistinctTriangleArea(const QVRFyrPolygon* polygon) {
+  std::set<std::array<int, 3>> seen;
+  double area = 0.0;
+  for (int t = 1; t <= polygon->GetNbTriangles(true); ++t) {
+    int v[3];
+    if (!polygon->GetTriangle(t, v)) continue;
+    std::array<int, 3> key = {v[0], v[1], v[2]};
+    std::sort(key.begin(), key.end());
+    if (!seen.insert(key).second) continue;
+    QVRMathPoint p[3];
+    for (int c = 0; c < 3; ++c) polygon->GetVertexCoordinates(v[c], p[c]);
+    const double a[3] = {p[1].x() - p[0].x(), p[1].y() - p[0].y(), p[1].z() - p[0].z()};
+    const double b[3] = {p[2].x() - p[0].x(), p[2].y() - p[0].y(), p[2].z() - p[0].z()};
+    area += 0.5 * std::sqrt(std::pow(a[1] * b[2] - a[2] * b[1], 2) + std::pow(a[2] * b[0] - a[0] * b[2], 2) +
+                            std::pow(a[0] * b[1] - a[1] * b[0], 2));
+  }
+  return area;
+}
+
 }  // namespace
 
 int RunFillCommand(int argc, char** argv, DriverInput& source) {
@@ -66,6 +90,14 @@ int RunFillCommand(int argc, char** argv, DriverInput& source) {
   const bool bordered = CountBorders(polygon) > 0;
   if (bordered && (fill.Run() != 0 || !fill.GetPolygon())) {
     std::fprintf(stderr, "qvrtqm: the holes of %s could not be filled\n", input.c_str());
+    return kFillError;
+  }
+  // A fill only adds triangles: a result with less surface than the input lost part of it.
+  const double givenArea = DistinctTriangleArea(polygon);
+  const double filledArea = bordered ? DistinctTriangleArea(fill.GetPolygon()) : givenArea;
+  if (!(filledArea >= givenArea * (1.0 - 1e-6))) {
+    std::fprintf(stderr, "qvrtqm: the fill of %s lost part of the input (area %.6g of %.6g); nothing written\n",
+                 input.c_str(), filledArea, givenArea);
     return kFillError;
   }
   const int open = bordered ? fill.GetNbHolesLeftOpen() : 0;

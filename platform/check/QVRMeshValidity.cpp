@@ -117,14 +117,23 @@ void MarkTouchingBorderVertices(const std::vector<QVRMathPoint>& points, std::ve
       return std::hash<unsigned long long>()(u(c[0]) * 73856093ULL ^ u(c[1]) * 19349663ULL ^ u(c[2]) * 83492791ULL);
     }
   };
-  const auto cellOf = [coincident](const QVRMathPoint& p) {
-    if (!(coincident > 0.0)) return std::array<long long, 3>{0, 0, 0};
-    return std::array<long long, 3>{static_cast<long long>(std::floor(p.x() / coincident)),
-                                    static_cast<long long>(std::floor(p.y() / coincident)),
-                                    static_cast<long long>(std::floor(p.z() / coincident))};
-  };
   const auto finite = [&points](int v) {
     return std::isfinite(points[v].x()) && std::isfinite(points[v].y()) && std::isfinite(points[v].z());
+  };
+  // Cells are counted from the lowest border corner, so that a mesh far from the origin keeps cell
+  // numbers of its own size; they are clamped so that a cell and its neighbours stay in range.
+  double origin[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  for (const auto& [a, b] : borderEdges)
+    for (int v : {a, b})
+      if (finite(v))
+        for (int c = 0; c < 3; ++c) origin[c] = std::min(origin[c], points[v][c]);
+  const auto cellOf = [coincident, &origin](const QVRMathPoint& p) {
+    std::array<long long, 3> cell{0, 0, 0};
+    if (!(coincident > 0.0)) return cell;
+    constexpr double kLimit = 4e18;
+    for (int c = 0; c < 3; ++c)
+      cell[c] = static_cast<long long>(std::clamp(std::floor((p[c] - origin[c]) / coincident), -kLimit, kLimit));
+    return cell;
   };
   // Border neighbours of each border vertex: the edges both ways, sorted by their first vertex.
   const std::size_t nbEdges = borderEdges.size();

@@ -14,7 +14,8 @@ bool ParseDouble(const std::string& token, double& value) {
   char* end = nullptr;
   errno = 0;
   value = std::strtod(token.c_str(), &end);
-  return end && *end == '\0' && errno != ERANGE && std::isfinite(value);
+  // The whole token is the number: a NUL byte inside it ends strtod's reading, not the token.
+  return end == token.c_str() + token.size() && errno != ERANGE && std::isfinite(value);
 }
 
 // A face corner "i", "i/t", "i//n" or "i/t/n": the vertex index before the first slash.
@@ -24,7 +25,7 @@ bool ParseCorner(const std::string& token, long& index) {
   char* end = nullptr;
   errno = 0;
   index = std::strtol(head.c_str(), &end, 10);
-  return end && *end == '\0' && errno != ERANGE && index != 0;
+  return end == head.c_str() + head.size() && errno != ERANGE && index != 0;
 }
 
 std::string Where(const std::string& name, int line) { return name + ":" + std::to_string(line) + ": "; }

@@ -342,10 +342,11 @@ TEST(QVRMeshValidityTest, BorderVerticesAtOnePointArePinchedUnlessTheirEdgesLieO
       s.Square(i, j, i == 1 && j == 0 ? std::vector<std::pair<int, int>>{{1, 0}, {1, 1}} : std::vector<std::pair<int, int>>{});
     cases.push_back({"ring cut open along a seam", s, 0, 1, 1});
   }
-  for (const double scale : {1.0, 1e-3, 1e3}) {
+  // Far from the origin the cells of the point search lie past the range of their numbers.
+  for (const auto& [scale, offset] : std::vector<std::pair<double, double>>{{1.0, 0.0}, {1e-3, 0.0}, {1e3, 0.0}, {1.0, 1e12}, {1.0, -1e15}}) {
     for (Case c : cases) {
-      SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
-      for (QVRMathPoint& p : c.mesh.points) p = QVRMathPoint(scale * p.x(), scale * p.y(), 0.0);
+      SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale) + " offset " + std::to_string(offset));
+      for (QVRMathPoint& p : c.mesh.points) p = QVRMathPoint(scale * p.x() + offset, scale * p.y() + offset, offset);
       const QVRMeshValidity report(c.mesh.points, c.mesh.faces);
       EXPECT_EQ(report.GetNbPinchedVertices(), c.pinched) << report.Summary();
       EXPECT_EQ(report.IsValid(), c.pinched == 0) << report.Summary();

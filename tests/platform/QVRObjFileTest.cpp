@@ -30,7 +30,7 @@ TEST(QVRObjFileTest, RoundTripKeepsPositionsExactly) {
 
 struct MalformedCase {
   const char* name;
-  const char* text;
+  std::string text;
   const char* expected;  // part of the message, with the line number
 };
 
@@ -55,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"negative_too_far", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -4 1 2\n", "m.obj:4:"},
                       MalformedCase{"two_corners", "v 0 0 0\nv 1 0 0\nf 1 2\n", "m.obj:3: face with fewer than three corners"},
                       MalformedCase{"garbage_corner", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3a\n", "m.obj:4: bad face corner"},
-                      MalformedCase{"control_bytes", "v 0 \x01\x02 0\n", "m.obj:1: bad vertex coordinate '?\?'"}),
+                      MalformedCase{"control_bytes", "v 0 \x01\x02 0\n", "m.obj:1: bad vertex coordinate '?\?'"},
+                      MalformedCase{"nul_in_coordinate", std::string("v 0 0 0\0\n", 9), "m.obj:1: bad vertex coordinate '0?'"},
+                      MalformedCase{"nul_in_corner", std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\0\n", 33),
+                                    "m.obj:4: bad face corner '3?'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QVRObjFileTest, LongOffendingTokenIsQuotedShort) {
