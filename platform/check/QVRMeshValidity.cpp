@@ -21,6 +21,8 @@
 namespace {
 
 constexpr double kZeroAreaRatio = 1e-10;
+// Tangent of the angle at a corner below which its two sides run back over each other.
+constexpr double kTurnedBackTangent = 1e-6;
 // Two corners closer than this share of the bounding-box diagonal lie at one point.
 constexpr double kCoincidentRatio = 1e-9;
 
@@ -61,6 +63,17 @@ FaceGeometry Geometry(const std::vector<QVRMathPoint>& points, const int* corner
   }
   const double doubleArea = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
   if (!(longest > 0.0) || !std::isfinite(doubleArea) || 0.5 * doubleArea <= kZeroAreaRatio * longest) return g;
+  // A polygon whose two sides at a corner run back over each other: a triangle of it has no area.
+  for (int i = 0; k > 3 && i < k; ++i) {
+    const QVRMathPoint& p = points[corners[i]];
+    const QVRMathPoint& a = points[corners[i == 0 ? k - 1 : i - 1]];
+    const QVRMathPoint& b = points[corners[i + 1 == k ? 0 : i + 1]];
+    const double u[3] = {a.x() - p.x(), a.y() - p.y(), a.z() - p.z()};
+    const double w[3] = {b.x() - p.x(), b.y() - p.y(), b.z() - p.z()};
+    const double c[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    const double dot = u[0] * w[0] + u[1] * w[1] + u[2] * w[2];
+    if (dot > 0.0 && std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) <= kTurnedBackTangent * dot) return g;
+  }
   g.zeroArea = false;
   for (int c = 0; c < 3; ++c) g.normal[c] = n[c] / doubleArea;
   return g;

@@ -74,7 +74,9 @@ TEST(QVRTqmBaseMeshUnfoldTest, AFoldBesideACreaseIsMovedOutOntoTheSurface) {
     QVRListPtrQVRDylVertex* list = nullptr;
     mesh->GetVertices(list);
     const std::vector<QVRDylVertex*> vertices = list->Vector();
-    ASSERT_GT(QVRMeshValidity(mesh).GetNbFoldedEdges(), 0);
+    // Folded, or a corner whose sides run back over each other where the point lies on the crease.
+    const QVRMeshValidity planted(mesh);
+    ASSERT_GT(planted.GetNbFoldedEdges() + planted.GetNbZeroAreaFaces(), 0);
     const double before = QVRTqmBaseMeshUnfold::Distance(QVRTqmBaseMeshUnfold::LiveFaces(mesh), surface);
 
     EXPECT_EQ(QVRTqmBaseMeshUnfold::Run(mesh, surface), 0);

@@ -232,8 +232,8 @@ std::vector<CoincidentCase> CoincidentCases(double scale) {
        0,
        2},
       // A square whose side runs in to the centre and back out: corners 2 and 4 at one point, the
-      // slit's two sides on each other.
-      {"hexagon slit", {at(0, 0), at(2, 0), at(2, 2), at(1, 1), at(2, 2), at(0, 2)}, {{0, 1, 2, 3, 4, 5}}, 1, 0, 0},
+      // slit's two sides on each other (a triangle of the face at its tip has no area).
+      {"hexagon slit", {at(0, 0), at(2, 0), at(2, 2), at(1, 1), at(2, 2), at(0, 2)}, {{0, 1, 2, 3, 4, 5}}, 1, 1, 0},
       {"triangle with two corners at one point",
        {at(0, 0), at(1, 0), at(0, 1), at(1, 0)},
        {{0, 1, 2}, {1, 3, 2}},
@@ -284,6 +284,35 @@ TEST(QVRMeshValidityTest, TwoCornersAtOnePointRepeatACornerOnEveryMeshKind) {
       check(QVRMeshValidity(poly), "poly mesh");
       poly->Release();
     }
+  }
+}
+
+// A polygon whose two sides at a corner run back over each other (a spike of no width) has a
+// triangle without area, though the polygon as a whole has some; a straight corner does not.
+TEST(QVRMeshValidityTest, APolygonWhoseSidesRunBackOverEachOtherHasNoArea) {
+  const struct {
+    const char* name;
+    std::vector<QVRMathPoint> points;
+    int zeroArea;
+  } cases[] = {
+      {"quad with a spike", {{5.2927, 3.0, 0.0}, {5.0, 3.4074, 0.0}, {4.9826, 3.0, 0.0}, {4.9630, 3.0, 0.0}}, 1},
+      {"pentagon with a spike", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 2, 0}, {1.5, 2, 0}}, 1},
+      {"quad with a straight corner", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}}, 0},
+      {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Faces faces(1);
+    for (int v = 0; v < static_cast<int>(c.points.size()); ++v) faces[0].push_back(v);
+    const QVRMeshValidity lists(c.points, faces);
+    EXPECT_EQ(lists.GetNbZeroAreaFaces(), c.zeroArea) << lists.Summary();
+    QVRTestFaceMesh faceMesh{c.name, c.points, {{}}};
+    for (int v = 1; v <= static_cast<int>(c.points.size()); ++v) faceMesh.faces[0].push_back(v);
+    QVRDylMesh* base = QVRTestBaseMeshes::ToBaseMesh(faceMesh);
+    const QVRMeshValidity report(base);
+    EXPECT_EQ(report.GetNbZeroAreaFaces(), c.zeroArea) << report.Summary();
+    EXPECT_EQ(report.IsValid(), c.zeroArea == 0) << report.Summary();
+    base->Release();
   }
 }
 
