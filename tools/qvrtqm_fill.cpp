@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "QVRFyrPolygon.h"
 #include "QVRFyrSetOfScans.h"
 #include "QVRGeoFactory.h"
+#include "QVRMathVector.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjPolygonIO.h"
 
@@ -58,13 +58,8 @@ double DistinctTriangleArea(const QVRFyrPolygon* polygon) {
     if (!polygon->GetTriangle(t, v)) continue;
     std::array<int, 3> key = {v[0], v[1], v[2]};
     std::sort(key.begin(), key.end());
-    if (!seen.insert(key).second) continue;
-    QVRMathPoint p[3];
-    for (int c = 0; c < 3; ++c) polygon->GetVertexCoordinates(v[c], p[c]);
-    const double a[3] = {p[1].x() - p[0].x(), p[1].y() - p[0].y(), p[1].z() - p[0].z()};
-    const double b[3] = {p[2].x() - p[0].x(), p[2].y() - p[0].y(), p[2].z() - p[0].z()};
-    area += 0.5 * std::sqrt(std::pow(a[1] * b[2] - a[2] * b[1], 2) + std::pow(a[2] * b[0] - a[0] * b[2], 2) +
-                            std::pow(a[0] * b[1] - a[1] * b[0], 2));
+    QVRMathVector n;
+    if (seen.insert(key).second && polygon->GetTriangleNormal(t, n, false)) area += 0.5 * n.Norm();
   }
   return area;
 }
