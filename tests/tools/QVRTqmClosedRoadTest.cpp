@@ -21,6 +21,7 @@
 #include "QVRDylVertex.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
+#include "QVRObjFile.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
 #include "QVRRefHolder.h"
@@ -183,26 +184,13 @@ struct Shape {
 // The triangles of an OBJ file of vertices and triangles; empty when it cannot be read.
 Mesh ReadTriangles(const std::string& path) {
   Mesh mesh;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string kind;
-    fields >> kind;
-    if (kind == "v") {
-      OpenMeshes::Vec p{};
-      fields >> p.x >> p.y >> p.z;
-      mesh.points.push_back(p);
-    } else if (kind == "f") {
-      std::array<int, 3> t{};
-      for (int& c : t) {
-        std::string corner;
-        fields >> corner;
-        c = std::atoi(corner.c_str()) - 1;
-      }
-      mesh.triangles.push_back(t);
-    }
-  }
+  QVRObjFile file;
+  std::string error;
+  if (!file.Read(path, error)) return mesh;
+  for (int v = 0; v < file.GetNbVertices(); ++v)
+    mesh.points.push_back({file.xyz[3 * v], file.xyz[3 * v + 1], file.xyz[3 * v + 2]});
+  for (const std::vector<int>& f : file.faces)
+    if (f.size() == 3) mesh.triangles.push_back({f[0], f[1], f[2]});
   return mesh;
 }
 
