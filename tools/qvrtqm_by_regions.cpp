@@ -54,6 +54,9 @@ constexpr double kFarShare = 0.05;
 constexpr double kFitShare = 0.005;
 constexpr double kFlowGrowth = 1.5;
 constexpr int kSizeConversions = 3;
+// Conversions of ConvertByRegionsNear, and how far from the count asked its result may lie.
+constexpr int kNearConversions = 3;
+constexpr double kNearTolerance = 0.1;
 // Conversions of a box layout with fewer flows while its regions' counts disagree, the first
 // included.
 constexpr int kBoxFewerConversions = 3;
@@ -1106,4 +1109,54 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("time: %.3f s\n", seconds);
   return code;
+}
+
+QVRRefHolder<QVRDylMesh> ConvertByRegionsNear(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int faces) {
+  if (!polygon || faces < 1) return {};
+  std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
+  const auto connexity = Segment(op.get(), 0);
+  if (!connexity) return {};
+  const bool onBox = RegionCount(connexity.Get()) == 1;
+  if (onBox) op.reset();
+  const auto within = [faces](int got) { return std::abs(got - faces) <= kNearTolerance * faces; };
+  JoinedMesh kept;
+  int keptFaces = 0;
+  // One conversion; the faces made, 0 when it failed. Of the results within the tolerance the one
+  // of fewest irregular vertices is kept (of as many, the nearer the count), else the one nearest it.
+  const auto convert = [&](const RegionFlows& flows) {
+    JoinedMesh joined;
+    const bool made = onBox ? ConvertOnBox(factory, polygon, flows, joined)
+                            : ConvertSegmented(factory, polygon, connexity.Get(), flows, false, joined) == 0;
+    if (!made) return 0;
+    const int got = joined.mesh->GetNbFaces();
+    std::printf("%d gradient and %d iso flows per region: %d faces, %d irregular vertices\n", flows.gradient,
+                flows.iso, got, joined.irregularVertices);
+    const bool nearer = std::abs(got - faces) < std::abs(keptFaces - faces);
+    const bool better = !kept.mesh ||
+                        (within(got) ? !within(keptFaces) || joined.irregularVertices < kept.irregularVertices ||
+                                           (joined.irregularVertices == kept.irregularVertices && nearer)
+                                     : !within(keptFaces) && nearer);
+    if (better) kept = joined, keptFaces = got;
+    return got;
+  };
+  RegionFlows flows = LibraryFlows(factory, polygon, connexity.Get());
+  for (int conversion = 0; conversion < kNearConversions; ++conversion) {
+    const int got = convert(flows);
+    if (got == 0) break;
+    if (within(got)) {
+      // A row of flows more or fewer moves the irregular vertices as much as it moves the count.
+      for (int step : {-1, 1}) {
+        const RegionFlows next{std::max(2, flows.gradient + step), std::max(2, flows.iso + step)};
+        const double factor = double(next.gradient * next.iso) / double(flows.gradient * flows.iso);
+        if (within(static_cast<int>(std::lround(got * factor)))) convert(next);
+      }
+      break;
+    }
+    const double factor = std::sqrt(static_cast<double>(faces) / got);
+    const RegionFlows next{std::max(2, static_cast<int>(std::lround(flows.gradient * factor))),
+                           std::max(2, static_cast<int>(std::lround(flows.iso * factor)))};
+    if (next.gradient == flows.gradient && next.iso == flows.iso) break;
+    flows = next;
+  }
+  return kept.mesh;
 }

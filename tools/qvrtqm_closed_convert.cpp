@@ -36,6 +36,9 @@ constexpr double kFeatureLineShare = 0.5;
 constexpr double kPi = 3.14159265358979323846;
 // Default size: largest distance to the input, as a share of its bounding-box diagonal.
 constexpr double kDefaultFit = 0.01;
+// A mesh with feature lines of at most this many triangles is also converted region by region
+// (at the remesher's count), the result of fewer irregular vertices written.
+constexpr int kRegionsUpTo = 30000;
 
 struct ClosedOptions {
   std::string input, output;
@@ -180,7 +183,10 @@ int RunClosedConvert(int argc, char** argv, DriverInput& input) {
   if (closed) {
     request.faces = GivenFaceCount(polygon, options);
     if (request.faces == 0) request.firstCount = EstimatedFaceCount(factory, polygon);
-    if (HasFeatureLines(factory, polygon)) request.crease = kCreaseAngle;
+    if (HasFeatureLines(factory, polygon)) {
+      request.crease = kCreaseAngle;
+      request.regions = polygon->GetNbTriangles(false) <= kRegionsUpTo;
+    }
   }
   if (!closed) return kNotTheClosedRoad;
   if (request.faces > 0)

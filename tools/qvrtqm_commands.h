@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "QVRDylMesh.h"
+#include "QVRRefHolder.h"
+
 class DriverInput;
+class QVRFyrPolygon;
+class QVRGeoFactory;
 
 // Subcommands of the driver that live in files of their own. Each takes the whole command line
 // (argv[1] is its name) and the input mesh the driver read from argv[2], and returns the exit code,
@@ -16,12 +21,17 @@ int RunRemeshCommand(int argc, char** argv, DriverInput& input);
 /// smallest count from `firstCount` whose result keeps the topology and lies within `fit` (a share
 /// of the input's bounding-box diagonal) of the input; the result is then pulled onto the input until
 /// it lies within `fit` of it. `crease` in degrees, none when not above 0.
+/// With `regions`, the region-by-region road is also run at the count of the remesher's result
+/// (ConvertByRegionsNear) and its result written in place of the remesher's when it counts as one
+/// (valid, of the input's topology, within 10 % of that count and within `fit` of the input, or
+/// no farther than the remesher's), holds at least 98 % quads and has fewer irregular inner vertices.
 struct ClosedRemeshRequest {
   std::string output;
   int faces = 0;
   int firstCount = 0;
   double fit = 0.01;
   double crease = -1.0;
+  bool regions = false;
   bool quiet = false;
 };
 int RunClosedRemesh(const ClosedRemeshRequest& request, DriverInput& input);
@@ -58,3 +68,11 @@ struct RegionFlows {
 /// segments into one region is also converted on the six patches of a box around it, and the better
 /// of the two is written. Returns the exit code.
 int RunConvertByRegions(DriverInput& input, const std::string& output, bool quiet, const RegionFlows& given);
+/// The region-by-region road at about `faces` faces: the polygon segmented once (a closed surface of
+/// genus 0 left as one region converted on its box layout), converted with the library's flow
+/// counts per region and then with counts scaled by the square root of the faces asked over the
+/// faces made, up to three conversions, until a result lies within 10 % of `faces`; then one flow
+/// more and one fewer where their counts would lie within it too. Of the results within 10 % the
+/// one of fewest irregular inner vertices, else the one nearest `faces`; null when no conversion
+/// succeeds.
+QVRRefHolder<QVRDylMesh> ConvertByRegionsNear(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int faces);

@@ -64,6 +64,8 @@ constexpr double kBoxCountTolerance = 0.1;
 constexpr int kBoxCellChoices = 6;
 // Spacing of the samples on the faces of a pulled result, as a share of the input's diagonal.
 constexpr double kPullSpacing = 1.0 / 400.0;
+// Least share of quads among the faces of a region-by-region result kept in place of the remesher's.
+constexpr double kRegionsQuads = 0.98;
 
 struct RemeshOptions {
   std::string input, output;
@@ -74,6 +76,7 @@ struct RemeshOptions {
   bool quiet = false;
   double pull = 0.0;  // the result pulled onto the parts of the input it misses until within this share
                       // of its diagonal; not pulled when 0
+  bool regions = false;  // the region-by-region road weighed against the result (RemeshRoad::WeighRegions)
 };
 
 bool ParseNumber(const char* text, double& value) {
@@ -229,6 +232,7 @@ public:
   bool SeveralComponents() const { return m_inputReport.GetNbComponents() > 1; }
   Attempt ByComponents(int wanted);
   void Pull(Attempt& attempt);
+  void WeighRegions(Attempt& ioKept);
 
 private:
   // The result's validity, topology and distance to the input.
@@ -256,6 +260,39 @@ private:
   QVRSurfaceDistance m_distance;
   double m_diagonal = 0.0;
 };
+
+// The region-by-region road's result at the count of `ioKept` (ConvertByRegionsNear on a polygon
+// made from the input) replaces it when it counts, lies within the fit asked or no farther than
+// `ioKept`, holds at least kRegionsQuads quads and has fewer irregular inner vertices.
+void RemeshRoad::WeighRegions(Attempt& ioKept) {
+  if (!ioKept.mesh) return;
+  QVRFyrPolygon* polygon = nullptr;
+  QVRTqmBaseMeshServices::CreateFyrPolygonFromPolyMesh(&m_factory, m_input, 1, polygon);
+  if (!polygon) return;
+  const int wanted = ioKept.faces;
+  std::printf("region-by-region road at about %d faces\n", wanted);
+  std::fflush(stdout);
+  Attempt regions;
+  regions.asked = wanted;
+  regions.mesh = ConvertByRegionsNear(m_factory, polygon, wanted);
+  m_factory.Remove(polygon);
+  if (!regions.mesh) {
+    std::printf("region-by-region road: no result\n");
+    return;
+  }
+  Judge(regions, true);
+  const QVRMeshValidity was(ioKept.mesh.Get()), is(regions.mesh.Get());
+  const bool better = regions.KeepsTopology() && regions.WithinCount(wanted) &&
+                      regions.distance <= std::max(m_options.pull, ioKept.distance) &&
+                      is.GetNbQuads() >= kRegionsQuads * is.GetNbFaces() &&
+                      is.GetNbIrregularInnerVertices() < was.GetNbIrregularInnerVertices();
+  std::printf("region-by-region road: %d faces, %d irregular vertices, %.2f %% of the diagonal away%s%s; remesher: "
+              "%d faces, %d irregular vertices, %.2f %%; %s\n",
+              regions.faces, is.GetNbIrregularInnerVertices(), 100.0 * regions.distance,
+              regions.failure.empty() ? "" : " ", regions.failure.c_str(), ioKept.faces,
+              was.GetNbIrregularInnerVertices(), 100.0 * ioKept.distance, better ? "region-by-region result kept" : "remesher's kept");
+  if (better) ioKept = std::move(regions);
+}
 
 // Counts tried for one component's piece, as factors of its share, until one gives a piece that
 // counts; the fewest faces asked for one.
@@ -530,6 +567,7 @@ int RunRemesh(const RemeshOptions& options, int fitFrom, double fit, DriverInput
     RemeshRoad road(factory, input.Get(), options);
     result = fitFrom > 0 ? RemeshToFit(road, fitFrom, fit, error) : RemeshToCount(road, options.faces, error);
     if (options.pull > 0.0) road.Pull(result);
+    if (options.regions) road.WeighRegions(result);
   }
   input.Reset();
   if (!result.mesh) {
@@ -579,5 +617,6 @@ int RunClosedRemesh(const ClosedRemeshRequest& request, DriverInput& input) {
   options.crease = request.crease;
   options.quiet = request.quiet;
   options.pull = request.fit;
+  options.regions = request.regions;
   return RunQuietly(options, request.faces > 0 ? 0 : request.firstCount, request.fit, input);
 }
