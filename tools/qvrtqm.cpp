@@ -93,6 +93,7 @@ void PrintUsage(FILE* out) {
                "            a mesh with feature lines of up to 30 000 triangles is also converted region by\n"
                "            region at the count of that result, written instead when it holds 98 %% quads\n"
                "            and fewer irregular vertices, within 10 %% of the count and 1 %% of the diagonal\n"
+               "            (or when the remesher gives none at the count asked)\n"
                "            --by-regions        segment the mesh into regions of homogeneous curvature, convert\n"
                "                                each region with constraints of its own and join them;\n"
                "                                --gradient N, --iso N flows per region, by default the fewest\n"

@@ -232,7 +232,7 @@ public:
   bool SeveralComponents() const { return m_inputReport.GetNbComponents() > 1; }
   Attempt ByComponents(int wanted);
   void Pull(Attempt& attempt);
-  void WeighRegions(Attempt& ioKept);
+  void WeighRegions(Attempt& ioKept, int iAsked);
 
 private:
   // The result's validity, topology and distance to the input.
@@ -263,13 +263,15 @@ private:
 
 // The region-by-region road's result at the count of `ioKept` (ConvertByRegionsNear on a polygon
 // made from the input) replaces it when it counts, lies within the fit asked or no farther than
-// `ioKept`, holds at least kRegionsQuads quads and has fewer irregular inner vertices.
-void RemeshRoad::WeighRegions(Attempt& ioKept) {
-  if (!ioKept.mesh) return;
+// `ioKept`, holds at least kRegionsQuads quads and has fewer irregular inner vertices. Where the
+// remesher gave no result, the road runs at the count `iAsked` (none when 0) and its result is
+// kept when it counts and holds kRegionsQuads quads.
+void RemeshRoad::WeighRegions(Attempt& ioKept, int iAsked) {
+  const int wanted = ioKept.mesh ? ioKept.faces : iAsked;
+  if (wanted < 1) return;
   QVRFyrPolygon* polygon = nullptr;
   QVRTqmBaseMeshServices::CreateFyrPolygonFromPolyMesh(&m_factory, m_input, 1, polygon);
   if (!polygon) return;
-  const int wanted = ioKept.faces;
   std::printf("region-by-region road at about %d faces\n", wanted);
   std::fflush(stdout);
   Attempt regions;
@@ -281,16 +283,23 @@ void RemeshRoad::WeighRegions(Attempt& ioKept) {
     return;
   }
   Judge(regions, true);
-  const QVRMeshValidity was(ioKept.mesh.Get()), is(regions.mesh.Get());
-  const bool better = regions.KeepsTopology() && regions.WithinCount(wanted) &&
-                      regions.distance <= std::max(m_options.pull, ioKept.distance) &&
-                      is.GetNbQuads() >= kRegionsQuads * is.GetNbFaces() &&
+  const QVRMeshValidity is(regions.mesh.Get());
+  const bool counts = regions.KeepsTopology() && regions.WithinCount(wanted) &&
+                      is.GetNbQuads() >= kRegionsQuads * is.GetNbFaces();
+  std::printf("region-by-region road: %d faces, %d irregular vertices, %.2f %% of the diagonal away%s%s", regions.faces,
+              is.GetNbIrregularInnerVertices(), 100.0 * regions.distance, regions.failure.empty() ? "" : " ",
+              regions.failure.c_str());
+  if (!ioKept.mesh) {
+    std::printf("; %s\n", counts ? "region-by-region result kept" : "not kept");
+    if (counts) ioKept = std::move(regions);
+    return;
+  }
+  const QVRMeshValidity was(ioKept.mesh.Get());
+  const bool better = counts && regions.distance <= std::max(m_options.pull, ioKept.distance) &&
                       is.GetNbIrregularInnerVertices() < was.GetNbIrregularInnerVertices();
-  std::printf("region-by-region road: %d faces, %d irregular vertices, %.2f %% of the diagonal away%s%s; remesher: "
-              "%d faces, %d irregular vertices, %.2f %%; %s\n",
-              regions.faces, is.GetNbIrregularInnerVertices(), 100.0 * regions.distance,
-              regions.failure.empty() ? "" : " ", regions.failure.c_str(), ioKept.faces,
-              was.GetNbIrregularInnerVertices(), 100.0 * ioKept.distance, better ? "region-by-region result kept" : "remesher's kept");
+  std::printf("; remesher: %d faces, %d irregular vertices, %.2f %%; %s\n", ioKept.faces,
+              was.GetNbIrregularInnerVertices(), 100.0 * ioKept.distance,
+              better ? "region-by-region result kept" : "remesher's kept");
   if (better) ioKept = std::move(regions);
 }
 
@@ -567,7 +576,7 @@ int RunRemesh(const RemeshOptions& options, int fitFrom, double fit, DriverInput
     RemeshRoad road(factory, input.Get(), options);
     result = fitFrom > 0 ? RemeshToFit(road, fitFrom, fit, error) : RemeshToCount(road, options.faces, error);
     if (options.pull > 0.0) road.Pull(result);
-    if (options.regions) road.WeighRegions(result);
+    if (options.regions) road.WeighRegions(result, options.faces);
   }
   input.Reset();
   if (!result.mesh) {

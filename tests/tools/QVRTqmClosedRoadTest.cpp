@@ -359,20 +359,36 @@ TEST(QVRTqmClosedRoadTest, ConvertsWithoutCountToTheSizeThatFits) {
 // A filleted part is also converted region by region at the remesher's count: on the capped cylinder
 // the remesher ends rows of its lattice round the rims of the caps (24 irregular vertices of 992 at
 // 1 000 faces), the regions' flows follow them. The result of fewer irregular vertices is written,
-// with the count, the topology and the fit to the input.
-TEST(QVRTqmClosedRoadTest, ConvertWritesTheRegionsResultOfAFilletedPartWhenItHasFewerIrregularVertices) {
-  const std::string in = Scratch("capped-cylinder.regions.obj"), out = Scratch("capped-cylinder.regions.quads.obj");
-  ASSERT_EQ(std::system((std::string(QVRTQM_MAKE_CAD_PARTS) + " capped-cylinder 5000 " + in + " > /dev/null").c_str()), 0);
-  const Mesh input = ReadTriangles(in);
-  const DriverRun run = Driver("convert " + in + " " + out + " --faces 1000 --quiet", Scratch("capped-cylinder.regions.log"));
-  ASSERT_EQ(run.code, 0) << run.log;
-  EXPECT_NE(run.log.find("region-by-region result kept"), std::string::npos) << run.log;
-  const Written w = CheckResult(input, out);
-  ASSERT_TRUE(w.read);
-  EXPECT_LE(std::abs(w.faces - 1000), 100) << w.faces;
-  EXPECT_LE(w.irregular, 0.015 * w.vertices) << w.irregular << " of " << w.vertices;
-  EXPECT_LE(w.inputDistance, 0.01);
-  EXPECT_LE(FaceDistance(input, out), 0.01);
+// with the count, the topology and the fit to the input. Where the remesher gives no result at the
+// count (50 faces on a coarser cylinder), the regions' result is written when it counts.
+TEST(QVRTqmClosedRoadTest, ConvertWritesTheRegionsResultOfAFilletedPartWhenItDoesBetter) {
+  const struct {
+    int triangles, faces;
+    int irregular;  // inner vertices not of valence 4, at most
+    double within;  // the distance both ways, at most, as a share of the diagonal
+  } cases[] = {
+      {5000, 1000, 15, 0.01},
+      {2000, 50, 8, 0.02},
+  };
+  for (const auto& c : cases) {
+    const std::string stem = "capped-cylinder." + std::to_string(c.triangles) + "." + std::to_string(c.faces);
+    SCOPED_TRACE(stem);
+    const std::string in = Scratch(stem + ".obj"), out = Scratch(stem + ".quads.obj");
+    ASSERT_EQ(std::system((std::string(QVRTQM_MAKE_CAD_PARTS) + " capped-cylinder " + std::to_string(c.triangles) +
+                           " " + in + " > /dev/null").c_str()),
+              0);
+    const Mesh input = ReadTriangles(in);
+    const DriverRun run = Driver("convert " + in + " " + out + " --faces " + std::to_string(c.faces) + " --quiet",
+                                 Scratch(stem + ".log"));
+    ASSERT_EQ(run.code, 0) << run.log;
+    EXPECT_NE(run.log.find("region-by-region result kept"), std::string::npos) << run.log;
+    const Written w = CheckResult(input, out);
+    ASSERT_TRUE(w.read);
+    EXPECT_LE(std::abs(w.faces - c.faces), 0.1 * c.faces) << w.faces;
+    EXPECT_LE(w.irregular, c.irregular) << w.irregular << " of " << w.vertices;
+    EXPECT_LE(w.inputDistance, c.within);
+    EXPECT_LE(FaceDistance(input, out), c.within);
+  }
 }
 
 }  // namespace
