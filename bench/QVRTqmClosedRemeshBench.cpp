@@ -5,6 +5,14 @@
 // irregular vertices, the Hausdorff distance to the input over its bounding-box diagonal, and
 // kept (1 when the result is valid with the input's components and Euler characteristics).
 // Rerun: qvrtqm_closed_remesh_bench --benchmark_filter=BM_RemeshClosedShape
+//
+// BM_ConvertCadPart: `qvrtqm convert PART OUT --faces N --quiet` as a user runs it (the whole
+// process, its closed road choosing between the remesher's result and the region-by-region one) on
+// CAD parts with fillets of about 13 000 triangles (make_cad_parts capped-cylinder, filleted-block,
+// holed-block) and the filleted bracket of genus 4, at 2000 faces. Counters: faces, irregular,
+// irregular_share, hausdorff as above, kept, and beside them the goal of a filleted part at 2000
+// faces: goal_irregular_share 0.015 and goal_hausdorff 0.01 (met 1 when both hold).
+// Rerun: qvrtqm_closed_remesh_bench --benchmark_filter=BM_ConvertCadPart
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmMesh2Quad.h"
@@ -18,12 +26,16 @@
 #include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMeshValidity.h"
+#include "QVRObjBaseMeshIO.h"
+#include "QVRObjFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -72,7 +84,79 @@ void BM_RemeshClosedShape(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(faces));
 }
 
+// The triangles of an OBJ file; empty when it cannot be read.
+OpenMeshes::Mesh ReadTriangles(const std::string& path) {
+  OpenMeshes::Mesh mesh;
+  QVRObjFile file;
+  std::string error;
+  if (!file.Read(path, error)) return mesh;
+  for (int v = 0; v < file.GetNbVertices(); ++v)
+    mesh.points.push_back({file.xyz[3 * v], file.xyz[3 * v + 1], file.xyz[3 * v + 2]});
+  for (const std::vector<int>& f : file.faces)
+    if (f.size() == 3) mesh.triangles.push_back({f[0], f[1], f[2]});
+  return mesh;
+}
+
+// "KIND TRIANGLES" of make_cad_parts, or nullptr for the bracket of make_closed_meshes.
+const char* const kCadParts[] = {"capped-cylinder 13000", "filleted-block 13000", "holed-block 13000", nullptr};
+const char* const kCadNames[] = {"capped-cylinder", "filleted-block", "holed-block", "bracket"};
+constexpr double kGoalIrregularShare = 0.015;
+constexpr double kGoalHausdorff = 0.01;
+
+void BM_ConvertCadPart(benchmark::State& state) {
+  const int part = static_cast<int>(state.range(0));
+  const int faces = static_cast<int>(state.range(1));
+  state.SetLabel(kCadNames[part]);
+  const std::string in = std::string(QVRTQM_SCRATCH) + "/" + kCadNames[part] + ".cad.obj";
+  const std::string out = std::string(QVRTQM_SCRATCH) + "/" + kCadNames[part] + ".cad.quads.obj";
+  OpenMeshes::Mesh input;
+  if (kCadParts[part]) {
+    if (std::system((std::string(QVRTQM_MAKE_CAD_PARTS) + " " + kCadParts[part] + " " + in + " > /dev/null").c_str()) == 0)
+      input = ReadTriangles(in);
+  } else {
+    input = ClosedMeshes::Bracket(1.0);
+    if (!OpenMeshes::WriteObj(input, kCadNames[part], in.c_str())) input = OpenMeshes::Mesh();
+  }
+  if (input.triangles.empty()) {
+    state.SkipWithError("the part could not be made");
+    return;
+  }
+  const std::string command = std::string(QVRTQM_DRIVER) + " convert " + in + " " + out + " --faces " +
+                              std::to_string(faces) + " --quiet > /dev/null 2>&1";
+  int code = -1;
+  for (auto _ : state) code = std::system(command.c_str());
+  QVRGeoFactory factory(1e-6);
+  QVRFyrPolygon* polygon = OpenMeshes::ToPolygon(factory, input);
+  std::string error;
+  QVRDylMesh* result = code == 0 ? QVRObjBaseMeshIO::Read(out, error) : nullptr;
+  state.counters["goal_irregular_share"] = kGoalIrregularShare;
+  state.counters["goal_hausdorff"] = kGoalHausdorff;
+  if (result) {
+    const QVRMeshValidity report(result), inputReport(polygon);
+    const int irregular = report.GetNbIrregularInnerVertices();
+    const double share = static_cast<double>(irregular) / std::max(1, result->GetNbVertices());
+    const double hausdorff = SurfaceDistance(result, polygon) / polygon->GetBoundingBox().GetDiagonal();
+    state.counters["faces"] = result->GetNbFaces();
+    state.counters["irregular"] = irregular;
+    state.counters["irregular_share"] = share;
+    state.counters["hausdorff"] = hausdorff;
+    state.counters["kept"] = report.IsValid() && report.SameTopologyAs(inputReport);
+    state.counters["met"] = share <= kGoalIrregularShare && hausdorff <= kGoalHausdorff;
+    result->Release();
+  } else {
+    state.counters["faces"] = 0;
+    state.counters["kept"] = 0;
+    state.counters["met"] = 0;
+  }
+  factory.Remove(polygon);
+}
+
 }  // namespace
+
+BENCHMARK(BM_ConvertCadPart)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kCadNames)) - 1, 1), {2000}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_RemeshClosedShape)
     ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kClosedKinds)) - 1, 1), {600, 2000}})
