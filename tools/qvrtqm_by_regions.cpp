@@ -110,13 +110,28 @@ public:
     m_oddBefore = CountOdd();
     MergeTriangles();
     // Rounds until no row is made and none newly refused (a refused pair is not looked for again).
-    for (bool moved = true; moved;) {
+    // A face's search is kept for the next rounds while no face it went through, nor any face
+    // round their corners, changed and no pair of it was refused.
+    std::vector<int> changedIn(m_obj.GetNbVertices(), -1);
+    std::unordered_map<int, Search> searches;
+    int round = 0;
+    for (bool moved = true; moved; ++round) {
       moved = false;
       bool made = false;
       std::vector<Row> rows;
       for (int f = 0; f < int(m_obj.faces.size()); ++f) {
-        Row row;
-        if (m_obj.faces[f].size() % 2 == 1 && Nearest(f, row)) rows.push_back(std::move(row));
+        if (m_obj.faces[f].size() % 2 == 0) continue;
+        auto it = searches.find(f);
+        if (it != searches.end() && std::any_of(it->second.corners.begin(), it->second.corners.end(),
+                                                [&](int v) { return changedIn[v] >= it->second.round; }))
+          it = searches.end();
+        if (it == searches.end()) {
+          Search search;
+          search.round = round;
+          search.found = Nearest(f, search.row, &search.corners);
+          it = searches.insert_or_assign(f, std::move(search)).first;
+        }
+        if (it->second.found) rows.push_back(it->second.row);
       }
       std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
         return a.cost != b.cost ? a.cost < b.cost : a.steps.front().face < b.steps.front().face;
@@ -126,12 +141,21 @@ public:
         if (std::any_of(row.steps.begin(), row.steps.end(), [&](const Step& s) { return touched.count(s.face) > 0; }))
           continue;
         for (const Step& s : row.steps) touched.insert(s.face);
+        const size_t nbFaces = m_obj.faces.size();
         if (Make(row) || (row.steps.size() == 2 && Join(row))) {
           ++m_rows;
           made = true;
+          changedIn.resize(m_obj.GetNbVertices(), -1);
+          auto mark = [&](int f) {
+            for (const int v : m_obj.faces[f]) changedIn[v] = round;
+          };
+          for (const Step& s : row.steps) mark(s.face);
+          for (size_t f = nbFaces; f < m_obj.faces.size(); ++f) mark(int(f));
         } else {
           ++m_refusedRows;
           m_refused.insert(std::minmax(row.steps.front().face, row.steps.back().face));
+          searches.erase(row.steps.front().face);
+          searches.erase(row.steps.back().face);
         }
         moved = true;
       }
@@ -162,6 +186,14 @@ private:
   struct Row {
     std::vector<Step> steps;
     double cost = 0.0;
+  };
+  // A face's search for a row: the row when one was found, the round it was made in and the
+  // corners of the faces it went through.
+  struct Search {
+    Row row;
+    bool found = false;
+    int round = 0;
+    std::vector<int> corners;
   };
   // A triangle (face) and the quad across one side of it made into one pentagon (merged).
   struct Merge {
@@ -260,15 +292,18 @@ private:
     return m_creases.count(KeyOf(c[k], c[(k + 1) % c.size()])) > 0;
   }
 
-  // The cheapest row from the odd face s to another odd face, through quads each crossed once.
-  bool Nearest(int s, Row& oRow) const {
+  // The cheapest row from the odd face s to another odd face, through quads each crossed once;
+  // `oCorners` gets the corners of every face the search went through (s included).
+  bool Nearest(int s, Row& oRow, std::vector<int>* oCorners) const {
     using Entry = std::pair<double, int>;  // cost, state: quad * 4 + entry corner
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
     std::unordered_map<int, double> cost;
     std::unordered_map<int, int> from;  // a state's previous state; -1 - k: side k of s
     double bestCost = kLongestRow + 1.0;
     int bestFace = -1, bestCorner = 0, bestFrom = 0;
+    std::vector<int> through{s};
     auto reach = [&](int g, int kg, double c, int previous) {
+      through.push_back(g);
       const size_t n = m_obj.faces[g].size();
       if (n % 2 == 1) {
         const double end = c + kIrregular * EndChange(g, kg);
@@ -306,6 +341,14 @@ private:
         if (Across(f, k, g, kg))
           reach(g, kg, c + (turn == 2 ? kStraight : kTurn), state);
       }
+    }
+    if (oCorners) {
+      std::sort(through.begin(), through.end());
+      through.erase(std::unique(through.begin(), through.end()), through.end());
+      oCorners->clear();
+      for (const int f : through) oCorners->insert(oCorners->end(), m_obj.faces[f].begin(), m_obj.faces[f].end());
+      std::sort(oCorners->begin(), oCorners->end());
+      oCorners->erase(std::unique(oCorners->begin(), oCorners->end()), oCorners->end());
     }
     if (bestFace < 0) return false;
     std::vector<Step> steps{{bestFace, bestCorner}};
