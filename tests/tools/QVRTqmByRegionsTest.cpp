@@ -78,8 +78,9 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
                          stem + ".make.log", log),
               0)
         << log;
-  ASSERT_EQ(RunCommand(std::string(QVRTQM_DRIVER) + " convert " + stem + ".obj " + stem + ".base.obj --by-regions" + flows + " --quiet",
-                stem + ".convert.log", log),
+  ASSERT_EQ(RunCommand(std::string(QVRTQM_DRIVER) + " convert " + stem + ".obj " + stem + ".base.obj --by-regions" +
+                           flows + " --quiet",
+                       stem + ".convert.log", log),
             0)
       << log;
   EXPECT_NE(log.find("\nclean-up: "), std::string::npos) << log;
