@@ -141,11 +141,13 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
 // fails a cap with its loops not held and ends as one region: 3.2 % (72 of 2240), 99.0 % and 2.0 %;
 // held, it keeps its 12 regions: 1.6 % (58 of 3539), 99.2 % (3512 of 3542), 0.43 %. That of 13000
 // at 16 flows per region, with the clean-up refused where its result measured farther from the
-// input by 3e-9 (below the rounding of its single-precision points): 4.3 % (94 of 2182) irregular.
+// input by 3e-9 (below the rounding of its single-precision points): 4.3 % (94 of 2182) irregular;
+// with the clean-up after the second pairing searching pair moves no deeper than the first: 2.4 %
+// (53 of 2182), and 1.25 % (112 of 8956) on the holed block of 20000.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
                          ::testing::Values(Part{"holed-block", 2000, 0.020, 0.991}, Part{"holed-block", 5000, 0.020, 0.991},
-                                           Part{"holed-block", 20000, 0.013, 0.995},
-                                           Part{"holed-block", 13000, 0.025, 0.99, 0.005, nullptr, 16},
+                                           Part{"holed-block", 20000, 0.012, 0.995},
+                                           Part{"holed-block", 13000, 0.022, 0.99, 0.005, nullptr, 16},
                                            Part{"sphere", 2000, 0.02, 0.99}, Part{"sphere", 20000, 0.02, 0.99},
                                            Part{"blob", 2000, 0.02, 0.99, 0.01}, Part{"blob", 5000, 0.02, 0.99, 0.015},
                                            Part{"filleted-block", 2000, 0.019, 0.99}, Part{"torus", 2000, 0.02, 0.99},
