@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <memory>
@@ -27,6 +28,9 @@ namespace {
 
 // Dihedral angle above which an edge of the base mesh is a crease that the clean-up keeps.
 constexpr double kCreaseDegrees = 30.0;
+// Units in the last place of the largest coordinate, in single precision, by which a cleaned mesh
+// may measure farther from the input than the mesh given and be no farther.
+constexpr double kRoundingUnits = 2.0;
 
 // Normal of a face of corners `c` over the points xyz (three per point), by Newell's rule.
 QVRQuadCleanup::Vec3 FaceNormal(const std::vector<double>& xyz, const std::vector<int>& c) {
@@ -356,8 +360,13 @@ std::string CleanUpBaseMesh(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& io
   if (!is.IsValid() || !is.SameTopologyAs(was)) {
     return line + ", kept the mesh as it was (" + (is.IsValid() ? std::string("topology changed") : is.Failure()) + ")\n";
   }
+  // The clean-up places its points in single precision: a distance larger by less than their
+  // rounding is no farther.
+  double largest = 0.0;
+  for (const double x : obj.xyz) largest = std::max(largest, std::fabs(x));
+  const double rounding = kRoundingUnits * std::numeric_limits<float>::epsilon() * largest;
   const double farNow = SurfaceDistance(mesh.Get(), polygon);
-  if (farNow > far) {
+  if (farNow > far + rounding) {
     return line + Format(", kept the mesh as it was (distance %.4g -> %.4g)\n", far, farNow);
   }
   ioMesh = mesh;

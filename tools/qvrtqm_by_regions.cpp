@@ -63,8 +63,10 @@ constexpr int kBoxFewerConversions = 3;
 // The aims a result is measured by besides the distance: its shares of quads and irregular vertices.
 constexpr double kQuadsAim = 0.98, kIrregularAim = 0.02;
 // Changes of no gain a pair move of the clean-up may chain: the 3-5 pairs the join leaves beside
-// the region boundaries need one more than the clean-up's own.
+// the region boundaries need one more than the clean-up's own; after the second pairing, whose
+// rows leave few changes, a deeper search moves those left round the hole rims of a part.
 constexpr int kPairDepth = 3;
+constexpr int kLastPairDepth = 5;
 // Rounds of odd-face pairing and clean-up, at most (a third made no row on any part measured).
 constexpr int kPairingRounds = 2;
 
@@ -846,7 +848,7 @@ int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshR
     if (round == 1) result.oddFaces = oddFaces;
     if (round > 1 && held.Get() == paired.Get()) break;
     const QVRRefHolder<QVRDylMesh> cleaned = held;
-    std::fputs(CleanUpBaseMesh(polygon, held, far, kPairDepth, true).c_str(), stdout);
+    std::fputs(CleanUpBaseMesh(polygon, held, far, round == 1 ? kPairDepth : kLastPairDepth, true).c_str(), stdout);
     if (round == kPairingRounds || held.Get() == cleaned.Get()) break;
   }
   QVRDylMesh* mesh = held.Get();

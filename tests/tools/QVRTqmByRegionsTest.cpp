@@ -57,13 +57,18 @@ struct Part {
   double near = 0.005;
   // The closed test shape at density 1, instead of a part of make_cad_parts.
   OpenMeshes::Mesh (*make)(double) = nullptr;
+  // Gradient and iso flows per region asked for (0: the driver's own size).
+  int flows = 0;
 };
 
 class QVRTqmByRegionsTest : public ::testing::TestWithParam<Part> {};
 
 TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearTheInput) {
   const Part& part = GetParam();
-  const std::string stem = Scratch(std::string("cleanup_") + part.shape + "_" + std::to_string(part.triangles));
+  const std::string stem = Scratch(std::string("cleanup_") + part.shape + "_" + std::to_string(part.triangles) +
+                                   (part.flows > 0 ? "_flows" + std::to_string(part.flows) : std::string()));
+  const std::string flows =
+      part.flows > 0 ? " --gradient " + std::to_string(part.flows) + " --iso " + std::to_string(part.flows) : std::string();
   std::string log;
   if (part.make)
     ASSERT_TRUE(OpenMeshes::WriteObj(part.make(1.0), part.shape, (stem + ".obj").c_str()));
@@ -73,8 +78,9 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
                          stem + ".make.log", log),
               0)
         << log;
-  ASSERT_EQ(RunCommand(std::string(QVRTQM_DRIVER) + " convert " + stem + ".obj " + stem + ".base.obj --by-regions --quiet",
-                stem + ".convert.log", log),
+  ASSERT_EQ(RunCommand(std::string(QVRTQM_DRIVER) + " convert " + stem + ".obj " + stem + ".base.obj --by-regions" +
+                           flows + " --quiet",
+                       stem + ".convert.log", log),
             0)
       << log;
   EXPECT_NE(log.find("\nclean-up: "), std::string::npos) << log;
@@ -133,16 +139,22 @@ TEST_P(QVRTqmByRegionsTest, CleanedBaseMeshHasFewIrregularVerticesAndLiesNearThe
 // The holed block of 2000 with its caps' loops not held: 2.9 % (72 of 2497) irregular, 99.5 % quads,
 // 0.34 % of the diagonal; held: 1.8 % (38 of 2104), 99.2 % (2089 of 2106), 0.27 %. That of 5000
 // fails a cap with its loops not held and ends as one region: 3.2 % (72 of 2240), 99.0 % and 2.0 %;
-// held, it keeps its 12 regions: 1.6 % (58 of 3539), 99.2 % (3512 of 3542), 0.43 %.
+// held, it keeps its 12 regions: 1.6 % (58 of 3539), 99.2 % (3512 of 3542), 0.43 %. That of 13000
+// at 16 flows per region, with the clean-up refused where its result measured farther from the
+// input by 3e-9 (below the rounding of its single-precision points): 4.3 % (94 of 2182) irregular;
+// with the clean-up after the second pairing searching pair moves no deeper than the first: 2.4 %
+// (53 of 2182), and 1.25 % (112 of 8956) on the holed block of 20000.
 INSTANTIATE_TEST_SUITE_P(Parts, QVRTqmByRegionsTest,
                          ::testing::Values(Part{"holed-block", 2000, 0.020, 0.991}, Part{"holed-block", 5000, 0.020, 0.991},
-                                           Part{"holed-block", 20000, 0.013, 0.995},
+                                           Part{"holed-block", 20000, 0.012, 0.995},
+                                           Part{"holed-block", 13000, 0.022, 0.99, 0.005, nullptr, 16},
                                            Part{"sphere", 2000, 0.02, 0.99}, Part{"sphere", 20000, 0.02, 0.99},
                                            Part{"blob", 2000, 0.02, 0.99, 0.01}, Part{"blob", 5000, 0.02, 0.99, 0.015},
                                            Part{"filleted-block", 2000, 0.019, 0.99}, Part{"torus", 2000, 0.02, 0.99},
                                            Part{"bracket", 27808, 0.06, 0.99, 0.02, ClosedMeshes::Bracket}),
                          [](const ::testing::TestParamInfo<Part>& info) {
                            std::string name = std::string(info.param.shape) + "_" + std::to_string(info.param.triangles);
+                           if (info.param.flows > 0) name += "_flows" + std::to_string(info.param.flows);
                            for (char& c : name)
                              if (c == '-') c = '_';
                            return name;
