@@ -442,4 +442,32 @@ TEST(QVRTqmClosedRoadTest, ConvertPrintsNoErrorWhenItWritesAResult) {
   }
 }
 
+// The region-by-region result is made at the count of the remesher's result, itself up to 10 %
+// off the count asked: it is written only within 10 % of the count asked too. On the capped
+// cylinder of 2 000 triangles at 1 760 faces the remesher makes 1 792, the regions 1 938 (10.1 %
+// over), fewer irregular vertices and nearer.
+TEST(QVRTqmClosedRoadTest, ConvertWritesNoRegionsResultOffTheCountAsked) {
+  const struct {
+    int triangles, faces;
+  } cases[] = {
+      {2000, 1760},
+  };
+  for (const auto& c : cases) {
+    const std::string stem = "capped-cylinder." + std::to_string(c.triangles) + ".asked." + std::to_string(c.faces);
+    SCOPED_TRACE(stem);
+    const std::string in = Scratch(stem + ".obj"), out = Scratch(stem + ".quads.obj");
+    ASSERT_EQ(std::system((std::string(QVRTQM_MAKE_CAD_PARTS) + " capped-cylinder " + std::to_string(c.triangles) +
+                           " " + in + " > /dev/null").c_str()),
+              0);
+    const Mesh input = ReadTriangles(in);
+    const DriverRun run = Driver("convert " + in + " " + out + " --faces " + std::to_string(c.faces) + " --quiet",
+                                 Scratch(stem + ".log"));
+    ASSERT_EQ(run.code, 0) << run.log;
+    EXPECT_NE(run.log.find("region-by-region road at about"), std::string::npos) << run.log;
+    const Written w = CheckResult(input, out);
+    ASSERT_TRUE(w.read);
+    EXPECT_LE(std::abs(w.faces - c.faces), 0.1 * c.faces) << w.faces;
+  }
+}
+
 }  // namespace
