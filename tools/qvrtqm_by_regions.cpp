@@ -958,15 +958,18 @@ void ConvertFinerWhileFar(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqm
   }
 }
 
-// Segments the polygon. The connexity, or null with the failure printed.
-QVRRefHolder<QVRTqmMeshRegionsConnexity> Segment(QVRTqmMeshSegmentationOperator* op, int wanted) {
+// Segments the polygon. The connexity, or null with the failure printed to `failures` (standard
+// error where it ends the run, standard output where another road goes on).
+QVRRefHolder<QVRTqmMeshRegionsConnexity> Segment(QVRTqmMeshSegmentationOperator* op, int wanted,
+                                                 FILE* failures = stderr) {
   if (wanted > 0) op->SetMaxRegionsAndDistance(wanted, 0.0);
   QVRDylDiag diag = op->Run();
   QVRTqmMeshRegionsConnexity* made = nullptr;
   if (diag == QVRDylDiag_OK) diag = op->GetRegionsConnexity(made);
   auto connexity = QVRRefHolder<QVRTqmMeshRegionsConnexity>::Adopt(made);
   if (diag != QVRDylDiag_OK || !connexity) {
-    std::fprintf(stderr, "qvrtqm: segmentation failed: %s (%d)\n", ToString(diag), static_cast<int>(diag));
+    std::fprintf(failures, "%ssegmentation failed: %s (%d)\n", failures == stderr ? "qvrtqm: " : "", ToString(diag),
+                 static_cast<int>(diag));
     return {};
   }
   return connexity;
@@ -1003,7 +1006,7 @@ bool ConvertOnBox(QVRGeoFactory& factory, QVRFyrPolygon* polygon, const RegionFl
   QVRRefHolder<QVRTqmMeshRegionsConnexity> connexity;
   {
     std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
-    connexity = Segment(op.get(), 0);
+    connexity = Segment(op.get(), 0, stdout);
     box.Show(false, connexity.Get());
   }
   if (!connexity) return false;
@@ -1159,7 +1162,7 @@ int RunConvertByRegions(DriverInput& input, const std::string& output, bool quie
 QVRRefHolder<QVRDylMesh> ConvertByRegionsNear(QVRGeoFactory& factory, QVRFyrPolygon* polygon, int faces) {
   if (!polygon || faces < 1) return {};
   std::unique_ptr<QVRTqmMeshSegmentationOperator> op(QVRTqmCreateMeshSegmentationOperator(polygon));
-  const auto connexity = Segment(op.get(), 0);
+  const auto connexity = Segment(op.get(), 0, stdout);
   if (!connexity) return {};
   const bool onBox = RegionCount(connexity.Get()) == 1;
   if (onBox) op.reset();

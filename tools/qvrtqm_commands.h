@@ -23,8 +23,9 @@ int RunRemeshCommand(int argc, char** argv, DriverInput& input);
 /// it lies within `fit` of it. `crease` in degrees, none when not above 0.
 /// With `regions`, the region-by-region road is also run at the count of the remesher's result
 /// (ConvertByRegionsNear) and its result written in place of the remesher's when it counts as one
-/// (valid, of the input's topology, within 10 % of that count and within `fit` of the input, or
-/// no farther than the remesher's), holds at least 98 % quads and has fewer irregular inner vertices.
+/// (valid, of the input's topology, within 10 % of that count and of `faces` when given, and within
+/// `fit` of the input, or no farther than the remesher's), holds at least 98 % quads and has fewer
+/// irregular inner vertices.
 struct ClosedRemeshRequest {
   std::string output;
   int faces = 0;

@@ -265,7 +265,8 @@ private:
 // made from the input) replaces it when it counts, lies within the fit asked or no farther than
 // `ioKept`, holds at least kRegionsQuads quads and has fewer irregular inner vertices. Where the
 // remesher gave no result, the road runs at the count `iAsked` (none when 0) and its result is
-// kept when it counts and holds kRegionsQuads quads.
+// kept when it counts and holds kRegionsQuads quads. A result counts within the tolerance of the
+// count `iAsked` as well, when one was asked (that of `ioKept` may lie up to the tolerance off it).
 void RemeshRoad::WeighRegions(Attempt& ioKept, int iAsked) {
   const int wanted = ioKept.mesh ? ioKept.faces : iAsked;
   if (wanted < 1) return;
@@ -285,7 +286,7 @@ void RemeshRoad::WeighRegions(Attempt& ioKept, int iAsked) {
   Judge(regions, true);
   const QVRMeshValidity is(regions.mesh.Get());
   const bool counts = regions.KeepsTopology() && regions.WithinCount(wanted) &&
-                      is.GetNbQuads() >= kRegionsQuads * is.GetNbFaces();
+                      (iAsked < 1 || regions.WithinCount(iAsked)) && is.GetNbQuads() >= kRegionsQuads * is.GetNbFaces();
   std::printf("region-by-region road: %d faces, %d irregular vertices, %.2f %% of the diagonal away%s%s", regions.faces,
               is.GetNbIrregularInnerVertices(), 100.0 * regions.distance, regions.failure.empty() ? "" : " ",
               regions.failure.c_str());

@@ -36,18 +36,27 @@ using OpenMeshes::Mesh;
 struct DriverRun {
   int code = -1;
   std::string log;
+  std::string errors;  // standard error, when kept apart
 };
 
-// The driver with `arguments`, its exit code and what it printed.
-DriverRun Driver(const std::string& arguments, const std::string& logPath) {
-  const std::string command = std::string(QVRTQM_DRIVER) + " " + arguments + " > " + logPath + " 2>&1";
+std::string TextOf(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The driver with `arguments`, its exit code and what it printed; with `errorsApart`, standard
+// error goes to `errors` (from a file next to the log) instead of the log.
+DriverRun Driver(const std::string& arguments, const std::string& logPath, bool errorsApart = false) {
+  const std::string errorsPath = logPath + ".errors";
+  const std::string command = std::string(QVRTQM_DRIVER) + " " + arguments + " > " + logPath +
+                              (errorsApart ? " 2> " + errorsPath : " 2>&1");
   const int status = std::system(command.c_str());
   DriverRun run;
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(logPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  run.log = text.str();
+  run.log = TextOf(logPath);
+  if (errorsApart) run.errors = TextOf(errorsPath);
   return run;
 }
 
@@ -388,6 +397,76 @@ TEST(QVRTqmClosedRoadTest, ConvertWritesTheRegionsResultOfAFilletedPartWhenItDoe
     EXPECT_LE(w.irregular, c.irregular) << w.irregular << " of " << w.vertices;
     EXPECT_LE(w.inputDistance, c.within);
     EXPECT_LE(FaceDistance(input, out), c.within);
+  }
+}
+
+// A run that writes its result prints no error line, whatever the region-by-region road met on
+// the way: the box with triangles of no area (a corner at the middle of the opposite side) does not
+// segment, the remesher's result is written.
+TEST(QVRTqmClosedRoadTest, ConvertPrintsNoErrorWhenItWritesAResult) {
+  const Mesh box = ReadTriangles(std::string(QVRTQM_SOURCE_DIR) + "/tests/data/cube_4x4.obj");
+  ASSERT_EQ(box.triangles.size(), 192u);
+  // Every seventh triangle that shares no corner with one split before: its first side split at
+  // the middle on its side only, the triangle of no area closing the mesh again.
+  Mesh input = box;
+  std::vector<bool> used(input.points.size(), false);
+  int split = 0;
+  for (size_t t = 0; t < box.triangles.size() && split < 5; t += 7) {
+    const auto [a, b, c] = box.triangles[t];
+    if (used[a] || used[b] || used[c]) continue;
+    used[a] = used[b] = used[c] = true;
+    const auto& p = input.points[a];
+    const auto& q = input.points[b];
+    input.points.push_back({0.5 * (p.x + q.x), 0.5 * (p.y + q.y), 0.5 * (p.z + q.z)});
+    const int m = int(input.points.size()) - 1;
+    input.triangles[t] = {a, m, c};
+    input.triangles.push_back({m, b, c});
+    input.triangles.push_back({m, a, b});
+    ++split;
+  }
+  ASSERT_EQ(split, 5);
+  const std::string in = Scratch("cube-no-area.obj");
+  ASSERT_TRUE(OpenMeshes::WriteObj(input, "cube-no-area", in.c_str(), 17));
+  for (int faces : {100, 600}) {
+    SCOPED_TRACE(faces);
+    const std::string stem = "cube-no-area." + std::to_string(faces), out = Scratch(stem + ".quads.obj");
+    const DriverRun run = Driver("convert " + in + " " + out + " --faces " + std::to_string(faces) + " --quiet",
+                                 Scratch(stem + ".log"), true);
+    ASSERT_EQ(run.code, 0) << run.log << run.errors;
+    EXPECT_NE(run.log.find("segmentation failed"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("region-by-region road: no result"), std::string::npos) << run.log;
+    EXPECT_EQ(run.errors, "");
+    const Written w = CheckResult(input, out);
+    ASSERT_TRUE(w.read);
+    EXPECT_LE(std::abs(w.faces - faces), 0.1 * faces) << w.faces;
+  }
+}
+
+// The region-by-region result is made at the count of the remesher's result, itself up to 10 %
+// off the count asked: it is written only within 10 % of the count asked too. On the capped
+// cylinder of 2 000 triangles at 1 760 faces the remesher makes 1 792, the regions 1 938 (10.1 %
+// over), fewer irregular vertices and nearer.
+TEST(QVRTqmClosedRoadTest, ConvertWritesNoRegionsResultOffTheCountAsked) {
+  const struct {
+    int triangles, faces;
+  } cases[] = {
+      {2000, 1760},
+  };
+  for (const auto& c : cases) {
+    const std::string stem = "capped-cylinder." + std::to_string(c.triangles) + ".asked." + std::to_string(c.faces);
+    SCOPED_TRACE(stem);
+    const std::string in = Scratch(stem + ".obj"), out = Scratch(stem + ".quads.obj");
+    ASSERT_EQ(std::system((std::string(QVRTQM_MAKE_CAD_PARTS) + " capped-cylinder " + std::to_string(c.triangles) +
+                           " " + in + " > /dev/null").c_str()),
+              0);
+    const Mesh input = ReadTriangles(in);
+    const DriverRun run = Driver("convert " + in + " " + out + " --faces " + std::to_string(c.faces) + " --quiet",
+                                 Scratch(stem + ".log"));
+    ASSERT_EQ(run.code, 0) << run.log;
+    EXPECT_NE(run.log.find("region-by-region road at about"), std::string::npos) << run.log;
+    const Written w = CheckResult(input, out);
+    ASSERT_TRUE(w.read);
+    EXPECT_LE(std::abs(w.faces - c.faces), 0.1 * c.faces) << w.faces;
   }
 }
 
