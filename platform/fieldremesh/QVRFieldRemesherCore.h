@@ -6,6 +6,7 @@
 #include <Eigen/Geometry>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -29,6 +30,27 @@ struct PointPieces {
     if (a != b) Root[std::max(a, b)] = std::min(a, b);
   }
   std::vector<uint32_t> Root;
+};
+
+/// Cells of side Cell of a regular grid, counted from the cell of a low corner and clamped to 21 bits
+/// a coordinate, so that a mesh far from the origin or a tiny cell cannot overflow them; points
+/// clamped together share a cell. Key packs a cell (and its neighbours, wrapping) into 63 bits.
+struct GridCells {
+  GridCells(float iCell, const Vec3& iLow) : Cell(iCell) {
+    for (int d = 0; d < 3; ++d) Base[d] = std::floor(iLow[d] / iCell);
+  }
+  Eigen::Vector3i Of(const Vec3& p) const {
+    Eigen::Vector3i c;
+    for (int d = 0; d < 3; ++d) c[d] = int(std::clamp(double(std::floor(p[d] / Cell)) - Base[d], 0.0, double(kMask)));
+    return c;
+  }
+  static uint64_t Key(const Eigen::Vector3i& c) {
+    return (uint64_t(uint32_t(c.x()) & kMask) << 42) | (uint64_t(uint32_t(c.y()) & kMask) << 21) |
+           uint64_t(uint32_t(c.z()) & kMask);
+  }
+  static constexpr uint32_t kMask = 0x1FFFFFu;
+  float Cell;
+  double Base[3];
 };
 
 /// Constraint kinds of a vertex: none, a lattice line through Pos along Dir, a lattice point at Pos.

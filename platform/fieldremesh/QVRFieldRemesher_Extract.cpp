@@ -1474,13 +1474,13 @@ void RetileQuads(const Level& L, const SurfaceProjector& iProjector, std::vector
 // the spacing.
 std::vector<uint32_t> Homes(const Level& iFinest, float iScale, const QVRFieldRemesherResult& iResult) {
   const float cell = std::max(iScale, 1e-12f);
-  auto cellOf = [&](const Vec3& p) {
-    return Eigen::Vector3i(int(std::floor(p.x() / cell)), int(std::floor(p.y() / cell)), int(std::floor(p.z() / cell)));
-  };
-  auto key = [](const Eigen::Vector3i& c) {
-    return (uint64_t(uint32_t(c.x()) & 0x1FFFFF) << 42) | (uint64_t(uint32_t(c.y()) & 0x1FFFFF) << 21) |
-           uint64_t(uint32_t(c.z()) & 0x1FFFFF);
-  };
+  Vec3 low = Vec3::Zero();
+  if (iFinest.Size() > 0) low = iFinest.V[0];
+  for (uint32_t v = 0; v < iFinest.Size(); ++v) low = low.cwiseMin(iFinest.V[v]);
+  for (const Vec3& p : iResult.Points) low = low.cwiseMin(p);
+  const GridCells cells(cell, low);
+  auto cellOf = [&](const Vec3& p) { return cells.Of(p); };
+  auto key = [](const Eigen::Vector3i& c) { return GridCells::Key(c); };
   std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
   for (uint32_t v = 0; v < iFinest.Size(); ++v) grid[key(cellOf(iFinest.V[v]))].push_back(v);
   std::vector<uint32_t> home(iResult.Points.size(), 0);

@@ -441,13 +441,12 @@ bool AwayFromResultPoints(const Level& iFinest, const QVRFieldRemesherResult& iR
   // The points in cells of the largest reach, each vertex looking into the 27 cells around its own.
   const float cell = kFarShare * iSpacing;
   if (!(cell > 0.f)) return false;
-  auto cellOf = [&](const Vec3& p) {
-    return Eigen::Vector3i(int(std::floor(p.x() / cell)), int(std::floor(p.y() / cell)), int(std::floor(p.z() / cell)));
-  };
-  auto key = [](const Eigen::Vector3i& c) {
-    return (uint64_t(uint32_t(c.x()) & 0x1FFFFFu) << 42) | (uint64_t(uint32_t(c.y()) & 0x1FFFFFu) << 21) |
-           uint64_t(uint32_t(c.z()) & 0x1FFFFFu);
-  };
+  Vec3 low = iResult.Points.front();
+  for (const Vec3& p : iResult.Points) low = low.cwiseMin(p);
+  for (size_t v = 0; v < iFinest.Size(); ++v) low = low.cwiseMin(iFinest.V[v]);
+  const GridCells grid(cell, low);
+  auto cellOf = [&](const Vec3& p) { return grid.Of(p); };
+  auto key = [](const Eigen::Vector3i& c) { return GridCells::Key(c); };
   std::vector<std::pair<uint64_t, uint32_t>> cells(iResult.Points.size());
   for (uint32_t i = 0; i < cells.size(); ++i) cells[i] = {key(cellOf(iResult.Points[i])), i};
   std::sort(cells.begin(), cells.end());

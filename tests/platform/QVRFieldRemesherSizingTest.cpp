@@ -50,6 +50,34 @@ TEST(QVRFieldRemesherSizingTest, PointPiecesAreRootedAtTheirSmallestPoint) {
 
 // The distance of a point to a result is the one to its nearest face, among the faces of its
 // largest pieces only: a piece cut off from the rest does not hold the input it lies on.
+// Grid cells count from the low corner's cell: points of one cell of the plain grid share a cell,
+// neighbours stay neighbours, and a tiny cell far from the origin stays in range (clamped).
+TEST(QVRFieldRemesherSizingTest, GridCellsStayInRangeFarFromTheOrigin) {
+  const struct {
+    float cell;
+    Vec3 low, a, b;  // a and b in one cell of the plain grid
+  } cases[] = {
+      {0.5f, Vec3(-3.f, -3.f, -3.f), Vec3(0.1f, 0.2f, 0.3f), Vec3(0.4f, 0.45f, 0.49f)},
+      {0.5f, Vec3(10.f, 10.f, 10.f), Vec3(10.1f, 10.2f, 10.3f), Vec3(10.4f, 10.45f, 10.49f)},
+      {1e-9f, Vec3(1000.f, 0.f, 0.f), Vec3(1000.f, 0.f, 0.f), Vec3(1000.f, 0.f, 0.f)},
+      {1e-9f, Vec3(-1e9f, 0.f, 0.f), Vec3(1e9f, 1e-6f, 0.f), Vec3(1e9f, 1e-6f, 0.f)},
+  };
+  for (const auto& c : cases) {
+    const QVRFieldCore::GridCells grid(c.cell, c.low);
+    const Eigen::Vector3i ca = grid.Of(c.a), cb = grid.Of(c.b);
+    EXPECT_EQ(ca, cb);
+    for (int d = 0; d < 3; ++d) {
+      EXPECT_GE(ca[d], 0);
+      EXPECT_LE(ca[d], int(QVRFieldCore::GridCells::kMask));
+    }
+    EXPECT_EQ(grid.Of(c.low), Eigen::Vector3i::Zero());
+    // The neighbours of a cell are looked up by adding -1 to 1 to each coordinate.
+    EXPECT_NE(QVRFieldCore::GridCells::Key(ca + Eigen::Vector3i(1, 0, 0)), QVRFieldCore::GridCells::Key(ca));
+  }
+  const QVRFieldCore::GridCells plain(0.5f, Vec3(-3.f, -3.f, -3.f));
+  EXPECT_EQ(plain.Of(Vec3(0.6f, 0.f, 0.f)) - plain.Of(Vec3(0.4f, 0.f, 0.f)), Eigen::Vector3i(1, 0, 0));
+}
+
 TEST(QVRFieldRemesherSizingTest, DistanceToResultIsToTheNearestFaceOfTheLargestPieces) {
   struct Case {
     const char* name;
