@@ -27,7 +27,6 @@
 #include "QVRIPolyMesh.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
-#include "QVRObjFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,19 +83,6 @@ void BM_RemeshClosedShape(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(faces));
 }
 
-// The triangles of an OBJ file; empty when it cannot be read.
-OpenMeshes::Mesh ReadTriangles(const std::string& path) {
-  OpenMeshes::Mesh mesh;
-  QVRObjFile file;
-  std::string error;
-  if (!file.Read(path, error)) return mesh;
-  for (int v = 0; v < file.GetNbVertices(); ++v)
-    mesh.points.push_back({file.xyz[3 * v], file.xyz[3 * v + 1], file.xyz[3 * v + 2]});
-  for (const std::vector<int>& f : file.faces)
-    if (f.size() == 3) mesh.triangles.push_back({f[0], f[1], f[2]});
-  return mesh;
-}
-
 // "KIND TRIANGLES" of make_cad_parts, or nullptr for the bracket of make_closed_meshes.
 const char* const kCadParts[] = {"capped-cylinder 13000", "filleted-block 13000", "holed-block 13000", nullptr};
 const char* const kCadNames[] = {"capped-cylinder", "filleted-block", "holed-block", "bracket"};
@@ -112,7 +98,7 @@ void BM_ConvertCadPart(benchmark::State& state) {
   OpenMeshes::Mesh input;
   if (kCadParts[part]) {
     if (std::system((std::string(QVRTQM_MAKE_CAD_PARTS) + " " + kCadParts[part] + " " + in + " > /dev/null").c_str()) == 0)
-      input = ReadTriangles(in);
+      input = OpenMeshes::ReadTriangles(in);
   } else {
     input = ClosedMeshes::Bracket(1.0);
     if (!OpenMeshes::WriteObj(input, kCadNames[part], in.c_str())) input = OpenMeshes::Mesh();

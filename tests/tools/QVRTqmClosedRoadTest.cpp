@@ -21,13 +21,12 @@
 #include "QVRDylVertex.h"
 #include "QVRMeshValidity.h"
 #include "QVRObjBaseMeshIO.h"
-#include "QVRObjFile.h"
 #include "QVRPolyMeshImpl.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
 #include "QVRRefHolder.h"
 #include "QVRSurfaceDistance.h"
 #include "closed_meshes.h"
-#include "open_meshes.h"
+#include "open_mesh_polygons.h"
 
 namespace {
 
@@ -190,17 +189,19 @@ struct Shape {
   const char* part = nullptr;  // "SHAPE TRIANGLES" of make_cad_parts, the input instead of `make`
 };
 
-// The triangles of an OBJ file of vertices and triangles; empty when it cannot be read.
-Mesh ReadTriangles(const std::string& path) {
-  Mesh mesh;
-  QVRObjFile file;
-  std::string error;
-  if (!file.Read(path, error)) return mesh;
-  for (int v = 0; v < file.GetNbVertices(); ++v)
-    mesh.points.push_back({file.xyz[3 * v], file.xyz[3 * v + 1], file.xyz[3 * v + 2]});
-  for (const std::vector<int>& f : file.faces)
-    if (f.size() == 3) mesh.triangles.push_back({f[0], f[1], f[2]});
-  return mesh;
+using OpenMeshes::ReadTriangles;
+
+// The generator's file of a CAD part ("KIND TRIANGLES" of make_cad_parts) written to `path`, read
+// back as written (its coordinates rounded otherwise give another lattice); empty when not made.
+Mesh CadPart(const std::string& part, const std::string& path) {
+  if (std::system((std::string(QVRTQM_MAKE_CAD_PARTS) + " " + part + " " + path + " > /dev/null").c_str()) != 0)
+    return Mesh();
+  return ReadTriangles(path);
+}
+
+// `convert IN OUT --faces N --quiet`.
+DriverRun ConvertAt(const std::string& in, const std::string& out, int faces, const std::string& logPath) {
+  return Driver("convert " + in + " " + out + " --faces " + std::to_string(faces) + " --quiet", logPath);
 }
 
 // A pure quad result within 10 % of `faces`, with few irregular vertices.
@@ -238,9 +239,8 @@ TEST_P(QVRTqmClosedRoadTableTest, EveryResultKeepsTheShapesTopologyAndCount) {
   const std::string in = Scratch(stem + ".obj"), out = Scratch(stem + ".quads.obj");
   Mesh input;
   if (shape.part) {
-    // The generator's file as written: its coordinates rounded otherwise give another lattice.
-    ASSERT_EQ(std::system((std::string(QVRTQM_MAKE_CAD_PARTS) + " " + shape.part + " " + in + " > /dev/null").c_str()), 0);
-    input = ReadTriangles(in);
+    input = CadPart(shape.part, in);
+    ASSERT_FALSE(input.triangles.empty());
   } else {
     input = shape.make(shape.density);
     ASSERT_TRUE(OpenMeshes::WriteObj(input, shape.name, in.c_str()));
@@ -383,12 +383,9 @@ TEST(QVRTqmClosedRoadTest, ConvertWritesTheRegionsResultOfAFilletedPartWhenItDoe
     const std::string stem = "capped-cylinder." + std::to_string(c.triangles) + "." + std::to_string(c.faces);
     SCOPED_TRACE(stem);
     const std::string in = Scratch(stem + ".obj"), out = Scratch(stem + ".quads.obj");
-    ASSERT_EQ(std::system((std::string(QVRTQM_MAKE_CAD_PARTS) + " capped-cylinder " + std::to_string(c.triangles) +
-                           " " + in + " > /dev/null").c_str()),
-              0);
-    const Mesh input = ReadTriangles(in);
-    const DriverRun run = Driver("convert " + in + " " + out + " --faces " + std::to_string(c.faces) + " --quiet",
-                                 Scratch(stem + ".log"));
+    const Mesh input = CadPart("capped-cylinder " + std::to_string(c.triangles), in);
+    ASSERT_FALSE(input.triangles.empty());
+    const DriverRun run = ConvertAt(in, out, c.faces, Scratch(stem + ".log"));
     ASSERT_EQ(run.code, 0) << run.log;
     EXPECT_NE(run.log.find("region-by-region result kept"), std::string::npos) << run.log;
     const Written w = CheckResult(input, out);
@@ -456,12 +453,9 @@ TEST(QVRTqmClosedRoadTest, ConvertWritesNoRegionsResultOffTheCountAsked) {
     const std::string stem = "capped-cylinder." + std::to_string(c.triangles) + ".asked." + std::to_string(c.faces);
     SCOPED_TRACE(stem);
     const std::string in = Scratch(stem + ".obj"), out = Scratch(stem + ".quads.obj");
-    ASSERT_EQ(std::system((std::string(QVRTQM_MAKE_CAD_PARTS) + " capped-cylinder " + std::to_string(c.triangles) +
-                           " " + in + " > /dev/null").c_str()),
-              0);
-    const Mesh input = ReadTriangles(in);
-    const DriverRun run = Driver("convert " + in + " " + out + " --faces " + std::to_string(c.faces) + " --quiet",
-                                 Scratch(stem + ".log"));
+    const Mesh input = CadPart("capped-cylinder " + std::to_string(c.triangles), in);
+    ASSERT_FALSE(input.triangles.empty());
+    const DriverRun run = ConvertAt(in, out, c.faces, Scratch(stem + ".log"));
     ASSERT_EQ(run.code, 0) << run.log;
     EXPECT_NE(run.log.find("region-by-region road at about"), std::string::npos) << run.log;
     const Written w = CheckResult(input, out);
