@@ -204,6 +204,16 @@ DriverRun ConvertAt(const std::string& in, const std::string& out, int faces, co
   return Driver("convert " + in + " " + out + " --faces " + std::to_string(faces) + " --quiet", logPath);
 }
 
+// The capped cylinder of `triangles` through `convert --faces faces`, in files named after `stem`:
+// the input read back (`oInput`, empty when not made) and the run; `oOut` the result's path.
+DriverRun ConvertCappedCylinder(int triangles, int faces, const std::string& stem, Mesh& oInput, std::string& oOut) {
+  const std::string in = Scratch(stem + ".obj");
+  oOut = Scratch(stem + ".quads.obj");
+  oInput = CadPart("capped-cylinder " + std::to_string(triangles), in);
+  if (oInput.triangles.empty()) return DriverRun();
+  return ConvertAt(in, oOut, faces, Scratch(stem + ".log"));
+}
+
 // A pure quad result within 10 % of `faces`, with few irregular vertices.
 void ExpectSuccessAt(const Shape& shape, const Mesh& input, const std::string& out, int faces) {
   const Written w = CheckResult(input, out);
@@ -382,10 +392,10 @@ TEST(QVRTqmClosedRoadTest, ConvertWritesTheRegionsResultOfAFilletedPartWhenItDoe
   for (const auto& c : cases) {
     const std::string stem = "capped-cylinder." + std::to_string(c.triangles) + "." + std::to_string(c.faces);
     SCOPED_TRACE(stem);
-    const std::string in = Scratch(stem + ".obj"), out = Scratch(stem + ".quads.obj");
-    const Mesh input = CadPart("capped-cylinder " + std::to_string(c.triangles), in);
+    Mesh input;
+    std::string out;
+    const DriverRun run = ConvertCappedCylinder(c.triangles, c.faces, stem, input, out);
     ASSERT_FALSE(input.triangles.empty());
-    const DriverRun run = ConvertAt(in, out, c.faces, Scratch(stem + ".log"));
     ASSERT_EQ(run.code, 0) << run.log;
     EXPECT_NE(run.log.find("region-by-region result kept"), std::string::npos) << run.log;
     const Written w = CheckResult(input, out);
@@ -452,10 +462,10 @@ TEST(QVRTqmClosedRoadTest, ConvertWritesNoRegionsResultOffTheCountAsked) {
   for (const auto& c : cases) {
     const std::string stem = "capped-cylinder." + std::to_string(c.triangles) + ".asked." + std::to_string(c.faces);
     SCOPED_TRACE(stem);
-    const std::string in = Scratch(stem + ".obj"), out = Scratch(stem + ".quads.obj");
-    const Mesh input = CadPart("capped-cylinder " + std::to_string(c.triangles), in);
+    Mesh input;
+    std::string out;
+    const DriverRun run = ConvertCappedCylinder(c.triangles, c.faces, stem, input, out);
     ASSERT_FALSE(input.triangles.empty());
-    const DriverRun run = ConvertAt(in, out, c.faces, Scratch(stem + ".log"));
     ASSERT_EQ(run.code, 0) << run.log;
     EXPECT_NE(run.log.find("region-by-region road at about"), std::string::npos) << run.log;
     const Written w = CheckResult(input, out);
