@@ -67,7 +67,7 @@ void PrintUsage(FILE* out) {
                "       qvrtqm quadcover IN.obj OUT.obj [--quiet]\n"
                "       qvrtqm extrapolate IN.obj OUT.obj [--quiet]\n"
                "  info      read a triangle mesh (Wavefront OBJ) and report its vertices, triangles, border loops,\n"
-               "            connected components and area\n"
+               "            connected components and area; a file of polygons is judged valid on its faces\n"
                "  convert   convert a triangle mesh into a quad-dominant base mesh written as OBJ (quads as quads)\n"
                "            --constraints FILE  lines 'loop VALUE V1 V2 ...' (closed) or 'chain VALUE V1 V2 ...'\n"
                "                                (open) of 1-based vertex numbers; '#' starts a comment. Without it\n"
@@ -182,7 +182,21 @@ int RunInfo(DriverInput& input) {
   std::printf("triangles: %d\n", polygon->GetNbTriangles(false));
   ReportBorders(factory, polygon, "");
   ReportComponents(factory, polygon);
-  ReportValidity(QVRMeshValidity(polygon), std::cout);
+  // A polygon file (a written base mesh) is judged on its faces as given, not on their fans.
+  QVRObjFile obj;
+  std::string error;
+  const bool polygons = obj.Read(input.Path(), error) &&
+                        std::any_of(obj.faces.begin(), obj.faces.end(), [](const auto& f) { return f.size() > 3; });
+  if (!polygons) {
+    ReportValidity(QVRMeshValidity(polygon), std::cout);
+    return 0;
+  }
+  const long long longer = std::count_if(obj.faces.begin(), obj.faces.end(), [](const auto& f) { return f.size() > 3; });
+  std::printf("faces: %zu (%lld of more than three corners)\n", obj.faces.size(), longer);
+  std::vector<QVRMathPoint> points;
+  points.reserve(obj.xyz.size() / 3);
+  for (size_t k = 0; k + 2 < obj.xyz.size(); k += 3) points.emplace_back(obj.xyz[k], obj.xyz[k + 1], obj.xyz[k + 2]);
+  ReportValidity(QVRMeshValidity(points, obj.faces), std::cout);
   return 0;
 }
 
