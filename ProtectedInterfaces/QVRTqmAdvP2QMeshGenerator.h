@@ -89,7 +89,7 @@ public:
   }
   /// Held loops (default off): a region of three or more border loops is converted with every
   /// loop held whole as an iso line (QVRTqmP2QConstraintsGenerator::SetHoldEveryLoop), and on the
-  /// one-pass road with gradient flows added along its open boundaries where the border strays
+  /// one-pass road with gradient flows added along its boundaries where the border strays
   /// from the chord between two flow ends by more than 0.3 % of the polygon's diagonal.
   void WithHeldLoops(unsigned char held) { m_heldLoops = held != 0; }
   /// Whether some region of the last run has three or more border loops.
@@ -198,9 +198,10 @@ private:
   /// gradient flows of AddChordFlows before the insertion points.
   QVRDylDiag RunP2Q(QVRTqmPolygonToBaseMesh* driver, QVRListPtrQVRTqmP2QFlowInsertionPoint& points,
                     const QVRTqmMeshRegionBoundary** boundaries, int n, bool held);
-  /// Gradient flows inserted along the region's open boundaries: each stretch between two gradient
-  /// flow ends (or a boundary end) is cut into equal pieces, up to 16, until the boundary between
-  /// the ends of every piece lies within `tolerance` of their chord. The number inserted.
+  /// Gradient flows inserted along the region's boundaries: each stretch between two gradient flow
+  /// ends (or an open boundary's end; round a closed loop, from its last flow end to its first) is
+  /// cut into equal pieces, up to 16, until the boundary between the ends of every piece lies
+  /// within `tolerance` of their chord. A closed loop without flow end gets none. The number inserted.
   int AddChordFlows(QVRTqmPolygonToBaseMesh* driver, const QVRTqmMeshRegionBoundary** boundaries, int n,
                     double tolerance);
   /// The region's constraints, generated: a new generator (one reference, the caller's) in

@@ -1169,42 +1169,57 @@ QVRRefHolder<QVRDylMesh> ConvertByRegionsNear(QVRGeoFactory& factory, QVRFyrPoly
   const auto within = [faces](int got) { return std::abs(got - faces) <= kNearTolerance * faces; };
   JoinedMesh kept;
   int keptFaces = 0;
+  RegionFlows keptFlows;
+  bool manyLoops = false;
   // One conversion; the faces made, 0 when it failed. Of the results within the tolerance the one
   // of fewest irregular vertices is kept (of as many, the nearer the count), else the one nearest it.
-  const auto convert = [&](const RegionFlows& flows) {
+  // A result with every loop held must also lie no farther from the input than kFitShare of the
+  // diagonal or the result kept.
+  const auto convert = [&](const RegionFlows& flows, bool held) {
     JoinedMesh joined;
     const bool made = onBox ? ConvertOnBox(factory, polygon, flows, joined)
-                            : ConvertSegmented(factory, polygon, connexity.Get(), flows, false, joined) == 0;
+                            : ConvertSegmented(factory, polygon, connexity.Get(), flows, false, joined, nullptr,
+                                               held) == 0;
     if (!made) return 0;
+    manyLoops = manyLoops || joined.manyLoops;
     const int got = joined.mesh->GetNbFaces();
-    std::printf("%d gradient and %d iso flows per region: %d faces, %d irregular vertices\n", flows.gradient,
-                flows.iso, got, joined.irregularVertices);
+    std::printf("%d gradient and %d iso flows per region%s: %d faces, %d irregular vertices, %.2g %% of the "
+                "diagonal\n",
+                flows.gradient, flows.iso, held ? " with every loop held" : "", got, joined.irregularVertices,
+                100.0 * joined.share);
     const bool nearer = std::abs(got - faces) < std::abs(keptFaces - faces);
+    const bool near = !held || !kept.mesh || joined.share <= std::max(kFitShare, kept.share);
     const bool better = !kept.mesh ||
-                        (within(got) ? !within(keptFaces) || joined.irregularVertices < kept.irregularVertices ||
-                                           (joined.irregularVertices == kept.irregularVertices && nearer)
-                                     : !within(keptFaces) && nearer);
-    if (better) kept = joined, keptFaces = got;
+                        (near && (within(got) ? !within(keptFaces) || joined.irregularVertices < kept.irregularVertices ||
+                                                    (joined.irregularVertices == kept.irregularVertices && nearer)
+                                              : !within(keptFaces) && nearer));
+    if (better) kept = joined, keptFaces = got, keptFlows = flows;
     return got;
   };
-  RegionFlows flows = LibraryFlows(factory, polygon, connexity.Get());
-  for (int conversion = 0; conversion < kNearConversions; ++conversion) {
-    const int got = convert(flows);
-    if (got == 0) break;
-    if (within(got)) {
-      // A row of flows more or fewer moves the irregular vertices as much as it moves the count.
-      for (int step : {-1, 1}) {
-        const RegionFlows next{std::max(2, flows.gradient + step), std::max(2, flows.iso + step)};
-        const double factor = double(next.gradient * next.iso) / double(flows.gradient * flows.iso);
-        if (within(static_cast<int>(std::lround(got * factor)))) convert(next);
+  // From `flows`, scaled towards the count asked, then a row of flows more and fewer.
+  const auto search = [&](RegionFlows flows, bool held) {
+    for (int conversion = 0; conversion < kNearConversions; ++conversion) {
+      const int got = convert(flows, held);
+      if (got == 0) break;
+      if (within(got)) {
+        // A row of flows more or fewer moves the irregular vertices as much as it moves the count.
+        for (int step : {-1, 1}) {
+          const RegionFlows next{std::max(2, flows.gradient + step), std::max(2, flows.iso + step)};
+          const double factor = double(next.gradient * next.iso) / double(flows.gradient * flows.iso);
+          if (within(static_cast<int>(std::lround(got * factor)))) convert(next, held);
+        }
+        break;
       }
-      break;
+      const double factor = std::sqrt(static_cast<double>(faces) / got);
+      const RegionFlows next{std::max(2, static_cast<int>(std::lround(flows.gradient * factor))),
+                             std::max(2, static_cast<int>(std::lround(flows.iso * factor)))};
+      if (next.gradient == flows.gradient && next.iso == flows.iso) break;
+      flows = next;
     }
-    const double factor = std::sqrt(static_cast<double>(faces) / got);
-    const RegionFlows next{std::max(2, static_cast<int>(std::lround(flows.gradient * factor))),
-                           std::max(2, static_cast<int>(std::lround(flows.iso * factor)))};
-    if (next.gradient == flows.gradient && next.iso == flows.iso) break;
-    flows = next;
-  }
+  };
+  search(LibraryFlows(factory, polygon, connexity.Get()), false);
+  // Regions of three or more border loops get rings round their inner loops when every loop is
+  // held; that layout starts from the counts kept.
+  if (!onBox && manyLoops && kept.mesh) search(keptFlows, true);
   return kept.mesh;
 }
