@@ -537,7 +537,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,
   // A field held at every loop takes all the gradient flows through the rims and the longer outer
   // loop alike: their ends lie wider apart on the outer loop, and the bands would cut its corners.
   if (held) {
-    const int added = AddChordFlows(driver, boundaries, n, kHeldChordShare * m_polygon->GetBoundingBox().GetDiagonal());
+    const int added = AddChordFlows(driver, boundaries, n, kHeldChordShare * m_polygon->GetBoundingBox().GetDiagonal(), m_heldRings);
     out << "Boucles tenues : " << added << " flots de gradient ajoutes\n";
   }
   for (int i = 1; i <= points.Size(); ++i) {
@@ -559,7 +559,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,
 }
 
 int QVRTqmAdvP2QMeshGenerator::AddChordFlows(QVRTqmPolygonToBaseMesh* driver,
-                                             const QVRTqmMeshRegionBoundary** boundaries, int n, double tolerance) {
+                                             const QVRTqmMeshRegionBoundary** boundaries, int n, double tolerance, bool closedLoops) {
   if (!driver || !m_polygon || tolerance <= 0.0) return 0;
   // The ends of the gradient flows (a flow may be broken into pieces by null points).
   std::vector<QVRMathPoint> ends;
@@ -627,7 +627,7 @@ int QVRTqmAdvP2QMeshGenerator::AddChordFlows(QVRTqmPolygonToBaseMesh* driver,
     // A closed loop's stretches run round it: the last one from the last end to the first.
     const double length = line.at.back();
     if (line.closed) {
-      if (line.ends.empty()) continue;
+      if (!closedLoops || line.ends.empty()) continue;
       line.ends.push_back(line.ends.front() + length);
     }
     auto pointAt = [&line, length](double a) {
