@@ -1215,9 +1215,12 @@ QVRRefHolder<QVRDylMesh> ConvertByRegionsNear(QVRGeoFactory& factory, QVRFyrPoly
     if (better) kept = joined, keptFaces = got, keptFlows = flows;
     return got;
   };
-  // From `flows`, scaled towards the count asked, then a row of flows more and fewer.
+  // From `flows`, scaled towards the count asked, then a row of flows more and fewer; counts
+  // already converted are not converted again.
   const auto search = [&](RegionFlows flows, bool held) {
+    std::set<std::pair<int, int>> tried;
     for (int conversion = 0; conversion < kNearConversions; ++conversion) {
+      if (!tried.insert({flows.gradient, flows.iso}).second) break;
       const int got = convert(flows, held);
       if (got == 0) break;
       if (within(got)) {
@@ -1225,7 +1228,8 @@ QVRRefHolder<QVRDylMesh> ConvertByRegionsNear(QVRGeoFactory& factory, QVRFyrPoly
         for (int step : {-1, 1}) {
           const RegionFlows next{std::max(2, flows.gradient + step), std::max(2, flows.iso + step)};
           const double factor = double(next.gradient * next.iso) / double(flows.gradient * flows.iso);
-          if (within(static_cast<int>(std::lround(got * factor)))) convert(next, held);
+          if (within(static_cast<int>(std::lround(got * factor))) && tried.insert({next.gradient, next.iso}).second)
+            convert(next, held);
         }
         break;
       }

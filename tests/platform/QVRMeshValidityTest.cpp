@@ -119,8 +119,9 @@ TEST(QVRMeshValidityTest, CrossesItselfTellsFacesWhoseCornersAreOutOfOrder) {
   };
   const Case cases[] = {
       {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false},
-      {"bow tie", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, true},
-      {"bow tie, tilted", {{0, 0, 0}, {1, 0, 1}, {0, 1, 0}, {1, 1, 1}}, true},
+      // Two corners swapped: the larger loop gives the normal (a bow tie of equal loops has no area).
+      {"bow tie", {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0.5, 1, 0}}, true},
+      {"bow tie, tilted", {{0, 0, 0}, {2, 0, 1}, {0, 1, 0}, {0.5, 1, 0.25}}, true},
       {"not convex", {{0, 0, 0}, {2, 0, 0}, {1, 0.5, 0}, {2, 2, 0}, {0, 2, 0}}, false},
       {"bent along a diagonal", {{0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0, 1, 0}}, false},
       // The rim side of a face along a hole, its last side back across the rim.
