@@ -424,8 +424,10 @@ int FacesCrossingThemselves(const std::string& path) {
 }
 
 // The holed block (genus 2) converted region by region with rings round its holes, every border
-// loop of its caps held: 14 irregular vertices of 1 955 at both counts, 0.43 % of the diagonal from
-// the input (46 with the caps' grid cut by the holes, whose held layout folded at the hole rims).
+// loop of its caps held: 22 irregular vertices of 1 959 at both counts, 0.42 % of the diagonal from
+// the input, no face crossing itself (46 with the caps a grid cut by the holes: their held layout
+// folded at the hole rims, whose flows stood too far apart; with the rim flows but the moves before
+// the welds that leave a face crossing itself, 14 irregular and one such face).
 TEST(QVRTqmClosedRoadTest, ConvertGivesTheHoledBlockRingsRoundItsHoles) {
   const struct {
     int faces;
