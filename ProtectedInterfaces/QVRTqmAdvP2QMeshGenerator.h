@@ -92,6 +92,11 @@ public:
   /// one-pass road with gradient flows added along its open boundaries where the border strays
   /// from the chord between two flow ends by more than 0.3 % of the polygon's diagonal.
   void WithHeldLoops(unsigned char held) { m_heldLoops = held != 0; }
+  /// Rings round the held loops (default off; with held loops only): the gradient flows are added
+  /// round the closed boundaries too (the hole rims, whose flows otherwise stand too far apart for
+  /// the first ring of faces to follow the rim), and before each weld a side's vertex is not moved
+  /// where a face round it would come to cross itself.
+  void WithRingsRoundHeldLoops(unsigned char rings) { m_heldRings = rings != 0; }
   /// Whether some region of the last run has three or more border loops.
   bool HasManyLoopRegion() const { return m_manyLoopRegion; }
   int GetRegionGradientFlows() const { return m_regionGradientFlows; }
@@ -198,11 +203,13 @@ private:
   /// gradient flows of AddChordFlows before the insertion points.
   QVRDylDiag RunP2Q(QVRTqmPolygonToBaseMesh* driver, QVRListPtrQVRTqmP2QFlowInsertionPoint& points,
                     const QVRTqmMeshRegionBoundary** boundaries, int n, bool held);
-  /// Gradient flows inserted along the region's open boundaries: each stretch between two gradient
-  /// flow ends (or a boundary end) is cut into equal pieces, up to 16, until the boundary between
-  /// the ends of every piece lies within `tolerance` of their chord. The number inserted.
+  /// Gradient flows inserted along the region's open boundaries, and with `closedLoops` its closed
+  /// ones too: each stretch between two gradient flow ends (or an open boundary's end; round a
+  /// closed loop, from its last flow end to its first) is cut into equal pieces, up to 16, until
+  /// the boundary between the ends of every piece lies within `tolerance` of their chord. A closed
+  /// loop without flow end gets none. The number inserted.
   int AddChordFlows(QVRTqmPolygonToBaseMesh* driver, const QVRTqmMeshRegionBoundary** boundaries, int n,
-                    double tolerance);
+                    double tolerance, bool closedLoops);
   /// The region's constraints, generated: a new generator (one reference, the caller's) in
   /// `constraints` and 0, or the generator's failure with `constraints` null (51 fatal through
   /// `fatal` when memory runs out).
@@ -292,6 +299,7 @@ private:
   bool m_extrapoleMode = false;
   bool m_saveIntermediateMeshes = false;
   bool m_heldLoops = false;
+  bool m_heldRings = false;
   bool m_manyLoopRegion = false;
   int m_regionGradientFlows = 25;
   int m_regionIsoFlows = 25;

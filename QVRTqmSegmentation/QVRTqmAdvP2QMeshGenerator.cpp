@@ -38,7 +38,7 @@ constexpr double kSamePoint = 1e-6;
 constexpr short kBorderEdgeTag = 999;
 // Rounds of flow requests of the regions that cannot follow.
 constexpr int kRequestRounds = 3;
-// Held loops: the farthest an open boundary may stray from the chord between two gradient flow
+// Held loops: the farthest a boundary may stray from the chord between two gradient flow
 // ends, as a share of the polygon's diagonal, and the most pieces a stretch is cut into.
 constexpr double kHeldChordShare = 0.003;
 constexpr int kHeldMostPieces = 16;
@@ -537,7 +537,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,
   // A field held at every loop takes all the gradient flows through the rims and the longer outer
   // loop alike: their ends lie wider apart on the outer loop, and the bands would cut its corners.
   if (held) {
-    const int added = AddChordFlows(driver, boundaries, n, kHeldChordShare * m_polygon->GetBoundingBox().GetDiagonal());
+    const int added = AddChordFlows(driver, boundaries, n, kHeldChordShare * m_polygon->GetBoundingBox().GetDiagonal(), m_heldRings);
     out << "Boucles tenues : " << added << " flots de gradient ajoutes\n";
   }
   for (int i = 1; i <= points.Size(); ++i) {
@@ -559,7 +559,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunP2Q(QVRTqmPolygonToBaseMesh* driver,
 }
 
 int QVRTqmAdvP2QMeshGenerator::AddChordFlows(QVRTqmPolygonToBaseMesh* driver,
-                                             const QVRTqmMeshRegionBoundary** boundaries, int n, double tolerance) {
+                                             const QVRTqmMeshRegionBoundary** boundaries, int n, double tolerance, bool closedLoops) {
   if (!driver || !m_polygon || tolerance <= 0.0) return 0;
   // The ends of the gradient flows (a flow may be broken into pieces by null points).
   std::vector<QVRMathPoint> ends;
@@ -621,11 +621,17 @@ int QVRTqmAdvP2QMeshGenerator::AddChordFlows(QVRTqmPolygonToBaseMesh* driver,
   }
   int added = 0;
   for (Line& line : lines) {
-    if (line.closed) continue;
     std::sort(line.ends.begin(), line.ends.end());
     line.ends.erase(std::unique(line.ends.begin(), line.ends.end(), [](double a, double b) { return b - a < 1e-9; }),
                     line.ends.end());
-    auto pointAt = [&line](double a) {
+    // A closed loop's stretches run round it: the last one from the last end to the first.
+    const double length = line.at.back();
+    if (line.closed) {
+      if (!closedLoops || line.ends.empty()) continue;
+      line.ends.push_back(line.ends.front() + length);
+    }
+    auto pointAt = [&line, length](double a) {
+      if (line.closed && a >= length) a -= length;
       size_t s = 0;
       while (s + 2 < line.points.size() && line.at[s + 1] < a) ++s;
       const double piece = line.at[s + 1] - line.at[s];
@@ -639,7 +645,9 @@ int QVRTqmAdvP2QMeshGenerator::AddChordFlows(QVRTqmPolygonToBaseMesh* driver,
       const double l2 = d.Dot(d);
       double far = 0.0;
       for (size_t i = 0; i < line.points.size(); ++i) {
-        if (line.at[i] <= from || line.at[i] >= to) continue;
+        double at = line.at[i];
+        if (line.closed && at <= from) at += length;
+        if (at <= from || at >= to) continue;
         const double t = l2 > 0.0 ? std::min(1.0, std::max(0.0, (line.points[i] - a).Dot(d) / l2)) : 0.0;
         far = std::max(far, line.points[i].DistanceTo(a + d * t));
       }

@@ -181,19 +181,36 @@ struct Row {
   }
 };
 
+// The faces round `v` that cross themselves.
+int CrossedAround(const QVRDylVertex* v) {
+  QVRListPtrQVRDylFace* around = nullptr;
+  const_cast<QVRDylVertex*>(v)->GetIncidentFaces(around);
+  int crossed = 0;
+  for (const QVRDylFace* f : around ? around->Vector() : std::vector<QVRDylFace*>()) {
+    std::vector<QVRMathPoint> corners;
+    for (int k = 1; f && k <= f->GetNbVertices(); ++k) corners.push_back(f->GetVertex(k)->GetPoint());
+    crossed += QVRMeshValidity::CrossesItself(corners);
+  }
+  return crossed;
+}
+
 // Vertex i of `row` moved to face the other side, with vertex `with` of `withRow` moved with it
-// (or none), and the folds round them before the move.
+// (or none), and the folds round them before the move (faces folded over each other, and with
+// `crossings` faces crossing themselves).
 struct Move {
   const Row* row;
   size_t i;
   const Row* withRow;
   size_t with;
+  bool crossings;
   int folds;
 
   QVRDylVertex* Vertex() const { return row->vertices[i]; }
   int Folds() const {
-    return QVRJoxBasicJoinMeshesOperator::FoldsAround(Vertex()) +
-           (withRow ? QVRJoxBasicJoinMeshesOperator::FoldsAround(withRow->vertices[with]) : 0);
+    const auto folds = [this](const QVRDylVertex* v) {
+      return QVRJoxBasicJoinMeshesOperator::FoldsAround(v) + (crossings ? CrossedAround(v) : 0);
+    };
+    return folds(Vertex()) + (withRow ? folds(withRow->vertices[with]) : 0);
   }
   bool Moved() const { return !(Vertex()->GetPoint() == row->points[i]); }
   void Undo() const {
@@ -230,9 +247,10 @@ int Settle(const std::vector<Move>& moves) {
 // to the weld. Otherwise every vertex of the shorter row is paired, in order, with the vertex of
 // the longer row nearest in relative arc length (for open rows of lengths more than a fifth apart,
 // the relative arc length of its nearest point along the longer row) and moved onto it; the longer
-// row stays. Moves that fold faces over are taken back (Settle). Open rows whose ends do not meet
-// are left as they are. Returns the number of vertices moved.
-int AlignSides(const QVRListPtrQVRDylEdge& first, const QVRListPtrQVRDylEdge& second, bool closed) {
+// row stays. Moves that fold faces over (with `crossings`, or leave a face crossing itself) are
+// taken back (Settle). Open rows whose ends do not meet are left as they are. Returns the number
+// of vertices moved.
+int AlignSides(const QVRListPtrQVRDylEdge& first, const QVRListPtrQVRDylEdge& second, bool closed, bool crossings) {
   if (first.IsEmpty() || second.IsEmpty()) return 0;
   const std::vector<QVRDylVertex*> a = ChainVertices(first, closed);
   const std::vector<QVRDylVertex*> c = ChainVertices(second, closed);
@@ -252,7 +270,7 @@ int AlignSides(const QVRListPtrQVRDylEdge& first, const QVRListPtrQVRDylEdge& se
   const Row rowA(a, closed), rowB(b, closed);
   std::vector<Move> moves;
   auto record = [&](const Row& row, size_t i, const Row* withRow) {
-    moves.push_back({&row, i, withRow, i, 0});
+    moves.push_back({&row, i, withRow, i, crossings, 0});
     moves.back().folds = moves.back().Folds();
   };
   if (a.size() == b.size()) {
@@ -587,7 +605,7 @@ QVRDylDiag QVRTqmAdvP2QMeshGenerator::RunMergeBetweenSubmeshes() {
                         std::all_of(first->Vector().begin(), first->Vector().end(),
                                     [](const QVRDylEdge* e) { return e && e->GetNbFaces() == 2; });
     if (joined) continue;
-    if (const int moved = AlignSides(*first, *second, boundary->IsClosed() != 0))
+    if (const int moved = AlignSides(*first, *second, boundary->IsClosed() != 0, m_heldLoops && m_heldRings))
       out << "Vertex alignés sur l'autre côté: " << moved << "\n";
     QVRJoxBasicJoinMeshesOperator join;
     join.SetInsertVerticesMode();

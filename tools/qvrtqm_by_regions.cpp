@@ -722,6 +722,19 @@ struct JoinedMesh {
   std::string failure;
 };
 
+// The faces of the mesh that cross themselves (QVRMeshValidity::CrossesItself).
+int FacesCrossingThemselves(QVRDylMesh* mesh) {
+  QVRListPtrQVRDylFace* faces = nullptr;
+  if (!mesh || mesh->GetFaces(faces) < 1 || !faces) return 0;
+  int crossing = 0;
+  for (const QVRDylFace* face : faces->Vector()) {
+    std::vector<QVRMathPoint> corners;
+    for (int k = 1; face && k <= face->GetNbVertices(); ++k) corners.push_back(face->GetVertex(k)->GetPoint());
+    crossing += QVRMeshValidity::CrossesItself(corners);
+  }
+  return crossing;
+}
+
 void MeasureQuadsAndValences(JoinedMesh& joined) {
   QVRDylMesh* mesh = joined.mesh.Get();
   const QVRMeshValidity report(mesh);
@@ -800,13 +813,15 @@ void SmoothFromBox(QVRFyrPolygon* polygon, QVRRefHolder<QVRDylMesh>& ioMesh) {
 // valid, of the input's topology and within kFarShare of its diagonal. With `last` false a
 // failure is only reported on a line of its own (another segmentation is tried); with `last` it
 // goes to `result.failure`, the run's error unless a result kept aside is written. With
-// `heldLoops`, the regions of three or more border loops are converted with every loop held.
+// `heldLoops`, the regions of three or more border loops are converted with every loop held, and
+// with `rings` too with rings round their inner loops (WithRingsRoundHeldLoops).
 int ConvertSegmented(QVRGeoFactory& factory, QVRFyrPolygon* polygon, QVRTqmMeshRegionsConnexity* connexity,
                      const RegionFlows& flows, bool last, JoinedMesh& result, BoxLayout* box = nullptr,
-                     bool heldLoops = false) {
+                     bool heldLoops = false, bool rings = false) {
   QVRTqmAdvP2QMeshGenerator generator(&factory, polygon, connexity);
   generator.WithJoinMode(1);
   generator.WithHeldLoops(heldLoops ? 1 : 0);
+  generator.WithRingsRoundHeldLoops(rings ? 1 : 0);
   generator.SetRegionFlowCounts(flows.gradient, flows.iso);
   if (box) box->Show(true, connexity);
   const QVRDylDiag diag = generator.Run();
@@ -1169,42 +1184,66 @@ QVRRefHolder<QVRDylMesh> ConvertByRegionsNear(QVRGeoFactory& factory, QVRFyrPoly
   const auto within = [faces](int got) { return std::abs(got - faces) <= kNearTolerance * faces; };
   JoinedMesh kept;
   int keptFaces = 0;
+  RegionFlows keptFlows;
+  bool manyLoops = false;
   // One conversion; the faces made, 0 when it failed. Of the results within the tolerance the one
   // of fewest irregular vertices is kept (of as many, the nearer the count), else the one nearest it.
-  const auto convert = [&](const RegionFlows& flows) {
+  // A result with rings round the held loops must also lie no farther from the input than
+  // kFitShare of the diagonal or the result kept, and have no face crossing itself.
+  const auto convert = [&](const RegionFlows& flows, bool held) {
     JoinedMesh joined;
     const bool made = onBox ? ConvertOnBox(factory, polygon, flows, joined)
-                            : ConvertSegmented(factory, polygon, connexity.Get(), flows, false, joined) == 0;
+                            : ConvertSegmented(factory, polygon, connexity.Get(), flows, false, joined, nullptr,
+                                               held, held) == 0;
     if (!made) return 0;
+    manyLoops = manyLoops || joined.manyLoops;
     const int got = joined.mesh->GetNbFaces();
-    std::printf("%d gradient and %d iso flows per region: %d faces, %d irregular vertices\n", flows.gradient,
-                flows.iso, got, joined.irregularVertices);
+    const int crossing = held ? FacesCrossingThemselves(joined.mesh.Get()) : 0;
+    std::printf("%d gradient and %d iso flows per region%s: %d faces, %d irregular vertices, %.2g %% of the "
+                "diagonal",
+                flows.gradient, flows.iso, held ? " with rings round the held loops" : "", got,
+                joined.irregularVertices, 100.0 * joined.share);
+    if (crossing > 0) std::printf(", %d face%s crossing %s", crossing, crossing == 1 ? "" : "s",
+                                  crossing == 1 ? "itself" : "themselves");
+    std::printf("\n");
     const bool nearer = std::abs(got - faces) < std::abs(keptFaces - faces);
+    const bool near = !held || !kept.mesh || (crossing == 0 && joined.share <= std::max(kFitShare, kept.share));
     const bool better = !kept.mesh ||
-                        (within(got) ? !within(keptFaces) || joined.irregularVertices < kept.irregularVertices ||
-                                           (joined.irregularVertices == kept.irregularVertices && nearer)
-                                     : !within(keptFaces) && nearer);
-    if (better) kept = joined, keptFaces = got;
+                        (near && (within(got) ? !within(keptFaces) || joined.irregularVertices < kept.irregularVertices ||
+                                                    (joined.irregularVertices == kept.irregularVertices && nearer)
+                                              : !within(keptFaces) && nearer));
+    if (better) kept = joined, keptFaces = got, keptFlows = flows;
     return got;
   };
-  RegionFlows flows = LibraryFlows(factory, polygon, connexity.Get());
-  for (int conversion = 0; conversion < kNearConversions; ++conversion) {
-    const int got = convert(flows);
-    if (got == 0) break;
-    if (within(got)) {
-      // A row of flows more or fewer moves the irregular vertices as much as it moves the count.
-      for (int step : {-1, 1}) {
-        const RegionFlows next{std::max(2, flows.gradient + step), std::max(2, flows.iso + step)};
-        const double factor = double(next.gradient * next.iso) / double(flows.gradient * flows.iso);
-        if (within(static_cast<int>(std::lround(got * factor)))) convert(next);
+  // From `flows`, scaled towards the count asked, then a row of flows more and fewer; counts
+  // already converted are not converted again.
+  const auto search = [&](RegionFlows flows, bool held) {
+    std::set<std::pair<int, int>> tried;
+    for (int conversion = 0; conversion < kNearConversions; ++conversion) {
+      if (!tried.insert({flows.gradient, flows.iso}).second) break;
+      const int got = convert(flows, held);
+      if (got == 0) break;
+      if (within(got)) {
+        // A row of flows more or fewer moves the irregular vertices as much as it moves the count.
+        for (int step : {-1, 1}) {
+          const RegionFlows next{std::max(2, flows.gradient + step), std::max(2, flows.iso + step)};
+          const double factor = double(next.gradient * next.iso) / double(flows.gradient * flows.iso);
+          if (within(static_cast<int>(std::lround(got * factor))) && tried.insert({next.gradient, next.iso}).second)
+            convert(next, held);
+        }
+        break;
       }
-      break;
+      const double factor = std::sqrt(static_cast<double>(faces) / got);
+      const RegionFlows next{std::max(2, static_cast<int>(std::lround(flows.gradient * factor))),
+                             std::max(2, static_cast<int>(std::lround(flows.iso * factor)))};
+      if (next.gradient == flows.gradient && next.iso == flows.iso) break;
+      flows = next;
     }
-    const double factor = std::sqrt(static_cast<double>(faces) / got);
-    const RegionFlows next{std::max(2, static_cast<int>(std::lround(flows.gradient * factor))),
-                           std::max(2, static_cast<int>(std::lround(flows.iso * factor)))};
-    if (next.gradient == flows.gradient && next.iso == flows.iso) break;
-    flows = next;
-  }
+  };
+  search(LibraryFlows(factory, polygon, connexity.Get()), false);
+  // Regions of three or more border loops get rings round their inner loops when every loop is
+  // held (the caps of a holed block instead of a grid cut by the holes); that layout starts from
+  // the counts kept.
+  if (!onBox && manyLoops && kept.mesh) search(keptFlows, true);
   return kept.mesh;
 }

@@ -452,6 +452,23 @@ bool QVRMeshValidity::Folded(const std::vector<QVRMathPoint>& first, const std::
   return AreFolded(geometry(first), geometry(second), foldCos);
 }
 
+bool QVRMeshValidity::CrossesItself(const std::vector<QVRMathPoint>& p) {
+  const std::size_t n = p.size();
+  if (n < 4) return false;
+  QVRMathVector normal;
+  for (std::size_t k = 0; k < n; ++k) normal = normal + (p[k] - QVRMathPoint()).Cross(p[(k + 1) % n] - QVRMathPoint());
+  if (!(normal.Norm() > 0.0)) return false;
+  // Which side of the line a-b the point c lies on, seen along the normal.
+  const auto side = [&](std::size_t a, std::size_t b, std::size_t c) { return (p[b] - p[a]).Cross(p[c] - p[a]).Dot(normal); };
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      const std::size_t b = (i + 1) % n, d = (j + 1) % n;
+      if (side(i, b, j) * side(i, b, d) < 0.0 && side(j, d, i) * side(j, d, b) < 0.0) return true;
+    }
+  return false;
+}
+
 bool QVRMeshValidity::IsValid() const {
   return m_nbFaces > 0 && m_nbNonManifoldEdges == 0 && m_nbPinchedVertices == 0 && m_nbRepeatedCornerFaces == 0 &&
          m_nbZeroAreaFaces == 0 && m_nbFoldedEdges == 0;

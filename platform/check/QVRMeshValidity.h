@@ -53,6 +53,11 @@ public:
   /// Whether two faces across an edge, given by their corners' points, are folded as defined above:
   /// both have area and their normals lie more than kFoldAngleDegrees apart.
   static bool Folded(const std::vector<QVRMathPoint>& first, const std::vector<QVRMathPoint>& second);
+  /// Whether two sides of a face, given by its corners' points in order, that share no corner
+  /// cross as seen along the face's (Newell) normal: its corners out of order, the face folded
+  /// over itself. Not one of the faults of the report; false for fewer than four corners or a face
+  /// without normal.
+  static bool CrossesItself(const std::vector<QVRMathPoint>& corners);
 
   /// At least one face and none of the faults listed above.
   bool IsValid() const;

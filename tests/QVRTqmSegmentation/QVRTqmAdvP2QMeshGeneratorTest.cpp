@@ -632,6 +632,60 @@ TEST(QVRTqmAdvP2QMeshGeneratorTest, HeldLoopsChangeOnlyTheRegionsOfThreeLoops) {
   }
 }
 
+// Rings round the held loops add gradient flows round the closed boundaries too, never fewer than
+// held loops alone (the slab's square holes follow the chords between its flow ends already); the
+// joined mesh stays closed and valid, and a mesh without regions of three loops (the cube) is not
+// changed by them. The round holes of a holed block get their rings in the closed-road tests.
+TEST(QVRTqmAdvP2QMeshGeneratorTest, RingsRoundHeldLoopsKeepTheJoinClosedAndValid) {
+  struct Shape {
+    const char* name;
+    std::function<QVRTestMesh()> mesh;
+    bool manyLoops;
+  };
+  const Shape shapes[] = {{"cube", [] { return QVRTestSurfaces::Box(6, 1.0); }, false},
+                          {"double_torus_slab", [] { return QVRTestSurfaces::DoubleTorusSlab(4); }, true}};
+  // The flows added in the regions of three loops, as their lines print them; -1 for no line.
+  const auto added = [](const std::string& text) {
+    const std::string line = "Boucles tenues : ";
+    int sum = -1;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+      sum = std::max(sum, 0) + std::atoi(text.c_str() + at + line.size());
+    return sum;
+  };
+  for (const Shape& shape : shapes) {
+    std::vector<int> faces, flows;
+    for (bool rings : {false, true}) {
+      SCOPED_TRACE(std::string(shape.name) + (rings ? " with rings" : ""));
+      QVRTqmSegmentedPolygon s(shape.mesh());
+      ASSERT_EQ(s.Diag(), QVRDylDiag_OK);
+      QVRTqmAdvP2QMeshGenerator generator(s.Factory(), s.Polygon(), s.Connexity());
+      generator.WithJoinMode(1);
+      generator.WithHeldLoops(1);
+      generator.WithRingsRoundHeldLoops(rings ? 1 : 0);
+      QVRTestDebugCapture debug;
+      const QVRDylDiag diag = generator.Run();
+      const std::string text = debug.Text();
+      ASSERT_EQ(diag, QVRDylDiag_OK) << text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+      QVRDylMesh* mesh = generator.GetBaseMesh();
+      ASSERT_NE(mesh, nullptr);
+      EXPECT_NE(mesh->IsClosed(), 0);
+      const QVRMeshValidity report(mesh);
+      EXPECT_TRUE(report.IsValid()) << report.Failure();
+      faces.push_back(mesh->GetNbFaces());
+      flows.push_back(added(text));
+    }
+    ASSERT_EQ(flows.size(), 2u);
+    if (shape.manyLoops) {
+      EXPECT_GE(flows[0], 0);
+      EXPECT_GE(flows[1], flows[0]);
+    } else {
+      EXPECT_EQ(flows[0], -1);
+      EXPECT_EQ(flows[1], -1);
+      EXPECT_EQ(faces[0], faces[1]);
+    }
+  }
+}
+
 struct BaseMesh {
   QVRDylMesh* mesh = QVRDylCreateMesh();
   std::vector<QVRDylVertex*> v;

@@ -109,6 +109,34 @@ TEST(QVRMeshValidityTest, FoldedTellsTwoFacesAsTheReportCountsThem) {
   }
 }
 
+// A face crosses itself where two of its sides without a common corner cross, seen along its
+// normal; the report does not count it.
+TEST(QVRMeshValidityTest, CrossesItselfTellsFacesWhoseCornersAreOutOfOrder) {
+  struct Case {
+    const char* name;
+    std::vector<QVRMathPoint> corners;
+    bool crosses;
+  };
+  const Case cases[] = {
+      {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false},
+      // Two corners swapped: the larger loop gives the normal (a bow tie of equal loops has no area).
+      {"bow tie", {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0.5, 1, 0}}, true},
+      {"bow tie, tilted", {{0, 0, 0}, {2, 0, 1}, {0, 1, 0}, {0.5, 1, 0.25}}, true},
+      {"not convex", {{0, 0, 0}, {2, 0, 0}, {1, 0.5, 0}, {2, 2, 0}, {0, 2, 0}}, false},
+      {"bent along a diagonal", {{0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0, 1, 0}}, false},
+      // The rim side of a face along a hole, its last side back across the rim.
+      {"side back across", {{0, 0, 0}, {1, 0.2, 0}, {2, 0.2, 0}, {3, 0, 0}, {2.5, 1, 0}, {1.5, -0.5, 0}}, true},
+      {"triangle", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QVRMeshValidity::CrossesItself(c.corners), c.crosses);
+    std::vector<int> face(c.corners.size());
+    for (std::size_t k = 0; k < face.size(); ++k) face[k] = static_cast<int>(k);
+    EXPECT_EQ(QVRMeshValidity(c.corners, {face}).IsValid(), true);
+  }
+}
+
 TEST(QVRMeshValidityTest, EulerCharacteristicAndBordersPerComponent) {
   std::vector<QVRMathPoint> points;
   Faces faces;

@@ -407,6 +407,56 @@ TEST(QVRTqmClosedRoadTest, ConvertWritesTheRegionsResultOfAFilletedPartWhenItDoe
   }
 }
 
+// Faces of the written result that cross themselves (QVRMeshValidity::CrossesItself), -1 when it
+// cannot be read.
+int FacesCrossingThemselves(const std::string& path) {
+  std::string error;
+  const auto mesh = QVRRefHolder<QVRDylMesh>::Adopt(QVRObjBaseMeshIO::Read(path, error));
+  QVRListPtrQVRDylFace* faces = nullptr;
+  if (!mesh || mesh->GetFaces(faces) < 1 || !faces) return -1;
+  int crossing = 0;
+  for (const QVRDylFace* f : faces->Vector()) {
+    std::vector<QVRMathPoint> corners;
+    for (int k = 1; f && k <= f->GetNbVertices(); ++k) corners.push_back(f->GetVertex(k)->GetPoint());
+    crossing += QVRMeshValidity::CrossesItself(corners);
+  }
+  return crossing;
+}
+
+// The holed block (genus 2) converted region by region with rings round its holes, every border
+// loop of its caps held: 22 irregular vertices of 1 959 at both counts, 0.42 % of the diagonal from
+// the input, no face crossing itself (46 with the caps a grid cut by the holes: their held layout
+// folded at the hole rims, whose flows stood too far apart; with the rim flows but the moves before
+// the welds that leave a face crossing itself, 14 irregular and one such face).
+TEST(QVRTqmClosedRoadTest, ConvertGivesTheHoledBlockRingsRoundItsHoles) {
+  const struct {
+    int faces;
+    int irregular;  // inner vertices not of valence 4, at most
+    double within;  // the distance both ways, at most, as a share of the diagonal
+  } cases[] = {
+      {1800, 30, 0.01},
+      {2000, 30, 0.01},
+  };
+  const std::string in = Scratch("holed-block.13000.obj");
+  const Mesh input = CadPart("holed-block 13000", in);
+  ASSERT_FALSE(input.triangles.empty());
+  for (const auto& c : cases) {
+    const std::string stem = "holed-block.13000." + std::to_string(c.faces);
+    SCOPED_TRACE(stem);
+    const std::string out = Scratch(stem + ".quads.obj");
+    const DriverRun run = ConvertAt(in, out, c.faces, Scratch(stem + ".log"));
+    ASSERT_EQ(run.code, 0) << run.log;
+    EXPECT_NE(run.log.find("region-by-region result kept"), std::string::npos) << run.log;
+    const Written w = CheckResult(input, out);
+    ASSERT_TRUE(w.read);
+    EXPECT_LE(std::abs(w.faces - c.faces), 0.1 * c.faces) << w.faces;
+    EXPECT_LE(w.irregular, c.irregular) << w.irregular << " of " << w.vertices;
+    EXPECT_LE(w.inputDistance, c.within);
+    EXPECT_LE(FaceDistance(input, out), c.within);
+    EXPECT_EQ(FacesCrossingThemselves(out), 0);
+  }
+}
+
 // A run that writes its result prints no error line, whatever the region-by-region road met on
 // the way: the box with triangles of no area (a corner at the middle of the opposite side) does not
 // segment, the remesher's result is written.
