@@ -1,11 +1,14 @@
 #include "QVRTqmBaseMeshUnfold.h"
 
+#include "QVRTqmBaseMeshServices3.h"
 #include "QVRTqmRefHolder.h"
 
 #include "QVRDylMesh.h"
+#include "QVRGeoFactory.h"
 #include "QVRIPolyMesh.h"
 #include "QVRMathConstants.h"
 #include "QVRMathVector.h"
+#include "QVRMeshValidity.h"
 #include "QVRPolyPointMeshDistanceAccelerator.h"
 
 #include <algorithm>
@@ -44,6 +47,24 @@ QVRMathVector FaceNormal(const QVRDylFace* face) {
   return length > 0.0 ? sum * (1.0 / length) : sum;
 }
 
+// Two of the face's sides cross: its corners are out of order.
+bool CrossesItself(const QVRDylFace* face) {
+  std::vector<QVRMathPoint> corners;
+  for (int k = 1; k <= face->GetNbEdges(); ++k) corners.push_back(face->GetVertex(k)->GetPoint());
+  return QVRMeshValidity::CrossesItself(corners);
+}
+
+// A face without area as the validity report has it (sides running back over each other too).
+bool WithoutArea(const QVRDylFace* face) {
+  std::vector<QVRMathPoint> corners;
+  std::vector<int> order;
+  for (int k = 1; k <= face->GetNbEdges(); ++k) {
+    corners.push_back(face->GetVertex(k)->GetPoint());
+    order.push_back(k - 1);
+  }
+  return QVRMeshValidity(corners, {order}).GetNbZeroAreaFaces() > 0;
+}
+
 QVRMathPoint FaceCentre(const QVRDylFace* face) {
   QVRMathPoint centre(0.0, 0.0, 0.0);
   const int n = face->GetNbEdges();
@@ -77,11 +98,14 @@ std::vector<QVRDylFace*> Star(const QVRDylVertex* v) {
   return faces;
 }
 
-// How far the faces are from a sound shape: folded edges (counted once each), then faces without
-// area, corners at one point and corners turned against their face.
+// How far the faces are from a sound shape: folded edges (counted once each), faces crossing
+// themselves, then faces without area, corners at one point and corners turned against their face;
+// and apart, the faces the validity report finds without area.
 struct StarFaults {
   int folds = 0;
+  int crossed = 0;
   int flaws = 0;
+  int noArea = 0;  // faces without area as the validity report has them
 };
 
 StarFaults FaultsOf(const std::vector<QVRDylFace*>& star) {
@@ -96,6 +120,8 @@ StarFaults FaultsOf(const std::vector<QVRDylFace*>& star) {
       seen.push_back(edge);
       faults.folds += n * FaceNormal(other) < kFoldCosine;
     }
+    faults.crossed += CrossesItself(face);
+    faults.noArea += WithoutArea(face);
     const int m = face->GetNbEdges();
     QVRMathVector area(0.0, 0.0, 0.0);
     double longest = 0.0;
@@ -262,15 +288,49 @@ int QVRTqmBaseMeshUnfold::Run(QVRDylMesh* mesh, QVRIPolyMesh* surface, int round
     if (MoveOutOfFolds(folded, FixedVertices(mesh, folded), surface) == 0) break;
     folded = FoldedFaces(mesh);
   }
-  return static_cast<int>(folded.size());
+  if (!CrossedFaces(mesh).empty()) {
+    // Moves out of crossings are all undone when they leave faces overlapping that did not.
+    QVRGeoFactory factory;
+    int overlapsBefore = 0, overlapsAfter = 0;
+    QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(&factory, mesh, overlapsBefore);
+    QVRListPtrQVRDylVertex* vertices = nullptr;
+    std::vector<std::pair<QVRDylVertex*, QVRMathPoint>> saved;
+    if (mesh->GetVertices(vertices) > 0 && vertices)
+      for (QVRDylVertex* v : vertices->Vector())
+        if (v && !v->IsRemoved()) saved.emplace_back(v, v->GetPoint());
+    for (int round = 0; round < rounds; ++round) {
+      const std::vector<QVRDylFace*> crossed = CrossedFaces(mesh);
+      if (crossed.empty() || MoveCorners(crossed, FixedVertices(mesh, crossed), surface, true) == 0) break;
+    }
+    QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(&factory, mesh, overlapsAfter);
+    if (overlapsAfter > overlapsBefore)
+      for (const auto& [v, p] : saved) v->SetPoint(p);
+  }
+  return static_cast<int>(FoldedFaces(mesh).size());
+}
+
+std::vector<QVRDylFace*> QVRTqmBaseMeshUnfold::CrossedFaces(QVRDylMesh* mesh) {
+  std::vector<QVRDylFace*> crossed;
+  for (QVRDylFace* face : LiveFaces(mesh))
+    if (CrossesItself(face)) crossed.push_back(face);
+  return crossed;
 }
 
 int QVRTqmBaseMeshUnfold::MoveOutOfFolds(const std::vector<QVRDylFace*>& folded,
                                          const std::unordered_set<const QVRDylVertex*>& fixed, QVRIPolyMesh* surface) {
+  return MoveCorners(folded, fixed, surface, false);
+}
+
+int QVRTqmBaseMeshUnfold::MoveCorners(const std::vector<QVRDylFace*>& faces,
+                                      const std::unordered_set<const QVRDylVertex*>& fixed, QVRIPolyMesh* surface,
+                                      bool crossings) {
+  // The count a move lowers (folded edges, or faces crossing themselves) and the one it may not raise.
+  const auto aim = [crossings](const StarFaults& f) { return crossings ? f.crossed : f.folds; };
+  const auto kept = [crossings](const StarFaults& f) { return crossings ? f.folds : f.crossed; };
   const Accelerator target = AcceleratorOf(surface);
   if (!target) return 0;
   std::vector<QVRDylVertex*> corners;
-  for (const QVRDylFace* face : folded)
+  for (const QVRDylFace* face : faces)
     for (int k = 1; k <= face->GetNbEdges(); ++k)
       if (std::find(corners.begin(), corners.end(), face->GetVertex(k)) == corners.end()) corners.push_back(face->GetVertex(k));
   int moved = 0;
@@ -278,7 +338,7 @@ int QVRTqmBaseMeshUnfold::MoveOutOfFolds(const std::vector<QVRDylFace*>& folded,
     if (v->IsRemoved() || !v->IsInner() || fixed.count(v)) continue;
     const std::vector<QVRDylFace*> star = Star(v);
     const StarFaults was = FaultsOf(star);
-    if (was.folds == 0) continue;
+    if (aim(was) == 0) continue;
     const double reach = FarthestCentre(star, *target.Get());
     QVRListPtrQVRDylEdge* edges = nullptr;
     if (v->GetEdgeList(edges) == 0 || !edges) continue;
@@ -289,10 +349,11 @@ int QVRTqmBaseMeshUnfold::MoveOutOfFolds(const std::vector<QVRDylFace*>& folded,
       const QVRDylVertex* b = edge ? edge->GetEndVertex(nullptr) : nullptr;
       if (a && b && (a == v || b == v)) ends.push_back((a == v ? b : a)->GetPoint());
     }
-    // The candidate with the fewest folds, then the nearest; none that adds a flaw or lies farther.
+    // The candidate with the fewest of the aim's faults, then the nearest; none that adds a flaw or
+    // one of the other faults, or lies farther.
     bool found = false;
     QVRMathPoint best = start;
-    int bestFolds = was.folds;
+    int bestFolds = aim(was);
     double bestReach = reach;
     for (const QVRMathPoint& end : ends)
       for (double t : kMoveFractions) {
@@ -302,12 +363,14 @@ int QVRTqmBaseMeshUnfold::MoveOutOfFolds(const std::vector<QVRDylFace*>& folded,
         if (!target->Closest(start * (1.0 - t) + end * t, triangle, triangleCorners, foot, square)) continue;
         v->SetPoint(foot);
         const StarFaults now = FaultsOf(star);
-        if (now.folds > bestFolds || (now.folds == bestFolds && !found) || now.flaws > was.flaws) continue;
+        if (aim(now) > bestFolds || (aim(now) == bestFolds && !found) || now.flaws > was.flaws || kept(now) > kept(was) ||
+            now.noArea > was.noArea)
+          continue;
         const double nowReach = FarthestCentre(star, *target.Get());
-        if (nowReach > reach || (now.folds == bestFolds && nowReach >= bestReach)) continue;
+        if (nowReach > reach || (aim(now) == bestFolds && nowReach >= bestReach)) continue;
         found = true;
         best = foot;
-        bestFolds = now.folds;
+        bestFolds = aim(now);
         bestReach = nowReach;
       }
     v->SetPoint(best);

@@ -100,6 +100,27 @@ TEST(QVRTqmBaseMeshUnfoldTest, AFoldBesideACreaseIsMovedOutOntoTheSurface) {
   }
 }
 
+// The inner point (2, 2) pulled left past (1, 2) leaves the faces on its left crossing themselves,
+// every face still turned up, so no edge is folded: it is moved back along an edge, on the surface.
+TEST(QVRTqmBaseMeshUnfoldTest, AFaceCrossingItselfIsMovedOutOntoTheSurface) {
+  Fixture f;
+  f.At(2, 2)->SetPoint(QVRMathPoint(0.6, 2.0, 0.0));
+  ASSERT_EQ(QVRTqmBaseMeshUnfold::CrossedFaces(f.mesh).size(), 2u);
+  ASSERT_EQ(QVRMeshValidity(f.mesh).GetNbFoldedEdges(), 0) << QVRMeshValidity(f.mesh).Summary();
+  ASSERT_EQ(QVRMeshValidity(f.mesh).GetNbZeroAreaFaces(), 0) << QVRMeshValidity(f.mesh).Summary();
+  ASSERT_TRUE(QVRTqmBaseMeshUnfold::FoldedFaces(f.mesh).empty());
+  const QVRMathPoint left = f.At(1, 2)->GetPoint();
+
+  EXPECT_EQ(QVRTqmBaseMeshUnfold::Run(f.mesh, f.surface), 0);
+  EXPECT_TRUE(QVRTqmBaseMeshUnfold::CrossedFaces(f.mesh).empty());
+  const QVRMeshValidity report(f.mesh);
+  const QVRMathPoint moved = f.At(2, 2)->GetPoint();
+  EXPECT_TRUE(report.IsValid()) << report.Summary() << " at " << moved.x() << " " << moved.y();
+  EXPECT_GT(moved.x(), 1.0);
+  EXPECT_NEAR(moved.z(), 0.0, 1e-12);
+  EXPECT_EQ(f.At(1, 2)->GetPoint().DistanceTo(left), 0.0);
+}
+
 TEST(QVRTqmBaseMeshUnfoldTest, NothingMovesWithoutFoldOrWithoutSurface) {
   Fixture f;
   const QVRMathPoint centre = f.At(2, 2)->GetPoint();
