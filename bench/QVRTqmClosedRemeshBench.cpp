@@ -13,6 +13,14 @@
 // irregular_share, hausdorff as above, kept, and beside them the goal of a filleted part at 2000
 // faces: goal_irregular_share 0.015 and goal_hausdorff 0.01 (met 1 when both hold).
 // Rerun: qvrtqm_closed_remesh_bench --benchmark_filter=BM_ConvertCadPart
+//
+// BM_ConvertThinPlate: `qvrtqm convert PLATE OUT --faces N --quiet` on a closed box plate
+// 10 x 10 x 0.01 (ClosedMeshes::BoxPlate, 20 x 20 cells on each big face, one cell across its sides;
+// 1760 triangles), far thinner than a face, at 600 and 10 000 faces. Counters: code (the driver's
+// exit code; 3, no result keeps its topology), faces (0 without a result). Its thin bisection stops
+// at its bound, where all 64 passes made 2.2 million triangles at 10 000 faces: on one machine 18 s
+// at 600 faces and 27 s at 10 000, against 28 s and 112 s with the 64 passes.
+// Rerun: qvrtqm_closed_remesh_bench --benchmark_filter=BM_ConvertThinPlate
 
 #include "QVRTqmBaseMeshServices.h"
 #include "QVRTqmMesh2Quad.h"
@@ -30,7 +38,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -137,7 +148,29 @@ void BM_ConvertCadPart(benchmark::State& state) {
   factory.Remove(polygon);
 }
 
+void BM_ConvertThinPlate(benchmark::State& state) {
+  const int faces = static_cast<int>(state.range(0));
+  const std::string in = std::string(QVRTQM_SCRATCH) + "/thin-plate.obj";
+  const std::string out = std::string(QVRTQM_SCRATCH) + "/thin-plate.quads.obj";
+  if (!OpenMeshes::WriteObj(ClosedMeshes::BoxPlate(10.0, 10.0, 0.01, 20, 20), "thin plate", in.c_str())) {
+    state.SkipWithError("the plate could not be written");
+    return;
+  }
+  std::remove(out.c_str());
+  const std::string command = std::string(QVRTQM_DRIVER) + " convert " + in + " " + out + " --faces " +
+                              std::to_string(faces) + " --quiet > /dev/null 2>&1";
+  int code = -1;
+  for (auto _ : state) code = std::system(command.c_str());
+  state.counters["code"] = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+  std::string error;
+  QVRDylMesh* result = code == 0 ? QVRObjBaseMeshIO::Read(out, error) : nullptr;
+  state.counters["faces"] = result ? result->GetNbFaces() : 0;
+  if (result) result->Release();
+}
+
 }  // namespace
+
+BENCHMARK(BM_ConvertThinPlate)->Arg(600)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ConvertCadPart)
     ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kCadNames)) - 1, 1), {2000}})

@@ -282,6 +282,35 @@ inline Mesh Bracket(double density = 1.0) {
   return Polygonise(f, {-2.1, -1.3, -0.1}, {2.1, 1.3, 1.2}, 0.09 / density);
 }
 
+// A box plate of width x depth x height, built directly (not from a distance): nx x ny cells on each
+// big face, each cut into two triangles, and one cell across its sides; its vertices lie in line
+// across it. Oriented outwards, 4 (nx ny + nx + ny) triangles.
+inline Mesh BoxPlate(double width, double depth, double height, int nx, int ny) {
+  Mesh m;
+  auto at = [&](int i, int j, int k) { return (k * (ny + 1) + j) * (nx + 1) + i; };
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j <= ny; ++j)
+      for (int i = 0; i <= nx; ++i) m.points.push_back({width * i / nx, depth * j / ny, height * k});
+  auto quad = [&m](int a, int b, int c, int d) {
+    m.triangles.push_back({a, b, c});
+    m.triangles.push_back({a, c, d});
+  };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      quad(at(i, j, 0), at(i, j + 1, 0), at(i + 1, j + 1, 0), at(i + 1, j, 0));
+      quad(at(i, j, 1), at(i + 1, j, 1), at(i + 1, j + 1, 1), at(i, j + 1, 1));
+    }
+  for (int i = 0; i < nx; ++i) {
+    quad(at(i, 0, 0), at(i + 1, 0, 0), at(i + 1, 0, 1), at(i, 0, 1));
+    quad(at(i, ny, 0), at(i, ny, 1), at(i + 1, ny, 1), at(i + 1, ny, 0));
+  }
+  for (int j = 0; j < ny; ++j) {
+    quad(at(0, j, 0), at(0, j, 1), at(0, j + 1, 1), at(0, j + 1, 0));
+    quad(at(nx, j, 0), at(nx, j + 1, 0), at(nx, j + 1, 1), at(nx, j, 1));
+  }
+  return m;
+}
+
 // A scanned pebble: an ellipsoid with two gentle bulges, every point moved along its normal by a
 // noise of about 0.3 % of the diagonal, as a scanner leaves it. About 10000 triangles.
 inline Mesh NoisyScan(double density = 1.0) {

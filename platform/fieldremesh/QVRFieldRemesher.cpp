@@ -126,11 +126,18 @@ std::unordered_set<uint64_t> LineEdges(const QVRRemeshFaceMatrix& iF, const QVRR
   return lines;
 }
 
+// Triangles a bisection may make, at most, as a multiple of the count its limits call for.
+constexpr double kSubdivisionBudget = 4.0;
+
 // Longest-edge bisection until no edge is longer than its limit, so that the field sees every
 // lattice point of the output: iLineLimit on borders and creases, whose lattice points only the
 // line's own vertices can take, iLimit elsewhere, both times the smaller factor of the edge's ends
 // when ioFactor holds one per point (a midpoint gets the smaller). A triangle whose edge got a
-// midpoint from its neighbour is split at that point too.
+// midpoint from its neighbour is split at that point too. Such a split at an edge other than the
+// longest can cut ever thinner slivers round a vertex between finer and coarser limits, pass after
+// pass without end: the passes stop once the triangles are kSubdivisionBudget times the count that
+// the limits call for (each triangle's area over a quarter of its smallest limit squared, at least
+// one), which a bisection that ends stays well below.
 void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimit, float iLineLimit,
                float iSharpDegrees, std::vector<float>* ioFactor = nullptr) {
   std::unordered_set<uint64_t> lines = LineEdges(ioF, ioV, iSharpDegrees);
@@ -144,10 +151,21 @@ void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimi
     t = {a, m, o};
     triangles.push_back({m, b, o});
   };
+  auto limitOf = [&](uint32_t a, uint32_t b) {
+    float limit = !lines.empty() && lines.count(EdgeKey(a, b)) ? iLineLimit : iLimit;
+    if (ioFactor) limit *= std::min((*ioFactor)[a], (*ioFactor)[b]);
+    return limit;
+  };
+  double called = 0.0;
+  for (const std::array<uint32_t, 3>& t : triangles) {
+    const float limit = std::min({limitOf(t[0], t[1]), limitOf(t[1], t[2]), limitOf(t[2], t[0])});
+    const float area = 0.5f * (points[t[1]] - points[t[0]]).cross(points[t[2]] - points[t[0]]).norm();
+    called += std::max(1.0, double(area) / (0.25 * double(limit) * double(limit)));
+  }
   // Per pass, the edge each triangle splits is chosen in parallel from the state at the start of
   // the pass; the splits then run in triangle order.
   std::vector<int8_t> choice;
-  for (int pass = 0; pass < 64; ++pass) {
+  for (int pass = 0; pass < 64 && double(triangles.size()) <= kSubdivisionBudget * called; ++pass) {
     const size_t end = triangles.size();
     choice.assign(end, -1);
     tbb::parallel_for(size_t(0), end, [&](size_t i) {
@@ -155,8 +173,7 @@ void Subdivide(QVRRemeshFaceMatrix& ioF, QVRRemeshVertexMatrix& ioV, float iLimi
       float excess = 1.f;
       for (int k = 0; k < 3; ++k) {
         const uint32_t a = t[size_t(k)], b = t[size_t(k + 1) % 3];
-        float limit = !lines.empty() && lines.count(EdgeKey(a, b)) ? iLineLimit : iLimit;
-        if (ioFactor) limit *= std::min((*ioFactor)[a], (*ioFactor)[b]);
+        const float limit = limitOf(a, b);
         const float ratio = (points[b] - points[a]).squaredNorm() / (limit * limit);
         if (ratio > excess) excess = ratio, choice[i] = int8_t(k);
       }

@@ -524,4 +524,31 @@ TEST(QVRTqmClosedRoadTest, ConvertWritesNoRegionsResultOffTheCountAsked) {
   }
 }
 
+// A closed plate far thinner than a face gives no result of its topology at a count it is much
+// wider than thick for: the run fails (exit 3) with the reason, that no count up to its triangles
+// keeps it, and writes nothing. Its vertices lie in line across it, so that thickness rays meet the
+// far side at its vertices, and its thin bisection runs up to its bound.
+TEST(QVRTqmClosedRoadTest, ConvertRefusesAPlateThinnerThanAFace) {
+  const struct {
+    const char* name;
+    double width, depth, height;
+    int nx, ny, faces;
+  } cases[] = {
+      {"plate.10x2x0.01", 10.0, 2.0, 0.01, 20, 4, 600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = Scratch(std::string(c.name) + ".obj"), out = Scratch(std::string(c.name) + ".quads.obj");
+    ASSERT_TRUE(OpenMeshes::WriteObj(ClosedMeshes::BoxPlate(c.width, c.depth, c.height, c.nx, c.ny), c.name, in.c_str()));
+    std::remove(out.c_str());
+    const DriverRun run = ConvertAt(in, out, c.faces, Scratch(std::string(c.name) + ".log"));
+    EXPECT_EQ(run.code, 3) << run.log;
+    EXPECT_NE(run.log.find("no result within 10 % of " + std::to_string(c.faces) + " faces keeps the input's topology"),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("no count up to"), std::string::npos) << run.log;
+    EXPECT_FALSE(std::ifstream(out).good());
+  }
+}
+
 }  // namespace
