@@ -722,19 +722,6 @@ struct JoinedMesh {
   std::string failure;
 };
 
-// The faces of the mesh that cross themselves (QVRMeshValidity::CrossesItself).
-int FacesCrossingThemselves(QVRDylMesh* mesh) {
-  QVRListPtrQVRDylFace* faces = nullptr;
-  if (!mesh || mesh->GetFaces(faces) < 1 || !faces) return 0;
-  int crossing = 0;
-  for (const QVRDylFace* face : faces->Vector()) {
-    std::vector<QVRMathPoint> corners;
-    for (int k = 1; face && k <= face->GetNbVertices(); ++k) corners.push_back(face->GetVertex(k)->GetPoint());
-    crossing += QVRMeshValidity::CrossesItself(corners);
-  }
-  return crossing;
-}
-
 void MeasureQuadsAndValences(JoinedMesh& joined) {
   QVRDylMesh* mesh = joined.mesh.Get();
   const QVRMeshValidity report(mesh);
@@ -1198,7 +1185,7 @@ QVRRefHolder<QVRDylMesh> ConvertByRegionsNear(QVRGeoFactory& factory, QVRFyrPoly
     if (!made) return 0;
     manyLoops = manyLoops || joined.manyLoops;
     const int got = joined.mesh->GetNbFaces();
-    const int crossing = held ? FacesCrossingThemselves(joined.mesh.Get()) : 0;
+    const int crossing = held ? QVRMeshValidity(joined.mesh.Get()).GetNbFacesCrossingThemselves() : 0;
     std::printf("%d gradient and %d iso flows per region%s: %d faces, %d irregular vertices, %.2g %% of the "
                 "diagonal",
                 flows.gradient, flows.iso, held ? " with rings round the held loops" : "", got,

@@ -342,6 +342,12 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const Fac
     }
     geometry[f] = Geometry(points, corners + first, last - first);
     if (geometry[f].zeroArea) ++m_nbZeroAreaFaces;
+    if (last - first > 3 && !geometry[f].zeroArea) {
+      std::vector<QVRMathPoint> at;
+      at.reserve(last - first);
+      for (int i = first; i < last; ++i) at.push_back(points[corners[i]]);
+      if (CrossesItself(at)) ++m_nbCrossedFaces;
+    }
   }
   SortSides(sides, nbPoints);
 

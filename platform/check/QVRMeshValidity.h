@@ -77,6 +77,9 @@ public:
   int GetNbRepeatedCornerFaces() const { return m_nbRepeatedCornerFaces; }
   int GetNbZeroAreaFaces() const { return m_nbZeroAreaFaces; }
   int GetNbFoldedEdges() const { return m_nbFoldedEdges; }
+  /// Faces of four or more corners, with area, that cross themselves (CrossesItself); not one of
+  /// the faults of the report.
+  int GetNbFacesCrossingThemselves() const { return m_nbCrossedFaces; }
   int GetNbComponents() const { return static_cast<int>(m_euler.size()); }
   int GetNbBorderLoops() const { return m_nbBorderLoops; }
   /// One entry per component, components ordered by their lowest face.
@@ -119,6 +122,7 @@ private:
   int m_nbRepeatedCornerFaces = 0;
   int m_nbZeroAreaFaces = 0;
   int m_nbFoldedEdges = 0;
+  int m_nbCrossedFaces = 0;
   int m_nbBorderLoops = 0;
   std::vector<int> m_euler;
   std::vector<int> m_borderLoops;

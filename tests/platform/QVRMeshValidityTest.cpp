@@ -133,7 +133,9 @@ TEST(QVRMeshValidityTest, CrossesItselfTellsFacesWhoseCornersAreOutOfOrder) {
     EXPECT_EQ(QVRMeshValidity::CrossesItself(c.corners), c.crosses);
     std::vector<int> face(c.corners.size());
     for (std::size_t k = 0; k < face.size(); ++k) face[k] = static_cast<int>(k);
-    EXPECT_EQ(QVRMeshValidity(c.corners, {face}).IsValid(), true);
+    const QVRMeshValidity report(c.corners, {face});
+    EXPECT_EQ(report.IsValid(), true);
+    EXPECT_EQ(report.GetNbFacesCrossingThemselves(), c.crosses ? 1 : 0);
   }
 }
 

@@ -407,20 +407,11 @@ TEST(QVRTqmClosedRoadTest, ConvertWritesTheRegionsResultOfAFilletedPartWhenItDoe
   }
 }
 
-// Faces of the written result that cross themselves (QVRMeshValidity::CrossesItself), -1 when it
-// cannot be read.
+// Faces of the written result that cross themselves, -1 when it cannot be read.
 int FacesCrossingThemselves(const std::string& path) {
   std::string error;
   const auto mesh = QVRRefHolder<QVRDylMesh>::Adopt(QVRObjBaseMeshIO::Read(path, error));
-  QVRListPtrQVRDylFace* faces = nullptr;
-  if (!mesh || mesh->GetFaces(faces) < 1 || !faces) return -1;
-  int crossing = 0;
-  for (const QVRDylFace* f : faces->Vector()) {
-    std::vector<QVRMathPoint> corners;
-    for (int k = 1; f && k <= f->GetNbVertices(); ++k) corners.push_back(f->GetVertex(k)->GetPoint());
-    crossing += QVRMeshValidity::CrossesItself(corners);
-  }
-  return crossing;
+  return mesh ? QVRMeshValidity(mesh.Get()).GetNbFacesCrossingThemselves() : -1;
 }
 
 // The holed block (genus 2) converted region by region with rings round its holes, every border
