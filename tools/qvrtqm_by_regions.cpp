@@ -1175,8 +1175,8 @@ QVRRefHolder<QVRDylMesh> ConvertByRegionsNear(QVRGeoFactory& factory, QVRFyrPoly
   bool manyLoops = false;
   // One conversion; the faces made, 0 when it failed. Of the results within the tolerance the one
   // of fewest irregular vertices is kept (of as many, the nearer the count), else the one nearest it.
-  // A result with rings round the held loops must also lie no farther from the input than
-  // kFitShare of the diagonal or the result kept, and have no face crossing itself.
+  // No result with a face crossing itself is kept; one with rings round the held loops must also
+  // lie no farther from the input than kFitShare of the diagonal or the result kept.
   const auto convert = [&](const RegionFlows& flows, bool held) {
     JoinedMesh joined;
     const bool made = onBox ? ConvertOnBox(factory, polygon, flows, joined)
@@ -1185,7 +1185,7 @@ QVRRefHolder<QVRDylMesh> ConvertByRegionsNear(QVRGeoFactory& factory, QVRFyrPoly
     if (!made) return 0;
     manyLoops = manyLoops || joined.manyLoops;
     const int got = joined.mesh->GetNbFaces();
-    const int crossing = held ? QVRMeshValidity(joined.mesh.Get()).GetNbFacesCrossingThemselves() : 0;
+    const int crossing = QVRMeshValidity(joined.mesh.Get()).GetNbFacesCrossingThemselves();
     std::printf("%d gradient and %d iso flows per region%s: %d faces, %d irregular vertices, %.2g %% of the "
                 "diagonal",
                 flows.gradient, flows.iso, held ? " with rings round the held loops" : "", got,
@@ -1194,11 +1194,12 @@ QVRRefHolder<QVRDylMesh> ConvertByRegionsNear(QVRGeoFactory& factory, QVRFyrPoly
                                   crossing == 1 ? "itself" : "themselves");
     std::printf("\n");
     const bool nearer = std::abs(got - faces) < std::abs(keptFaces - faces);
-    const bool near = !held || !kept.mesh || (crossing == 0 && joined.share <= std::max(kFitShare, kept.share));
-    const bool better = !kept.mesh ||
-                        (near && (within(got) ? !within(keptFaces) || joined.irregularVertices < kept.irregularVertices ||
-                                                    (joined.irregularVertices == kept.irregularVertices && nearer)
-                                              : !within(keptFaces) && nearer));
+    const bool near = !held || !kept.mesh || joined.share <= std::max(kFitShare, kept.share);
+    const bool better = crossing == 0 &&
+                        (!kept.mesh ||
+                         (near && (within(got) ? !within(keptFaces) || joined.irregularVertices < kept.irregularVertices ||
+                                                     (joined.irregularVertices == kept.irregularVertices && nearer)
+                                               : !within(keptFaces) && nearer)));
     if (better) kept = joined, keptFaces = got, keptFlows = flows;
     return got;
   };
@@ -1227,10 +1228,11 @@ QVRRefHolder<QVRDylMesh> ConvertByRegionsNear(QVRGeoFactory& factory, QVRFyrPoly
       flows = next;
     }
   };
-  search(LibraryFlows(factory, polygon, connexity.Get()), false);
+  const RegionFlows first = LibraryFlows(factory, polygon, connexity.Get());
+  search(first, false);
   // Regions of three or more border loops get rings round their inner loops when every loop is
   // held (the caps of a holed block instead of a grid cut by the holes); that layout starts from
-  // the counts kept.
-  if (!onBox && manyLoops && kept.mesh) search(keptFlows, true);
+  // the counts kept (or the first ones).
+  if (!onBox && manyLoops) search(kept.mesh ? keptFlows : first, true);
   return kept.mesh;
 }

@@ -418,15 +418,19 @@ int FacesCrossingThemselves(const std::string& path) {
 // loop of its caps held: 22 irregular vertices of 1 959 at both counts, 0.42 % of the diagonal from
 // the input, no face crossing itself (46 with the caps a grid cut by the holes: their held layout
 // folded at the hole rims, whose flows stood too far apart; with the rim flows but the moves before
-// the welds that leave a face crossing itself, 14 irregular and one such face).
+// the welds that leave a face crossing itself, 14 irregular and one such face). At 2 200 the region
+// result within the count has a face crossing itself, so the remesher's is written (it wrote the
+// region result, 46 irregular vertices and that face).
 TEST(QVRTqmClosedRoadTest, ConvertGivesTheHoledBlockRingsRoundItsHoles) {
   const struct {
     int faces;
+    bool regions;   // the region-by-region result written
     int irregular;  // inner vertices not of valence 4, at most
     double within;  // the distance both ways, at most, as a share of the diagonal
   } cases[] = {
-      {1800, 30, 0.01},
-      {2000, 30, 0.01},
+      {1800, true, 30, 0.01},
+      {2000, true, 30, 0.01},
+      {2200, false, 90, 0.012},
   };
   const std::string in = Scratch("holed-block.13000.obj");
   const Mesh input = CadPart("holed-block 13000", in);
@@ -437,12 +441,12 @@ TEST(QVRTqmClosedRoadTest, ConvertGivesTheHoledBlockRingsRoundItsHoles) {
     const std::string out = Scratch(stem + ".quads.obj");
     const DriverRun run = ConvertAt(in, out, c.faces, Scratch(stem + ".log"));
     ASSERT_EQ(run.code, 0) << run.log;
-    EXPECT_NE(run.log.find("region-by-region result kept"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("region-by-region result kept") != std::string::npos, c.regions) << run.log;
     const Written w = CheckResult(input, out);
     ASSERT_TRUE(w.read);
     EXPECT_LE(std::abs(w.faces - c.faces), 0.1 * c.faces) << w.faces;
     EXPECT_LE(w.irregular, c.irregular) << w.irregular << " of " << w.vertices;
-    EXPECT_LE(w.inputDistance, c.within);
+    EXPECT_LE(w.inputDistance, c.within) << w.inputDistance;
     EXPECT_LE(FaceDistance(input, out), c.within);
     EXPECT_EQ(FacesCrossingThemselves(out), 0);
   }
