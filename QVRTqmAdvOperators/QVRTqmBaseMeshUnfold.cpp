@@ -47,13 +47,6 @@ QVRMathVector FaceNormal(const QVRDylFace* face) {
   return length > 0.0 ? sum * (1.0 / length) : sum;
 }
 
-// Two of the face's sides cross: its corners are out of order.
-bool CrossesItself(const QVRDylFace* face) {
-  std::vector<QVRMathPoint> corners;
-  for (int k = 1; k <= face->GetNbEdges(); ++k) corners.push_back(face->GetVertex(k)->GetPoint());
-  return QVRMeshValidity::CrossesItself(corners);
-}
-
 // A face without area as the validity report has it (sides running back over each other too).
 bool WithoutArea(const QVRDylFace* face) {
   std::vector<QVRMathPoint> corners;
@@ -120,7 +113,7 @@ StarFaults FaultsOf(const std::vector<QVRDylFace*>& star) {
       seen.push_back(edge);
       faults.folds += n * FaceNormal(other) < kFoldCosine;
     }
-    faults.crossed += CrossesItself(face);
+    faults.crossed += QVRMeshValidity::CrossesItself(face);
     faults.noArea += WithoutArea(face);
     const int m = face->GetNbEdges();
     QVRMathVector area(0.0, 0.0, 0.0);
@@ -288,7 +281,8 @@ int QVRTqmBaseMeshUnfold::Run(QVRDylMesh* mesh, QVRIPolyMesh* surface, int round
     if (MoveOutOfFolds(folded, FixedVertices(mesh, folded), surface) == 0) break;
     folded = FoldedFaces(mesh);
   }
-  if (!CrossedFaces(mesh).empty()) {
+  std::vector<QVRDylFace*> crossed = CrossedFaces(mesh);
+  if (!crossed.empty()) {
     // Moves out of crossings are all undone when they leave faces overlapping that did not.
     QVRGeoFactory factory;
     int overlapsBefore = 0, overlapsAfter = 0;
@@ -298,21 +292,22 @@ int QVRTqmBaseMeshUnfold::Run(QVRDylMesh* mesh, QVRIPolyMesh* surface, int round
     if (mesh->GetVertices(vertices) > 0 && vertices)
       for (QVRDylVertex* v : vertices->Vector())
         if (v && !v->IsRemoved()) saved.emplace_back(v, v->GetPoint());
-    for (int round = 0; round < rounds; ++round) {
-      const std::vector<QVRDylFace*> crossed = CrossedFaces(mesh);
-      if (crossed.empty() || MoveCorners(crossed, FixedVertices(mesh, crossed), surface, true) == 0) break;
+    for (int round = 0; round < rounds && !crossed.empty(); ++round) {
+      if (MoveCorners(crossed, FixedVertices(mesh, crossed), surface, true) == 0) break;
+      crossed = CrossedFaces(mesh);
     }
     QVRTqmBaseMeshServices3::check_self_intersection_in_basemesh(&factory, mesh, overlapsAfter);
     if (overlapsAfter > overlapsBefore)
       for (const auto& [v, p] : saved) v->SetPoint(p);
+    folded = FoldedFaces(mesh);
   }
-  return static_cast<int>(FoldedFaces(mesh).size());
+  return static_cast<int>(folded.size());
 }
 
 std::vector<QVRDylFace*> QVRTqmBaseMeshUnfold::CrossedFaces(QVRDylMesh* mesh) {
   std::vector<QVRDylFace*> crossed;
   for (QVRDylFace* face : LiveFaces(mesh))
-    if (CrossesItself(face)) crossed.push_back(face);
+    if (QVRMeshValidity::CrossesItself(face)) crossed.push_back(face);
   return crossed;
 }
 

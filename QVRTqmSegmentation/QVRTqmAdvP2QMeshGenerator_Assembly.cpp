@@ -186,11 +186,8 @@ int CrossedAround(const QVRDylVertex* v) {
   QVRListPtrQVRDylFace* around = nullptr;
   const_cast<QVRDylVertex*>(v)->GetIncidentFaces(around);
   int crossed = 0;
-  for (const QVRDylFace* f : around ? around->Vector() : std::vector<QVRDylFace*>()) {
-    std::vector<QVRMathPoint> corners;
-    for (int k = 1; f && k <= f->GetNbVertices(); ++k) corners.push_back(f->GetVertex(k)->GetPoint());
-    crossed += QVRMeshValidity::CrossesItself(corners);
-  }
+  for (const QVRDylFace* f : around ? around->Vector() : std::vector<QVRDylFace*>())
+    crossed += QVRMeshValidity::CrossesItself(f);
   return crossed;
 }
 

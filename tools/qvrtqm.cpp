@@ -185,13 +185,13 @@ int RunInfo(DriverInput& input) {
   // A polygon file (a written base mesh) is judged on its faces as given, not on their fans.
   QVRObjFile obj;
   std::string error;
-  const bool polygons = obj.Read(input.Path(), error) &&
-                        std::any_of(obj.faces.begin(), obj.faces.end(), [](const auto& f) { return f.size() > 3; });
-  if (!polygons) {
+  const long long longer = obj.Read(input.Path(), error) ? std::count_if(obj.faces.begin(), obj.faces.end(),
+                                                                          [](const auto& f) { return f.size() > 3; })
+                                                         : 0;
+  if (longer == 0) {
     ReportValidity(QVRMeshValidity(polygon), std::cout);
     return 0;
   }
-  const long long longer = std::count_if(obj.faces.begin(), obj.faces.end(), [](const auto& f) { return f.size() > 3; });
   std::printf("faces: %zu (%lld of more than three corners)\n", obj.faces.size(), longer);
   std::vector<QVRMathPoint> points;
   points.reserve(obj.xyz.size() / 3);

@@ -714,6 +714,8 @@ struct JoinedMesh {
   double quads = 0.0;
   double irregular = 1.0;
   int irregularVertices = 0;
+  // Faces that cross themselves (QVRMeshValidity::CrossesItself).
+  int crossing = 0;
   // Faces of an odd number of corners the join left, before they were paired.
   int oddFaces = -1;
   // Some region of the segmentation has three or more border loops.
@@ -727,6 +729,7 @@ void MeasureQuadsAndValences(JoinedMesh& joined) {
   const QVRMeshValidity report(mesh);
   joined.quads = report.GetNbFaces() > 0 ? double(report.GetNbQuads()) / report.GetNbFaces() : 0.0;
   joined.irregularVertices = report.GetNbIrregularInnerVertices();
+  joined.crossing = report.GetNbFacesCrossingThemselves();
   joined.irregular = report.GetNbVertices() > 0 ? double(joined.irregularVertices) / report.GetNbVertices() : 1.0;
 }
 
@@ -1185,7 +1188,7 @@ QVRRefHolder<QVRDylMesh> ConvertByRegionsNear(QVRGeoFactory& factory, QVRFyrPoly
     if (!made) return 0;
     manyLoops = manyLoops || joined.manyLoops;
     const int got = joined.mesh->GetNbFaces();
-    const int crossing = QVRMeshValidity(joined.mesh.Get()).GetNbFacesCrossingThemselves();
+    const int crossing = joined.crossing;
     std::printf("%d gradient and %d iso flows per region%s: %d faces, %d irregular vertices, %.2g %% of the "
                 "diagonal",
                 flows.gradient, flows.iso, held ? " with rings round the held loops" : "", got,

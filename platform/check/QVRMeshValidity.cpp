@@ -219,6 +219,27 @@ std::string Describe(const std::vector<std::pair<int, int>>& pairs) {
   return out.str();
 }
 
+// Whether two sides that share no corner of the polygon of n corners at(0) .. at(n - 1) cross, seen
+// along its Newell normal.
+template <class At>
+bool SidesCross(std::size_t n, const At& at) {
+  if (n < 4) return false;
+  QVRMathVector normal;
+  for (std::size_t k = 0; k < n; ++k) normal = normal + (at(k) - QVRMathPoint()).Cross(at((k + 1) % n) - QVRMathPoint());
+  if (!(normal.Norm() > 0.0)) return false;
+  // Which side of the line a-b the point c lies on, seen along the normal.
+  const auto side = [&](std::size_t a, std::size_t b, std::size_t c) {
+    return (at(b) - at(a)).Cross(at(c) - at(a)).Dot(normal);
+  };
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      const std::size_t b = (i + 1) % n, d = (j + 1) % n;
+      if (side(i, b, j) * side(i, b, d) < 0.0 && side(j, d, i) * side(j, d, b) < 0.0) return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 QVRMeshValidity::QVRMeshValidity(const std::vector<QVRMathPoint>& points, const std::vector<std::vector<int>>& faces) {
@@ -342,12 +363,10 @@ void QVRMeshValidity::Analyse(const std::vector<QVRMathPoint>& points, const Fac
     }
     geometry[f] = Geometry(points, corners + first, last - first);
     if (geometry[f].zeroArea) ++m_nbZeroAreaFaces;
-    if (last - first > 3 && !geometry[f].zeroArea) {
-      std::vector<QVRMathPoint> at;
-      at.reserve(last - first);
-      for (int i = first; i < last; ++i) at.push_back(points[corners[i]]);
-      if (CrossesItself(at)) ++m_nbCrossedFaces;
-    }
+    if (!geometry[f].zeroArea &&
+        SidesCross(static_cast<std::size_t>(last - first),
+                   [&](std::size_t k) -> const QVRMathPoint& { return points[corners[first + static_cast<int>(k)]]; }))
+      ++m_nbCrossedFaces;
   }
   SortSides(sides, nbPoints);
 
@@ -459,20 +478,14 @@ bool QVRMeshValidity::Folded(const std::vector<QVRMathPoint>& first, const std::
 }
 
 bool QVRMeshValidity::CrossesItself(const std::vector<QVRMathPoint>& p) {
-  const std::size_t n = p.size();
-  if (n < 4) return false;
-  QVRMathVector normal;
-  for (std::size_t k = 0; k < n; ++k) normal = normal + (p[k] - QVRMathPoint()).Cross(p[(k + 1) % n] - QVRMathPoint());
-  if (!(normal.Norm() > 0.0)) return false;
-  // Which side of the line a-b the point c lies on, seen along the normal.
-  const auto side = [&](std::size_t a, std::size_t b, std::size_t c) { return (p[b] - p[a]).Cross(p[c] - p[a]).Dot(normal); };
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 2; j < n; ++j) {
-      if (i == 0 && j == n - 1) continue;
-      const std::size_t b = (i + 1) % n, d = (j + 1) % n;
-      if (side(i, b, j) * side(i, b, d) < 0.0 && side(j, d, i) * side(j, d, b) < 0.0) return true;
-    }
-  return false;
+  return SidesCross(p.size(), [&p](std::size_t k) -> const QVRMathPoint& { return p[k]; });
+}
+
+bool QVRMeshValidity::CrossesItself(const QVRDylFace* face) {
+  if (!face) return false;
+  return SidesCross(static_cast<std::size_t>(std::max(face->GetNbEdges(), 0)), [face](std::size_t k) -> const QVRMathPoint& {
+    return face->GetVertex(static_cast<int>(k) + 1)->GetPoint();
+  });
 }
 
 bool QVRMeshValidity::IsValid() const {

@@ -7,6 +7,7 @@
 #include "QVRDisjointSets.h"
 #include "QVRMathPoint.h"
 
+class QVRDylFace;
 class QVRDylMesh;
 class QVRFyrPolygon;
 class QVRIPolyMesh;
@@ -58,6 +59,8 @@ public:
   /// over itself. Not one of the faults of the report; false for fewer than four corners or a face
   /// without normal.
   static bool CrossesItself(const std::vector<QVRMathPoint>& corners);
+  /// The same for a face of a base mesh; false for null.
+  static bool CrossesItself(const QVRDylFace* face);
 
   /// At least one face and none of the faults listed above.
   bool IsValid() const;

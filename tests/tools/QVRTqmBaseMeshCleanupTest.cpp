@@ -33,21 +33,6 @@ constexpr int kSide = 4;  // quads a side of the grid
 
 int Point(int i, int j) { return i + (kSide + 1) * j; }
 
-// The square [0, kSide]^2 in the plane z = 0 as a polygon of two triangles per half unit square.
-QVRFyrPolygon* Square(QVRGeoFactory& factory) {
-  OpenMeshes::Mesh mesh;
-  const int n = 2 * kSide;
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) mesh.points.push_back({0.5 * i, 0.5 * j, 0.0});
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const int a = i + (n + 1) * j, b = a + 1, c = a + n + 2, d = a + n + 1;
-      mesh.triangles.push_back({a, b, c});
-      mesh.triangles.push_back({a, c, d});
-    }
-  return OpenMeshes::ToPolygon(factory, mesh);
-}
-
 // Radius of the cylinder the square is bent over (0: flat): x runs round it, y along its axis.
 using Bend = double;
 
@@ -127,7 +112,7 @@ class QVRTqmBaseMeshCleanupTest : public testing::TestWithParam<RotatedEdge> {};
 TEST_P(QVRTqmBaseMeshCleanupTest, TurnsARotatedEdgeBack) {
   QVRGeoFactory factory;
   QVRTestDebugCapture quiet;
-  QVRFyrPolygon* polygon = Square(factory);
+  QVRFyrPolygon* polygon = BentSquare(factory, 0.0);
   QVRRefHolder<QVRDylMesh> mesh = GridWithRotatedEdge(GetParam().i, GetParam().j);
   ASSERT_TRUE(mesh);
   EXPECT_EQ(QVRMeshValidity(mesh.Get()).GetNbIrregularInnerVertices(), GetParam().irregularInner);
@@ -231,7 +216,7 @@ class QVRTqmTriangleMovesTest : public testing::TestWithParam<TwoTriangles> {};
 TEST_P(QVRTqmTriangleMovesTest, MakesTheGridAgain) {
   QVRGeoFactory factory;
   QVRTestDebugCapture quiet;
-  QVRFyrPolygon* polygon = Square(factory);
+  QVRFyrPolygon* polygon = BentSquare(factory, 0.0);
   QVRRefHolder<QVRDylMesh> mesh = GridWithTwoTriangles(GetParam().j);
   ASSERT_TRUE(mesh);
   const QVRMeshValidity before(mesh.Get());
